@@ -1,0 +1,59 @@
+#pragma once
+// The exception base of the whole system: a text, a numeric error id, a severity and the list
+// of places it passed through. Every library's own exceptions derive from it.
+
+#include <cstdint>
+#include <source_location>
+#include <string>
+#include <vector>
+
+class IException {
+ public:
+  struct Location {
+    std::string fileName;
+    std::string functionName;
+    unsigned long lineNumber = 0;
+  };
+
+  // Severity 0 means unrecoverable, as every thrower in the run-time library passes.
+  explicit IException(std::string text, unsigned long errorId = 0, int severity = 0);
+  IException(const IException&) = default;
+  IException& operator=(const IException&) = default;
+  virtual ~IException() = default;
+
+  // The class name as a literal; each subclass overrides it.
+  virtual const char* name() const;
+
+  const std::string& text() const { return text_; }
+  void setText(std::string text) { text_ = std::move(text); }
+  unsigned long errorId() const { return errorId_; }
+  int severity() const { return severity_; }
+
+  const std::vector<Location>& locations() const { return locations_; }
+  IException& addLocation(Location location);
+
+ private:
+  std::string text_;
+  unsigned long errorId_;
+  int severity_;
+  std::vector<Location> locations_;
+};
+
+// Declares an exception class that adds nothing to its base but its name.
+#define MERL_DECLARE_EXCEPTION(Name, Base)                     \
+  class Name : public Base {                                   \
+   public:                                                     \
+    using Base::Base;                                          \
+    const char* name() const override { return #Name; }        \
+  }
+
+// A parameter that a caller passed was not acceptable.
+MERL_DECLARE_EXCEPTION(IInvalidParameter, IException);
+
+// Adds the caller's source location to an exception before it is thrown:
+//   throw located(WvccCommException(text, 5));
+template <class E>
+E located(E exc, std::source_location where = std::source_location::current()) {
+  exc.addLocation({where.file_name(), where.function_name(), where.line()});
+  return exc;
+}

@@ -1,0 +1,57 @@
+#include "platform/base/load_by_name.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <vector>
+
+#include "platform/base/merl_home.h"
+
+namespace merl {
+
+namespace {
+
+std::vector<std::string> candidates(const std::string& name) {
+  if (name.find('/') != std::string::npos) return {name};
+  const std::string files[] = {"lib" + name + ".so", name + ".so"};
+  std::vector<std::filesystem::path> dirs;
+  if (auto own = programDir(); !own.empty()) dirs.push_back(own);
+  if (const char* path = std::getenv("MERL_LIBPATH")) {
+    std::istringstream in(path);
+    for (std::string dir; std::getline(in, dir, ':');)
+      if (!dir.empty()) dirs.emplace_back(dir);
+  }
+  std::vector<std::string> result;
+  for (const auto& dir : dirs)
+    for (const auto& file : files) result.push_back((dir / file).string());
+  // Bare file names go to the loader's own search path.
+  for (const auto& file : files) result.push_back(file);
+  return result;
+}
+
+}  // namespace
+
+LoadedLibrary::LoadedLibrary(const std::string& name) : name_(name) {
+  for (const auto& candidate : candidates(name)) {
+    if (candidate.find('/') != std::string::npos &&
+        !std::filesystem::exists(std::filesystem::path(candidate)))
+      continue;
+    handle_ = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle_) return;
+    const char* why = dlerror();
+    error_ = why ? why : "cannot load " + candidate;
+  }
+  if (error_.empty()) error_ = "library " + name + " not found";
+}
+
+LoadedLibrary::~LoadedLibrary() {
+  if (handle_) dlclose(handle_);
+}
+
+void* LoadedLibrary::symbol(const char* symbolName) const {
+  return handle_ ? dlsym(handle_, symbolName) : nullptr;
+}
+
+}  // namespace merl

@@ -1,0 +1,40 @@
+#pragma once
+// Loading a shared library by the name the system knows it by.
+//
+// A name NAME is looked for as libNAME.so and then NAME.so, first in the running program's own
+// directory, then in each directory of $MERL_LIBPATH (':'-separated), then on the loader's own
+// search path. A name that contains '/' is taken as a path.
+
+#include <memory>
+#include <string>
+
+namespace merl {
+
+class LoadedLibrary {
+ public:
+  // Loads the library; throws nothing. Check loaded() and error().
+  explicit LoadedLibrary(const std::string& name);
+  ~LoadedLibrary();
+  LoadedLibrary(const LoadedLibrary&) = delete;
+  LoadedLibrary& operator=(const LoadedLibrary&) = delete;
+
+  bool loaded() const { return handle_ != nullptr; }
+  // The loader's reason for the last failure of a name.
+  const std::string& error() const { return error_; }
+  const std::string& name() const { return name_; }
+
+  // The address of an exported symbol, or null.
+  void* symbol(const char* symbolName) const;
+
+  template <class Fn>
+  Fn function(const char* symbolName) const {
+    return reinterpret_cast<Fn>(symbol(symbolName));
+  }
+
+ private:
+  std::string name_;
+  std::string error_;
+  void* handle_ = nullptr;
+};
+
+}  // namespace merl

@@ -1,0 +1,48 @@
+#include "platform/base/merl_home.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+// Sets or clears an environment variable for one test and restores it afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = getenv(name)) old_ = old;
+    value ? setenv(name, value, 1) : unsetenv(name);
+  }
+  ~ScopedEnv() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(MerlHome, TakenFromTheEnvironmentFirst) {
+  ScopedEnv home("MERL_HOME", "/x/merl");
+  EXPECT_EQ(merl::merlHome(), "/x/merl");
+  EXPECT_EQ(merl::nvkcomDir(), "/x/merl/NVKCOM");
+  EXPECT_EQ(merl::settingsDir(), "/x/merl/settings");
+}
+
+TEST(MerlHome, FallsBackToXdgDataHomeThenHome) {
+  ScopedEnv home("MERL_HOME", nullptr);
+  {
+    ScopedEnv xdg("XDG_DATA_HOME", "/data");
+    EXPECT_EQ(merl::merlHome(), "/data/merl");
+  }
+  ScopedEnv xdg("XDG_DATA_HOME", nullptr);
+  ScopedEnv user("HOME", "/home/u");
+  EXPECT_EQ(merl::merlHome(), "/home/u/.local/share/merl");
+}
+
+TEST(MerlHome, ProgramFileIsThisTestProgram) {
+  EXPECT_EQ(merl::programFile().filename(), "platform_base_test");
+  EXPECT_EQ(merl::programDir(), merl::programFile().parent_path());
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+#include "runtime/datastream/ds_item.h"
+
+#include "runtime/datastream/ds_decode_error.h"
+#include "runtime/host/frame/ddm_global.h"
+#include "runtime/host/frame/error_log.h"
+#include "runtime/host/frame/message_text.h"
+
+namespace {
+
+void logUnsupported(const char* operation) { DsItem::logError(wvcc::messageText(128, operation)); }
+
+}  // namespace
+
+namespace wvcc {
+
+void throwDecodeError(const std::string& detail) {
+  std::string text = "Malformed data received: " + detail;
+  DsItem::logError(text);
+  throw located(WvccCommException(text, kDecodeErrorId));
+}
+
+}  // namespace wvcc
+
+void DsItem::compose(unsigned char*, U4&) const { logUnsupported("DsItem::compose()"); }
+
+void DsItem::decompose(DsBytes, U4&) { logUnsupported("DsItem::decompose()"); }
+
+U4 DsItem::getLength() const {
+  logUnsupported("DsItem::getLength()");
+  return 0;
+}
+
+DsItem* DsItem::find(U2) { return nullptr; }
+
+DsItem* DsItem::extract(U2) { return nullptr; }
+
+U2 DsItem::codePoint() const { return 0; }
+
+DsItem* DsItem::clone() const {
+  logUnsupported("DsItem::clone()");
+  return nullptr;
+}
+
+void DsItem::logError(const char* text) { logError(std::string(text)); }
+
+void DsItem::logError(const std::string& text) {
+  if (ErrorLog* log = DdmGlobal::errorLog()) log->write(text);
+}
+
+void DsItem::requireBytes(DsBytes data, U4 pos, std::size_t count, const char* what) {
+  if (pos <= data.size() && count <= data.size() - pos) return;
+  wvcc::throwDecodeError(std::string(what) + " needs " + std::to_string(count) +
+                         " bytes at offset " + std::to_string(pos) + " of a " +
+                         std::to_string(data.size()) + "-byte record");
+}
+
+void DsSimpleItem::decomposeValue(DsBytes data, U4& pos, U4) { decompose(data, pos); }

@@ -1,0 +1,62 @@
+#pragma once
+// The base of every data-stream item: something that knows its length on the wire, writes itself
+// into a buffer at a running position and reads itself back from received bytes.
+//
+// Composing: the caller sizes the buffer from getLength() of the outermost item; compose() writes
+// at buffer + pos and advances pos by exactly getLength().
+// Decomposing: received bytes are a bounded span; decompose() reads at data[pos] and advances pos.
+// A read that would pass the end of the span throws the decode error (see ds_decode_error.h), so
+// no item ever reads beyond what was received.
+//
+// Items are heap objects; a compound owns its children. clone() and extract() hand ownership to
+// the caller, find() does not. Items take no locks: one thread builds or reads one request.
+
+#include <span>
+#include <string>
+
+#include "runtime/host/api/wvcc_types.h"
+
+using DsBytes = std::span<const unsigned char>;
+
+class DsItem {
+ public:
+  DsItem() = default;
+  virtual ~DsItem() = default;
+
+  // The defaults of compose, decompose, getLength and clone log message 128 with the operation's
+  // name and do nothing: a class that lacks the operation is reported, not thrown.
+  virtual void compose(unsigned char* buffer, U4& pos) const;
+  virtual void decompose(DsBytes data, U4& pos);
+  virtual U4 getLength() const;
+  // The item, or a descendant, carrying `codePoint`; not owned by the caller. Default: none.
+  virtual DsItem* find(U2 codePoint);
+  // As find(), but a matching child is removed from its parent; the caller owns it.
+  virtual DsItem* extract(U2 codePoint);
+  // 0 for items that have no code point.
+  virtual U2 codePoint() const;
+  // A new item of the same class with the same value; the caller owns it. Default: null.
+  virtual DsItem* clone() const;
+
+  static void logError(const char* text);
+  static void logError(const std::string& text);
+
+ protected:
+  DsItem(const DsItem&) = default;
+  DsItem& operator=(const DsItem&) = default;
+
+  // Throws the decode error unless `count` bytes from `pos` lie within `data`.
+  static void requireBytes(DsBytes data, U4 pos, std::size_t count, const char* what);
+};
+
+// Base of every leaf item.
+class DsSimpleItem : public DsItem {
+ public:
+  // Reads the item from data[pos]; fixed-width leaves ignore the announced length and read their
+  // own width, variable-length leaves override this to read exactly `length` bytes.
+  virtual void decomposeValue(DsBytes data, U4& pos, U4 length);
+
+ protected:
+  DsSimpleItem() = default;
+  DsSimpleItem(const DsSimpleItem&) = default;
+  DsSimpleItem& operator=(const DsSimpleItem&) = default;
+};
