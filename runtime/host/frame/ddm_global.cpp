@@ -6,6 +6,7 @@
 
 #include "runtime/host/frame/error_log.h"
 #include "runtime/host/frame/return_code_mapper.h"
+#include "runtime/host/translation/translation_manager.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ void release(std::atomic<T*>& slot) {
 
 std::atomic<ReturnCodeMapper*> theReturnCodeMapper{nullptr};
 std::atomic<ErrorLog*> theErrorLog{nullptr};
+std::atomic<TranslationManager*> theTranslationManager{nullptr};
 std::atomic<int> userCount{0};
 
 // Counts the library itself as a user for as long as it is loaded.
@@ -46,6 +48,10 @@ DdmGlobal libraryUser;
 ReturnCodeMapper* DdmGlobal::returnCodeMapper() { return lazyCreate(theReturnCodeMapper); }
 
 ErrorLog* DdmGlobal::errorLog() { return lazyCreate(theErrorLog); }
+
+TranslationManager* DdmGlobal::translationManager() {
+  return lazyCreate(theTranslationManager, 257ul);
+}
 
 DdmGlobal::DdmGlobal() { initCounter(); }
 
@@ -61,5 +67,6 @@ void DdmGlobal::releaseAll() {
   // conversation pool, ROC connection table, translation manager, alias manager, security
   // manager, and the error log last, so that its closing line follows what the others log.
   release(theReturnCodeMapper);
+  release(theTranslationManager);
   release(theErrorLog);
 }

@@ -11,11 +11,14 @@
 
 class ErrorLog;
 class ReturnCodeMapper;
+class TranslationManager;
 
 class GWQCWVC9_API DdmGlobal {
  public:
   static ReturnCodeMapper* returnCodeMapper();
   static ErrorLog* errorLog();
+  // Throws what the translation manager's constructor throws (no conversion library).
+  static TranslationManager* translationManager();
 
   // The library's static initialisation and termination count its users through these.
   DdmGlobal();
