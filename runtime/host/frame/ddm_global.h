@@ -11,11 +11,13 @@
 
 class ErrorLog;
 class ReturnCodeMapper;
+class ServerProtocolTable;
 
 class GWQCWVC9_API DdmGlobal {
  public:
   static ReturnCodeMapper* returnCodeMapper();
   static ErrorLog* errorLog();
+  static ServerProtocolTable* serverProtocolTable();
 
   // The library's static initialisation and termination count its users through these.
   DdmGlobal();
