@@ -7,6 +7,7 @@
 #include "runtime/host/frame/error_log.h"
 #include "runtime/host/frame/return_code_mapper.h"
 #include "runtime/host/translation/translation_manager.h"
+#include "runtime/host/network/server_protocol_table.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ void release(std::atomic<T*>& slot) {
   delete slot.exchange(nullptr, std::memory_order_acq_rel);
 }
 
+std::atomic<ServerProtocolTable*> theServerProtocolTable{nullptr};
 std::atomic<ReturnCodeMapper*> theReturnCodeMapper{nullptr};
 std::atomic<ErrorLog*> theErrorLog{nullptr};
 std::atomic<TranslationManager*> theTranslationManager{nullptr};
@@ -52,6 +54,7 @@ ErrorLog* DdmGlobal::errorLog() { return lazyCreate(theErrorLog); }
 TranslationManager* DdmGlobal::translationManager() {
   return lazyCreate(theTranslationManager, 257ul);
 }
+ServerProtocolTable* DdmGlobal::serverProtocolTable() { return lazyCreate(theServerProtocolTable); }
 
 DdmGlobal::DdmGlobal() { initCounter(); }
 
@@ -66,6 +69,7 @@ void DdmGlobal::releaseAll() {
   // Deletion order: server protocol table, return-code mapper, host-server connection pool, DDM
   // conversation pool, ROC connection table, translation manager, alias manager, security
   // manager, and the error log last, so that its closing line follows what the others log.
+  release(theServerProtocolTable);
   release(theReturnCodeMapper);
   release(theTranslationManager);
   release(theErrorLog);

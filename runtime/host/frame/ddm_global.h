@@ -12,6 +12,7 @@
 class ErrorLog;
 class ReturnCodeMapper;
 class TranslationManager;
+class ServerProtocolTable;
 
 class GWQCWVC9_API DdmGlobal {
  public:
@@ -19,6 +20,7 @@ class GWQCWVC9_API DdmGlobal {
   static ErrorLog* errorLog();
   // Throws what the translation manager's constructor throws (no conversion library).
   static TranslationManager* translationManager();
+  static ServerProtocolTable* serverProtocolTable();
 
   // The library's static initialisation and termination count its users through these.
   DdmGlobal();
