@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 
+#include "runtime/host/definitions/definition_words.h"
 #include "runtime/host/frame/message_text.h"
 
 namespace {
@@ -23,21 +24,11 @@ constexpr std::array<std::string_view, 8> kEntryKeywords = {"DEFINE_USER",
 
 constexpr std::size_t kInitialWords = 100;
 
-bool isWhite(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
 // Appends the words of one line, the part from "//" on dropped.
 void appendLineWords(std::string_view line, std::vector<std::string>& words) {
   if (std::size_t comment = line.find("//"); comment != std::string_view::npos)
     line = line.substr(0, comment);
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && isWhite(line[i])) ++i;
-    std::size_t start = i;
-    while (i < line.size() && !isWhite(line[i])) ++i;
-    if (i > start) words.emplace_back(line.substr(start, i - start));
-  }
+  wvcc::appendWords(line, words);
 }
 
 // Reads the whole file. False on a read error; `content` then holds what was read before it.
@@ -53,6 +44,23 @@ bool readWholeFile(int fd, std::string& content) {
 }
 
 }  // namespace
+
+namespace wvcc {
+
+void appendWords(std::string_view text, std::vector<std::string>& words) {
+  auto white = [](char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+  };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && white(text[i])) ++i;
+    std::size_t start = i;
+    while (i < text.size() && !white(text[i])) ++i;
+    if (i > start) words.emplace_back(text.substr(start, i - start));
+  }
+}
+
+}  // namespace wvcc
 
 EntryFileServers::EntryFileServers() : cursor_(0) { words_.reserve(kInitialWords); }
 
