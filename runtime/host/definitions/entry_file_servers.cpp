@@ -126,15 +126,19 @@ int EntryFileServers::loadInputFile() {
   return 1;
 }
 
+bool EntryFileServers::joinNextWord(std::string& candidate) {
+  advance();
+  if (!cursorValid()) return false;
+  candidate += ' ';
+  candidate += words_[cursor_];
+  return true;
+}
+
 std::string EntryFileServers::getNextEntryKeyword() {
   if (!cursorValid()) return std::string(kEndMarker);
   std::string candidate = words_[cursor_];
-  while (!containsEntryKeyword(candidate)) {
-    advance();
-    if (!cursorValid()) return std::string(kEndMarker);
-    candidate += ' ';
-    candidate += words_[cursor_];
-  }
+  while (!containsEntryKeyword(candidate))
+    if (!joinNextWord(candidate)) return std::string(kEndMarker);
   advance();
   return candidate;
 }
@@ -148,10 +152,7 @@ std::string EntryFileServers::getNextValueField() {
         std::count(candidate.begin(), candidate.end(), '(') ==
             std::count(candidate.begin(), candidate.end(), ')'))
       break;
-    advance();
-    if (!cursorValid()) return std::string(kEndMarker);
-    candidate += ' ';
-    candidate += words_[cursor_];
+    if (!joinNextWord(candidate)) return std::string(kEndMarker);
   }
   advance();
   return candidate;

@@ -71,6 +71,8 @@ class GWQCWVC9_API EntryFileServers {
   void rewind();
   bool cursorValid() const { return cursor_ < words_.size(); }
   void advance() { ++cursor_; }
+  // Moves to the next word and appends it to the candidate after one blank; false at the end.
+  bool joinNextWord(std::string& candidate);
 
   std::vector<std::string> words_;
   std::size_t cursor_;  // words_.size() or more: not positioned

@@ -95,16 +95,16 @@ TEST(DefinitionFileSave, ReplacesTheFileWithTheGivenMode) {
       << "no temporary file is left";
 }
 
-TEST(DefinitionFileSave, AFailureLeavesTheOldFileAndSaysWhy) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
-  const fs::path dir = merl::merlHome() / "readonly";
-  fs::create_directories(dir);
-  std::ofstream(dir / "f.txt") << "old";
-  ::chmod(dir.c_str(), 0555);
-  const std::string error = wvcc::replaceFileAtomically(dir / "f.txt", "new", 0600);
-  ::chmod(dir.c_str(), 0755);
-  EXPECT_NE(error.find("f.txt"), std::string::npos) << error;
-  EXPECT_EQ(fileContent(dir / "f.txt"), "old");
+TEST(DefinitionFileSave, AFailureLeavesWhatWasThereAndSaysWhy) {
+  // A directory in the file's place cannot be replaced by a file, even by root.
+  const fs::path target = merl::merlHome() / "in-the-way";
+  fs::create_directories(target / "inside");
+  const std::string error = wvcc::replaceFileAtomically(target, "new", 0600);
+  EXPECT_NE(error.find("in-the-way"), std::string::npos) << error;
+  EXPECT_TRUE(fs::is_directory(target / "inside"));
+  for (const auto& entry : fs::directory_iterator(merl::merlHome()))
+    EXPECT_EQ(entry.path().filename().string().find(".in-the-way"), std::string::npos)
+        << "temporary file left: " << entry.path();
 }
 
 }  // namespace

@@ -170,18 +170,18 @@ TEST_F(SecurityManagerTest, ACrashDuringSaveLeavesTheOldFileWhole) {
 }
 
 TEST_F(SecurityManagerTest, AFileThatCouldNotBeReadIsNotOverwritten) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
-  const std::string old = "DEFINE_USER REMOTE_USER_NAME(JOE) REMOTE_LOCATION_NAME(SYS1)\n";
-  writeLogonFile(old);
-  ::chmod(logonPath().c_str(), 0);
+  // A directory in the file's place opens but fails to read.
+  fs::create_directories(logonPath() / "inside");
+  const int before105 = errorLogCount("could not be read completely; no saved logons");
   SecurityManager manager;
+  EXPECT_EQ(!manager, 1);
+  EXPECT_EQ(errorLogCount("could not be read completely; no saved logons"), before105 + 1);
   std::vector<SMelement> entries = {{"SYS2", "ANN", "pw", "", 0}};
   manager.resetSetofEntries(entries);
-  const int before = errorLogCount("is not overwritten");
+  const int before233 = errorLogCount("is not overwritten");
   manager.save();
-  EXPECT_EQ(errorLogCount("is not overwritten"), before + 1);
-  ::chmod(logonPath().c_str(), 0600);
-  EXPECT_EQ(logonFileContent(), old);
+  EXPECT_EQ(errorLogCount("is not overwritten"), before233 + 1);
+  EXPECT_TRUE(fs::is_directory(logonPath() / "inside"));
 }
 
 TEST_F(SecurityManagerTest, PromptsAndTheLastCredentials) {
