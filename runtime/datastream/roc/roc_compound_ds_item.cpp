@@ -27,20 +27,34 @@ constexpr U4 kCodePointWidth = 2;
 
 std::unique_ptr<DsItem> RocCompoundDsItem::createForCodePoint(U2 codePoint) {
   switch (codePoint) {
-    case RocOuterRequest::kCodePoint: return std::make_unique<RocOuterRequest>(false);
-    case RocOuterReply::kCodePoint: return std::make_unique<RocOuterReply>();
-    case RocInnerRequest::kCodePoint: return std::make_unique<RocInnerRequest>(true);
-    case RocInnerReply::kCodePoint: return std::make_unique<RocInnerReply>();
-    case RocStatusItem::kCodePoint: return std::make_unique<RocStatusItem>();
-    case RocReturnCodeItem::kCodePoint: return std::make_unique<RocReturnCodeItem>();
-    case RocTextItem::kCodePoint: return std::make_unique<RocTextItem>();
-    case RocIntegerItem::kCodePoint: return std::make_unique<RocIntegerItem>();
-    case RocReplyDataItem::kCodePoint: return std::make_unique<RocReplyDataItem>();
-    case RocProgramDataItem::kCodePoint: return std::make_unique<RocProgramDataItem>();
-    case RocParameterListItem::kCodePoint: return std::make_unique<RocParameterListItem>();
-    case RocMessageListItem::kCodePoint: return std::make_unique<RocMessageListItem>();
-    case RocAttributeItem::kCodePoint: return std::make_unique<RocAttributeItem>();
-    default: throwUnknownCodePoint(codePoint);
+    case RocOuterRequest::kCodePoint:
+      return std::make_unique<RocOuterRequest>(false);
+    case RocOuterReply::kCodePoint:
+      return std::make_unique<RocOuterReply>();
+    case RocInnerRequest::kCodePoint:
+      return std::make_unique<RocInnerRequest>(true);
+    case RocInnerReply::kCodePoint:
+      return std::make_unique<RocInnerReply>();
+    case RocStatusItem::kCodePoint:
+      return std::make_unique<RocStatusItem>();
+    case RocReturnCodeItem::kCodePoint:
+      return std::make_unique<RocReturnCodeItem>();
+    case RocTextItem::kCodePoint:
+      return std::make_unique<RocTextItem>();
+    case RocIntegerItem::kCodePoint:
+      return std::make_unique<RocIntegerItem>();
+    case RocReplyDataItem::kCodePoint:
+      return std::make_unique<RocReplyDataItem>();
+    case RocProgramDataItem::kCodePoint:
+      return std::make_unique<RocProgramDataItem>();
+    case RocParameterListItem::kCodePoint:
+      return std::make_unique<RocParameterListItem>();
+    case RocMessageListItem::kCodePoint:
+      return std::make_unique<RocMessageListItem>();
+    case RocAttributeItem::kCodePoint:
+      return std::make_unique<RocAttributeItem>();
+    default:
+      throwUnknownCodePoint(codePoint);
   }
 }
 

@@ -24,4 +24,3 @@ U4 RocMessage::getLength() const {
   return kIdLength + kTypeLength + 2 + 2 * kNameLength + 2 + data_.getLength() + 2 +
          text_.getLength();
 }
-

@@ -54,8 +54,8 @@ DsItem* RocDataItem::find(U2 codePoint) {
 RocIntegerItem::RocIntegerItem(U2 width, U4 value) : RocCodePointItem(kCodePoint), width_(width) {
   const bool fits = (width == 1 && value <= 0xFF) || (width == 2 && value <= 0xFFFF) || width == 4;
   if (!fits)
-    throw located(IInvalidParameter("RocIntegerItem cannot hold " + std::to_string(value) +
-                                    " in " + std::to_string(width) + " bytes"));
+    throw located(IInvalidParameter("RocIntegerItem cannot hold " + std::to_string(value) + " in " +
+                                    std::to_string(width) + " bytes"));
   u1_.setValue(static_cast<U1>(value));
   u2_.setValue(static_cast<U2>(value));
   u4_.setValue(value);
@@ -65,9 +65,15 @@ void RocIntegerItem::compose(unsigned char* buffer, U4& pos) const {
   codePoint_.compose(buffer, pos);
   width_.compose(buffer, pos);
   switch (width_.value()) {
-    case 1: u1_.compose(buffer, pos); break;
-    case 2: u2_.compose(buffer, pos); break;
-    case 4: u4_.compose(buffer, pos); break;
+    case 1:
+      u1_.compose(buffer, pos);
+      break;
+    case 2:
+      u2_.compose(buffer, pos);
+      break;
+    case 4:
+      u4_.compose(buffer, pos);
+      break;
     default:
       // Keeps the composed length equal to getLength().
       std::memset(buffer + pos, 0, width_.value());
@@ -80,9 +86,15 @@ void RocIntegerItem::decompose(DsBytes data, U4& pos) {
   codePoint.decompose(data, pos);
   width_.decompose(data, pos);
   switch (width_.value()) {
-    case 1: u1_.decompose(data, pos); break;
-    case 2: u2_.decompose(data, pos); break;
-    case 4: u4_.decompose(data, pos); break;
+    case 1:
+      u1_.decompose(data, pos);
+      break;
+    case 2:
+      u2_.decompose(data, pos);
+      break;
+    case 4:
+      u4_.decompose(data, pos);
+      break;
     default:
       requireBytes(data, pos, width_.value(), "RocIntegerItem");
       pos += width_.value();
@@ -91,10 +103,14 @@ void RocIntegerItem::decompose(DsBytes data, U4& pos) {
 
 U4 RocIntegerItem::value() const {
   switch (width_.value()) {
-    case 1: return u1_.value();
-    case 2: return u2_.value();
-    case 4: return u4_.value();
-    default: return 0;
+    case 1:
+      return u1_.value();
+    case 2:
+      return u2_.value();
+    case 4:
+      return u4_.value();
+    default:
+      return 0;
   }
 }
 

@@ -15,7 +15,8 @@ using Bytes = std::vector<unsigned char>;
 // A leaf of the test family: one tag byte, one length byte n, then n bytes of value.
 class Leaf : public DsItem {
  public:
-  explicit Leaf(unsigned char tag = 0, std::string value = {}) : tag_(tag), value_(std::move(value)) {}
+  explicit Leaf(unsigned char tag = 0, std::string value = {})
+      : tag_(tag), value_(std::move(value)) {}
   void compose(unsigned char* buffer, U4& pos) const override {
     buffer[pos++] = tag_;
     buffer[pos++] = static_cast<unsigned char>(value_.size());
@@ -129,7 +130,8 @@ TEST(DsCollectionItem, DeepNestingIsRefused) {
   auto nested = [](int depth) {
     Bytes wire;
     for (int i = 0; i < depth; ++i) wire.insert(wire.end(), {'N', 0});
-    for (int i = 0; i < depth; ++i) wire[2 * i + 1] = static_cast<unsigned char>(2 * (depth - i - 1));
+    for (int i = 0; i < depth; ++i)
+      wire[2 * i + 1] = static_cast<unsigned char>(2 * (depth - i - 1));
     return wire;
   };
   Node ok;

@@ -42,8 +42,8 @@ TEST(RocRequest, AttributeExchangeComposesToItsExactBytes) {
   const U2 id = RocItem::currentCorrelationId();
   const auto hi = static_cast<unsigned char>(id >> 8);
   const auto lo = static_cast<unsigned char>(id);
-  EXPECT_EQ(compose(*envelope), (Bytes{0x00, 0x1C, 0x00, 0x01, 0x00, 0x18, 0x00, 0x02, hi, lo,
-                                       0x00, 0x12, 0x00, 0x04, hi, lo, 0x00, 0x0D, 0x40, 0x02,
+  EXPECT_EQ(compose(*envelope), (Bytes{0x00, 0x1C, 0x00, 0x01, 0x00, 0x18, 0x00, 0x02, hi,   lo,
+                                       0x00, 0x12, 0x00, 0x04, hi,   lo,   0x00, 0x0D, 0x40, 0x02,
                                        0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00}));
 }
 
@@ -52,8 +52,8 @@ TEST(RocRequest, HostCommandLengthsCountEveryHeader) {
   auto envelope = request(0x1301, {new RocTextItem(command.data(), 6)});
   const Bytes wire = compose(*envelope);
   ASSERT_EQ(wire.size(), 38u);
-  EXPECT_EQ(wire[1], 38);  // envelope
-  EXPECT_EQ(wire[5], 34);  // outer request
+  EXPECT_EQ(wire[1], 38);   // envelope
+  EXPECT_EQ(wire[5], 34);   // outer request
   EXPECT_EQ(wire[11], 28);  // inner request
   EXPECT_EQ(Bytes(wire.begin() + 28, wire.end()),
             (Bytes{0x40, 0x02, 0x00, 0x06, 0xC4, 0xE2, 0xD7, 0xD3, 0xC9, 0xC2}));

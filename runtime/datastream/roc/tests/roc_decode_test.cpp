@@ -48,9 +48,9 @@ TEST(RocReplyDecoding, AttributeReplyFromGoldenBytes) {
 }
 
 TEST(RocReplyDecoding, HostMessagesBelowTheReturnCode) {
-  const Bytes wire = reply(returnCodeItem(
-      0x12, {messageList({messageRecord("CPF2105", "15", 40, "Object not found."),
-                          messageRecord("CPF0001", "02", 0, "")})}));
+  const Bytes wire = reply(
+      returnCodeItem(0x12, {messageList({messageRecord("CPF2105", "15", 40, "Object not found."),
+                                         messageRecord("CPF0001", "02", 0, "")})}));
   U4 end = 0;
   RocEnvelope envelope = decode(wire, &end);
   EXPECT_EQ(end, wire.size());
@@ -132,8 +132,8 @@ TEST(RocReplyDecoding, UnknownCodePointLogs178AndThrows) {
 }
 
 TEST(RocReplyDecoding, ShortOrInconsistentRepliesAreTheDecodeError) {
-  const Bytes good = reply(
-      returnCodeItem(5, {messageList({messageRecord("CPF2105", "15", 40, "Not found.")})}));
+  const Bytes good =
+      reply(returnCodeItem(5, {messageList({messageRecord("CPF2105", "15", 40, "Not found.")})}));
   std::vector<std::pair<Bytes, std::string>> cases;
   for (std::size_t n = 0; n < good.size(); ++n)
     cases.emplace_back(Bytes(good.begin(), good.begin() + static_cast<long>(n)),
@@ -173,8 +173,8 @@ TEST(RocReplyDecoding, ReceivedParameterListReadsItsWords) {
   RocEnvelope envelope = decode(wire);
   DsItem* inner = envelope.find(5);
   ASSERT_NE(inner, nullptr);
-  auto* params = dynamic_cast<RocParameterListItem*>(
-      dynamic_cast<RocInnerReply&>(*inner).firstChild());
+  auto* params =
+      dynamic_cast<RocParameterListItem*>(dynamic_cast<RocInnerReply&>(*inner).firstChild());
   ASSERT_NE(params, nullptr);
   ASSERT_EQ(params->childCount(), 2u);
   EXPECT_EQ(dynamic_cast<DsU2Item&>(*params->lastChild()).value(), 0x0304);

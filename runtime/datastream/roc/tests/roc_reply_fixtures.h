@@ -48,9 +48,9 @@ inline Bytes reply(const Bytes& item) { return envelope(headerItem(3, headerItem
 // One host-message record; id, type and text in host characters (CCSID 37).
 inline Bytes messageRecord(const std::string& id, const std::string& type, unsigned severity,
                            const std::string& text) {
-  return cat({bytes(ebcdic(id)), bytes(ebcdic(type)), u2(severity),
-              bytes(ebcdic("QSYS      ")), bytes(ebcdic("QCPFMSG   ")), u2(3), Bytes{1, 2, 3},
-              u2(text.size()), bytes(ebcdic(text))});
+  return cat({bytes(ebcdic(id)), bytes(ebcdic(type)), u2(severity), bytes(ebcdic("QSYS      ")),
+              bytes(ebcdic("QCPFMSG   ")), u2(3), Bytes{1, 2, 3}, u2(text.size()),
+              bytes(ebcdic(text))});
 }
 
 inline Bytes messageList(const std::vector<Bytes>& records) {
