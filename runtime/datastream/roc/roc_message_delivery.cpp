@@ -4,7 +4,7 @@
 
 #include "runtime/datastream/hostserver/host_message_area.h"
 #include "runtime/datastream/roc/roc_message.h"
-#include "runtime/host/api/wvcr_conversion.h"
+#include "runtime/host/api/conversion_exports.h"
 #include "runtime/host/frame/message_text.h"
 
 namespace {

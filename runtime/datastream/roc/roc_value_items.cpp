@@ -61,43 +61,39 @@ RocIntegerItem::RocIntegerItem(U2 width, U4 value) : RocCodePointItem(kCodePoint
   u4_.setValue(value);
 }
 
+const DsSimpleItem* RocIntegerItem::valueItem() const {
+  switch (width_.value()) {
+    case 1:
+      return &u1_;
+    case 2:
+      return &u2_;
+    case 4:
+      return &u4_;
+    default:
+      return nullptr;
+  }
+}
+
 void RocIntegerItem::compose(unsigned char* buffer, U4& pos) const {
   codePoint_.compose(buffer, pos);
   width_.compose(buffer, pos);
-  switch (width_.value()) {
-    case 1:
-      u1_.compose(buffer, pos);
-      break;
-    case 2:
-      u2_.compose(buffer, pos);
-      break;
-    case 4:
-      u4_.compose(buffer, pos);
-      break;
-    default:
-      // Keeps the composed length equal to getLength().
-      std::memset(buffer + pos, 0, width_.value());
-      pos += width_.value();
+  if (const DsSimpleItem* value = valueItem()) {
+    value->compose(buffer, pos);
+  } else {
+    // Keeps the composed length equal to getLength().
+    std::memset(buffer + pos, 0, width_.value());
+    pos += width_.value();
   }
 }
 
 void RocIntegerItem::decompose(DsBytes data, U4& pos) {
-  DsU2Item codePoint;
-  codePoint.decompose(data, pos);
+  codePoint_.decompose(data, pos);
   width_.decompose(data, pos);
-  switch (width_.value()) {
-    case 1:
-      u1_.decompose(data, pos);
-      break;
-    case 2:
-      u2_.decompose(data, pos);
-      break;
-    case 4:
-      u4_.decompose(data, pos);
-      break;
-    default:
-      requireBytes(data, pos, width_.value(), "RocIntegerItem");
-      pos += width_.value();
+  if (auto* value = const_cast<DsSimpleItem*>(valueItem())) {
+    value->decompose(data, pos);
+  } else {
+    requireBytes(data, pos, width_.value(), "RocIntegerItem");
+    pos += width_.value();
   }
 }
 

@@ -101,6 +101,9 @@ class RocIntegerItem : public RocCodePointItem {
   U4 value() const;
 
  private:
+  // The scalar that the width selects, or null for another width.
+  const DsSimpleItem* valueItem() const;
+
   DsU2Item width_;
   DsU1Item u1_;
   DsU2Item u2_;
