@@ -10,10 +10,17 @@
 #include "platform/base/i_exception.h"
 #include "platform/registry/registry_values.h"
 
+namespace {
+char home[] = "/tmp/merl-registry-fuzz-XXXXXX";
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char dir[] = "/tmp/merl-registry-fuzz-XXXXXX";
-  if (!mkdtemp(dir)) abort();
-  setenv("MERL_HOME", dir, 1);
+  if (!mkdtemp(home)) abort();
+  setenv("MERL_HOME", home, 1);
+  atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+  });
   std::filesystem::create_directories(merl::registry::registryFile().parent_path());
   return 0;
 }
