@@ -65,7 +65,9 @@ ErrorLog* DdmGlobal::errorLog() { return lazyCreate(theErrorLog); }
 TranslationManager* DdmGlobal::translationManager() {
   return lazyCreate(theTranslationManager, 257ul);
 }
+
 ServerProtocolTable* DdmGlobal::serverProtocolTable() { return lazyCreate(theServerProtocolTable); }
+
 std::shared_ptr<SecurityManager> DdmGlobal::securMgr() {
   std::lock_guard guard(creationLock());
   SecurityManagerSlot& slot = theSecurityManager;
@@ -87,6 +89,7 @@ std::shared_ptr<SecurityManager> DdmGlobal::securMgr() {
     }
   }
   return slot.manager;
+}
 
 DdmGlobal::DdmGlobal() { initCounter(); }
 
