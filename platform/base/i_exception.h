@@ -3,9 +3,7 @@
 // of places it passed through. Every library's own exceptions derive from it.
 
 #include <cstdint>
-#if !defined(__clang__) || __clang_major__ >= 15
 #include <source_location>
-#endif
 #include <string>
 #include <vector>
 
@@ -42,11 +40,11 @@ class IException {
 };
 
 // Declares an exception class that adds nothing to its base but its name.
-#define MERL_DECLARE_EXCEPTION(Name, Base)              \
-  class Name : public Base {                            \
-   public:                                              \
-    using Base::Base;                                   \
-    const char* name() const override { return #Name; } \
+#define MERL_DECLARE_EXCEPTION(Name, Base)                     \
+  class Name : public Base {                                   \
+   public:                                                     \
+    using Base::Base;                                          \
+    const char* name() const override { return #Name; }        \
   }
 
 // A parameter that a caller passed was not acceptable.
@@ -54,19 +52,19 @@ MERL_DECLARE_EXCEPTION(IInvalidParameter, IException);
 
 // Adds the caller's source location to an exception before it is thrown:
 //   throw located(WvccCommException(text, 5));
-#if defined(__clang__) && __clang_major__ < 15
-// clang 14 (the fuzzing compiler) has no std::source_location with this standard library; its
-// built-ins give the same place.
+#if defined(__cpp_lib_source_location)
+template <class E>
+E located(E exc, std::source_location where = std::source_location::current()) {
+  exc.addLocation({where.file_name(), where.function_name(), where.line()});
+  return exc;
+}
+#else
+// clang 14 (the fuzz build) has no std::source_location with this standard library; the
+// compiler's built-ins give the same place, the function by its plain name.
 template <class E>
 E located(E exc, const char* file = __builtin_FILE(), const char* function = __builtin_FUNCTION(),
           unsigned line = __builtin_LINE()) {
   exc.addLocation({file, function, line});
-  return exc;
-}
-#else
-template <class E>
-E located(E exc, std::source_location where = std::source_location::current()) {
-  exc.addLocation({where.file_name(), where.function_name(), where.line()});
   return exc;
 }
 #endif
