@@ -8,9 +8,9 @@
 #include "runtime/host/definitions/definition_file_save.h"
 #include "runtime/host/frame/error_log.h"
 #include "runtime/host/frame/return_code_mapper.h"
-#include "runtime/host/translation/translation_manager.h"
 #include "runtime/host/network/server_protocol_table.h"
 #include "runtime/host/security/security_manager.h"
+#include "runtime/host/translation/translation_manager.h"
 
 namespace {
 
@@ -65,7 +65,9 @@ ErrorLog* DdmGlobal::errorLog() { return lazyCreate(theErrorLog); }
 TranslationManager* DdmGlobal::translationManager() {
   return lazyCreate(theTranslationManager, 257ul);
 }
+
 ServerProtocolTable* DdmGlobal::serverProtocolTable() { return lazyCreate(theServerProtocolTable); }
+
 std::shared_ptr<SecurityManager> DdmGlobal::securMgr() {
   std::lock_guard guard(creationLock());
   SecurityManagerSlot& slot = theSecurityManager;
@@ -87,6 +89,7 @@ std::shared_ptr<SecurityManager> DdmGlobal::securMgr() {
     }
   }
   return slot.manager;
+}
 
 DdmGlobal::DdmGlobal() { initCounter(); }
 
