@@ -52,8 +52,19 @@ MERL_DECLARE_EXCEPTION(IInvalidParameter, IException);
 
 // Adds the caller's source location to an exception before it is thrown:
 //   throw located(WvccCommException(text, 5));
+#if defined(__cpp_lib_source_location)
 template <class E>
 E located(E exc, std::source_location where = std::source_location::current()) {
   exc.addLocation({where.file_name(), where.function_name(), where.line()});
   return exc;
 }
+#else
+// clang 14 (the fuzz build) has no std::source_location with this standard library; the
+// compiler's built-ins give the same place, the function by its plain name.
+template <class E>
+E located(E exc, const char* file = __builtin_FILE(), const char* function = __builtin_FUNCTION(),
+          unsigned line = __builtin_LINE()) {
+  exc.addLocation({file, function, line});
+  return exc;
+}
+#endif
