@@ -87,6 +87,7 @@ std::shared_ptr<SecurityManager> DdmGlobal::securMgr() {
     }
   }
   return slot.manager;
+}
 
 DdmGlobal::DdmGlobal() { initCounter(); }
 
