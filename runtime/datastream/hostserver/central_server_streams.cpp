@@ -14,7 +14,6 @@
 #include "platform/base/byte_order.h"
 #include "runtime/datastream/ds_decode_error.h"
 #include "runtime/datastream/hostserver/conversion_table_file.h"
-#include "runtime/datastream/hostserver/host_text.h"
 #include "runtime/host/frame/message_text.h"
 #include "runtime/host/frame/wvcc_exceptions.h"
 
@@ -47,18 +46,14 @@ bool replaceFile(const std::filesystem::path& path, const std::vector<unsigned c
 
 }  // namespace
 
-CentralExchangeAttributesRequest::CentralExchangeAttributesRequest()
-    : HostServerRequest(kCentralServer, kCentralExchangeAttributes, 38) {}
-
-CentralExchangeAttributesRequest::CentralExchangeAttributesRequest(U2 workstationCcsid)
-    : CentralExchangeAttributesRequest() {
-  workstationCcsid_ = workstationCcsid;
-}
+CentralExchangeAttributesRequest::CentralExchangeAttributesRequest(
+    std::optional<U2> workstationCcsid)
+    : WorkstationCcsidRequest(kCentralServer, kCentralExchangeAttributes, 38, workstationCcsid) {}
 
 void CentralExchangeAttributesRequest::composeBody(WireWriter& out) const {
   out.u2(0);
   out.u2(0);
-  out.u4(workstationCcsid_ ? *workstationCcsid_ : hostserver::workstationCcsid());
+  out.u4(workstationCcsid());
   out.u4(1);
   out.u2(0);
   out.u2(0);

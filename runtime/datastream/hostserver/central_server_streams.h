@@ -1,21 +1,16 @@
 #pragma once
 // The central server's attribute exchange and the download of a conversion table.
 
-#include <optional>
-
 #include "runtime/datastream/hostserver/host_server_request.h"
 
 // 38 bytes: U2 0, U2 0, the workstation CCSID (U4), U4 1, three U2 0.
-class CentralExchangeAttributesRequest : public HostServerRequest {
+class CentralExchangeAttributesRequest : public WorkstationCcsidRequest {
  public:
-  // The workstation CCSID is taken from the translation manager when composing.
-  CentralExchangeAttributesRequest();
-  // The given workstation CCSID is sent.
-  explicit CentralExchangeAttributesRequest(U2 workstationCcsid);
+  // Without a CCSID, the translation manager's workstation CCSID is sent.
+  explicit CentralExchangeAttributesRequest(std::optional<U2> workstationCcsid = std::nullopt);
 
  private:
   void composeBody(WireWriter& out) const override;
-  std::optional<U2> workstationCcsid_;
 };
 
 // No field is used; receiving a well-formed record completes the exchange.

@@ -4,7 +4,6 @@
 
 #include "platform/base/i_exception.h"
 #include "runtime/datastream/hostserver/host_messages.h"
-#include "runtime/datastream/hostserver/host_text.h"
 
 using namespace hostserver;
 
@@ -26,16 +25,13 @@ U4 languageCode(U2 workstationCcsid) {
 
 }  // namespace
 
-RemoteCommandExchangeAttributesRequest::RemoteCommandExchangeAttributesRequest()
-    : HostServerRequest(kRemoteCommandServer, kRemoteCommandExchangeAttributes, 34) {}
-
-RemoteCommandExchangeAttributesRequest::RemoteCommandExchangeAttributesRequest(U2 workstationCcsid)
-    : RemoteCommandExchangeAttributesRequest() {
-  workstationCcsid_ = workstationCcsid;
-}
+RemoteCommandExchangeAttributesRequest::RemoteCommandExchangeAttributesRequest(
+    std::optional<U2> workstationCcsid)
+    : WorkstationCcsidRequest(kRemoteCommandServer, kRemoteCommandExchangeAttributes, 34,
+                              workstationCcsid) {}
 
 void RemoteCommandExchangeAttributesRequest::composeBody(WireWriter& out) const {
-  const U2 ccsid = workstationCcsid_ ? *workstationCcsid_ : hostserver::workstationCcsid();
+  const U2 ccsid = workstationCcsid();
   out.u4(ccsid);
   out.u4(languageCode(ccsid));
   out.u4(1);

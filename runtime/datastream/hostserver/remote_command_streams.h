@@ -1,7 +1,6 @@
 #pragma once
 // The remote-command server's attribute exchange and host commands.
 
-#include <optional>
 #include <string>
 
 #include "runtime/datastream/hostserver/host_message_area.h"
@@ -9,16 +8,14 @@
 
 // 34 bytes: the workstation CCSID at 20, the language code at 24 as four host-code digits chosen
 // by that CCSID (932 2962, 949 2986, 936 2989, any other 2924), then U4 1 and U2 0.
-class RemoteCommandExchangeAttributesRequest : public HostServerRequest {
+class RemoteCommandExchangeAttributesRequest : public WorkstationCcsidRequest {
  public:
-  // The workstation CCSID is taken from the translation manager when composing.
-  RemoteCommandExchangeAttributesRequest();
-  // The given workstation CCSID is sent.
-  explicit RemoteCommandExchangeAttributesRequest(U2 workstationCcsid);
+  // Without a CCSID, the translation manager's workstation CCSID is sent.
+  explicit RemoteCommandExchangeAttributesRequest(
+      std::optional<U2> workstationCcsid = std::nullopt);
 
  private:
   void composeBody(WireWriter& out) const override;
-  std::optional<U2> workstationCcsid_;
 };
 
 // Server CCSID U4 at 22, server version U4 at 30; pos is left unchanged.

@@ -8,21 +8,15 @@
 #include "runtime/datastream/hostserver/call_program_streams.h"
 #include "runtime/datastream/hostserver/central_server_streams.h"
 #include "runtime/datastream/hostserver/remote_command_streams.h"
-#include "runtime/datastream/hostserver/tests/reply_bytes.h"
+#include "runtime/datastream/hostserver/tests/stream_bytes.h"
+#include "runtime/host/frame/ddm_global.h"
 #include "runtime/host/frame/wvcc_exceptions.h"
+#include "runtime/host/translation/translation_manager.h"
 #include "runtime/testing/error_log_file.h"
 
 namespace {
 
 using namespace hostserver_test;
-
-Bytes composed(const DsItem& request) {
-  Bytes buffer(request.getLength(), 0xEE);
-  U4 pos = 0;
-  request.compose(buffer.data(), pos);
-  EXPECT_EQ(pos, buffer.size());
-  return buffer;
-}
 
 Bytes header(U4 total, U2 server, U2 templateLength, U2 id) {
   Bytes out;
@@ -118,6 +112,17 @@ TEST(CommandRequests, LanguageCodeFollowsTheWorkstationCcsid) {
     const Bytes bytes = composed(RemoteCommandExchangeAttributesRequest(ccsid));
     EXPECT_EQ(Bytes(bytes.begin() + 24, bytes.begin() + 28), digits) << ccsid;
   }
+}
+
+TEST(CommandRequests, WithoutAGivenCcsidTheWorkstationsIsSent) {
+  const U2 workstation = DdmGlobal::translationManager()->workstationCcsid();
+  const Bytes remote = composed(RemoteCommandExchangeAttributesRequest());
+  const Bytes central = composed(CentralExchangeAttributesRequest());
+  EXPECT_EQ(Bytes(remote.begin() + 20, remote.begin() + 24),
+            (Bytes{0, 0, static_cast<unsigned char>(workstation >> 8),
+                   static_cast<unsigned char>(workstation)}));
+  EXPECT_EQ(Bytes(central.begin() + 24, central.begin() + 28),
+            Bytes(remote.begin() + 20, remote.begin() + 24));
 }
 
 TEST(CommandRequests, RefuseWhatTheirLengthsCannotCarry) {

@@ -10,7 +10,7 @@
 #include "platform/base/merl_home.h"
 #include "runtime/datastream/hostserver/central_server_streams.h"
 #include "runtime/datastream/hostserver/conversion_table_file.h"
-#include "runtime/datastream/hostserver/tests/reply_bytes.h"
+#include "runtime/datastream/hostserver/tests/stream_bytes.h"
 #include "runtime/host/frame/wvcc_exceptions.h"
 #include "runtime/testing/error_log_file.h"
 

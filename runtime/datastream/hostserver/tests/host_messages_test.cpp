@@ -5,7 +5,7 @@
 
 #include "runtime/datastream/hostserver/call_program_streams.h"
 #include "runtime/datastream/hostserver/remote_command_streams.h"
-#include "runtime/datastream/hostserver/tests/reply_bytes.h"
+#include "runtime/datastream/hostserver/tests/stream_bytes.h"
 #include "runtime/host/frame/wvcc_exceptions.h"
 #include "runtime/testing/error_log_file.h"
 

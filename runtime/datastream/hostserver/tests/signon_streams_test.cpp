@@ -7,25 +7,15 @@
 
 #include "runtime/datastream/hostserver/signon_replies.h"
 #include "runtime/datastream/hostserver/signon_requests.h"
-#include "runtime/datastream/hostserver/tests/reply_bytes.h"
+#include "runtime/datastream/hostserver/tests/stream_bytes.h"
 #include "runtime/host/frame/wvcc_exceptions.h"
 #include "runtime/testing/error_log_file.h"
 
 namespace {
 
 using hostserver_test::Bytes;
+using hostserver_test::composed;
 using hostserver_test::concat;
-
-// Composes `request` at position 3 of a buffer and checks the position's advance against
-// getLength(); returns the request's bytes.
-Bytes composed(const DsItem& request) {
-  const U4 length = request.getLength();
-  Bytes buffer(3 + length, 0xEE);
-  U4 pos = 3;
-  request.compose(buffer.data(), pos);
-  EXPECT_EQ(pos, 3 + length);
-  return Bytes(buffer.begin() + 3, buffer.end());
-}
 
 const Bytes kUserId{0xE4, 0xE2, 0xC5, 0xD9, 0xF1, 0x40, 0x40, 0x40, 0x40, 0x40};  // "USER1"
 const Bytes kSubstitute{0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8};

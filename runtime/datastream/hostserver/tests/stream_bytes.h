@@ -1,10 +1,14 @@
 #pragma once
 // Test helpers: host-server reply records written byte by byte, independently of the library's
-// own classes.
+// own classes, and the bytes a request composes.
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "runtime/datastream/ds_item.h"
 
 namespace hostserver_test {
 
@@ -18,6 +22,17 @@ inline void appendU2(Bytes& out, std::uint16_t v) {
 inline void appendU4(Bytes& out, std::uint32_t v) {
   appendU2(out, static_cast<std::uint16_t>(v >> 16));
   appendU2(out, static_cast<std::uint16_t>(v));
+}
+
+// Composes `request` at position 3 of a buffer, checks that the position advances by getLength(),
+// and returns the request's bytes.
+inline Bytes composed(const DsItem& request) {
+  const std::uint32_t length = request.getLength();
+  Bytes buffer(3 + length, 0xEE);
+  std::uint32_t pos = 3;
+  request.compose(buffer.data(), pos);
+  EXPECT_EQ(pos, 3 + length);
+  return Bytes(buffer.begin() + 3, buffer.end());
 }
 
 inline Bytes concat(std::initializer_list<Bytes> parts) {
