@@ -65,7 +65,9 @@ ErrorLog* DdmGlobal::errorLog() { return lazyCreate(theErrorLog); }
 TranslationManager* DdmGlobal::translationManager() {
   return lazyCreate(theTranslationManager, 257ul);
 }
+
 ServerProtocolTable* DdmGlobal::serverProtocolTable() { return lazyCreate(theServerProtocolTable); }
+
 std::shared_ptr<SecurityManager> DdmGlobal::securMgr() {
   std::lock_guard guard(creationLock());
   SecurityManagerSlot& slot = theSecurityManager;
