@@ -32,7 +32,8 @@ FaultRule parseFaultRule(std::string_view text) {
   bool effect = false;
   for (std::string word; in >> word;) {
     auto eq = word.find('=');
-    if (eq == std::string::npos) throw std::invalid_argument("fault rule: '" + word + "' lacks '='");
+    if (eq == std::string::npos)
+      throw std::invalid_argument("fault rule: '" + word + "' lacks '='");
     std::string key = word.substr(0, eq);
     std::string value = word.substr(eq + 1);
     if (key == "server") {
@@ -68,7 +69,8 @@ FaultRule parseFaultRule(std::string_view text) {
       throw std::invalid_argument("fault rule: unknown word '" + key + "'");
     }
   }
-  if (!effect) throw std::invalid_argument("fault rule without an effect: '" + std::string(text) + "'");
+  if (!effect)
+    throw std::invalid_argument("fault rule without an effect: '" + std::string(text) + "'");
   return rule;
 }
 
@@ -110,8 +112,8 @@ void FaultPlan::use(FaultRule& r) {
   if (r.times > 0) --r.times;
 }
 
-std::optional<std::pair<std::uint16_t, std::uint16_t>> FaultPlan::refusal(
-    ServerKind server, const std::string& user) {
+std::optional<std::pair<std::uint16_t, std::uint16_t>> FaultPlan::refusal(ServerKind server,
+                                                                          const std::string& user) {
   std::lock_guard lock(mutex_);
   for (auto& r : rules_) {
     if (r.refuse && matches(r, server, user, std::nullopt)) {

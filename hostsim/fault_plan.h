@@ -63,8 +63,7 @@ class FaultPlan {
                                                                  const std::string& user);
   // Whether to close the connection, unanswered, now that a record with `requestId` arrived
   // after `answered` records were answered on it.
-  bool drop(ServerKind server, const std::string& user, std::uint16_t requestId,
-            unsigned answered);
+  bool drop(ServerKind server, const std::string& user, std::uint16_t requestId, unsigned answered);
   ReplyFault replyFault(ServerKind server, const std::string& user, std::uint16_t requestId);
 
  private:

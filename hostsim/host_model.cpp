@@ -11,9 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool isNameStart(char c) {
-  return (c >= 'A' && c <= 'Z') || c == '$' || c == '#' || c == '@';
-}
+bool isNameStart(char c) { return (c >= 'A' && c <= 'Z') || c == '$' || c == '#' || c == '@'; }
 
 // Each non-empty, non-comment line as a keyword and the rest of the line.
 std::vector<std::pair<std::string, std::string>> readSettings(const fs::path& file) {
@@ -81,14 +79,13 @@ std::string upperCase(std::string_view s) {
 
 bool isValidHostName(std::string_view name) {
   if (name.empty() || name.size() > 10 || !isNameStart(name[0])) return false;
-  return std::all_of(name.begin() + 1, name.end(), [](char c) {
-    return isNameStart(c) || (c >= '0' && c <= '9') || c == '_';
-  });
+  return std::all_of(name.begin() + 1, name.end(),
+                     [](char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '_'; });
 }
 
 const std::vector<std::string>& HostModel::systemLibraries() {
-  static const std::vector<std::string> kLibraries{"QSYS", "QSYS2", "QHLPSYS", "QUSRSYS", "QGPL",
-                                                   "QTEMP"};
+  static const std::vector<std::string> kLibraries{"QSYS",    "QSYS2", "QHLPSYS",
+                                                   "QUSRSYS", "QGPL",  "QTEMP"};
   return kLibraries;
 }
 
@@ -194,10 +191,10 @@ PasswordChange HostModel::changePassword(std::string_view name, std::string_view
   std::string fresh = upperCase(newPassword);
   // Passwords use the characters of names (a digit may come first), so that their host form
   // is the same in every EBCDIC CCSID the clients may use.
-  bool valid = !fresh.empty() && fresh.size() <= 10 &&
-               std::all_of(fresh.begin(), fresh.end(), [](char c) {
-                 return isNameStart(c) || (c >= '0' && c <= '9') || c == '_';
-               });
+  bool valid =
+      !fresh.empty() && fresh.size() <= 10 && std::all_of(fresh.begin(), fresh.end(), [](char c) {
+        return isNameStart(c) || (c >= '0' && c <= '9') || c == '_';
+      });
   if (!valid) return PasswordChange::kNewPasswordNotValid;
   if (fresh == p.password) return PasswordChange::kSameAsOld;
   p.password = fresh;

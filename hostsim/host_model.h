@@ -26,7 +26,7 @@ struct UserProfile {
   std::string name;      // upper case
   std::string password;  // upper case: the host compares passwords without regard to case
   bool expired = false;
-  std::uint16_t ccsid = 0;  // the job CCSID of the user's jobs; 0: the system CCSID
+  std::uint16_t ccsid = 0;     // the job CCSID of the user's jobs; 0: the system CCSID
   std::string currentLibrary;  // empty: none
   std::vector<std::string> libraryList{"QGPL", "QTEMP"};  // the user part of the library list
 };

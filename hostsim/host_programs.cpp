@@ -8,8 +8,8 @@
 
 namespace merl::hostsim {
 
-void HostCall::send(const char* id, const char* type, std::uint16_t severity,
-                    std::string_view text, std::vector<std::string> inserts) {
+void HostCall::send(const char* id, const char* type, std::uint16_t severity, std::string_view text,
+                    std::vector<std::string> inserts) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '&' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
@@ -76,8 +76,7 @@ bool HostPrograms::runCommand(HostCall& call, std::string_view text) const {
         break;
       }
       keyword = def.keywords[nextPositional++];
-    } else if (std::find(def.keywords.begin(), def.keywords.end(), keyword) ==
-               def.keywords.end()) {
+    } else if (std::find(def.keywords.begin(), def.keywords.end(), keyword) == def.keywords.end()) {
       call.send("CPD0043", kMessageTypeDiagnostic, 30, "Keyword &1 not valid for this command.",
                 {keyword});
       bad = true;

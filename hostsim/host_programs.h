@@ -36,7 +36,7 @@ struct HostCall {
 };
 
 struct ProgramParameter {
-  std::uint16_t usage = 1;  // 1 input, 2 output, 3 input and output
+  std::uint16_t usage = 1;         // 1 input, 2 output, 3 input and output
   std::vector<std::uint8_t> data;  // the input bytes, or zeros of the output's length
 };
 

@@ -12,7 +12,7 @@
 namespace merl::hostsim {
 
 struct LoopTimeouts {
-  std::chrono::milliseconds idle{std::chrono::minutes(10)};  // between records
+  std::chrono::milliseconds idle{std::chrono::minutes(10)};    // between records
   std::chrono::milliseconds record{std::chrono::seconds(30)};  // for the rest of a record
 };
 

@@ -97,7 +97,8 @@ SessionResult HostServerSession::onRecord(std::span<const std::uint8_t> record) 
   }
   expectValue(r, r.u16("header id"), 0, "header id");
   std::uint16_t serverId = r.u16("server id");
-  if (serverId != serverId_) r.fail("server id " + hex16(serverId) + " sent to " + hex16(serverId_));
+  if (serverId != serverId_)
+    r.fail("server id " + hex16(serverId) + " sent to " + hex16(serverId_));
   expectValue(r, r.u32("instance"), 0, "instance");
   Header h{};
   h.correlation = r.u32("correlation id");
@@ -124,7 +125,8 @@ SessionResult HostServerSession::onRecord(std::span<const std::uint8_t> record) 
     Handler handler;  // null: the header-only end request
   };
   static constexpr Route kRoutes[] = {
-      {ServerKind::kSignon, request::kSignonAttributes, false, &HostServerSession::signonAttributes},
+      {ServerKind::kSignon, request::kSignonAttributes, false,
+       &HostServerSession::signonAttributes},
       {ServerKind::kSignon, request::kChangePassword, false, &HostServerSession::changePassword},
       {ServerKind::kSignon, request::kSignonEnd, false, nullptr},
       {ServerKind::kCentral, request::kExchangeSeeds, false, &HostServerSession::exchangeSeeds},
@@ -149,7 +151,8 @@ SessionResult HostServerSession::onRecord(std::span<const std::uint8_t> record) 
       log("end of session");
       return {{}, true};
     }
-    if (route.needsSignon && !signedOn_) r.fail("request " + hex16(h.requestId) + " before sign-on");
+    if (route.needsSignon && !signedOn_)
+      r.fail("request " + hex16(h.requestId) + " before sign-on");
     return (this->*route.handler)(h, body);
   }
   r.fail("request id " + hex16(h.requestId) + " unknown to this server");
@@ -204,7 +207,8 @@ SessionResult HostServerSession::startServer(const Header& h, RecordReader& body
   expectValue(body, body.u8("password form"), 1, "password form");
   expectValue(body, body.u8("reply wanted"), 1, "reply wanted");
   auto items = readItems(body);
-  if (items.size() != 2) body.fail("start-server request with " + std::to_string(items.size()) + " items");
+  if (items.size() != 2)
+    body.fail("start-server request with " + std::to_string(items.size()) + " items");
   auto userId = requireItem(items, kCpUserId, 10);
   auto substitute = requireItem(items, kCpPassword, 8);
   auto [primary, secondary] = checkSignon(userId, substitute);
@@ -214,7 +218,8 @@ SessionResult HostServerSession::startServer(const Header& h, RecordReader& body
 
 SessionResult HostServerSession::signonAttributes(const Header& h, RecordReader& body) {
   auto items = readItems(body);
-  if (items.size() != 2) body.fail("attribute request with " + std::to_string(items.size()) + " items");
+  if (items.size() != 2)
+    body.fail("attribute request with " + std::to_string(items.size()) + " items");
   requireItem(items, kCpClientVersion, 4);
   requireItem(items, kCpClientLevel, 2);
   RecordWriter w;
@@ -233,7 +238,8 @@ SessionResult HostServerSession::signonAttributes(const Header& h, RecordReader&
 SessionResult HostServerSession::changePassword(const Header& h, RecordReader& body) {
   expectValue(body, body.u8("change-password form"), 0, "change-password form");
   auto items = readItems(body);
-  if (items.size() != 3) body.fail("change-password request with " + std::to_string(items.size()) + " items");
+  if (items.size() != 3)
+    body.fail("change-password request with " + std::to_string(items.size()) + " items");
   std::string name = upperCase(fieldText(requireItem(items, kCpUserId, 10), kSignonCcsid));
   std::string oldPassword = fieldText(requireItem(items, kCpPassword, 10), kSignonCcsid);
   std::string newPassword = fieldText(requireItem(items, kCpNewPassword, 10), kSignonCcsid);
@@ -294,7 +300,8 @@ SessionResult HostServerSession::conversionTable(const Header& h, RecordReader& 
   auto items = readItems(body);
   if (items.size() != 1) body.fail("table request with " + std::to_string(items.size()) + " items");
   auto in = requireItem(items, kCpTable, 256);
-  auto table = hostsim::conversionTable(source, target, std::span<const std::uint8_t, 256>(in.data(), 256));
+  auto table =
+      hostsim::conversionTable(source, target, std::span<const std::uint8_t, 256>(in.data(), 256));
   log("conversion table " + std::to_string(source) + " -> " + std::to_string(target) +
       (table ? "" : ": not available"));
   RecordWriter w;

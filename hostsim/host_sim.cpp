@@ -103,7 +103,7 @@ int HostSim::start() {
   }
   if (log_->enabled()) {
     log_->write("listening on " + options_.address + " with port offset " +
-               std::to_string(options_.portOffset));
+                std::to_string(options_.portOffset));
   }
   return 0;
 }
@@ -131,7 +131,8 @@ std::unique_ptr<HostSim> HostSim::startOnFreeOffset(HostSimOptions options, unsi
       throw located(HostSimError(std::string("cannot listen: ") + std::strerror(err)));
     }
   }
-  throw located(HostSimError("no free port offset found in " + std::to_string(attempts) + " tries"));
+  throw located(
+      HostSimError("no free port offset found in " + std::to_string(attempts) + " tries"));
 }
 
 void writeHostsEntry(const std::string& systemName, const std::string& address, int portOffset) {

@@ -33,7 +33,7 @@ MERL_DECLARE_EXCEPTION(HostSimError, IException);
 struct HostSimOptions {
   std::string address = "127.0.0.1";
   int portOffset = 0;
-  std::filesystem::path dataDir;  // empty: a host in memory only
+  std::filesystem::path dataDir;                           // empty: a host in memory only
   std::vector<std::pair<std::string, std::string>> users;  // name, password: added for this run
   std::optional<std::uint16_t> ccsid;  // the system CCSID; else DIR/host.conf's, else 37
   std::filesystem::path logFile;       // empty: no log
@@ -57,8 +57,7 @@ class HostSim {
 
   // A free offset is found by trying: the standard ports plus an offset cannot be asked of the
   // system as port 0 can. Throws HostSimError when `attempts` offsets were all taken.
-  static std::unique_ptr<HostSim> startOnFreeOffset(HostSimOptions options,
-                                                    unsigned attempts = 64);
+  static std::unique_ptr<HostSim> startOnFreeOffset(HostSimOptions options, unsigned attempts = 64);
 
   int portOffset() const { return options_.portOffset; }
   const std::string& address() const { return options_.address; }

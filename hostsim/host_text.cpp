@@ -17,15 +17,17 @@ struct CcsidName {
 
 // The single-byte CCSIDs served, sorted by CCSID.
 constexpr CcsidName kCcsids[] = {
-    {37, "IBM037", true},     {273, "IBM273", true},    {277, "IBM277", true},
-    {278, "IBM278", true},    {280, "IBM280", true},    {284, "IBM284", true},
-    {285, "IBM285", true},    {297, "IBM297", true},    {437, "IBM437", false},
-    {500, "IBM500", true},    {819, "ISO-8859-1", false}, {850, "IBM850", false},
-    {871, "IBM871", true},    {1140, "IBM1140", true},  {1141, "IBM1141", true},
-    {1148, "IBM1148", true},  {1252, "CP1252", false},
+    {37, "IBM037", true},    {273, "IBM273", true},      {277, "IBM277", true},
+    {278, "IBM278", true},   {280, "IBM280", true},      {284, "IBM284", true},
+    {285, "IBM285", true},   {297, "IBM297", true},      {437, "IBM437", false},
+    {500, "IBM500", true},   {819, "ISO-8859-1", false}, {850, "IBM850", false},
+    {871, "IBM871", true},   {1140, "IBM1140", true},    {1141, "IBM1141", true},
+    {1148, "IBM1148", true}, {1252, "CP1252", false},
 };
 static_assert(std::is_sorted(std::begin(kCcsids), std::end(kCcsids),
-                             [](const CcsidName& a, const CcsidName& b) { return a.ccsid < b.ccsid; }));
+                             [](const CcsidName& a, const CcsidName& b) {
+                               return a.ccsid < b.ccsid;
+                             }));
 
 const CcsidName* find(std::uint32_t ccsid) {
   auto it = std::lower_bound(std::begin(kCcsids), std::end(kCcsids), ccsid,

@@ -71,7 +71,8 @@ bool setCurrentLibrary(HostCall& call, const std::string& value) {
     return true;
   }
   if (!checkName(call, value, "CURLIB")) return false;
-  if (!call.model.libraryExists(value)) return call.fail("CPF2110", "Library &1 not found.", {value});
+  if (!call.model.libraryExists(value))
+    return call.fail("CPF2110", "Library &1 not found.", {value});
   call.job.currentLibrary = value;
   return true;
 }
@@ -133,8 +134,9 @@ bool changeJob(HostCall& call, const ClArguments& args) {
     newCcsid = call.model.systemCcsid();
   } else if (ccsid != "*SAME") {
     unsigned long n = 0;
-    bool digits = !ccsid.empty() && ccsid.size() <= 5 &&
-                  std::all_of(ccsid.begin(), ccsid.end(), [](char c) { return c >= '0' && c <= '9'; });
+    bool digits =
+        !ccsid.empty() && ccsid.size() <= 5 &&
+        std::all_of(ccsid.begin(), ccsid.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (digits) n = std::stoul(ccsid);
     if (!digits || (n != kCcsidHex && iconvNameOf(static_cast<std::uint32_t>(n)) == nullptr)) {
       return call.fail("CPF1845", "CCSID &1 not valid.", {ccsid});

@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!cl.error.empty()) {
-    std::cerr << "hostsim: " << cl.error << "\n" << "Try 'hostsim --help'.\n";
+    std::cerr << "hostsim: " << cl.error << "\n"
+              << "Try 'hostsim --help'.\n";
     return 2;
   }
 

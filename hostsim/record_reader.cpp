@@ -78,8 +78,8 @@ std::vector<LlItem> readItems(RecordReader& r) {
   return items;
 }
 
-std::span<const std::uint8_t> requireItem(const std::vector<LlItem>& items,
-                                          std::uint16_t codePoint, std::size_t size) {
+std::span<const std::uint8_t> requireItem(const std::vector<LlItem>& items, std::uint16_t codePoint,
+                                          std::size_t size) {
   const LlItem* found = nullptr;
   for (const auto& item : items) {
     if (item.codePoint != codePoint) continue;
@@ -88,9 +88,8 @@ std::span<const std::uint8_t> requireItem(const std::vector<LlItem>& items,
   }
   if (found == nullptr) throw MalformedRecord(codePointText(codePoint) + " missing");
   if (found->data.size() != size) {
-    throw MalformedRecord(codePointText(codePoint) + " has " +
-                          std::to_string(found->data.size()) + " bytes, " + std::to_string(size) +
-                          " expected");
+    throw MalformedRecord(codePointText(codePoint) + " has " + std::to_string(found->data.size()) +
+                          " bytes, " + std::to_string(size) + " expected");
   }
   return found->data;
 }

@@ -62,7 +62,7 @@ std::vector<LlItem> readItems(RecordReader& r);
 
 // The data of the one item with `codePoint` in `items`, which must be exactly `size` bytes long;
 // a missing, repeated or wrongly sized item is malformed.
-std::span<const std::uint8_t> requireItem(const std::vector<LlItem>& items,
-                                          std::uint16_t codePoint, std::size_t size);
+std::span<const std::uint8_t> requireItem(const std::vector<LlItem>& items, std::uint16_t codePoint,
+                                          std::size_t size);
 
 }  // namespace merl::hostsim

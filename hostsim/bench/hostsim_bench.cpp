@@ -48,11 +48,9 @@ void BM_JobInformationCallRoundTrip(benchmark::State& state) {
   RawClient c(host->port(ServerKind::kRemoteCommand));
   signOn(c, 0xE008, "BENCH", "BENCHPW");
   Bytes request = hex("0000009d 0000 e008 00000000 00000001 0089 1003") + ebcdic("QUSRJOBI", 10) +
-                  ebcdic("QSYS", 10) + hex("00 0005") +
-                  hex("0000000c 1103 00000174 0002") +
-                  hex("00000010 1103 00000004 0001 00000174") +
-                  hex("00000014 1103 00000008 0001") + ebcdic("JOBI0400") +
-                  hex("00000026 1103 0000001a 0001") + ebcdic("*", 26) +
+                  ebcdic("QSYS", 10) + hex("00 0005") + hex("0000000c 1103 00000174 0002") +
+                  hex("00000010 1103 00000004 0001 00000174") + hex("00000014 1103 00000008 0001") +
+                  ebcdic("JOBI0400") + hex("00000026 1103 0000001a 0001") + ebcdic("*", 26) +
                   hex("0000001c 1103 00000010 0001") + ebcdic("", 16);
   for (auto _ : state) {
     Bytes reply = c.exchange(request);

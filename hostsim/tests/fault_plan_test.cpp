@@ -24,9 +24,9 @@ TEST(FaultRule, ParsesEveryWord) {
 }
 
 TEST(FaultRule, RefusesWhatItCannotRead) {
-  for (const char* text : {"", "server=remote-command", "server=ddm drop-after=1", "refuse=3",
-                           "delay-ms=-5", "delay-ms=x", "drop-after", "colour=red truncate=1",
-                           "request=0x10000 truncate=1"}) {
+  for (const char* text :
+       {"", "server=remote-command", "server=ddm drop-after=1", "refuse=3", "delay-ms=-5",
+        "delay-ms=x", "drop-after", "colour=red truncate=1", "request=0x10000 truncate=1"}) {
     EXPECT_THROW(parseFaultRule(text), std::invalid_argument) << text;
   }
 }

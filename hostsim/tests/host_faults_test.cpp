@@ -78,8 +78,8 @@ TEST_F(HostFixture, TruncatedAndShortenedReplies) {
 }
 
 TEST(HostSimFaults, ComeFromTheDataDirectory) {
-  auto dir = std::filesystem::temp_directory_path() /
-             ("hostsim-faults-" + std::to_string(::getpid()));
+  auto dir =
+      std::filesystem::temp_directory_path() / ("hostsim-faults-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   {
     std::ofstream(dir / "faults") << "# refuse BOB everywhere\nuser=BOB refuse=3/8\n";

@@ -15,21 +15,21 @@ namespace fs = std::filesystem;
 class HostModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = merlHome() / ("host-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    dir_ = merlHome() /
+           ("host-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "users");
     fs::create_directories(dir_ / "libraries" / "mylib");
   }
-  void write(const fs::path& rel, const std::string& text) {
-    std::ofstream(dir_ / rel) << text;
-  }
+  void write(const fs::path& rel, const std::string& text) { std::ofstream(dir_ / rel) << text; }
   fs::path dir_;
 };
 
 TEST_F(HostModelTest, ReadsTheDataDirectory) {
   write("host.conf", "# the host\nccsid 273\r\nversion 0x00040100\n");
-  write("users/alice", "password Secret\nexpired yes\nccsid 65535\ncurlib MYLIB\n"
-                       "liblist QGPL mylib\n");
+  write("users/alice",
+        "password Secret\nexpired yes\nccsid 65535\ncurlib MYLIB\n"
+        "liblist QGPL mylib\n");
   HostModel m(dir_);
   EXPECT_EQ(m.systemCcsid(), 273);
   EXPECT_EQ(m.version(), 0x00040100u);

@@ -24,10 +24,11 @@ std::vector<std::pair<std::string, int>> messagesOf(const Bytes& reply) {
     std::string id;
     for (std::size_t k = 0; k < 7; ++k) {
       std::uint8_t e = reply[pos + 6 + k];
-      id += e >= 0xF0 ? char('0' + (e - 0xF0)) : e >= 0xC1 && e <= 0xC9 ? char('A' + e - 0xC1)
-            : e >= 0xD1 && e <= 0xD9                                   ? char('J' + e - 0xD1)
-            : e >= 0xE2 && e <= 0xE9                                   ? char('S' + e - 0xE2)
-                                                                       : '?';
+      id += e >= 0xF0                ? char('0' + (e - 0xF0))
+            : e >= 0xC1 && e <= 0xC9 ? char('A' + e - 0xC1)
+            : e >= 0xD1 && e <= 0xD9 ? char('J' + e - 0xD1)
+            : e >= 0xE2 && e <= 0xE9 ? char('S' + e - 0xE2)
+                                     : '?';
     }
     out.emplace_back(id, getU16BE(reply.data() + pos + 15));
     pos += len;
@@ -42,12 +43,12 @@ TEST_F(HostFixture, SignOnIsAnsweredByTheCredentials) {
     const char* password;
     const char* codes;
   } cases[] = {
-      {"ALICE", "SECRET", "0000 0000"}, {"ALICE", "SECRETS", "0003 000b"},
+      {"ALICE", "SECRET", "0000 0000"},  {"ALICE", "SECRETS", "0003 000b"},
       {"NOBODY", "SECRET", "0002 0001"}, {"OLDPW", "OLDPW", "0003 000d"},
       {"OLDPW", "WRONG", "0003 000b"},   {"BOB", "BOBPW", "0000 0000"},
   };
-  for (auto [kind, sid] : {std::pair{ServerKind::kRemoteCommand, "e008"},
-                           std::pair{ServerKind::kCentral, "e000"}}) {
+  for (auto [kind, sid] :
+       {std::pair{ServerKind::kRemoteCommand, "e008"}, std::pair{ServerKind::kCentral, "e000"}}) {
     for (const auto& c : cases) {
       RawClient client(port(kind));
       Bytes reply = signOn(client, getU16BE(hex(sid).data()), c.user, c.password);
@@ -69,8 +70,9 @@ TEST_F(HostFixture, SeedsReplyCarriesAFreshServerSeed) {
 
 TEST_F(HostFixture, StartServerWithoutSeedsIsASequenceError) {
   RawClient c(port(ServerKind::kRemoteCommand));
-  Bytes reply = c.exchange(hex("00000034 0000 e008 00000000 00000001 0020 7002 01 01 00000010 1104") +
-                           ebcdic("ALICE", 10) + hex("0000000e 1105 0102030405060708"));
+  Bytes reply =
+      c.exchange(hex("00000034 0000 e008 00000000 00000001 0020 7002 01 01 00000010 1104") +
+                 ebcdic("ALICE", 10) + hex("0000000e 1105 0102030405060708"));
   EXPECT_EQ(reply, hex("00000018 0000 e008 00000000 00000001 0004 f002 0004 0001"));
 }
 
@@ -89,9 +91,8 @@ TEST_F(HostFixture, CommandsAnswerWithHostMessages) {
   ASSERT_GE(reply.size(), 65u);
   EXPECT_EQ(slice(reply, 0, 24), hex("000000") + Bytes{reply[3]} +
                                      hex("0000 e008 00000000 00000001 0004 8002 0400 0002"));
-  EXPECT_EQ(slice(reply, 28, 35),
-            hex("1102") + ebcdic("CPD0030") + ebcdic("02") + hex("001e") + ebcdic("QCPFMSG", 10) +
-                ebcdic("QSYS", 10) + hex("0000"));
+  EXPECT_EQ(slice(reply, 28, 35), hex("1102") + ebcdic("CPD0030") + ebcdic("02") + hex("001e") +
+                                      ebcdic("QCPFMSG", 10) + ebcdic("QSYS", 10) + hex("0000"));
   std::uint16_t textLength = getU16BE(reply.data() + 24 + 39);
   EXPECT_EQ(slice(reply, 24 + 41, textLength),
             ebcdic("Command NOSUCHCMD in library *LIBL not found."));
@@ -137,8 +138,8 @@ Bytes jobInformationRequest() {
 }
 
 TEST_F(HostFixture, JobInformationCallReturnsTheJobCcsid) {
-  for (auto [user, password, ccsid] : {std::tuple{"ALICE", "SECRET", 37u},
-                                       std::tuple{"HANS", "HANSPW", 273u}}) {
+  for (auto [user, password, ccsid] :
+       {std::tuple{"ALICE", "SECRET", 37u}, std::tuple{"HANS", "HANSPW", 273u}}) {
     auto c = commandSession(user, password);
     Bytes reply = c->exchange(jobInformationRequest());
     ASSERT_EQ(reply.size(), 36u + 372u);
@@ -165,12 +166,11 @@ TEST_F(HostFixture, ProgramCallReturnsOutputParameters) {
   Bytes params = hex("0003") + hex("00000011 1103 00000005 0001 0102030405") +
                  hex("0000000c 1103 00000005 0002") + hex("0000000e 1103 00000002 0003 0a0b");
   for (const char* lib : {"*LIBL", "TESTLIB"}) {
-    Bytes request = hex("00000056 0000 e008 00000000 00000001 0042 1003") +
-                    ebcdic("REVERSE", 10) + ebcdic(lib, 10) + hex("00") + params;
-    EXPECT_EQ(c->exchange(request),
-              hex("00000037 0000 e008 00000000 00000001 0004 8003 0000 0002"
-                  "00000011 1103 00000005 0002 0504030201"
-                  "0000000e 1103 00000002 0003 0b0c"))
+    Bytes request = hex("00000056 0000 e008 00000000 00000001 0042 1003") + ebcdic("REVERSE", 10) +
+                    ebcdic(lib, 10) + hex("00") + params;
+    EXPECT_EQ(c->exchange(request), hex("00000037 0000 e008 00000000 00000001 0004 8003 0000 0002"
+                                        "00000011 1103 00000005 0002 0504030201"
+                                        "0000000e 1103 00000002 0003 0b0c"))
         << lib;
   }
   // Not found: the messages reply instead of the parameters.
@@ -184,8 +184,9 @@ TEST_F(HostFixture, CentralServerSendsConversionTables) {
   RawClient c(port(ServerKind::kCentral));
   ASSERT_EQ(signOn(c, 0xE000, "ALICE", "SECRET"),
             hex("00000018 0000 e000 00000000 00000001 0004 f002 0000 0000"));
-  Bytes attributes = c.exchange(hex("00000026 0000 e000 00000000 00000001 0012 1301 0000 0000"
-                                    "000004e4 00000001 0000 0000 0000"));
+  Bytes attributes =
+      c.exchange(hex("00000026 0000 e000 00000000 00000001 0012 1301 0000 0000"
+                     "000004e4 00000001 0000 0000 0000"));
   EXPECT_EQ(attributes, hex("00000020 0000 e000 00000000 00000001 000c 9301 0000 00000025"
                             "00070300 000a"));
   Bytes ascending;
@@ -209,9 +210,8 @@ TEST_F(HostFixture, CentralServerSendsConversionTables) {
 }
 
 Bytes changePasswordRequest(const char* user, const char* oldPw, const char* newPw) {
-  return hex("00000045 0000 e009 00000000 00000001 0001 7005 00 00000010 1104") +
-         ebcdic(user, 10) + hex("00000010 1105") + ebcdic(oldPw, 10) + hex("00000010 110d") +
-         ebcdic(newPw, 10);
+  return hex("00000045 0000 e009 00000000 00000001 0001 7005 00 00000010 1104") + ebcdic(user, 10) +
+         hex("00000010 1105") + ebcdic(oldPw, 10) + hex("00000010 110d") + ebcdic(newPw, 10);
 }
 
 TEST_F(HostFixture, SignonServerChangesPasswords) {
@@ -226,8 +226,8 @@ TEST_F(HostFixture, SignonServerChangesPasswords) {
     const char* newPw;
     const char* codes;
   } cases[] = {
-      {"NOBODY", "X", "Y", "0002 0001"},       {"OLDPW", "WRONG", "NEWPW", "0003 000b"},
-      {"OLDPW", "oldpw", "", "0003 0015"},     {"OLDPW", "oldpw", "OLDPW", "0003 0016"},
+      {"NOBODY", "X", "Y", "0002 0001"},         {"OLDPW", "WRONG", "NEWPW", "0003 000b"},
+      {"OLDPW", "oldpw", "", "0003 0015"},       {"OLDPW", "oldpw", "OLDPW", "0003 0016"},
       {"OLDPW", "oldpw", "newpw1", "0000 0000"},  // case does not matter to the host
   };
   for (const auto& k : cases) {

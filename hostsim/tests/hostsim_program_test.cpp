@@ -136,8 +136,8 @@ TEST(HostsimProgram, ServesUntilSigterm) {
 
 TEST(HostsimProgram, TakenPortEndsWithStatus3) {
   auto host = HostSim::startOnFreeOffset({});
-  Process p({"--listen", "127.0.0.1", "--port-offset", std::to_string(host->portOffset()),
-             "--data", (merlHome() / "taken").string()});
+  Process p({"--listen", "127.0.0.1", "--port-offset", std::to_string(host->portOffset()), "--data",
+             (merlHome() / "taken").string()});
   EXPECT_EQ(p.wait(), 3);
   EXPECT_EQ(p.readOutput(), "");
 }

@@ -38,7 +38,7 @@ TEST(PasswordSubstitute, MatchesIndependentlyComputedValues) {
       {"USER12345", "PASSWORD9", "0102030405060708", "9cdb0544d8d8d97f"},    // 9 characters
       {"BOB", "12345678", "0102030405060708", "947ceb1035d5d5f4"},           // one block, full
       {"BOB", "123456789", "0102030405060708", "b2c8064331619f2f"},          // two blocks
-      {"ALICE", "SECRET", "ffffffffffffffff", "b4d623ae7813540c"},  // the carry drops out
+      {"ALICE", "SECRET", "ffffffffffffffff", "b4d623ae7813540c"},           // the carry drops out
   };
   const Block8 clientSeed = block("0000000012345678");
   for (const auto& c : cases) {

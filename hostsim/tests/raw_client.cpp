@@ -146,9 +146,9 @@ Bytes signOn(RawClient& c, std::uint16_t serverId, const std::string& user,
   std::copy(seeds.begin() + 24, seeds.begin() + 32, serverSeed.begin());
   Bytes u = ebcdic(user, 10);
   Bytes p = ebcdic(password, 10);
-  Block8 sub = passwordSubstitute(std::span<const std::uint8_t, 10>(u.data(), 10),
-                                  std::span<const std::uint8_t, 10>(p.data(), 10), clientSeed,
-                                  serverSeed);
+  Block8 sub =
+      passwordSubstitute(std::span<const std::uint8_t, 10>(u.data(), 10),
+                         std::span<const std::uint8_t, 10>(p.data(), 10), clientSeed, serverSeed);
   return c.exchange(hex("00000034 0000") + sid +
                     hex("00000000 00000001 0020 7002 01 01 00000010 1104") + u +
                     hex("0000000e 1105") + Bytes(sub.begin(), sub.end()));
