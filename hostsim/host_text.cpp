@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
+#include <mutex>
 #include <stdexcept>
+#include <utility>
 
 namespace merl::hostsim {
 namespace {
@@ -41,49 +44,56 @@ const CcsidName& require(std::uint32_t ccsid) {
   return *e;
 }
 
-class Iconv {
- public:
-  Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+// Converts all of `in` through `cd`; an input sequence that cannot be converted is skipped
+// (one byte) and `substitute` written in its place.
+std::string convertWith(iconv_t cd, std::string_view in, std::string_view substitute) {
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // initial state
+  std::string out;
+  out.resize(in.size() * 4 + 16);
+  char* src = const_cast<char*>(in.data());
+  std::size_t srcLeft = in.size();
+  std::size_t used = 0;
+  while (srcLeft > 0) {
+    char* dst = out.data() + used;
+    std::size_t dstLeft = out.size() - used;
+    std::size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    used = out.size() - dstLeft;
+    if (r != static_cast<std::size_t>(-1)) break;
+    if (errno == E2BIG) {
+      out.resize(out.size() * 2);
+    } else {  // EILSEQ or EINVAL: replace one input byte
+      if (out.size() - used < substitute.size()) out.resize(out.size() * 2);
+      std::copy(substitute.begin(), substitute.end(),
+                out.begin() + static_cast<std::ptrdiff_t>(used));
+      used += substitute.size();
+      ++src;
+      --srcLeft;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  out.resize(used);
+  return out;
+}
+
+// One converter per pair of code sets for the life of the process: opening one loads the
+// conversion module, and closing the last one unloads it again, which made every conversion
+// cost a module load. A converter keeps state, so each is used under the cache's lock.
+std::string convert(const char* to, const char* from, std::string_view in,
+                    std::string_view substitute) {
+  static std::mutex mutex;  // guards converters and their use
+  static std::map<std::pair<std::string, std::string>, iconv_t> converters;
+  std::lock_guard lock(mutex);
+  auto key = std::make_pair(std::string(to), std::string(from));
+  auto it = converters.find(key);
+  if (it == converters.end()) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
       throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
     }
+    it = converters.emplace(key, cd).first;
   }
-  ~Iconv() { iconv_close(cd_); }
-  Iconv(const Iconv&) = delete;
-  Iconv& operator=(const Iconv&) = delete;
-
-  // Converts all of `in`; an input sequence that cannot be converted is skipped (one byte) and
-  // `substitute` written in its place.
-  std::string convert(std::string_view in, std::string_view substitute) {
-    std::string out;
-    out.resize(in.size() * 4 + 16);
-    char* src = const_cast<char*>(in.data());
-    std::size_t srcLeft = in.size();
-    std::size_t used = 0;
-    while (srcLeft > 0) {
-      char* dst = out.data() + used;
-      std::size_t dstLeft = out.size() - used;
-      std::size_t r = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
-      used = out.size() - dstLeft;
-      if (r != static_cast<std::size_t>(-1)) break;
-      if (errno == E2BIG) {
-        out.resize(out.size() * 2);
-      } else {  // EILSEQ or EINVAL: replace one input byte
-        if (out.size() - used < substitute.size()) out.resize(out.size() * 2);
-        std::copy(substitute.begin(), substitute.end(), out.begin() + used);
-        used += substitute.size();
-        ++src;
-        --srcLeft;
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-      }
-    }
-    out.resize(used);
-    return out;
-  }
-
- private:
-  iconv_t cd_;
-};
+  return convertWith(it->second, in, substitute);
+}
 
 std::string_view asChars(std::span<const std::uint8_t> b) {
   return {reinterpret_cast<const char*>(b.data()), b.size()};
@@ -104,14 +114,12 @@ bool isEbcdic(std::uint32_t ccsid) {
 std::uint8_t blankOf(std::uint32_t ccsid) { return isEbcdic(ccsid) ? 0x40 : 0x20; }
 
 std::string toUtf8(std::span<const std::uint8_t> bytes, std::uint32_t ccsid) {
-  Iconv cv("UTF-8", require(ccsid).iconvName);
-  return cv.convert(asChars(bytes), "?");
+  return convert("UTF-8", require(ccsid).iconvName, asChars(bytes), "?");
 }
 
 std::vector<std::uint8_t> fromUtf8(std::string_view text, std::uint32_t ccsid) {
   const CcsidName& e = require(ccsid);
-  Iconv cv(e.iconvName, "UTF-8");
-  std::string out = cv.convert(text, e.ebcdic ? "\x3f" : "\x1a");
+  std::string out = convert(e.iconvName, "UTF-8", text, e.ebcdic ? "\x3f" : "\x1a");
   return {out.begin(), out.end()};
 }
 
@@ -135,11 +143,10 @@ std::optional<std::array<std::uint8_t, 256>> conversionTable(
   if (from == nullptr || to == nullptr) return std::nullopt;
   std::array<std::uint8_t, 256> table{};
   const std::uint8_t substitute = to->ebcdic ? 0x3F : 0x1A;
-  Iconv cv(to->iconvName, from->iconvName);
   for (std::size_t i = 0; i < table.size(); ++i) {
     // One byte at a time, so that a byte without a counterpart cannot shift the others.
     char in = static_cast<char>(bytes[i]);
-    std::string out = cv.convert(std::string_view(&in, 1), std::string_view());
+    std::string out = convert(to->iconvName, from->iconvName, std::string_view(&in, 1), {});
     table[i] = out.size() == 1 ? static_cast<std::uint8_t>(out[0]) : substitute;
   }
   return table;
