@@ -78,19 +78,26 @@ std::string convertWith(iconv_t cd, std::string_view in, std::string_view substi
 // One converter per pair of code sets for the life of the process: opening one loads the
 // conversion module, and closing the last one unloads it again, which made every conversion
 // cost a module load. A converter keeps state, so each is used under the cache's lock.
+struct ConverterCache {
+  std::mutex mutex;  // guards converters and their use
+  std::map<std::pair<std::string, std::string>, iconv_t> converters;
+  ~ConverterCache() {
+    for (auto& [key, cd] : converters) iconv_close(cd);
+  }
+};
+
 std::string convert(const char* to, const char* from, std::string_view in,
                     std::string_view substitute) {
-  static std::mutex mutex;  // guards converters and their use
-  static std::map<std::pair<std::string, std::string>, iconv_t> converters;
-  std::lock_guard lock(mutex);
+  static ConverterCache cache;
+  std::lock_guard lock(cache.mutex);
   auto key = std::make_pair(std::string(to), std::string(from));
-  auto it = converters.find(key);
-  if (it == converters.end()) {
+  auto it = cache.converters.find(key);
+  if (it == cache.converters.end()) {
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) {
       throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
     }
-    it = converters.emplace(key, cd).first;
+    it = cache.converters.emplace(key, cd).first;
   }
   return convertWith(it->second, in, substitute);
 }
