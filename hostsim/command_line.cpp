@@ -2,18 +2,17 @@
 
 #include <arpa/inet.h>
 
+#include "hostsim/parse_number.h"
+
 namespace merl::hostsim {
 namespace {
 
 bool parseInt(const std::string& s, long min, long max, long& out) {
-  if (s.empty()) return false;
-  std::size_t used = 0;
-  try {
-    out = std::stol(s, &used, 10);
-  } catch (const std::exception&) {
+  auto n = parseNumber(s, static_cast<unsigned long>(max));
+  if (!n || static_cast<long>(*n) < min || (s.size() > 1 && s[0] == '0' && s[1] == 'x'))
     return false;
-  }
-  return used == s.size() && out >= min && out <= max;
+  out = static_cast<long>(*n);
+  return true;
 }
 
 }  // namespace

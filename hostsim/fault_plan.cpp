@@ -5,23 +5,18 @@
 #include <stdexcept>
 
 #include "hostsim/host_model.h"
+#include "hostsim/parse_number.h"
 
 namespace merl::hostsim {
 namespace {
 
 unsigned long number(const std::string& word, const std::string& value, unsigned long max) {
-  std::size_t used = 0;
-  unsigned long n = 0;
-  try {
-    n = std::stoul(value, &used, 0);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used == 0 || used != value.size() || n > max || value[0] == '-') {
+  auto n = parseNumber(value, max);
+  if (!n) {
     throw std::invalid_argument("fault rule: '" + word + "' needs a number up to " +
                                 std::to_string(max));
   }
-  return n;
+  return *n;
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "hostsim/host_text.h"
+#include "hostsim/parse_number.h"
+
 namespace merl::hostsim {
 namespace {
 
@@ -36,18 +39,10 @@ std::vector<std::pair<std::string, std::string>> readSettings(const fs::path& fi
   return out;
 }
 
-unsigned long parseNumber(const std::string& value, const fs::path& file, unsigned long max) {
-  std::size_t used = 0;
-  unsigned long n = 0;
-  try {
-    n = std::stoul(value, &used, 0);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used == 0 || used != value.size() || n > max) {
-    throw std::runtime_error(file.string() + ": '" + value + "' is not a valid number");
-  }
-  return n;
+unsigned long number(const std::string& value, const fs::path& file, unsigned long max) {
+  auto n = parseNumber(value, max);
+  if (!n) throw std::runtime_error(file.string() + ": '" + value + "' is not a valid number");
+  return *n;
 }
 
 std::vector<std::string> words(const std::string& s) {
@@ -101,9 +96,12 @@ void HostModel::load() {
     const fs::path file = dataDir_ / "host.conf";
     for (const auto& [key, value] : readSettings(file)) {
       if (key == "ccsid") {
-        systemCcsid_ = static_cast<std::uint16_t>(parseNumber(value, file, 65535));
+        systemCcsid_ = static_cast<std::uint16_t>(number(value, file, 65535));
+        if (iconvNameOf(systemCcsid_) == nullptr) {
+          throw std::runtime_error(file.string() + ": CCSID " + value + " not supported");
+        }
       } else if (key == "version") {
-        version_ = static_cast<std::uint32_t>(parseNumber(value, file, 0xFFFFFFFF));
+        version_ = static_cast<std::uint32_t>(number(value, file, 0xFFFFFFFF));
       } else {
         throw std::runtime_error(file.string() + ": unknown setting '" + key + "'");
       }
@@ -122,7 +120,10 @@ void HostModel::load() {
       } else if (key == "expired") {
         p.expired = value == "yes" || value == "1" || value == "true";
       } else if (key == "ccsid") {
-        p.ccsid = static_cast<std::uint16_t>(parseNumber(value, entry.path(), 65535));
+        p.ccsid = static_cast<std::uint16_t>(number(value, entry.path(), 65535));
+        if (p.ccsid != kCcsidHex && iconvNameOf(p.ccsid) == nullptr) {
+          throw std::runtime_error(entry.path().string() + ": CCSID " + value + " not supported");
+        }
       } else if (key == "curlib") {
         p.currentLibrary = upperCase(value);
       } else if (key == "liblist") {

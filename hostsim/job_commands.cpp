@@ -5,6 +5,7 @@
 #include "hostsim/host_model.h"
 #include "hostsim/host_programs.h"
 #include "hostsim/host_text.h"
+#include "hostsim/parse_number.h"
 
 namespace merl::hostsim {
 namespace {
@@ -133,15 +134,12 @@ bool changeJob(HostCall& call, const ClArguments& args) {
   if (ccsid == "*SYSVAL") {
     newCcsid = call.model.systemCcsid();
   } else if (ccsid != "*SAME") {
-    unsigned long n = 0;
-    bool digits =
-        !ccsid.empty() && ccsid.size() <= 5 &&
-        std::all_of(ccsid.begin(), ccsid.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (digits) n = std::stoul(ccsid);
-    if (!digits || (n != kCcsidHex && iconvNameOf(static_cast<std::uint32_t>(n)) == nullptr)) {
+    auto n = parseNumber(ccsid, kCcsidHex);
+    if (!n || ccsid.rfind("0x", 0) == 0 ||
+        (*n != kCcsidHex && iconvNameOf(static_cast<std::uint32_t>(*n)) == nullptr)) {
       return call.fail("CPF1845", "CCSID &1 not valid.", {ccsid});
     }
-    newCcsid = static_cast<std::uint16_t>(n);
+    newCcsid = static_cast<std::uint16_t>(*n);
   }
   std::string reply = single(args, "INQMSGRPY", "*SAME");
   if (reply != "*SAME" && reply != "*RQD" && reply != "*DFT" && reply != "*SYSRPYL") {

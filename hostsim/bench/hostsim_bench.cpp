@@ -19,43 +19,29 @@ std::unique_ptr<HostSim> startHost() {
   return HostSim::startOnFreeOffset(o);
 }
 
-void BM_HostCommandRoundTrip(benchmark::State& state) {
+// Signs on to the remote-command server, then sends `request` and reads its reply per iteration.
+void roundTrips(benchmark::State& state, const Bytes& request) {
   auto host = startHost();
   RawClient c(host->port(ServerKind::kRemoteCommand));
   signOn(c, 0xE008, "BENCH", "BENCHPW");
-  Bytes request = runCommandRequest("CHGJOB INQMSGRPY(*DFT)");
   for (auto _ : state) {
     Bytes reply = c.exchange(request);
     benchmark::DoNotOptimize(reply.data());
   }
+}
+
+void BM_HostCommandRoundTrip(benchmark::State& state) {
+  roundTrips(state, runCommandRequest("CHGJOB INQMSGRPY(*DFT)"));
 }
 BENCHMARK(BM_HostCommandRoundTrip)->UseRealTime();
 
 void BM_HostCommandWithMessageRoundTrip(benchmark::State& state) {
-  auto host = startHost();
-  RawClient c(host->port(ServerKind::kRemoteCommand));
-  signOn(c, 0xE008, "BENCH", "BENCHPW");
-  Bytes request = runCommandRequest("NOSUCHCMD");  // two host messages back
-  for (auto _ : state) {
-    Bytes reply = c.exchange(request);
-    benchmark::DoNotOptimize(reply.data());
-  }
+  roundTrips(state, runCommandRequest("NOSUCHCMD"));  // two host messages back
 }
 BENCHMARK(BM_HostCommandWithMessageRoundTrip)->UseRealTime();
 
 void BM_JobInformationCallRoundTrip(benchmark::State& state) {
-  auto host = startHost();
-  RawClient c(host->port(ServerKind::kRemoteCommand));
-  signOn(c, 0xE008, "BENCH", "BENCHPW");
-  Bytes request = hex("0000009d 0000 e008 00000000 00000001 0089 1003") + ebcdic("QUSRJOBI", 10) +
-                  ebcdic("QSYS", 10) + hex("00 0005") + hex("0000000c 1103 00000174 0002") +
-                  hex("00000010 1103 00000004 0001 00000174") + hex("00000014 1103 00000008 0001") +
-                  ebcdic("JOBI0400") + hex("00000026 1103 0000001a 0001") + ebcdic("*", 26) +
-                  hex("0000001c 1103 00000010 0001") + ebcdic("", 16);
-  for (auto _ : state) {
-    Bytes reply = c.exchange(request);
-    benchmark::DoNotOptimize(reply.data());
-  }
+  roundTrips(state, jobInformationRequest());
 }
 BENCHMARK(BM_JobInformationCallRoundTrip)->UseRealTime();
 

@@ -64,7 +64,7 @@ TEST_F(HostModelTest, KeepsWhatClientsChange) {
 }
 
 TEST_F(HostModelTest, RefusesFilesThatMakeNoSense) {
-  for (const char* conf : {"ccsid lots\n", "colour blue\n", "ccsid 70000\n"}) {
+  for (const char* conf : {"ccsid lots\n", "colour blue\n", "ccsid 70000\n", "ccsid 1208\n"}) {
     write("host.conf", conf);
     EXPECT_THROW(HostModel m(dir_), std::runtime_error) << conf;
   }

@@ -135,6 +135,14 @@ Bytes runCommandRequest(const std::string& text) {
   return r;
 }
 
+Bytes jobInformationRequest() {
+  return hex("0000009d 0000 e008 00000000 00000001 0089 1003") + ebcdic("QUSRJOBI", 10) +
+         ebcdic("QSYS", 10) + hex("00 0005") + hex("0000000c 1103 00000174 0002") +
+         hex("00000010 1103 00000004 0001 00000174") + hex("00000014 1103 00000008 0001") +
+         ebcdic("JOBI0400") + hex("00000026 1103 0000001a 0001") + ebcdic("*", 26) +
+         hex("0000001c 1103 00000010 0001") + ebcdic("", 16);
+}
+
 Bytes signOn(RawClient& c, std::uint16_t serverId, const std::string& user,
              const std::string& password) {
   Bytes sid{static_cast<std::uint8_t>(serverId >> 8), static_cast<std::uint8_t>(serverId)};

@@ -43,6 +43,10 @@ Bytes operator+(Bytes a, const Bytes& b);
 // A run-command request (remote-command server) for an ASCII command text, in CCSID 37.
 Bytes runCommandRequest(const std::string& text);
 
+// The call of QSYS/QUSRJOBI (format JOBI0400, receiver of 372 bytes, the caller's own job)
+// that a client makes for the job CCSID, byte by byte, in CCSID 37.
+Bytes jobInformationRequest();
+
 // Signs on to a central or remote-command server as `user` with `password` (plain text, upper
 // case in the host form): the seeds request and the start-server request with the substitute.
 // Returns the start-server reply.
