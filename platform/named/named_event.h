@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "platform/named/named_object_file.h"
 #include "platform/named/named_wait.h"
@@ -20,6 +21,13 @@ namespace merl::named {
 class NamedEvent {
  public:
   NamedEvent() = default;
+  NamedEvent(NamedEvent&& other) noexcept
+      : file_(std::move(other.file_)), word_(std::exchange(other.word_, nullptr)) {}
+  NamedEvent& operator=(NamedEvent&& other) noexcept {
+    file_ = std::move(other.file_);
+    word_ = std::exchange(other.word_, nullptr);
+    return *this;
+  }
 
   // Opens the event `name`, or creates it (not set) when it does not exist.
   static NamedEvent create(std::string_view name, std::error_code& ec);

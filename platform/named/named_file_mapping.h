@@ -16,6 +16,7 @@
 #include <span>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "platform/named/named_object_file.h"
 
@@ -26,6 +27,13 @@ namespace merl::named {
 class MappedView {
  public:
   MappedView() = default;
+  MappedView(MappedView&& other) noexcept
+      : file_(std::move(other.file_)), bytes_(std::exchange(other.bytes_, {})) {}
+  MappedView& operator=(MappedView&& other) noexcept {
+    file_ = std::move(other.file_);
+    bytes_ = std::exchange(other.bytes_, {});
+    return *this;
+  }
 
   bool valid() const { return file_.valid(); }
   std::byte* data() const { return bytes_.data(); }

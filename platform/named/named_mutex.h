@@ -1,19 +1,20 @@
 #pragma once
 // A named mutex shared by the processes of one user.
 //
-// Owned by the thread that takes it and recursive: the owner may take it again and must release
-// it as often. When the owning thread or its process ends while holding it, the mutex is
-// abandoned: the next wait returns WaitResult::kAbandoned and leaves the waiter owning it, in
-// a consistent state. The object exists while some process holds a handle to it (see
-// named_object_file.h for lifetime and error codes); a new mutex is not owned.
-
-#include <pthread.h>
+// Owned by the thread that takes it and recursive: the owner may take it again, through any
+// handle to it, and must release it as often. When the owning thread or its process ends while
+// holding it, the mutex is abandoned: the next wait returns WaitResult::kAbandoned and leaves the
+// waiter owning it, in a consistent state. The object exists while some process holds a handle
+// to it (see named_object_file.h for lifetime and error codes); a new mutex is not owned.
+//
+// All handles of one process to one mutex share one mapping of it, so the mutex has one address
+// in the process (the thread library keeps a list of the robust mutexes each thread owns, linked
+// through the mutexes themselves).
 
 #include <chrono>
 #include <string_view>
 #include <system_error>
 
-#include "platform/named/named_object_file.h"
 #include "platform/named/named_wait.h"
 
 namespace merl::named {
@@ -21,14 +22,19 @@ namespace merl::named {
 class NamedMutex {
  public:
   NamedMutex() = default;
+  NamedMutex(NamedMutex&& other) noexcept;
+  NamedMutex& operator=(NamedMutex&& other) noexcept;
+  NamedMutex(const NamedMutex&) = delete;
+  NamedMutex& operator=(const NamedMutex&) = delete;
+  ~NamedMutex() { close(); }
 
   // Opens the mutex `name`, or creates it (not owned) when it does not exist.
   static NamedMutex create(std::string_view name, std::error_code& ec);
   // Opens an existing mutex; ENOENT when none of that name exists.
   static NamedMutex open(std::string_view name, std::error_code& ec);
 
-  bool valid() const { return mutex_ != nullptr; }
-  bool alreadyExisted() const { return valid() && !file_.createdNew(); }
+  bool valid() const { return shared_ != nullptr; }
+  bool alreadyExisted() const { return valid() && !createdNew_; }
 
   // Takes the mutex, waiting at most `timeout` (kWaitForever: no bound). kSignaled or
   // kAbandoned mean that the calling thread owns it; on kFailed errno says why.
@@ -38,15 +44,15 @@ class NamedMutex {
   // the mutex.
   bool release();
 
-  // Drops the handle. Ownership that the calling thread still holds through this handle is
-  // released first: the thread's record of the robust mutexes it owns points into this handle's
-  // mapping, which must not go away under it. No other thread may own the mutex through this
-  // handle when it is closed.
+  // Drops the handle. Ownership is not touched: a mutex that a thread still owns stays owned
+  // (and is abandoned when that thread ends).
   void close();
 
+  struct Shared;  // opaque: the process's one reference to and mapping of the mutex
+
  private:
-  ObjectFile file_;
-  pthread_mutex_t* mutex_ = nullptr;
+  Shared* shared_ = nullptr;
+  bool createdNew_ = false;
 };
 
 }  // namespace merl::named

@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace merl::named {
 
@@ -73,6 +74,15 @@ class ObjectFile {
   // ec set when the mapping fails. The mapping lasts until unmap() or close().
   std::span<std::byte> map(std::error_code& ec);
   void unmap();
+  // Forgets the mapping without unmapping it: its pages stay in this process for good. For
+  // memory that something of the process may still point into.
+  void leaveMapped() {
+    base_ = nullptr;
+    mappedLength_ = 0;
+  }
+
+  // Device and inode of the object's file: equal for every reference to the same object.
+  std::pair<dev_t, ino_t> identity() const { return {dev_, ino_}; }
 
   // Drops this reference: unmaps, releases the lock and removes the file when no other
   // reference in any process remains. Does nothing on an invalid object.

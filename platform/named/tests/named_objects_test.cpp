@@ -310,6 +310,33 @@ TEST_F(NamedObjects, MutexIsRecursiveAndOwnedByTheTakingThread) {
   });
 }
 
+TEST_F(NamedObjects, ProbeThroughASecondHandleLeavesTheOwnerOwning) {
+  std::error_code ec;
+  auto lock = NamedMutex::create("srv.sl", ec);
+  ASSERT_FALSE(ec);
+  auto other = NamedMutex::create("srv.m1", ec);
+  ASSERT_FALSE(ec);
+  ASSERT_EQ(lock.wait(), WaitResult::kSignaled);
+  ASSERT_EQ(other.wait(), WaitResult::kSignaled);
+  {
+    // The owner probes its own lock through a handle of its own, as a busy test does.
+    auto probe = NamedMutex::open("srv.sl", ec);
+    ASSERT_FALSE(ec);
+    EXPECT_EQ(probe.wait(100ms), WaitResult::kSignaled);
+    EXPECT_TRUE(probe.release());
+  }
+  std::thread([&] { EXPECT_EQ(lock.wait(0ms), WaitResult::kTimeout); }).join();
+  {
+    // The process's last handle to a mutex is closed while the mutex is still owned. The
+    // release below walks the thread's list of owned mutexes, which runs through it.
+    auto last = NamedMutex::create("srv.m2", ec);
+    EXPECT_EQ(last.wait(), WaitResult::kSignaled);
+  }
+  EXPECT_TRUE(other.release());
+  EXPECT_TRUE(lock.release());
+  EXPECT_FALSE(lock.release());
+}
+
 TEST_F(NamedObjects, MutexOfAKilledOwnerIsAbandonedToTheNextWaiter) {
   std::error_code ec;
   auto mutex = NamedMutex::create("owner.sl", ec);
