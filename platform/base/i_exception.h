@@ -3,7 +3,6 @@
 // of places it passed through. Every library's own exceptions derive from it.
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <vector>
 
@@ -52,8 +51,10 @@ MERL_DECLARE_EXCEPTION(IInvalidParameter, IException);
 
 // Adds the caller's source location to an exception before it is thrown:
 //   throw located(WvccCommException(text, 5));
+// The compiler's built-ins stand in the caller's place (both g++ and clang give them).
 template <class E>
-E located(E exc, std::source_location where = std::source_location::current()) {
-  exc.addLocation({where.file_name(), where.function_name(), where.line()});
+E located(E exc, const char* file = __builtin_FILE(), const char* function = __builtin_FUNCTION(),
+          unsigned line = __builtin_LINE()) {
+  exc.addLocation({file, function, line});
   return exc;
 }

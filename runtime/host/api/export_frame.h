@@ -16,15 +16,15 @@ namespace wvcc {
 
 // Handler rows, combined into the set that one export has.
 enum Handler : unsigned {
-  kCommException = 1u << 0,       // mapCommunicationCode(error id)
+  kCommException = 1u << 0,          // mapCommunicationCode(error id)
   kZr600HandlerException = 1u << 1,  // 12
-  kLogonCancel = 1u << 2,         // 10
-  kDownlevelHost = 1u << 3,       // 17
-  kRstFileNotFound = 1u << 4,     // 16
-  kNoDefaultServer = 1u << 5,     // 15
-  kUnsupportedCcsid = 1u << 6,    // 8
-  kTranslationFailure = 1u << 7,  // 18
-  kInvalidSignZone = 1u << 8,     // 9
+  kLogonCancel = 1u << 2,            // 10
+  kDownlevelHost = 1u << 3,          // 17
+  kRstFileNotFound = 1u << 4,        // 16
+  kNoDefaultServer = 1u << 5,        // 15
+  kUnsupportedCcsid = 1u << 6,       // 8
+  kTranslationFailure = 1u << 7,     // 18
+  kInvalidSignZone = 1u << 8,        // 9
 };
 
 // The handler sets of the exports.

@@ -4,8 +4,13 @@
 #include <new>
 #include <utility>
 
+#include "platform/base/merl_home.h"
+#include "runtime/host/definitions/definition_file_save.h"
 #include "runtime/host/frame/error_log.h"
 #include "runtime/host/frame/return_code_mapper.h"
+#include "runtime/host/translation/translation_manager.h"
+#include "runtime/host/network/server_protocol_table.h"
+#include "runtime/host/security/security_manager.h"
 
 namespace {
 
@@ -34,9 +39,19 @@ void release(std::atomic<T*>& slot) {
   delete slot.exchange(nullptr, std::memory_order_acq_rel);
 }
 
+std::atomic<ServerProtocolTable*> theServerProtocolTable{nullptr};
 std::atomic<ReturnCodeMapper*> theReturnCodeMapper{nullptr};
 std::atomic<ErrorLog*> theErrorLog{nullptr};
+std::atomic<TranslationManager*> theTranslationManager{nullptr};
 std::atomic<int> userCount{0};
+
+// The security manager and the logon-file state it was read from; guarded by creationLock().
+struct SecurityManagerSlot {
+  std::shared_ptr<SecurityManager> manager;
+  wvcc::FileStamp logonFile;
+  bool firstCall = true;
+};
+SecurityManagerSlot theSecurityManager;
 
 // Counts the library itself as a user for as long as it is loaded.
 DdmGlobal libraryUser;
@@ -46,6 +61,35 @@ DdmGlobal libraryUser;
 ReturnCodeMapper* DdmGlobal::returnCodeMapper() { return lazyCreate(theReturnCodeMapper); }
 
 ErrorLog* DdmGlobal::errorLog() { return lazyCreate(theErrorLog); }
+
+TranslationManager* DdmGlobal::translationManager() {
+  return lazyCreate(theTranslationManager, 257ul);
+}
+
+ServerProtocolTable* DdmGlobal::serverProtocolTable() { return lazyCreate(theServerProtocolTable); }
+
+std::shared_ptr<SecurityManager> DdmGlobal::securMgr() {
+  std::lock_guard guard(creationLock());
+  SecurityManagerSlot& slot = theSecurityManager;
+  const wvcc::FileStamp now = wvcc::FileStamp::of(merl::nvkcomDir() / "GWQCSEC.TXT");
+  bool changed = false;
+  if (slot.firstCall) {
+    // A missing file is recorded as such, so that its first appearance counts as a change.
+    slot.logonFile = now;
+    slot.firstCall = false;
+  } else if (now.exists && now != slot.logonFile) {
+    slot.logonFile = now;
+    changed = true;
+  }
+  if (changed || !slot.manager) {
+    try {
+      slot.manager = std::make_shared<SecurityManager>();
+    } catch (const std::bad_alloc&) {
+      slot.manager.reset();
+    }
+  }
+  return slot.manager;
+}
 
 DdmGlobal::DdmGlobal() { initCounter(); }
 
@@ -60,6 +104,9 @@ void DdmGlobal::releaseAll() {
   // Deletion order: server protocol table, return-code mapper, host-server connection pool, DDM
   // conversation pool, ROC connection table, translation manager, alias manager, security
   // manager, and the error log last, so that its closing line follows what the others log.
+  release(theServerProtocolTable);
   release(theReturnCodeMapper);
+  release(theTranslationManager);
+  theSecurityManager.manager.reset();
   release(theErrorLog);
 }

@@ -6,16 +6,27 @@
 // order with the error log last, when the library's last user goes (static termination).
 
 #include <atomic>
+#include <memory>
 
 #include "runtime/host/api/wvcc_types.h"
 
 class ErrorLog;
 class ReturnCodeMapper;
+class TranslationManager;
+class ServerProtocolTable;
+class SecurityManager;
 
 class GWQCWVC9_API DdmGlobal {
  public:
   static ReturnCodeMapper* returnCodeMapper();
   static ErrorLog* errorLog();
+  // Throws what the translation manager's constructor throws (no conversion library).
+  static TranslationManager* translationManager();
+  static ServerProtocolTable* serverProtocolTable();
+  // The security manager, created anew when the logon file has changed since the last call (so
+  // that edits by other processes are seen). The caller shares ownership: a manager that is
+  // replaced meanwhile lives on until its last holder lets go. Null when it cannot be created.
+  static std::shared_ptr<SecurityManager> securMgr();
 
   // The library's static initialisation and termination count its users through these.
   DdmGlobal();

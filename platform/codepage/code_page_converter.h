@@ -1,0 +1,35 @@
+#pragma once
+// Conversion of text between two code pages, the engine of the conversion libraries.
+//
+// Pairs of single-byte code pages convert through a 256-entry table built once from iconv;
+// every other pair goes through iconv itself, with descriptors kept for reuse. Converters are
+// cached per pair for the life of the process. Thread-safe: any number of conversions may run
+// at once.
+
+#include <cstdint>
+#include <string>
+
+namespace merl::codepage {
+
+struct ConversionResult {
+  int code = 0;                  // a CODEPAGE_ result (codepage_results.h)
+  std::uint32_t sourceUsed = 0;  // source bytes converted before the conversion stopped
+  std::uint32_t targetUsed = 0;  // target bytes written
+};
+
+// Converts `sourceLength` bytes of `source` from code page `from` to code page `to` into
+// `target` (room for `targetSize` bytes). On CODEPAGE_OK `targetUsed` is the converted text's
+// length. On any other code the target's contents are unspecified.
+ConversionResult convert(std::uint32_t from, std::uint32_t to, const unsigned char* source,
+                         std::uint32_t sourceLength, unsigned char* target,
+                         std::uint32_t targetSize);
+
+// A one-line description of a failed conversion, for error texts.
+std::string describeFailure(int code, std::uint32_t from, std::uint32_t to,
+                            const ConversionResult& result);
+
+// Test hook: while `code` is non-zero every conversion fails with it (counts 0 and the source
+// length); 0 restores normal working. Each library that links this engine has its own setting.
+void forceResult(int code);
+
+}  // namespace merl::codepage

@@ -1,0 +1,70 @@
+#include "platform/codepage/code_page_table.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace merl::codepage {
+
+namespace {
+
+// Sorted by number.
+constexpr CodePage kCodePages[] = {
+    {37, "CP037", true},       {273, "CP273", true},   {277, "IBM277", true},
+    {278, "CP278", true},      {280, "CP280", true},   {284, "CP284", true},
+    {285, "CP285", true},      {297, "CP297", true},   {420, "CP420", true},
+    {424, "CP424", true},      {437, "CP437", true},   {500, "CP500", true},
+    {819, "CP819", true},      {850, "CP850", true},   {852, "CP852", true},
+    {871, "CP871", true},      {875, "CP875", true},   {930, "CP930", false},
+    {932, "CP932", false},     {936, "CP936", false},  {939, "CP939", false},
+    {949, "CP949", false},     {950, "CP950", false},  {1025, "CP1025", true},
+    {1026, "CP1026", true},    {1047, "CP1047", true}, {1140, "CP1140", true},
+    {1141, "CP1141", true},    {1142, "CP1142", true}, {1143, "CP1143", true},
+    {1144, "CP1144", true},    {1145, "CP1145", true}, {1146, "CP1146", true},
+    {1147, "CP1147", true},    {1148, "CP1148", true}, {1149, "CP1149", true},
+    {1200, "UTF-16BE", false}, {1208, "UTF-8", false}, {1250, "CP1250", true},
+    {1251, "CP1251", true},    {1252, "CP1252", true},
+};
+
+struct CcsidAlias {
+  std::uint32_t ccsid;
+  std::uint32_t codePage;
+};
+
+// CCSIDs whose number differs from their code page's. Sorted by CCSID.
+constexpr CcsidAlias kCcsidAliases[] = {
+    {5026, 930},    // Japanese Katakana host, extended
+    {5035, 939},    // Japanese Latin host, extended
+    {13488, 1200},  // UTF-16 big-endian
+};
+
+constexpr bool sortedCodePages() {
+  for (std::size_t i = 1; i < std::size(kCodePages); ++i)
+    if (kCodePages[i - 1].number >= kCodePages[i].number) return false;
+  return true;
+}
+constexpr bool sortedAliases() {
+  for (std::size_t i = 1; i < std::size(kCcsidAliases); ++i)
+    if (kCcsidAliases[i - 1].ccsid >= kCcsidAliases[i].ccsid) return false;
+  return true;
+}
+static_assert(sortedCodePages(), "kCodePages must be sorted by number");
+static_assert(sortedAliases(), "kCcsidAliases must be sorted by CCSID");
+
+}  // namespace
+
+const CodePage* findCodePage(std::uint32_t number) {
+  auto it = std::lower_bound(std::begin(kCodePages), std::end(kCodePages), number,
+                             [](const CodePage& page, std::uint32_t n) { return page.number < n; });
+  return it != std::end(kCodePages) && it->number == number ? &*it : nullptr;
+}
+
+std::optional<std::uint32_t> ccsidCodePage(std::uint32_t ccsid) {
+  auto it =
+      std::lower_bound(std::begin(kCcsidAliases), std::end(kCcsidAliases), ccsid,
+                       [](const CcsidAlias& alias, std::uint32_t c) { return alias.ccsid < c; });
+  if (it != std::end(kCcsidAliases) && it->ccsid == ccsid) return it->codePage;
+  if (findCodePage(ccsid)) return ccsid;
+  return std::nullopt;
+}
+
+}  // namespace merl::codepage

@@ -1,0 +1,181 @@
+// The conversion libraries GWQCCPXL and HLKNL (with HLKSV), loaded by name as the run-time
+// loads them, and their result codes.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/base/load_by_name.h"
+#include "platform/base/merl_home.h"
+#include "platform/codepage/codepage_results.h"
+#include "platform/gwqccpxl/gwqccpxl.h"
+#include "platform/hlknl/hlknl.h"
+
+namespace {
+
+std::string connectivity(const char* file) {
+  return (merl::programDir() / "connectivity" / file).string();
+}
+
+struct Outcome {
+  int code;
+  uint32_t sourceUsed, targetUsed, length;
+  std::string text;
+  std::string errText;  // HLKNL only
+};
+
+// One conversion through either library; `size` is the target's room, `length` the source's.
+class Libraries : public ::testing::Test {
+ protected:
+  Outcome viaFallback(uint32_t from, uint32_t to, const std::string& source, uint32_t size) {
+    auto convert = xl_.function<decltype(&GWQCXL_Convert)>("GWQCXL_Convert");
+    Outcome o{};
+    std::string target(size, '\0');
+    o.code = convert(from, to, reinterpret_cast<const unsigned char*>(source.data()),
+                     reinterpret_cast<unsigned char*>(target.data()),
+                     static_cast<uint32_t>(source.size()), size, &o.sourceUsed, &o.targetUsed,
+                     &o.length);
+    if (o.code == 0) o.text = target.substr(0, o.length);
+    return o;
+  }
+
+  Outcome viaConnectivity(uint32_t from, uint32_t to, const std::string& source, uint32_t size) {
+    auto convert = nl_.function<decltype(&hlkNL_ConvertCodePages)>("hlkNL_ConvertCodePages");
+    auto create = sv_.function<decltype(&hlkSV_CreateErrHandle)>("hlkSV_CreateErrHandle");
+    auto text = sv_.function<decltype(&hlkSV_GetErrText)>("hlkSV_GetErrText");
+    auto remove = sv_.function<decltype(&hlkSV_DeleteErrHandle)>("hlkSV_DeleteErrHandle");
+    HLK_ERR_HANDLE handle = nullptr;
+    EXPECT_EQ(create(&handle), 0);
+    Outcome o{};
+    std::string target(size, '\0');
+    o.code = convert(from, to, static_cast<uint32_t>(source.size()), size,
+                     reinterpret_cast<const unsigned char*>(source.data()),
+                     reinterpret_cast<unsigned char*>(target.data()), &o.sourceUsed, &o.targetUsed,
+                     &o.length, handle);
+    if (o.code == 0) o.text = target.substr(0, o.length);
+    char buffer[250];
+    uint32_t length = 0;
+    if (text(handle, buffer, sizeof buffer, &length) == 0) o.errText.assign(buffer, length);
+    remove(handle);
+    return o;
+  }
+
+  merl::LoadedLibrary xl_{"GWQCCPXL"};
+  merl::LoadedLibrary nl_{connectivity("libHLKNL.so")};
+  merl::LoadedLibrary sv_{connectivity("libHLKSV.so")};
+};
+
+TEST_F(Libraries, LoadByNameWithTheirEntryPoints) {
+  ASSERT_TRUE(xl_.loaded()) << xl_.error();
+  ASSERT_TRUE(nl_.loaded()) << nl_.error();
+  ASSERT_TRUE(sv_.loaded()) << sv_.error();
+  // The connectivity product is found only through its own directory.
+  EXPECT_FALSE(std::filesystem::exists(merl::programDir() / "libHLKNL.so"));
+}
+
+TEST_F(Libraries, ResultCodes) {
+  struct Case {
+    const char* what;
+    uint32_t from, to;
+    std::string source;
+    uint32_t size;
+    int code;
+    uint32_t sourceUsed, targetUsed;
+    std::string text;     // on success
+    const char* errText;  // the start of HLKNL's text on failure
+  };
+  const Case cases[] = {
+      {"table pair", 1252, 37, "AB1", 7, CODEPAGE_OK, 3, 3, "\xc1\xc2\xf1", nullptr},
+      {"iconv pair", 932, 930, "\x82\xa0", 5, CODEPAGE_OK, 2, 4, "\x0e\x44\x81\x0f", nullptr},
+      {"same page", 37, 37, "\xc1", 1, CODEPAGE_OK, 1, 1, "\xc1", nullptr},
+      {"empty", 1252, 37, "", 0, CODEPAGE_OK, 0, 0, "", nullptr},
+      {"undefined byte", 1252, 37,
+       "A\x81"
+       "B",
+       9, CODEPAGE_INVALID_INPUT, 1, 1, "",
+       "HLKNL0006: Conversion from code page 1252 to 37 stopped at source byte 1"},
+      {"no target character", 37, 437, "\xc1\x9f", 9, CODEPAGE_INVALID_INPUT, 1, 1, "",
+       "HLKNL0006"},
+      {"cut double byte", 932, 930, "A\x82", 9, CODEPAGE_INVALID_INPUT, 1, 1, "", "HLKNL0006"},
+      {"table target small", 1252, 37, "ABC", 2, CODEPAGE_TARGET_TOO_SMALL, 2, 2, "", "HLKNL0014"},
+      {"shift-in does not fit", 932, 930, "\x82\xa0", 3, CODEPAGE_TARGET_TOO_SMALL, 2, 3, "",
+       "HLKNL0014"},
+      {"unknown page", 1252, 12345, "A", 9, CODEPAGE_PAIR_NOT_SUPPORTED, 0, 0, "",
+       "HLKNL0101: Conversion from code page 1252 to 12345 is not supported."},
+      {"unknown same page", 12345, 12345, "A", 9, CODEPAGE_PAIR_NOT_SUPPORTED, 0, 0, "",
+       "HLKNL0101"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool hlk : {false, true}) {
+      Outcome o = hlk ? viaConnectivity(c.from, c.to, c.source, c.size)
+                      : viaFallback(c.from, c.to, c.source, c.size);
+      EXPECT_EQ(o.code, c.code) << (hlk ? "HLKNL" : "GWQCCPXL");
+      EXPECT_EQ(o.sourceUsed, c.sourceUsed);
+      EXPECT_EQ(o.targetUsed, c.targetUsed);
+      EXPECT_EQ(o.text, c.text);
+      if (hlk) {
+        if (c.errText) {
+          EXPECT_EQ(o.errText.rfind(c.errText, 0), 0u) << o.errText;
+        } else {
+          EXPECT_EQ(o.errText, "");
+        }
+      }
+    }
+  }
+}
+
+TEST_F(Libraries, MissingPointersAreRejected) {
+  auto xlConvert = xl_.function<decltype(&GWQCXL_Convert)>("GWQCXL_Convert");
+  auto nlConvert = nl_.function<decltype(&hlkNL_ConvertCodePages)>("hlkNL_ConvertCodePages");
+  unsigned char target[4];
+  uint32_t a = 0, b = 0, n = 0;
+  const unsigned char source[] = "A";
+  EXPECT_EQ(xlConvert(1252, 37, source, target, 1, 4, &a, &b, nullptr), CODEPAGE_REQUEST_REJECTED);
+  EXPECT_EQ(xlConvert(1252, 37, nullptr, target, 1, 4, &a, &b, &n), CODEPAGE_REQUEST_REJECTED);
+  EXPECT_EQ(nlConvert(1252, 37, 1, 4, source, nullptr, &a, &b, &n, nullptr),
+            CODEPAGE_REQUEST_REJECTED);
+  auto xlPage = xl_.function<decltype(&GWQCXL_Ccsid_To_CodePage)>("GWQCXL_Ccsid_To_CodePage");
+  EXPECT_EQ(xlPage(37, nullptr), CODEPAGE_REQUEST_REJECTED);
+}
+
+TEST_F(Libraries, CcsidsToCodePages) {
+  auto xlPage = xl_.function<decltype(&GWQCXL_Ccsid_To_CodePage)>("GWQCXL_Ccsid_To_CodePage");
+  auto nlPage = nl_.function<decltype(&hlkNL_CCSIDToCodePage)>("hlkNL_CCSIDToCodePage");
+  const std::pair<uint32_t, std::optional<uint32_t>> cases[] = {
+      {37, 37}, {1252, 1252}, {5026, 930}, {5035, 939}, {13488, 1200}, {12345, std::nullopt}};
+  for (auto [ccsid, page] : cases) {
+    uint32_t xl = 0, nl = 0;
+    EXPECT_EQ(xlPage(ccsid, &xl) == 0, page.has_value()) << ccsid;
+    EXPECT_EQ(nlPage(ccsid, &nl, nullptr) == 0, page.has_value()) << ccsid;
+    if (page) {
+      EXPECT_EQ(xl, *page);
+      EXPECT_EQ(nl, *page);
+    }
+  }
+}
+
+TEST_F(Libraries, ErrorTextIsCutToTheBufferButReportsItsLength) {
+  auto create = sv_.function<decltype(&hlkSV_CreateErrHandle)>("hlkSV_CreateErrHandle");
+  auto text = sv_.function<decltype(&hlkSV_GetErrText)>("hlkSV_GetErrText");
+  auto remove = sv_.function<decltype(&hlkSV_DeleteErrHandle)>("hlkSV_DeleteErrHandle");
+  auto page = nl_.function<decltype(&hlkNL_CCSIDToCodePage)>("hlkNL_CCSIDToCodePage");
+  HLK_ERR_HANDLE handle = nullptr;
+  ASSERT_EQ(create(&handle), 0);
+  char buffer[10] = {};
+  uint32_t length = 0;
+  EXPECT_NE(text(handle, buffer, sizeof buffer, &length), 0) << "no text yet";
+  uint32_t codePage = 0;
+  EXPECT_NE(page(99999, &codePage, handle), 0);
+  ASSERT_EQ(text(handle, buffer, 5, &length), 0);
+  const std::string expected = "HLKNL0202: CCSID 99999 has no code page.";
+  EXPECT_EQ(length, expected.size());
+  EXPECT_EQ(std::string(buffer, 5), expected.substr(0, 5));
+  EXPECT_EQ(buffer[5], '\0') << "nothing written past the size given";
+  remove(handle);
+}
+
+}  // namespace

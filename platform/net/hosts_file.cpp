@@ -1,0 +1,31 @@
+#include "platform/net/hosts_file.h"
+
+#include <strings.h>
+
+#include <charconv>
+#include <fstream>
+
+#include "platform/base/config_line.h"
+#include "platform/base/merl_home.h"
+
+namespace merl::net {
+
+std::optional<HostsEntry> lookUpHostsFile(const std::string& systemName) {
+  std::ifstream in(merlHome() / "hosts", std::ios::binary);
+  for (std::string line; in && std::getline(in, line);) {
+    const auto words = configLineWords(line);
+    if (words.size() < 2 || strcasecmp(words[0].c_str(), systemName.c_str()) != 0) continue;
+    HostsEntry entry{words[1], 0};
+    if (words.size() > 2) {
+      const std::string& offset = words[2];
+      const char* begin = offset.data() + (offset.front() == '+' ? 1 : 0);
+      const char* end = offset.data() + offset.size();
+      auto [next, error] = std::from_chars(begin, end, entry.portOffset);
+      if (error != std::errc() || next != end) continue;
+    }
+    return entry;
+  }
+  return std::nullopt;
+}
+
+}  // namespace merl::net

@@ -1,0 +1,435 @@
+#include "platform/profile/named_profile.h"
+
+#include <sqlite3.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <system_error>
+#include <thread>
+
+#include "platform/base/merl_home.h"
+
+namespace merl {
+
+namespace {
+
+// Long enough never to expire while another process writes, short enough that a stuck writer is
+// reported instead of hanging the caller for ever.
+constexpr int kBusyTimeoutMs = 30'000;
+constexpr std::size_t kMaxFileStem = 180;
+constexpr int kSchemaVersion = 1;
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS applications("
+    "  id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    "  name TEXT NOT NULL UNIQUE COLLATE NOCASE);"
+    "CREATE TABLE IF NOT EXISTS entries("
+    "  id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    "  application INTEGER NOT NULL,"
+    "  name TEXT NOT NULL COLLATE NOCASE,"
+    "  kind INTEGER NOT NULL,"
+    "  value,"
+    "  UNIQUE(application, name));"
+    "PRAGMA user_version = 1;";
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool plainFileChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+}
+
+std::uint64_t fnv1a(const std::string& text) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (char c : text) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+}  // namespace
+
+// One open database connection with its prepared-statement helper.
+struct NamedProfile::Db {
+  sqlite3* handle = nullptr;
+  std::string profile;
+
+  ~Db() { sqlite3_close_v2(handle); }
+
+  [[noreturn]] void fail(const std::string& what) const {
+    std::string text = "settings store \"" + profile + "\": " + what;
+    if (handle) text += ": " + std::string(sqlite3_errmsg(handle));
+    throw located(ProfileError(text));
+  }
+
+  void exec(const char* sql) const {
+    char* message = nullptr;
+    if (sqlite3_exec(handle, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+      std::string why = message ? message : "failed";
+      sqlite3_free(message);
+      throw located(ProfileError("settings store \"" + profile + "\": " + why));
+    }
+  }
+
+  class Stmt {
+   public:
+    Stmt(const Db& db, const char* sql) : db_(db) {
+      if (sqlite3_prepare_v2(db.handle, sql, -1, &stmt_, nullptr) != SQLITE_OK)
+        db.fail("cannot prepare a statement");
+    }
+    ~Stmt() { sqlite3_finalize(stmt_); }
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+
+    Stmt& text(int index, const std::string& value) {
+      check(sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()),
+                              SQLITE_TRANSIENT));
+      return *this;
+    }
+    Stmt& blob(int index, const std::string& value) {
+      // A zero-length blob must still be a blob, not NULL: bind a non-null pointer.
+      static const char kEmpty = 0;
+      check(sqlite3_bind_blob(stmt_, index, value.empty() ? &kEmpty : value.data(),
+                              static_cast<int>(value.size()), SQLITE_TRANSIENT));
+      return *this;
+    }
+    Stmt& integer(int index, long long value) {
+      check(sqlite3_bind_int64(stmt_, index, value));
+      return *this;
+    }
+    // True while a row is available.
+    bool step() {
+      int rc = sqlite3_step(stmt_);
+      if (rc == SQLITE_ROW) return true;
+      if (rc == SQLITE_DONE) return false;
+      db_.fail("statement failed");
+    }
+    std::string columnBytes(int column) const {
+      const void* data = sqlite3_column_blob(stmt_, column);
+      int size = sqlite3_column_bytes(stmt_, column);
+      return data ? std::string(static_cast<const char*>(data), static_cast<std::size_t>(size))
+                  : std::string();
+    }
+    long long columnInteger(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+   private:
+    void check(int rc) const {
+      if (rc != SQLITE_OK) db_.fail("cannot bind a value");
+    }
+    const Db& db_;
+    sqlite3_stmt* stmt_ = nullptr;
+  };
+
+  // One write transaction: begun immediately (so that the busy timeout covers the whole wait for
+  // the write lock), rolled back unless committed.
+  class Transaction {
+   public:
+    explicit Transaction(const Db& db) : db_(db) { db.exec("BEGIN IMMEDIATE"); }
+    ~Transaction() {
+      if (!done_) sqlite3_exec(db_.handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    void commit() {
+      db_.exec("COMMIT");
+      done_ = true;
+    }
+
+   private:
+    const Db& db_;
+    bool done_ = false;
+  };
+
+  // The id of an application, or 0 when it does not exist.
+  long long applicationId(const std::string& application) const {
+    Stmt find(*this, "SELECT id FROM applications WHERE name = ?1");
+    find.text(1, application);
+    return find.step() ? find.columnInteger(0) : 0;
+  }
+};
+
+std::filesystem::path NamedProfile::databaseFile(const std::string& profileName) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string stem;
+  for (char c : profileName) {
+    char lower = lowerAscii(c);
+    if (plainFileChar(lower)) {
+      stem += lower;
+    } else {
+      auto byte = static_cast<unsigned char>(lower);
+      stem += '%';
+      stem += kHex[byte >> 4];
+      stem += kHex[byte & 15];
+    }
+  }
+  if (stem.size() > kMaxFileStem) {
+    // Keep file names within NAME_MAX; the hash of the case-folded name keeps them distinct.
+    std::string folded;
+    for (char c : profileName) folded += lowerAscii(c);
+    char hash[20];
+    std::snprintf(hash, sizeof hash, "~%016llx", static_cast<unsigned long long>(fnv1a(folded)));
+    stem = stem.substr(0, kMaxFileStem) + hash;
+  }
+  return settingsDir() / (stem + ".db");
+}
+
+NamedProfile::NamedProfile(const std::string& profileName)
+    : name_(profileName), db_(std::make_unique<Db>()) {
+  db_->profile = profileName;
+  std::error_code ec;
+  std::filesystem::create_directories(settingsDir(), ec);
+  if (ec) db_->fail("cannot create " + settingsDir().string() + ": " + ec.message());
+  const auto file = databaseFile(profileName);
+  if (sqlite3_open_v2(file.c_str(), &db_->handle,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK)
+    db_->fail("cannot open " + file.string());
+  sqlite3_busy_timeout(db_->handle, kBusyTimeoutMs);
+
+  // Switching a new database to the write-ahead log needs a moment of exclusive access; when
+  // another process is doing the same, wait (bounded) and try again.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  for (;;) {
+    try {
+      Db::Stmt mode(*db_, "PRAGMA journal_mode = WAL");
+      if (mode.step() && mode.columnBytes(0) == "wal") break;
+      db_->fail("cannot switch to the write-ahead log");
+    } catch (const ProfileError&) {
+      int rc = sqlite3_errcode(db_->handle);
+      if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || std::chrono::steady_clock::now() > deadline)
+        throw;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // Every committed write reaches the disk before the call returns.
+  db_->exec("PRAGMA synchronous = FULL");
+
+  long long schema = 0;
+  {
+    // Finished before the write below: a statement left open would hold an old snapshot, and
+    // the write could then not start.
+    Db::Stmt version(*db_, "PRAGMA user_version");
+    if (version.step()) schema = version.columnInteger(0);
+  }
+  if (schema < kSchemaVersion) {
+    Db::Transaction create(*db_);
+    db_->exec(kSchema);
+    create.commit();
+  }
+}
+
+NamedProfile::~NamedProfile() = default;
+
+struct NamedProfile::Value {
+  ValueKind kind = ValueKind::kText;
+  std::string bytes;
+  long long number = 0;
+};
+
+void NamedProfile::setDefaultApplication(const char* application) {
+  if (!application) throw located(ProfileError("no application name given"));
+  defaultApplication_ = application;
+  hasDefault_ = true;
+}
+
+std::string NamedProfile::applicationOrDefault(const char* application) const {
+  if (application) return application;
+  if (!hasDefault_)
+    throw located(ProfileError("settings store \"" + name_ + "\": no default application set"));
+  return defaultApplication_;
+}
+
+namespace {
+
+std::string keyText(const char* key) {
+  if (!key) throw located(ProfileError("no key name given"));
+  return key;
+}
+
+}  // namespace
+
+bool NamedProfile::containsApplication(const char* application) const {
+  return db_->applicationId(applicationOrDefault(application)) != 0;
+}
+
+bool NamedProfile::containsKey(const char* key, const char* application) const {
+  Db::Stmt find(*db_,
+                "SELECT 1 FROM entries JOIN applications a ON a.id = entries.application "
+                "WHERE a.name = ?1 AND entries.name = ?2");
+  find.text(1, applicationOrDefault(application)).text(2, keyText(key));
+  return find.step();
+}
+
+NamedProfile::Value NamedProfile::readValue(const char* key, const char* application) const {
+  const std::string app = applicationOrDefault(application);
+  const std::string name = keyText(key);
+  Db::Stmt find(*db_,
+                "SELECT entries.kind, entries.value FROM entries "
+                "JOIN applications a ON a.id = entries.application "
+                "WHERE a.name = ?1 AND entries.name = ?2");
+  find.text(1, app).text(2, name);
+  if (!find.step())
+    throw located(ProfileError("settings store \"" + name_ + "\": no key \"" + name +
+                               "\" in application \"" + app + "\""));
+  Value value;
+  value.kind = static_cast<ValueKind>(find.columnInteger(0));
+  if (value.kind == ValueKind::kInteger)
+    value.number = find.columnInteger(1);
+  else
+    value.bytes = find.columnBytes(1);
+  return value;
+}
+
+std::string NamedProfile::textWithKey(const char* key, const char* application) const {
+  Value value = readValue(key, application);
+  return value.kind == ValueKind::kInteger ? std::to_string(value.number) : value.bytes;
+}
+
+long long NamedProfile::integerWithKey(const char* key, const char* application) const {
+  Value value = readValue(key, application);
+  if (value.kind == ValueKind::kInteger) return value.number;
+  const std::string& text = value.bytes;
+  const char* first = text.data();
+  const char* last = first + text.size();
+  if (first != last && *first == '+') ++first;
+  long long number = 0;
+  auto [end, ec] = std::from_chars(first, last, number);
+  if (ec != std::errc() || end != last || first == last)
+    throw located(ProfileError("settings store \"" + name_ + "\": the value of key \"" +
+                               std::string(key) + "\" is not a whole number"));
+  return number;
+}
+
+NamedProfile::ValueKind NamedProfile::kindOfKey(const char* key, const char* application) const {
+  return readValue(key, application).kind;
+}
+
+void NamedProfile::setValue(const char* key, ValueKind kind, const std::string& bytes,
+                            long long number, const char* application) {
+  const std::string app = applicationOrDefault(application);
+  const std::string name = keyText(key);
+  Db::Transaction write(*db_);
+  Db::Stmt addApplication(*db_, "INSERT INTO applications(name) VALUES(?1) ON CONFLICT DO NOTHING");
+  addApplication.text(1, app).step();
+  const long long appId = db_->applicationId(app);
+  // The upsert keeps the row (its place in the order and its spelling) of an existing key.
+  Db::Stmt put(*db_,
+               "INSERT INTO entries(application, name, kind, value) VALUES(?1, ?2, ?3, ?4) "
+               "ON CONFLICT(application, name) DO UPDATE SET kind = excluded.kind, "
+               "value = excluded.value");
+  put.integer(1, appId).text(2, name).integer(3, static_cast<long long>(kind));
+  if (kind == ValueKind::kInteger)
+    put.integer(4, number);
+  else
+    put.blob(4, bytes);
+  put.step();
+  write.commit();
+}
+
+void NamedProfile::setText(const char* key, const std::string& value, const char* application) {
+  setValue(key, ValueKind::kText, value, 0, application);
+}
+
+void NamedProfile::setInteger(const char* key, long long value, const char* application) {
+  setValue(key, ValueKind::kInteger, {}, value, application);
+}
+
+void NamedProfile::setBinary(const char* key, const std::string& bytes, const char* application) {
+  setValue(key, ValueKind::kBinary, bytes, 0, application);
+}
+
+void NamedProfile::removeKey(const char* key, const char* application) {
+  const std::string app = applicationOrDefault(application);
+  const std::string name = keyText(key);
+  Db::Transaction write(*db_);
+  Db::Stmt remove(*db_,
+                  "DELETE FROM entries WHERE name = ?2 AND application = "
+                  "(SELECT id FROM applications WHERE name = ?1)");
+  remove.text(1, app).text(2, name).step();
+  if (sqlite3_changes(db_->handle) == 0)
+    throw located(ProfileError("settings store \"" + name_ + "\": no key \"" + name +
+                               "\" in application \"" + app + "\" to remove"));
+  write.commit();
+}
+
+void NamedProfile::removeApplication(const char* application) {
+  const std::string app = applicationOrDefault(application);
+  Db::Transaction write(*db_);
+  const long long appId = db_->applicationId(app);
+  if (appId == 0)
+    throw located(
+        ProfileError("settings store \"" + name_ + "\": no application \"" + app + "\" to remove"));
+  Db::Stmt keys(*db_, "DELETE FROM entries WHERE application = ?1");
+  keys.integer(1, appId).step();
+  Db::Stmt remove(*db_, "DELETE FROM applications WHERE id = ?1");
+  remove.integer(1, appId).step();
+  write.commit();
+}
+
+std::vector<std::string> NamedProfile::keyNames(const char* application) const {
+  Db::Stmt list(*db_,
+                "SELECT entries.name FROM entries JOIN applications a "
+                "ON a.id = entries.application WHERE a.name = ?1 ORDER BY entries.id");
+  list.text(1, applicationOrDefault(application));
+  std::vector<std::string> names;
+  while (list.step()) names.push_back(list.columnBytes(0));
+  return names;
+}
+
+std::vector<std::string> NamedProfile::applicationNames() const {
+  Db::Stmt list(*db_, "SELECT name FROM applications ORDER BY id");
+  std::vector<std::string> names;
+  while (list.step()) names.push_back(list.columnBytes(0));
+  return names;
+}
+
+std::string NamedProfile::keyName(const char* key, const char* application) const {
+  const std::string app = applicationOrDefault(application);
+  const std::string name = keyText(key);
+  Db::Stmt find(*db_,
+                "SELECT entries.name FROM entries JOIN applications a "
+                "ON a.id = entries.application WHERE a.name = ?1 AND entries.name = ?2");
+  find.text(1, app).text(2, name);
+  if (!find.step())
+    throw located(ProfileError("settings store \"" + name_ + "\": no key \"" + name +
+                               "\" in application \"" + app + "\""));
+  return find.columnBytes(0);
+}
+
+std::string NamedProfile::applicationName(const char* application) const {
+  const std::string app = applicationOrDefault(application);
+  Db::Stmt find(*db_, "SELECT name FROM applications WHERE name = ?1");
+  find.text(1, app);
+  if (!find.step())
+    throw located(ProfileError("settings store \"" + name_ + "\": no application \"" + app + "\""));
+  return find.columnBytes(0);
+}
+
+bool ProfileCursor::setToFirst() {
+  names_ = readNames();
+  position_ = 0;
+  return isValid();
+}
+
+bool ProfileCursor::setToNext() {
+  if (position_ < names_.size()) ++position_;
+  return isValid();
+}
+
+const std::string& ProfileCursor::name() const {
+  if (!isValid()) throw located(ProfileError("the cursor is not on a name"));
+  return names_[position_];
+}
+
+KeyCursor::KeyCursor(const NamedProfile& profile, const char* application)
+    : ProfileCursor(profile), application_(profile.applicationOrDefault(application)) {}
+
+std::vector<std::string> KeyCursor::readNames() const {
+  return profile_.keyNames(application_.c_str());
+}
+
+std::vector<std::string> ApplicationCursor::readNames() const {
+  return profile_.applicationNames();
+}
+
+}  // namespace merl

@@ -1,0 +1,65 @@
+#include "platform/ui/scripted_logon_prompt.h"
+
+namespace merl::ui {
+
+void ScriptedLogonPrompt::answerOk(std::string userId, std::string password) {
+  std::lock_guard guard(lock_);
+  script_.push_back({BoxAnswer::kOk, std::move(userId), std::move(password)});
+}
+
+void ScriptedLogonPrompt::answerCancel() {
+  std::lock_guard guard(lock_);
+  script_.push_back({BoxAnswer::kCancel, {}, {}});
+}
+
+void ScriptedLogonPrompt::answerYes() {
+  std::lock_guard guard(lock_);
+  script_.push_back({BoxAnswer::kYes, {}, {}});
+}
+
+void ScriptedLogonPrompt::answerNo() {
+  std::lock_guard guard(lock_);
+  script_.push_back({BoxAnswer::kNo, {}, {}});
+}
+
+BoxAnswer ScriptedLogonPrompt::logon(LogonBox& box) {
+  std::lock_guard guard(lock_);
+  shown_.emplace_back(box);
+  if (script_.empty()) return BoxAnswer::kCancel;
+  Answer next = std::move(script_.front());
+  script_.pop_front();
+  if (next.answer == BoxAnswer::kOk) {
+    box.userId = std::move(next.userId);
+    box.password = std::move(next.password);
+  }
+  return next.answer;
+}
+
+BoxAnswer ScriptedLogonPrompt::message(const MessageBox& box) {
+  std::lock_guard guard(lock_);
+  shown_.emplace_back(box);
+  if (script_.empty()) return box.defaultAnswer;
+  BoxAnswer answer = script_.front().answer;
+  script_.pop_front();
+  return answer;
+}
+
+std::vector<ScriptedLogonPrompt::Shown> ScriptedLogonPrompt::shown() const {
+  std::lock_guard guard(lock_);
+  return shown_;
+}
+
+std::vector<LogonBox> ScriptedLogonPrompt::logons() const {
+  std::lock_guard guard(lock_);
+  std::vector<LogonBox> result;
+  for (const Shown& box : shown_)
+    if (const auto* logon = std::get_if<LogonBox>(&box)) result.push_back(*logon);
+  return result;
+}
+
+std::size_t ScriptedLogonPrompt::unanswered() const {
+  std::lock_guard guard(lock_);
+  return script_.size();
+}
+
+}  // namespace merl::ui

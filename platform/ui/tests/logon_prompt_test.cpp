@@ -1,0 +1,47 @@
+#include "platform/ui/logon_prompt.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/scripted_logon_prompt.h"
+
+namespace {
+
+using merl::ui::BoxAnswer;
+using merl::ui::LogonBox;
+using merl::ui::MessageBox;
+
+TEST(LogonPrompt, WithoutADisplayLogonsAreCancelledAndBoxesTakeTheirDefault) {
+  LogonBox box{"SYS1", "JOE", "", "", false};
+  EXPECT_EQ(merl::ui::logonPrompt()->logon(box), BoxAnswer::kCancel);
+  EXPECT_EQ(box.userId, "JOE");
+  MessageBox question;
+  question.buttons = MessageBox::Buttons::kYesNo;
+  question.defaultAnswer = BoxAnswer::kNo;
+  EXPECT_EQ(merl::ui::logonPrompt()->message(question), BoxAnswer::kNo);
+}
+
+TEST(LogonPrompt, AScriptedPromptAnswersInOrderAndRecordsEveryBox) {
+  auto scripted = std::make_shared<merl::ui::ScriptedLogonPrompt>();
+  {
+    merl::ui::ScopedLogonPrompt scope(scripted);
+    scripted->answerYes();
+    scripted->answerOk("ANN", "pw");
+    scripted->answerNo();
+    MessageBox question;
+    question.buttons = MessageBox::Buttons::kYesNo;
+    EXPECT_EQ(merl::ui::logonPrompt()->message(question), BoxAnswer::kYes);
+    LogonBox box{"SYS1", "", "", "", true};
+    EXPECT_EQ(merl::ui::logonPrompt()->logon(box), BoxAnswer::kOk);
+    EXPECT_EQ(box.userId + "/" + box.password, "ANN/pw");
+    EXPECT_EQ(merl::ui::logonPrompt()->message(question), BoxAnswer::kNo);
+    // Script used up: a logon is cancelled, a box takes its default.
+    EXPECT_EQ(merl::ui::logonPrompt()->logon(box), BoxAnswer::kCancel);
+    EXPECT_EQ(merl::ui::logonPrompt()->message(question), BoxAnswer::kOk);
+    EXPECT_EQ(scripted->shown().size(), 5u);
+    ASSERT_EQ(scripted->logons().size(), 2u);
+    EXPECT_EQ(scripted->logons()[0].userId, "") << "recorded as shown, before the answer";
+  }
+  EXPECT_NE(merl::ui::logonPrompt(), scripted) << "the scope restores the headless prompt";
+}
+
+}  // namespace

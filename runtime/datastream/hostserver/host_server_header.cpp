@@ -1,0 +1,29 @@
+#include "runtime/datastream/hostserver/host_server_header.h"
+
+#include "platform/base/byte_order.h"
+#include "runtime/datastream/hostserver/wire_writer.h"
+
+void HostServerHeader::compose(unsigned char* buffer, U4& pos) const {
+  WireWriter out(buffer + pos);
+  out.u4(totalLength_);
+  out.u2(headerId_);
+  out.u2(serverId_);
+  out.u4(instance_);
+  out.u4(correlationId_);
+  out.u2(templateLength_);
+  out.u2(requestId_);
+  pos += getLength();
+}
+
+void HostServerHeader::decompose(DsBytes data, U4& pos) {
+  requireBytes(data, pos, getLength(), "host-server header");
+  const unsigned char* p = data.data() + pos;
+  totalLength_ = merl::getU32BE(p);
+  headerId_ = merl::getU16BE(p + 4);
+  serverId_ = merl::getU16BE(p + 6);
+  instance_ = merl::getU32BE(p + 8);
+  correlationId_ = merl::getU32BE(p + 12);
+  templateLength_ = merl::getU16BE(p + 16);
+  requestId_ = merl::getU16BE(p + 18);
+  pos += getLength();
+}

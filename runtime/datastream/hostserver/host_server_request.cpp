@@ -1,0 +1,45 @@
+#include "runtime/datastream/hostserver/host_server_request.h"
+
+#include <cassert>
+#include <string>
+
+#include "platform/base/byte_order.h"
+#include "runtime/datastream/ds_decode_error.h"
+
+void HostServerRequest::compose(unsigned char* buffer, U4& pos) const {
+  // The body first: a request whose body length is computed while writing (a program call) gets
+  // its header from what was written.
+  WireWriter body(buffer + pos + hostserver::kHeaderLength);
+  composeBody(body);
+  const U4 total = static_cast<U4>(hostserver::kHeaderLength + body.written());
+  assert(total == length_ && "a request's getLength() must agree with what it composes");
+  U4 headerPos = pos;
+  HostServerHeader(total, serverId_, templateLength(total), requestId_).compose(buffer, headerPos);
+  pos += total;
+}
+
+DsBytes HostServerReply::recordAt(DsBytes data, U4 pos) {
+  HostServerHeader header;
+  U4 p = pos;
+  header.decompose(data, p);
+  const U4 total = header.totalLength();
+  if (total < hostserver::kHeaderLength || total > data.size() - pos)
+    wvcc::throwDecodeError("host-server record at offset " + std::to_string(pos) + " announces " +
+                           std::to_string(total) + " bytes, " + std::to_string(data.size() - pos) +
+                           " received");
+  return data.subspan(pos, total);
+}
+
+U2 HostServerReply::u2At(DsBytes record, U4 offset, const char* field) {
+  return merl::getU16BE(bytesAt(record, offset, 2, field));
+}
+
+U4 HostServerReply::u4At(DsBytes record, U4 offset, const char* field) {
+  return merl::getU32BE(bytesAt(record, offset, 4, field));
+}
+
+const unsigned char* HostServerReply::bytesAt(DsBytes record, U4 offset, std::size_t count,
+                                              const char* field) {
+  requireBytes(record, offset, count, field);
+  return record.data() + offset;
+}

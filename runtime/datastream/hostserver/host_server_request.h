@@ -1,0 +1,50 @@
+#pragma once
+// Bases of the host-server requests and replies.
+//
+// A request is the 20-byte header followed by a body that each class writes. Its getLength() is
+// known at construction; compose() writes the body, then the header with the length actually
+// written, and advances pos by that length. decompose() is the DsItem default.
+//
+// A reply reads a received record. Every read is bounded by the record: the total length in the
+// header must be at least 20 and no more than was received, and a field beyond it is the decode
+// error (WvccCommException, logged). compose() and getLength() are the DsItem defaults.
+
+#include "runtime/datastream/ds_item.h"
+#include "runtime/datastream/hostserver/host_server_header.h"
+#include "runtime/datastream/hostserver/wire_writer.h"
+
+class HostServerRequest : public DsItem {
+ public:
+  void compose(unsigned char* buffer, U4& pos) const override;
+  U4 getLength() const override { return length_; }
+
+  U2 serverId() const { return serverId_; }
+  U2 requestId() const { return requestId_; }
+
+ protected:
+  HostServerRequest(U2 serverId, U2 requestId, U4 length)
+      : serverId_(serverId), requestId_(requestId), length_(length) {}
+
+  // Writes everything behind the header.
+  virtual void composeBody(WireWriter& out) const = 0;
+  // The header's template length: the bytes behind the header, unless a request says otherwise.
+  virtual U2 templateLength(U4 totalLength) const {
+    return static_cast<U2>(totalLength - hostserver::kHeaderLength);
+  }
+
+ private:
+  U2 serverId_;
+  U2 requestId_;
+  U4 length_;
+};
+
+class HostServerReply : public DsItem {
+ protected:
+  // The record that begins at data[pos], exactly as long as its header says.
+  static DsBytes recordAt(DsBytes data, U4 pos);
+  static U2 u2At(DsBytes record, U4 offset, const char* field);
+  static U4 u4At(DsBytes record, U4 offset, const char* field);
+  // The `count` bytes at `offset`.
+  static const unsigned char* bytesAt(DsBytes record, U4 offset, std::size_t count,
+                                      const char* field);
+};

@@ -1,0 +1,9 @@
+#pragma once
+// Clearing memory that held a password or a value derived from one, in a way the compiler may not
+// drop as a dead store.
+
+#include <string.h>
+
+#include <cstddef>
+
+inline void secureWipe(void* data, std::size_t size) { explicit_bzero(data, size); }

@@ -1,0 +1,26 @@
+#pragma once
+// Test helper: host (EBCDIC, CCSID 37) bytes made with the C library's converter, independently
+// of the run-time library's own translation code.
+
+#include <iconv.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace roc_test {
+
+inline std::string ebcdic(const std::string& text) {
+  iconv_t cd = iconv_open("IBM037", "ISO-8859-1");
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no IBM037 converter");
+  std::string out(text.size(), '\0');
+  char* in = const_cast<char*>(text.data());
+  char* to = out.data();
+  size_t inLeft = text.size();
+  size_t outLeft = out.size();
+  const size_t rc = iconv(cd, &in, &inLeft, &to, &outLeft);
+  iconv_close(cd);
+  if (rc == static_cast<size_t>(-1) || inLeft != 0) throw std::runtime_error("iconv failed");
+  return out;
+}
+
+}  // namespace roc_test

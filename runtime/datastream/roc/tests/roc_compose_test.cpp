@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/i_exception.h"
+#include "runtime/datastream/roc/roc_envelope.h"
+#include "runtime/datastream/roc/roc_item.h"
+#include "runtime/datastream/roc/roc_value_items.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes compose(const DsItem& item) {
+  Bytes buffer(item.getLength(), 0xEE);
+  U4 pos = 0;
+  item.compose(buffer.data(), pos);
+  EXPECT_EQ(pos, buffer.size()) << "compose did not move by getLength()";
+  return buffer;
+}
+
+// The request shape every caller builds: envelope, outer and inner header, then the common
+// children (13, an empty 0x4002 item, the function code and the number of items that follow).
+std::unique_ptr<RocEnvelope> request(U4 function, std::vector<DsItem*> items) {
+  auto envelope = std::make_unique<RocEnvelope>();
+  auto* outer = new RocOuterRequest(false);
+  auto* inner = new RocInnerRequest(true);
+  inner->addChild(new DsU2Item(13));
+  inner->addChild(new RocTextItem(nullptr, 0));
+  inner->addChild(new DsU4Item(function));
+  inner->addChild(new DsU2Item(static_cast<U2>(items.size())));
+  for (DsItem* item : items) inner->addChild(item);
+  outer->addChild(inner);
+  envelope->addChild(outer);
+  return envelope;
+}
+
+TEST(RocRequest, AttributeExchangeComposesToItsExactBytes) {
+  auto envelope = request(0x400, {});
+  const U2 id = RocItem::currentCorrelationId();
+  const auto hi = static_cast<unsigned char>(id >> 8);
+  const auto lo = static_cast<unsigned char>(id);
+  EXPECT_EQ(compose(*envelope), (Bytes{0x00, 0x1C, 0x00, 0x01, 0x00, 0x18, 0x00, 0x02, hi,   lo,
+                                       0x00, 0x12, 0x00, 0x04, hi,   lo,   0x00, 0x0D, 0x40, 0x02,
+                                       0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00}));
+}
+
+TEST(RocRequest, HostCommandLengthsCountEveryHeader) {
+  const std::string command = "\xC4\xE2\xD7\xD3\xC9\xC2";  // six host characters
+  auto envelope = request(0x1301, {new RocTextItem(command.data(), 6)});
+  const Bytes wire = compose(*envelope);
+  ASSERT_EQ(wire.size(), 38u);
+  EXPECT_EQ(wire[1], 38);   // envelope
+  EXPECT_EQ(wire[5], 34);   // outer request
+  EXPECT_EQ(wire[11], 28);  // inner request
+  EXPECT_EQ(Bytes(wire.begin() + 28, wire.end()),
+            (Bytes{0x40, 0x02, 0x00, 0x06, 0xC4, 0xE2, 0xD7, 0xD3, 0xC9, 0xC2}));
+}
+
+TEST(RocRequest, OuterTakesANewIdAndInnerKeepsIt) {
+  RocOuterRequest first;
+  RocInnerRequest firstInner;
+  RocOuterRequest second;
+  EXPECT_EQ(firstInner.correlationId(), first.correlationId());
+  EXPECT_EQ(second.correlationId(), static_cast<U2>(first.correlationId() + 1));
+  EXPECT_EQ(RocItem::currentCorrelationId(), second.correlationId());
+  EXPECT_EQ(RocOuterRequest(true).correlationId(), second.correlationId());
+
+  while (RocItem::currentCorrelationId() != 0xFFFF) RocItem::nextCorrelationId();
+  EXPECT_EQ(RocOuterRequest().correlationId(), 0);
+  EXPECT_EQ(RocItem::nextCorrelationId(), 1);
+}
+
+TEST(RocRequest, ProgramCallItemsCompose) {
+  auto* descriptors = new RocParameterListItem;
+  for (U2 word : {U2{1}, U2{0x0100}, U2{3}}) descriptors->addChild(new DsU2Item(word));
+  const char data[] = {'\x01', '\x02', '\x03'};
+  const struct {
+    DsItem* item;
+    Bytes wire;
+  } cases[] = {
+      {new RocProgramDataItem(data, 3), {0x40, 0x08, 0x00, 0x03, 0x01, 0x02, 0x03}},
+      {new RocTextItem("\x5C\xD3", 2), {0x40, 0x02, 0x00, 0x02, 0x5C, 0xD3}},
+      {descriptors, {0x40, 0x09, 0x00, 0x06, 0x00, 0x01, 0x01, 0x00, 0x00, 0x03}},
+      {new RocIntegerItem(1, 0xAB), {0x40, 0x03, 0x00, 0x01, 0xAB}},
+      {new RocIntegerItem(2, 0xABCD), {0x40, 0x03, 0x00, 0x02, 0xAB, 0xCD}},
+      {new RocIntegerItem(4, 0x01020304), {0x40, 0x03, 0x00, 0x04, 0x01, 0x02, 0x03, 0x04}},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<DsItem> item(c.item);
+    EXPECT_EQ(compose(*item), c.wire) << std::hex << item->codePoint();
+  }
+
+  // A clone of the descriptor list is a deep copy.
+  RocParameterListItem list;
+  list.addChild(new DsU2Item(7));
+  std::unique_ptr<DsItem> copy(list.clone());
+  list.addChild(new DsU2Item(8));
+  EXPECT_EQ(compose(*copy), (Bytes{0x40, 0x09, 0x00, 0x02, 0x00, 0x07}));
+}
+
+TEST(RocRequest, ValuesThatDoNotFitTheirFieldsAreRefused) {
+  EXPECT_THROW(RocIntegerItem(3, 1), IInvalidParameter);
+  EXPECT_THROW(RocIntegerItem(1, 0x100), IInvalidParameter);
+  EXPECT_THROW(RocIntegerItem(2, 0x10000), IInvalidParameter);
+
+  // A request whose envelope would exceed a 16-bit length is not composed with a cut length.
+  const std::string big(0xFFF0, '\x40');
+  auto envelope = request(0x1301, {new RocTextItem(big.data(), static_cast<U2>(big.size()))});
+  Bytes buffer(envelope->getLength());
+  U4 pos = 0;
+  EXPECT_THROW(envelope->compose(buffer.data(), pos), IInvalidParameter);
+}
+
+TEST(RocRequest, DataItemsAreFoundByTheirCodePointOnly) {
+  auto envelope = request(0x1403, {new RocTextItem("A", 1), new RocProgramDataItem("B", 1)});
+  auto* program = dynamic_cast<RocDataItem*>(envelope->find(RocProgramDataItem::kCodePoint));
+  ASSERT_NE(program, nullptr);
+  EXPECT_EQ(std::string(program->value()->text(), program->valueLength()), "B");
+  // The empty 0x4002 item comes first in document order.
+  auto* text = dynamic_cast<RocDataItem*>(envelope->find(RocTextItem::kCodePoint));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->valueLength(), 0u);
+  EXPECT_EQ(text->value(), nullptr);
+  EXPECT_EQ(envelope->find(0x4009), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,386 @@
+#include "runtime/host/conversation/conversation.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "common/appc_frames.h"
+#include "platform/base/byte_order.h"
+#include "runtime/datastream/ds_decode_error.h"  // the decode error for a malformed length
+#include "runtime/host/api/network_exports.h"
+#include "runtime/host/conversation/conversation_libraries.h"
+#include "runtime/host/frame/ddm_global.h"
+#include "runtime/host/frame/error_log.h"
+#include "runtime/host/frame/message_text.h"
+#include "runtime/host/frame/wvcc_exceptions.h"
+#include "runtime/host/network/server_protocol_table.h"
+
+namespace {
+
+constexpr U4 kInitialBufferSize = 2048;
+constexpr int kTooLong = 4;
+constexpr int kNoBuffer = 5;
+constexpr unsigned long kNoBufferErrorId = 5;
+constexpr unsigned long kTooLongMessage = 137;
+constexpr unsigned long kNoBufferMessage = 138;
+constexpr unsigned long kAppcMessageBase = 133;
+constexpr unsigned long kSenseMessage = 127;
+constexpr std::uint32_t kAppcWaitMs = 600000;
+// A receive that the library asks to repeat (code 12) is repeated at most this often.
+constexpr int kMaxAppcRetries = 3;
+
+// The stack of conversations whose operations are running on this thread.
+thread_local std::vector<Conversation*> activeConversations;
+
+// Keeps `conversation` on top of this thread's stack for the scope, exceptions included.
+class ActiveScope {
+ public:
+  explicit ActiveScope(Conversation* conversation) { activeConversations.push_back(conversation); }
+  ~ActiveScope() { activeConversations.pop_back(); }
+  ActiveScope(const ActiveScope&) = delete;
+  ActiveScope& operator=(const ActiveScope&) = delete;
+};
+
+void upperCase(std::string& text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+
+void logMessage(unsigned long number, const char* insert1 = nullptr,
+                const char* insert2 = nullptr) {
+  Conversation::logText(wvcc::messageText(number, insert1, insert2));
+}
+
+}  // namespace
+
+Conversation::Conversation(const char* systemName) {
+  ActiveScope scope(this);
+  if (ServerProtocolTable* table = DdmGlobal::serverProtocolTable())
+    isTcp = table->get(systemName ? systemName : "");
+  // The configured APPC systems are recorded before the first APPC conversation.
+  if (!isTcp && !wvcc::appcLibraryBound()) WVCR_getPluList();
+  if (isTcp) {
+    wvcc::tcpLibrary();
+  } else {
+    wvcc::appcLibrary();
+  }
+  sendBuffer = getBuffer(kInitialBufferSize);
+  receiveBuffer = getBuffer(kInitialBufferSize);
+  if (!sendBuffer || !receiveBuffer) {
+    freeBuffer(receiveBuffer);
+    freeBuffer(sendBuffer);
+    const std::string text = wvcc::messageText(kNoBufferMessage);
+    logText(text);
+    throw located(WvccCommException(text, kNoBufferErrorId));
+  }
+}
+
+Conversation::~Conversation() {
+  freeBuffer(receiveBuffer);
+  freeBuffer(sendBuffer);
+}
+
+U2 Conversation::dataStreamCcsid() { return 0; }
+
+U2 Conversation::jobCcsid() { return 0; }
+
+unsigned char* Conversation::getBuffer(U4 size) const {
+  return isTcp ? wvcc::tcpLibrary().getBuffer(size) : wvcc::appcLibrary().getCpicBuffer(size);
+}
+
+void Conversation::freeBuffer(unsigned char* buffer) const {
+  if (!buffer) return;
+  if (isTcp) {
+    wvcc::tcpLibrary().freeBuffer(buffer);
+  } else {
+    wvcc::appcLibrary().freeCpicBuffer(buffer);
+  }
+}
+
+void Conversation::logCode(int code) const {
+  const unsigned long number = isTcp ? static_cast<unsigned long>(code) : code + kAppcMessageBase;
+  logMessage(number);
+}
+
+void Conversation::forgetReceived() {
+  receivedLength = 0;
+  consumedLength = 0;
+}
+
+// Send, both transports.
+
+int Conversation::send(DsItem& request, char flag) {
+  const U4 length = request.getLength();
+  if (length > sendCapacity) {
+    if (length > kMaxItemLength) {
+      logMessage(kTooLongMessage);
+      return kTooLong;
+    }
+    // The old buffer goes only once the new one is there, so a failure leaves a usable one.
+    unsigned char* larger = getBuffer(length);
+    if (!larger) {
+      logMessage(kNoBufferMessage);
+      return kNoBuffer;
+    }
+    freeBuffer(sendBuffer);
+    sendBuffer = larger;
+    sendCapacity = length;
+  }
+  U4 pos = 0;
+  request.compose(sendBuffer, pos);
+  const int code =
+      isTcp ? wvcc::tcpLibrary().writeConv(tcpSocket, sendBuffer, length)
+            : wvcc::appcLibrary().writeConv(appcConversationId, sendBuffer, length, flag, 0);
+  if (code != 0) logCode(code);
+  return code;
+}
+
+int Conversation::sendTcp(DsItem& request) {
+  ActiveScope scope(this);
+  return send(request, 0);
+}
+
+int Conversation::sendAppc(DsItem& request, char flag) {
+  ActiveScope scope(this);
+  return send(request, flag);
+}
+
+bool Conversation::growReceiveBuffer() {
+  const U4 increment = std::min(receiveCapacity, kMaxItemLength - receiveCapacity);
+  unsigned char* larger = getBuffer(receiveCapacity + increment);
+  if (!larger) {
+    logMessage(kNoBufferMessage);
+    return false;
+  }
+  std::memcpy(larger, receiveBuffer, receivedLength);
+  freeBuffer(receiveBuffer);
+  receiveBuffer = larger;
+  receiveCapacity += increment;
+  return true;
+}
+
+// Receive, TCP/IP.
+
+int Conversation::receiveTcp(DsItem& reply, int, bool twoByteLength) {
+  ActiveScope scope(this);
+  const U4 prefix = twoByteLength ? 2 : 4;
+  U4 recordLength = 0;
+  for (;;) {
+    const U4 have = receivedLength - consumedLength;
+    if (have >= prefix) {
+      const unsigned char* start = receiveBuffer + consumedLength;
+      const std::uint32_t announced =
+          twoByteLength ? (merl::getU16BE(start) & 0x7FFFu) : merl::getU32BE(start);
+      if (announced > kMaxItemLength) {
+        // The record cannot be taken whole, and the stream cannot be resumed behind it.
+        logMessage(kTooLongMessage);
+        forgetReceived();
+        std::int32_t noListener = -1;
+        wvcc::tcpLibrary().closeSocket(&tcpSocket, &noListener);
+        return kTooLong;
+      }
+      if (announced < prefix) {
+        forgetReceived();
+        std::int32_t noListener = -1;
+        wvcc::tcpLibrary().closeSocket(&tcpSocket, &noListener);
+        wvcc::throwDecodeError("record length " + std::to_string(announced) + " below its " +
+                               std::to_string(prefix) + "-byte length field");
+      }
+      recordLength = announced;
+      if (have >= recordLength) break;
+    }
+    // More bytes are needed. What is left of an earlier read moves to the front first, so that
+    // a whole record always fits the buffer's ceiling.
+    if (consumedLength > 0) {
+      std::memmove(receiveBuffer, receiveBuffer + consumedLength, have);
+      receivedLength = have;
+      consumedLength = 0;
+    }
+    if (receivedLength == receiveCapacity && !growReceiveBuffer()) return kNoBuffer;
+    U4 got = 0;
+    int code = wvcc::tcpLibrary().readConv(tcpSocket, receiveBuffer + receivedLength,
+                                           receiveCapacity - receivedLength, &got);
+    if (code == 0 && got == 0) code = GWQCTCP_PEER_CLOSED;
+    if (code != 0) {
+      // A partial record is never decoded.
+      forgetReceived();
+      logCode(code);
+      return code;
+    }
+    receivedLength += got;
+  }
+
+  const U4 recordEnd = consumedLength + recordLength;
+  U4 pos = consumedLength;
+  // The record is taken whole whatever the item reads of it, so that the next receive starts at
+  // the next record; a reply that fails to decode is dropped likewise.
+  auto takeRecord = [&] {
+    consumedLength = recordEnd;
+    if (consumedLength == receivedLength) forgetReceived();
+  };
+  try {
+    reply.decompose(DsBytes(receiveBuffer, recordEnd), pos);
+  } catch (...) {
+    takeRecord();
+    throw;
+  }
+  takeRecord();
+  return 0;
+}
+
+// Receive, APPC.
+
+int Conversation::receiveAppc(DsItem& reply) {
+  ActiveScope scope(this);
+  if (consumedLength != 0) return decomposeAppc(reply);  // the last record is not used up yet
+  const wvcc::AppcLibrary& appc = wvcc::appcLibrary();
+  for (int retries = 0;; ++retries) {
+    forgetReceived();
+    std::int32_t status = 0;
+    std::int32_t requestToSend = 0;
+    U4 got = 0;
+    int code = appc.readConv(appcConversationId, receiveBuffer, receiveCapacity, 2, &got, &status,
+                             &requestToSend);
+    receivedLength = got;
+    while (code == merl::appc::kMoreData) {
+      if (receivedLength == receiveCapacity) {
+        if (receiveCapacity == kMaxItemLength) {
+          // The record does not fit even the largest buffer: its rest is read and dropped, so
+          // that the conversation stays usable for the next reply.
+          do {
+            code = appc.readConv(appcConversationId, receiveBuffer, receiveCapacity, 2, &got,
+                                 &status, &requestToSend);
+          } while (code == merl::appc::kMoreData);
+          forgetReceived();
+          logMessage(kTooLongMessage);
+          return kTooLong;
+        }
+        if (!growReceiveBuffer()) {
+          forgetReceived();
+          return kNoBuffer;
+        }
+      }
+      code = appc.readConv(appcConversationId, receiveBuffer + receivedLength,
+                           receiveCapacity - receivedLength, 2, &got, &status, &requestToSend);
+      receivedLength += got;
+    }
+    if (code == merl::appc::kRetry && retries < kMaxAppcRetries) {
+      logCode(code);
+      continue;
+    }
+    if (code != 0) {
+      forgetReceived();
+      logCode(code);
+      return code;
+    }
+    return decomposeAppc(reply);
+  }
+}
+
+int Conversation::decomposeAppc(DsItem& reply) {
+  U4 pos = consumedLength;
+  try {
+    reply.decompose(DsBytes(receiveBuffer, receivedLength), pos);
+  } catch (...) {
+    forgetReceived();
+    throw;
+  }
+  consumedLength = pos;
+  if (consumedLength >= receivedLength) forgetReceived();
+  return 0;
+}
+
+// APPC conversation control.
+
+int Conversation::initAppc(const std::string& tpName, const std::string& partner,
+                           const std::string& localName, int option1, int option2, int option3,
+                           std::string& userId, std::string& password) {
+  ActiveScope scope(this);
+  const wvcc::AppcLibrary& appc = wvcc::appcLibrary();
+  upperCase(userId);
+  upperCase(password);
+  forgetReceived();
+  int code = appc.initConv(tpName.c_str(), partner.c_str(), localName.c_str(), "#INTER", option1,
+                           option2, option3, userId.c_str(), password.c_str(), &appcConversationId);
+  if (code == 0) {
+    code = appc.setMaxWaitTime(appcConversationId, kAppcWaitMs);
+    if (code != 0) logCode(code);
+    return code;
+  }
+  logCode(code);
+  if (code == merl::appc::kSenseData) {
+    std::uint32_t sense = 0;
+    if (const int senseCode = appc.getSenseData(appcConversationId, &sense); senseCode == 0) {
+      char text[9];
+      std::snprintf(text, sizeof text, "%08X", sense);
+      logMessage(kSenseMessage, text);
+    } else {
+      logCode(senseCode);
+    }
+  }
+  return code;
+}
+
+int Conversation::setServiceSideInfo(const char* name, const char* info) {
+  ActiveScope scope(this);
+  const wvcc::AppcLibrary& appc = wvcc::appcLibrary();
+  int code = appc.setServiceSideInfo(name, info);
+  if (code == merl::appc::kNotStarted && appc.startAppc() == 0)
+    code = appc.setServiceSideInfo(name, info);
+  return code;
+}
+
+int Conversation::endAppc() {
+  ActiveScope scope(this);
+  const int code = wvcc::appcLibrary().termConv(appcConversationId);
+  if (code != 0) logCode(code);
+  return code;
+}
+
+// TCP/IP conversation control.
+
+int Conversation::connectTcp(const std::string& host, unsigned short port) {
+  ActiveScope scope(this);
+  forgetReceived();
+  const int code = wvcc::tcpLibrary().initConv(host.c_str(), &tcpSocket, port);
+  if (code != 0) logCode(code);
+  return code;
+}
+
+int Conversation::endTcp() {
+  ActiveScope scope(this);
+  forgetReceived();
+  return wvcc::tcpLibrary().termConv(&tcpSocket, &listenSocket);
+}
+
+int Conversation::closeSocket() {
+  ActiveScope scope(this);
+  forgetReceived();
+  return wvcc::tcpLibrary().closeSocket(&tcpSocket, &listenSocket);
+}
+
+int Conversation::readyToAccept(const std::string& address, const std::string& port) {
+  ActiveScope scope(this);
+  const int code =
+      wvcc::tcpLibrary().readyToAcceptConv(address.c_str(), &listenSocket, port.c_str());
+  if (code != 0) logCode(code);
+  return code;
+}
+
+int Conversation::acceptTcp() {
+  ActiveScope scope(this);
+  forgetReceived();
+  const int code = wvcc::tcpLibrary().acceptConv(&listenSocket, &tcpSocket);
+  if (code != 0) logCode(code);
+  return code;
+}
+
+Conversation* Conversation::current() {
+  return activeConversations.empty() ? nullptr : activeConversations.back();
+}
+
+void Conversation::logText(const std::string& text) {
+  if (ErrorLog* log = DdmGlobal::errorLog()) log->write(text);
+}
+
+void Conversation::logText(const char* text) { logText(std::string(text ? text : "")); }

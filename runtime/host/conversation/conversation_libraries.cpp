@@ -1,0 +1,114 @@
+#include "runtime/host/conversation/conversation_libraries.h"
+
+#include <memory>
+#include <mutex>
+
+#include "platform/base/load_by_name.h"
+#include "runtime/host/frame/message_text.h"
+#include "runtime/host/frame/wvcc_exceptions.h"
+
+namespace wvcc {
+
+namespace {
+
+struct EntryPoint {
+  const char* name;
+  void** slot;
+};
+
+// One library: the loaded module and its entry points. Once bound it is never unloaded.
+template <class Entries>
+struct Binding {
+  std::string name;
+  std::unique_ptr<merl::LoadedLibrary> library;
+  Entries entries{};
+  bool bound = false;
+};
+
+std::mutex bindingLock;  // guards both bindings
+Binding<TcpLibrary> tcpBinding{"GWQCTCP9", nullptr};
+Binding<AppcLibrary> appcBinding{"GWQCVCC9", nullptr};
+
+template <class Fn>
+EntryPoint entry(const char* name, Fn& slot) {
+  return {name, reinterpret_cast<void**>(&slot)};
+}
+
+std::vector<EntryPoint> entryPoints(TcpLibrary& e) {
+  return {entry("CvccInitConvTCP", e.initConv),
+          entry("CvccReadConvTCP", e.readConv),
+          entry("CvccWriteConvTCP", e.writeConv),
+          entry("CvccTermConvTCP", e.termConv),
+          entry("CvccCloseSocketTCP", e.closeSocket),
+          entry("CvccGetBufferTCP", e.getBuffer),
+          entry("CvccFreeBufferTCP", e.freeBuffer),
+          entry("CvccAcceptConvTCP", e.acceptConv),
+          entry("CvccReadyToAcceptConvTCP", e.readyToAcceptConv)};
+}
+
+std::vector<EntryPoint> entryPoints(AppcLibrary& e) {
+  return {entry("CvccInitConv", e.initConv),
+          entry("CvccReadConv", e.readConv),
+          entry("CvccWriteConv", e.writeConv),
+          entry("CvccTermConv", e.termConv),
+          entry("CvccGetCpicBuffer", e.getCpicBuffer),
+          entry("CvccFreeCpicBuffer", e.freeCpicBuffer),
+          entry("CvccSetMaxWaitTime", e.setMaxWaitTime),
+          entry("CvccGetSenseData", e.getSenseData),
+          entry("CvccSetServiceSideInfo", e.setServiceSideInfo),
+          entry("CvccStartAppc", e.startAppc)};
+}
+
+[[noreturn]] void throwNotLoaded(const std::string& what) {
+  const std::string text = logMessageText(188, what.c_str());
+  throw located(WvccCommException(text, 188));
+}
+
+template <class Entries>
+const Entries& bind(Binding<Entries>& binding) {
+  std::lock_guard guard(bindingLock);
+  if (binding.bound) return binding.entries;
+  auto library = std::make_unique<merl::LoadedLibrary>(binding.name);
+  if (!library->loaded()) throwNotLoaded(binding.name);
+  Entries entries{};
+  // Every entry point must be there: a missing one would be called through a null pointer.
+  for (const EntryPoint& point : entryPoints(entries)) {
+    *point.slot = library->symbol(point.name);
+    if (!*point.slot) throwNotLoaded(binding.name + " (" + point.name + ")");
+  }
+  binding.library = std::move(library);
+  binding.entries = entries;
+  binding.bound = true;
+  return binding.entries;
+}
+
+}  // namespace
+
+const TcpLibrary& tcpLibrary() { return bind(tcpBinding); }
+
+const AppcLibrary& appcLibrary() { return bind(appcBinding); }
+
+bool appcLibraryBound() {
+  std::lock_guard guard(bindingLock);
+  return appcBinding.bound;
+}
+
+namespace testing {
+
+void setConversationLibrary(bool tcp, const std::string& nameOrPath) {
+  std::lock_guard guard(bindingLock);
+  auto reset = [&](auto& binding) {
+    binding.name = nameOrPath;
+    binding.bound = false;
+    binding.library.reset();
+  };
+  if (tcp) {
+    reset(tcpBinding);
+  } else {
+    reset(appcBinding);
+  }
+}
+
+}  // namespace testing
+
+}  // namespace wvcc

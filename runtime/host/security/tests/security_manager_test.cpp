@@ -1,0 +1,345 @@
+#include "runtime/host/security/security_manager.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "platform/base/merl_home.h"
+#include "platform/ui/scripted_logon_prompt.h"
+#include "runtime/host/definitions/definition_file_save.h"
+#include "runtime/host/frame/ddm_global.h"
+#include "runtime/host/frame/wvcc_exceptions.h"
+#include "runtime/testing/error_log_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using merl::ui::ScopedLogonPrompt;
+using merl::ui::ScriptedLogonPrompt;
+using wvcc::testing::errorLogCount;
+
+fs::path logonPath() { return merl::nvkcomDir() / "GWQCSEC.TXT"; }
+
+void writeLogonFile(const std::string& content) {
+  fs::create_directories(merl::nvkcomDir());
+  std::ofstream(logonPath(), std::ios::binary) << content;
+}
+
+std::string logonFileContent() {
+  std::ifstream in(logonPath(), std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+class SecurityManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::remove_all(merl::nvkcomDir());
+    SecurityManager::setTempUid("");
+    SecurityManager::setTempPwd("");
+  }
+  std::shared_ptr<ScriptedLogonPrompt> prompt_ = std::make_shared<ScriptedLogonPrompt>();
+  ScopedLogonPrompt scoped_{prompt_};
+};
+
+TEST_F(SecurityManagerTest, ReadsEntriesAsTheFileHasThem) {
+  writeLogonFile(
+      "// saved logons\r\n"
+      "DEFINE_USER  REMOTE_USER_NAME(JOE)\r\n"
+      "             REMOTE_LOGON_PASSWORD(Gw_,wZK)\r\n"
+      "             REMOTE_LOCATION_NAME(SYS1)\r\n"
+      "             TEXT(Order   host)\r\n"
+      "DEFINE_USER REMOTE_USER_NAME(ANN) REMOTE_LOGON_PASSWORD() REMOTE_LOCATION_NAME(SYS2)\n"
+      "DEFINE_USER REMOTE_USER_NAME(BOB) REMOTE_LOCATION_NAME(SYS3)\n"
+      "DEFINE_USER REMOTE_USER_NAME(LOST) TEXT(no location)\n"
+      "DEFINE_USER REMOTE_USER_NAME(TWICE) REMOTE_LOCATION_NAME(SYS1)\n"
+      // Recognition is "contains", in the order user, password, location, text.
+      "DEFINE_SERVER xREMOTE_USER_NAMEx(SUE) TEXT_REMOTE_LOCATION_NAME(SYS4)\n");
+  const int before107 = errorLogCount("without a remote location or user ID");
+  const int before194 = errorLogCount("Remote location SYS1 is defined more than once");
+  SecurityManager manager;
+  EXPECT_FALSE(!manager);
+  const std::vector<SMelement> expected = {
+      {"SYS1", "JOE", "Secret1", "Order host", 0},
+      {"SYS2", "ANN", " ", "", 1},
+      {"SYS3", "BOB", "", "", 1},
+      {"SYS4", "SUE", "", "", 1},
+  };
+  EXPECT_EQ(manager.requestSetofEntries(), expected);
+  EXPECT_EQ(errorLogCount("without a remote location or user ID"), before107 + 1);
+  EXPECT_EQ(errorLogCount("Remote location SYS1 is defined more than once"), before194 + 1);
+  EXPECT_EQ(manager.getUsrId("SYS1"), "JOE");
+  EXPECT_EQ(manager.getUsrId("sys1"), "0");
+  EXPECT_EQ(manager.getUsrId("NOWHERE"), "0");
+}
+
+TEST_F(SecurityManagerTest, WritesTheLayoutByteForByte) {
+  SecurityManager manager;
+  std::vector<SMelement> entries = {
+      {"SYS1", "JOE", "Secret1", "Order host", 0},
+      {"SYS2", "ANN", " ", "", 1},
+      {"SYS3", "BOB", "pw(x)/y", "two\nlines", 0},
+  };
+  manager.resetSetofEntries(entries);
+  manager.saveLogonFile();
+  EXPECT_EQ(logonFileContent(),
+            "DEFINE_USER  REMOTE_USER_NAME(JOE)\n"
+            "             REMOTE_LOGON_PASSWORD(Gw_,wZK)\n"
+            "             REMOTE_LOCATION_NAME(SYS1)\n"
+            "             TEXT(Order host)\n"
+            "\n"
+            "DEFINE_USER  REMOTE_USER_NAME(ANN)\n"
+            "             REMOTE_LOCATION_NAME(SYS2)\n"
+            "             TEXT()\n"
+            "\n"
+            "DEFINE_USER  REMOTE_USER_NAME(BOB)\n"
+            "             REMOTE_LOGON_PASSWORD(\"U(1)/q)\n"
+            "             REMOTE_LOCATION_NAME(SYS3)\n"
+            "             TEXT(two lines)\n"
+            "\n");
+  struct stat status {};
+  ASSERT_EQ(::stat(logonPath().c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+  // Read back: the entries as written; a password-absent entry now has no password at all.
+  SecurityManager reread;
+  const std::vector<SMelement> expected = {
+      {"SYS1", "JOE", "Secret1", "Order host", 0},
+      {"SYS2", "ANN", "", "", 1},
+      {"SYS3", "BOB", "pw(x)/y", "two lines", 0},
+  };
+  EXPECT_EQ(reread.requestSetofEntries(), expected);
+}
+
+TEST_F(SecurityManagerTest, APasswordThatCannotBeWrittenIsLeftOutAndAskedForLater) {
+  const struct {
+    std::string password;
+    std::string kept;  // what reads back; empty: asked for
+  } cases[] = {
+      {"a(b", ""}, {"a//b", ""}, {" lead", ""}, {"tab\tx", ""}, {"eleven-long", "eleven-lon"},
+      {"", " "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.password);
+    fs::remove(logonPath());
+    const int before = errorLogCount("password for remote location SYS1");
+    {
+      SecurityManager manager;
+      std::vector<SMelement> entries = {{"SYS1", "JOE", c.password, "", 0}};
+      manager.resetSetofEntries(entries);
+      manager.save();
+    }
+    EXPECT_EQ(errorLogCount("password for remote location SYS1"),
+              before + (c.kept.empty() ? 1 : 0));
+    SecurityManager reread;
+    ASSERT_EQ(reread.requestSetofEntries().size(), 1u);
+    EXPECT_EQ(reread.requestSetofEntries()[0].password, c.kept);
+  }
+}
+
+TEST_F(SecurityManagerTest, ACrashDuringSaveLeavesTheOldFileWhole) {
+  const std::string old =
+      "DEFINE_USER  REMOTE_USER_NAME(JOE)\n"
+      "             REMOTE_LOCATION_NAME(SYS1)\n";
+  writeLogonFile(old);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SecurityManager manager;
+    std::vector<SMelement> entries(50, SMelement{"SYSX", "NEW", "pw", "text", 0});
+    manager.resetSetofEntries(entries);
+    wvcc::setBeforeRenameHookForTesting([] { ::raise(SIGKILL); });
+    manager.save();
+    ::_exit(0);  // not reached
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_EQ(logonFileContent(), old);
+  SecurityManager manager;
+  EXPECT_EQ(manager.getUsrId("SYS1"), "JOE");
+}
+
+TEST_F(SecurityManagerTest, AFileThatCouldNotBeReadIsNotOverwritten) {
+  // A directory in the file's place opens but fails to read.
+  fs::create_directories(logonPath() / "inside");
+  const int before105 = errorLogCount("could not be read completely; no saved logons");
+  SecurityManager manager;
+  EXPECT_EQ(!manager, 1);
+  EXPECT_EQ(errorLogCount("could not be read completely; no saved logons"), before105 + 1);
+  std::vector<SMelement> entries = {{"SYS2", "ANN", "pw", "", 0}};
+  manager.resetSetofEntries(entries);
+  const int before233 = errorLogCount("is not overwritten");
+  manager.save();
+  EXPECT_EQ(errorLogCount("is not overwritten"), before233 + 1);
+  EXPECT_TRUE(fs::is_directory(logonPath() / "inside"));
+}
+
+TEST_F(SecurityManagerTest, PromptsAndTheLastCredentials) {
+  writeLogonFile(
+      "DEFINE_USER REMOTE_USER_NAME(JOE) REMOTE_LOGON_PASSWORD(Gw_,wZK) "
+      "REMOTE_LOCATION_NAME(SYS1)\n"
+      "DEFINE_USER REMOTE_USER_NAME(ANN) REMOTE_LOGON_PASSWORD() REMOTE_LOCATION_NAME(SYS2)\n"
+      "DEFINE_USER REMOTE_USER_NAME(BOB) REMOTE_LOCATION_NAME(SYS3) TEXT(kept)\n");
+  SecurityManager manager;
+  std::string user, password;
+
+  // An unknown location is asked for once; the second request takes the last credentials.
+  prompt_->answerOk("NEWUSER", "newpw");
+  manager.RequestUidPwd("SYS9", user, password);
+  manager.RequestUidPwd("SYS9", user, password);
+  EXPECT_EQ(user, "NEWUSER");
+  EXPECT_EQ(password, "newpw");
+  ASSERT_EQ(prompt_->logons().size(), 1u);
+  EXPECT_EQ(prompt_->logons()[0].location, "SYS9");
+  EXPECT_EQ(prompt_->logons()[0].userId, "");
+  EXPECT_TRUE(prompt_->logons()[0].focusOnUserId);
+  EXPECT_EQ(manager.getUsrId("SYS9"), "NEWUSER");
+  EXPECT_EQ(SecurityManager::rmtLoc(), "SYS9");
+
+  // Another location is answered from its entry without a prompt.
+  manager.RequestUidPwd("SYS1", user, password);
+  EXPECT_EQ(user, "JOE");
+  EXPECT_EQ(password, "Secret1");
+  EXPECT_EQ(SecurityManager::tempUid(), "JOE");
+  EXPECT_EQ(SecurityManager::rmtLoc(), "SYS1");
+  // An empty password value is one blank and not asked for.
+  manager.RequestUidPwd("SYS2", user, password);
+  EXPECT_EQ(password, " ");
+  EXPECT_EQ(prompt_->logons().size(), 1u);
+
+  // No password field: asked for with the user id filled in, focus on the password.
+  prompt_->answerOk("BOB", "bobpw");
+  manager.RequestUidPwd("SYS3", user, password);
+  EXPECT_EQ(password, "bobpw");
+  ASSERT_EQ(prompt_->logons().size(), 2u);
+  EXPECT_EQ(prompt_->logons()[1].userId, "BOB");
+  EXPECT_EQ(prompt_->logons()[1].text, "kept");
+  EXPECT_FALSE(prompt_->logons()[1].focusOnUserId);
+
+  // The prompted credentials stay in memory only.
+  EXPECT_EQ(manager.requestSetofEntries().size(), 3u);
+  EXPECT_EQ(manager.getUsrId("SYS9"), "NEWUSER");
+}
+
+TEST_F(SecurityManagerTest, CancelThrowsAndTheNextRequestAsksAgain) {
+  SecurityManager manager;
+  std::string user, password;
+  const int before = errorLogCount("cancelled by the user");
+  prompt_->answerCancel();
+  try {
+    manager.RequestUidPwd("SYS1", user, password);
+    FAIL() << "no exception";
+  } catch (const DdmSmgrLogonCancel& cancel) {
+    EXPECT_EQ(cancel.errorId(), 129u);
+  }
+  EXPECT_EQ(errorLogCount("cancelled by the user"), before + 1);
+  EXPECT_EQ(manager.getUsrId("SYS1"), "0");
+  prompt_->answerOk("JOE", "pw");
+  manager.RequestUidPwd("SYS1", user, password);
+  EXPECT_EQ(user, "JOE");
+  EXPECT_EQ(prompt_->logons().size(), 2u);
+  // With nothing scripted the prompt cancels.
+  EXPECT_THROW(manager.RequestUidPwd("SYS2", user, password), DdmSmgrLogonCancel);
+}
+
+TEST_F(SecurityManagerTest, RetryDropsTheRefusedEntryAndAsksAgain) {
+  writeLogonFile(
+      "DEFINE_USER REMOTE_USER_NAME(JOE) REMOTE_LOGON_PASSWORD(Gw_,wZK) "
+      "REMOTE_LOCATION_NAME(SYS1) TEXT(main host)\n");
+  SecurityManager manager;
+  std::string user, password;
+  manager.RequestUidPwd("SYS1", user, password);
+
+  prompt_->answerOk();  // the message box
+  prompt_->answerOk("JOE", "better");
+  manager.retryRequestUidPwd("SYS1", user, password);
+  EXPECT_EQ(password, "better");
+  const auto shown = prompt_->shown();
+  ASSERT_EQ(shown.size(), 2u);
+  const auto& box = std::get<merl::ui::MessageBox>(shown[0]);
+  EXPECT_EQ(box.titleId, 0x1615u);
+  EXPECT_EQ(box.textId, 0x1616u);
+  const auto& logon = std::get<merl::ui::LogonBox>(shown[1]);
+  EXPECT_EQ(logon.userId, "JOE");
+  EXPECT_EQ(logon.password, "");
+  EXPECT_FALSE(logon.focusOnUserId);
+  EXPECT_EQ(logon.text, "main host");
+  manager.RequestUidPwd("SYS1", user, password);
+  EXPECT_EQ(password, "better");
+  EXPECT_EQ(prompt_->shown().size(), 2u);
+
+  // A cancelled retry leaves no credentials behind: the next request asks.
+  const int before182 = errorLogCount("No saved logon entry exists");
+  prompt_->answerOk();
+  prompt_->answerCancel();
+  EXPECT_THROW(manager.retryRequestUidPwd("SYS1", user, password), DdmSmgrLogonCancel);
+  EXPECT_EQ(manager.getUsrId("SYS1"), "0");
+  EXPECT_EQ(SecurityManager::tempPwd(), "");
+  prompt_->answerOk();
+  prompt_->answerOk("JOE", "third");
+  manager.retryRequestUidPwd("SYS1", user, password);
+  EXPECT_EQ(errorLogCount("No saved logon entry exists"), before182 + 1);
+  EXPECT_EQ(password, "third");
+}
+
+TEST_F(SecurityManagerTest, SetUserPwdAddsOrReplaces) {
+  writeLogonFile("DEFINE_USER REMOTE_USER_NAME(BOB) REMOTE_LOCATION_NAME(SYS3) TEXT(kept)\n");
+  SecurityManager manager;
+  std::string user, password;
+  manager.setUserPwd("SYS3", "ANN", "annpw");
+  manager.setUserPwd("SYS4", "SUE", "suepw");
+  manager.RequestUidPwd("SYS3", user, password);
+  EXPECT_EQ(user, "ANN");
+  EXPECT_EQ(password, "annpw");
+  manager.RequestUidPwd("SYS4", user, password);
+  EXPECT_EQ(user, "SUE");
+  EXPECT_TRUE(prompt_->shown().empty());
+  // Nothing reaches the saved entries or the file.
+  EXPECT_EQ(manager.requestSetofEntries(),
+            (std::vector<SMelement>{{"SYS3", "BOB", "", "kept", 1}}));
+}
+
+TEST_F(SecurityManagerTest, ThreadsAskingForOneLocationPromptOnce) {
+  SecurityManager manager;
+  prompt_->answerOk("JOE", "pw");
+  std::vector<std::thread> threads;
+  std::vector<std::string> users(4), passwords(4);
+  for (int i = 0; i < 4; ++i)
+    threads.emplace_back([&, i] { manager.RequestUidPwd("SYS1", users[i], passwords[i]); });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(prompt_->logons().size(), 1u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(users[i] + "/" + passwords[i], "JOE/pw");
+}
+
+TEST_F(SecurityManagerTest, TheSingletonFollowsTheLogonFile) {
+  std::shared_ptr<SecurityManager> first = DdmGlobal::securMgr();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(DdmGlobal::securMgr(), first) << "unchanged file, same manager";
+  EXPECT_EQ(first->getUsrId("SYS1"), "0");
+
+  writeLogonFile("DEFINE_USER REMOTE_USER_NAME(JOE) REMOTE_LOCATION_NAME(SYS1)\n");
+  std::shared_ptr<SecurityManager> second = DdmGlobal::securMgr();
+  EXPECT_NE(second, first);
+  EXPECT_EQ(second->getUsrId("SYS1"), "JOE");
+  EXPECT_EQ(first->getUsrId("SYS1"), "0") << "the old manager lives on for its holder";
+
+  // Rewritten with the same size (and maybe in the same second): still a change.
+  writeLogonFile("DEFINE_USER REMOTE_USER_NAME(ANN) REMOTE_LOCATION_NAME(SYS1)\n");
+  std::shared_ptr<SecurityManager> third = DdmGlobal::securMgr();
+  EXPECT_EQ(third->getUsrId("SYS1"), "ANN");
+
+  fs::remove(logonPath());
+  EXPECT_EQ(DdmGlobal::securMgr(), third) << "a missing file keeps the manager";
+}
+
+}  // namespace

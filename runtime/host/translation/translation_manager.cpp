@@ -1,0 +1,161 @@
+#include "runtime/host/translation/translation_manager.h"
+
+#include <limits>
+#include <mutex>
+#include <vector>
+
+#include "platform/base/ansi_code_page.h"
+#include "platform/codepage/codepage_results.h"
+#include "runtime/host/frame/message_text.h"
+#include "runtime/host/frame/wvcc_exceptions.h"
+#include "runtime/host/translation/translation_failures.h"
+
+namespace {
+
+constexpr const char* kTranslateFunction =
+    "TranslationManager::translateCodepages(IString&,ULONG,ULONG)";
+
+// Each thread converts in a work buffer of its own, which grows as its texts do and is kept for
+// the thread's next conversion.
+thread_local std::vector<unsigned char> workBuffer;
+
+// The work buffer for a text of `length` bytes: at least `startSize`, and at least twice the
+// text plus one; when it must grow, it becomes exactly that.
+std::vector<unsigned char>& workBufferFor(std::size_t length, std::size_t startSize) {
+  if (workBuffer.size() < startSize) workBuffer.assign(startSize, 0);
+  const std::size_t needed = 2 * length + 1;
+  if (workBuffer.size() < needed) {
+    workBuffer.clear();
+    workBuffer.shrink_to_fit();
+    workBuffer.resize(needed);
+  }
+  return workBuffer;
+}
+
+// Code page 500 has no direct conversion with 932 or 936; it goes through 437 instead.
+void substituteCodePages(unsigned long& from, unsigned long& to) {
+  auto isEastAsian = [](unsigned long cp) { return cp == 932 || cp == 936; };
+  if (from == 500 && isEastAsian(to)) to = 437;
+  if (to == 500 && isEastAsian(from)) from = 437;
+}
+
+}  // namespace
+
+std::shared_ptr<const ConversionLibrary> TranslationManager::initFunctionPointers() {
+  static std::mutex bindLock;
+  static std::shared_ptr<const ConversionLibrary>* bound = nullptr;  // never freed
+  std::lock_guard guard(bindLock);
+  // A failed binding throws before anything is stored, so the next attempt tries again.
+  if (!bound) bound = new std::shared_ptr<const ConversionLibrary>(new ConversionLibrary);
+  return *bound;
+}
+
+TranslationManager::TranslationManager(unsigned long bufferSize)
+    : library_(initFunctionPointers()), bufferSize_(bufferSize) {
+  takeWorkstationCodePage();
+}
+
+TranslationManager::TranslationManager(unsigned long bufferSize,
+                                       const ConversionLibraryNames& names)
+    : library_(std::make_shared<const ConversionLibrary>(names)), bufferSize_(bufferSize) {
+  takeWorkstationCodePage();
+}
+
+TranslationManager::~TranslationManager() = default;
+
+void TranslationManager::takeWorkstationCodePage() {
+  std::uint32_t codePage = 0;
+  // A failing connectivity library has its text logged; the configured code page serves then.
+  if (!library_->usesConnectivityLibrary() || library_->ansiCodePage(codePage) != 0)
+    codePage = merl::ansiCodePage();
+  workstationCodePage_ = codePage;
+}
+
+U2 TranslationManager::workstationCcsid() const { return adjustCcsid(workstationCodePage_); }
+
+U2 TranslationManager::adjustCcsid(unsigned long ccsid) {
+  if (ccsid == 930) return 5026;
+  if (ccsid == 939) return 5035;
+  return static_cast<U2>(ccsid);
+}
+
+unsigned long TranslationManager::ccsidToCodepage(const int ccsid) const {
+  std::uint32_t codePage = 0;
+  int rc = library_->ccsidToCodePage(static_cast<std::uint32_t>(ccsid), codePage);
+  if (rc == 0) return codePage;
+  if (library_->usesConnectivityLibrary()) return static_cast<std::uint32_t>(ccsid);
+  DdmTranslationFailure failure("", 200);
+  failure.addLocation(
+      {wvcc::kTranslationSource, "TranslationManager::ccsidToCodepage(const int)", 407});
+  throw failure;
+}
+
+void TranslationManager::translateCodepages(std::string& text, unsigned long from,
+                                            unsigned long to) const {
+  if (from == to) return;
+  // The libraries count in 32 bits, and the work buffer holds twice the text.
+  if (text.size() > (std::numeric_limits<std::uint32_t>::max() - 1) / 2) {
+    ConversionCall tooLong;
+    tooLong.code = CODEPAGE_TARGET_TOO_SMALL;
+    tooLong.secondCount = static_cast<std::uint32_t>(-1);
+    throwConversionFailure(tooLong, from, to);
+  }
+  std::vector<unsigned char>& buffer = workBufferFor(text.size(), bufferSize_);
+  substituteCodePages(from, to);
+  ConversionCall call = library_->convert(
+      static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to),
+      reinterpret_cast<const unsigned char*>(text.data()), static_cast<std::uint32_t>(text.size()),
+      buffer.data(), static_cast<std::uint32_t>(buffer.size()));
+  if (call.code != CODEPAGE_OK) throwConversionFailure(call, from, to);
+  // A library that claims more than it had room for is not trusted beyond the buffer.
+  std::size_t length = call.resultLength <= buffer.size() ? call.resultLength : buffer.size();
+  text.assign(reinterpret_cast<const char*>(buffer.data()), length);
+}
+
+void TranslationManager::throwConversionFailure(const ConversionCall& call, unsigned long from,
+                                                unsigned long to) const {
+  const std::string first = std::to_string(call.firstCount);
+  const std::string second = std::to_string(call.secondCount);
+  const std::string pair = std::to_string(from) + " to " + std::to_string(to);
+  const bool connectivity = library_->usesConnectivityLibrary();
+  switch (call.code) {
+    case CODEPAGE_INVALID_INPUT:
+      wvcc::throwLogged(
+          DdmTranslationFailure(wvcc::messageText(200, first.c_str(), second.c_str()), 200), 826,
+          kTranslateFunction);
+    case CODEPAGE_TARGET_TOO_SMALL:
+      wvcc::throwLogged(
+          DdmTranslationFailure(wvcc::messageText(200, first.c_str(), second.c_str()), 200), 848,
+          kTranslateFunction);
+    case CODEPAGE_REQUEST_REJECTED:
+      wvcc::throwLogged(DdmTranslationFailure(wvcc::messageText(202), 202), 866,
+                        kTranslateFunction);
+    case CODEPAGE_PAIR_NOT_SUPPORTED:
+      wvcc::throwLogged(
+          DdmUnsupportedCcsid("The conversion from code page " + pair + " is not supported." +
+                                  (connectivity ? " See HL 600 Message HLKNL0101." : ""),
+                              0),
+          893, kTranslateFunction);
+    case CODEPAGE_NO_TABLE:
+      wvcc::throwLogged(
+          DdmUnsupportedCcsid("Conversion table for converting from code page " + pair +
+                                  " was not found." +
+                                  (connectivity ? " See HL 600 Message HLKNL0103." : ""),
+                              0),
+          919, kTranslateFunction);
+    default:
+      wvcc::throwLogged(
+          DdmTranslationFailure(wvcc::messageText(200, first.c_str(), second.c_str()), 200), 939,
+          kTranslateFunction);
+  }
+}
+
+void TranslationManager::toCcsid(std::string& text, U2 ccsid) const {
+  translateCodepages(text, workstationCodePage_, ccsidToCodepage(ccsid));
+}
+
+void TranslationManager::fromCcsid(std::string& text, U2 ccsid) const {
+  translateCodepages(text, ccsidToCodepage(ccsid), workstationCodePage_);
+}
+
+std::size_t TranslationManager::workBufferSize() { return workBuffer.size(); }
