@@ -1,0 +1,149 @@
+#include "hostsim/fault_plan.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "hostsim/host_model.h"
+#include "hostsim/parse_number.h"
+
+namespace merl::hostsim {
+namespace {
+
+unsigned long number(const std::string& word, const std::string& value, unsigned long max) {
+  auto n = parseNumber(value, max);
+  if (!n) {
+    throw std::invalid_argument("fault rule: '" + word + "' needs a number up to " +
+                                std::to_string(max));
+  }
+  return *n;
+}
+
+}  // namespace
+
+FaultRule parseFaultRule(std::string_view text) {
+  FaultRule rule;
+  std::istringstream in{std::string(text)};
+  bool effect = false;
+  for (std::string word; in >> word;) {
+    auto eq = word.find('=');
+    if (eq == std::string::npos)
+      throw std::invalid_argument("fault rule: '" + word + "' lacks '='");
+    std::string key = word.substr(0, eq);
+    std::string value = word.substr(eq + 1);
+    if (key == "server") {
+      rule.server = serverKindByName(value);
+      if (!rule.server) throw std::invalid_argument("fault rule: unknown server '" + value + "'");
+    } else if (key == "user") {
+      rule.user = upperCase(value);
+    } else if (key == "request") {
+      rule.requestId = static_cast<std::uint16_t>(number(word, value, 0xFFFF));
+    } else if (key == "refuse") {
+      auto slash = value.find('/');
+      if (slash == std::string::npos) {
+        throw std::invalid_argument("fault rule: refuse=PRIMARY/SECONDARY expected");
+      }
+      rule.refuse = {static_cast<std::uint16_t>(number(word, value.substr(0, slash), 0xFFFF)),
+                     static_cast<std::uint16_t>(number(word, value.substr(slash + 1), 0xFFFF))};
+      effect = true;
+    } else if (key == "drop-after") {
+      rule.dropAfter = static_cast<unsigned>(number(word, value, 1000000));
+      effect = true;
+    } else if (key == "delay-ms") {
+      rule.delay = std::chrono::milliseconds(number(word, value, 600000));
+      effect = true;
+    } else if (key == "truncate") {
+      rule.truncateTo = number(word, value, 1 << 20);
+      effect = true;
+    } else if (key == "shorten") {
+      rule.shortenTo = number(word, value, 1 << 20);
+      effect = true;
+    } else if (key == "times") {
+      rule.times = static_cast<int>(number(word, value, 1000000));
+    } else {
+      throw std::invalid_argument("fault rule: unknown word '" + key + "'");
+    }
+  }
+  if (!effect)
+    throw std::invalid_argument("fault rule without an effect: '" + std::string(text) + "'");
+  return rule;
+}
+
+void FaultPlan::add(FaultRule rule) {
+  std::lock_guard lock(mutex_);
+  rules_.push_back(std::move(rule));
+}
+
+void FaultPlan::clear() {
+  std::lock_guard lock(mutex_);
+  rules_.clear();
+}
+
+void FaultPlan::load(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  if (!in) throw std::invalid_argument("cannot read " + file.string());
+  std::string line;
+  for (int n = 1; std::getline(in, line); ++n) {
+    if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    try {
+      add(parseFaultRule(line));
+    } catch (const std::invalid_argument& e) {
+      throw std::invalid_argument(file.string() + ":" + std::to_string(n) + ": " + e.what());
+    }
+  }
+}
+
+bool FaultPlan::matches(const FaultRule& r, ServerKind server, const std::string& user,
+                        std::optional<std::uint16_t> requestId) const {
+  if (r.times == 0) return false;
+  if (r.server && *r.server != server) return false;
+  if (!r.user.empty() && r.user != user) return false;
+  if (r.requestId && (!requestId || *r.requestId != *requestId)) return false;
+  return true;
+}
+
+void FaultPlan::use(FaultRule& r) {
+  if (r.times > 0) --r.times;
+}
+
+std::optional<std::pair<std::uint16_t, std::uint16_t>> FaultPlan::refusal(ServerKind server,
+                                                                          const std::string& user) {
+  std::lock_guard lock(mutex_);
+  for (auto& r : rules_) {
+    if (r.refuse && matches(r, server, user, std::nullopt)) {
+      use(r);
+      return r.refuse;
+    }
+  }
+  return std::nullopt;
+}
+
+bool FaultPlan::drop(ServerKind server, const std::string& user, std::uint16_t requestId,
+                     unsigned answered) {
+  std::lock_guard lock(mutex_);
+  for (auto& r : rules_) {
+    if (r.dropAfter && *r.dropAfter == answered && matches(r, server, user, requestId)) {
+      use(r);
+      return true;
+    }
+  }
+  return false;
+}
+
+ReplyFault FaultPlan::replyFault(ServerKind server, const std::string& user,
+                                 std::uint16_t requestId) {
+  std::lock_guard lock(mutex_);
+  ReplyFault out;
+  for (auto& r : rules_) {
+    if (r.refuse || r.dropAfter) continue;
+    if (!matches(r, server, user, requestId)) continue;
+    out.delay += r.delay;
+    if (r.truncateTo) out.truncateTo = r.truncateTo;
+    if (r.shortenTo) out.shortenTo = r.shortenTo;
+    use(r);
+  }
+  return out;
+}
+
+}  // namespace merl::hostsim

@@ -1,0 +1,78 @@
+#pragma once
+// Failures that tests ask the simulated host to show, per server and per user. A rule is
+// written as one line of key=value words (also the format of DIR/faults, one rule per line):
+//
+//   server=remote-command user=ALICE refuse=3/13       start-server answers these codes
+//   server=central drop-after=2 times=1                close when a 3rd record arrives, once
+//   server=remote-command request=0x1003 delay-ms=200  answer that request slowly
+//   request=0x7001 truncate=10                         send 10 bytes of the reply, then close
+//   request=0x1003 shorten=30                          send a 30-byte record (length field 30)
+//
+// Without server=, user= or request= a rule applies to every server, user or request; a rule
+// with user= applies once that user is known on the connection (for refuse=, the user signing
+// on). times=N makes the rule fire N times (each drop, refusal or altered reply counts once).
+// Thread safe.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "hostsim/host_servers.h"
+
+namespace merl::hostsim {
+
+struct FaultRule {
+  std::optional<ServerKind> server;
+  std::string user;  // upper case; empty: every user
+  std::optional<std::uint16_t> requestId;
+
+  std::optional<std::pair<std::uint16_t, std::uint16_t>> refuse;  // primary, secondary
+  std::optional<unsigned> dropAfter;
+  std::chrono::milliseconds delay{0};
+  std::optional<std::size_t> truncateTo;
+  std::optional<std::size_t> shortenTo;
+  int times = -1;  // -1: unlimited
+};
+
+// Throws std::invalid_argument naming the word that is wrong.
+FaultRule parseFaultRule(std::string_view text);
+
+// What to do to one reply.
+struct ReplyFault {
+  std::chrono::milliseconds delay{0};
+  std::optional<std::size_t> truncateTo;
+  std::optional<std::size_t> shortenTo;
+};
+
+class FaultPlan {
+ public:
+  void add(FaultRule rule);
+  void add(std::string_view text) { add(parseFaultRule(text)); }
+  void clear();
+  // Reads one rule per line ('#' starts a comment). Throws std::invalid_argument with the line.
+  void load(const std::filesystem::path& file);
+
+  // The codes with which to refuse a start-server of `user`, if a rule says so.
+  std::optional<std::pair<std::uint16_t, std::uint16_t>> refusal(ServerKind server,
+                                                                 const std::string& user);
+  // Whether to close the connection, unanswered, now that a record with `requestId` arrived
+  // after `answered` records were answered on it.
+  bool drop(ServerKind server, const std::string& user, std::uint16_t requestId, unsigned answered);
+  ReplyFault replyFault(ServerKind server, const std::string& user, std::uint16_t requestId);
+
+ private:
+  bool matches(const FaultRule& r, ServerKind server, const std::string& user,
+               std::optional<std::uint16_t> requestId) const;
+  static void use(FaultRule& r);
+
+  std::mutex mutex_;  // guards rules_
+  std::vector<FaultRule> rules_;
+};
+
+}  // namespace merl::hostsim

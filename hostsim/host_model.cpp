@@ -1,0 +1,239 @@
+#include "hostsim/host_model.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "hostsim/host_text.h"
+#include "hostsim/parse_number.h"
+
+namespace merl::hostsim {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool isNameStart(char c) { return (c >= 'A' && c <= 'Z') || c == '$' || c == '#' || c == '@'; }
+
+// Each non-empty, non-comment line as a keyword and the rest of the line.
+std::vector<std::pair<std::string, std::string>> readSettings(const fs::path& file) {
+  std::ifstream in(file);
+  if (!in) throw std::runtime_error("cannot read " + file.string());
+  std::vector<std::pair<std::string, std::string>> out;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line[start] == '#') continue;
+    std::size_t end = line.find_first_of(" \t", start);
+    std::string key = line.substr(start, end - start);
+    std::string value;
+    if (end != std::string::npos) {
+      std::size_t v = line.find_first_not_of(" \t", end);
+      if (v != std::string::npos) value = line.substr(v);
+      while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
+    }
+    out.emplace_back(std::move(key), std::move(value));
+  }
+  return out;
+}
+
+unsigned long number(const std::string& value, const fs::path& file, unsigned long max) {
+  auto n = parseNumber(value, max);
+  if (!n) throw std::runtime_error(file.string() + ": '" + value + "' is not a valid number");
+  return *n;
+}
+
+std::vector<std::string> words(const std::string& s) {
+  std::istringstream in(s);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(upperCase(w));
+  return out;
+}
+
+// Writes through a temporary file and a rename, so that a reader never sees half a file.
+void writeAtomically(const fs::path& file, const std::string& content) {
+  fs::path tmp = file;
+  tmp += ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::trunc);
+    out << content;
+    if (!out.flush()) throw std::runtime_error("cannot write " + tmp.string());
+  }
+  fs::rename(tmp, file);
+}
+
+}  // namespace
+
+std::string upperCase(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool isValidHostName(std::string_view name) {
+  if (name.empty() || name.size() > 10 || !isNameStart(name[0])) return false;
+  return std::all_of(name.begin() + 1, name.end(),
+                     [](char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '_'; });
+}
+
+const std::vector<std::string>& HostModel::systemLibraries() {
+  static const std::vector<std::string> kLibraries{"QSYS",    "QSYS2", "QHLPSYS",
+                                                   "QUSRSYS", "QGPL",  "QTEMP"};
+  return kLibraries;
+}
+
+HostModel::HostModel(fs::path dataDir) : dataDir_(std::move(dataDir)) {
+  for (const auto& lib : systemLibraries()) libraries_.insert(lib);
+  if (!dataDir_.empty()) load();
+}
+
+void HostModel::load() {
+  fs::create_directories(dataDir_ / "users");
+  fs::create_directories(dataDir_ / "libraries");
+  if (fs::exists(dataDir_ / "host.conf")) {
+    const fs::path file = dataDir_ / "host.conf";
+    for (const auto& [key, value] : readSettings(file)) {
+      if (key == "ccsid") {
+        systemCcsid_ = static_cast<std::uint16_t>(number(value, file, 65535));
+        if (iconvNameOf(systemCcsid_) == nullptr) {
+          throw std::runtime_error(file.string() + ": CCSID " + value + " not supported");
+        }
+      } else if (key == "version") {
+        version_ = static_cast<std::uint32_t>(number(value, file, 0xFFFFFFFF));
+      } else {
+        throw std::runtime_error(file.string() + ": unknown setting '" + key + "'");
+      }
+    }
+  }
+  for (const auto& entry : fs::directory_iterator(dataDir_ / "users")) {
+    if (!entry.is_regular_file() || entry.path().extension() == ".tmp") continue;
+    UserProfile p;
+    p.name = upperCase(entry.path().filename().string());
+    if (!isValidHostName(p.name)) {
+      throw std::runtime_error(entry.path().string() + ": not a valid user name");
+    }
+    for (const auto& [key, value] : readSettings(entry.path())) {
+      if (key == "password") {
+        p.password = upperCase(value);
+      } else if (key == "expired") {
+        p.expired = value == "yes" || value == "1" || value == "true";
+      } else if (key == "ccsid") {
+        p.ccsid = static_cast<std::uint16_t>(number(value, entry.path(), 65535));
+        if (p.ccsid != kCcsidHex && iconvNameOf(p.ccsid) == nullptr) {
+          throw std::runtime_error(entry.path().string() + ": CCSID " + value + " not supported");
+        }
+      } else if (key == "curlib") {
+        p.currentLibrary = upperCase(value);
+      } else if (key == "liblist") {
+        p.libraryList = words(value);
+      } else {
+        throw std::runtime_error(entry.path().string() + ": unknown setting '" + key + "'");
+      }
+    }
+    if (userFiles_.count(p.name) != 0) {
+      throw std::runtime_error(entry.path().string() + ": user " + p.name + " defined twice");
+    }
+    userFiles_[p.name] = entry.path();
+    users_[p.name] = std::move(p);
+  }
+  for (const auto& entry : fs::directory_iterator(dataDir_ / "libraries")) {
+    if (!entry.is_directory()) continue;
+    std::string name = upperCase(entry.path().filename().string());
+    if (isValidHostName(name)) libraries_.insert(name);
+  }
+}
+
+std::uint16_t HostModel::systemCcsid() const {
+  std::lock_guard lock(mutex_);
+  return systemCcsid_;
+}
+
+void HostModel::setSystemCcsid(std::uint16_t ccsid) {
+  std::lock_guard lock(mutex_);
+  systemCcsid_ = ccsid;
+}
+
+std::uint32_t HostModel::version() const {
+  std::lock_guard lock(mutex_);
+  return version_;
+}
+
+void HostModel::setUser(UserProfile profile) {
+  profile.name = upperCase(profile.name);
+  profile.password = upperCase(profile.password);
+  std::lock_guard lock(mutex_);
+  users_[profile.name] = std::move(profile);
+}
+
+std::optional<UserProfile> HostModel::user(std::string_view name) const {
+  std::lock_guard lock(mutex_);
+  auto it = users_.find(upperCase(name));
+  if (it == users_.end()) return std::nullopt;
+  return it->second;
+}
+
+void HostModel::setExpired(std::string_view name, bool expired) {
+  std::lock_guard lock(mutex_);
+  auto it = users_.find(upperCase(name));
+  if (it == users_.end()) return;
+  it->second.expired = expired;
+  saveUser(it->second);
+}
+
+PasswordChange HostModel::changePassword(std::string_view name, std::string_view oldPassword,
+                                         std::string_view newPassword) {
+  std::lock_guard lock(mutex_);
+  auto it = users_.find(upperCase(name));
+  if (it == users_.end()) return PasswordChange::kUnknownUser;
+  UserProfile& p = it->second;
+  if (upperCase(oldPassword) != p.password) return PasswordChange::kWrongPassword;
+  std::string fresh = upperCase(newPassword);
+  // Passwords use the characters of names (a digit may come first), so that their host form
+  // is the same in every EBCDIC CCSID the clients may use.
+  bool valid =
+      !fresh.empty() && fresh.size() <= 10 && std::all_of(fresh.begin(), fresh.end(), [](char c) {
+        return isNameStart(c) || (c >= '0' && c <= '9') || c == '_';
+      });
+  if (!valid) return PasswordChange::kNewPasswordNotValid;
+  if (fresh == p.password) return PasswordChange::kSameAsOld;
+  p.password = fresh;
+  p.expired = false;
+  saveUser(p);
+  return PasswordChange::kChanged;
+}
+
+void HostModel::saveUser(const UserProfile& p) const {
+  if (dataDir_.empty()) return;
+  std::ostringstream out;
+  out << "password " << p.password << "\n";
+  out << "expired " << (p.expired ? "yes" : "no") << "\n";
+  if (p.ccsid != 0) out << "ccsid " << p.ccsid << "\n";
+  if (!p.currentLibrary.empty()) out << "curlib " << p.currentLibrary << "\n";
+  out << "liblist";
+  for (const auto& lib : p.libraryList) out << ' ' << lib;
+  out << "\n";
+  auto known = userFiles_.find(p.name);
+  writeAtomically(known != userFiles_.end() ? known->second : dataDir_ / "users" / p.name,
+                  out.str());
+}
+
+bool HostModel::libraryExists(std::string_view name) const {
+  std::lock_guard lock(mutex_);
+  return libraries_.find(name) != libraries_.end();
+}
+
+bool HostModel::createLibrary(std::string_view name) {
+  std::lock_guard lock(mutex_);
+  if (!libraries_.insert(std::string(name)).second) return false;
+  if (!dataDir_.empty()) fs::create_directories(dataDir_ / "libraries" / std::string(name));
+  return true;
+}
+
+std::uint32_t HostModel::nextJobNumber() {
+  std::lock_guard lock(mutex_);
+  return ++jobNumber_;
+}
+
+}  // namespace merl::hostsim

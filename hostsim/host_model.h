@@ -1,0 +1,90 @@
+#pragma once
+// The simulated host's persistent state: its system CCSID and version, user profiles with
+// passwords, and libraries. Seeded from a data directory that people can read and edit:
+//
+//   DIR/host.conf          "ccsid 37", "version 0x00070300" (one setting per line, # comments)
+//   DIR/users/NAME         "password SECRET", "expired yes", "ccsid 273", "curlib MYLIB",
+//                          "liblist QGPL QTEMP MYLIB"
+//   DIR/libraries/NAME/    one directory per library (later: its files and members)
+//
+// What clients change (passwords, new libraries) is written back at once. Without a data
+// directory the host lives in memory only. Thread safe: every member takes the model's lock.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace merl::hostsim {
+
+struct UserProfile {
+  std::string name;      // upper case
+  std::string password;  // upper case: the host compares passwords without regard to case
+  bool expired = false;
+  std::uint16_t ccsid = 0;     // the job CCSID of the user's jobs; 0: the system CCSID
+  std::string currentLibrary;  // empty: none
+  std::vector<std::string> libraryList{"QGPL", "QTEMP"};  // the user part of the library list
+};
+
+enum class PasswordChange {
+  kChanged,
+  kUnknownUser,
+  kWrongPassword,
+  kNewPasswordNotValid,
+  kSameAsOld,
+};
+
+// A host name of 1 to 10 characters: a letter or $ # @ first, then letters, digits, $ # @ _ .
+bool isValidHostName(std::string_view name);
+
+std::string upperCase(std::string_view s);
+
+class HostModel {
+ public:
+  static constexpr std::uint16_t kDefaultCcsid = 37;
+  static constexpr std::uint32_t kDefaultVersion = 0x00070300;
+  // Libraries that every host has, whatever its data directory holds.
+  static const std::vector<std::string>& systemLibraries();
+
+  // Reads the data directory (created when missing). An empty path: memory only. Throws
+  // std::runtime_error for a file that cannot be read or a line that makes no sense.
+  explicit HostModel(std::filesystem::path dataDir = {});
+
+  std::uint16_t systemCcsid() const;
+  void setSystemCcsid(std::uint16_t ccsid);
+  std::uint32_t version() const;
+
+  // Adds or replaces a user for this run (written to the data directory only when changed).
+  void setUser(UserProfile profile);
+  std::optional<UserProfile> user(std::string_view name) const;
+  void setExpired(std::string_view name, bool expired);
+  PasswordChange changePassword(std::string_view name, std::string_view oldPassword,
+                                std::string_view newPassword);
+
+  bool libraryExists(std::string_view name) const;
+  // False when the library exists already.
+  bool createLibrary(std::string_view name);
+
+  // Job numbers, 1 up.
+  std::uint32_t nextJobNumber();
+
+ private:
+  void load();
+  void saveUser(const UserProfile& profile) const;  // caller holds mutex_
+
+  const std::filesystem::path dataDir_;
+  mutable std::mutex mutex_;  // guards everything below
+  std::uint16_t systemCcsid_ = kDefaultCcsid;
+  std::uint32_t version_ = kDefaultVersion;
+  std::map<std::string, UserProfile, std::less<>> users_;
+  std::map<std::string, std::filesystem::path, std::less<>> userFiles_;  // as found on disk
+  std::set<std::string, std::less<>> libraries_;
+  std::uint32_t jobNumber_ = 0;
+};
+
+}  // namespace merl::hostsim

@@ -1,0 +1,86 @@
+#pragma once
+// The registry of the simulated host's programs and commands. The remote-command server runs
+// every command text and program call through it; later host programs join with addProgram
+// and addCommand. Registration and lookups are safe from several threads; a program or command
+// runs outside the registry's lock, on its connection's thread.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "hostsim/host_job.h"
+
+namespace merl::hostsim {
+
+class HostModel;
+class HostPrograms;
+
+// What a program or command runs with: the host, its job, the registry (for commands that call
+// programs) and the list that collects the messages it sends.
+struct HostCall {
+  HostModel& model;
+  Job& job;
+  const HostPrograms& programs;
+  std::vector<HostMessage>& messages;
+
+  // Adds a message; every "&1", "&2", ... in the text is replaced by the insert of that number.
+  void send(const char* id, const char* type, std::uint16_t severity, std::string_view text,
+            std::vector<std::string> inserts = {});
+  // An escape message of severity 40; returns false, so that `return call.fail(...)` ends a run.
+  bool fail(const char* id, std::string_view text, std::vector<std::string> inserts = {});
+};
+
+struct ProgramParameter {
+  std::uint16_t usage = 1;         // 1 input, 2 output, 3 input and output
+  std::vector<std::uint8_t> data;  // the input bytes, or zeros of the output's length
+};
+
+// A program returns false when it failed (after sending an escape message).
+using ProgramFn = std::function<bool(HostCall&, std::vector<ProgramParameter>&)>;
+
+// The parameters of a command, keyword to values, after positional values got their keywords.
+using ClArguments = std::map<std::string, std::vector<std::string>, std::less<>>;
+using CommandFn = std::function<bool(HostCall&, const ClArguments&)>;
+
+struct CommandDefinition {
+  // Every keyword the command takes, in the order positional values fill them.
+  std::vector<std::string> keywords;
+  // Keywords without which the command is refused before it runs.
+  std::vector<std::string> required;
+  CommandFn run;
+};
+
+class HostPrograms {
+ public:
+  // A program `name` in `library` (both upper case).
+  void addProgram(std::string library, std::string name, ProgramFn fn);
+  void addCommand(std::string name, CommandDefinition definition);
+
+  // Runs a command text; false when it failed (its messages say why: an unknown command or a
+  // parameter error gives messages of severity 30).
+  bool runCommand(HostCall& call, std::string_view text) const;
+
+  // Calls a program; library "*LIBL" searches the job's library list. A program that is not
+  // found fails with an escape message.
+  bool callProgram(HostCall& call, std::string_view library, std::string_view program,
+                   std::vector<ProgramParameter>& parameters) const;
+
+ private:
+  mutable std::shared_mutex mutex_;  // guards programs_ and commands_
+  std::map<std::pair<std::string, std::string>, ProgramFn> programs_;
+  std::map<std::string, CommandDefinition, std::less<>> commands_;
+};
+
+// The system programs that clients call: QSYS/QUSRJOBI (job information) and QSYS/QCNSKSVR.
+void addSystemPrograms(HostPrograms& programs);
+
+// Library-list, library and job commands: ADDLIBLE, RMVLIBLE, CHGCURLIB, CHGLIBL, CRTLIB,
+// CHGJOB, CALL.
+void addJobCommands(HostPrograms& programs);
+
+}  // namespace merl::hostsim

@@ -1,0 +1,85 @@
+#pragma once
+// The simulated host: its model, programs, failure plan and servers, startable in-process by
+// tests and run by the `hostsim` program. Each server listens on ADDRESS at its standard port
+// plus the port offset.
+//
+//   HostSimOptions o;
+//   o.users = {{"ALICE", "SECRET"}};
+//   auto host = HostSim::startOnFreeOffset(o);   // tries offsets until every port is free
+//   host->port(ServerKind::kRemoteCommand);       // 8475 + host->portOffset()
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "hostsim/fault_plan.h"
+#include "hostsim/host_model.h"
+#include "hostsim/host_programs.h"
+#include "hostsim/host_server_loop.h"
+#include "hostsim/host_servers.h"
+#include "hostsim/listener.h"
+#include "hostsim/sim_log.h"
+#include "platform/base/i_exception.h"
+
+namespace merl::hostsim {
+
+MERL_DECLARE_EXCEPTION(HostSimError, IException);
+
+struct HostSimOptions {
+  std::string address = "127.0.0.1";
+  int portOffset = 0;
+  std::filesystem::path dataDir;                           // empty: a host in memory only
+  std::vector<std::pair<std::string, std::string>> users;  // name, password: added for this run
+  std::optional<std::uint16_t> ccsid;  // the system CCSID; else DIR/host.conf's, else 37
+  std::filesystem::path logFile;       // empty: no log
+  LoopTimeouts timeouts;
+};
+
+class HostSim {
+ public:
+  // Builds the host from the options (reads the data directory and DIR/faults); listens on
+  // nothing yet. Throws HostSimError for a data directory, log file or option that is not usable.
+  explicit HostSim(HostSimOptions options);
+  ~HostSim();
+  HostSim(const HostSim&) = delete;
+  HostSim& operator=(const HostSim&) = delete;
+
+  // Opens every server's port and starts serving. 0 on success; otherwise the errno of the first
+  // port that could not be opened (EADDRINUSE when it is taken), with nothing left listening.
+  int start();
+  // Ends every connection and server; safe to call twice.
+  void stop();
+
+  // A free offset is found by trying: the standard ports plus an offset cannot be asked of the
+  // system as port 0 can. Throws HostSimError when `attempts` offsets were all taken.
+  static std::unique_ptr<HostSim> startOnFreeOffset(HostSimOptions options, unsigned attempts = 64);
+
+  int portOffset() const { return options_.portOffset; }
+  const std::string& address() const { return options_.address; }
+  std::uint16_t port(ServerKind kind) const;
+
+  HostModel& model() { return model_; }
+  HostPrograms& programs() { return programs_; }
+  FaultPlan& faults() { return faults_; }
+
+ private:
+  HostSimOptions options_;
+  HostModel model_;
+  HostPrograms programs_;
+  FaultPlan faults_;
+  std::unique_ptr<SimLog> log_;
+  HostServices services_;
+  int stopFd_ = -1;
+  std::map<ServerKind, std::unique_ptr<Listener>> listeners_;
+};
+
+// Adds or replaces the line "NAME ADDRESS PORT-OFFSET" in $MERL_HOME/hosts, through which the
+// workstation side finds a host system.
+void writeHostsEntry(const std::string& systemName, const std::string& address, int portOffset);
+
+}  // namespace merl::hostsim

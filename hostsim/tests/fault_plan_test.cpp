@@ -1,0 +1,54 @@
+#include "hostsim/fault_plan.h"
+
+#include <gtest/gtest.h>
+
+namespace merl::hostsim {
+namespace {
+
+TEST(FaultRule, ParsesEveryWord) {
+  FaultRule r = parseFaultRule(
+      "server=remote-command user=alice request=0x1003 delay-ms=20 truncate=10 shorten=30 "
+      "times=2");
+  EXPECT_EQ(r.server, ServerKind::kRemoteCommand);
+  EXPECT_EQ(r.user, "ALICE");
+  EXPECT_EQ(r.requestId, 0x1003);
+  EXPECT_EQ(r.delay.count(), 20);
+  EXPECT_EQ(r.truncateTo, 10u);
+  EXPECT_EQ(r.shortenTo, 30u);
+  EXPECT_EQ(r.times, 2);
+  FaultRule refuse = parseFaultRule("refuse=3/13");
+  ASSERT_TRUE(refuse.refuse);
+  EXPECT_EQ(refuse.refuse->first, 3);
+  EXPECT_EQ(refuse.refuse->second, 13);
+  EXPECT_EQ(parseFaultRule("drop-after=4").dropAfter, 4u);
+}
+
+TEST(FaultRule, RefusesWhatItCannotRead) {
+  for (const char* text :
+       {"", "server=remote-command", "server=ddm drop-after=1", "refuse=3", "delay-ms=-5",
+        "delay-ms=x", "drop-after", "colour=red truncate=1", "request=0x10000 truncate=1"}) {
+    EXPECT_THROW(parseFaultRule(text), std::invalid_argument) << text;
+  }
+}
+
+TEST(FaultPlan, RulesMatchServerUserAndRequestAndRunOut) {
+  FaultPlan plan;
+  plan.add("server=central user=ALICE refuse=3/5 times=1");
+  plan.add("server=remote-command request=0x1002 drop-after=3");
+  EXPECT_FALSE(plan.refusal(ServerKind::kRemoteCommand, "ALICE"));
+  EXPECT_FALSE(plan.refusal(ServerKind::kCentral, "BOB"));
+  auto codes = plan.refusal(ServerKind::kCentral, "ALICE");
+  ASSERT_TRUE(codes);
+  EXPECT_EQ(codes->second, 5);
+  EXPECT_FALSE(plan.refusal(ServerKind::kCentral, "ALICE"));  // used up
+
+  EXPECT_FALSE(plan.drop(ServerKind::kRemoteCommand, "BOB", 0x1002, 2));
+  EXPECT_FALSE(plan.drop(ServerKind::kRemoteCommand, "BOB", 0x1003, 3));
+  EXPECT_TRUE(plan.drop(ServerKind::kRemoteCommand, "BOB", 0x1002, 3));
+  EXPECT_TRUE(plan.drop(ServerKind::kRemoteCommand, "BOB", 0x1002, 3));  // no times: always
+  plan.clear();
+  EXPECT_FALSE(plan.drop(ServerKind::kRemoteCommand, "BOB", 0x1002, 3));
+}
+
+}  // namespace
+}  // namespace merl::hostsim

@@ -1,0 +1,56 @@
+#include "hostsim/host_text.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+namespace merl::hostsim {
+namespace {
+
+std::array<std::uint8_t, 256> allBytes() {
+  std::array<std::uint8_t, 256> b{};
+  std::iota(b.begin(), b.end(), 0);
+  return b;
+}
+
+TEST(ConversionTable, MapsEachByteOnItsOwn) {
+  auto in = allBytes();
+  auto t37to500 = conversionTable(37, 500, in);
+  ASSERT_TRUE(t37to500);
+  EXPECT_EQ((*t37to500)[0x5A], 0x4F);  // '!'
+  EXPECT_EQ((*t37to500)[0xBA], 0x4A);  // '['
+  EXPECT_EQ((*t37to500)[0xC1], 0xC1);  // 'A'
+  EXPECT_EQ((*t37to500)[0x40], 0x40);  // blank
+
+  auto t37to819 = conversionTable(37, 819, in);
+  ASSERT_TRUE(t37to819);
+  EXPECT_EQ((*t37to819)[0xC1], 'A');
+  EXPECT_EQ((*t37to819)[0x40], ' ');
+
+  // CP1252 has no character for 0x81: it becomes the EBCDIC substitute, and its neighbours
+  // keep their places.
+  auto t1252to37 = conversionTable(1252, 37, in);
+  ASSERT_TRUE(t1252to37);
+  EXPECT_EQ((*t1252to37)[0x81], 0x3F);
+  EXPECT_EQ((*t1252to37)[0x41], 0xC1);
+  EXPECT_EQ((*t1252to37)[0x82], fromUtf8("\u201a", 37).at(0));
+
+  auto identity = conversionTable(37, 37, in);
+  ASSERT_TRUE(identity);
+  EXPECT_EQ(*identity, in);
+
+  EXPECT_FALSE(conversionTable(37, 1208, in));
+  EXPECT_FALSE(conversionTable(4711, 37, in));
+}
+
+TEST(HostText, FixedFieldsArePaddedWithTheCcsidsBlankAndCut) {
+  EXPECT_EQ(fixedField("AB", 4, 37), (std::vector<std::uint8_t>{0xC1, 0xC2, 0x40, 0x40}));
+  EXPECT_EQ(fixedField("ABCDE", 3, 819), (std::vector<std::uint8_t>{'A', 'B', 'C'}));
+  EXPECT_EQ(fixedField("A", 2, 819), (std::vector<std::uint8_t>{'A', ' '}));
+  std::vector<std::uint8_t> field{0xC1, 0x40, 0xC2, 0x40, 0x40};
+  EXPECT_EQ(fieldText(field, 37), "A B");
+  EXPECT_THROW(toUtf8(field, 1208), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace merl::hostsim

@@ -1,0 +1,155 @@
+// The hostsim program as a process: its command line, its ready line, SIGTERM, a taken port.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+
+#include "hostsim/host_sim.h"
+#include "hostsim/tests/raw_client.h"
+#include "platform/base/merl_home.h"
+
+extern char** environ;
+
+namespace merl::hostsim::testing {
+namespace {
+
+// A started hostsim with its standard output read through a pipe.
+class Process {
+ public:
+  explicit Process(std::vector<std::string> args) {
+    args.insert(args.begin(), (programDir() / "hostsim").string());
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int err = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    fd_ = out[0];
+    if (err != 0) throw std::runtime_error("cannot start hostsim");
+  }
+  ~Process() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    ::close(fd_);
+  }
+
+  // Standard output up to end-of-file, or up to `line` when given.
+  std::string readOutput(const std::string& line = {}) {
+    std::string text;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (!line.empty() && text.find(line + "\n") != std::string::npos) break;
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 200) <= 0) continue;
+      char buf[4096];
+      ssize_t n = ::read(fd_, buf, sizeof buf);
+      if (n <= 0) break;
+      text.append(buf, static_cast<std::size_t>(n));
+    }
+    return text;
+  }
+
+  // The exit status, waiting at most 20 s; -1 when it did not end.
+  int wait() {
+    for (int i = 0; i < 2000; ++i) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      ::usleep(10000);
+    }
+    return -1;
+  }
+
+  void signal(int sig) { ::kill(pid_, sig); }
+
+ private:
+  pid_t pid_ = -1;
+  int fd_ = -1;
+};
+
+TEST(HostsimProgram, HelpAndWrongArguments) {
+  Process help({"--help"});
+  std::string text = help.readOutput();
+  EXPECT_EQ(help.wait(), 0);
+  for (const char* word : {"--listen", "--port-offset", "--data", "--user", "--ccsid", "--log",
+                           "hostsim ready", "SIGTERM", "8476", "8470", "8475"}) {
+    EXPECT_NE(text.find(word), std::string::npos) << word;
+  }
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"--listen", "127.0.0.1", "--port-offset", "5"},
+        {"--listen", "localhost", "--port-offset", "5", "--data", "x"},
+        {"--listen", "127.0.0.1", "--port-offset", "70000", "--data", "x"},
+        {"--listen", "127.0.0.1", "--port-offset", "5", "--data", "x", "--user", "NOPASSWORD"},
+        {"--listen", "127.0.0.1", "--port-offset", "5", "--data", "x", "--ccsid", "1208"},
+        {"--listen", "127.0.0.1", "--port-offset", "5", "--data", "x", "--colour", "red"}}) {
+    Process p(args);
+    EXPECT_EQ(p.wait(), 2) << args.back();
+  }
+}
+
+TEST(HostsimProgram, ServesUntilSigterm) {
+  std::filesystem::path data = merlHome() / "host";
+  std::filesystem::path log = merlHome() / "hostsim.log";
+  std::mt19937 engine{std::random_device{}()};
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    int offset = std::uniform_int_distribution<int>(1000, 56000)(engine);
+    Process p({"--listen", "127.0.0.1", "--port-offset", std::to_string(offset), "--data",
+               data.string(), "--user", "alice:secret", "--ccsid", "273", "--log", log.string()});
+    std::string out = p.readOutput("hostsim ready");
+    if (out.find("hostsim ready\n") == std::string::npos) {
+      ASSERT_EQ(p.wait(), 3) << out;  // a port was taken: try another offset
+      continue;
+    }
+    RawClient c(static_cast<std::uint16_t>(8475 + offset));
+    Bytes reply = signOn(c, 0xE008, "ALICE", "SECRET");
+    EXPECT_EQ(Bytes(reply.begin() + 20, reply.end()), hex("0000 0000"));
+    Bytes attributes = c.exchange(
+        hex("00000022 0000 e008 00000000 00000001 000e 1001 00000025 f2f9f2f4 00000001 0000"));
+    EXPECT_EQ(Bytes(attributes.begin() + 22, attributes.begin() + 26), hex("00000111"));  // 273
+    p.signal(SIGTERM);
+    EXPECT_EQ(p.wait(), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(data / "libraries"));
+    std::ifstream in(log);
+    std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(logged.find("received 0x7002"), std::string::npos);
+    EXPECT_EQ(logged.find("SECRET"), std::string::npos);
+    return;
+  }
+  FAIL() << "no free port offset";
+}
+
+TEST(HostsimProgram, TakenPortEndsWithStatus3) {
+  auto host = HostSim::startOnFreeOffset({});
+  Process p({"--listen", "127.0.0.1", "--port-offset", std::to_string(host->portOffset()), "--data",
+             (merlHome() / "taken").string()});
+  EXPECT_EQ(p.wait(), 3);
+  EXPECT_EQ(p.readOutput(), "");
+}
+
+TEST(HostsFile, EntriesAreAddedAndReplaced) {
+  writeHostsEntry("SYS1", "127.0.0.1", 1000);
+  writeHostsEntry("SYS2", "127.0.0.1", 2000);
+  writeHostsEntry("SYS1", "127.0.0.2", 3000);
+  std::ifstream in(merlHome() / "hosts");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "SYS2 127.0.0.1 2000\nSYS1 127.0.0.2 3000\n");
+}
+
+}  // namespace
+}  // namespace merl::hostsim::testing

@@ -1,0 +1,56 @@
+#pragma once
+// A plain TCP client for tests and the benchmark: sends literal bytes to a host server on
+// loopback and reads whole records back (4-byte big-endian length first), with bounded waits.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace merl::hostsim::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class RawClient {
+ public:
+  // Connects to 127.0.0.1:port; throws std::runtime_error on failure.
+  explicit RawClient(std::uint16_t port);
+  ~RawClient();
+  RawClient(const RawClient&) = delete;
+  RawClient& operator=(const RawClient&) = delete;
+
+  void send(const Bytes& bytes);
+  // One whole record; nullopt when the server closed the connection (or sent a partial record
+  // and closed) or nothing came within the time-out.
+  std::optional<Bytes> receive(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  Bytes exchange(const Bytes& request);  // send, then a record that must come
+  // True when the server closes the connection (reads end-of-file) within the time-out; any
+  // bytes that arrive first are returned through `received`.
+  bool closedByPeer(std::chrono::milliseconds timeout = std::chrono::seconds(10),
+                    Bytes* received = nullptr);
+
+ private:
+  int fd_ = -1;
+};
+
+// Bytes from a hex string; blanks are ignored ("00 00 00 1c e0 08").
+Bytes hex(const std::string& text);
+// Host-form EBCDIC (CCSID 37) of ASCII text, blank-padded to `width` when width > 0.
+Bytes ebcdic(const std::string& text, std::size_t width = 0);
+Bytes operator+(Bytes a, const Bytes& b);
+
+// A run-command request (remote-command server) for an ASCII command text, in CCSID 37.
+Bytes runCommandRequest(const std::string& text);
+
+// The call of QSYS/QUSRJOBI (format JOBI0400, receiver of 372 bytes, the caller's own job)
+// that a client makes for the job CCSID, byte by byte, in CCSID 37.
+Bytes jobInformationRequest();
+
+// Signs on to a central or remote-command server as `user` with `password` (plain text, upper
+// case in the host form): the seeds request and the start-server request with the substitute.
+// Returns the start-server reply.
+Bytes signOn(RawClient& c, std::uint16_t serverId, const std::string& user,
+             const std::string& password);
+
+}  // namespace merl::hostsim::testing
