@@ -29,6 +29,13 @@ constexpr std::chrono::seconds kRecordBound{5};
 
 std::error_code sysError(int e) { return {e, std::system_category()}; }
 
+// Whether a window still listens at `address`: a socket file whose owner died refuses.
+bool socketIsLive(const sockaddr* address, socklen_t length) {
+  UniqueFd probe(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!probe) return true;  // cannot tell: do not touch it
+  return ::connect(probe.get(), address, length) == 0 || errno == EAGAIN;
+}
+
 }  // namespace
 
 struct MessageWindow::State {
@@ -133,8 +140,10 @@ std::unique_ptr<MessageWindow> MessageWindow::create(Handler handler, std::error
     return nullptr;
   }
 
-  // Handle = process id and a per-process number: no other live process can make the same
-  // value, so a socket file already bearing it was left by a dead process and is removed.
+  // Handle = process id and a per-process number: no other live process of this machine's
+  // process space can make the same value, so a socket file already bearing it was normally left
+  // by a dead process and is removed. One that still answers (a process of another process
+  // space sharing the directory) is left alone and the next number is tried.
   static std::atomic<std::uint32_t> counter{0};
   bool bound = false;
   for (int attempt = 0; attempt < 255 && !bound; ++attempt) {
@@ -153,7 +162,7 @@ std::unique_ptr<MessageWindow> MessageWindow::create(Handler handler, std::error
     }
     auto* raw = reinterpret_cast<const sockaddr*>(&address.address);
     int rc = ::bind(state->listenFd.get(), raw, address.length);
-    if (rc != 0 && errno == EADDRINUSE) {
+    if (rc != 0 && errno == EADDRINUSE && !socketIsLive(raw, address.length)) {
       ::unlink(path.c_str());
       rc = ::bind(state->listenFd.get(), raw, address.length);
     }
@@ -204,7 +213,8 @@ void MessageWindow::run() {
 bool MessageWindow::processMessages(std::chrono::milliseconds timeout) {
   State& s = *state_;
   s.loopThread = std::this_thread::get_id();
-  bool forever = timeout == std::chrono::milliseconds::max();
+  // Bounds beyond a century are taken as none, so that the deadline cannot overflow.
+  bool forever = timeout >= std::chrono::hours(24 * 365 * 100);
   Clock::time_point deadline = forever ? Clock::time_point::max() : Clock::now() + timeout;
   bool handledAny = false;
   for (;;) {

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -181,6 +185,37 @@ TEST(WindowMessages, DestroyedWindowIsGoneForEverybody) {
   EXPECT_EQ(postWindowMessage(handle, {1, 0, 0}), std::errc::no_such_file_or_directory);
   std::int64_t result = 0;
   EXPECT_EQ(sendWindowMessage(handle, {1, 0, 0}, result, 1s), std::errc::no_such_file_or_directory);
+}
+
+TEST(WindowMessages, SocketsLeftByDeadWindowsAreTakenOver) {
+  // Every handle this process could choose already has a socket file whose window is gone.
+  std::error_code ec;
+  for (std::uint32_t n = 1; n <= 255; ++n) {
+    std::uint32_t handle = (static_cast<std::uint32_t>(getpid()) << 8) | n;
+    std::string path = merl::windowSocketPath(handle, ec).string();
+    ASSERT_LT(path.size(), sizeof(sockaddr_un::sun_path));
+    int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
+    close(fd);  // the file stays, nobody listens
+  }
+  std::unique_ptr<MessageWindow> window;
+  window = MessageWindow::create(
+      [&](const WindowMessage& m) -> std::int64_t {
+        window->quit();
+        return static_cast<std::int64_t>(m.param1) + 1;
+      },
+      ec);
+  ASSERT_FALSE(ec) << ec.message();
+  EXPECT_EQ(window->handle() >> 8, static_cast<std::uint32_t>(getpid()));
+  std::int64_t result = 0;
+  std::thread sender([&] { ec = sendWindowMessage(window->handle(), {1, 5, 0}, result, 10s); });
+  window->run();
+  sender.join();
+  EXPECT_FALSE(ec) << ec.message();
+  EXPECT_EQ(result, 6);
 }
 
 TEST(WindowMessages, SendToTheOwnWindowFromItsThreadRunsTheHandlerAtOnce) {
