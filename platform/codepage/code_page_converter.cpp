@@ -101,7 +101,9 @@ class PairConverter {
     if (cd == kNoDescriptor) return {CODEPAGE_NO_TABLE, 0, 0};
     // iconv's interface takes non-const input pointers but never writes through them.
     char* in = const_cast<char*>(reinterpret_cast<const char*>(source));
-    char* out = reinterpret_cast<char*>(target);
+    // glibc's iconv insists on a real output pointer even where there is no room.
+    char noRoom = 0;
+    char* out = target ? reinterpret_cast<char*>(target) : &noRoom;
     std::size_t inLeft = sourceLength, outLeft = targetSize;
     int code = CODEPAGE_OK;
     if (iconv(cd, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1)) {

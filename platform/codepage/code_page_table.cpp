@@ -52,6 +52,8 @@ static_assert(sortedAliases(), "kCcsidAliases must be sorted by CCSID");
 
 }  // namespace
 
+std::span<const CodePage> codePages() { return kCodePages; }
+
 const CodePage* findCodePage(std::uint32_t number) {
   auto it = std::lower_bound(std::begin(kCodePages), std::end(kCodePages), number,
                              [](const CodePage& page, std::uint32_t n) { return page.number < n; });

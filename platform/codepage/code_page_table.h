@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 namespace merl::codepage {
 
@@ -11,6 +12,9 @@ struct CodePage {
   const char* iconvName;  // the name glibc's iconv knows it by
   bool singleByte;        // one byte per character in every state
 };
+
+// Every known code page, sorted by number.
+std::span<const CodePage> codePages();
 
 // The code page of `number`, or null when it is unknown.
 const CodePage* findCodePage(std::uint32_t number);

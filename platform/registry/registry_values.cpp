@@ -172,7 +172,13 @@ void writeValue(std::string_view keyPath, std::string_view valueName, std::strin
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 
-  auto sections = load();
+  // A file that exists but cannot be read (too large, no permission) is not replaced: its
+  // values would be lost.
+  std::vector<Section> sections;
+  if (auto content = readFile(file))
+    sections = parse(*content);
+  else if (std::filesystem::exists(file, ec))
+    throw located(IException("cannot read " + file.string() + " to update it"));
   Section* section = findSection(sections, keyPath);
   if (!section) {
     sections.push_back({std::string(keyPath), {}});

@@ -140,6 +140,10 @@ TEST_F(Libraries, MissingPointersAreRejected) {
             CODEPAGE_REQUEST_REJECTED);
   auto xlPage = xl_.function<decltype(&GWQCXL_Ccsid_To_CodePage)>("GWQCXL_Ccsid_To_CodePage");
   EXPECT_EQ(xlPage(37, nullptr), CODEPAGE_REQUEST_REJECTED);
+  // No target at all is fine when there is no room either: the text does not fit.
+  const unsigned char doubleByte[] = "\x82\xa0";
+  EXPECT_EQ(xlConvert(932, 930, doubleByte, nullptr, 2, 0, &a, &b, &n), CODEPAGE_TARGET_TOO_SMALL);
+  EXPECT_EQ(xlConvert(1252, 37, source, nullptr, 1, 0, &a, &b, &n), CODEPAGE_TARGET_TOO_SMALL);
 }
 
 TEST_F(Libraries, CcsidsToCodePages) {

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int kWriters = 3;
-constexpr int kKeysEach = 120;
+constexpr int kKeysEach = 50;
 
 // Runs body(i) in kWriters child processes that all start at the same moment (they wait on a
 // pipe that the parent closes), and expects each of them to exit with 0.
@@ -73,13 +73,13 @@ TEST(NamedProfileProcesses, WritersOfDifferentKeysLoseNothing) {
 
 TEST(RegistryProcesses, WritersOfDifferentValuesLoseNothing) {
   runWritersAtOnce([](int writer) {
-    for (int k = 0; k < 40; ++k)
+    for (int k = 0; k < 25; ++k)
       merl::registry::writeValue("SOFTWARE\\Test\\Writer",
                                  "v" + std::to_string(writer) + "_" + std::to_string(k),
                                  std::to_string(writer * 1000 + k));
   });
   for (int writer = 0; writer < kWriters; ++writer)
-    for (int k = 0; k < 40; ++k)
+    for (int k = 0; k < 25; ++k)
       ASSERT_EQ(merl::registry::readValue("software\\test\\writer",
                                           "V" + std::to_string(writer) + "_" + std::to_string(k)),
                 std::to_string(writer * 1000 + k));

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base/merl_home.h"
@@ -180,6 +182,42 @@ TEST(NamedProfile, RemovingKeysAndApplications) {
   EXPECT_FALSE(profile.containsApplication("App"));
   profile.setText("d", "4", "App");
   EXPECT_EQ(profile.keyNames("App"), std::vector<std::string>{"d"});  // "c" went with it
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NamedProfile, ThreadsWithObjectsOfTheirOwnLoseNothing) {
+  constexpr int kThreads = 4;
+  constexpr int kKeys = 15;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([t] {
+      for (int k = 0; k < kKeys; ++k)
+        NamedProfile("Threads").setInteger(
+            ("t" + std::to_string(t) + "_" + std::to_string(k)).c_str(), t * 1000 + k, "Shared");
+    });
+  for (auto& thread : threads) thread.join();
+  NamedProfile profile("Threads");
+  ASSERT_EQ(profile.keyNames("Shared").size(), static_cast<std::size_t>(kThreads * kKeys));
+  for (int t = 0; t < kThreads; ++t)
+    for (int k = 0; k < kKeys; ++k)
+      EXPECT_EQ(profile.integerWithKey(("t" + std::to_string(t) + "_" + std::to_string(k)).c_str(),
+                                       "Shared"),
+                t * 1000 + k);
+}
+
+TEST(NamedProfile, DamagedDatabaseIsAClearError) {
+  const auto file = NamedProfile::databaseFile("Damaged");
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << std::string(4096, 'x');
+  try {
+    NamedProfile profile("Damaged");
+    FAIL() << "opened a damaged store";
+  } catch (const ProfileError& e) {
+    EXPECT_NE(e.text().find("Damaged"), std::string::npos) << e.text();
+  }
 }
 
 }  // namespace

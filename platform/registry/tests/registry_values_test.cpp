@@ -81,3 +81,14 @@ TEST_F(Registry, UnstorableNamesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Registry, UnreadableFileIsNotOverwritten) {
+  const std::string big = "[K]\nV=" + std::string(reg::kMaxFileBytes, 'y') + "\n";
+  writeFile(big);
+  EXPECT_THROW(reg::writeValue("K", "W", "new"), IException);
+  EXPECT_EQ(std::filesystem::file_size(reg::registryFile()), big.size());
+}
+
+}  // namespace

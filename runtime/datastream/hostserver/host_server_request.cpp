@@ -5,6 +5,7 @@
 
 #include "platform/base/byte_order.h"
 #include "runtime/datastream/ds_decode_error.h"
+#include "runtime/datastream/hostserver/host_text.h"
 
 void HostServerRequest::compose(unsigned char* buffer, U4& pos) const {
   // The body first: a request whose body length is computed while writing (a program call) gets
@@ -16,6 +17,10 @@ void HostServerRequest::compose(unsigned char* buffer, U4& pos) const {
   U4 headerPos = pos;
   HostServerHeader(total, serverId_, templateLength(total), requestId_).compose(buffer, headerPos);
   pos += total;
+}
+
+U2 WorkstationCcsidRequest::workstationCcsid() const {
+  return workstationCcsid_ ? *workstationCcsid_ : hostserver::workstationCcsid();
 }
 
 DsBytes HostServerReply::recordAt(DsBytes data, U4 pos) {

@@ -9,6 +9,8 @@
 // header must be at least 20 and no more than was received, and a field beyond it is the decode
 // error (WvccCommException, logged). compose() and getLength() are the DsItem defaults.
 
+#include <optional>
+
 #include "runtime/datastream/ds_item.h"
 #include "runtime/datastream/hostserver/host_server_header.h"
 #include "runtime/datastream/hostserver/wire_writer.h"
@@ -36,6 +38,19 @@ class HostServerRequest : public DsItem {
   U2 serverId_;
   U2 requestId_;
   U4 length_;
+};
+
+// A request that tells the server the workstation's CCSID: the one given at construction, or else
+// the translation manager's, taken when composing.
+class WorkstationCcsidRequest : public HostServerRequest {
+ protected:
+  WorkstationCcsidRequest(U2 serverId, U2 requestId, U4 length, std::optional<U2> workstationCcsid)
+      : HostServerRequest(serverId, requestId, length), workstationCcsid_(workstationCcsid) {}
+
+  U2 workstationCcsid() const;
+
+ private:
+  std::optional<U2> workstationCcsid_;
 };
 
 class HostServerReply : public DsItem {

@@ -8,9 +8,9 @@
 #include "runtime/host/definitions/definition_file_save.h"
 #include "runtime/host/frame/error_log.h"
 #include "runtime/host/frame/return_code_mapper.h"
-#include "runtime/host/translation/translation_manager.h"
 #include "runtime/host/network/server_protocol_table.h"
 #include "runtime/host/security/security_manager.h"
+#include "runtime/host/translation/translation_manager.h"
 
 namespace {
 

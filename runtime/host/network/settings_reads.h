@@ -10,8 +10,8 @@ namespace wvcc {
 // "NVK\BRTK Client Server for ZR/600"; nullopt when the key is absent or the store cannot be read.
 std::optional<std::string> environmentSetting(const std::string& name);
 
-// The value `valueName` of the registry key `keyPath` (under the machine's root), read with read
-// access; nullopt when the key cannot be opened, an empty text when the value is missing.
+// The value `valueName` of the registry key `keyPath` (under the machine's root), read-only and
+// bounded; nullopt when the key or the value is missing, or the value is too long to read.
 std::optional<std::string> machineRegistryValue(const std::string& keyPath,
                                                 const std::string& valueName);
 

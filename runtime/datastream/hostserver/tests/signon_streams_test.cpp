@@ -7,29 +7,15 @@
 
 #include "runtime/datastream/hostserver/signon_replies.h"
 #include "runtime/datastream/hostserver/signon_requests.h"
+#include "runtime/datastream/hostserver/tests/stream_bytes.h"
 #include "runtime/host/frame/wvcc_exceptions.h"
 #include "runtime/testing/error_log_file.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-// Composes `request` at position 3 of a buffer and checks the position's advance against
-// getLength(); returns the request's bytes.
-Bytes composed(const DsItem& request) {
-  const U4 length = request.getLength();
-  Bytes buffer(3 + length, 0xEE);
-  U4 pos = 3;
-  request.compose(buffer.data(), pos);
-  EXPECT_EQ(pos, 3 + length);
-  return Bytes(buffer.begin() + 3, buffer.end());
-}
-
-Bytes concat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
+using hostserver_test::Bytes;
+using hostserver_test::composed;
+using hostserver_test::concat;
 
 const Bytes kUserId{0xE4, 0xE2, 0xC5, 0xD9, 0xF1, 0x40, 0x40, 0x40, 0x40, 0x40};  // "USER1"
 const Bytes kSubstitute{0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8};
@@ -82,31 +68,8 @@ TEST(SignonRequests, ComposeTheirExactBytes) {
   }
 }
 
-// A reply record: the header with the given total length, then `body` (from byte 20).
-Bytes reply(U4 total, const Bytes& body) {
-  Bytes out{static_cast<unsigned char>(total >> 24),
-            static_cast<unsigned char>(total >> 16),
-            static_cast<unsigned char>(total >> 8),
-            static_cast<unsigned char>(total),
-            0,
-            0,
-            0xE0,
-            0x08,
-            0,
-            0,
-            0,
-            0,
-            0,
-            0,
-            0,
-            1,
-            0,
-            0,
-            0xF0,
-            0x01};
-  out.insert(out.end(), body.begin(), body.end());
-  return out;
-}
+// A sign-on reply record with the given total length in its header.
+Bytes reply(U4 total, const Bytes& body) { return hostserver_test::record(0xF001, body, total); }
 
 TEST(SignonReplies, ExchangeRandomSeedsTakesTheSeedOnlyOnSuccess) {
   ExchangeRandomSeedsReply ok;

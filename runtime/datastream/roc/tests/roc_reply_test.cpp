@@ -64,8 +64,9 @@ TEST(RocReplyDecodeReply, WithoutAnAreaTheMessagesGoToTheLog) {
 
 TEST(RocReplyDecodeReply, MessagesAreStoredConvertedAndLogged) {
   HostMessageAreaBuffer area;
-  const Bytes wire = failureReply(0x12, {messageRecord("CPF9801", "15", 40, "Object AREA1 missing."),
-                                         messageRecord("CPF0002", "02", 10, "Two.")});
+  const Bytes wire =
+      failureReply(0x12, {messageRecord("CPF9801", "15", 40, "Object AREA1 missing."),
+                          messageRecord("CPF0002", "02", 10, "Two.")});
   EXPECT_EQ(decodeReply(wire, area.area()), 0x30000012u);
   EXPECT_EQ(area.view().entries(),
             (std::vector<HostMessageEntry>{{40, "15", "CPF9801", "Object AREA1 missing."},

@@ -34,11 +34,17 @@ struct Connected {
 
 TEST(ConversationTcp, RecordArrivingInPiecesGrowsTheBufferAndDecodesOnce) {
   struct Case {
-    const char* name;
+    std::uint32_t length;
     std::size_t piece;  // bytes per write; 0: the whole record in one write
+    U4 capacity;        // the receive buffer afterwards
   };
-  for (const Case c : {Case{"whole", 0}, Case{"1000-byte pieces", 1000}, Case{"bytes", 1}}) {
-    const Bytes sent = record(5000, 4);
+  const Case cases[] = {
+      {5000, 0, 8192},   {5000, 1000, 8192}, {5000, 1, 8192},
+      {2048, 0, 2048},   {2049, 0, 4096},  // a full buffer grows only when more is needed
+      {32767, 0, 32767},                   // the last growth stops at the ceiling
+  };
+  for (const Case& c : cases) {
+    const Bytes sent = record(c.length, 4);
     Connected t([&](int socket) {
       const std::size_t piece = c.piece ? c.piece : sent.size();
       for (std::size_t at = 0; at < sent.size(); at += piece)
@@ -46,13 +52,13 @@ TEST(ConversationTcp, RecordArrivingInPiecesGrowsTheBufferAndDecodesOnce) {
                   Bytes(sent.begin() + at, sent.begin() + std::min(at + piece, sent.size())));
       readToEnd(socket);
     });
-    ASSERT_EQ(t.code, 0) << c.name;
+    ASSERT_EQ(t.code, 0);
     RawItem reply;
-    EXPECT_EQ(t.conversation->receiveTcp(reply, 0, false), 0) << c.name;
-    EXPECT_EQ(reply.decomposeCount(), 1) << c.name;
-    EXPECT_EQ(reply.bytes(), sent) << c.name;
-    EXPECT_EQ(t.conversation->receiveBufferSize(), 8192u) << c.name;
-    EXPECT_EQ(t.conversation->receivedBytes(), 0u) << c.name << ": all taken";
+    EXPECT_EQ(t.conversation->receiveTcp(reply, 0, false), 0) << c.length << '/' << c.piece;
+    EXPECT_EQ(reply.decomposeCount(), 1) << c.length << '/' << c.piece;
+    EXPECT_EQ(reply.bytes(), sent) << c.length << '/' << c.piece;
+    EXPECT_EQ(t.conversation->receiveBufferSize(), c.capacity) << c.length << '/' << c.piece;
+    EXPECT_EQ(t.conversation->receivedBytes(), 0u) << "all taken";
     t.conversation->endTcp();
   }
 }

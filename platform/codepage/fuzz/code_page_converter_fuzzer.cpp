@@ -1,0 +1,31 @@
+// Converts arbitrary bytes between arbitrary pairs of known code pages into targets of arbitrary
+// size: no conversion may write past its target or report more than it had.
+
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
+#include "platform/codepage/code_page_converter.h"
+#include "platform/codepage/code_page_table.h"
+#include "platform/codepage/codepage_results.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 3) return 0;
+  const std::span<const merl::codepage::CodePage> pages = merl::codepage::codePages();
+  const std::uint32_t from = pages[data[0] % pages.size()].number;
+  const std::uint32_t to = pages[data[1] % pages.size()].number;
+  const std::uint8_t room = data[2];
+  data += 3;
+  size -= 3;
+  // Room for 0 to 3 times the source, in quarter steps.
+  const std::size_t targetSize = size * (room % 13) / 4;
+  std::vector<unsigned char> target(targetSize);
+  merl::codepage::ConversionResult result =
+      merl::codepage::convert(from, to, data, static_cast<std::uint32_t>(size), target.data(),
+                              static_cast<std::uint32_t>(targetSize));
+  if (result.sourceUsed > size || result.targetUsed > targetSize) std::abort();
+  if (result.code == CODEPAGE_OK && result.sourceUsed != size) std::abort();
+  if (result.code == CODEPAGE_PAIR_NOT_SUPPORTED) std::abort();  // every page here is known
+  return 0;
+}

@@ -1,0 +1,81 @@
+#pragma once
+// A named file mapping: a block of shared memory that processes of the same user find by name.
+//
+// The block exists while some process holds a NamedFileMapping or a MappedView of it; the last
+// one to go removes it, and a process that dies holding one leaves nothing behind. A new block's
+// bytes are zero. Names are any non-empty byte string (case kept); see named_object_file.h for
+// the error codes.
+//
+//   std::error_code ec;
+//   auto mapping = merl::named::NamedFileMapping::create("/SHAREMEM/x", 64, ec);
+//   auto view = mapping.mapView(ec);   // view.data(), view.size() == 64
+//   mapping.close();                   // the block lives on while the view does
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "platform/named/named_object_file.h"
+
+namespace merl::named {
+
+// A mapped view of a named file mapping. It is a reference of its own: the block lives at least
+// as long as the view, whatever happens to the handle it came from.
+class MappedView {
+ public:
+  MappedView() = default;
+  MappedView(MappedView&& other) noexcept
+      : file_(std::move(other.file_)), bytes_(std::exchange(other.bytes_, {})) {}
+  MappedView& operator=(MappedView&& other) noexcept {
+    file_ = std::move(other.file_);
+    bytes_ = std::exchange(other.bytes_, {});
+    return *this;
+  }
+
+  bool valid() const { return file_.valid(); }
+  std::byte* data() const { return bytes_.data(); }
+  // The block's size as its creator made it, which may differ from what an opener asked for.
+  std::size_t size() const { return bytes_.size(); }
+  std::span<std::byte> bytes() const { return bytes_; }
+
+  // Unmaps the view and drops its reference.
+  void close();
+
+ private:
+  friend class NamedFileMapping;
+  ObjectFile file_;
+  std::span<std::byte> bytes_;
+};
+
+class NamedFileMapping {
+ public:
+  NamedFileMapping() = default;
+
+  // Opens the mapping `name`, or creates it with `size` zero bytes when it does not exist
+  // (alreadyExisted() then false). An existing mapping keeps its size and bytes. size 0 is EINVAL.
+  static NamedFileMapping create(std::string_view name, std::size_t size, std::error_code& ec);
+
+  // Opens an existing mapping; ENOENT when none of that name exists.
+  static NamedFileMapping open(std::string_view name, std::error_code& ec);
+
+  bool valid() const { return file_.valid(); }
+  bool alreadyExisted() const { return file_.valid() && !file_.createdNew(); }
+  std::size_t size() const { return file_.payloadSize(); }
+
+  // A nonzero 32-bit number that names this handle in this process for as long as it is open
+  // (for layouts that keep a handle in a 32-bit slot).
+  std::uint32_t token() const { return static_cast<std::uint32_t>(file_.descriptor()) + 1; }
+
+  // Maps the whole block, read/write and shared.
+  MappedView mapView(std::error_code& ec) const;
+
+  void close() { file_.close(); }
+
+ private:
+  ObjectFile file_;
+};
+
+}  // namespace merl::named

@@ -1,0 +1,112 @@
+#include "platform/named/named_object_dir.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using merl::named::encodeObjectName;
+
+TEST(EncodeObjectName, KeepsPlainBytesAndEscapesTheRest) {
+  struct Case {
+    std::string name;
+    std::string file;
+  } cases[] = {
+      {"abcXYZ019#$@._-", "abcXYZ019#$@._-"},
+      {"/SHAREMEM/MERLDaemon/Unique", "%2FSHAREMEM%2FMERLDaemon%2FUnique"},
+      {"/SHAREMEM/SRV1234KTXPGM  ", "%2FSHAREMEM%2FSRV1234KTXPGM%20%20"},
+      {"%2F", "%252F"},
+      {".", "%2E"},
+      {"..", "%2E."},
+      {".new-1-2", "%2Enew-1-2"},
+      {std::string("a\0b", 3), "a%00b"},
+      {"\xff\x80~", "%FF%80%7E"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(encodeObjectName(c.name), c.file) << c.name;
+}
+
+TEST(EncodeObjectName, DistinctNamesGiveDistinctFiles) {
+  const std::string names[] = {"a/b",  "a%2Fb", "a%2fb", "A/b", "a b", "a_b", ".a",
+                               "%2Ea", "a.",    "a",     "A",   "a\n", "a\r", std::string(1, '\0')};
+  std::set<std::string> files;
+  for (const auto& name : names) files.insert(encodeObjectName(name));
+  EXPECT_EQ(files.size(), std::size(names));
+}
+
+TEST(ObjectPath, RefusesEmptyAndOverlongNames) {
+  std::error_code ec;
+  merl::named::objectPath("/d", "", ec);
+  EXPECT_EQ(ec, std::errc::invalid_argument);
+  // Each '/' becomes three bytes: 85 of them just fit a 255-byte file name, 86 do not.
+  std::string escaped;
+  for (int i = 0; i < 85; ++i) escaped += "%2F";
+  EXPECT_EQ(merl::named::objectPath("/d", std::string(85, '/'), ec), fs::path("/d") / escaped);
+  EXPECT_FALSE(ec);
+  merl::named::objectPath("/d", std::string(86, '/'), ec);
+  EXPECT_EQ(ec, std::errc::filename_too_long);
+}
+
+class PrivateDirectory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "merl-dir-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(root_); }
+  static mode_t modeOf(const fs::path& p) {
+    struct stat st {};
+    lstat(p.c_str(), &st);
+    return st.st_mode & 0777;
+  }
+  fs::path root_;
+};
+
+TEST_F(PrivateDirectory, IsCreatedClosedToOthers) {
+  std::error_code ec;
+  merl::named::ensurePrivateDirectory(root_ / "objects", ec);
+  EXPECT_FALSE(ec) << ec.message();
+  EXPECT_EQ(modeOf(root_ / "objects"), 0700u);
+  merl::named::ensurePrivateDirectory(root_ / "objects", ec);  // again: already fine
+  EXPECT_FALSE(ec);
+}
+
+TEST_F(PrivateDirectory, RefusesOpenDirectoriesLinksAndFiles) {
+  fs::create_directory(root_ / "open");
+  chmod((root_ / "open").c_str(), 0755);
+  fs::create_directory(root_ / "real");
+  chmod((root_ / "real").c_str(), 0700);
+  fs::create_directory_symlink(root_ / "real", root_ / "link");
+  {
+    std::FILE* f = std::fopen((root_ / "file").c_str(), "w");
+    std::fclose(f);
+  }
+  for (const char* name : {"open", "link", "file"}) {
+    std::error_code ec;
+    merl::named::ensurePrivateDirectory(root_ / name, ec);
+    EXPECT_EQ(ec, std::errc::permission_denied) << name;
+  }
+}
+
+TEST_F(PrivateDirectory, EnvironmentOverridesTheDefault) {
+  EXPECT_EQ(merl::named::defaultObjectDirectory(),
+            fs::path("/dev/shm/merl-" + std::to_string(geteuid())));
+  std::string old = getenv("MERL_SHM_DIR");
+  fs::path wanted = root_ / "a" / "b";
+  setenv("MERL_SHM_DIR", wanted.c_str(), 1);
+  std::error_code ec;
+  fs::path dir = merl::named::objectDirectory(ec);
+  setenv("MERL_SHM_DIR", old.c_str(), 1);
+  EXPECT_FALSE(ec);
+  EXPECT_EQ(dir, wanted);
+  EXPECT_TRUE(fs::is_directory(wanted));
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+#pragma once
+// Resource libraries: shared libraries, loaded by name (libNAME.so), that hold the user-visible
+// texts of a component as strings with numeric ids. Each exports one C function,
+//
+//   extern "C" const char* merlResourceString(unsigned long id);
+//
+// which returns the zero-terminated text of an id, or null when the library has no such text.
+
+#include <optional>
+#include <string>
+
+#include "platform/base/load_by_name.h"
+
+namespace merl {
+
+inline constexpr char kResourceStringSymbol[] = "merlResourceString";
+using ResourceStringFunction = const char* (*)(unsigned long id);
+
+// One resource library, loaded for the life of the object. Never throws.
+class ResourceLibrary {
+ public:
+  explicit ResourceLibrary(const std::string& name);
+
+  // True when the library was loaded and exports the string function.
+  bool usable() const { return function_ != nullptr; }
+  const std::string& name() const { return library_.name(); }
+  // Why the library is not usable (empty when it is).
+  std::string error() const;
+
+  // The text of an id; nullopt when the library is not usable or has no such text.
+  std::optional<std::string> string(unsigned long id) const;
+
+ private:
+  LoadedLibrary library_;
+  ResourceStringFunction function_ = nullptr;
+};
+
+// Opens the library for the one text and closes it again.
+std::optional<std::string> loadResourceString(const std::string& library, unsigned long id);
+
+}  // namespace merl

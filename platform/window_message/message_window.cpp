@@ -1,0 +1,244 @@
+#include "platform/window_message/message_window.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/window_message/unique_fd.h"
+#include "platform/window_message/window_message_wire.h"
+#include "platform/window_message/window_registry.h"
+
+namespace merl {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A sender writes its record right after it connects; a connection that stays silent this long
+// is broken and is dropped so that it cannot pile up.
+constexpr std::chrono::seconds kRecordBound{5};
+
+std::error_code sysError(int e) { return {e, std::system_category()}; }
+
+}  // namespace
+
+struct MessageWindow::State {
+  Handler handler;
+  std::uint32_t handle = 0;
+  std::filesystem::path socketPath;
+  UniqueFd listenFd;
+  UniqueFd wakeFd;  // eventfd: quit() from another thread ends a wait in poll()
+  std::atomic<bool> quitting{false};
+  std::atomic<std::thread::id> loopThread{};
+
+  struct Pending {
+    UniqueFd fd;
+    Clock::time_point since;
+  };
+  std::vector<Pending> pending;  // accepted, record not read yet; in order of arrival
+
+  void acceptWaiting();
+  // Reads and handles one message that is ready; false when none is.
+  bool handleOne();
+};
+
+namespace {
+
+std::mutex registryLock;
+std::map<std::uint32_t, MessageWindow::State*>& registry() {  // guarded by registryLock
+  static std::map<std::uint32_t, MessageWindow::State*> windows;
+  return windows;
+}
+
+}  // namespace
+
+const MessageWindow::Handler* window_registry::handlerOnThisThread(std::uint32_t handle) {
+  std::lock_guard lock(registryLock);
+  auto it = registry().find(handle);
+  if (it == registry().end() || it->second->loopThread.load() != std::this_thread::get_id()) {
+    return nullptr;
+  }
+  return &it->second->handler;
+}
+
+void MessageWindow::State::acceptWaiting() {
+  for (;;) {
+    int fd = ::accept4(listenFd.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      return;  // EAGAIN: nobody else waiting
+    }
+    UniqueFd connection(fd);
+    // Only processes of our own user may talk to the window, whatever the directory allows.
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::geteuid()) {
+      continue;
+    }
+    pending.push_back({std::move(connection), Clock::now()});
+  }
+}
+
+bool MessageWindow::State::handleOne() {
+  std::size_t i = 0;
+  while (i < pending.size()) {
+    std::array<std::byte, window_wire::kRequestSize> record{};
+    // MSG_TRUNC makes recv() report the record's real length, so that an over-long record is
+    // refused rather than read in part.
+    ssize_t got =
+        ::recv(pending[i].fd.get(), record.data(), record.size(), MSG_DONTWAIT | MSG_TRUNC);
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
+      if (Clock::now() - pending[i].since > kRecordBound) {
+        pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
+      } else {
+        ++i;
+      }
+      continue;
+    }
+    UniqueFd connection = std::move(pending[i].fd);
+    pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
+    std::optional<window_wire::Request> request;
+    if (got > 0) request = window_wire::decodeRequest(std::span(record.data(), std::size_t(got)));
+    if (!request) continue;  // the sender went away, or sent something that is not a message
+    std::int64_t result = handler(request->message);
+    if (request->delivery == window_wire::Delivery::kSend) {
+      auto reply = window_wire::encodeReply(result);
+      // The sender may have given up waiting; that is its business.
+      ::send(connection.get(), reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+    return true;
+  }
+  return false;
+}
+
+MessageWindow::MessageWindow(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+std::unique_ptr<MessageWindow> MessageWindow::create(Handler handler, std::error_code& ec) {
+  ec.clear();
+  auto state = std::make_unique<State>();
+  state->handler = std::move(handler);
+  state->wakeFd.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  state->listenFd.reset(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!state->wakeFd || !state->listenFd) {
+    ec = sysError(errno);
+    return nullptr;
+  }
+
+  // Handle = process id and a per-process number: no other live process can make the same
+  // value, so a socket file already bearing it was left by a dead process and is removed.
+  static std::atomic<std::uint32_t> counter{0};
+  bool bound = false;
+  for (int attempt = 0; attempt < 255 && !bound; ++attempt) {
+    std::uint32_t handle = (static_cast<std::uint32_t>(::getpid()) << 8) | (counter++ % 255 + 1);
+    {
+      std::lock_guard lock(registryLock);
+      if (registry().count(handle)) continue;
+    }
+    std::filesystem::path path = windowSocketPath(handle, ec);
+    if (ec) return nullptr;
+    window_wire::SocketAddress address;
+    int error = 0;
+    if (!window_wire::makeSocketAddress(path, address, error)) {
+      ec = sysError(error);
+      return nullptr;
+    }
+    auto* raw = reinterpret_cast<const sockaddr*>(&address.address);
+    int rc = ::bind(state->listenFd.get(), raw, address.length);
+    if (rc != 0 && errno == EADDRINUSE) {
+      ::unlink(path.c_str());
+      rc = ::bind(state->listenFd.get(), raw, address.length);
+    }
+    int bindError = errno;
+    if (address.dirFd >= 0) ::close(address.dirFd);
+    if (rc != 0) {
+      if (bindError == EADDRINUSE) continue;
+      ec = sysError(bindError);
+      return nullptr;
+    }
+    state->handle = handle;
+    state->socketPath = path;
+    bound = true;
+  }
+  if (!bound) {
+    ec = sysError(EADDRINUSE);
+    return nullptr;
+  }
+  if (::listen(state->listenFd.get(), SOMAXCONN) != 0) {
+    ec = sysError(errno);
+    ::unlink(state->socketPath.c_str());
+    return nullptr;
+  }
+  {
+    std::lock_guard lock(registryLock);
+    registry()[state->handle] = state.get();
+  }
+  return std::unique_ptr<MessageWindow>(new MessageWindow(std::move(state)));
+}
+
+MessageWindow::~MessageWindow() {
+  {
+    std::lock_guard lock(registryLock);
+    registry().erase(state_->handle);
+  }
+  // Remove the name first so that new senders find no window, then close: connections not yet
+  // handled are reset, and their senders learn that the window is gone.
+  ::unlink(state_->socketPath.c_str());
+}
+
+std::uint32_t MessageWindow::handle() const { return state_->handle; }
+
+void MessageWindow::run() {
+  while (processMessages(std::chrono::milliseconds::max())) {
+  }
+}
+
+bool MessageWindow::processMessages(std::chrono::milliseconds timeout) {
+  State& s = *state_;
+  s.loopThread = std::this_thread::get_id();
+  bool forever = timeout == std::chrono::milliseconds::max();
+  Clock::time_point deadline = forever ? Clock::time_point::max() : Clock::now() + timeout;
+  bool handledAny = false;
+  for (;;) {
+    if (s.quitting) return false;
+    s.acceptWaiting();
+    if (s.handleOne()) {
+      handledAny = true;
+      continue;
+    }
+    if (handledAny) return true;
+
+    auto now = Clock::now();
+    if (!forever && now >= deadline) return true;
+    // While connections wait for their record, wake now and then to drop the silent ones.
+    auto wait = forever ? std::chrono::milliseconds(-1)
+                        : std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+    if (!s.pending.empty() && (wait.count() < 0 || wait > std::chrono::milliseconds(100))) {
+      wait = std::chrono::milliseconds(100);
+    }
+    std::vector<pollfd> fds{{s.listenFd.get(), POLLIN, 0}, {s.wakeFd.get(), POLLIN, 0}};
+    for (const auto& p : s.pending) fds.push_back({p.fd.get(), POLLIN, 0});
+    int waitMs = wait.count() < 0 ? -1
+                                  : static_cast<int>(std::min<std::chrono::milliseconds::rep>(
+                                        wait.count(), 24 * 60 * 60 * 1000));
+    if (::poll(fds.data(), fds.size(), waitMs) < 0 && errno != EINTR) {
+      throw std::system_error(errno, std::system_category(), "poll of a message window");
+    }
+  }
+}
+
+void MessageWindow::quit() {
+  state_->quitting = true;
+  std::uint64_t one = 1;
+  [[maybe_unused]] ssize_t n = ::write(state_->wakeFd.get(), &one, sizeof one);
+}
+
+}  // namespace merl

@@ -1,0 +1,231 @@
+// Window messages between real processes.
+
+#include "platform/window_message/message_window.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "platform/testing/child_process.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using merl::MessageWindow;
+using merl::postWindowMessage;
+using merl::sendWindowMessage;
+using merl::WindowMessage;
+using merl::testing::ChildProcess;
+using merl::testing::SignalPipe;
+
+constexpr std::uint32_t kQuit = 5007;
+
+// A child process that owns a window with `handler`, reports its handle through `handles` and
+// runs the window's loop until it receives kQuit.
+std::unique_ptr<ChildProcess> startReceiver(
+    const SignalPipe& handles, std::function<std::int64_t(const WindowMessage&)> handler) {
+  return std::make_unique<ChildProcess>([&handles, handler] {
+    std::error_code ec;
+    std::unique_ptr<MessageWindow> window;
+    window = MessageWindow::create(
+        [&](const WindowMessage& m) -> std::int64_t {
+          if (m.message == kQuit) {
+            window->quit();
+            return 0;
+          }
+          return handler(m);
+        },
+        ec);
+    if (ec) return 1;
+    handles.sendU32(window->handle());
+    window->run();
+    return 0;
+  });
+}
+
+std::uint32_t receiveHandle(const SignalPipe& handles) {
+  long long handle = handles.receiveU32();
+  EXPECT_GT(handle, 0);
+  return static_cast<std::uint32_t>(handle);
+}
+
+TEST(WindowMessages, SendReturnsTheResultOfTheHandlerAfterItRan) {
+  SignalPipe handles, entered, release;
+  auto receiver = startReceiver(handles, [&](const WindowMessage& m) -> std::int64_t {
+    entered.send();
+    // The result depends on a byte that the sender's process writes only after the handler has
+    // started: the send cannot have returned before the handler ended.
+    int byte = release.receive();
+    return static_cast<std::int64_t>(m.param1) * 1000 + byte;
+  });
+  std::uint32_t handle = receiveHandle(handles);
+
+  std::int64_t result = 0;
+  std::error_code ec;
+  std::atomic<bool> returned{false};
+  std::thread sender([&] {
+    ec = sendWindowMessage(handle, {5009, 7, 0}, result, 20s);
+    returned = true;
+  });
+  ASSERT_EQ(entered.receive(), 1);
+  EXPECT_FALSE(returned);
+  release.send(42);
+  sender.join();
+  EXPECT_FALSE(ec) << ec.message();
+  EXPECT_EQ(result, 7042);
+
+  EXPECT_FALSE(postWindowMessage(handle, {kQuit, 0, 0}));
+  EXPECT_EQ(receiver->wait(), 0);
+}
+
+TEST(WindowMessages, PostReturnsWithoutWaitingForTheHandler) {
+  SignalPipe handles, release, outcome;
+  auto receiver = startReceiver(handles, [&](const WindowMessage&) -> std::int64_t {
+    // 'R' when released by the poster's process, 'T' when the poster never got that far.
+    outcome.send(release.receive(5s) == 9 ? 'R' : 'T');
+    return 0;
+  });
+  std::uint32_t handle = receiveHandle(handles);
+  EXPECT_FALSE(postWindowMessage(handle, {1, 0, 0}));
+  release.send(9);
+  EXPECT_EQ(outcome.receive(), 'R');
+  EXPECT_FALSE(postWindowMessage(handle, {kQuit, 0, 0}));
+  EXPECT_EQ(receiver->wait(), 0);
+}
+
+TEST(WindowMessages, MessagesOfOneSenderAreHandledInOrder) {
+  SignalPipe handles;
+  std::vector<std::uint64_t> seen;  // the child's copy
+  auto receiver = startReceiver(handles, [&](const WindowMessage& m) -> std::int64_t {
+    if (m.message == 1) {
+      seen.push_back(m.param1);
+      return 0;
+    }
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      if (seen[i] != i) return -1;
+    }
+    return static_cast<std::int64_t>(seen.size());
+  });
+  std::uint32_t handle = receiveHandle(handles);
+  for (std::uint64_t i = 0; i < 200; ++i) ASSERT_FALSE(postWindowMessage(handle, {1, i, 0}));
+  std::int64_t count = 0;
+  EXPECT_FALSE(sendWindowMessage(handle, {2, 0, 0}, count, 20s));
+  EXPECT_EQ(count, 200);
+  EXPECT_FALSE(postWindowMessage(handle, {kQuit, 0, 0}));
+  EXPECT_EQ(receiver->wait(), 0);
+}
+
+TEST(WindowMessages, ADeadReceiverIsAnErrorNotAHang) {
+  struct Case {
+    const char* what;
+    bool killFirst;     // the receiver's process is gone before the message is sent
+    bool dieInHandler;  // the receiver's process ends while handling the message
+    bool neverHandles;  // the receiver lives but never runs its loop
+    std::errc expected;
+  } cases[] = {
+      {"killed", true, false, false, std::errc::connection_refused},
+      {"died in handler", false, true, false, std::errc::connection_reset},
+      {"never handles", false, false, true, std::errc::timed_out},
+  };
+  for (const auto& c : cases) {
+    SignalPipe handles;
+    auto receiver = std::make_unique<ChildProcess>([&] {
+      std::error_code ec;
+      auto window =
+          MessageWindow::create([](const WindowMessage&) -> std::int64_t { ::_exit(3); }, ec);
+      if (ec) return 1;
+      handles.sendU32(window->handle());
+      if (c.neverHandles) {
+        SignalPipe().receive(30s);
+        return 0;
+      }
+      window->run();
+      return 0;
+    });
+    std::uint32_t handle = receiveHandle(handles);
+    if (c.killFirst) receiver->kill();
+    std::int64_t result = 0;
+    auto before = std::chrono::steady_clock::now();
+    std::error_code ec = sendWindowMessage(handle, {5010, 1, 0}, result, 300ms);
+    EXPECT_EQ(ec, c.expected) << c.what << ": " << ec.message();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 5s) << c.what;
+    if (c.dieInHandler) {
+      EXPECT_EQ(receiver->wait(), 3);
+    }
+    if (c.killFirst) {
+      EXPECT_TRUE(postWindowMessage(handle, {kQuit, 0, 0})) << c.what;
+    }
+  }
+}
+
+TEST(WindowMessages, DestroyedWindowIsGoneForEverybody) {
+  std::error_code ec;
+  auto first = MessageWindow::create([](const WindowMessage&) -> std::int64_t { return 0; }, ec);
+  ASSERT_FALSE(ec);
+  auto second = MessageWindow::create([](const WindowMessage&) -> std::int64_t { return 0; }, ec);
+  ASSERT_FALSE(ec);
+  std::uint32_t handle = first->handle();
+  EXPECT_NE(handle, 0u);
+  EXPECT_NE(handle, second->handle());
+  EXPECT_LT(handle, 0x80000000u);
+  std::filesystem::path socket = merl::windowSocketPath(handle, ec);
+  EXPECT_TRUE(std::filesystem::exists(socket));
+
+  first.reset();
+  EXPECT_FALSE(std::filesystem::exists(socket));
+  EXPECT_EQ(postWindowMessage(handle, {1, 0, 0}), std::errc::no_such_file_or_directory);
+  std::int64_t result = 0;
+  EXPECT_EQ(sendWindowMessage(handle, {1, 0, 0}, result, 1s), std::errc::no_such_file_or_directory);
+}
+
+TEST(WindowMessages, SendToTheOwnWindowFromItsThreadRunsTheHandlerAtOnce) {
+  std::error_code ec;
+  std::unique_ptr<MessageWindow> window;
+  window = MessageWindow::create(
+      [&](const WindowMessage& m) -> std::int64_t {
+        if (m.message == 2) return 41;
+        // Queued, this send could never be handled: the loop is busy right here.
+        std::int64_t inner = 0;
+        if (sendWindowMessage(window->handle(), {2, 0, 0}, inner, 1s)) return -1;
+        window->quit();
+        return inner + 1;
+      },
+      ec);
+  ASSERT_FALSE(ec);
+  std::int64_t result = 0;
+  std::thread sender([&] { ec = sendWindowMessage(window->handle(), {1, 0, 0}, result, 10s); });
+  window->run();
+  sender.join();
+  EXPECT_FALSE(ec) << ec.message();
+  EXPECT_EQ(result, 42);
+}
+
+TEST(WindowMessages, WindowInADirectoryWithALongPathIsReachable) {
+  // Longer than a socket address can hold.
+  std::string old = getenv("MERL_SHM_DIR");
+  std::string deep = old + "/" + std::string(100, 'd') + "/" + std::string(100, 'e');
+  setenv("MERL_SHM_DIR", deep.c_str(), 1);
+  std::error_code ec;
+  std::unique_ptr<MessageWindow> window;
+  window = MessageWindow::create(
+      [&](const WindowMessage& m) -> std::int64_t {
+        window->quit();
+        return static_cast<std::int64_t>(m.param2);
+      },
+      ec);
+  ASSERT_FALSE(ec) << ec.message();
+  std::int64_t result = 0;
+  ChildProcess sender([&] {
+    return sendWindowMessage(window->handle(), {3, 0, 77}, result, 10s) || result != 77 ? 1 : 0;
+  });
+  window->run();
+  EXPECT_EQ(sender.wait(), 0);
+  setenv("MERL_SHM_DIR", old.c_str(), 1);
+}
+
+}  // namespace

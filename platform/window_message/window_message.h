@@ -1,0 +1,26 @@
+#pragma once
+// Window messages between processes: the stand-in for a window that other processes reach by a
+// published 32-bit handle value.
+//
+// The window (message_window.h) listens on a Unix-domain socket in the named-object directory
+// whose name is derived from its handle; every message is one connection carrying one record.
+// A sent message waits for the handler's result, which comes back on the same connection; a
+// posted message is handed over and the poster goes on at once.
+
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
+
+namespace merl {
+
+struct WindowMessage {
+  std::uint32_t message = 0;
+  std::uint64_t param1 = 0;
+  std::uint64_t param2 = 0;
+};
+
+// The socket file of the window with `handle` in the named-object directory. Its name starts
+// with a dot, which no named object's file name does.
+std::filesystem::path windowSocketPath(std::uint32_t handle, std::error_code& ec);
+
+}  // namespace merl

@@ -1,0 +1,126 @@
+#include "utility/process_spawn.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "platform/base/merl_home.h"
+
+extern char** environ;
+
+namespace merl::utility {
+
+std::vector<std::string> splitCommandLine(const std::string& commandLine) {
+  std::vector<std::string> words;
+  std::string word;
+  bool inWord = false;
+  bool quoted = false;
+  for (char c : commandLine) {
+    if (c == '"') {
+      quoted = !quoted;
+      inWord = true;  // "" is an empty word
+    } else if (!quoted && (c == ' ' || c == '\t')) {
+      if (inWord) words.push_back(std::move(word));
+      word.clear();
+      inWord = false;
+    } else {
+      word += c;
+      inWord = true;
+    }
+  }
+  if (inWord) words.push_back(std::move(word));
+  return words;
+}
+
+namespace {
+
+// The file to execute: a bare name that lies in the program's own directory is taken from
+// there; a relative path is made absolute here, since the child resolves it only after changing
+// its directory.
+std::string programPath(const std::string& name, bool& searchPath) {
+  searchPath = false;
+  if (name.find('/') != std::string::npos) {
+    std::error_code ec;
+    auto absolute = std::filesystem::absolute(name, ec);
+    return ec ? name : absolute.string();
+  }
+  if (auto own = programDir(); !own.empty()) {
+    auto candidate = own / name;
+    if (::access(candidate.c_str(), X_OK) == 0 && std::filesystem::is_regular_file(candidate))
+      return candidate.string();
+  }
+  searchPath = true;
+  return name;
+}
+
+class SpawnSettings {
+ public:
+  SpawnSettings() {
+    posix_spawn_file_actions_init(&actions_);
+    posix_spawnattr_init(&attributes_);
+  }
+  ~SpawnSettings() {
+    posix_spawnattr_destroy(&attributes_);
+    posix_spawn_file_actions_destroy(&actions_);
+  }
+  SpawnSettings(const SpawnSettings&) = delete;
+  SpawnSettings& operator=(const SpawnSettings&) = delete;
+
+  int setUp(const std::optional<std::filesystem::path>& workingDirectory) {
+    if (workingDirectory) {
+      if (int rc = posix_spawn_file_actions_addchdir_np(&actions_, workingDirectory->c_str()))
+        return rc;
+    }
+    // The started program should not inherit the caller's blocked or ignored signals (a daemon
+    // typically ignores SIGPIPE).
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    if (int rc = posix_spawnattr_setsigmask(&attributes_, &none)) return rc;
+    if (int rc = posix_spawnattr_setsigdefault(&attributes_, &all)) return rc;
+    return posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  }
+  const posix_spawn_file_actions_t* actions() const { return &actions_; }
+  const posix_spawnattr_t* attributes() const { return &attributes_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attributes_;
+};
+
+void reapWhenDone(pid_t pid) {
+  std::thread([pid] {
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+}
+
+}  // namespace
+
+int spawnDetached(const std::vector<std::string>& argv,
+                  const std::optional<std::filesystem::path>& workingDirectory) {
+  if (argv.empty() || argv.front().empty()) return EINVAL;
+  bool searchPath = false;
+  const std::string file = programPath(argv.front(), searchPath);
+  std::vector<char*> args;
+  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+
+  SpawnSettings settings;
+  if (int rc = settings.setUp(workingDirectory)) return rc;
+  pid_t pid = 0;
+  int rc = searchPath ? posix_spawnp(&pid, file.c_str(), settings.actions(), settings.attributes(),
+                                     args.data(), environ)
+                      : posix_spawn(&pid, file.c_str(), settings.actions(), settings.attributes(),
+                                    args.data(), environ);
+  if (rc != 0) return rc;
+  reapWhenDone(pid);
+  return 0;
+}
+
+}  // namespace merl::utility

@@ -1,0 +1,24 @@
+#pragma once
+// Starting a program without a shell and without waiting for it.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace merl::utility {
+
+// Splits a command line into words at blanks and tabs; double quotes group blanks into a word
+// and are removed.
+std::vector<std::string> splitCommandLine(const std::string& commandLine);
+
+// Starts argv[0] with the arguments argv, in workingDirectory when one is given, with this
+// process's environment, with default signal handling and no blocked signals. A program name
+// without '/' is looked for in the running program's own directory first, then along PATH.
+// The child is reaped when it ends (by a thread that waits for it), so none is left as a
+// zombie. Returns 0 when the program was started, else the errno value of the failure
+// (EINVAL for an empty argv).
+int spawnDetached(const std::vector<std::string>& argv,
+                  const std::optional<std::filesystem::path>& workingDirectory);
+
+}  // namespace merl::utility

@@ -1,0 +1,39 @@
+// Stand-in for a program started by the utility library. It writes, to the file named by
+// $MERL_RECORD_FILE, one line each: its process id, its working directory, every argument
+// (argv[0] first), then "fd <n> <target>" for each open descriptor. The file appears at once
+// (written beside it, then renamed), so a reader never sees half of it.
+
+#include <dirent.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+
+int main(int argc, char** argv) {
+  const char* target = getenv("MERL_RECORD_FILE");
+  if (!target) return 2;
+  std::string text = std::to_string(getpid()) + "\n";
+  char cwd[PATH_MAX];
+  text += std::string(getcwd(cwd, sizeof cwd) ? cwd : "?") + "\n";
+  for (int i = 0; i < argc; ++i) text += std::string("arg ") + argv[i] + "\n";
+  if (DIR* fds = opendir("/proc/self/fd")) {
+    const int own = dirfd(fds);
+    while (dirent* entry = readdir(fds)) {
+      if (entry->d_name[0] == '.' || atoi(entry->d_name) == own) continue;
+      char link[PATH_MAX] = {};
+      std::string path = std::string("/proc/self/fd/") + entry->d_name;
+      ssize_t n = readlink(path.c_str(), link, sizeof link - 1);
+      text += std::string("fd ") + entry->d_name + " " + (n > 0 ? link : "?") + "\n";
+    }
+    closedir(fds);
+  }
+  const std::string temp = std::string(target) + ".part";
+  FILE* out = fopen(temp.c_str(), "w");
+  if (!out) return 3;
+  fputs(text.c_str(), out);
+  fclose(out);
+  return rename(temp.c_str(), target) == 0 ? 0 : 4;
+}
