@@ -5,11 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <random>
-#include <sstream>
-
-#include "platform/base/merl_home.h"
 
 namespace merl::hostsim {
 namespace {
@@ -133,25 +129,6 @@ std::unique_ptr<HostSim> HostSim::startOnFreeOffset(HostSimOptions options, unsi
   }
   throw located(
       HostSimError("no free port offset found in " + std::to_string(attempts) + " tries"));
-}
-
-void writeHostsEntry(const std::string& systemName, const std::string& address, int portOffset) {
-  const std::filesystem::path file = merlHome() / "hosts";
-  std::filesystem::create_directories(merlHome());
-  std::string kept;
-  {
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-      std::istringstream words(line);
-      std::string name;
-      words >> name;
-      if (name != systemName) kept += line + "\n";
-    }
-  }
-  std::ofstream out(file, std::ios::trunc);
-  out << kept << systemName << ' ' << address << ' ' << portOffset << '\n';
-  if (!out.flush()) throw located(HostSimError("cannot write " + file.string()));
 }
 
 }  // namespace merl::hostsim

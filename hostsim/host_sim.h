@@ -78,8 +78,4 @@ class HostSim {
   std::map<ServerKind, std::unique_ptr<Listener>> listeners_;
 };
 
-// Adds or replaces the line "NAME ADDRESS PORT-OFFSET" in $MERL_HOME/hosts, through which the
-// workstation side finds a host system.
-void writeHostsEntry(const std::string& systemName, const std::string& address, int portOffset);
-
 }  // namespace merl::hostsim

@@ -14,6 +14,7 @@
 #include "hostsim/host_sim.h"
 #include "hostsim/tests/raw_client.h"
 #include "platform/base/merl_home.h"
+#include "platform/net/hosts_file.h"
 
 extern char** environ;
 
@@ -142,13 +143,19 @@ TEST(HostsimProgram, TakenPortEndsWithStatus3) {
   EXPECT_EQ(p.readOutput(), "");
 }
 
+// The simulated host is found by the workstation side through the hosts file: what the writer
+// leaves is what the look-up reads.
 TEST(HostsFile, EntriesAreAddedAndReplaced) {
-  writeHostsEntry("SYS1", "127.0.0.1", 1000);
-  writeHostsEntry("SYS2", "127.0.0.1", 2000);
-  writeHostsEntry("SYS1", "127.0.0.2", 3000);
+  std::ofstream(merlHome() / "hosts") << "# systems\nsys1 127.0.0.9 7\n";
+  net::writeHostsEntry("SYS2", "127.0.0.1", 2000);
+  net::writeHostsEntry("SYS1", "127.0.0.2", 3000);
   std::ifstream in(merlHome() / "hosts");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "SYS2 127.0.0.1 2000\nSYS1 127.0.0.2 3000\n");
+  EXPECT_EQ(text, "# systems\nSYS2 127.0.0.1 2000\nSYS1 127.0.0.2 3000\n");
+  auto sys1 = net::lookUpHostsFile("sys1");
+  ASSERT_TRUE(sys1);
+  EXPECT_EQ(sys1->address, "127.0.0.2");
+  EXPECT_EQ(sys1->portOffset, 3000);
 }
 
 }  // namespace

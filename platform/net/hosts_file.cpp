@@ -3,7 +3,9 @@
 #include <strings.h>
 
 #include <charconv>
+#include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "platform/base/config_line.h"
 #include "platform/base/merl_home.h"
@@ -26,6 +28,23 @@ std::optional<HostsEntry> lookUpHostsFile(const std::string& systemName) {
     return entry;
   }
   return std::nullopt;
+}
+
+void writeHostsEntry(const std::string& systemName, const std::string& address, long portOffset) {
+  const auto file = merlHome() / "hosts";
+  std::filesystem::create_directories(merlHome());
+  std::string kept;
+  {
+    std::ifstream in(file, std::ios::binary);
+    for (std::string line; in && std::getline(in, line);) {
+      const auto words = configLineWords(line);
+      if (!words.empty() && strcasecmp(words[0].c_str(), systemName.c_str()) == 0) continue;
+      kept += line + '\n';
+    }
+  }
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << kept << systemName << ' ' << address << ' ' << portOffset << '\n';
+  if (!out.flush()) throw std::runtime_error("cannot write " + file.string());
 }
 
 }  // namespace merl::net

@@ -19,4 +19,9 @@ struct HostsEntry {
 // whose offset is not a number are skipped.
 std::optional<HostsEntry> lookUpHostsFile(const std::string& systemName);
 
+// Adds the line "NAME ADDRESS PORT-OFFSET" to the file, in place of every line for the same
+// name; the other lines stay as they are. Throws std::runtime_error when the file cannot be
+// written.
+void writeHostsEntry(const std::string& systemName, const std::string& address, long portOffset);
+
 }  // namespace merl::net
