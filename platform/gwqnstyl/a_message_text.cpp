@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <array>
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -45,10 +46,13 @@ Catalogue readCatalogue(const std::string& fileName) {
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
-    std::size_t digits = 0;
-    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
-    if (digits == 0 || digits + 1 >= line.size() || line[digits] != ' ') continue;
-    result[std::stoul(line.substr(0, digits))] = line.substr(digits + 1);
+    // A line that is not "NUMBER TEXT", or whose number does not fit, is skipped: a damaged
+    // catalogue costs texts, never the caller's work.
+    unsigned long number = 0;
+    const char* end = line.data() + line.size();
+    auto [stop, ec] = std::from_chars(line.data(), end, number);
+    if (ec != std::errc() || stop == line.data() || stop + 1 >= end || *stop != ' ') continue;
+    result[number] = std::string(stop + 1, end);
   }
   return result;
 }

@@ -148,7 +148,9 @@ NetError writeAll(int socket, const unsigned char* buffer, std::size_t size, int
   if (socket < 0 || (!buffer && size > 0)) return NetError::kInvalid;
   for (std::size_t done = 0; done < size;) {
     if (NetError ready = waitFor(socket, POLLOUT, waitMs); ready != NetError::kOk) return ready;
-    const ssize_t n = ::send(socket, buffer + done, size - done, MSG_NOSIGNAL);
+    // Without waiting in the call: a blocking send of more than the socket has room for would
+    // wait for the peer to read, past the bound.
+    const ssize_t n = ::send(socket, buffer + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n >= 0) {
       done += static_cast<std::size_t>(n);
     } else if (errno != EINTR && errno != EAGAIN) {

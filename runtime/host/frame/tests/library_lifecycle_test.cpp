@@ -1,0 +1,104 @@
+// The run-time library as its users link it: libGWQCWVC9.so. Its singletons are made once however
+// many threads reach them first, and its static termination closes the error log.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <latch>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/base/merl_home.h"
+#include "runtime/host/api/conversion_exports.h"
+#include "runtime/host/frame/ddm_global.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path logFile() { return merl::nvkcomDir() / "GWQCERRS.LOG"; }
+
+std::vector<std::string> logLines() {
+  std::vector<std::string> lines;
+  std::ifstream in(logFile());
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Runs `body` in a child process that then ends normally, so that the library's static
+// termination runs as it does at the end of any program. Returns the child's exit status.
+int inEndingProcess(const std::function<void()>& body) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    body();
+    std::exit(0);
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(RunTimeLibrary, ProgramEndClosesTheErrorLogItWrote) {
+  fs::remove_all(merl::nvkcomDir());
+  ASSERT_EQ(inEndingProcess([] {
+              char first[] = "first line";
+              char second[] = "second line";
+              WVCR_Log_Error_Message(first);
+              WVCR_Log_Error_Message(second);
+            }),
+            0);
+  const auto lines = logLines();
+  ASSERT_EQ(lines.size(), 4u);
+  const char* texts[] = {"** Error logging begins **", "first line", "second line",
+                         "*** Error logging ends ***"};
+  const std::string program = merl::programFile().filename().string() + ' ';
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].rfind(program, 0), 0u) << lines[i];
+    EXPECT_TRUE(lines[i].ends_with(std::string(" ") + texts[i])) << lines[i];
+  }
+}
+
+TEST(RunTimeLibrary, ProgramThatNeverLogsWritesNothing) {
+  fs::remove_all(merl::nvkcomDir());
+  ASSERT_EQ(inEndingProcess([] {
+              U2 ccsid = 0;
+              WVCR_Get_Workstation_Ccsid(&ccsid);
+              if (WVCR_Swap_U2_Bytes(0x0102) != 0x0201) std::exit(1);
+            }),
+            0);
+  EXPECT_FALSE(fs::exists(logFile()));
+}
+
+TEST(RunTimeLibrary, ThreadsReachingTheSingletonsFirstShareOneOfEach) {
+  // In a fresh process, so that no singleton exists before the threads start.
+  ASSERT_EQ(inEndingProcess([] {
+              constexpr int kThreads = 16;
+              std::latch start(kThreads);
+              std::vector<const void*> logs(kThreads), mappers(kThreads), tables(kThreads);
+              std::vector<std::thread> threads;
+              for (int i = 0; i < kThreads; ++i)
+                threads.emplace_back([&, i] {
+                  start.arrive_and_wait();
+                  logs[i] = DdmGlobal::errorLog();
+                  mappers[i] = DdmGlobal::returnCodeMapper();
+                  tables[i] = DdmGlobal::serverProtocolTable();
+                });
+              for (auto& thread : threads) thread.join();
+              for (const auto* created : {&logs, &mappers, &tables}) {
+                const std::set<const void*> distinct(created->begin(), created->end());
+                if (distinct.size() != 1 || *distinct.begin() == nullptr) std::exit(1);
+              }
+            }),
+            0);
+}
+
+}  // namespace
