@@ -110,8 +110,10 @@ SessionResult HostServerSession::onRecord(std::span<const std::uint8_t> record) 
   expectValue(r, templateLength, wantTemplate, "template length");
 
   if (services_.log.enabled()) {
-    // The change-password request carries passwords in the clear: only its header is logged.
-    std::size_t shown = h.requestId == request::kChangePassword ? 20 : record.size();
+    // The change-password request carries passwords in the clear and the start-server request
+    // the password substitute: only their headers are logged.
+    bool secret = h.requestId == request::kChangePassword || h.requestId == request::kStartServer;
+    std::size_t shown = secret ? 20 : record.size();
     log("received " + hex16(h.requestId) + " (" + std::to_string(total) + " bytes)\n" +
         hexDump(record.first(shown)));
   }

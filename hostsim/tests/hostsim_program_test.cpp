@@ -130,6 +130,8 @@ TEST(HostsimProgram, ServesUntilSigterm) {
     std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(logged.find("received 0x7002"), std::string::npos);
     EXPECT_EQ(logged.find("SECRET"), std::string::npos);
+    // Nor the password substitute: the start-server record is logged without its items.
+    EXPECT_EQ(logged.find("00 0e 11 05"), std::string::npos);
     return;
   }
   FAIL() << "no free port offset";

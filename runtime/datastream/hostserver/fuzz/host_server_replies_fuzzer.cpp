@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,13 +27,19 @@ void decodeAt(Reply& reply, DsBytes record, U4 pos) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // The error log and any conversion table go to a directory of this run, never the user's own.
-  std::string dir = (std::filesystem::temp_directory_path() / "merl-fuzz-XXXXXX").string();
-  if (mkdtemp(dir.data()) == nullptr) abort();
-  setenv("MERL_HOME", dir.c_str(), 1);
-  setenv("MERL_SHM_DIR", dir.c_str(), 1);
-  setenv("LMRGDIR", dir.c_str(), 1);
-  std::filesystem::create_directories(std::filesystem::path(dir) / "ZR6TBL");
+  // The error log and any conversion table go to the home of this run (CI gives each fuzzer a
+  // scratch one), or, run by hand without MERL_HOME, to a new temporary directory: never to the
+  // user's own.
+  static char scratch[] = "/tmp/merl-replies-fuzz-XXXXXX";
+  const char* home = std::getenv("MERL_HOME");
+  if (home == nullptr) {
+    if (mkdtemp(scratch) == nullptr) abort();
+    home = scratch;
+    setenv("MERL_HOME", home, 1);
+  }
+  const std::filesystem::path runTime = std::filesystem::path(home) / "run-time";
+  std::filesystem::create_directories(runTime / "ZR6TBL");
+  setenv("LMRGDIR", runTime.c_str(), 1);
   return 0;
 }
 

@@ -111,6 +111,20 @@ TEST_F(ConversionTableReply, AFileThatCannotBeWrittenIs207AndLeavesNothingBehind
   EXPECT_TRUE(fs::is_empty(dir / "002501F4.tbl"));
 }
 
+TEST_F(ConversionTableReply, ADirectoryThatTakesNoFilesIs207) {
+  // No file can be made in /proc/self, whoever runs the test (permissions would not stop root).
+  fs::create_directory_symlink("/proc/self", runTime_ / "ZR6TBL");
+  const std::string path = (runTime_ / "ZR6TBL" / "002501F4.tbl").string();
+  try {
+    decompose(tableReply({1, 2, 3}));
+    ADD_FAILURE() << "no error";
+  } catch (const WvccCommException& e) {
+    EXPECT_EQ(e.errorId(), 207u);
+    EXPECT_NE(e.text().find(path), std::string::npos) << e.text();
+  }
+  EXPECT_EQ(wvcc::testing::errorLogCount(path), 1);
+}
+
 TEST_F(ConversionTableReply, WithoutItsDirectoryAnExistingTableOnThePathIsReplaced) {
   const fs::path elsewhere = merl::merlHome() / "tables elsewhere";
   fs::create_directories(elsewhere);

@@ -141,6 +141,29 @@ TEST(HostPasswordEncryptor, SubstituteFollowsTheAlgorithmForEveryLength) {
   }
 }
 
+// Literal substitutes, the same that the simulated host's own check is tested with: the host
+// accepts exactly what this side computes.
+TEST(HostPasswordEncryptor, SubstitutesMatchKnownValues) {
+  struct Case {
+    const char* user;
+    const char* password;
+    std::uint64_t serverSeed;
+    std::uint64_t substitute;
+  };
+  const Case cases[] = {
+      {"ALICE", "SECRET", 0x0102030405060708ull, 0x01feb481d3c20cfbull},
+      {"USERNAME10", "PASSWORD10", 0x0102030405060708ull, 0x5d54f21228f27e61ull},
+      {"USER12345", "PASSWORD9", 0x0102030405060708ull, 0x9cdb0544d8d8d97full},
+      {"BOB", "12345678", 0x0102030405060708ull, 0x947ceb1035d5d5f4ull},
+      {"BOB", "123456789", 0x0102030405060708ull, 0xb2c8064331619f2full},
+      {"ALICE", "SECRET", 0xFFFFFFFFFFFFFFFFull, 0xb4d623ae7813540cull},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(substitute(hostField(c.user), hostField(c.password), 0x12345678, c.serverSeed),
+              bytesOf(c.substitute))
+        << c.user << "/" << c.password;
+}
+
 TEST(HostPasswordEncryptor, EveryInputMatters) {
   const Field user = hostField("ABCDEFGHI");
   const Field password = hostField("PASSWORD9");
