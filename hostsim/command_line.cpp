@@ -45,7 +45,8 @@ Options:
                                               "server=remote-command user=ALICE refuse=3/13",
                                               "server=central drop-after=2 times=1",
                                               "request=0x1003 delay-ms=200", "truncate=10",
-                                              "shorten=30" (send a shorter, self-consistent record)
+                                              "shorten=30" (send a shorter, self-consistent record),
+                                              "request=0x7001 return-code=5" (the reply's code)
                            Password changes and new libraries are written back to it.
   --user NAME:PASSWORD     a user for this run (repeatable); replaces the password of a user of
                            the data directory

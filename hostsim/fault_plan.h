@@ -7,6 +7,7 @@
 //   server=remote-command request=0x1003 delay-ms=200  answer that request slowly
 //   request=0x7001 truncate=10                         send 10 bytes of the reply, then close
 //   request=0x1003 shorten=30                          send a 30-byte record (length field 30)
+//   server=central request=0x7001 return-code=5        the reply's return code (at 20) is 5
 //
 // Without server=, user= or request= a rule applies to every server, user or request; a rule
 // with user= applies once that user is known on the connection (for refuse=, the user signing
@@ -37,6 +38,7 @@ struct FaultRule {
   std::chrono::milliseconds delay{0};
   std::optional<std::size_t> truncateTo;
   std::optional<std::size_t> shortenTo;
+  std::optional<std::uint16_t> returnCode;
   int times = -1;  // -1: unlimited
 };
 
@@ -48,6 +50,7 @@ struct ReplyFault {
   std::chrono::milliseconds delay{0};
   std::optional<std::size_t> truncateTo;
   std::optional<std::size_t> shortenTo;
+  std::optional<std::uint16_t> returnCode;  // written over the U16 at 20 of the reply
 };
 
 class FaultPlan {

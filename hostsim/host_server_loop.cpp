@@ -55,6 +55,10 @@ void serveHostServer(HostServices& services, ServerKind kind, Connection& connec
       ReplyFault fault = services.faults.replyFault(kind, session.user(), requestId);
       if (fault.delay.count() > 0 && connection.stopWithin(fault.delay)) return;
       auto& reply = result.reply;
+      if (fault.returnCode && reply.size() >= 22) {
+        putU16BE(reply.data() + 20, *fault.returnCode);
+        log("reply return code set (fault) to " + std::to_string(*fault.returnCode));
+      }
       if (fault.shortenTo && *fault.shortenTo < reply.size()) {
         reply.resize(*fault.shortenTo);
         if (reply.size() >= 4) putU32BE(reply.data(), static_cast<std::uint32_t>(reply.size()));

@@ -21,12 +21,13 @@ TEST(FaultRule, ParsesEveryWord) {
   EXPECT_EQ(refuse.refuse->first, 3);
   EXPECT_EQ(refuse.refuse->second, 13);
   EXPECT_EQ(parseFaultRule("drop-after=4").dropAfter, 4u);
+  EXPECT_EQ(parseFaultRule("return-code=0x8001").returnCode, 0x8001);
 }
 
 TEST(FaultRule, RefusesWhatItCannotRead) {
-  for (const char* text :
-       {"", "server=remote-command", "server=ddm drop-after=1", "refuse=3", "delay-ms=-5",
-        "delay-ms=x", "drop-after", "colour=red truncate=1", "request=0x10000 truncate=1"}) {
+  for (const char* text : {"", "server=remote-command", "server=ddm drop-after=1", "refuse=3",
+                           "delay-ms=-5", "delay-ms=x", "drop-after", "colour=red truncate=1",
+                           "request=0x10000 truncate=1", "return-code=65536"}) {
     EXPECT_THROW(parseFaultRule(text), std::invalid_argument) << text;
   }
 }

@@ -75,6 +75,15 @@ TEST_F(HostFixture, TruncatedAndShortenedReplies) {
     EXPECT_EQ(c.exchange(kSeeds), hex("00000016 0000 e008 00000000 00000001 000c f001 0000"));
     EXPECT_EQ(c.exchange(kSeeds).size(), 32u);  // the connection goes on
   }
+  host->faults().add("server=remote-command request=0x7001 return-code=5 times=1");
+  {
+    RawClient c(port(ServerKind::kRemoteCommand));
+    const Bytes reply = c.exchange(kSeeds);
+    ASSERT_EQ(reply.size(), 32u);
+    EXPECT_EQ(Bytes(reply.begin() + 20, reply.begin() + 22), hex("0005"));
+    const Bytes next = c.exchange(kSeeds);
+    EXPECT_EQ(Bytes(next.begin() + 20, next.begin() + 22), hex("0000"));  // once only
+  }
 }
 
 TEST(HostSimFaults, ComeFromTheDataDirectory) {

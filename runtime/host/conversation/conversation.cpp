@@ -97,8 +97,8 @@ void Conversation::freeBuffer(unsigned char* buffer) const {
   }
 }
 
-void Conversation::logCode(int code) const {
-  const unsigned long number = isTcp ? static_cast<unsigned long>(code) : code + kAppcMessageBase;
+void Conversation::logCode(int code, bool tcp) const {
+  const unsigned long number = tcp ? static_cast<unsigned long>(code) : code + kAppcMessageBase;
   logMessage(number);
 }
 
@@ -109,7 +109,7 @@ void Conversation::forgetReceived() {
 
 // Send, both transports.
 
-int Conversation::send(DsItem& request, char flag) {
+int Conversation::send(DsItem& request, bool tcp, char flag) {
   const U4 length = request.getLength();
   if (length > sendCapacity) {
     if (length > kMaxItemLength) {
@@ -128,21 +128,23 @@ int Conversation::send(DsItem& request, char flag) {
   }
   U4 pos = 0;
   request.compose(sendBuffer, pos);
+  // The operation names the transport: a TCP/IP exchange also runs on a conversation made for an
+  // APPC system (the central server is reached over TCP/IP only).
   const int code =
-      isTcp ? wvcc::tcpLibrary().writeConv(tcpSocket, sendBuffer, length)
-            : wvcc::appcLibrary().writeConv(appcConversationId, sendBuffer, length, flag, 0);
-  if (code != 0) logCode(code);
+      tcp ? wvcc::tcpLibrary().writeConv(tcpSocket, sendBuffer, length)
+          : wvcc::appcLibrary().writeConv(appcConversationId, sendBuffer, length, flag, 0);
+  if (code != 0) logCode(code, tcp);
   return code;
 }
 
 int Conversation::sendTcp(DsItem& request) {
   ActiveScope scope(this);
-  return send(request, 0);
+  return send(request, true, 0);
 }
 
 int Conversation::sendAppc(DsItem& request, char flag) {
   ActiveScope scope(this);
-  return send(request, flag);
+  return send(request, false, flag);
 }
 
 bool Conversation::growReceiveBuffer() {
@@ -204,7 +206,7 @@ int Conversation::receiveTcp(DsItem& reply, int, bool twoByteLength) {
     if (code != 0) {
       // A partial record is never decoded.
       forgetReceived();
-      logCode(code);
+      logCode(code, true);
       return code;
     }
     receivedLength += got;
@@ -265,12 +267,12 @@ int Conversation::receiveAppc(DsItem& reply) {
       receivedLength += got;
     }
     if (code == merl::appc::kRetry && retries < kMaxAppcRetries) {
-      logCode(code);
+      logCode(code, false);
       continue;
     }
     if (code != 0) {
       forgetReceived();
-      logCode(code);
+      logCode(code, false);
       return code;
     }
     return decomposeAppc(reply);
@@ -304,10 +306,10 @@ int Conversation::initAppc(const std::string& tpName, const std::string& partner
                            option2, option3, userId.c_str(), password.c_str(), &appcConversationId);
   if (code == 0) {
     code = appc.setMaxWaitTime(appcConversationId, kAppcWaitMs);
-    if (code != 0) logCode(code);
+    if (code != 0) logCode(code, false);
     return code;
   }
-  logCode(code);
+  logCode(code, false);
   if (code == merl::appc::kSenseData) {
     std::uint32_t sense = 0;
     if (const int senseCode = appc.getSenseData(appcConversationId, &sense); senseCode == 0) {
@@ -315,7 +317,7 @@ int Conversation::initAppc(const std::string& tpName, const std::string& partner
       std::snprintf(text, sizeof text, "%08X", sense);
       logMessage(kSenseMessage, text);
     } else {
-      logCode(senseCode);
+      logCode(senseCode, false);
     }
   }
   return code;
@@ -333,7 +335,7 @@ int Conversation::setServiceSideInfo(const char* name, const char* info) {
 int Conversation::endAppc() {
   ActiveScope scope(this);
   const int code = wvcc::appcLibrary().termConv(appcConversationId);
-  if (code != 0) logCode(code);
+  if (code != 0) logCode(code, false);
   return code;
 }
 
@@ -343,7 +345,7 @@ int Conversation::connectTcp(const std::string& host, unsigned short port) {
   ActiveScope scope(this);
   forgetReceived();
   const int code = wvcc::tcpLibrary().initConv(host.c_str(), &tcpSocket, port);
-  if (code != 0) logCode(code);
+  if (code != 0) logCode(code, true);
   return code;
 }
 
@@ -363,7 +365,7 @@ int Conversation::readyToAccept(const std::string& address, const std::string& p
   ActiveScope scope(this);
   const int code =
       wvcc::tcpLibrary().readyToAcceptConv(address.c_str(), &listenSocket, port.c_str());
-  if (code != 0) logCode(code);
+  if (code != 0) logCode(code, true);
   return code;
 }
 
@@ -371,7 +373,7 @@ int Conversation::acceptTcp() {
   ActiveScope scope(this);
   forgetReceived();
   const int code = wvcc::tcpLibrary().acceptConv(&listenSocket, &tcpSocket);
-  if (code != 0) logCode(code);
+  if (code != 0) logCode(code, true);
   return code;
 }
 

@@ -88,10 +88,11 @@ class GWQCWVC9_API Conversation {
  private:
   unsigned char* getBuffer(U4 size) const;
   void freeBuffer(unsigned char* buffer) const;
-  int send(DsItem& request, char flag);
+  int send(DsItem& request, bool tcp, char flag);
   // Grows a full receive buffer; false (message 138 logged) when no larger buffer is given.
   bool growReceiveBuffer();
   void forgetReceived();
-  void logCode(int code) const;
+  // Logs a TCP code k as message k, an APPC code k as message k + 133.
+  void logCode(int code, bool tcp) const;
   int decomposeAppc(DsItem& reply);
 };
