@@ -80,8 +80,9 @@ std::string fileContent(const fs::path& path) {
 }
 
 TEST(DefinitionFileSave, ReplacesTheFileWithTheGivenMode) {
-  fs::create_directories(merl::merlHome());
-  const fs::path path = merl::merlHome() / "replaced.txt";
+  const fs::path dir = merl::merlHome() / "replace";  // of its own: other tests use the home
+  fs::create_directories(dir);
+  const fs::path path = dir / "replaced.txt";
   std::ofstream(path) << "old";
   ::chmod(path.c_str(), 0644);
   const wvcc::FileStamp before = wvcc::FileStamp::of(path);
@@ -91,7 +92,7 @@ TEST(DefinitionFileSave, ReplacesTheFileWithTheGivenMode) {
   ASSERT_EQ(::stat(path.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0600u);
   EXPECT_NE(wvcc::FileStamp::of(path), before) << "same size, maybe the same second";
-  EXPECT_EQ(std::distance(fs::directory_iterator(merl::merlHome()), fs::directory_iterator()), 1)
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
       << "no temporary file is left";
 }
 
