@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -12,23 +10,14 @@
 #include "runtime/host/frame/ddm_global.h"
 #include "runtime/host/frame/wvcc_exceptions.h"
 #include "runtime/testing/error_log_file.h"
+#include "runtime/testing/text_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using wvcc::testing::errorLogCount;
-
-void writeFile(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string fileContent(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
+using wvcc::testing::textFileContent;
+using wvcc::testing::writeTextFile;
 
 std::string server(const std::string& alias, const std::string& location) {
   return "DEFINE_SERVER SERVER_ALIAS_NAME(" + alias + ") REMOTE_LOCATION_NAME(" + location + ")\n";
@@ -68,13 +57,13 @@ TEST(AliasManager, PrepareRstFileNameAddsTheExtensionToNamesWithout) {
 }
 
 TEST_F(AliasManagerTest, OneFileUnderAnyCaseOfItsName) {
-  writeFile(dir_ / "orders.RST", server("SRV1", "SYS1"));
+  writeTextFile(dir_ / "orders.RST", server("SRV1", "SYS1"));
   std::string location;
   manager_.requestRemLoc(name("orders"), "", location);  // an empty alias: the default
   EXPECT_EQ(location, "SYS1");
 
   // Held once: an edit on disk is not seen by the look-ups until the file is loaded again.
-  writeFile(dir_ / "orders.RST", server("SRV1", "SYS2") + "\n");
+  writeTextFile(dir_ / "orders.RST", server("SRV1", "SYS2") + "\n");
   manager_.requestRemLoc(name("ORDERS.rst"), "SRV1", location);
   EXPECT_EQ(location, "SYS1");
   manager_.loadRstFile(name("Orders"));
@@ -83,10 +72,10 @@ TEST_F(AliasManagerTest, OneFileUnderAnyCaseOfItsName) {
 }
 
 TEST_F(AliasManagerTest, TheFileIsOpenedByItsNameOrOneDifferingOnlyInCase) {
-  writeFile(dir_ / "lower.rst", server("SRV1", "LOWER"));
-  writeFile(dir_ / "UPPER.RST", server("SRV1", "UPPER"));
-  writeFile(dir_ / "sub" / "UPPER.RST", server("SRV1", "SUB"));
-  writeFile(dir_ / "notes.txt", server("SRV1", "TXT"));
+  writeTextFile(dir_ / "lower.rst", server("SRV1", "LOWER"));
+  writeTextFile(dir_ / "UPPER.RST", server("SRV1", "UPPER"));
+  writeTextFile(dir_ / "sub" / "UPPER.RST", server("SRV1", "SUB"));
+  writeTextFile(dir_ / "notes.txt", server("SRV1", "TXT"));
   const struct {
     std::string file;
     std::string location;
@@ -109,7 +98,7 @@ TEST_F(AliasManagerTest, AMissingFileIsNotHeld) {
   EXPECT_THROW(manager_.requestSetofAmFEntries(name("later")), WvccRstFileNotFound);
   EXPECT_EQ(errorLogCount("was not found"), before + 3);
 
-  writeFile(dir_ / "later.RST", server("SRV1", "SYS1"));
+  writeTextFile(dir_ / "later.RST", server("SRV1", "SYS1"));
   manager_.requestRemLoc(name("later"), "SRV1", location);
   EXPECT_EQ(location, "SYS1");
 
@@ -121,10 +110,10 @@ TEST_F(AliasManagerTest, AMissingFileIsNotHeld) {
 }
 
 TEST_F(AliasManagerTest, EntriesAreEditedAndSavedThroughTheManager) {
-  writeFile(dir_ / "EDIT.RST", server("SRV1", "SYS1"));
-  const std::string before = fileContent(dir_ / "EDIT.RST");
+  writeTextFile(dir_ / "EDIT.RST", server("SRV1", "SYS1"));
+  const std::string before = textFileContent(dir_ / "EDIT.RST");
   manager_.saveRstFile(name("EDIT"));  // never loaded: nothing happens
-  EXPECT_EQ(fileContent(dir_ / "EDIT.RST"), before);
+  EXPECT_EQ(textFileContent(dir_ / "EDIT.RST"), before);
 
   std::vector<AmServElem> servers = manager_.requestSetofAmSEntries(name("edit"));
   ASSERT_EQ(servers.size(), 1u);
@@ -148,13 +137,14 @@ TEST_F(AliasManagerTest, EntriesAreEditedAndSavedThroughTheManager) {
 }
 
 TEST_F(AliasManagerTest, EveryKindOfAliasResolves) {
-  writeFile(dir_ / "ALL.RST",
-            server("SRV1", "SYS1") + server("SRV2", "SYS2") +
-                "DEFINE_FILE FILE_ALIAS_NAME(F) REMOTE_FILE_NAME(L/F) SERVER_ALIAS_NAME(*CLIENT)\n"
-                "DEFINE_DATAAREA DATAAREA_ALIAS_NAME(D) REMOTE_DATAAREA_NAME(L/D) "
-                "SERVER_ALIAS_NAME(SRV2)\n"
-                "DEFINE_USERSPACE USERSPACE_ALIAS_NAME(U) REMOTE_USERSPACE_NAME(L/U) "
-                "SERVER_ALIAS_NAME(SRV2)\n");
+  writeTextFile(
+      dir_ / "ALL.RST",
+      server("SRV1", "SYS1") + server("SRV2", "SYS2") +
+          "DEFINE_FILE FILE_ALIAS_NAME(F) REMOTE_FILE_NAME(L/F) SERVER_ALIAS_NAME(*CLIENT)\n"
+          "DEFINE_DATAAREA DATAAREA_ALIAS_NAME(D) REMOTE_DATAAREA_NAME(L/D) "
+          "SERVER_ALIAS_NAME(SRV2)\n"
+          "DEFINE_USERSPACE USERSPACE_ALIAS_NAME(U) REMOTE_USERSPACE_NAME(L/U) "
+          "SERVER_ALIAS_NAME(SRV2)\n");
   std::string remote, location;
   manager_.requestRfnRloc(name("ALL"), "F", remote, location);
   EXPECT_EQ(remote + " " + location, "L/F *CLIENT");
@@ -172,7 +162,8 @@ TEST_F(AliasManagerTest, EveryKindOfAliasResolves) {
 
 TEST_F(AliasManagerTest, ThreadsShareTheHeldFiles) {
   for (int i = 0; i < 4; ++i)
-    writeFile(dir_ / ("F" + std::to_string(i) + ".RST"), server("SRV", "SYS" + std::to_string(i)));
+    writeTextFile(dir_ / ("F" + std::to_string(i) + ".RST"),
+                  server("SRV", "SYS" + std::to_string(i)));
   std::vector<std::thread> threads;
   std::vector<int> wrong(8, 0);
   for (int t = 0; t < 8; ++t)

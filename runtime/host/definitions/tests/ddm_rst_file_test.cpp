@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "platform/base/merl_home.h"
@@ -18,26 +17,17 @@
 #include "runtime/host/network/server_protocol_table.h"
 #include "runtime/testing/definition_file_saves.h"
 #include "runtime/testing/error_log_file.h"
+#include "runtime/testing/text_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using wvcc::testing::errorLogCount;
+using wvcc::testing::textFileContent;
+using wvcc::testing::writeTextFile;
 
 constexpr const char* kSharedTestDirectoryKey =
     "SOFTWARE\\NVK\\BRTK Client Server for ZR/600\\Lumora for RPG\\SharedTestDirectory";
-
-void writeFile(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string fileContent(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 // The current directory for the scope.
 class ScopedDirectory {
@@ -85,7 +75,7 @@ constexpr const char* kSample =
     "DEFINE_NLSS_TABLE SERVER_ALIAS_NAME(SRV1) TEXT(sort)\n";
 
 TEST_F(DdmRstFileTest, ReadsEveryKindOfEntry) {
-  writeFile(dir_ / "ORDERS.RST", kSample);
+  writeTextFile(dir_ / "ORDERS.RST", kSample);
   const int before110 = errorLogCount("lacks a required name");
   const int before123 = errorLogCount("unknown entry in the RST file");
   const int before195 = errorLogCount("Alias SRV1 is defined more than once");
@@ -119,7 +109,7 @@ TEST_F(DdmRstFileTest, ReadsEveryKindOfEntry) {
 }
 
 TEST_F(DdmRstFileTest, AliasesResolveThroughTheirServersOrTheDefault) {
-  writeFile(dir_ / "ORDERS.RST", kSample);
+  writeTextFile(dir_ / "ORDERS.RST", kSample);
   DdmRstFile file((dir_ / "ORDERS.RST").string());
   file.loadDataFromFile();
   struct Case {
@@ -165,12 +155,13 @@ TEST_F(DdmRstFileTest, AliasesResolveThroughTheirServersOrTheDefault) {
 }
 
 TEST_F(DdmRstFileTest, WithoutAValidServerThereIsNoDefault) {
-  writeFile(dir_ / "NODEF.RST",
-            "DEFINE_SERVER SERVER_ALIAS_NAME(SRV1) NETWORK_PROTOCOL(*TCP)\n"
-            "DEFINE_FILE FILE_ALIAS_NAME(F) REMOTE_FILE_NAME(LIB/F) SERVER_ALIAS_NAME(*CLIENT)\n"
-            "DEFINE_PROGRAM PROGRAM_ALIAS_NAME(P) REMOTE_PROGRAM_NAME(LIB/P) "
-            "SERVER_ALIAS_NAME(SRV1)\n"
-            "DEFINE_COMMITMENT_CONTROL SERVER_ALIAS_NAME(SRV1)\n");
+  writeTextFile(
+      dir_ / "NODEF.RST",
+      "DEFINE_SERVER SERVER_ALIAS_NAME(SRV1) NETWORK_PROTOCOL(*TCP)\n"
+      "DEFINE_FILE FILE_ALIAS_NAME(F) REMOTE_FILE_NAME(LIB/F) SERVER_ALIAS_NAME(*CLIENT)\n"
+      "DEFINE_PROGRAM PROGRAM_ALIAS_NAME(P) REMOTE_PROGRAM_NAME(LIB/P) "
+      "SERVER_ALIAS_NAME(SRV1)\n"
+      "DEFINE_COMMITMENT_CONTROL SERVER_ALIAS_NAME(SRV1)\n");
   DdmRstFile file((dir_ / "NODEF.RST").string());
   file.loadDataFromFile();
   EXPECT_TRUE(file.requestSetofAmSEntries().empty());
@@ -217,7 +208,7 @@ TEST_F(DdmRstFileTest, AMissingFileThrows) {
 
 // The writer's layout, byte for byte, and what reads back from it.
 TEST_F(DdmRstFileTest, WritesTheLayoutAndReadsItBack) {
-  writeFile(dir_ / "OUT.RST", "// to be replaced\n");
+  writeTextFile(dir_ / "OUT.RST", "// to be replaced\n");
   ::chmod((dir_ / "OUT.RST").c_str(), 0640);
   DdmRstFile file((dir_ / "OUT.RST").string());
   file.loadDataFromFile();
@@ -231,7 +222,7 @@ TEST_F(DdmRstFileTest, WritesTheLayoutAndReadsItBack) {
   const int before231 = errorLogCount("field TEXT in a DEFINE_USERSPACE entry");
   file.saveDataToFile();
   EXPECT_EQ(errorLogCount("field TEXT in a DEFINE_USERSPACE entry"), before231 + 1);
-  EXPECT_EQ(fileContent(dir_ / "OUT.RST"),
+  EXPECT_EQ(textFileContent(dir_ / "OUT.RST"),
             "DEFINE_SERVER  SERVER_ALIAS_NAME(SRV1)\n"
             "               REMOTE_LOCATION_NAME(SYS1)\n"
             "               NETWORK_PROTOCOL(*TCP)\n"
@@ -292,22 +283,23 @@ TEST_F(DdmRstFileTest, WritesTheLayoutAndReadsItBack) {
 }
 
 TEST_F(DdmRstFileTest, InvalidSingleEntriesAreNotWritten) {
-  writeFile(dir_ / "OUT.RST", "");
+  writeTextFile(dir_ / "OUT.RST", "");
   DdmRstFile file((dir_ / "OUT.RST").string());
   file.resetAmCEntry(AmCCtlElem{"SRV1", "", "no lock level"});
   file.resetAmNlssEntry(AmNlssElem{"", "no server"});
   file.save();
-  EXPECT_EQ(fileContent(dir_ / "OUT.RST"), "");
+  EXPECT_EQ(textFileContent(dir_ / "OUT.RST"), "");
 }
 
 TEST_F(DdmRstFileTest, ReloadKeepsSingleEntriesTheFileNoLongerHas) {
-  writeFile(dir_ / "CC.RST",
-            "DEFINE_SERVER SERVER_ALIAS_NAME(SRV1) REMOTE_LOCATION_NAME(SYS1)\n"
-            "DEFINE_COMMITMENT_CONTROL SERVER_ALIAS_NAME(SRV1) LOCK_LEVEL(*CS)\n"
-            "DEFINE_NLSS_TABLE SERVER_ALIAS_NAME(SRV1)\n");
+  writeTextFile(dir_ / "CC.RST",
+                "DEFINE_SERVER SERVER_ALIAS_NAME(SRV1) REMOTE_LOCATION_NAME(SYS1)\n"
+                "DEFINE_COMMITMENT_CONTROL SERVER_ALIAS_NAME(SRV1) LOCK_LEVEL(*CS)\n"
+                "DEFINE_NLSS_TABLE SERVER_ALIAS_NAME(SRV1)\n");
   DdmRstFile file((dir_ / "CC.RST").string());
   file.loadDataFromFile();
-  writeFile(dir_ / "CC.RST", "DEFINE_SERVER SERVER_ALIAS_NAME(SRV2) REMOTE_LOCATION_NAME(SYS2)\n");
+  writeTextFile(dir_ / "CC.RST",
+                "DEFINE_SERVER SERVER_ALIAS_NAME(SRV2) REMOTE_LOCATION_NAME(SYS2)\n");
   file.loadDataFromFile();
   EXPECT_EQ(file.requestSetofAmSEntries().size(), 1u);
   EXPECT_EQ(file.requestAmCEntry(), (AmCCtlElem{"SRV1", "*CS", ""}));
@@ -321,7 +313,7 @@ TEST_F(DdmRstFileTest, ReloadKeepsSingleEntriesTheFileNoLongerHas) {
 // A rewrite of the same size within the same second is still a change.
 TEST_F(DdmRstFileTest, AnyRewriteIsSeenAsAChange) {
   const fs::path path = dir_ / "T.RST";
-  writeFile(path, "DEFINE_SERVER SERVER_ALIAS_NAME(SRV1) REMOTE_LOCATION_NAME(SYSA)\n");
+  writeTextFile(path, "DEFINE_SERVER SERVER_ALIAS_NAME(SRV1) REMOTE_LOCATION_NAME(SYSA)\n");
   DdmRstFile file(path.string());
   EXPECT_EQ(file.isRstFileUnchanged(), 0) << "never read";
   file.loadDataFromFile();
@@ -354,7 +346,7 @@ std::vector<std::string> filesIn(const fs::path& dir) {
 TEST_F(DdmRstFileTest, ACrashOrAFullDiskDuringSaveLeavesTheOldFileWhole) {
   const fs::path path = dir_ / "SAVE.RST";
   const std::string old = "DEFINE_SERVER SERVER_ALIAS_NAME(SRV1) REMOTE_LOCATION_NAME(SYS1)\n";
-  writeFile(path, old);
+  writeTextFile(path, old);
   auto save = [&] {
     DdmRstFile file(path.string());
     // Larger than a full disk takes.
@@ -362,12 +354,12 @@ TEST_F(DdmRstFileTest, ACrashOrAFullDiskDuringSaveLeavesTheOldFileWhole) {
     file.save();
   };
   EXPECT_TRUE(wvcc::testing::saveKilledBeforeRename(save));
-  EXPECT_EQ(fileContent(path), old);
+  EXPECT_EQ(textFileContent(path), old);
 
   const int before = errorLogCount("could not be saved");
   EXPECT_TRUE(wvcc::testing::saveOnAFullDisk(save));
   EXPECT_EQ(errorLogCount("could not be saved"), before + 1);
-  EXPECT_EQ(fileContent(path), old);
+  EXPECT_EQ(textFileContent(path), old);
   // The crash leaves its temporary file behind (hidden, never read); the full disk none.
   int temporary = 0;
   for (const std::string& name : filesIn(dir_)) temporary += name.rfind(".SAVE.RST.", 0) == 0;
@@ -392,53 +384,53 @@ TEST_F(DdmRstFileTest, AFileThatCouldNotBeReadIsNotOverwritten) {
 
 TEST_F(DdmRstFileTest, SaveRefreshesOnlyCopiesThatExist) {
   const fs::path path = dir_ / "app" / "ORDERS.RST";
-  writeFile(path, "");
+  writeTextFile(path, "");
   const fs::path lmrgdir = dir_ / "lmrg";
   const fs::path shared = dir_ / "shared";
-  writeFile(dir_ / "app" / "RT_WIN32" / "orders.rst", "old copy");  // matched in any case
-  fs::create_directories(dir_ / "app" / "RT_JAVA");                 // no copy there
-  writeFile(lmrgdir / "TEST" / "ORDERS.RST", "old copy");
-  writeFile(shared / "ORDERS.RST", "old copy");
+  writeTextFile(dir_ / "app" / "RT_WIN32" / "orders.rst", "old copy");  // matched in any case
+  fs::create_directories(dir_ / "app" / "RT_JAVA");                     // no copy there
+  writeTextFile(lmrgdir / "TEST" / "ORDERS.RST", "old copy");
+  writeTextFile(shared / "ORDERS.RST", "old copy");
   merl::registry::writeValue(kSharedTestDirectoryKey, "Data", shared.string());
 
   DdmRstFile file(path.string());
   file.resetSetofAmSEntries({{"*TCP", "SRV1", "SYS1", ""}});
   file.save();  // without LMRGDIR no copy is touched
-  const std::string written = fileContent(path);
+  const std::string written = textFileContent(path);
   ASSERT_NE(written, "");
-  EXPECT_EQ(fileContent(dir_ / "app" / "RT_WIN32" / "orders.rst"), "old copy");
+  EXPECT_EQ(textFileContent(dir_ / "app" / "RT_WIN32" / "orders.rst"), "old copy");
 
   setenv("LMRGDIR", lmrgdir.c_str(), 1);
   file.save();
   unsetenv("LMRGDIR");
-  EXPECT_EQ(fileContent(dir_ / "app" / "RT_WIN32" / "orders.rst"), written);
+  EXPECT_EQ(textFileContent(dir_ / "app" / "RT_WIN32" / "orders.rst"), written);
   EXPECT_FALSE(fs::exists(dir_ / "app" / "RT_JAVA" / "ORDERS.RST"));
-  EXPECT_EQ(fileContent(lmrgdir / "TEST" / "ORDERS.RST"), written);
-  EXPECT_EQ(fileContent(shared / "ORDERS.RST"), written);
+  EXPECT_EQ(textFileContent(lmrgdir / "TEST" / "ORDERS.RST"), written);
+  EXPECT_EQ(textFileContent(shared / "ORDERS.RST"), written);
 }
 
 TEST_F(DdmRstFileTest, AnOverlongSharedTestDirectoryIsNotUsed) {
   // A directory whose name is longer than the registry value may be.
   fs::path shared = dir_;
   for (int i = 0; i < 5; ++i) shared /= std::string(200, 'd');
-  writeFile(shared / "ORDERS.RST", "old copy");
+  writeTextFile(shared / "ORDERS.RST", "old copy");
   merl::registry::writeValue(kSharedTestDirectoryKey, "Data", shared.string());
-  writeFile(dir_ / "ORDERS.RST", "");
+  writeTextFile(dir_ / "ORDERS.RST", "");
   setenv("LMRGDIR", (dir_ / "lmrg").c_str(), 1);
   DdmRstFile file((dir_ / "ORDERS.RST").string());
   file.save();
   unsetenv("LMRGDIR");
-  EXPECT_EQ(fileContent(shared / "ORDERS.RST"), "old copy");
+  EXPECT_EQ(textFileContent(shared / "ORDERS.RST"), "old copy");
 }
 
 TEST_F(DdmRstFileTest, NamesAreFoundInTheCurrentDirectoryThenAlongPath) {
   const fs::path work = dir_ / "work";
   const fs::path bin = dir_ / "bin";
-  writeFile(work / "HERE.RST", "");
-  writeFile(bin / "HERE.RST", "");
-  writeFile(bin / "Mixed.Rst", "");
-  writeFile(bin / "MIXED.RST", "");
-  writeFile(bin / "THERE.RST", "");
+  writeTextFile(work / "HERE.RST", "");
+  writeTextFile(bin / "HERE.RST", "");
+  writeTextFile(bin / "Mixed.Rst", "");
+  writeTextFile(bin / "MIXED.RST", "");
+  writeTextFile(bin / "THERE.RST", "");
   const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
   setenv("PATH", ("/nonexistent::" + bin.string()).c_str(), 1);
   ScopedDirectory cwd(work);
@@ -473,7 +465,7 @@ TEST_F(DdmRstFileTest, AnUnknownCurrentDirectoryGivesAnEmptyExePath) {
 }
 
 TEST_F(DdmRstFileTest, CopiesCompareByName) {
-  writeFile(dir_ / "A.RST", "DEFINE_SERVER SERVER_ALIAS_NAME(S) REMOTE_LOCATION_NAME(L)\n");
+  writeTextFile(dir_ / "A.RST", "DEFINE_SERVER SERVER_ALIAS_NAME(S) REMOTE_LOCATION_NAME(L)\n");
   DdmRstFile a((dir_ / "A.RST").string());
   a.loadDataFromFile();
   DdmRstFile copy = a;

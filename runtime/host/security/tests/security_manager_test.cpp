@@ -5,9 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #include "runtime/host/frame/wvcc_exceptions.h"
 #include "runtime/testing/definition_file_saves.h"
 #include "runtime/testing/error_log_file.h"
+#include "runtime/testing/text_files.h"
 
 namespace {
 
@@ -28,16 +27,10 @@ using wvcc::testing::errorLogCount;
 fs::path logonPath() { return merl::nvkcomDir() / "GWQCSEC.TXT"; }
 
 void writeLogonFile(const std::string& content) {
-  fs::create_directories(merl::nvkcomDir());
-  std::ofstream(logonPath(), std::ios::binary) << content;
+  wvcc::testing::writeTextFile(logonPath(), content);
 }
 
-std::string logonFileContent() {
-  std::ifstream in(logonPath(), std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
+std::string logonFileContent() { return wvcc::testing::textFileContent(logonPath()); }
 
 class SecurityManagerTest : public ::testing::Test {
  protected:
