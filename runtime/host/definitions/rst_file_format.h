@@ -96,10 +96,16 @@ inline constexpr std::array<EntryFormat, 7> kEntryFormats = {{
     {Kind::kNlssTable, "DEFINE_NLSS_TABLE", {Field::kServerAlias, Field::kText}, 2},
 }};
 
+constexpr bool formatsInKindOrder() {
+  for (std::size_t i = 0; i < kEntryFormats.size(); ++i)
+    if (static_cast<std::size_t>(kEntryFormats[i].kind) != i) return false;
+  return true;
+}
+static_assert(formatsInKindOrder());
+
 inline constexpr const EntryFormat& formatOf(Kind kind) {
   return kEntryFormats[static_cast<std::size_t>(kind)];
 }
-static_assert(formatOf(Kind::kNlssTable).kind == Kind::kNlssTable);
 
 // The values of one entry, in the order its format writes them.
 using EntryValues = std::array<std::string, 4>;
