@@ -1,6 +1,7 @@
 #include "runtime/host/definitions/definition_file_save.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,6 +62,32 @@ std::string replaceFileAtomically(const std::filesystem::path& path, std::string
     ::close(dir);
   }
   return {};
+}
+
+std::string replaceExistingFile(const std::filesystem::path& path, std::string_view content) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return failure("find", path);
+  return replaceFileAtomically(path, content, status.st_mode & 07777);
+}
+
+std::optional<std::filesystem::path> findFileIgnoringCase(const std::filesystem::path& dir,
+                                                          const std::string& name) {
+  namespace fs = std::filesystem;
+  auto isFile = [](const fs::path& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+  };
+  if (isFile(dir / name)) return dir / name;
+  std::optional<std::string> match;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string candidate = it->path().filename().string();
+    if (::strcasecmp(candidate.c_str(), name.c_str()) != 0 || !isFile(dir / candidate)) continue;
+    if (!match || candidate < *match) match = candidate;
+  }
+  if (!match) return std::nullopt;
+  return dir / *match;
 }
 
 FileStamp FileStamp::of(const std::filesystem::path& path) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,8 +18,16 @@ namespace wvcc {
 std::string replaceFileAtomically(const std::filesystem::path& path, std::string_view content,
                                   mode_t mode);
 
+// As replaceFileAtomically, for a file that exists: the new file keeps its permission bits.
+std::string replaceExistingFile(const std::filesystem::path& path, std::string_view content);
+
 // Test seam: called after the temporary file is written and before it is renamed (null: none).
 void setBeforeRenameHookForTesting(void (*hook)());
+
+// The regular file `name` in `dir` (empty: the current directory); where there is none of that
+// name, the alphabetically first whose name differs from it only in ASCII case.
+std::optional<std::filesystem::path> findFileIgnoringCase(const std::filesystem::path& dir,
+                                                          const std::string& name);
 
 // What tells whether a file changed: its modification time in nanoseconds, size and identity (a
 // replaced file is a new inode even when time and size happen to match).

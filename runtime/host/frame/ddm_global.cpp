@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/base/merl_home.h"
+#include "runtime/host/definitions/alias_manager.h"
 #include "runtime/host/definitions/definition_file_save.h"
 #include "runtime/host/frame/error_log.h"
 #include "runtime/host/frame/return_code_mapper.h"
@@ -43,6 +44,7 @@ std::atomic<ServerProtocolTable*> theServerProtocolTable{nullptr};
 std::atomic<ReturnCodeMapper*> theReturnCodeMapper{nullptr};
 std::atomic<ErrorLog*> theErrorLog{nullptr};
 std::atomic<TranslationManager*> theTranslationManager{nullptr};
+std::atomic<AliasManager*> theAliasManager{nullptr};
 std::atomic<int> userCount{0};
 
 // The security manager and the logon-file state it was read from; guarded by creationLock().
@@ -67,6 +69,8 @@ TranslationManager* DdmGlobal::translationManager() {
 }
 
 ServerProtocolTable* DdmGlobal::serverProtocolTable() { return lazyCreate(theServerProtocolTable); }
+
+AliasManager* DdmGlobal::aliasMgr() { return lazyCreate(theAliasManager); }
 
 std::shared_ptr<SecurityManager> DdmGlobal::securMgr() {
   std::lock_guard guard(creationLock());
@@ -107,6 +111,7 @@ void DdmGlobal::releaseAll() {
   release(theServerProtocolTable);
   release(theReturnCodeMapper);
   release(theTranslationManager);
+  release(theAliasManager);
   theSecurityManager.manager.reset();
   release(theErrorLog);
 }

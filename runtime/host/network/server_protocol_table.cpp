@@ -1,21 +1,11 @@
 #include "runtime/host/network/server_protocol_table.h"
 
-#include <cctype>
-
+#include "platform/base/ascii_case.h"
 #include "runtime/host/frame/ddm_global.h"
 #include "runtime/host/frame/error_log.h"
 
-namespace {
-
-std::string upperCased(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-}  // namespace
-
 void ServerProtocolTable::set(const std::string& server, const std::string& protocol) {
-  const std::string upper = upperCased(protocol);
+  const std::string upper = merl::upperCased(protocol);
   unsigned char isTcp = 0;
   if (upper == "*TCP") {
     isTcp = 1;

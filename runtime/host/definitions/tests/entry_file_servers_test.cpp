@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "platform/base/merl_home.h"
 #include "runtime/testing/error_log_file.h"
+#include "runtime/testing/text_files.h"
 
 namespace {
 
@@ -27,9 +27,8 @@ class FileEntries : public EntryFileServers {
 };
 
 fs::path writeFile(const std::string& name, const std::string& content) {
-  fs::create_directories(merl::merlHome());
   fs::path path = merl::merlHome() / name;
-  std::ofstream(path, std::ios::binary) << content;
+  wvcc::testing::writeTextFile(path, content);
   return path;
 }
 

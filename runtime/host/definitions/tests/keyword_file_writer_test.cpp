@@ -7,17 +7,18 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/base/merl_home.h"
 #include "runtime/host/definitions/definition_file_save.h"
 #include "runtime/testing/error_log_file.h"
+#include "runtime/testing/text_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using wvcc::KeywordFileWriter;
 using wvcc::testing::errorLogCount;
+using wvcc::testing::textFileContent;
 
 // Recognises a field by the keyword it contains, in this order, as the logon file's reader does.
 std::string_view containsRecognizer(std::string_view field) {
@@ -72,26 +73,20 @@ TEST(KeywordFileWriter, ValuesThatWouldNotReadBackAreWrittenEmpty) {
   }
 }
 
-std::string fileContent(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
 TEST(DefinitionFileSave, ReplacesTheFileWithTheGivenMode) {
-  fs::create_directories(merl::merlHome());
-  const fs::path path = merl::merlHome() / "replaced.txt";
+  const fs::path dir = merl::merlHome() / "replace";  // of its own: other tests use the home
+  fs::create_directories(dir);
+  const fs::path path = dir / "replaced.txt";
   std::ofstream(path) << "old";
   ::chmod(path.c_str(), 0644);
   const wvcc::FileStamp before = wvcc::FileStamp::of(path);
   ASSERT_EQ(wvcc::replaceFileAtomically(path, "new", 0600), "");
-  EXPECT_EQ(fileContent(path), "new");
+  EXPECT_EQ(textFileContent(path), "new");
   struct stat status {};
   ASSERT_EQ(::stat(path.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0600u);
   EXPECT_NE(wvcc::FileStamp::of(path), before) << "same size, maybe the same second";
-  EXPECT_EQ(std::distance(fs::directory_iterator(merl::merlHome()), fs::directory_iterator()), 1)
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
       << "no temporary file is left";
 }
 

@@ -1,20 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "platform/base/merl_home.h"
 #include "runtime/host/api/network_exports.h"
 #include "runtime/host/frame/message_text.h"
 #include "runtime/host/network/plu_list.h"
 #include "runtime/testing/error_log_file.h"
+#include "runtime/testing/text_files.h"
 
 namespace {
 
-void writeFile(const std::filesystem::path& path, const std::string& text) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
+using wvcc::testing::writeTextFile;
 
 std::filesystem::path serverTable() { return merl::nvkcomDir() / "GWQCTCP.TBL"; }
 std::filesystem::path appcConfig() { return merl::merlHome() / "appc_systems"; }
@@ -29,18 +26,18 @@ class ServerLists : public ::testing::Test {
 };
 
 TEST_F(ServerLists, TcpTableTakesTheFirstWordOfEachLine) {
-  writeFile(serverTable(),
-            "# TCP/IP host servers of this workstation\n"
-            "SYS1\n"
-            "SYS2      main order host\n"
-            "\n"
-            "   \t\n"
-            "SYS3#behind the name\n"
-            "#SYS4 commented out\n"
-            "\tSYS5\r\n" +
-                std::string(5000, 'x') +
-                " a line far longer than any buffer\n"
-                "SYS6");
+  writeTextFile(serverTable(),
+                "# TCP/IP host servers of this workstation\n"
+                "SYS1\n"
+                "SYS2      main order host\n"
+                "\n"
+                "   \t\n"
+                "SYS3#behind the name\n"
+                "#SYS4 commented out\n"
+                "\tSYS5\r\n" +
+                    std::string(5000, 'x') +
+                    " a line far longer than any buffer\n"
+                    "SYS6");
   EXPECT_EQ(WVCC_Get_TCP_Server_List(), "SYS1 SYS2 SYS3 SYS5 " + std::string(5000, 'x') + " SYS6");
   for (const char* name : {"SYS1", "SYS2", "SYS3", "SYS5", "SYS6"})
     EXPECT_EQ(WVCC_Get_Network_Type(name), 1) << name;
@@ -51,21 +48,21 @@ TEST_F(ServerLists, MissingTcpTableIsAnEmptyListAndRereadEachCall) {
   const int linesBefore = wvcc::testing::errorLogCount("");
   EXPECT_EQ(WVCC_Get_TCP_Server_List(), "");
   EXPECT_EQ(wvcc::testing::errorLogCount(""), linesBefore);
-  writeFile(serverTable(), "LATE\n");
+  writeTextFile(serverTable(), "LATE\n");
   EXPECT_EQ(WVCC_Get_TCP_Server_List(), "LATE");
 }
 
 TEST_F(ServerLists, PluListIsFetchedOncePerProcess) {
-  writeFile(appcConfig(), "# APPC partners\nPLU1\nPLU2  second partner\n");
+  writeTextFile(appcConfig(), "# APPC partners\nPLU1\nPLU2  second partner\n");
   EXPECT_EQ(WVCR_getPluList(), "PLU1 PLU2");
   EXPECT_EQ(WVCC_Get_Network_Type("PLU1"), 0);
-  writeFile(appcConfig(), "OTHER\n");
+  writeTextFile(appcConfig(), "OTHER\n");
   EXPECT_EQ(WVCR_getPluList(), "PLU1 PLU2");
 }
 
 TEST_F(ServerLists, TheListReadLastDecidesTheProtocol) {
-  writeFile(serverTable(), "BOTH\n");
-  writeFile(appcConfig(), "BOTH\n");
+  writeTextFile(serverTable(), "BOTH\n");
+  writeTextFile(appcConfig(), "BOTH\n");
   WVCC_Get_TCP_Server_List();
   WVCR_getPluList();
   EXPECT_EQ(WVCC_Get_Network_Type("BOTH"), 0);
@@ -80,16 +77,16 @@ TEST_F(ServerLists, MoreThan32SystemsAreCutToTheBufferAndFullEntriesAreBounded) 
     config += "P" + std::to_string(i) + "\n";
     if (i < 32) expected += " P" + std::to_string(i);
   }
-  writeFile(appcConfig(), config);
+  writeTextFile(appcConfig(), config);
   EXPECT_EQ(WVCR_getPluList(), expected);
   EXPECT_EQ(WVCC_Get_Network_Type("P33"), 0);
 }
 
 TEST_F(ServerLists, QueryFailureIsLoggedAndCachedAsEmpty) {
-  writeFile(appcConfig(), "FAR-TOO-LONG-NAME\n");  // the library refuses the configuration
+  writeTextFile(appcConfig(), "FAR-TOO-LONG-NAME\n");  // the library refuses the configuration
   EXPECT_EQ(WVCR_getPluList(), "");
   EXPECT_EQ(wvcc::testing::errorLogCount(wvcc::messageText(204, "QueryConfiguredSystem", "3")), 1);
-  writeFile(appcConfig(), "PLU1\n");
+  writeTextFile(appcConfig(), "PLU1\n");
   EXPECT_EQ(WVCR_getPluList(), "");
 }
 

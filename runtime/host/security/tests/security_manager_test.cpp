@@ -1,24 +1,21 @@
 #include "runtime/host/security/security_manager.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <thread>
 #include <vector>
 
 #include "platform/base/merl_home.h"
 #include "platform/ui/scripted_logon_prompt.h"
-#include "runtime/host/definitions/definition_file_save.h"
 #include "runtime/host/frame/ddm_global.h"
 #include "runtime/host/frame/wvcc_exceptions.h"
+#include "runtime/testing/definition_file_saves.h"
 #include "runtime/testing/error_log_file.h"
+#include "runtime/testing/text_files.h"
 
 namespace {
 
@@ -30,16 +27,10 @@ using wvcc::testing::errorLogCount;
 fs::path logonPath() { return merl::nvkcomDir() / "GWQCSEC.TXT"; }
 
 void writeLogonFile(const std::string& content) {
-  fs::create_directories(merl::nvkcomDir());
-  std::ofstream(logonPath(), std::ios::binary) << content;
+  wvcc::testing::writeTextFile(logonPath(), content);
 }
 
-std::string logonFileContent() {
-  std::ifstream in(logonPath(), std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
+std::string logonFileContent() { return wvcc::testing::textFileContent(logonPath()); }
 
 class SecurityManagerTest : public ::testing::Test {
  protected:
@@ -146,24 +137,24 @@ TEST_F(SecurityManagerTest, APasswordThatCannotBeWrittenIsLeftOutAndAskedForLate
   }
 }
 
-TEST_F(SecurityManagerTest, ACrashDuringSaveLeavesTheOldFileWhole) {
+TEST_F(SecurityManagerTest, ACrashOrAFullDiskDuringSaveLeavesTheOldFileWhole) {
   const std::string old =
       "DEFINE_USER  REMOTE_USER_NAME(JOE)\n"
       "             REMOTE_LOCATION_NAME(SYS1)\n";
   writeLogonFile(old);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  auto save = [] {
     SecurityManager manager;
-    std::vector<SMelement> entries(50, SMelement{"SYSX", "NEW", "pw", "text", 0});
+    // Larger than a full disk takes.
+    std::vector<SMelement> entries = {{"SYSX", "NEW", "pw", std::string(64 * 1024, 'x'), 0}};
     manager.resetSetofEntries(entries);
-    wvcc::setBeforeRenameHookForTesting([] { ::raise(SIGKILL); });
     manager.save();
-    ::_exit(0);  // not reached
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  };
+  EXPECT_TRUE(wvcc::testing::saveKilledBeforeRename(save));
+  EXPECT_EQ(logonFileContent(), old);
+
+  const int before = errorLogCount("could not be saved");
+  EXPECT_TRUE(wvcc::testing::saveOnAFullDisk(save));
+  EXPECT_EQ(errorLogCount("could not be saved"), before + 1);
   EXPECT_EQ(logonFileContent(), old);
   SecurityManager manager;
   EXPECT_EQ(manager.getUsrId("SYS1"), "JOE");
@@ -333,8 +324,14 @@ TEST_F(SecurityManagerTest, TheSingletonFollowsTheLogonFile) {
   EXPECT_EQ(second->getUsrId("SYS1"), "JOE");
   EXPECT_EQ(first->getUsrId("SYS1"), "0") << "the old manager lives on for its holder";
 
-  // Rewritten with the same size (and maybe in the same second): still a change.
+  // Rewritten with the same size in the same second: still a change. (The file system's clock
+  // may not have moved on between the writes: the time is set a few nanoseconds apart.)
+  struct stat before {};
+  ASSERT_EQ(::stat(logonPath().c_str(), &before), 0);
   writeLogonFile("DEFINE_USER REMOTE_USER_NAME(ANN) REMOTE_LOCATION_NAME(SYS1)\n");
+  timespec times[2] = {before.st_atim, before.st_mtim};
+  times[1].tv_nsec ^= 1;
+  ASSERT_EQ(::utimensat(AT_FDCWD, logonPath().c_str(), times, 0), 0);
   std::shared_ptr<SecurityManager> third = DdmGlobal::securMgr();
   EXPECT_EQ(third->getUsrId("SYS1"), "ANN");
 
