@@ -160,6 +160,24 @@ TEST_F(HostServerBackEndsTest, AProgramCallSignsOnAgainWhenTheHostDroppedTheConn
   EXPECT_TRUE(prompt->shown().empty());
 }
 
+TEST_F(HostServerBackEndsTest, AReconnectRefusedByTheHostPromptsAgainAsTheSignOnDoes) {
+  const std::string system = aliceSystem();
+  EchoCall first;
+  ASSERT_EQ(first.run("TESTLIB/ECHO", system), 0);
+  // The next call is dropped (five records were answered), and the reconnect's sign-on refused.
+  host->faults().add("server=remote-command drop-after=5 times=1");
+  host->faults().add("server=remote-command user=ALICE refuse=3/11 times=1");
+  prompt->answerOk();  // the refused-logon box
+  prompt->answerOk("ALICE", "SECRET");
+  EchoCall second;
+  EXPECT_EQ(second.run("TESTLIB/ECHO", system), 0);
+  second.expectOutput();
+  EXPECT_EQ(hostLogCount("sign-on of ALICE: 3/11"), 1);
+  EXPECT_EQ(signOns(), 2);
+  ASSERT_EQ(prompt->logons().size(), 1u);
+  EXPECT_EQ(prompt->logons()[0].userId, "alice") << "the refused user id, as it was found";
+}
+
 TEST_F(HostServerBackEndsTest, AProgramCallGivesUpAfterThreeReconnects) {
   host->faults().add("server=remote-command drop-after=4");
   EchoCall call;
