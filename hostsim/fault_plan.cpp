@@ -110,11 +110,11 @@ void FaultPlan::use(FaultRule& r) {
   if (r.times > 0) --r.times;
 }
 
-std::optional<std::pair<std::uint16_t, std::uint16_t>> FaultPlan::refusal(ServerKind server,
-                                                                          const std::string& user) {
+std::optional<std::pair<std::uint16_t, std::uint16_t>> FaultPlan::refusal(
+    ServerKind server, const std::string& user, std::optional<std::uint16_t> requestId) {
   std::lock_guard lock(mutex_);
   for (auto& r : rules_) {
-    if (r.refuse && matches(r, server, user, std::nullopt)) {
+    if (r.refuse && r.requestId == requestId && matches(r, server, user, requestId)) {
       use(r);
       return r.refuse;
     }

@@ -3,6 +3,7 @@
 // written as one line of key=value words (also the format of DIR/faults, one rule per line):
 //
 //   server=remote-command user=ALICE refuse=3/13       start-server answers these codes
+//   server=remote-command request=0x7001 refuse=1/0    so does the seeds exchange (no seed)
 //   server=central drop-after=2 times=1                close when a 3rd record arrives, once
 //   server=remote-command request=0x1003 delay-ms=200  answer that request slowly
 //   request=0x7001 truncate=10                         send 10 bytes of the reply, then close
@@ -61,9 +62,11 @@ class FaultPlan {
   // Reads one rule per line ('#' starts a comment). Throws std::invalid_argument with the line.
   void load(const std::filesystem::path& file);
 
-  // The codes with which to refuse a start-server of `user`, if a rule says so.
-  std::optional<std::pair<std::uint16_t, std::uint16_t>> refusal(ServerKind server,
-                                                                 const std::string& user);
+  // The codes with which to refuse a start-server of `user`, if a rule without request= says
+  // so; with `requestId`, the codes with which to refuse that request, if a rule for it says so.
+  std::optional<std::pair<std::uint16_t, std::uint16_t>> refusal(
+      ServerKind server, const std::string& user,
+      std::optional<std::uint16_t> requestId = std::nullopt);
   // Whether to close the connection, unanswered, now that a record with `requestId` arrived
   // after `answered` records were answered on it.
   bool drop(ServerKind server, const std::string& user, std::uint16_t requestId, unsigned answered);

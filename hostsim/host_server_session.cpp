@@ -165,10 +165,20 @@ SessionResult HostServerSession::exchangeSeeds(const Header& h, RecordReader& bo
   auto bytes = body.bytes(8, "client seed");
   body.expectEnd("seeds request");
   std::copy(bytes.begin(), bytes.end(), seed.begin());
-  clientSeed_ = seed;
-  serverSeed_ = randomSeed();
   RecordWriter w;
   beginReply(w, serverId_, h.correlation, reply::kExchangeSeeds);
+  if (auto codes = services_.faults.refusal(kind_, user_, request::kExchangeSeeds)) {
+    // A refused exchange gives no seed, so no sign-on can follow it.
+    log("seeds exchange refused: " + std::to_string(codes->first) + "/" +
+        std::to_string(codes->second));
+    clientSeed_.reset();
+    w.u16(codes->first);
+    w.u16(codes->second);
+    w.bytes(Block8{});
+    return {finishReply(w, 12), false};
+  }
+  clientSeed_ = seed;
+  serverSeed_ = randomSeed();
   w.u16(0);  // return code
   w.u16(0);
   w.bytes(serverSeed_);

@@ -35,6 +35,21 @@ TEST_F(HostFixture, RefusalIsPerUserAndServer) {
   }
 }
 
+TEST_F(HostFixture, RefusedSeedsExchangeGivesNoSeedAndNoSignOn) {
+  host->faults().add("server=remote-command request=0x7001 refuse=1/2 times=1");
+  RawClient c(port(ServerKind::kRemoteCommand));
+  EXPECT_EQ(c.exchange(kSeeds),
+            hex("00000020 0000 e008 00000000 00000001 000c f001 0001 0002 0000000000000000"));
+  EXPECT_EQ(c.exchange(hex("00000034 0000 e008 00000000 00000001 0020 7002 01 01 00000010 1104") +
+                       ebcdic("ALICE", 10) + hex("0000000e 1105 0102030405060708")),
+            hex("00000018 0000 e008 00000000 00000001 0004 f002 0004 0001"))
+      << "a start-server without a seed is out of sequence";
+  // The rule fired once: the next sign-on gets its seed.
+  RawClient again(port(ServerKind::kRemoteCommand));
+  EXPECT_EQ(signOn(again, 0xE008, "ALICE", "SECRET"),
+            hex("00000018 0000 e008 00000000 00000001 0004 f002 0000 0000"));
+}
+
 TEST_F(HostFixture, DropAfterClosesWithoutAnswering) {
   // Sign-on is two records; the third is not answered. Once only: the reconnect works.
   host->faults().add("server=remote-command drop-after=2 times=1");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "hostsim/host_sim.h"
@@ -16,6 +17,7 @@ class HostFixture : public ::testing::Test {
   void SetUp() override {
     HostSimOptions o;
     o.users = {{"ALICE", "SECRET"}, {"BOB", "BOBPW"}};
+    o.logFile = logFile;
     host = HostSim::startOnFreeOffset(o);
     UserProfile expired;
     expired.name = expired.password = "OLDPW";
@@ -39,6 +41,8 @@ class HostFixture : public ::testing::Test {
     return c;
   }
 
+  // The host's log, when a test sets it before SetUp runs.
+  std::filesystem::path logFile;
   std::unique_ptr<HostSim> host;
 };
 

@@ -1,21 +1,31 @@
-// The texts shown and logged when a connection with a host system fails: one per transport
-// failure, each with %s standing for the host system's name.
+// The texts of the host connection dialogs and messages (a line break is removed when the text is
+// shown, so each one follows a blank): the title of their message boxes, the
+// transport failures (each "%s" stands for the host system name), the password-change question
+// (the user id, then the system name) and its refusals. A refusal of a new password is the text
+// 5888 plus the host's secondary code; 5888 itself is the refusal for codes without a text.
 
 #include "platform/resource/resource_table.h"
 
 namespace {
 
 constexpr merl::ResourceText kTexts[] = {
-    {5664, "The network is down: host %s cannot be reached."},
-    {5665, "The network of host %s cannot be reached from this workstation."},
-    {5666, "The network reset the connection with host %s."},
-    {5667, "Host %s closed or reset the connection."},
-    {5668, "Host %s did not answer in time."},
-    {5669, "Host %s refused the connection. \nIts host servers may not be started."},
-    {5670, "Host %s is down."},
-    {5671, "Host %s cannot be reached."},
-    {5672, "Host %s was not found. \nCheck the name and the hosts file."},
-    {5673, "The connection with host %s failed."},
+    {5653, "Host Connection"},
+    {5664, "The network is down. The host system %s cannot be reached."},
+    {5665, "The network of the host system %s cannot be reached from this workstation."},
+    {5666, "The network reset the connection to the host system %s."},
+    {5667, "The host system %s closed the connection."},
+    {5668, "The host system %s did not answer in time."},
+    {5669, "The host system %s refused the connection. \nCheck that its host servers are started."},
+    {5670, "The host system %s is down."},
+    {5671, "There is no route to the host system %s."},
+    {5672, "The host system name %s is not known. \nCheck the name and the hosts file."},
+    {5673, "The connection to the host system %s failed."},
+    {5700, "The two new passwords differ. Enter the same new password in both fields."},
+    {5701, "The password of user %s on the host system %s has expired. \nChange it now?"},
+    {5888, "The host refused the new password."},
+    {5899, "The current password is not correct."},
+    {5909, "The new password is not valid on the host."},
+    {5910, "The new password must differ from the current password."},
 };
 static_assert(merl::resourceTableSorted(kTexts));
 

@@ -24,6 +24,12 @@ BoxAnswer HeadlessLogonPrompt::logon(LogonBox& box) {
   return BoxAnswer::kCancel;
 }
 
+BoxAnswer HeadlessLogonPrompt::changePassword(ChangePasswordBox& box) {
+  std::fprintf(stderr, "Password change for %s on %s cancelled: no display to ask on.\n",
+               box.userId.c_str(), box.systemName.c_str());
+  return BoxAnswer::kCancel;
+}
+
 BoxAnswer HeadlessLogonPrompt::message(const MessageBox& box) {
   std::fprintf(stderr, "%s: %s\n", box.title.c_str(), box.text.c_str());
   return box.defaultAnswer;

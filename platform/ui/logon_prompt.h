@@ -1,11 +1,13 @@
 #pragma once
 // The logon prompt: the modal dialog that asks for a user id and password for a remote location,
-// and the message boxes shown with it.
+// the dialog that asks for a new password when the host reports the old one expired, and the
+// message boxes shown with them.
 //
 // The library asks the current prompt (logonPrompt()). By default that is the headless prompt,
-// which cancels every logon dialog (there is nobody to answer it) and prints each message box to
-// standard error, taking its default answer. A windowing back end or a test installs its own
-// with setLogonPrompt. Prompts are called from any thread; an implementation serialises itself.
+// which cancels every logon and change-password dialog (there is nobody to answer it) and prints
+// each message box to standard error, taking its default answer. A windowing back end or a test
+// installs its own with setLogonPrompt. Prompts are called from any thread; an implementation
+// serialises itself.
 
 #include <memory>
 #include <string>
@@ -24,6 +26,17 @@ struct LogonBox {
   bool focusOnUserId = true;  // input focus in the user-id field, else in the password field
 };
 
+// The change-password dialog: the system and user id shown, two entry fields of at most 10
+// characters for the new password (OK is enabled only while both hold text), and a check box
+// "save the password".
+struct ChangePasswordBox {
+  std::string systemName;     // shown
+  std::string userId;         // shown
+  std::string newPassword;    // on kOk the first entry field
+  std::string again;          // on kOk the second entry field
+  bool savePassword = false;  // the check box: selected at start when set; on kOk its state
+};
+
 struct MessageBox {
   enum class Buttons { kOk, kYesNo };
   unsigned titleId = 0;  // resource ids of the texts
@@ -40,14 +53,19 @@ class LogonPrompt {
   // Shows the modal logon dialog. kOk: box.userId and box.password hold the entered values;
   // kCancel: the user cancelled or closed it, and the box is unchanged.
   virtual BoxAnswer logon(LogonBox& box) = 0;
+  // Shows the modal change-password dialog with the box's values in its fields. kOk: the box
+  // holds what was entered; kCancel: the user cancelled or closed it, and the box is unchanged.
+  virtual BoxAnswer changePassword(ChangePasswordBox& box) = 0;
   // Shows a modal message box and returns the button pressed.
   virtual BoxAnswer message(const MessageBox& box) = 0;
 };
 
-// Cancels every logon; prints message boxes to standard error with their default answer.
+// Cancels every logon and password change; prints message boxes to standard error with their
+// default answer.
 class HeadlessLogonPrompt : public LogonPrompt {
  public:
   BoxAnswer logon(LogonBox& box) override;
+  BoxAnswer changePassword(ChangePasswordBox& box) override;
   BoxAnswer message(const MessageBox& box) override;
 };
 

@@ -7,6 +7,12 @@ void ScriptedLogonPrompt::answerOk(std::string userId, std::string password) {
   script_.push_back({BoxAnswer::kOk, std::move(userId), std::move(password)});
 }
 
+void ScriptedLogonPrompt::answerChangePassword(std::string newPassword, std::string again,
+                                               bool savePassword) {
+  std::lock_guard guard(lock_);
+  script_.push_back({BoxAnswer::kOk, std::move(newPassword), std::move(again), savePassword});
+}
+
 void ScriptedLogonPrompt::answerCancel() {
   std::lock_guard guard(lock_);
   script_.push_back({BoxAnswer::kCancel, {}, {}});
@@ -22,15 +28,32 @@ void ScriptedLogonPrompt::answerNo() {
   script_.push_back({BoxAnswer::kNo, {}, {}});
 }
 
+ScriptedLogonPrompt::Answer ScriptedLogonPrompt::nextDialogAnswer() {
+  if (script_.empty()) return {BoxAnswer::kCancel, {}, {}};
+  Answer next = std::move(script_.front());
+  script_.pop_front();
+  return next;
+}
+
 BoxAnswer ScriptedLogonPrompt::logon(LogonBox& box) {
   std::lock_guard guard(lock_);
   shown_.emplace_back(box);
-  if (script_.empty()) return BoxAnswer::kCancel;
-  Answer next = std::move(script_.front());
-  script_.pop_front();
+  Answer next = nextDialogAnswer();
   if (next.answer == BoxAnswer::kOk) {
     box.userId = std::move(next.userId);
     box.password = std::move(next.password);
+  }
+  return next.answer;
+}
+
+BoxAnswer ScriptedLogonPrompt::changePassword(ChangePasswordBox& box) {
+  std::lock_guard guard(lock_);
+  shown_.emplace_back(box);
+  Answer next = nextDialogAnswer();
+  if (next.answer == BoxAnswer::kOk) {
+    box.newPassword = std::move(next.userId);
+    box.again = std::move(next.password);
+    box.savePassword = next.savePassword;
   }
   return next.answer;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A logon prompt for tests: it records every box shown and answers from a script, one scripted
-// answer per box in the order the boxes come. With nothing left in the script a logon dialog is
-// cancelled and a message box takes its default answer. Thread-safe.
+// answer per box in the order the boxes come. With nothing left in the script a logon or
+// change-password dialog is cancelled and a message box takes its default answer. Thread-safe.
 
 #include <deque>
 #include <mutex>
@@ -16,15 +16,18 @@ namespace merl::ui {
 class ScriptedLogonPrompt : public LogonPrompt {
  public:
   // One box as it was shown.
-  using Shown = std::variant<LogonBox, MessageBox>;
+  using Shown = std::variant<LogonBox, MessageBox, ChangePasswordBox>;
 
   // Scripts OK for the next box; for a logon dialog with these values entered.
   void answerOk(std::string userId = {}, std::string password = {});
+  // Scripts OK for the next box; for a change-password dialog with these values entered.
+  void answerChangePassword(std::string newPassword, std::string again, bool savePassword);
   void answerCancel();
   void answerYes();
   void answerNo();
 
   BoxAnswer logon(LogonBox& box) override;
+  BoxAnswer changePassword(ChangePasswordBox& box) override;
   BoxAnswer message(const MessageBox& box) override;
 
   std::vector<Shown> shown() const;
@@ -35,9 +38,13 @@ class ScriptedLogonPrompt : public LogonPrompt {
  private:
   struct Answer {
     BoxAnswer answer;
-    std::string userId;
-    std::string password;
+    std::string userId;    // or the new password
+    std::string password;  // or the new password again
+    bool savePassword = false;
   };
+  // The next scripted answer for a dialog; a cancel when the script is used up. Caller holds
+  // lock_.
+  Answer nextDialogAnswer();
 
   mutable std::mutex lock_;  // guards script_ and shown_
   std::deque<Answer> script_;

@@ -7,6 +7,7 @@
 namespace {
 
 using merl::ui::BoxAnswer;
+using merl::ui::ChangePasswordBox;
 using merl::ui::LogonBox;
 using merl::ui::MessageBox;
 
@@ -14,6 +15,8 @@ TEST(LogonPrompt, WithoutADisplayLogonsAreCancelledAndBoxesTakeTheirDefault) {
   LogonBox box{"SYS1", "JOE", "", "", false};
   EXPECT_EQ(merl::ui::logonPrompt()->logon(box), BoxAnswer::kCancel);
   EXPECT_EQ(box.userId, "JOE");
+  ChangePasswordBox change{"SYS1", "JOE", "", "", true};
+  EXPECT_EQ(merl::ui::logonPrompt()->changePassword(change), BoxAnswer::kCancel);
   MessageBox question;
   question.buttons = MessageBox::Buttons::kYesNo;
   question.defaultAnswer = BoxAnswer::kNo;
@@ -27,6 +30,7 @@ TEST(LogonPrompt, AScriptedPromptAnswersInOrderAndRecordsEveryBox) {
     scripted->answerYes();
     scripted->answerOk("ANN", "pw");
     scripted->answerNo();
+    scripted->answerChangePassword("new1", "new2", true);
     MessageBox question;
     question.buttons = MessageBox::Buttons::kYesNo;
     EXPECT_EQ(merl::ui::logonPrompt()->message(question), BoxAnswer::kYes);
@@ -34,10 +38,15 @@ TEST(LogonPrompt, AScriptedPromptAnswersInOrderAndRecordsEveryBox) {
     EXPECT_EQ(merl::ui::logonPrompt()->logon(box), BoxAnswer::kOk);
     EXPECT_EQ(box.userId + "/" + box.password, "ANN/pw");
     EXPECT_EQ(merl::ui::logonPrompt()->message(question), BoxAnswer::kNo);
-    // Script used up: a logon is cancelled, a box takes its default.
+    ChangePasswordBox change{"SYS1", "ANN", "", "", false};
+    EXPECT_EQ(merl::ui::logonPrompt()->changePassword(change), BoxAnswer::kOk);
+    EXPECT_EQ(change.newPassword + "/" + change.again, "new1/new2");
+    EXPECT_TRUE(change.savePassword);
+    // Script used up: a logon or password change is cancelled, a box takes its default.
     EXPECT_EQ(merl::ui::logonPrompt()->logon(box), BoxAnswer::kCancel);
+    EXPECT_EQ(merl::ui::logonPrompt()->changePassword(change), BoxAnswer::kCancel);
     EXPECT_EQ(merl::ui::logonPrompt()->message(question), BoxAnswer::kOk);
-    EXPECT_EQ(scripted->shown().size(), 5u);
+    EXPECT_EQ(scripted->shown().size(), 7u);
     ASSERT_EQ(scripted->logons().size(), 2u);
     EXPECT_EQ(scripted->logons()[0].userId, "") << "recorded as shown, before the answer";
   }

@@ -15,28 +15,17 @@ constexpr int kInvalidArgument = 3;
 constexpr char kShiftOut = 0x0E;
 constexpr char kShiftIn = 0x0F;
 
-TranslationManager& translationManager() {
-  TranslationManager* manager = DdmGlobal::translationManager();
-  if (!manager) throw located(IException("The translation manager could not be created.", 0));
-  return *manager;
-}
-
-// An argument that the export cannot work with; the frame logs it and returns 3.
-void require(bool condition, const char* what) {
-  if (!condition) throw located(IInvalidParameter(what, 0));
-}
-
 enum class Direction { kToHost, kFromHost };
 
 void convert(std::string& text, U2 ccsid, Direction direction) {
-  TranslationManager& manager = translationManager();
+  TranslationManager& manager = wvcc::requireTranslationManager();
   direction == Direction::kToHost ? manager.toCcsid(text, ccsid) : manager.fromCcsid(text, ccsid);
 }
 
 int convertBlankPadded(char* field, int length, U2 ccsid, Direction direction) {
-  require(length >= 0, "negative field length");
+  wvcc::requireArgument(length >= 0, "negative field length");
   if (length == 0) return 0;
-  require(field != nullptr, "null field");
+  wvcc::requireArgument(field != nullptr, "null field");
   const char pad = direction == Direction::kToHost ? 0x40 : 0x20;
   std::string text(field, ::strnlen(field, static_cast<std::size_t>(length)));
   if (text.empty()) return 0;
@@ -57,8 +46,8 @@ int convertBlankPadded(char* field, int length, U2 ccsid, Direction direction) {
 }
 
 int convertString(char* string, int bufferSize, U2 ccsid, Direction direction) {
-  require(bufferSize >= 0, "negative buffer size");
-  require(string != nullptr || bufferSize == 0, "null string");
+  wvcc::requireArgument(bufferSize >= 0, "negative buffer size");
+  wvcc::requireArgument(string != nullptr || bufferSize == 0, "null string");
   const auto size = static_cast<std::size_t>(bufferSize);
   const std::size_t length = size ? ::strnlen(string, size) : 0;
   if (length == size) return kDoesNotFit;  // no terminating zero within the buffer
@@ -72,8 +61,8 @@ int convertString(char* string, int bufferSize, U2 ccsid, Direction direction) {
 }
 
 int pureDoubleByteToHost(char* data, int length, U2 ccsid) {
-  require(length >= 0, "negative length");
-  require(data != nullptr || length == 0, "null data");
+  wvcc::requireArgument(length >= 0, "negative length");
+  wvcc::requireArgument(data != nullptr || length == 0, "null data");
   const auto size = static_cast<std::size_t>(length);
   std::string text(data ? data : "", size);
   convert(text, ccsid, Direction::kToHost);
@@ -87,8 +76,8 @@ int pureDoubleByteToHost(char* data, int length, U2 ccsid) {
 }
 
 int pureDoubleByteFromHost(char* data, int length, U2 ccsid) {
-  require(length >= 0, "negative length");
-  require(data != nullptr || length == 0, "null data");
+  wvcc::requireArgument(length >= 0, "negative length");
+  wvcc::requireArgument(data != nullptr || length == 0, "null data");
   const auto size = static_cast<std::size_t>(length);
   std::string text;
   text.reserve(size + 2);
@@ -108,8 +97,8 @@ using DecimalConversion = void (TranslationManager::*)(unsigned char*, int) cons
 
 int convertDecimal(unsigned char* field, int length, DecimalConversion conversion) {
   if (length <= 0) return 0;
-  require(field != nullptr, "null field");
-  (translationManager().*conversion)(field, length);
+  wvcc::requireArgument(field != nullptr, "null field");
+  (wvcc::requireTranslationManager().*conversion)(field, length);
   return 0;
 }
 
@@ -153,8 +142,8 @@ int WVCR_Ascii_Pure_DBCS_From_Ebcdic_Ccsid(char* data, int length, U2 ccsid) {
 
 int WVCR_Get_Workstation_Ccsid(U2* ccsid) {
   return wvcc::runExport({wvcc::kNoLibraryHandlers, "WVCR_Get_Workstation_Ccsid(U2*)"}, [&] {
-    require(ccsid != nullptr, "null CCSID pointer");
-    *ccsid = translationManager().workstationCcsid();
+    wvcc::requireArgument(ccsid != nullptr, "null CCSID pointer");
+    *ccsid = wvcc::requireTranslationManager().workstationCcsid();
     return 0;
   });
 }

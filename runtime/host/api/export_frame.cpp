@@ -1,5 +1,8 @@
 #include "runtime/host/api/export_frame.h"
 
+#include "runtime/host/security/security_manager.h"
+#include "runtime/host/translation/translation_manager.h"
+
 namespace wvcc {
 
 namespace {
@@ -49,6 +52,24 @@ int frameUnknownReturnCode(const ExportFrame& frame) {
   if (frame.signature)
     if (ErrorLog* log = DdmGlobal::errorLog()) log->logMessage(frame.signature);
   return kUnhandled;
+}
+
+int conversationReturnCode(int code) {
+  ReturnCodeMapper* mapper = DdmGlobal::returnCodeMapper();
+  return mapper ? static_cast<int>(mapper->mapConversationCode(static_cast<unsigned long>(code)))
+                : code;
+}
+
+TranslationManager& requireTranslationManager() {
+  TranslationManager* manager = DdmGlobal::translationManager();
+  if (!manager) throw located(IException("The translation manager could not be created.", 0));
+  return *manager;
+}
+
+std::shared_ptr<SecurityManager> requireSecurityManager() {
+  std::shared_ptr<SecurityManager> manager = DdmGlobal::securMgr();
+  if (!manager) throw located(IException("The security manager could not be created.", 0));
+  return manager;
 }
 
 }  // namespace wvcc

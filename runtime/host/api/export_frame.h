@@ -6,11 +6,16 @@
 // becomes 3 and is logged; anything else becomes 3 and, when the export gives a signature, is
 // logged as message 185 with it. Nothing escapes the frame.
 
+#include <memory>
+
 #include "platform/base/i_exception.h"
 #include "runtime/host/frame/ddm_global.h"
 #include "runtime/host/frame/error_log.h"
 #include "runtime/host/frame/return_code_mapper.h"
 #include "runtime/host/frame/wvcc_exceptions.h"
+
+class SecurityManager;
+class TranslationManager;
 
 namespace wvcc {
 
@@ -55,6 +60,19 @@ struct ExportFrame {
 int frameReturnCode(const ExportFrame& frame, const IException& exception);
 // The return code for anything else that reached the frame (always 3).
 int frameUnknownReturnCode(const ExportFrame& frame);
+
+// Refuses an argument that an export cannot work with: the frame logs the IInvalidParameter
+// and returns 3.
+inline void requireArgument(bool condition, const char* what) {
+  if (!condition) throw located(IInvalidParameter(what, 0));
+}
+
+// The return code of a failed conversation send or receive: mapConversationCode of its code.
+int conversationReturnCode(int code);
+
+// The process's singletons for an export's body; an IException (3) when one cannot be created.
+TranslationManager& requireTranslationManager();
+std::shared_ptr<SecurityManager> requireSecurityManager();
 
 template <class Body>
 int runExport(const ExportFrame& frame, Body&& body) noexcept {

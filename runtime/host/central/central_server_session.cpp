@@ -10,7 +10,7 @@
 #include "runtime/datastream/hostserver/signon_replies.h"
 #include "runtime/datastream/hostserver/signon_requests.h"
 #include "runtime/host/central/signon_ebcdic.h"
-#include "runtime/host/conversation/host_error_text.h"
+#include "runtime/host/hostserver/connection_texts.h"
 #include "runtime/host/frame/ddm_global.h"
 #include "runtime/host/frame/error_log.h"
 #include "runtime/host/frame/wvcc_exceptions.h"
@@ -123,7 +123,7 @@ void CentralServerSession::exchange(DsItem& request, DsItem& reply, int code) {
 }
 
 void CentralServerSession::report(int k) {
-  const std::string text = wvcc::hostErrorText(k, systemName);
+  const std::string text = wvcc::transportFailureText(k, systemName);
   if (ErrorLog* log = DdmGlobal::errorLog()) {
     log->setLastErrorText(text);
     log->write(text);

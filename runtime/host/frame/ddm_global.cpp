@@ -9,6 +9,7 @@
 #include "runtime/host/definitions/definition_file_save.h"
 #include "runtime/host/frame/error_log.h"
 #include "runtime/host/frame/return_code_mapper.h"
+#include "runtime/host/hostserver/host_server_connection_pool.h"
 #include "runtime/host/network/server_protocol_table.h"
 #include "runtime/host/security/security_manager.h"
 #include "runtime/host/translation/translation_manager.h"
@@ -42,6 +43,7 @@ void release(std::atomic<T*>& slot) {
 
 std::atomic<ServerProtocolTable*> theServerProtocolTable{nullptr};
 std::atomic<ReturnCodeMapper*> theReturnCodeMapper{nullptr};
+std::atomic<HostServerConnectionPool*> theHostServerConnectionPool{nullptr};
 std::atomic<ErrorLog*> theErrorLog{nullptr};
 std::atomic<TranslationManager*> theTranslationManager{nullptr};
 std::atomic<AliasManager*> theAliasManager{nullptr};
@@ -71,6 +73,10 @@ TranslationManager* DdmGlobal::translationManager() {
 ServerProtocolTable* DdmGlobal::serverProtocolTable() { return lazyCreate(theServerProtocolTable); }
 
 AliasManager* DdmGlobal::aliasMgr() { return lazyCreate(theAliasManager); }
+
+HostServerConnectionPool* DdmGlobal::hostServerConnectionPool() {
+  return lazyCreate(theHostServerConnectionPool);
+}
 
 std::shared_ptr<SecurityManager> DdmGlobal::securMgr() {
   std::lock_guard guard(creationLock());
@@ -110,6 +116,7 @@ void DdmGlobal::releaseAll() {
   // manager, and the error log last, so that its closing line follows what the others log.
   release(theServerProtocolTable);
   release(theReturnCodeMapper);
+  release(theHostServerConnectionPool);  // what its exit routine left
   release(theTranslationManager);
   release(theAliasManager);
   theSecurityManager.manager.reset();

@@ -11,6 +11,7 @@
 #include "runtime/host/api/wvcc_types.h"
 
 class ErrorLog;
+class HostServerConnectionPool;
 class ReturnCodeMapper;
 class TranslationManager;
 class ServerProtocolTable;
@@ -26,6 +27,7 @@ class GWQCWVC9_API DdmGlobal {
   static ServerProtocolTable* serverProtocolTable();
   // The keeper of the RST files; it lives as long as the library.
   static AliasManager* aliasMgr();
+  static HostServerConnectionPool* hostServerConnectionPool();
   // The security manager, created anew when the logon file has changed since the last call (so
   // that edits by other processes are seen). The caller shares ownership: a manager that is
   // replaced meanwhile lives on until its last holder lets go. Null when it cannot be created.

@@ -24,7 +24,7 @@
 #include "runtime/host/api/conversion_table_exports.h"
 #include "runtime/host/api/network_exports.h"
 #include "runtime/host/conversation/conversation_libraries.h"
-#include "runtime/host/conversation/host_error_text.h"
+#include "runtime/host/hostserver/connection_texts.h"
 #include "runtime/host/frame/ddm_global.h"
 #include "runtime/host/frame/error_log.h"
 #include "runtime/host/frame/message_text.h"
@@ -216,7 +216,7 @@ TEST_F(CentralServerSessionTest, FailedStepsAreReportedWithTheHostText) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const int descriptors = openDescriptors();
-    const std::string text = wvcc::hostErrorText(c.code, kSystem);
+    const std::string text = wvcc::transportFailureText(c.code, kSystem);
     const int logged = errorLogCount(text);
     const int exceptions = errorLogCount("WvccCommException");
     host_->faults().add(c.fault);
@@ -233,7 +233,7 @@ TEST_F(CentralServerSessionTest, FailedStepsAreReportedWithTheHostText) {
 
 TEST_F(CentralServerSessionTest, UnreachableHostIsReportedWithItsCode) {
   host_->stop();
-  const std::string text = wvcc::hostErrorText(1061, kSystem);
+  const std::string text = wvcc::transportFailureText(1061, kSystem);
   const int logged = errorLogCount(text);
   EXPECT_EQ(WVCC_Get_ConvTable(37, 500), 3);
   EXPECT_EQ(lastErrorText(), text);

@@ -1,0 +1,47 @@
+#include "runtime/host/hostserver/change_password_dialog.h"
+
+#include "platform/ui/logon_prompt.h"
+#include "runtime/datastream/hostserver/secure_wipe.h"
+#include "runtime/host/hostserver/connection_texts.h"
+
+namespace {
+
+constexpr unsigned long kPasswordsDifferText = 5700;
+
+void wipe(std::string& text) {
+  secureWipe(text.data(), text.size());
+  text.clear();
+}
+
+}  // namespace
+
+ChangePasswordDialog::ChangePasswordDialog(const std::string& systemName, const std::string& userId,
+                                           std::string& newPassword, int& savePassword)
+    : systemName_(systemName),
+      userId_(userId),
+      newPassword_(newPassword),
+      savePassword_(savePassword) {}
+
+int ChangePasswordDialog::showModally() {
+  const auto prompt = merl::ui::logonPrompt();
+  merl::ui::ChangePasswordBox box{systemName_, userId_, {}, {}, savePassword_ != 0};
+  int result = kCancel;
+  while (prompt->changePassword(box) == merl::ui::BoxAnswer::kOk) {
+    // The entry fields take no more than this; OK is possible only while both hold text.
+    if (box.newPassword.size() > kMaxPasswordLength) box.newPassword.resize(kMaxPasswordLength);
+    if (box.again.size() > kMaxPasswordLength) box.again.resize(kMaxPasswordLength);
+    if (box.newPassword.empty() || box.again.empty()) continue;
+    newPassword_ = box.newPassword;
+    if (box.newPassword == box.again) {
+      savePassword_ = box.savePassword ? 1 : 0;
+      result = kOk;
+      break;
+    }
+    // The dialog stays up with what was entered.
+    prompt->message(
+        wvcc::connectionBox(kPasswordsDifferText, wvcc::connectionText(kPasswordsDifferText)));
+  }
+  wipe(box.newPassword);
+  wipe(box.again);
+  return result;
+}

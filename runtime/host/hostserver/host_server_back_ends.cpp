@@ -1,0 +1,123 @@
+#include "runtime/host/hostserver/host_server_back_ends.h"
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/gwqctcp9/gwqctcp9.h"
+#include "runtime/datastream/hostserver/call_program_streams.h"
+#include "runtime/datastream/hostserver/host_text.h"
+#include "runtime/host/api/export_frame.h"
+#include "runtime/host/hostserver/host_server_connection.h"
+#include "runtime/host/hostserver/host_server_connection_pool.h"
+
+namespace wvcc {
+
+namespace {
+
+constexpr ExportFrame kBackEndFrame{kHostCommandHandlers, nullptr};
+
+constexpr U2 kMaxDataLength = 30000;
+constexpr U2 kMaxParameters = 25;
+constexpr int kTooMuchData = 104;
+constexpr int kTooManyParameters = 103;
+constexpr int kMaxReconnects = 3;
+constexpr std::size_t kNameLength = 10;
+
+// The location of the last call and its connection: a call for the same location does not ask
+// the pool. The connection stays valid because the pool keeps it until the process ends.
+struct LastLocation {
+  std::mutex lock;  // guards both fields
+  std::string location;
+  HostServerConnection* connection = nullptr;
+};
+
+LastLocation& lastLocation() {
+  static auto* last = new LastLocation;  // never destroyed: used while the process exits
+  return *last;
+}
+
+}  // namespace
+
+HostServerConnection& hostServerConnection(const char* location) {
+  requireArgument(location != nullptr, "null location");
+  LastLocation& last = lastLocation();
+  {
+    std::lock_guard guard(last.lock);
+    if (last.connection && last.location == location) return *last.connection;
+  }
+  HostServerConnectionPool* pool = DdmGlobal::hostServerConnectionPool();
+  if (!pool) throw located(IException("The host-server connection pool could not be created.", 0));
+  // The sign-on of a new location runs outside the lock, so that calls for other locations go on.
+  HostServerConnection* connection = pool->connectionFor(location);
+  std::lock_guard guard(last.lock);
+  last.location = location;
+  last.connection = connection;
+  return *connection;
+}
+
+namespace {
+
+// "LIBRARY/PROGRAM" splits at its first '/'; "PROGRAM" alone is looked for in the library list.
+std::pair<std::string_view, std::string_view> libraryAndProgram(std::string_view text) {
+  const std::size_t slash = text.find('/');
+  if (slash == std::string_view::npos) return {"*LIBL", text};
+  return {text.substr(0, slash), text.substr(slash + 1)};
+}
+
+}  // namespace
+
+int runHostCommandTcp(const char* location, const char* command, HostMessageArea* messageArea) {
+  return runExport(kBackEndFrame, [&] {
+    requireArgument(command != nullptr, "null command");
+    return hostServerConnection(location).runCommand(command, messageArea);
+  });
+}
+
+int callProgramTcp(const char* program, const char* location, U2* parameterList, void* data,
+                   HostMessageArea* messageArea) {
+  return runExport(kBackEndFrame, [&]() -> int {
+    requireArgument(parameterList != nullptr, "null parameter list");
+    const ParameterDescriptorList parameters(parameterList);
+    // Checked before anything else, so that a list beyond its limits never reaches the host.
+    if (parameters.dataLength() > kMaxDataLength) return kTooMuchData;
+    if (parameters.count() > kMaxParameters) return kTooManyParameters;
+    requireArgument(program != nullptr, "null program name");
+    requireArgument(data != nullptr || parameters.count() == 0, "null parameter data");
+    const auto [library, name] = libraryAndProgram(program);
+
+    HostServerConnection& connection = hostServerConnection(location);
+    auto exchange = connection.lockExchange();
+    for (int reconnects = 0;; ++reconnects) {
+      // Built anew for every attempt: a reconnect may bring a job with another CCSID.
+      U2 ccsid = 0;
+      connection.queryJobCcsid(&ccsid);
+      const std::string hostName = hostserver::toHostField(name, ccsid, kNameLength);
+      const std::string hostLibrary = hostserver::toHostField(library, ccsid, kNameLength);
+      CallProgramRequest request(reinterpret_cast<const unsigned char*>(hostName.data()),
+                                 reinterpret_cast<const unsigned char*>(hostLibrary.data()),
+                                 parameters, data);
+      CallProgramReply reply(parameterList, data, messageArea, ccsid);
+      int code = connection.sendTcp(request);
+      const bool sent = code == 0;
+      if (sent) code = connection.receiveTcp(reply, 0, false);
+      if (code == 0) return static_cast<int>(reply.returnCode());
+      // A failed send, or a receive that finds the connection dropped by the host, is tried
+      // again on a new connection; anything else is the answer.
+      if ((sent && code != GWQCTCP_PEER_CLOSED) || reconnects == kMaxReconnects)
+        return conversationReturnCode(code);
+      connection.closeSocket();
+      connection.reconnect();
+    }
+  });
+}
+
+int serverCcsidTcp(const char* location, U2* ccsid) {
+  return runExport(kBackEndFrame, [&] {
+    requireArgument(ccsid != nullptr, "null CCSID pointer");
+    return hostServerConnection(location).queryJobCcsid(ccsid);
+  });
+}
+
+}  // namespace wvcc
