@@ -1,5 +1,5 @@
 // The texts of the host connection dialogs and messages (a line break is removed when the text is
-// shown, so each one follows a blank): the title of their message boxes, the
+// shown, so each one follows a blank): the title of their message boxes, the refused logon,
 // transport failures (each "%s" stands for the host system name), the password-change question
 // (the user id, then the system name) and its refusals. A refusal of a new password is the text
 // 5888 plus the host's secondary code; 5888 itself is the refusal for codes without a text.
@@ -10,6 +10,7 @@ namespace {
 
 constexpr merl::ResourceText kTexts[] = {
     {5653, "Host Connection"},
+    {5654, "The host refused the user ID or password. Enter them again."},
     {5664, "The network is down. The host system %s cannot be reached."},
     {5665, "The network of the host system %s cannot be reached from this workstation."},
     {5666, "The network reset the connection to the host system %s."},

@@ -14,6 +14,7 @@
 #include "runtime/host/definitions/keyword_file_writer.h"
 #include "runtime/host/frame/message_text.h"
 #include "runtime/host/frame/wvcc_exceptions.h"
+#include "runtime/host/hostserver/connection_texts.h"
 
 namespace {
 
@@ -53,11 +54,10 @@ std::string_view keywordOf(LogonField field) {
   return {};
 }
 
-// The resource ids and texts of the message box shown before a logon is asked for again.
+// The texts of the message box shown before a logon is asked for again: the connection texts'
+// title and the refusal.
 constexpr unsigned kRefusedTitleId = 0x1615;
 constexpr unsigned kRefusedTextId = 0x1616;
-constexpr const char* kRefusedTitle = "Logon refused";
-constexpr const char* kRefusedText = "The host refused the user ID or password. Enter them again.";
 
 // The last credentials supplied, shared by all instances of the process.
 struct LastLogon {
@@ -250,8 +250,8 @@ void SecurityManager::retryRequestUidPwd(std::string location, std::string& user
   merl::ui::MessageBox refused;
   refused.titleId = kRefusedTitleId;
   refused.textId = kRefusedTextId;
-  refused.title = kRefusedTitle;
-  refused.text = kRefusedText;
+  refused.title = wvcc::connectionText(kRefusedTitleId);
+  refused.text = wvcc::connectionText(kRefusedTextId);
   merl::ui::logonPrompt()->message(refused);
   askUser(box);
   storeWorking({location, box.userId, box.password, keptText, 0});

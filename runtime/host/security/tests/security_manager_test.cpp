@@ -260,6 +260,8 @@ TEST_F(SecurityManagerTest, RetryDropsTheRefusedEntryAndAsksAgain) {
   const auto& box = std::get<merl::ui::MessageBox>(shown[0]);
   EXPECT_EQ(box.titleId, 0x1615u);
   EXPECT_EQ(box.textId, 0x1616u);
+  EXPECT_FALSE(box.title.empty()) << "the texts come from the connection texts' library";
+  EXPECT_FALSE(box.text.empty());
   const auto& logon = std::get<merl::ui::LogonBox>(shown[1]);
   EXPECT_EQ(logon.userId, "JOE");
   EXPECT_EQ(logon.password, "");
