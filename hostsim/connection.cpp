@@ -44,7 +44,9 @@ bool Connection::writeAll(std::span<const std::uint8_t> bytes, std::chrono::mill
   std::size_t sent = 0;
   while (sent < bytes.size()) {
     if (waitFor(POLLOUT, deadline) != 1) return false;
-    ssize_t r = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    // Without waiting in the call: a blocking send of more than the socket has room for would
+    // wait for the client to read, past the deadline.
+    ssize_t r = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (r < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
       return false;
