@@ -58,6 +58,12 @@ FaultRule parseFaultRule(std::string_view text) {
     } else if (key == "shorten") {
       rule.shortenTo = number(word, value, 1 << 20);
       effect = true;
+    } else if (key == "omit") {
+      rule.omitCodePoint = static_cast<std::uint16_t>(number(word, value, 0xFFFF));
+      effect = true;
+    } else if (key == "data-length") {
+      rule.dataLength = number(word, value, 0xFFFF);
+      effect = true;
     } else if (key == "times") {
       rule.times = static_cast<int>(number(word, value, 1000000));
     } else {
@@ -141,6 +147,8 @@ ReplyFault FaultPlan::replyFault(ServerKind server, const std::string& user,
     out.delay += r.delay;
     if (r.truncateTo) out.truncateTo = r.truncateTo;
     if (r.shortenTo) out.shortenTo = r.shortenTo;
+    if (r.omitCodePoint) out.omitCodePoint = r.omitCodePoint;
+    if (r.dataLength) out.dataLength = r.dataLength;
     use(r);
   }
   return out;

@@ -21,12 +21,17 @@ TEST(FaultRule, ParsesEveryWord) {
   EXPECT_EQ(refuse.refuse->first, 3);
   EXPECT_EQ(refuse.refuse->second, 13);
   EXPECT_EQ(parseFaultRule("drop-after=4").dropAfter, 4u);
+  FaultRule roc = parseFaultRule("server=appc request=0x400 omit=0x400B data-length=0");
+  EXPECT_EQ(roc.server, ServerKind::kAppc);
+  EXPECT_EQ(roc.omitCodePoint, 0x400B);
+  EXPECT_EQ(roc.dataLength, 0u);
 }
 
 TEST(FaultRule, RefusesWhatItCannotRead) {
   for (const char* text :
        {"", "server=remote-command", "server=ddm drop-after=1", "refuse=3", "delay-ms=-5",
-        "delay-ms=x", "drop-after", "colour=red truncate=1", "request=0x10000 truncate=1"}) {
+        "delay-ms=x", "drop-after", "colour=red truncate=1", "request=0x10000 truncate=1",
+        "omit=0x10000", "data-length=65536", "data-length=-1"}) {
     EXPECT_THROW(parseFaultRule(text), std::invalid_argument) << text;
   }
 }
