@@ -9,6 +9,7 @@
 #include "runtime/host/frame/error_log.h"
 #include "runtime/host/frame/return_code_mapper.h"
 #include "runtime/host/network/server_protocol_table.h"
+#include "runtime/host/roc/roc_connection_table.h"
 #include "runtime/host/security/security_manager.h"
 #include "runtime/host/translation/translation_manager.h"
 
@@ -42,6 +43,7 @@ void release(std::atomic<T*>& slot) {
 std::atomic<ServerProtocolTable*> theServerProtocolTable{nullptr};
 std::atomic<ReturnCodeMapper*> theReturnCodeMapper{nullptr};
 std::atomic<ErrorLog*> theErrorLog{nullptr};
+std::atomic<RocConnectionTable*> theRocConnectionTable{nullptr};
 std::atomic<TranslationManager*> theTranslationManager{nullptr};
 std::atomic<int> userCount{0};
 
@@ -67,6 +69,8 @@ TranslationManager* DdmGlobal::translationManager() {
 }
 
 ServerProtocolTable* DdmGlobal::serverProtocolTable() { return lazyCreate(theServerProtocolTable); }
+
+RocConnectionTable* DdmGlobal::rocConnectionTable() { return lazyCreate(theRocConnectionTable); }
 
 std::shared_ptr<SecurityManager> DdmGlobal::securMgr() {
   std::lock_guard guard(creationLock());
@@ -106,6 +110,7 @@ void DdmGlobal::releaseAll() {
   // manager, and the error log last, so that its closing line follows what the others log.
   release(theServerProtocolTable);
   release(theReturnCodeMapper);
+  release(theRocConnectionTable);
   release(theTranslationManager);
   theSecurityManager.manager.reset();
   release(theErrorLog);
