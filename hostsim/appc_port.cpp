@@ -136,20 +136,21 @@ void serveAppcPort(HostServices& services, Connection& connection, std::uint64_t
       continue;
     }
     auto& reply = answer.record;
-    const bool truncated = fault.truncateTo && *fault.truncateTo < reply.size();
-    const std::size_t cut =
-        std::min(fault.shortenTo.value_or(reply.size()), fault.truncateTo.value_or(reply.size()));
-    if (cut < reply.size()) {
-      reply.resize(cut);
-      log("reply cut (fault) to " + std::to_string(cut) + " bytes");
+    if (fault.shortenTo && *fault.shortenTo < reply.size() && *fault.shortenTo >= 2) {
+      // A shorter record whose envelope length says so.
+      reply.resize(*fault.shortenTo);
+      putU16BE(reply.data(), static_cast<std::uint16_t>(reply.size()));
+      log("reply shortened (fault) to " + std::to_string(reply.size()) + " bytes");
     }
+    const bool truncated = fault.truncateTo && *fault.truncateTo < reply.size();
+    if (truncated) reply.resize(*fault.truncateTo);
     reply.insert(reply.begin(), 1);  // the host's records complete what it sends
     if (!writeFrame(connection, FrameType::kData, reply, timeouts)) {
       log("reply could not be sent; closing");
       return;
     }
     if (truncated) {
-      log("closing after the cut reply (fault)");
+      log("reply truncated (fault) to " + std::to_string(reply.size() - 1) + " bytes; closing");
       return;
     }
     ++answered;

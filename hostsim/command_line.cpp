@@ -27,6 +27,8 @@ e.g. 127.0.0.1), each host server on its standard port plus N:
   sign-on server          8476 + N   (attributes, password change)
   central server          8470 + N   (sign-on, attributes, conversion tables)
   remote-command server   8475 + N   (sign-on, attributes, host commands, program calls)
+  APPC port               8490 + N   (APPC conversations; transaction program GWQCROCW runs
+                                      host commands and program calls)
 
 When every server listens it prints the line "hostsim ready" on standard output. SIGTERM or
 SIGINT ends it cleanly (exit status 0).
@@ -45,7 +47,10 @@ Options:
                                               "server=remote-command user=ALICE refuse=3/13",
                                               "server=central drop-after=2 times=1",
                                               "request=0x1003 delay-ms=200", "truncate=10",
-                                              "shorten=30" (send a shorter, self-consistent record)
+                                              "shorten=30" (send a shorter, self-consistent record);
+                                              on the APPC port (server=appc) requests are the
+                                              functions 0x400, 0x1301, 0x1403, and
+                                              "omit=0x400B", "data-length=N" alter the replies
                            Password changes and new libraries are written back to it.
   --user NAME:PASSWORD     a user for this run (repeatable); replaces the password of a user of
                            the data directory
