@@ -11,36 +11,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "hostsim/fault_plan.h"
-#include "hostsim/host_model.h"
-#include "hostsim/host_programs.h"
+#include "hostsim/fuzz/fuzz_host.h"
 #include "hostsim/record_reader.h"
 #include "hostsim/roc_partner.h"
-#include "hostsim/sim_log.h"
-#include "hostsim/user_spaces.h"
 #include "platform/base/byte_order.h"
 
 namespace {
 
 using namespace merl::hostsim;
-
-struct Host {
-  HostModel model;
-  HostPrograms programs;
-  FaultPlan faults;
-  SimLog log;
-  UserSpaces spaces;
-  HostServices services{model, programs, faults, log};
-  Host() {
-    UserProfile user;
-    user.name = user.password = "FUZZ";
-    model.setUser(user);
-    addSystemPrograms(programs);
-    addJobCommands(programs);
-    addUserSpacePrograms(programs, spaces);
-    addDispatcherProgram(programs, spaces);
-  }
-};
 
 std::vector<std::uint8_t> wrapped(const std::uint8_t* body, std::size_t length) {
   std::vector<std::uint8_t> r = {0, 0, 0, 1, 0, 0, 0,  2,    0, 7, 0,
@@ -55,7 +33,7 @@ std::vector<std::uint8_t> wrapped(const std::uint8_t* body, std::size_t length) 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Host host;
+  static FuzzHost host;
   if (size < 1 || size > 60000) return 0;
   RocPartnerSession session(host.services, 1, "FUZZ", "FUZZ");
   std::vector<std::uint8_t> record = (data[0] & 1) != 0

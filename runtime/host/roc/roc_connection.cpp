@@ -169,31 +169,30 @@ int RocConnection::exchangeAttributes(U2& ccsid) {
   }
 }
 
-bool RocConnection::toHost(const char* text, U2 ccsid, std::string& converted) const {
+int RocConnection::request(U4 function, const char* text,
+                           std::vector<std::unique_ptr<DsItem>> moreItems,
+                           HostMessageArea* messageArea, RocEnvelope& reply) {
+  U2 ccsid = 0;
+  if (const int code = serverCcsidLocked(ccsid); code != 0) return code;
   // A copy: the caller's text may be a literal, and the host form may be longer.
-  converted.assign(text ? text : "");
-  translationManager().toCcsid(converted, ccsid);
-  if (converted.size() > kMaxItemLength) {
+  std::string hostText(text ? text : "");
+  translationManager().toCcsid(hostText, ccsid);
+  if (hostText.size() > kMaxItemLength) {
     Conversation::logText(wvcc::messageText(kTooLongMessage));
-    return false;
+    return kFailed;
   }
-  return true;
+  std::vector<std::unique_ptr<DsItem>> items;
+  items.push_back(std::make_unique<RocTextItem>(hostText.data(), static_cast<U2>(hostText.size())));
+  for (auto& item : moreItems) items.push_back(std::move(item));
+  auto envelope = RocRequest::build(function, std::move(items));
+  if (const int code = exchange(*envelope, reply); code != 0) return mapConversationCode(code);
+  return static_cast<int>(RocReply::decodeReply(reply, messageArea, ccsid));
 }
 
 int RocConnection::runHostCommand(const char* command, HostMessageArea* messageArea) {
   std::lock_guard guard(exchangeLock_);
-  U2 ccsid = 0;
-  if (const int code = serverCcsidLocked(ccsid); code != 0) return code;
-  std::string hostCommand;
-  if (!toHost(command, ccsid, hostCommand)) return kFailed;
-
-  std::vector<std::unique_ptr<DsItem>> items;
-  items.push_back(
-      std::make_unique<RocTextItem>(hostCommand.data(), static_cast<U2>(hostCommand.size())));
-  auto request = RocRequest::build(RocRequest::kRunCommand, std::move(items));
   RocEnvelope reply;
-  if (const int code = exchange(*request, reply); code != 0) return mapConversationCode(code);
-  return static_cast<int>(RocReply::decodeReply(reply, messageArea, ccsid));
+  return request(RocRequest::kRunCommand, command, {}, messageArea, reply);
 }
 
 int RocConnection::checkParameterList(const U2* parameterList) {
@@ -226,24 +225,16 @@ int RocConnection::runServerProgram(const char* program, U2* parameterList, void
   std::string sent = dataLength > 0 ? std::string(static_cast<const char*>(data), dataLength) : "";
   if (total % kAwkwardRecordSize == 0) sent.push_back('\0');
 
-  std::lock_guard guard(exchangeLock_);
-  U2 ccsid = 0;
-  if (const int code = serverCcsidLocked(ccsid); code != 0) return code;
-  std::string hostProgram;
-  if (!toHost(program, ccsid, hostProgram)) return kFailed;
-
   std::vector<std::unique_ptr<DsItem>> items;
-  items.push_back(
-      std::make_unique<RocTextItem>(hostProgram.data(), static_cast<U2>(hostProgram.size())));
   items.push_back(std::make_unique<RocProgramDataItem>(sent.data(), static_cast<U2>(sent.size())));
   auto descriptors = std::make_unique<RocParameterListItem>();
   for (std::size_t i = 0; i < 3 * std::size_t{list.count()}; ++i)
     descriptors->addChild(std::make_unique<DsU2Item>(parameterList[2 + i]));
   items.push_back(std::move(descriptors));
-  auto request = RocRequest::build(RocRequest::kCallProgram, std::move(items));
+  std::lock_guard guard(exchangeLock_);
   RocEnvelope reply;
-  if (const int code = exchange(*request, reply); code != 0) return mapConversationCode(code);
-  if (const auto code = static_cast<int>(RocReply::decodeReply(reply, messageArea, ccsid));
+  if (const int code =
+          request(RocRequest::kCallProgram, program, std::move(items), messageArea, reply);
       code != 0)
     return code;
 

@@ -19,9 +19,12 @@
 // Thread safety: every operation holds the connection's lock for its whole exchange, so that
 // threads sharing a location take turns; the conversation is never used by two at once.
 
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "runtime/datastream/ds_item.h"
 #include "runtime/datastream/hostserver/host_message_area.h"
 #include "runtime/host/api/wvcc_types.h"
 #include "runtime/host/conversation/conversation.h"
@@ -84,9 +87,11 @@ class RocConnection : public Conversation {
   int exchangeAttributes(U2& ccsid);
   // Sends the request and receives its reply: 0, or the conversation's code.
   int exchange(RocEnvelope& request, RocEnvelope& reply);
-  // Text in the workstation code page converted to the host CCSID, at most kMaxItemLength bytes
-  // (longer: message 137 logged, false).
-  bool toHost(const char* text, U2 ccsid, std::string& converted) const;
+  // One request of `function` whose first item is `text` converted to the host CCSID (a copy;
+  // longer than kMaxItemLength: message 137 logged, 1), followed by `moreItems`; its reply is
+  // decoded into `reply` and `messageArea`. The caller holds exchangeLock_.
+  int request(U4 function, const char* text, std::vector<std::unique_ptr<DsItem>> moreItems,
+              HostMessageArea* messageArea, RocEnvelope& reply);
   void open();
 
   // Ends the APPC conversation while one is started, also when the constructor throws.

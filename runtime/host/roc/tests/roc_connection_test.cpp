@@ -10,6 +10,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -378,33 +379,36 @@ TEST_F(RocConnectionTest, ACancelledRetryEndsTheConversationAndAddsNoConnection)
   EXPECT_EQ(table.size(), 1u);
 }
 
-TEST_F(RocConnectionTest, AnAttributeReplyWithoutTheCcsidFailsTheOpening) {
-  host->faults().add("server=appc request=0x400 omit=0x400B times=1");
-  const int logged = errorLogCount("could not be started; return code 3");
-  prompt->answerOk("alice", "secret");
-  try {
-    table.connectionFor(location);
-    FAIL() << "opened";
-  } catch (const WvccCommException& e) {
-    EXPECT_EQ(e.errorId(), 176u);
+TEST_F(RocConnectionTest, OpeningsThatFailAreReportedWithMessage176AndEndTheirConversation) {
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    int code;          // the insert of message 176
+    int terminations;  // conversations ended
+  } cases[] = {
+      {"attribute reply without the CCSID",
+       [&] { host->faults().add("server=appc request=0x400 omit=0x400B times=1"); }, 3, 1},
+      {"attribute reply cut short",
+       [&] { host->faults().add("server=appc request=0x400 shorten=10 times=1"); }, 3, 1},
+      {"host gone", [&] { host->stop(); }, 1, 0},
+  };
+  for (const Case& c : cases) {
+    c.arrange();
+    const std::string text = "could not be started; return code " + std::to_string(c.code);
+    const int logged = errorLogCount(text);
+    const int ended = trace.count("CvccTermConv");
+    prompt->answerOk("alice", "secret");
+    try {
+      table.connectionFor(location);
+      ADD_FAILURE() << c.what << ": opened";
+    } catch (const WvccCommException& e) {
+      EXPECT_EQ(e.errorId(), 176u) << c.what;
+    }
+    EXPECT_EQ(errorLogCount(text), logged + 1) << c.what;
+    // Ended although the constructor threw.
+    EXPECT_EQ(trace.count("CvccTermConv"), ended + c.terminations) << c.what;
+    EXPECT_EQ(table.size(), 0u);
   }
-  EXPECT_EQ(errorLogCount("could not be started; return code 3"), logged + 1);
-  EXPECT_EQ(trace.count("CvccTermConv"), 1);  // ended although the constructor threw
-  EXPECT_EQ(table.size(), 0u);
-}
-
-TEST_F(RocConnectionTest, AConversationThatCannotBeStartedIsReported) {
-  host->stop();
-  const int logged = errorLogCount("could not be started; return code 1");
-  prompt->answerOk("alice", "secret");
-  try {
-    table.connectionFor(location);
-    FAIL() << "opened";
-  } catch (const WvccCommException& e) {
-    EXPECT_EQ(e.errorId(), 176u);
-  }
-  EXPECT_EQ(errorLogCount("could not be started; return code 1"), logged + 1);
-  EXPECT_EQ(trace.count("CvccTermConv"), 0);
 }
 
 TEST_F(RocConnectionTest, AFailedExchangeIsAConversationFailure) {
