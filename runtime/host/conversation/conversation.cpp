@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "common/appc_frames.h"
 #include "platform/base/byte_order.h"
@@ -30,16 +29,29 @@ constexpr std::uint32_t kAppcWaitMs = 600000;
 // A receive that the library asks to repeat (code 12) is repeated at most this often.
 constexpr int kMaxAppcRetries = 3;
 
-// The stack of conversations whose operations are running on this thread.
-thread_local std::vector<Conversation*> activeConversations;
+class ActiveScope;
+
+// The top of the stack of conversations whose operations are running on this thread. The stack
+// is linked through the scopes themselves, so that it needs no storage that the end of the
+// thread would destroy: exit routines still end conversations after that.
+thread_local const ActiveScope* activeTop = nullptr;
 
 // Keeps `conversation` on top of this thread's stack for the scope, exceptions included.
 class ActiveScope {
  public:
-  explicit ActiveScope(Conversation* conversation) { activeConversations.push_back(conversation); }
-  ~ActiveScope() { activeConversations.pop_back(); }
+  explicit ActiveScope(Conversation* conversation)
+      : conversation_(conversation), below_(activeTop) {
+    activeTop = this;
+  }
+  ~ActiveScope() { activeTop = below_; }
   ActiveScope(const ActiveScope&) = delete;
   ActiveScope& operator=(const ActiveScope&) = delete;
+
+  Conversation* conversation() const { return conversation_; }
+
+ private:
+  Conversation* conversation_;
+  const ActiveScope* below_;
 };
 
 void upperCase(std::string& text) {
@@ -375,9 +387,7 @@ int Conversation::acceptTcp() {
   return code;
 }
 
-Conversation* Conversation::current() {
-  return activeConversations.empty() ? nullptr : activeConversations.back();
-}
+Conversation* Conversation::current() { return activeTop ? activeTop->conversation() : nullptr; }
 
 void Conversation::logText(const std::string& text) {
   if (ErrorLog* log = DdmGlobal::errorLog()) log->write(text);

@@ -5,7 +5,10 @@
 #include "runtime/host/roc/roc_connection.h"
 
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -26,6 +29,8 @@
 #include "runtime/host/roc/roc_connection_table.h"
 #include "runtime/host/security/security_manager.h"
 #include "runtime/testing/error_log_file.h"
+
+extern char** environ;
 
 namespace {
 
@@ -458,6 +463,28 @@ TEST_F(RocConnectionTest, ShutdownEndsEveryConnectionOnce) {
   EXPECT_EQ(trace.count("CvccTermConv"), 2);
   table.shutdown();
   EXPECT_EQ(trace.count("CvccTermConv"), 2);
+}
+
+TEST_F(RocConnectionTest, ProcessExitEndsTheConnectionsOfTheProcessWideTable) {
+  std::vector<std::string> args = {(merl::programDir() / "roc_exit_probe").string(), location,
+                                   "ALICE", "SECRET"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+  int status = -1;
+  for (int i = 0; i < 3000 && ::waitpid(pid, &status, WNOHANG) != pid; ++i) ::usleep(10000);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // The probe's conversation was ended, not just dropped with the process.
+  bool ended = false;
+  for (int i = 0; i < 1000 && !ended; ++i) {
+    ended = hostLog().find("deallocated by the client") != std::string::npos;
+    if (!ended) ::usleep(10000);
+  }
+  EXPECT_TRUE(ended) << hostLog();
+  EXPECT_EQ(occurrences(hostLog(), "sign-on of ALICE: accepted"), 1);
 }
 
 }  // namespace
