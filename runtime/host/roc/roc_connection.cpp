@@ -33,7 +33,6 @@ constexpr char kCompletesSend = 1;    // the request is all that is sent before 
 constexpr U4 kAwkwardRecordSize = 512;
 // The program call's headers and fixed items with a 14-byte program name ("*LIBL/KTXDSPCH").
 constexpr U4 kProgramCallOverhead = 54;
-constexpr U2 kDefaultCcsid = 37;
 constexpr U2 kOptions[3] = {2, 0, 3};
 
 // The APPC side information of the transaction program is set once per process; a failed

@@ -41,6 +41,8 @@ class RocConnection : public Conversation {
   static constexpr U2 kMaxParameters = 25;
   static constexpr int kTooManyParameters = 103;
   static constexpr int kTooMuchData = 104;
+  // The host CCSID assumed until the host has told its own.
+  static constexpr U2 kDefaultCcsid = 37;
 
   // Opens the connection: prepares the APPC side information once per process, asks the security
   // manager for the location's user id and password, starts the conversation and exchanges
@@ -54,12 +56,14 @@ class RocConnection : public Conversation {
   // Ends the conversation.
   ~RocConnection() override;
 
-  // The host CCSID: the stored one once an exchange has succeeded; else a new exchange. After a
-  // failed exchange `ccsid` is 37 (or what the last success gave) and the code is returned.
+  // The host CCSID: the stored one once an exchange has succeeded; else a new exchange, whose
+  // failure code is returned with `ccsid` left as it was after the first failure and set to the
+  // stored CCSID (37 until a success) after a later one.
   int serverCcsid(U2& ccsid);
 
   // Runs a host command (workstation code page, zero-terminated; the caller's text is not
-  // changed). Host messages go to `messageArea` (when not null) and to the error log.
+  // changed; longer than 32,767 bytes in the host CCSID: 1, message 137). Host messages go to
+  // `messageArea` (when not null) and to the error log.
   int runHostCommand(const char* command, HostMessageArea* messageArea);
 
   // Calls the host program `program` ("LIBRARY/PROGRAM", sent whole) with the parameters that
@@ -114,6 +118,6 @@ class RocConnection : public Conversation {
   const std::string location_;
   std::mutex exchangeLock_;  // held for every exchange; guards the two fields below
   AttributeState attributeState_ = AttributeState::kNotExchanged;
-  U2 hostCcsid_ = 37;
+  U2 hostCcsid_ = kDefaultCcsid;
   ConversationEnd conversationEnd_{*this};
 };

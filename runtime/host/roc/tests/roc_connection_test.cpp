@@ -342,6 +342,16 @@ TEST_F(RocConnectionTest, ParameterListsBeyondTheLimitsSendNothing) {
   EXPECT_EQ(errorLogCount(beyond), logged + 2);
 }
 
+TEST_F(RocConnectionTest, TextsBeyondTheLongestRecordAreRefusedBeforeSending) {
+  auto connection = open();
+  const int writes = trace.count("CvccWriteConv");
+  const std::string longest(RocConnection::kMaxItemLength + 1, 'X');
+  std::vector<U2> list{0, 0};
+  EXPECT_EQ(connection->runHostCommand(longest.c_str(), nullptr), 1);
+  EXPECT_EQ(connection->runServerProgram(longest.c_str(), list.data(), nullptr, nullptr), 1);
+  EXPECT_EQ(trace.count("CvccWriteConv"), writes);
+}
+
 TEST_F(RocConnectionTest, ARefusedSignOnAsksAgainOnANewConversation) {
   prompt->answerOk("alice", "wrong");
   prompt->answerOk();  // the box that tells of the refusal
