@@ -32,8 +32,8 @@ constexpr int kMaxAppcRetries = 3;
 class ActiveScope;
 
 // The top of the stack of conversations whose operations are running on this thread. The stack
-// is linked through the scopes themselves, so that it needs no storage that the end of the
-// thread would destroy: exit routines still end conversations after that.
+// is made of the scopes themselves, so that it needs nothing that a thread's end destroys: the
+// exit routines of the process still run conversation operations after that.
 thread_local const ActiveScope* activeTop = nullptr;
 
 // Keeps `conversation` on top of this thread's stack for the scope, exceptions included.
