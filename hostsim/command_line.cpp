@@ -28,7 +28,9 @@ e.g. 127.0.0.1), each host server on its standard port plus N:
   central server          8470 + N   (sign-on, attributes, conversion tables)
   remote-command server   8475 + N   (sign-on, attributes, host commands, program calls)
   APPC port               8490 + N   (APPC conversations; transaction program GWQCROCW runs
-                                      host commands and program calls)
+                                      host commands and program calls; its fault rules say
+                                      server=appc, name the functions 0x400, 0x1301, 0x1403
+                                      as request=, and take "omit=0x400B", "data-length=N")
 
 When every server listens it prints the line "hostsim ready" on standard output. SIGTERM or
 SIGINT ends it cleanly (exit status 0).
@@ -47,10 +49,7 @@ Options:
                                               "server=remote-command user=ALICE refuse=3/13",
                                               "server=central drop-after=2 times=1",
                                               "request=0x1003 delay-ms=200", "truncate=10",
-                                              "shorten=30" (send a shorter, self-consistent record);
-                                              on the APPC port (server=appc) requests are the
-                                              functions 0x400, 0x1301, 0x1403, and
-                                              "omit=0x400B", "data-length=N" alter the replies
+                                              "shorten=30" (send a shorter, self-consistent record)
                            Password changes and new libraries are written back to it.
   --user NAME:PASSWORD     a user for this run (repeatable); replaces the password of a user of
                            the data directory

@@ -7,16 +7,18 @@
 //   server=remote-command request=0x1003 delay-ms=200  answer that request slowly
 //   request=0x7001 truncate=10                         send 10 bytes of the reply, then close
 //   request=0x1003 shorten=30                          send a 30-byte record (length field 30)
-//   server=appc request=0x400 omit=0x400B              leave that item out of a remote-operation
-//                                                      reply (a status item stands in for it)
-//   server=appc request=0x1403 data-length=10          send 10 bytes of program data back,
-//                                                      cut or padded with 0xEE
 //
-// On the APPC port a request is a remote-operation function (0x400 attributes, 0x1301 command,
-// 0x1403 program call), and refuse= refuses the user id and password of the conversation.
 // Without server=, user= or request= a rule applies to every server, user or request; a rule
 // with user= applies once that user is known on the connection (for refuse=, the user signing
 // on). times=N makes the rule fire N times (each drop, refusal or altered reply counts once).
+//
+// On the APPC port (server=appc) a request is a remote-operation function (0x400 attributes,
+// 0x1301 command, 0x1403 program call), refuse= refuses the user id and password of the
+// conversation, and two more words alter its replies:
+//   server=appc request=0x400 omit=0x400B              leave that item out of the reply (a
+//                                                      status item stands in for it)
+//   server=appc request=0x1403 data-length=10          send 10 bytes of program data back,
+//                                                      cut or padded with 0xEE
 // Thread safe.
 
 #include <chrono>
@@ -40,11 +42,11 @@ struct FaultRule {
 
   std::optional<std::pair<std::uint16_t, std::uint16_t>> refuse;  // primary, secondary
   std::optional<unsigned> dropAfter;
+  std::optional<std::uint16_t> omitCodePoint;
+  std::optional<std::size_t> dataLength;
   std::chrono::milliseconds delay{0};
   std::optional<std::size_t> truncateTo;
   std::optional<std::size_t> shortenTo;
-  std::optional<std::uint16_t> omitCodePoint;
-  std::optional<std::size_t> dataLength;
   int times = -1;  // -1: unlimited
 };
 
@@ -53,11 +55,11 @@ FaultRule parseFaultRule(std::string_view text);
 
 // What to do to one reply.
 struct ReplyFault {
+  std::optional<std::uint16_t> omitCodePoint;  // remote-operation replies only
+  std::optional<std::size_t> dataLength;       // remote-operation program data only
   std::chrono::milliseconds delay{0};
   std::optional<std::size_t> truncateTo;
   std::optional<std::size_t> shortenTo;
-  std::optional<std::uint16_t> omitCodePoint;  // remote-operation replies only
-  std::optional<std::size_t> dataLength;       // remote-operation program data only
 };
 
 class FaultPlan {

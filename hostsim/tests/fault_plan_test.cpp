@@ -21,17 +21,12 @@ TEST(FaultRule, ParsesEveryWord) {
   EXPECT_EQ(refuse.refuse->first, 3);
   EXPECT_EQ(refuse.refuse->second, 13);
   EXPECT_EQ(parseFaultRule("drop-after=4").dropAfter, 4u);
-  FaultRule roc = parseFaultRule("server=appc request=0x400 omit=0x400B data-length=0");
-  EXPECT_EQ(roc.server, ServerKind::kAppc);
-  EXPECT_EQ(roc.omitCodePoint, 0x400B);
-  EXPECT_EQ(roc.dataLength, 0u);
 }
 
 TEST(FaultRule, RefusesWhatItCannotRead) {
   for (const char* text :
        {"", "server=remote-command", "server=ddm drop-after=1", "refuse=3", "delay-ms=-5",
-        "delay-ms=x", "drop-after", "colour=red truncate=1", "request=0x10000 truncate=1",
-        "omit=0x10000", "data-length=65536", "data-length=-1"}) {
+        "delay-ms=x", "drop-after", "colour=red truncate=1", "request=0x10000 truncate=1"}) {
     EXPECT_THROW(parseFaultRule(text), std::invalid_argument) << text;
   }
 }
@@ -53,6 +48,21 @@ TEST(FaultPlan, RulesMatchServerUserAndRequestAndRunOut) {
   EXPECT_TRUE(plan.drop(ServerKind::kRemoteCommand, "BOB", 0x1002, 3));  // no times: always
   plan.clear();
   EXPECT_FALSE(plan.drop(ServerKind::kRemoteCommand, "BOB", 0x1002, 3));
+}
+
+TEST(FaultRule, ReadsTheRemoteOperationWords) {
+  FaultRule r = parseFaultRule("server=appc request=0x400 omit=0x400B data-length=0");
+  EXPECT_EQ(r.server, ServerKind::kAppc);
+  EXPECT_EQ(r.omitCodePoint, 0x400B);
+  EXPECT_EQ(r.dataLength, 0u);
+  for (const char* text : {"omit=0x10000", "data-length=65536", "data-length=-1", "omit="})
+    EXPECT_THROW(parseFaultRule(text), std::invalid_argument) << text;
+
+  FaultPlan plan;
+  plan.add("server=appc request=0x1403 data-length=7 times=1");
+  EXPECT_FALSE(plan.replyFault(ServerKind::kAppc, "ALICE", 0x1301).dataLength);
+  EXPECT_EQ(plan.replyFault(ServerKind::kAppc, "ALICE", 0x1403).dataLength, 7u);
+  EXPECT_FALSE(plan.replyFault(ServerKind::kAppc, "ALICE", 0x1403).dataLength);  // used up
 }
 
 }  // namespace

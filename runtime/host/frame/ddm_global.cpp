@@ -64,13 +64,13 @@ ReturnCodeMapper* DdmGlobal::returnCodeMapper() { return lazyCreate(theReturnCod
 
 ErrorLog* DdmGlobal::errorLog() { return lazyCreate(theErrorLog); }
 
+RocConnectionTable* DdmGlobal::rocConnectionTable() { return lazyCreate(theRocConnectionTable); }
+
 TranslationManager* DdmGlobal::translationManager() {
   return lazyCreate(theTranslationManager, 257ul);
 }
 
 ServerProtocolTable* DdmGlobal::serverProtocolTable() { return lazyCreate(theServerProtocolTable); }
-
-RocConnectionTable* DdmGlobal::rocConnectionTable() { return lazyCreate(theRocConnectionTable); }
 
 std::shared_ptr<SecurityManager> DdmGlobal::securMgr() {
   std::lock_guard guard(creationLock());

@@ -12,20 +12,20 @@
 
 class ErrorLog;
 class ReturnCodeMapper;
+class RocConnectionTable;
 class TranslationManager;
 class ServerProtocolTable;
 class SecurityManager;
-class RocConnectionTable;
 
 class GWQCWVC9_API DdmGlobal {
  public:
   static ReturnCodeMapper* returnCodeMapper();
   static ErrorLog* errorLog();
+  // The remote-operation connections, one per APPC location.
+  static RocConnectionTable* rocConnectionTable();
   // Throws what the translation manager's constructor throws (no conversion library).
   static TranslationManager* translationManager();
   static ServerProtocolTable* serverProtocolTable();
-  // The remote-operation connections, one per APPC location.
-  static RocConnectionTable* rocConnectionTable();
   // The security manager, created anew when the logon file has changed since the last call (so
   // that edits by other processes are seen). The caller shares ownership: a manager that is
   // replaced meanwhile lives on until its last holder lets go. Null when it cannot be created.
