@@ -18,7 +18,8 @@
 //   flag is the writer's: 1 when this record completes what it sends before it receives, 0 when
 //   more records follow. The host sends 1.
 // kStatus (host -> workstation): u32 BE return code, u32 BE sense data: the workstation's next
-//   receive returns that code instead of a record (for example kRetry or kSenseData).
+//   receive returns that code instead of a record (for example kRetry, or kSecurityNotValid when
+//   the partner refuses the user id or password given at the allocation).
 // kDeallocate (both ways, no further bytes): the sender ends the conversation.
 //
 // Integers are big-endian. A frame that breaks these rules ends the conversation.
@@ -50,8 +51,9 @@ enum AppcCode : std::int32_t {
   kParameterError = 2,     // unknown conversation or bad argument
   kConversationEnded = 3,  // the partner ended the conversation or the connection was lost
   kSenseData = 6,          // the partner refused; sense data tell why
-  kTimedOut = 7,           // the conversation's wait time expired
+  kSecurityNotValid = 7,   // the partner refused the user id or password
   kProtocolError = 8,      // a malformed frame
+  kTimedOut = 9,           // the conversation's wait time expired
   kRetry = 12,             // a passing failure: receive again
   kMoreData = 21,          // the record did not fit: the next read returns more of it
   kNotStarted = 28,        // side information needs the APPC subsystem started first

@@ -27,6 +27,10 @@ e.g. 127.0.0.1), each host server on its standard port plus N:
   sign-on server          8476 + N   (attributes, password change)
   central server          8470 + N   (sign-on, attributes, conversion tables)
   remote-command server   8475 + N   (sign-on, attributes, host commands, program calls)
+  APPC port               8490 + N   (APPC conversations; transaction program GWQCROCW runs
+                                      host commands and program calls; its fault rules say
+                                      server=appc, name the functions 0x400, 0x1301, 0x1403
+                                      as request=, and take "omit=0x400B", "data-length=N")
 
 When every server listens it prints the line "hostsim ready" on standard output. SIGTERM or
 SIGINT ends it cleanly (exit status 0).

@@ -38,6 +38,12 @@ FaultRule parseFaultRule(std::string_view text) {
       rule.user = upperCase(value);
     } else if (key == "request") {
       rule.requestId = static_cast<std::uint16_t>(number(word, value, 0xFFFF));
+    } else if (key == "omit") {
+      rule.omitCodePoint = static_cast<std::uint16_t>(number(word, value, 0xFFFF));
+      effect = true;
+    } else if (key == "data-length") {
+      rule.dataLength = number(word, value, 0xFFFF);
+      effect = true;
     } else if (key == "refuse") {
       auto slash = value.find('/');
       if (slash == std::string::npos) {
@@ -141,6 +147,8 @@ ReplyFault FaultPlan::replyFault(ServerKind server, const std::string& user,
   for (auto& r : rules_) {
     if (r.refuse || r.dropAfter) continue;
     if (!matches(r, server, user, requestId)) continue;
+    if (r.omitCodePoint) out.omitCodePoint = r.omitCodePoint;
+    if (r.dataLength) out.dataLength = r.dataLength;
     out.delay += r.delay;
     if (r.truncateTo) out.truncateTo = r.truncateTo;
     if (r.shortenTo) out.shortenTo = r.shortenTo;

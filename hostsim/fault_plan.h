@@ -13,6 +13,14 @@
 // Without server=, user= or request= a rule applies to every server, user or request; a rule
 // with user= applies once that user is known on the connection (for refuse=, the user signing
 // on). times=N makes the rule fire N times (each drop, refusal or altered reply counts once).
+//
+// On the APPC port (server=appc) a request is a remote-operation function (0x400 attributes,
+// 0x1301 command, 0x1403 program call), refuse= refuses the user id and password of the
+// conversation, and two more words alter its replies:
+//   server=appc request=0x400 omit=0x400B              leave that item out of the reply (a
+//                                                      status item stands in for it)
+//   server=appc request=0x1403 data-length=10          send 10 bytes of program data back,
+//                                                      cut or padded with 0xEE
 // Thread safe.
 
 #include <chrono>
@@ -36,6 +44,8 @@ struct FaultRule {
 
   std::optional<std::pair<std::uint16_t, std::uint16_t>> refuse;  // primary, secondary
   std::optional<unsigned> dropAfter;
+  std::optional<std::uint16_t> omitCodePoint;
+  std::optional<std::size_t> dataLength;
   std::chrono::milliseconds delay{0};
   std::optional<std::size_t> truncateTo;
   std::optional<std::size_t> shortenTo;
@@ -48,6 +58,8 @@ FaultRule parseFaultRule(std::string_view text);
 
 // What to do to one reply.
 struct ReplyFault {
+  std::optional<std::uint16_t> omitCodePoint;  // remote-operation replies only
+  std::optional<std::size_t> dataLength;       // remote-operation program data only
   std::chrono::milliseconds delay{0};
   std::optional<std::size_t> truncateTo;
   std::optional<std::size_t> shortenTo;

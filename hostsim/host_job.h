@@ -11,6 +11,9 @@
 
 namespace merl::hostsim {
 
+class HostModel;
+struct UserProfile;
+
 // One message of a host command or program call, as the run-command reply carries it.
 struct HostMessage {
   std::string id;    // seven characters, e.g. "CPF2110"
@@ -45,5 +48,9 @@ struct Job {
     return list;
   }
 };
+
+// A new job for a user who has signed on: the next job number, the user's CCSID (or the
+// system's) and the user's current library and library list.
+Job startJob(HostModel& model, const UserProfile& profile, std::string jobName);
 
 }  // namespace merl::hostsim

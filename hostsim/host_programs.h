@@ -19,6 +19,7 @@ namespace merl::hostsim {
 
 class HostModel;
 class HostPrograms;
+class UserSpaces;
 
 // What a program or command runs with: the host, its job, the registry (for commands that call
 // programs) and the list that collects the messages it sends.
@@ -82,5 +83,11 @@ void addSystemPrograms(HostPrograms& programs);
 // Library-list, library and job commands: ADDLIBLE, RMVLIBLE, CHGCURLIB, CHGLIBL, CRTLIB,
 // CHGJOB, CALL.
 void addJobCommands(HostPrograms& programs);
+
+// The user-space API QSYS/QUSCHGUS (change a user space), on the host's user spaces.
+void addUserSpacePrograms(HostPrograms& programs, UserSpaces& spaces);
+
+// QGPL/KTXDSPCH, the dispatcher of the workstation daemon's requests (dispatcher_program.cpp).
+void addDispatcherProgram(HostPrograms& programs, UserSpaces& spaces);
 
 }  // namespace merl::hostsim

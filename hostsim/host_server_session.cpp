@@ -5,6 +5,7 @@
 #include <random>
 
 #include "hostsim/fault_plan.h"
+#include "hostsim/host_message_record.h"
 #include "hostsim/host_model.h"
 #include "hostsim/host_programs.h"
 #include "hostsim/host_text.h"
@@ -205,13 +206,7 @@ std::pair<std::uint16_t, std::uint16_t> HostServerSession::checkSignon(
   if (profile->expired) return {signon::kPasswordPrimary, signon::kPasswordExpired};
 
   signedOn_ = true;
-  job_ = Job{};
-  job_.user = profile->name;
-  job_.number = services_.model.nextJobNumber();
-  job_.systemCcsid = services_.model.systemCcsid();
-  job_.ccsid = profile->ccsid != 0 ? profile->ccsid : job_.systemCcsid;
-  job_.currentLibrary = profile->currentLibrary;
-  job_.userLibraries = profile->libraryList;
+  job_ = startJob(services_.model, *profile, Job{}.name);
   return {0, 0};
 }
 
@@ -356,17 +351,8 @@ std::vector<std::uint8_t> HostServerSession::messagesReply(
   w.u16(returnCode);
   w.u16(static_cast<std::uint16_t>(messages.size()));
   for (const auto& m : messages) {
-    auto text = fromUtf8(m.text, ccsid);
-    if (text.size() > 0xFFFF) text.resize(0xFFFF);
     auto item = w.beginItem(kCpMessage);
-    w.bytes(fixedField(m.id, 7, ccsid));
-    w.bytes(fixedField(m.type, 2, ccsid));
-    w.u16(m.severity);
-    w.bytes(fixedField("QCPFMSG", 10, ccsid));  // message file
-    w.bytes(fixedField("QSYS", 10, ccsid));     // its library
-    w.u16(0);                                   // substitution data: none
-    w.u16(static_cast<std::uint16_t>(text.size()));
-    w.bytes(text);
+    writeMessageRecord(w, m, ccsid);
     w.endItem(item);
   }
   return finishReply(w, 4);

@@ -1,5 +1,6 @@
 #include "hostsim/host_servers.h"
 
+#include "common/appc_frames.h"
 #include "common/host_ports.h"
 
 namespace merl::hostsim {
@@ -9,6 +10,7 @@ constexpr ServerTraits kServers[] = {
     {ServerKind::kSignon, "signon", 0xE009, host::kSignonServerPort},
     {ServerKind::kCentral, "central", 0xE000, host::kCentralServerPort},
     {ServerKind::kRemoteCommand, "remote-command", 0xE008, host::kRemoteCommandServerPort},
+    {ServerKind::kAppc, "appc", 0, appc::kAppcPort},
 };
 
 }  // namespace

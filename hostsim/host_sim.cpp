@@ -7,6 +7,8 @@
 #include <cstring>
 #include <random>
 
+#include "hostsim/appc_port.h"
+
 namespace merl::hostsim {
 namespace {
 
@@ -58,6 +60,8 @@ HostSim::HostSim(HostSimOptions options)
   }
   addSystemPrograms(programs_);
   addJobCommands(programs_);
+  addUserSpacePrograms(programs_, userSpaces_);
+  addDispatcherProgram(programs_, userSpaces_);
 }
 
 HostSim::~HostSim() { stop(); }
@@ -93,7 +97,11 @@ int HostSim::start() {
     ServerKind k = kind;
     listener->start(
         [this, k](Connection& c, std::uint64_t id) {
-          serveHostServer(services_, k, c, id, options_.timeouts);
+          if (k == ServerKind::kAppc) {
+            serveAppcPort(services_, c, id, options_.timeouts);
+          } else {
+            serveHostServer(services_, k, c, id, options_.timeouts);
+          }
         },
         stopFd_);
   }

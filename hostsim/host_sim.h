@@ -24,6 +24,7 @@
 #include "hostsim/host_servers.h"
 #include "hostsim/listener.h"
 #include "hostsim/sim_log.h"
+#include "hostsim/user_spaces.h"
 #include "platform/base/i_exception.h"
 
 namespace merl::hostsim {
@@ -66,12 +67,14 @@ class HostSim {
   HostModel& model() { return model_; }
   HostPrograms& programs() { return programs_; }
   FaultPlan& faults() { return faults_; }
+  UserSpaces& userSpaces() { return userSpaces_; }
 
  private:
   HostSimOptions options_;
   HostModel model_;
   HostPrograms programs_;
   FaultPlan faults_;
+  UserSpaces userSpaces_;
   std::unique_ptr<SimLog> log_;
   HostServices services_;
   int stopFd_ = -1;

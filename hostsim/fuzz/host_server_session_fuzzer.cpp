@@ -11,34 +11,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "hostsim/fault_plan.h"
-#include "hostsim/host_model.h"
-#include "hostsim/host_programs.h"
+#include "hostsim/fuzz/fuzz_host.h"
 #include "hostsim/host_server_session.h"
 #include "hostsim/host_text.h"
 #include "hostsim/password_substitute.h"
 #include "hostsim/record_reader.h"
-#include "hostsim/sim_log.h"
 #include "platform/base/byte_order.h"
 
 namespace {
 
 using namespace merl::hostsim;
-
-struct Host {
-  HostModel model;
-  HostPrograms programs;
-  FaultPlan faults;
-  SimLog log;
-  HostServices services{model, programs, faults, log};
-  Host() {
-    UserProfile user;
-    user.name = user.password = "FUZZ";
-    model.setUser(user);
-    addSystemPrograms(programs);
-    addJobCommands(programs);
-  }
-};
 
 std::vector<std::uint8_t> record(std::uint16_t serverId, std::uint16_t requestId,
                                  const std::uint8_t* body, std::size_t length) {
@@ -72,7 +54,7 @@ void signOn(HostServerSession& session, std::uint16_t serverId) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Host host;
+  static FuzzHost host;
   if (size < 1) return 0;
   const ServerKind kinds[] = {ServerKind::kSignon, ServerKind::kCentral, ServerKind::kRemoteCommand,
                               ServerKind::kRemoteCommand};

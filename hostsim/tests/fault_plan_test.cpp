@@ -51,5 +51,20 @@ TEST(FaultPlan, RulesMatchServerUserAndRequestAndRunOut) {
   EXPECT_FALSE(plan.drop(ServerKind::kRemoteCommand, "BOB", 0x1002, 3));
 }
 
+TEST(FaultRule, ReadsTheRemoteOperationWords) {
+  FaultRule r = parseFaultRule("server=appc request=0x400 omit=0x400B data-length=0");
+  EXPECT_EQ(r.server, ServerKind::kAppc);
+  EXPECT_EQ(r.omitCodePoint, 0x400B);
+  EXPECT_EQ(r.dataLength, 0u);
+  for (const char* text : {"omit=0x10000", "data-length=65536", "data-length=-1", "omit="})
+    EXPECT_THROW(parseFaultRule(text), std::invalid_argument) << text;
+
+  FaultPlan plan;
+  plan.add("server=appc request=0x1403 data-length=7 times=1");
+  EXPECT_FALSE(plan.replyFault(ServerKind::kAppc, "ALICE", 0x1301).dataLength);
+  EXPECT_EQ(plan.replyFault(ServerKind::kAppc, "ALICE", 0x1403).dataLength, 7u);
+  EXPECT_FALSE(plan.replyFault(ServerKind::kAppc, "ALICE", 0x1403).dataLength);  // used up
+}
+
 }  // namespace
 }  // namespace merl::hostsim

@@ -135,6 +135,26 @@ Bytes runCommandRequest(const std::string& text) {
   return r;
 }
 
+Bytes callProgramRequest(const std::string& program, const std::string& library,
+                         const std::vector<std::pair<std::uint16_t, Bytes>>& parameters) {
+  Bytes r = hex("00000000 0000 e008 00000000 00000001 0000 1003") + ebcdic(program, 10) +
+            ebcdic(library, 10) + hex("00 0000");
+  putU16BE(r.data() + 41, static_cast<std::uint16_t>(parameters.size()));
+  for (const auto& [usage, value] : parameters) {
+    const bool sent = usage != 2;
+    Bytes parameter(12);
+    putU32BE(parameter.data(), static_cast<std::uint32_t>(12 + (sent ? value.size() : 0)));
+    putU16BE(parameter.data() + 4, 0x1103);
+    putU32BE(parameter.data() + 6, static_cast<std::uint32_t>(value.size()));
+    putU16BE(parameter.data() + 10, usage);
+    if (sent) parameter = parameter + value;
+    r = r + parameter;
+  }
+  putU32BE(r.data(), static_cast<std::uint32_t>(r.size()));
+  putU16BE(r.data() + 16, static_cast<std::uint16_t>(r.size() - 20));
+  return r;
+}
+
 Bytes jobInformationRequest() {
   return hex("0000009d 0000 e008 00000000 00000001 0089 1003") + ebcdic("QUSRJOBI", 10) +
          ebcdic("QSYS", 10) + hex("00 0005") + hex("0000000c 1103 00000174 0002") +

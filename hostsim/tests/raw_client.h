@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace merl::hostsim::testing {
@@ -42,6 +43,11 @@ Bytes operator+(Bytes a, const Bytes& b);
 
 // A run-command request (remote-command server) for an ASCII command text, in CCSID 37.
 Bytes runCommandRequest(const std::string& text);
+
+// A call-program request (remote-command server) of PROGRAM in LIBRARY (ASCII, CCSID 37 on the
+// wire) with parameters of the given usage and bytes; output parameters (usage 2) send no bytes.
+Bytes callProgramRequest(const std::string& program, const std::string& library,
+                         const std::vector<std::pair<std::uint16_t, Bytes>>& parameters);
 
 // The call of QSYS/QUSRJOBI (format JOBI0400, receiver of 372 bytes, the caller's own job)
 // that a client makes for the job CCSID, byte by byte, in CCSID 37.

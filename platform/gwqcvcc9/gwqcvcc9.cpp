@@ -31,11 +31,20 @@ struct Conversation {
   std::size_t offset = 0;
 };
 
-std::mutex tableLock;  // guards conversations, nextId, started, sideInformation
-std::map<std::uint32_t, std::shared_ptr<Conversation>> conversations;
-std::uint32_t nextId = 1;
-bool started = false;
-std::map<std::string, std::string> sideInformation;
+// The library's state. It is never destroyed: conversations may still be ended by exit routines
+// of the library's users, which can run after this library's static objects are gone.
+struct State {
+  std::mutex tableLock;  // guards conversations, nextId, started, sideInformation
+  std::map<std::uint32_t, std::shared_ptr<Conversation>> conversations;
+  std::uint32_t nextId = 1;
+  bool started = false;
+  std::map<std::string, std::string> sideInformation;
+};
+
+State& state() {
+  static auto* theState = new State;
+  return *theState;
+}
 
 int trace(const char* call, int result) {
   if (const char* file = std::getenv(GWQCVCC_TRACE_VARIABLE); file && *file)
@@ -44,9 +53,10 @@ int trace(const char* call, int result) {
 }
 
 std::shared_ptr<Conversation> find(std::uint32_t id) {
-  std::lock_guard guard(tableLock);
-  auto entry = conversations.find(id);
-  return entry == conversations.end() ? nullptr : entry->second;
+  State& st = state();
+  std::lock_guard guard(st.tableLock);
+  auto entry = st.conversations.find(id);
+  return entry == st.conversations.end() ? nullptr : entry->second;
 }
 
 int codeOf(NetError error) {
@@ -189,9 +199,10 @@ int CvccInitConv(const char* tpName, const char* partner, const char*, const cha
   if (!conversationId || !partner) return trace("CvccInitConv", appc::kParameterError);
   auto conversation = std::make_shared<Conversation>();
   {
-    std::lock_guard guard(tableLock);
-    *conversationId = nextId++;
-    conversations[*conversationId] = conversation;
+    State& st = state();
+    std::lock_guard guard(st.tableLock);
+    *conversationId = st.nextId++;
+    st.conversations[*conversationId] = conversation;
   }
   const std::int32_t options[3] = {option1, option2, option3};
   return trace("CvccInitConv",
@@ -225,11 +236,12 @@ int CvccWriteConv(uint32_t conversationId, const unsigned char* buffer, uint32_t
 int CvccTermConv(uint32_t conversationId) {
   std::shared_ptr<Conversation> conversation;
   {
-    std::lock_guard guard(tableLock);
-    auto entry = conversations.find(conversationId);
-    if (entry == conversations.end()) return trace("CvccTermConv", appc::kParameterError);
+    State& st = state();
+    std::lock_guard guard(st.tableLock);
+    auto entry = st.conversations.find(conversationId);
+    if (entry == st.conversations.end()) return trace("CvccTermConv", appc::kParameterError);
     conversation = entry->second;
-    conversations.erase(entry);
+    st.conversations.erase(entry);
   }
   if (conversation->socket >= 0) sendFrame(*conversation, appc::FrameType::kDeallocate, nullptr, 0);
   hangUp(*conversation);
@@ -260,14 +272,16 @@ int CvccGetSenseData(uint32_t conversationId, uint32_t* sense) {
 
 int CvccSetServiceSideInfo(const char* name, const char* info) {
   if (!name || !info) return trace("CvccSetServiceSideInfo", appc::kParameterError);
-  std::lock_guard guard(tableLock);
-  if (!started) return trace("CvccSetServiceSideInfo", appc::kNotStarted);
-  sideInformation[name] = info;
+  State& st = state();
+  std::lock_guard guard(st.tableLock);
+  if (!st.started) return trace("CvccSetServiceSideInfo", appc::kNotStarted);
+  st.sideInformation[name] = info;
   return trace("CvccSetServiceSideInfo", appc::kOk);
 }
 
 int CvccStartAppc(void) {
-  std::lock_guard guard(tableLock);
-  started = true;
+  State& st = state();
+  std::lock_guard guard(st.tableLock);
+  st.started = true;
   return trace("CvccStartAppc", appc::kOk);
 }

@@ -49,6 +49,8 @@ class RocRequestHeader : public RocCodePointItem {
   // Without keepCorrelation the library-wide id is advanced first; the header takes the current
   // id either way. Its own code point for find() stays 0.
   RocRequestHeader(U2 headerCodePoint, bool keepCorrelation);
+  RocRequestHeader(U2 headerCodePoint, U2 correlationId)
+      : headerCodePoint_(headerCodePoint), correlationId_(correlationId) {}
 
  private:
   U2 headerCodePoint_;
@@ -67,6 +69,9 @@ class RocInnerRequest : public RocRequestHeader {
   static constexpr U2 kCodePoint = 4;
   explicit RocInnerRequest(bool keepCorrelation = true)
       : RocRequestHeader(kCodePoint, keepCorrelation) {}
+  // The id of `outer`, whatever other threads have done to the counter since it was made.
+  explicit RocInnerRequest(const RocOuterRequest& outer)
+      : RocRequestHeader(kCodePoint, outer.correlationId()) {}
 };
 
 // The common part of the two reply headers.

@@ -11,6 +11,7 @@
 #include "runtime/host/frame/return_code_mapper.h"
 #include "runtime/host/hostserver/host_server_connection_pool.h"
 #include "runtime/host/network/server_protocol_table.h"
+#include "runtime/host/roc/roc_connection_table.h"
 #include "runtime/host/security/security_manager.h"
 #include "runtime/host/translation/translation_manager.h"
 
@@ -45,6 +46,7 @@ std::atomic<ServerProtocolTable*> theServerProtocolTable{nullptr};
 std::atomic<ReturnCodeMapper*> theReturnCodeMapper{nullptr};
 std::atomic<HostServerConnectionPool*> theHostServerConnectionPool{nullptr};
 std::atomic<ErrorLog*> theErrorLog{nullptr};
+std::atomic<RocConnectionTable*> theRocConnectionTable{nullptr};
 std::atomic<TranslationManager*> theTranslationManager{nullptr};
 std::atomic<AliasManager*> theAliasManager{nullptr};
 std::atomic<int> userCount{0};
@@ -65,6 +67,8 @@ DdmGlobal libraryUser;
 ReturnCodeMapper* DdmGlobal::returnCodeMapper() { return lazyCreate(theReturnCodeMapper); }
 
 ErrorLog* DdmGlobal::errorLog() { return lazyCreate(theErrorLog); }
+
+RocConnectionTable* DdmGlobal::rocConnectionTable() { return lazyCreate(theRocConnectionTable); }
 
 TranslationManager* DdmGlobal::translationManager() {
   return lazyCreate(theTranslationManager, 257ul);
@@ -117,6 +121,7 @@ void DdmGlobal::releaseAll() {
   release(theServerProtocolTable);
   release(theReturnCodeMapper);
   release(theHostServerConnectionPool);  // what its exit routine left
+  release(theRocConnectionTable);
   release(theTranslationManager);
   release(theAliasManager);
   theSecurityManager.manager.reset();

@@ -13,6 +13,7 @@
 class ErrorLog;
 class HostServerConnectionPool;
 class ReturnCodeMapper;
+class RocConnectionTable;
 class TranslationManager;
 class ServerProtocolTable;
 class SecurityManager;
@@ -22,6 +23,8 @@ class GWQCWVC9_API DdmGlobal {
  public:
   static ReturnCodeMapper* returnCodeMapper();
   static ErrorLog* errorLog();
+  // The remote-operation connections, one per APPC location.
+  static RocConnectionTable* rocConnectionTable();
   // Throws what the translation manager's constructor throws (no conversion library).
   static TranslationManager* translationManager();
   static ServerProtocolTable* serverProtocolTable();

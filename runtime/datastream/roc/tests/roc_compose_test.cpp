@@ -7,6 +7,7 @@
 #include "platform/base/i_exception.h"
 #include "runtime/datastream/roc/roc_envelope.h"
 #include "runtime/datastream/roc/roc_item.h"
+#include "runtime/datastream/roc/roc_request.h"
 #include "runtime/datastream/roc/roc_value_items.h"
 
 namespace {
@@ -21,20 +22,11 @@ Bytes compose(const DsItem& item) {
   return buffer;
 }
 
-// The request shape every caller builds: envelope, outer and inner header, then the common
-// children (13, an empty 0x4002 item, the function code and the number of items that follow).
+// A request built as every caller builds it, from raw item pointers.
 std::unique_ptr<RocEnvelope> request(U4 function, std::vector<DsItem*> items) {
-  auto envelope = std::make_unique<RocEnvelope>();
-  auto* outer = new RocOuterRequest(false);
-  auto* inner = new RocInnerRequest(true);
-  inner->addChild(new DsU2Item(13));
-  inner->addChild(new RocTextItem(nullptr, 0));
-  inner->addChild(new DsU4Item(function));
-  inner->addChild(new DsU2Item(static_cast<U2>(items.size())));
-  for (DsItem* item : items) inner->addChild(item);
-  outer->addChild(inner);
-  envelope->addChild(outer);
-  return envelope;
+  std::vector<std::unique_ptr<DsItem>> owned;
+  for (DsItem* item : items) owned.emplace_back(item);
+  return RocRequest::build(function, std::move(owned));
 }
 
 TEST(RocRequest, AttributeExchangeComposesToItsExactBytes) {
@@ -45,6 +37,14 @@ TEST(RocRequest, AttributeExchangeComposesToItsExactBytes) {
   EXPECT_EQ(compose(*envelope), (Bytes{0x00, 0x1C, 0x00, 0x01, 0x00, 0x18, 0x00, 0x02, hi,   lo,
                                        0x00, 0x12, 0x00, 0x04, hi,   lo,   0x00, 0x0D, 0x40, 0x02,
                                        0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00}));
+}
+
+TEST(RocRequest, InnerHeaderCarriesTheOuterIdWhateverTheCounterDidMeanwhile) {
+  RocOuterRequest outer(false);
+  RocItem::nextCorrelationId();  // another thread's request
+  RocInnerRequest inner(outer);
+  EXPECT_EQ(inner.correlationId(), outer.correlationId());
+  EXPECT_NE(RocItem::currentCorrelationId(), outer.correlationId());
 }
 
 TEST(RocRequest, HostCommandLengthsCountEveryHeader) {

@@ -1,0 +1,33 @@
+#pragma once
+// The simulated host of the fuzzers: a host in memory with the user FUZZ (password FUZZ) and
+// every host program and command, without sockets or a log.
+
+#include "hostsim/fault_plan.h"
+#include "hostsim/host_model.h"
+#include "hostsim/host_programs.h"
+#include "hostsim/host_server_session.h"
+#include "hostsim/sim_log.h"
+#include "hostsim/user_spaces.h"
+
+namespace merl::hostsim {
+
+struct FuzzHost {
+  HostModel model;
+  HostPrograms programs;
+  FaultPlan faults;
+  SimLog log;
+  UserSpaces spaces;
+  HostServices services{model, programs, faults, log};
+
+  FuzzHost() {
+    UserProfile user;
+    user.name = user.password = "FUZZ";
+    model.setUser(user);
+    addSystemPrograms(programs);
+    addJobCommands(programs);
+    addUserSpacePrograms(programs, spaces);
+    addDispatcherProgram(programs, spaces);
+  }
+};
+
+}  // namespace merl::hostsim

@@ -1,0 +1,88 @@
+// KTXDSPCH, the dispatcher of the workstation daemon's requests.
+
+#include <gtest/gtest.h>
+
+#include "hostsim/tests/program_call_fixture.h"
+
+namespace merl::hostsim::testing {
+namespace {
+
+class DispatcherTest : public ProgramCallFixture {
+ protected:
+  // The daemon's parameters for a request with `data` for program VDEGETFILE; with a reply area
+  // of `replyArea` bytes when it is not 0.
+  static std::vector<ProgramParameter> parameters(const Bytes& data, std::size_t replyArea = 0,
+                                                  const std::string& library = "*CURLIB") {
+    std::vector<ProgramParameter> p = {
+        {3, data},
+        {3, u32(static_cast<std::uint32_t>(data.size()))},
+        {3, ebcdic(library, 10)},
+        {3, ebcdic("VDEGETFILE", 10)},
+        {3, u32(0)},
+        {3, ebcdic("*NONE", 10)},
+        {3, ebcdic("ALIAS1", 9)},
+    };
+    if (replyArea != 0) {
+      p.push_back({3, u32(static_cast<std::uint32_t>(replyArea))});
+      p.push_back({2, Bytes(replyArea, 0x55)});
+      p.push_back({3, u32(1)});
+    }
+    return p;
+  }
+
+  static Bytes replyRecord(const Bytes& data) {
+    return u32(static_cast<std::uint32_t>(data.size())) + ebcdic("VDEGETFILE", 10) + data;
+  }
+};
+
+TEST_F(DispatcherTest, AnswersInTheReplyAreaCutToItsSize) {
+  const Bytes data = hex("0102030405");
+  auto p = parameters(data, 64);
+  ASSERT_TRUE(call("*LIBL", "KTXDSPCH", p));
+  Bytes want = replyRecord(data);
+  want.resize(64, 0);
+  EXPECT_EQ(p[8].data, want);
+  EXPECT_EQ(p[4].data, u32(19));
+  EXPECT_EQ(p[0].data, data);
+
+  auto small = parameters(data, 8);
+  ASSERT_TRUE(call("*LIBL", "KTXDSPCH", small));
+  EXPECT_EQ(small[8].data, Bytes(want.begin(), want.begin() + 8));
+  EXPECT_EQ(small[4].data, u32(19));
+}
+
+TEST_F(DispatcherTest, AnswersOtherRequestsInAUserSpaceNamedAfterTheProgram) {
+  const Bytes data = hex("0a0b");
+  auto p = parameters(data);
+  ASSERT_TRUE(call("QGPL", "KTXDSPCH", p));
+  EXPECT_EQ(spaces.get("QGPL", "VDEGETFILE"), replyRecord(data));
+
+  job.currentLibrary = "QTEMP";
+  auto again = parameters(hex("0c"));
+  ASSERT_TRUE(call("*LIBL", "KTXDSPCH", again));
+  EXPECT_EQ(spaces.get("QTEMP", "VDEGETFILE"), replyRecord(hex("0c")));
+  EXPECT_EQ(again[4].data, u32(15));
+}
+
+TEST_F(DispatcherTest, ParametersThatDoNotMatchFailTheCall) {
+  auto shortList = parameters(hex("01"));
+  shortList.pop_back();
+  auto wrongLength = parameters(hex("01"));
+  wrongLength[1].data = u32(2);
+  auto blankProgram = parameters(hex("01"));
+  blankProgram[3].data = ebcdic("", 10);
+  auto areaSize = parameters(hex("01"), 16);
+  areaSize[7].data = u32(17);
+  auto inputOnlyArea = parameters(hex("01"), 16);
+  inputOnlyArea[8].usage = 1;
+  auto noLibrary = parameters(hex("01"), 0, "NOSUCH");
+  for (auto* p : {&shortList, &wrongLength, &blankProgram, &areaSize, &inputOnlyArea, &noLibrary}) {
+    EXPECT_FALSE(call("*LIBL", "KTXDSPCH", *p));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].type, kMessageTypeEscape);
+  }
+  EXPECT_EQ(messages[0].id, "CPF2110");
+}
+
+}  // namespace
+}  // namespace merl::hostsim::testing

@@ -1,0 +1,93 @@
+// QUSCHGUS on the simulated host's user spaces.
+
+#include <gtest/gtest.h>
+
+#include "hostsim/tests/program_call_fixture.h"
+
+namespace merl::hostsim::testing {
+namespace {
+
+class ChangeUserSpaceTest : public ProgramCallFixture {
+ protected:
+  ChangeUserSpaceTest() { spaces.put("QGPL", "SPACE", Bytes(8, 0)); }
+
+  // The parameters of a change of `data` at `start`, with an error code of `provided` bytes
+  // provided (and room for them).
+  static std::vector<ProgramParameter> parameters(const std::string& qualifiedName,
+                                                  std::uint32_t start, const Bytes& data,
+                                                  std::uint32_t provided = 64,
+                                                  const std::string& force = "1") {
+    Bytes errorCode = u32(provided);
+    errorCode.resize(std::max<std::size_t>(provided, 8), 0xFF);
+    return {{3, ebcdic(qualifiedName, 20)},
+            {3, u32(start)},
+            {3, u32(static_cast<std::uint32_t>(data.size()))},
+            {3, data},
+            {3, ebcdic(force)},
+            {3, errorCode}};
+  }
+
+  static std::uint32_t available(const std::vector<ProgramParameter>& p) {
+    return getU32BE(p[5].data.data() + 4);
+  }
+  static Bytes errorId(const std::vector<ProgramParameter>& p) {
+    return Bytes(p[5].data.begin() + 8, p[5].data.begin() + 15);
+  }
+};
+
+TEST_F(ChangeUserSpaceTest, WritesIntoTheSpaceFoundForTheJob) {
+  for (const char* name : {"SPACE     QGPL", "SPACE     *LIBL", "SPACE     *CURLIB"}) {
+    auto p = parameters(name, 3, hex("aabb"));
+    ASSERT_TRUE(call("*LIBL", "QUSCHGUS", p)) << name;
+    EXPECT_EQ(available(p), 0u);
+  }
+  EXPECT_EQ(spaces.get("QGPL", "SPACE"), hex("0000aabb00000000"));
+  auto last = parameters("SPACE     QGPL", 7, hex("cc dd"));
+  ASSERT_TRUE(call("QSYS", "QUSCHGUS", last));
+  EXPECT_EQ(spaces.get("QGPL", "SPACE"), hex("0000aabb0000ccdd"));
+}
+
+TEST_F(ChangeUserSpaceTest, ErrorsGoToTheErrorCodeWhenItHasRoom) {
+  struct Case {
+    std::vector<ProgramParameter> p;
+    const char* id;
+  } cases[] = {
+      {parameters("NOSPACE   QGPL", 1, hex("00")), "CPF9801"},
+      {parameters("SPACE     QTEMP", 1, hex("00")), "CPF9801"},
+      {parameters("SPACE     QGPL", 0, hex("00")), "CPF3C12"},
+      {parameters("SPACE     QGPL", 8, hex("0000")), "CPF3C12"},
+      {parameters("SPACE     QGPL", 1, hex("00"), 64, "9"), "CPF3C3C"},
+  };
+  for (auto& c : cases) {
+    ASSERT_TRUE(call("*LIBL", "QUSCHGUS", c.p)) << c.id;
+    EXPECT_GE(available(c.p), 16u) << c.id;
+    EXPECT_EQ(errorId(c.p), ebcdic(c.id)) << c.id;
+  }
+  EXPECT_EQ(spaces.get("QGPL", "SPACE"), Bytes(8, 0));
+
+  // Only the bytes provided are written; bytes available tells how many there were.
+  auto tight = parameters("NOSPACE   QGPL", 1, hex("00"), 12);
+  ASSERT_TRUE(call("*LIBL", "QUSCHGUS", tight));
+  EXPECT_EQ(available(tight), 36u);
+  EXPECT_EQ(Bytes(tight[5].data.begin() + 8, tight[5].data.end()), ebcdic("CPF9"));
+}
+
+TEST_F(ChangeUserSpaceTest, WithoutRoomForErrorsTheCallFails) {
+  auto escape = parameters("NOSPACE   QGPL", 1, hex("00"), 0);
+  EXPECT_FALSE(call("*LIBL", "QUSCHGUS", escape));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].id, "CPF9801");
+
+  auto tooSmall = parameters("SPACE     QGPL", 1, hex("00"), 4);
+  EXPECT_FALSE(call("*LIBL", "QUSCHGUS", tooSmall));
+  EXPECT_EQ(messages[0].id, "CPF3CF1");
+
+  auto mismatched = parameters("SPACE     QGPL", 1, hex("00"));
+  mismatched[2].data = u32(2);
+  EXPECT_FALSE(call("*LIBL", "QUSCHGUS", mismatched));
+  EXPECT_EQ(messages[0].id, "CPD0172");
+  EXPECT_EQ(spaces.get("QGPL", "SPACE"), Bytes(8, 0));
+}
+
+}  // namespace
+}  // namespace merl::hostsim::testing

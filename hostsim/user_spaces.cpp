@@ -1,0 +1,51 @@
+#include "hostsim/user_spaces.h"
+
+#include <algorithm>
+
+namespace merl::hostsim {
+
+void UserSpaces::put(const std::string& library, const std::string& name,
+                     std::vector<std::uint8_t> bytes) {
+  std::lock_guard lock(mutex_);
+  spaces_[{library, name}] = std::move(bytes);
+}
+
+std::optional<std::vector<std::uint8_t>> UserSpaces::get(std::string_view library,
+                                                         std::string_view name) const {
+  std::lock_guard lock(mutex_);
+  auto it = spaces_.find(std::pair{std::string(library), std::string(name)});
+  if (it == spaces_.end()) return std::nullopt;
+  return it->second;
+}
+
+UserSpaces::Change UserSpaces::change(std::string_view library, std::string_view name,
+                                      std::size_t start, std::span<const std::uint8_t> bytes) {
+  std::lock_guard lock(mutex_);
+  auto it = spaces_.find(std::pair{std::string(library), std::string(name)});
+  if (it == spaces_.end()) return Change::kNotFound;
+  auto& space = it->second;
+  if (start > space.size() || bytes.size() > space.size() - start) return Change::kOutOfRange;
+  std::copy(bytes.begin(), bytes.end(), space.begin() + static_cast<std::ptrdiff_t>(start));
+  return Change::kChanged;
+}
+
+std::optional<std::string> UserSpaces::locate(const Job& job, const std::string& library,
+                                              const std::string& name) const {
+  std::vector<std::string> candidates;
+  if (library == "*LIBL") {
+    candidates = job.libraryList();
+  } else {
+    candidates.push_back(library == "*CURLIB" ? currentLibraryOf(job) : library);
+  }
+  std::lock_guard lock(mutex_);
+  for (const auto& lib : candidates) {
+    if (spaces_.count(std::pair{lib, name}) != 0) return lib;
+  }
+  return std::nullopt;
+}
+
+std::string currentLibraryOf(const Job& job) {
+  return job.currentLibrary.empty() ? "QGPL" : job.currentLibrary;
+}
+
+}  // namespace merl::hostsim
