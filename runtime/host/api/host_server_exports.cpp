@@ -49,7 +49,7 @@ int WVCC_GetUsrId(const char* location, char* userId) {
 int WVCR_Run_Redirector_Pgm(const char* location, const char* first, const char* second) {
   return wvcc::runExport(kHostCommandFrame, [&] {
     wvcc::requireArgument(location && first && second, "null argument");
-    const int result = wvcc::hostServerConnection(location).runRedirectorProgram(first, second);
+    const int result = wvcc::hostServerConnection(location)->runRedirectorProgram(first, second);
     if (result != 0)
       if (ErrorLog* log = DdmGlobal::errorLog())
         log->write("Start redirector failure. The return code is " + std::to_string(result));

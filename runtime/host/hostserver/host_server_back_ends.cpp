@@ -1,5 +1,6 @@
 #include "runtime/host/hostserver/host_server_back_ends.h"
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -26,11 +27,11 @@ constexpr int kMaxReconnects = 3;
 constexpr std::size_t kNameLength = 10;
 
 // The location of the last call and its connection: a call for the same location does not ask
-// the pool. The connection stays valid because the pool keeps it until the process ends.
+// the pool. Not an owner: a connection the pool has ended (at process exit) is asked for anew.
 struct LastLocation {
   std::mutex lock;  // guards both fields
   std::string location;
-  HostServerConnection* connection = nullptr;
+  std::weak_ptr<HostServerConnection> connection;
 };
 
 LastLocation& lastLocation() {
@@ -40,21 +41,22 @@ LastLocation& lastLocation() {
 
 }  // namespace
 
-HostServerConnection& hostServerConnection(const char* location) {
+std::shared_ptr<HostServerConnection> hostServerConnection(const char* location) {
   requireArgument(location != nullptr, "null location");
   LastLocation& last = lastLocation();
   {
     std::lock_guard guard(last.lock);
-    if (last.connection && last.location == location) return *last.connection;
+    if (last.location == location)
+      if (auto connection = last.connection.lock()) return connection;
   }
   HostServerConnectionPool* pool = DdmGlobal::hostServerConnectionPool();
   if (!pool) throw located(IException("The host-server connection pool could not be created.", 0));
   // The sign-on of a new location runs outside the lock, so that calls for other locations go on.
-  HostServerConnection* connection = pool->connectionFor(location);
+  std::shared_ptr<HostServerConnection> connection = pool->connectionFor(location);
   std::lock_guard guard(last.lock);
   last.location = location;
   last.connection = connection;
-  return *connection;
+  return connection;
 }
 
 namespace {
@@ -71,7 +73,7 @@ std::pair<std::string_view, std::string_view> libraryAndProgram(std::string_view
 int runHostCommandTcp(const char* location, const char* command, HostMessageArea* messageArea) {
   return runExport(kBackEndFrame, [&] {
     requireArgument(command != nullptr, "null command");
-    return hostServerConnection(location).runCommand(command, messageArea);
+    return hostServerConnection(location)->runCommand(command, messageArea);
   });
 }
 
@@ -87,7 +89,8 @@ int callProgramTcp(const char* program, const char* location, U2* parameterList,
     requireArgument(data != nullptr || parameters.count() == 0, "null parameter data");
     const auto [library, name] = libraryAndProgram(program);
 
-    HostServerConnection& connection = hostServerConnection(location);
+    const std::shared_ptr<HostServerConnection> held = hostServerConnection(location);
+    HostServerConnection& connection = *held;
     auto exchange = connection.lockExchange();
     for (int reconnects = 0;; ++reconnects) {
       // Built anew for every attempt: a reconnect may bring a job with another CCSID.
@@ -116,7 +119,7 @@ int callProgramTcp(const char* program, const char* location, U2* parameterList,
 int serverCcsidTcp(const char* location, U2* ccsid) {
   return runExport(kBackEndFrame, [&] {
     requireArgument(ccsid != nullptr, "null CCSID pointer");
-    return hostServerConnection(location).queryJobCcsid(ccsid);
+    return hostServerConnection(location)->queryJobCcsid(ccsid);
   });
 }
 

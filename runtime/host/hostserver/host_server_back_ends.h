@@ -12,6 +12,8 @@
 // Safe to call from several threads: calls for one location take turns one exchange at a time,
 // calls for different locations run side by side.
 
+#include <memory>
+
 #include "runtime/datastream/hostserver/host_message_area.h"
 #include "runtime/host/api/wvcc_types.h"
 
@@ -19,9 +21,9 @@ class HostServerConnection;
 
 namespace wvcc {
 
-// The location's pooled connection, made and signed on when it is new. Throws what the sign-on
-// throws, and IInvalidParameter for a null location.
-HostServerConnection& hostServerConnection(const char* location);
+// The location's pooled connection, made and signed on when it is new; the caller shares it for
+// as long as it uses it. Throws what the sign-on throws, and IInvalidParameter for a null location.
+std::shared_ptr<HostServerConnection> hostServerConnection(const char* location);
 
 // Runs the command text (workstation code page) in the location's host job; the host messages
 // go to `messageArea` (may be null). 0, or 0x30000008 when a host message had a severity above
