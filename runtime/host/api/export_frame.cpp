@@ -1,5 +1,6 @@
 #include "runtime/host/api/export_frame.h"
 
+#include "runtime/host/definitions/alias_manager.h"
 #include "runtime/host/security/security_manager.h"
 #include "runtime/host/translation/translation_manager.h"
 
@@ -70,6 +71,12 @@ std::shared_ptr<SecurityManager> requireSecurityManager() {
   std::shared_ptr<SecurityManager> manager = DdmGlobal::securMgr();
   if (!manager) throw located(IException("The security manager could not be created.", 0));
   return manager;
+}
+
+AliasManager& requireAliasManager() {
+  AliasManager* manager = DdmGlobal::aliasMgr();
+  if (!manager) throw located(IException("The alias manager could not be created.", 0));
+  return *manager;
 }
 
 }  // namespace wvcc

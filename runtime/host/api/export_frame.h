@@ -14,6 +14,7 @@
 #include "runtime/host/frame/return_code_mapper.h"
 #include "runtime/host/frame/wvcc_exceptions.h"
 
+class AliasManager;
 class SecurityManager;
 class TranslationManager;
 
@@ -73,6 +74,7 @@ int conversationReturnCode(int code);
 // The process's singletons for an export's body; an IException (3) when one cannot be created.
 TranslationManager& requireTranslationManager();
 std::shared_ptr<SecurityManager> requireSecurityManager();
+AliasManager& requireAliasManager();
 
 template <class Body>
 int runExport(const ExportFrame& frame, Body&& body) noexcept {

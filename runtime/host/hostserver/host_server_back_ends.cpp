@@ -19,10 +19,6 @@ namespace {
 
 constexpr ExportFrame kBackEndFrame{kHostCommandHandlers, nullptr};
 
-constexpr U2 kMaxDataLength = 30000;
-constexpr U2 kMaxParameters = 25;
-constexpr int kTooMuchData = 104;
-constexpr int kTooManyParameters = 103;
 constexpr int kMaxReconnects = 3;
 constexpr std::size_t kNameLength = 10;
 
@@ -82,9 +78,6 @@ int callProgramTcp(const char* program, const char* location, U2* parameterList,
   return runExport(kBackEndFrame, [&]() -> int {
     requireArgument(parameterList != nullptr, "null parameter list");
     const ParameterDescriptorList parameters(parameterList);
-    // Checked before anything else, so that a list beyond its limits never reaches the host.
-    if (parameters.dataLength() > kMaxDataLength) return kTooMuchData;
-    if (parameters.count() > kMaxParameters) return kTooManyParameters;
     requireArgument(program != nullptr, "null program name");
     requireArgument(data != nullptr || parameters.count() == 0, "null parameter data");
     const auto [library, name] = libraryAndProgram(program);

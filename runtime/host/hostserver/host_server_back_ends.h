@@ -34,9 +34,10 @@ int runHostCommandTcp(const char* location, const char* command, HostMessageArea
 // Calls the program, written "LIBRARY/PROGRAM" or "PROGRAM" (in the job's library list), with
 // the parameters that `parameterList` describes in `data` (parameter_descriptor_list.h). The
 // host's output parameters replace the list and the data; its messages go to `messageArea` (may
-// be null). Results as for a command, and 104 for a data length above 30,000 or 103 for more
-// than 25 parameters, both before any connection is made. A connection found lost when sending
-// or receiving is re-established, at most three times per call.
+// be null). Results as for a command. The list's limits are the caller's to check first
+// (RocConnection::checkParameterList, which WVCC_Run_Server_Pgm applies before it chooses the
+// transport); a parameter outside the data is refused with 3 (logged). A connection found lost
+// when sending or receiving is re-established, at most three times per call.
 int callProgramTcp(const char* program, const char* location, U2* parameterList, void* data,
                    HostMessageArea* messageArea);
 

@@ -114,28 +114,6 @@ TEST_F(HostServerBackEndsTest, ProgramCallsReturnTheOutputParameters) {
   EXPECT_EQ(signOns(), 1);
 }
 
-TEST_F(HostServerBackEndsTest, ParameterListsBeyondTheLimitsAreRefusedBeforeAnyConnection) {
-  host->programs().addProgram("TESTLIB", "ANY",
-                              [](HostCall&, std::vector<ProgramParameter>&) { return true; });
-  const std::string system = aliceSystem();
-  std::vector<unsigned char> data(30001);
-  const struct {
-    U2 dataLength;
-    U2 count;
-    int result;
-  } cases[] = {{30000, 26, 103}, {30001, 25, 104}, {30001, 26, 104}, {30000, 25, 0}, {0, 0, 0}};
-  for (const auto& c : cases) {
-    // Every parameter an output parameter of 1,200 bytes: 25 of them fill 30,000 bytes.
-    std::vector<U2> list{c.dataLength, c.count};
-    for (U2 i = 0; i < c.count; ++i) list.insert(list.end(), {U2(i * 1200), 1200, 2});
-    EXPECT_EQ(
-        wvcc::callProgramTcp("TESTLIB/ANY", system.c_str(), list.data(), data.data(), nullptr),
-        c.result)
-        << c.dataLength << "/" << c.count;
-    EXPECT_EQ(signOns(), c.result == 0 ? 1 : 0) << c.dataLength << "/" << c.count;
-  }
-}
-
 TEST_F(HostServerBackEndsTest, TheServerCcsidIsTheJobCcsidOfTheLocation) {
   const std::string german = newSystem();
   ASSERT_EQ(WVCC_Set_UserID_and_Password(german.c_str(), "HANS", "HANSPW"), 0);

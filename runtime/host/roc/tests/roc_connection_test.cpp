@@ -28,6 +28,7 @@
 #include "runtime/host/frame/wvcc_exceptions.h"
 #include "runtime/host/roc/roc_connection_table.h"
 #include "runtime/host/security/security_manager.h"
+#include "runtime/testing/dispatcher_call.h"
 #include "runtime/testing/error_log_file.h"
 
 extern char** environ;
@@ -41,6 +42,7 @@ using merl::hostsim::ProgramParameter;
 using merl::ui::ScopedLogonPrompt;
 using merl::ui::ScriptedLogonPrompt;
 using roc_test::ebcdic;
+using wvcc::testing::DispatcherCall;
 using wvcc::testing::errorLogCount;
 
 std::string fileText(const fs::path& file) {
@@ -169,39 +171,6 @@ TEST_F(RocConnectionTest, HostCommandsRunAndTheirFailuresBringTheHostMessages) {
   EXPECT_EQ(errorLogCount("CPF2110  Library NOSUCH not found."), logged + 2);
 }
 
-// The parameter area of the daemon's call of the dispatcher for a request answered in the call.
-struct DispatcherCall {
-  static constexpr U2 kRequestLength = 5;
-  static constexpr U2 kReplyArea = 64;
-  std::vector<unsigned char> data;
-  std::vector<U2> list;
-
-  DispatcherCall() {
-    const std::string request = "HELLO";
-    auto add = [&](const std::string& bytes, U2 usage) {
-      list.insert(list.end(), {static_cast<U2>(data.size()), static_cast<U2>(bytes.size()), usage});
-      data.insert(data.end(), bytes.begin(), bytes.end());
-    };
-    auto u32 = [](U4 v) {
-      std::string b(4, '\0');
-      merl::putU32BE(reinterpret_cast<unsigned char*>(b.data()), v);
-      return b;
-    };
-    add(request, 3);
-    add(u32(kRequestLength), 3);
-    add(ebcdic("*CURLIB   "), 3);
-    add(ebcdic("VDEEDITWRD"), 3);
-    add(u32(0), 3);
-    add(ebcdic("*NONE     "), 3);
-    add(ebcdic("ALIAS1   "), 3);
-    add(u32(kReplyArea), 3);
-    add(std::string(kReplyArea, '\x55'), 2);
-    add(u32(1), 3);
-    list.insert(list.begin(), {static_cast<U2>(data.size()), 10});
-  }
-  U4 u32At(std::size_t offset) const { return merl::getU32BE(data.data() + offset); }
-};
-
 TEST_F(RocConnectionTest, TheDispatcherEditsItsParametersAndTheyComeBack) {
   auto connection = open();
   U2 ccsid = 0;
@@ -209,23 +178,12 @@ TEST_F(RocConnectionTest, TheDispatcherEditsItsParametersAndTheyComeBack) {
   ASSERT_EQ(connection->runHostCommand("CHGJOB INQMSGRPY(*DFT)", nullptr), 0);
 
   DispatcherCall call;
-  const auto before = call.data;
   HostMessageAreaBuffer area;
   ASSERT_EQ(connection->runServerProgram("*LIBL/KTXDSPCH", call.list.data(), call.data.data(),
                                          area.area()),
             0);
   EXPECT_EQ(area.view().count(), 0);
-  // Parameter 5 holds the reply length; the reply area (parameter 9) the reply record.
-  const std::size_t replyAt = call.list[2 + 3 * 8];
-  EXPECT_EQ(call.u32At(call.list[2 + 3 * 4]), 4u + 10 + DispatcherCall::kRequestLength);
-  EXPECT_EQ(call.u32At(replyAt), DispatcherCall::kRequestLength);
-  EXPECT_EQ(std::string(call.data.begin() + replyAt + 4, call.data.begin() + replyAt + 19),
-            ebcdic("VDEEDITWRD") + "HELLO");
-  EXPECT_EQ(call.data[replyAt + 19], 0);
-  // The other parameters are as they were.
-  EXPECT_TRUE(std::equal(before.begin(), before.begin() + call.list[2 + 3 * 4], call.data.begin()));
-  EXPECT_TRUE(std::equal(before.begin() + call.list[2 + 3 * 5], before.begin() + replyAt,
-                         call.data.begin() + call.list[2 + 3 * 5]));
+  call.expectAnswered();
 }
 
 TEST_F(RocConnectionTest, UserSpacesChangeThroughTheApiAndErrorsComeInItsErrorStructure) {
