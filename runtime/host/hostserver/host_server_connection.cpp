@@ -241,7 +241,11 @@ void HostServerConnection::signOn(Credentials& credentials, const char* connectF
       if (changePassword(credentials.userId, credentials.password, changed.password) ==
           kPasswordChanged) {
         credentials.password = changed.password;
-        SecurityManager::setTempPwd(changed.password);
+        // The new password is recorded for this system only: as its last logon, and in its
+        // working entry, which answers once the last logon is for another system.
+        SecurityManager::setTempLogon(credentials.userId, changed.password, systemName_);
+        wvcc::requireSecurityManager()->setUserPwd(systemName_, credentials.userId,
+                                                   changed.password);
         // Exactly these are saved if the user asked for it: never the expired password.
         changedUserId_ = credentials.userId;
         changedPassword_ = changed.password;

@@ -339,3 +339,8 @@ void SecurityManager::setTempPwd(const std::string& password) {
   std::lock_guard guard(lastLogon().lock);
   lastLogon().password = password;
 }
+
+void SecurityManager::setTempLogon(const std::string& userId, const std::string& password,
+                                   const std::string& location) {
+  setLastLogon(userId, password, location);
+}

@@ -76,6 +76,9 @@ class GWQCWVC9_API SecurityManager : public EntryFileServers {
   static std::string rmtLoc();
   static void setTempUid(const std::string& userId);
   static void setTempPwd(const std::string& password);
+  // All three at once: a password is never recorded under another location.
+  static void setTempLogon(const std::string& userId, const std::string& password,
+                           const std::string& location);
 
   // The status word: 1 when reading the logon file failed, else 0.
   std::int32_t operator!() const { return status_; }

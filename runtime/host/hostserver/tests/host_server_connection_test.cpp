@@ -237,6 +237,30 @@ TEST_F(HostServerConnectionTest, AnExpiredPasswordIsChangedOnTheSignonServerAndS
   EXPECT_EQ(saved[0].passwordAbsent, 0);
 }
 
+TEST_F(HostServerConnectionTest, AChangedPasswordServesItsOwnSystemOnly) {
+  // The last logon was for another system, as BOB.
+  const std::string other = systemWithLogon("BOB", "BOBPW");
+  { HostServerConnection first(other.c_str()); }
+  // This system's credentials come from a credential mapping, and its password has expired.
+  const std::string system = newSystem();
+  auto mapping = credentialMapping(system, "OLDPW     OLDPW     ", 21);
+  prompt->answerYes();
+  prompt->answerChangePassword("NEWPW1", "NEWPW1", false);
+  { HostServerConnection changed(system.c_str()); }
+  EXPECT_EQ(hostLogCount("password change of OLDPW: 0/0"), 1);
+
+  // The other system still signs on with its own password, without asking anybody.
+  EXPECT_EQ(signOnFailure<IException>(other), -1);
+  EXPECT_EQ(hostLogCount("sign-on of BOB: 0/0"), 2);
+  EXPECT_EQ(hostLogCount("sign-on of BOB: 3/11"), 0);
+  // And this system, once its mapping is gone, with the new password.
+  mapping.close();
+  EXPECT_EQ(signOnFailure<IException>(system), -1);
+  EXPECT_EQ(hostLogCount("sign-on of OLDPW: 0/0"), 2);
+  EXPECT_EQ(prompt->unanswered(), 0u);
+  EXPECT_EQ(prompt->shown().size(), 2u) << "the question and the change dialog only";
+}
+
 TEST_F(HostServerConnectionTest, TheChangeDialogAsksUntilTheEntriesAgreeAndTheHostTakesThem) {
   const std::string system = systemWithLogon("OLDPW", "OLDPW");
   prompt->answerYes();
