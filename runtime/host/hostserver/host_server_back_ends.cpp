@@ -95,9 +95,8 @@ int callProgramTcp(const char* program, const char* location, U2* parameterList,
                                  reinterpret_cast<const unsigned char*>(hostLibrary.data()),
                                  parameters, data);
       CallProgramReply reply(parameterList, data, messageArea, ccsid);
-      int code = connection.sendTcp(request);
-      const bool sent = code == 0;
-      if (sent) code = connection.receiveTcp(reply, 0, false);
+      bool sent = false;
+      const int code = connection.sendReceive(request, reply, &sent);
       if (code == 0) return static_cast<int>(reply.returnCode());
       // A failed send, or a receive that finds the connection dropped by the host, is tried
       // again on a new connection; anything else is the answer.

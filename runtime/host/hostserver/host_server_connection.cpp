@@ -60,6 +60,10 @@ constexpr unsigned long kSignonFailedMessage = 205;
 constexpr unsigned long kAttributesFailedMessage = 206;
 constexpr unsigned long kJobInformationMessage = 209;
 
+// The conversation layer's own refusals of a request, made before anything is written.
+constexpr int kRequestTooLong = 4;
+constexpr int kNoRequestBuffer = 5;
+
 // The socket code that is not worth a message box: a socket the library had already given up.
 constexpr int kQuietCode = 22;
 
@@ -425,6 +429,18 @@ void HostServerConnection::reportError(int code, const std::string& detailText) 
   throw located(WvccCommException(text, static_cast<unsigned long>(code)));
 }
 
+int HostServerConnection::sendReceive(DsItem& request, DsItem& reply, bool* sent) {
+  int code = sendTcp(request);
+  if (sent) *sent = code == 0;
+  if (code == 0) {
+    code = receiveTcp(reply, 0, false);
+    if (code != 0) closeSocket();
+  } else if (code != kRequestTooLong && code != kNoRequestBuffer) {
+    closeSocket();  // part of the request may have gone
+  }
+  return code;
+}
+
 int HostServerConnection::runCommand(const std::string& command, HostMessageArea* area) {
   auto exchange = lockExchange();
   const U2 ccsid = jobCcsid_;
@@ -432,8 +448,7 @@ int HostServerConnection::runCommand(const std::string& command, HostMessageArea
   wvcc::requireTranslationManager().toCcsid(text, ccsid);
   RunCommandRequest request(text.data(), static_cast<U4>(text.size()));
   RunCommandReply reply(area, ccsid);
-  int code = sendTcp(request);
-  if (code == 0) code = receiveTcp(reply, 0, false);
+  const int code = sendReceive(request, reply);
   return code == 0 ? static_cast<int>(reply.returnCode()) : wvcc::conversationReturnCode(code);
 }
 

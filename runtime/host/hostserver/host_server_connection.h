@@ -42,6 +42,13 @@ class HostServerConnection : public Conversation {
   // does, a failed connect with its conversation code.
   void reconnect();
 
+  // Sends the request and receives its reply: 0, or the code of the failed send or receive
+  // (`sent` tells which). A receive that failed, or a send that the transport broke off, leaves
+  // the stream at an unknown point, and the host may still answer late: the socket is closed
+  // then, so that no later exchange takes an earlier request's reply for its own. The caller
+  // holds lockExchange().
+  int sendReceive(DsItem& request, DsItem& reply, bool* sent = nullptr);
+
   // Runs the host command, converted to the job CCSID, and stores its host messages in `area`
   // (may be null). The reply's return code (0, or 0x30000008 when a message had a severity
   // above 0), or the mapped conversation code of a failed send or receive. Never reconnects.

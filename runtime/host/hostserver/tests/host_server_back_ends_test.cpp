@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <future>
 #include <thread>
 #include <vector>
 
+#include "platform/gwqctcp9/gwqctcp9.h"
 #include "runtime/datastream/hostserver/parameter_descriptor_list.h"
 #include "runtime/host/api/host_server_exports.h"
 #include "runtime/host/frame/message_text.h"
@@ -171,6 +173,26 @@ TEST_F(HostServerBackEndsTest, AHostCommandDoesNotReconnect) {
   EchoCall call;  // a program call finds the connection lost and makes a new one
   EXPECT_EQ(call.run("TESTLIB/ECHO", system), 0);
   EXPECT_EQ(wvcc::runHostCommandTcp(system.c_str(), "WARN", nullptr), kHostMessages);
+  EXPECT_EQ(signOns(), 2);
+}
+
+TEST_F(HostServerBackEndsTest, AReplyThatWasNotReceivedWholeIsNeverTakenForTheNextOne) {
+  host->programs().addCommand("CHATTY", {{}, {}, [](HostCall& call, const ClArguments&) {
+                                           for (int i = 0; i < 40; ++i)
+                                             call.send("CPI9801", "01", 0,
+                                                       "One of many lines of a long answer.");
+                                           return true;
+                                         }});
+  const std::string system = aliceSystem();
+  ASSERT_EQ(wvcc::runHostCommandTcp(system.c_str(), "WARN", nullptr), kHostMessages);
+  // The receive buffer cannot grow: the reply stops after its first 2048 bytes (code 5).
+  ::setenv(GWQCTCP_BUFFER_LIMIT_VARIABLE, "2048", 1);
+  EXPECT_EQ(wvcc::runHostCommandTcp(system.c_str(), "CHATTY", nullptr), 1);
+  ::unsetenv(GWQCTCP_BUFFER_LIMIT_VARIABLE);
+  // The rest of that reply is gone with its connection; the next call gets its own reply.
+  EchoCall call;
+  EXPECT_EQ(call.run("TESTLIB/ECHO", system), 0);
+  call.expectOutput();
   EXPECT_EQ(signOns(), 2);
 }
 
