@@ -6,8 +6,9 @@
 // Thread safety: the table's list has its own lock; a location's connection is opened by one
 // thread while other callers for that location wait for it (other locations do not wait). A
 // caller keeps the connection it was handed usable even when the table lets go of it meanwhile;
-// the connection then ends when the caller lets go. The connections serialise their own
-// exchanges.
+// the connection then ends when the caller lets go. Ending the table never waits for an opening
+// (a sign-on may wait for the user): a connection opened meanwhile is its caller's alone. The
+// connections serialise their own exchanges.
 
 #include <cstddef>
 #include <map>
@@ -57,10 +58,14 @@ class ConnectionTable : public EndedAtExit {
       if (!entry) entry = std::make_shared<Slot>();
       slot = entry;
     }
+    if (auto open = slot->get()) return open;
     // Opening may prompt the user and wait on the host: only this location's callers wait for it.
+    std::lock_guard opening(slot->opening);
+    if (auto open = slot->get()) return open;
+    auto made = std::make_shared<Connection>(location.c_str());
     std::lock_guard guard(slot->lock);
-    if (!slot->connection) slot->connection = std::make_shared<Connection>(location.c_str());
-    return slot->connection;
+    slot->connection = made;
+    return made;
   }
 
   void shutdown() override {
@@ -87,17 +92,20 @@ class ConnectionTable : public EndedAtExit {
       std::lock_guard guard(lock_);
       for (const auto& [location, slot] : slots_) slots.push_back(slot);
     }
-    for (auto& slot : slots) {
-      std::lock_guard guard(slot->lock);
-      open += slot->connection != nullptr;
-    }
+    for (auto& slot : slots) open += slot->get() != nullptr;
     return open;
   }
 
  private:
   struct Slot {
-    std::mutex lock;  // held while the connection is opened; guards connection
+    std::mutex opening;  // held while the connection is opened
+    std::mutex lock;     // guards connection; never held for longer than a copy
     std::shared_ptr<Connection> connection;
+
+    std::shared_ptr<Connection> get() {
+      std::lock_guard guard(lock);
+      return connection;
+    }
   };
 
   mutable std::mutex lock_;  // guards slots_ (not the connections in them)
