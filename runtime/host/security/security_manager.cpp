@@ -1,7 +1,5 @@
 #include "runtime/host/security/security_manager.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -98,13 +96,13 @@ void askUser(merl::ui::LogonBox& box) {
 }  // namespace
 
 SecurityManager::SecurityManager() {
-  const std::string path = locateInputFile();
-  readIncomplete_ = std::filesystem::exists(path) && ::access(path.c_str(), R_OK) != 0;
-  if (loadInputFile() == 0) {
+  const int loaded = loadInputFile();
+  // A file that is there but could not be opened gives no entries: it must not be saved over.
+  readIncomplete_ = lastLoadIncomplete();
+  if (loaded == 0) {
     wvcc::logMessageText(105);
     wvcc::logMessageText(104);
     status_ = 1;
-    readIncomplete_ = true;
     return;
   }
   try {

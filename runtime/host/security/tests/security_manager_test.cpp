@@ -175,6 +175,24 @@ TEST_F(SecurityManagerTest, AFileThatCouldNotBeReadIsNotOverwritten) {
   manager.save();
   EXPECT_EQ(errorLogCount("is not overwritten"), before233 + 1);
   EXPECT_TRUE(fs::is_directory(logonPath() / "inside"));
+
+  // A file that is there but cannot be opened gives no entries: saving would lose them all.
+  fs::remove_all(logonPath());
+  const std::string content = "DEFINE_USER REMOTE_USER_NAME(JOE) REMOTE_LOCATION_NAME(SYS1)\n";
+  writeLogonFile(content);
+  ::chmod(logonPath().c_str(), 0200);
+  const int exitStatus = wvcc::testing::runBoundByFilePermissions([&] {
+    SecurityManager locked;
+    if (!locked.requestSetofEntries().empty()) return 1;  // it could be read after all
+    std::vector<SMelement> entries = {{"SYS2", "ANN", "pw", "", 0}};
+    locked.resetSetofEntries(entries);
+    locked.save();
+    return 0;
+  });
+  ::chmod(logonPath().c_str(), 0600);
+  EXPECT_EQ(exitStatus, 0);
+  EXPECT_EQ(logonFileContent(), content);
+  EXPECT_EQ(errorLogCount("is not overwritten"), before233 + 2);
 }
 
 TEST_F(SecurityManagerTest, PromptsAndTheLastCredentials) {
