@@ -225,9 +225,10 @@ int RocConnection::runServerProgram(const char* program, U2* parameterList, void
       code != 0)
     return code;
 
-  // The host's data come back into the caller's buffer, never more than it holds.
+  // The host's data come back into the caller's buffer, never more than it holds (a call without
+  // data may have no buffer at all).
   if (auto* returned = dynamic_cast<RocDataItem*>(reply.find(RocProgramDataItem::kCodePoint));
-      returned && returned->value()) {
+      returned && returned->value() && dataLength > 0) {
     const U4 length = std::min<U4>(returned->valueLength(), dataLength);
     std::memcpy(data, returned->value()->text(), length);
   }

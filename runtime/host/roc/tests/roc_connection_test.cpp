@@ -249,6 +249,13 @@ TEST_F(RocConnectionTest, ProgramDataComeBackNeverBeyondTheDataLength) {
   }
 }
 
+TEST_F(RocConnectionTest, ACallWithoutDataTakesNoneBack) {
+  auto connection = open();
+  host->faults().add("server=appc request=0x1403 data-length=10 times=1");
+  std::vector<U2> list{0, 0};
+  EXPECT_EQ(connection->runServerProgram("*LIBL/ECHO", list.data(), nullptr, nullptr), 0);
+}
+
 TEST_F(RocConnectionTest, TheFiveHundredTwelveRuleSendsOneByteMoreFromACopy) {
   auto connection = open();
   struct Case {
