@@ -4,6 +4,7 @@
 // and addCommand. Registration and lookups are safe from several threads; a program or command
 // runs outside the registry's lock, on its connection's thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -40,6 +41,9 @@ struct ProgramParameter {
   std::uint16_t usage = 1;         // 1 input, 2 output, 3 input and output
   std::vector<std::uint8_t> data;  // the input bytes, or zeros of the output's length
 };
+
+// The most parameters a program call may pass; a request with more is malformed.
+inline constexpr std::size_t kMaxProgramParameters = 255;
 
 // A program returns false when it failed (after sending an escape message).
 using ProgramFn = std::function<bool(HostCall&, std::vector<ProgramParameter>&)>;

@@ -33,7 +33,6 @@ constexpr std::uint16_t kServerLevel = 10;
 constexpr std::uint16_t kCommandFailed = 0x0400;
 constexpr std::uint16_t kCallFailed = 0x0500;
 constexpr std::uint16_t kTableNotAvailable = 2;
-constexpr std::size_t kMaxParameters = 255;
 constexpr std::size_t kMaxParameterBytes = 0xFFFF;
 
 std::string hex16(std::uint16_t v) {
@@ -379,7 +378,7 @@ SessionResult HostServerSession::callProgram(const Header& h, RecordReader& body
   std::string library = upperCase(fieldText(body.bytes(10, "library name"), ccsid));
   expectValue(body, body.u8("call option"), 0, "call option");
   std::uint16_t count = body.u16("parameter count");
-  if (count > kMaxParameters) body.fail("parameter count " + std::to_string(count));
+  if (count > kMaxProgramParameters) body.fail("parameter count " + std::to_string(count));
   std::vector<ProgramParameter> params;
   std::vector<std::uint32_t> declared;  // a program cannot change what length it returns
   std::size_t totalBytes = 0;

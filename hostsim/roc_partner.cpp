@@ -239,7 +239,7 @@ std::vector<std::uint8_t> RocPartnerSession::callProgram(std::uint16_t correlati
   std::vector<std::uint8_t> data(items[1].value.begin(), items[1].value.end());
 
   RecordReader words(items[2].value);
-  if (words.remaining() % 6 != 0)
+  if (words.remaining() % 6 != 0 || words.remaining() / 6 > kMaxProgramParameters)
     words.fail("descriptor words of " + std::to_string(words.remaining()) + " bytes");
   struct Descriptor {
     std::uint16_t offset, length;

@@ -176,6 +176,9 @@ TEST_F(RocPartnerTest, MalformedRequestsAreRefused) {
     b[at] = value;
     return b;
   };
+  Bytes manyDescriptors;  // each of them the whole data
+  for (std::size_t i = 0; i <= kMaxProgramParameters; ++i)
+    manyDescriptors = manyDescriptors + words({0, 1, 3});
   const struct {
     const char* what;
     Bytes record;
@@ -202,6 +205,7 @@ TEST_F(RocPartnerTest, MalformedRequestsAreRefused) {
       {"descriptors not whole", callRequest("ECHO", hex("00"), hex("0000 0001"))},
       {"descriptor beyond the data", callRequest("ECHO", hex("00"), words({0, 2, 3}))},
       {"usage 4", callRequest("ECHO", hex("00"), words({0, 1, 4}))},
+      {"more parameters than a call takes", callRequest("ECHO", hex("00"), manyDescriptors)},
       {"trailing bytes", good + hex("00")},
   };
   for (const auto& c : cases) {

@@ -1,9 +1,13 @@
 #pragma once
-// Test helpers: a definition file's save interrupted by a crash or by a full disk, each in a
-// child process so that the test process itself is not affected.
+// Test helpers: a definition file's save interrupted by a crash or by a full disk, or made by a
+// process that cannot read the file, each in a child process so that the test process itself is
+// not affected.
 
+#include <linux/capability.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -42,6 +46,21 @@ inline bool saveOnAFullDisk(const std::function<void()>& save) {
     return 0;
   });
   return child.wait() == 0;
+}
+
+// Runs `body` in a child for which file permissions hold even when it runs as root (the
+// capabilities that override them are dropped), so that it cannot open a file of mode 0200. The
+// body's result is the child's exit status (96: the capabilities could not be dropped).
+inline int runBoundByFilePermissions(const std::function<int()>& body) {
+  merl::testing::ChildProcess child([&] {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, data) != 0) return 96;
+    data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    if (::syscall(SYS_capset, &header, data) != 0) return 96;
+    return body();
+  });
+  return child.wait();
 }
 
 }  // namespace wvcc::testing

@@ -33,8 +33,13 @@ bool writeAll(int fd, std::string_view content) {
 
 void setBeforeRenameHookForTesting(void (*hook)()) { beforeRenameHook.store(hook); }
 
-std::string replaceFileAtomically(const std::filesystem::path& path, std::string_view content,
+std::string replaceFileAtomically(const std::filesystem::path& given, std::string_view content,
                                   mode_t mode) {
+  // A link stays: the file it leads to is replaced, its temporary file beside it.
+  std::filesystem::path path = given;
+  std::error_code ec;
+  if (std::filesystem::is_symlink(given, ec))
+    if (auto target = std::filesystem::weakly_canonical(given, ec); !ec) path = target;
   std::string temp = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return failure("create a temporary file for", path);

@@ -13,8 +13,9 @@ namespace wvcc {
 
 // Replaces the file at `path` by `content` so that a crash or a full disk at any moment leaves
 // either the old file or the new one whole: the content goes to a temporary file in the same
-// directory, which is flushed to disk, given `mode` and renamed over the old file. The directory
-// must exist. Returns an empty text on success, else what failed and why.
+// directory, which is flushed to disk, given `mode` and renamed over the old file. Where `path`
+// is a symbolic link, the file it leads to is replaced and the link stays. The directory must
+// exist. Returns an empty text on success, else what failed and why.
 std::string replaceFileAtomically(const std::filesystem::path& path, std::string_view content,
                                   mode_t mode);
 

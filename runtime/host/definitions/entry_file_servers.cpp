@@ -65,12 +65,15 @@ void appendWords(std::string_view text, std::vector<std::string>& words) {
 EntryFileServers::EntryFileServers() : cursor_(0) { words_.reserve(kInitialWords); }
 
 EntryFileServers::EntryFileServers(const EntryFileServers& other)
-    : words_(other.words_), cursor_(words_.size()) {}
+    : words_(other.words_),
+      cursor_(words_.size()),
+      lastLoadIncomplete_(other.lastLoadIncomplete_) {}
 
 EntryFileServers& EntryFileServers::operator=(const EntryFileServers& other) {
   if (this != &other) {
     words_ = other.words_;
     cursor_ = words_.size();
+    lastLoadIncomplete_ = other.lastLoadIncomplete_;
   }
   return *this;
 }
@@ -100,6 +103,7 @@ void EntryFileServers::loadText(std::string_view text) {
 }
 
 int EntryFileServers::loadInputFile() {
+  lastLoadIncomplete_ = false;
   const std::string path = locateInputFile();
   if (path == kEndMarker) {
     wvcc::logMessageText(193);
@@ -111,6 +115,7 @@ int EntryFileServers::loadInputFile() {
 
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
+    lastLoadIncomplete_ = true;
     wvcc::logMessageText(103, path.c_str());
     wvcc::logMessageText(104);
     return 1;
@@ -120,6 +125,7 @@ int EntryFileServers::loadInputFile() {
   ::close(fd);
   loadText(content);
   if (!complete) {
+    lastLoadIncomplete_ = true;
     wvcc::logMessageText(106, path.c_str());
     return 0;
   }

@@ -48,6 +48,10 @@ class GWQCWVC9_API EntryFileServers {
   // and a file that cannot be opened (messages 103, 104) return 1 and leave the words as they
   // were.
   int loadInputFile();
+  // Whether the last loadInputFile found the file but could not read all of it (it could not be
+  // opened, or a read failed): what it gave is then not what the file holds, and writing it
+  // back would lose the rest.
+  bool lastLoadIncomplete() const { return lastLoadIncomplete_; }
 
   // The next entry keyword; words standing before it are returned joined to it by one blank.
   std::string getNextEntryKeyword();
@@ -76,4 +80,5 @@ class GWQCWVC9_API EntryFileServers {
 
   std::vector<std::string> words_;
   std::size_t cursor_;  // words_.size() or more: not positioned
+  bool lastLoadIncomplete_ = false;
 };

@@ -90,13 +90,14 @@ void DdmRstFile::load() {
   dataAreas_.clear();
   programs_.clear();
   userSpaces_.clear();
-  lastReadIncomplete_ = false;
 
-  if (loadInputFile() == 0) {
+  const int loaded = loadInputFile();
+  // A file that is there but could not be opened gives no entries: it must not be saved over.
+  lastReadIncomplete_ = lastLoadIncomplete();
+  if (loaded == 0) {
     wvcc::logMessageText(115);
     wvcc::logMessageText(114);
     status_ = 1;
-    lastReadIncomplete_ = true;
     return;
   }
   if (!readEntries()) {

@@ -10,10 +10,10 @@
 #include "runtime/datastream/roc/roc_reply.h"
 #include "runtime/datastream/roc/roc_request.h"
 #include "runtime/datastream/roc/roc_value_items.h"
+#include "runtime/host/api/export_frame.h"
 #include "runtime/host/frame/ddm_global.h"
 #include "runtime/host/frame/error_log.h"
 #include "runtime/host/frame/message_text.h"
-#include "runtime/host/frame/return_code_mapper.h"
 #include "runtime/host/frame/wvcc_exceptions.h"
 #include "runtime/host/security/security_manager.h"
 #include "runtime/host/translation/translation_manager.h"
@@ -47,18 +47,6 @@ ErrorLog* errorLog() { return DdmGlobal::errorLog(); }
   throw located(WvccCommException(text, id));
 }
 
-int mapConversationCode(int code) {
-  ReturnCodeMapper* mapper = DdmGlobal::returnCodeMapper();
-  return mapper ? static_cast<int>(mapper->mapConversationCode(static_cast<unsigned long>(code)))
-                : kFailed;
-}
-
-TranslationManager& translationManager() {
-  TranslationManager* manager = DdmGlobal::translationManager();
-  if (!manager) throw located(IException("The translation manager could not be created.", 0));
-  return *manager;
-}
-
 }  // namespace
 
 void RocConnection::ConversationEnd::end() {
@@ -75,8 +63,7 @@ RocConnection::RocConnection(const char* location)
 RocConnection::~RocConnection() = default;
 
 void RocConnection::open() {
-  std::shared_ptr<SecurityManager> security = DdmGlobal::securMgr();
-  if (!security) throw located(IException("The security manager could not be created.", 0));
+  std::shared_ptr<SecurityManager> security = wvcc::requireSecurityManager();
   std::string userId;
   std::string password;
   struct Wipe {
@@ -175,7 +162,7 @@ int RocConnection::request(U4 function, const char* text,
   if (const int code = serverCcsidLocked(ccsid); code != 0) return code;
   // A copy: the caller's text may be a literal, and the host form may be longer.
   std::string hostText(text ? text : "");
-  translationManager().toCcsid(hostText, ccsid);
+  wvcc::requireTranslationManager().toCcsid(hostText, ccsid);
   if (hostText.size() > kMaxItemLength) {
     Conversation::logText(wvcc::messageText(kTooLongMessage));
     return kFailed;
@@ -184,7 +171,8 @@ int RocConnection::request(U4 function, const char* text,
   items.push_back(std::make_unique<RocTextItem>(hostText.data(), static_cast<U2>(hostText.size())));
   for (auto& item : moreItems) items.push_back(std::move(item));
   auto envelope = RocRequest::build(function, std::move(items));
-  if (const int code = exchange(*envelope, reply); code != 0) return mapConversationCode(code);
+  if (const int code = exchange(*envelope, reply); code != 0)
+    return wvcc::conversationReturnCode(code);
   return static_cast<int>(RocReply::decodeReply(reply, messageArea, ccsid));
 }
 
@@ -237,9 +225,10 @@ int RocConnection::runServerProgram(const char* program, U2* parameterList, void
       code != 0)
     return code;
 
-  // The host's data come back into the caller's buffer, never more than it holds.
+  // The host's data come back into the caller's buffer, never more than it holds (a call without
+  // data may have no buffer at all).
   if (auto* returned = dynamic_cast<RocDataItem*>(reply.find(RocProgramDataItem::kCodePoint));
-      returned && returned->value()) {
+      returned && returned->value() && dataLength > 0) {
     const U4 length = std::min<U4>(returned->valueLength(), dataLength);
     std::memcpy(data, returned->value()->text(), length);
   }

@@ -1,7 +1,5 @@
 #include "runtime/host/security/security_manager.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -81,8 +79,7 @@ void setLastLogon(const std::string& userId, const std::string& password,
   last.location = location;
 }
 
-// One logon request at a time in the process: a second caller waits while a prompt is up, and
-// then sees what the first one obtained.
+// Held while a prompt is up: one prompt at a time in the process.
 std::mutex& logonLock() {
   static auto* lock = new std::mutex;
   return *lock;
@@ -99,13 +96,13 @@ void askUser(merl::ui::LogonBox& box) {
 }  // namespace
 
 SecurityManager::SecurityManager() {
-  const std::string path = locateInputFile();
-  readIncomplete_ = std::filesystem::exists(path) && ::access(path.c_str(), R_OK) != 0;
-  if (loadInputFile() == 0) {
+  const int loaded = loadInputFile();
+  // A file that is there but could not be opened gives no entries: it must not be saved over.
+  readIncomplete_ = lastLoadIncomplete();
+  if (loaded == 0) {
     wvcc::logMessageText(105);
     wvcc::logMessageText(104);
     status_ = 1;
-    readIncomplete_ = true;
     return;
   }
   try {
@@ -181,9 +178,8 @@ std::string SecurityManager::getUsrId(std::string location) {
   return it == working_.end() ? std::string(kEndMarker) : it->userId;
 }
 
-void SecurityManager::RequestUidPwd(std::string location, std::string& userId,
-                                    std::string& password) {
-  std::lock_guard logon(logonLock());
+bool SecurityManager::answerWithoutPrompt(const std::string& location, std::string& userId,
+                                          std::string& password, std::optional<SMelement>& entry) {
   {
     LastLogon& last = lastLogon();
     std::lock_guard guard(last.lock);
@@ -191,40 +187,43 @@ void SecurityManager::RequestUidPwd(std::string location, std::string& userId,
       if (last.location == location) {
         userId = last.userId;
         password = last.password;
-        return;
+        return true;
       }
       last.userId.clear();
       last.password.clear();
       last.location.clear();
     }
   }
-
-  SMelement entry;
-  bool found = false;
   {
     std::lock_guard guard(lock_);
-    if (auto it = findWorking(location); it != working_.end()) {
-      entry = *it;
-      found = true;
-    }
+    auto it = findWorking(location);
+    entry = it == working_.end() ? std::nullopt : std::optional<SMelement>(*it);
   }
+  // An entry without a password is asked for; a password of one blank is not.
+  if (!entry || (entry->password.empty() && entry->passwordAbsent == 1)) return false;
+  userId = entry->userId;
+  password = entry->password;
+  setLastLogon(userId, password, location);
+  return true;
+}
 
-  if (!found) {
-    merl::ui::LogonBox box{location, {}, {}, {}, true};
-    askUser(box);
-    storeWorking({location, box.userId, box.password, {}, 0});
-    userId = box.userId;
-    password = box.password;
-  } else if (entry.password.empty() && entry.passwordAbsent == 1) {
-    merl::ui::LogonBox box{location, entry.userId, {}, entry.text, false};
-    askUser(box);
-    storeWorking({location, box.userId, box.password, entry.text, 0});
-    userId = box.userId;
-    password = box.password;
-  } else {
-    userId = entry.userId;
-    password = entry.password;
-  }
+void SecurityManager::RequestUidPwd(std::string location, std::string& userId,
+                                    std::string& password) {
+  std::optional<SMelement> entry;
+  if (answerWithoutPrompt(location, userId, password, entry)) return;
+  // Only requests that must prompt wait for one another, so that a location is asked for once;
+  // what the prompt before this one obtained may answer this request too.
+  std::lock_guard logon(logonLock());
+  if (answerWithoutPrompt(location, userId, password, entry)) return;
+
+  // A location without an entry is asked for its user id; one whose entry lacks the password is
+  // asked for that, with the entry's user id filled in.
+  const std::string text = entry ? entry->text : std::string();
+  merl::ui::LogonBox box{location, entry ? entry->userId : std::string(), {}, text, !entry};
+  askUser(box);
+  storeWorking({location, box.userId, box.password, text, 0});
+  userId = box.userId;
+  password = box.password;
   // Recorded only once credentials are in hand: after a cancelled prompt the next request asks
   // again instead of answering with a user id and no password.
   setLastLogon(userId, password, location);

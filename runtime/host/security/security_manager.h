@@ -17,10 +17,11 @@
 //
 // The last credentials supplied (tempUid, tempPwd and the location they are for, rmtLoc) are
 // shared by all instances of the process. All members are safe to call from several threads; a
-// prompt is shown by one thread at a time.
+// prompt is shown by one thread at a time, and only requests that must prompt wait for it.
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,11 @@ class GWQCWVC9_API SecurityManager : public EntryFileServers {
 
  private:
   std::vector<SMelement>::iterator findWorking(const std::string& location);
+  // The credentials that need no prompt: the last ones supplied when they are for the location
+  // (those for another are forgotten), else the working entry's when it has a password. False
+  // when the user must be asked; `entry` is then the location's working entry, if any.
+  bool answerWithoutPrompt(const std::string& location, std::string& userId, std::string& password,
+                           std::optional<SMelement>& entry);
   void storeWorking(const SMelement& entry);
 
   mutable std::mutex lock_;  // guards working_, saved_

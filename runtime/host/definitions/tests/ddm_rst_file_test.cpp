@@ -380,6 +380,24 @@ TEST_F(DdmRstFileTest, AFileThatCouldNotBeReadIsNotOverwritten) {
   file.save();
   EXPECT_EQ(errorLogCount("was not read completely, so it is not overwritten"), before233 + 1);
   EXPECT_TRUE(fs::is_directory(path / "inside"));
+
+  // A file that is there but cannot be opened gives no entries: saving would lose them all.
+  const fs::path locked = dir_ / "LOCKED.RST";
+  const std::string content = "DEFINE_SERVER SERVER_ALIAS_NAME(SRV1) REMOTE_LOCATION_NAME(SYS1)\n";
+  writeTextFile(locked, content);
+  ::chmod(locked.c_str(), 0200);
+  const int exitStatus = wvcc::testing::runBoundByFilePermissions([&] {
+    DdmRstFile file(locked.string());
+    file.loadDataFromFile();
+    if (!file.requestSetofAmSEntries().empty()) return 1;  // it could be read after all
+    file.resetSetofAmFEntries({{"ORDERS", "LIB/ORDERS", "SRV1", ""}});
+    file.save();
+    return 0;
+  });
+  ::chmod(locked.c_str(), 0600);
+  EXPECT_EQ(exitStatus, 0);
+  EXPECT_EQ(textFileContent(locked), content);
+  EXPECT_EQ(errorLogCount("was not read completely, so it is not overwritten"), before233 + 2);
 }
 
 TEST_F(DdmRstFileTest, SaveRefreshesOnlyCopiesThatExist) {

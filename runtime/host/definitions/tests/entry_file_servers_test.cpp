@@ -129,6 +129,7 @@ TEST(EntryFileServers, LoadResultsAndMessages) {
     EXPECT_EQ(missing.loadInputFile(), 1);
     EXPECT_EQ(missing.getNextEntryKeyword(), "0");
     EXPECT_EQ(errorLogLines().size(), linesBefore) << "a missing file is not logged";
+    EXPECT_FALSE(missing.lastLoadIncomplete());
   }
   {
     // A directory opens but cannot be read: a read error before the end of the file.
@@ -136,6 +137,7 @@ TEST(EntryFileServers, LoadResultsAndMessages) {
     FileEntries directory((merl::merlHome() / "a-directory").string());
     EXPECT_EQ(directory.loadInputFile(), 0);
     EXPECT_EQ(errorLogCount("a-directory"), 1);
+    EXPECT_TRUE(directory.lastLoadIncomplete());
   }
   if (::geteuid() != 0) {
     fs::path locked = writeFile("locked.txt", "DEFINE_USER A(1)");
@@ -144,6 +146,7 @@ TEST(EntryFileServers, LoadResultsAndMessages) {
     EXPECT_EQ(entries.loadInputFile(), 1);
     EXPECT_EQ(entries.getNextEntryKeyword(), "0");
     EXPECT_EQ(errorLogCount("locked.txt"), 1);
+    EXPECT_TRUE(entries.lastLoadIncomplete());
   }
 }
 

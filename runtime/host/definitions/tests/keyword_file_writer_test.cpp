@@ -90,6 +90,21 @@ TEST(DefinitionFileSave, ReplacesTheFileWithTheGivenMode) {
       << "no temporary file is left";
 }
 
+TEST(DefinitionFileSave, ALinkStaysAndTheFileItLeadsToIsReplaced) {
+  const fs::path dir = merl::merlHome() / "linked";
+  fs::create_directories(dir / "shared");
+  const fs::path target = dir / "shared" / "orders.rst";
+  std::ofstream(target) << "old";
+  const fs::path link = dir / "ORDERS.RST";
+  fs::create_symlink("shared/orders.rst", link);
+  ASSERT_EQ(wvcc::replaceExistingFile(link, "new"), "");
+  EXPECT_TRUE(fs::is_symlink(link)) << "the link was replaced by a file of its own";
+  EXPECT_EQ(textFileContent(target), "new");
+  ASSERT_EQ(wvcc::replaceFileAtomically(link, "newer", 0600), "");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(textFileContent(target), "newer");
+}
+
 TEST(DefinitionFileSave, AFailureLeavesWhatWasThereAndSaysWhy) {
   // A directory in the file's place cannot be replaced by a file, even by root.
   const fs::path target = merl::merlHome() / "in-the-way";

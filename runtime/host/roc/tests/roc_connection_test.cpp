@@ -12,9 +12,7 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -30,6 +28,7 @@
 #include "runtime/host/security/security_manager.h"
 #include "runtime/testing/dispatcher_call.h"
 #include "runtime/testing/error_log_file.h"
+#include "runtime/testing/text_files.h"
 
 extern char** environ;
 
@@ -44,13 +43,7 @@ using merl::ui::ScriptedLogonPrompt;
 using roc_test::ebcdic;
 using wvcc::testing::DispatcherCall;
 using wvcc::testing::errorLogCount;
-
-std::string fileText(const fs::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using wvcc::testing::textFileContent;
 
 int occurrences(const std::string& text, const std::string& word) {
   int n = 0;
@@ -66,8 +59,10 @@ class AppcTrace {
     setenv(GWQCVCC_TRACE_VARIABLE, file_.c_str(), 1);
   }
   ~AppcTrace() { unsetenv(GWQCVCC_TRACE_VARIABLE); }
-  int count(const std::string& call) const { return occurrences(fileText(file_), call + " "); }
-  std::string text() const { return fileText(file_); }
+  int count(const std::string& call) const {
+    return occurrences(textFileContent(file_), call + " ");
+  }
+  std::string text() const { return textFileContent(file_); }
 
  private:
   fs::path file_;
@@ -107,7 +102,7 @@ class RocConnectionTest : public ::testing::Test {
     return table.connectionFor(location);
   }
 
-  std::string hostLog() const { return fileText(logFile); }
+  std::string hostLog() const { return textFileContent(logFile); }
 
   std::string location;
   fs::path logFile;
@@ -252,6 +247,13 @@ TEST_F(RocConnectionTest, ProgramDataComeBackNeverBeyondTheDataLength) {
       ASSERT_EQ(buffer[i], want) << "host length " << c.hostLength << ", byte " << i;
     }
   }
+}
+
+TEST_F(RocConnectionTest, ACallWithoutDataTakesNoneBack) {
+  auto connection = open();
+  host->faults().add("server=appc request=0x1403 data-length=10 times=1");
+  std::vector<U2> list{0, 0};
+  EXPECT_EQ(connection->runServerProgram("*LIBL/ECHO", list.data(), nullptr, nullptr), 0);
 }
 
 TEST_F(RocConnectionTest, TheFiveHundredTwelveRuleSendsOneByteMoreFromACopy) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -173,6 +175,24 @@ TEST_F(SecurityManagerTest, AFileThatCouldNotBeReadIsNotOverwritten) {
   manager.save();
   EXPECT_EQ(errorLogCount("is not overwritten"), before233 + 1);
   EXPECT_TRUE(fs::is_directory(logonPath() / "inside"));
+
+  // A file that is there but cannot be opened gives no entries: saving would lose them all.
+  fs::remove_all(logonPath());
+  const std::string content = "DEFINE_USER REMOTE_USER_NAME(JOE) REMOTE_LOCATION_NAME(SYS1)\n";
+  writeLogonFile(content);
+  ::chmod(logonPath().c_str(), 0200);
+  const int exitStatus = wvcc::testing::runBoundByFilePermissions([&] {
+    SecurityManager locked;
+    if (!locked.requestSetofEntries().empty()) return 1;  // it could be read after all
+    std::vector<SMelement> entries = {{"SYS2", "ANN", "pw", "", 0}};
+    locked.resetSetofEntries(entries);
+    locked.save();
+    return 0;
+  });
+  ::chmod(logonPath().c_str(), 0600);
+  EXPECT_EQ(exitStatus, 0);
+  EXPECT_EQ(logonFileContent(), content);
+  EXPECT_EQ(errorLogCount("is not overwritten"), before233 + 2);
 }
 
 TEST_F(SecurityManagerTest, PromptsAndTheLastCredentials) {
@@ -312,6 +332,48 @@ TEST_F(SecurityManagerTest, ThreadsAskingForOneLocationPromptOnce) {
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(prompt_->logons().size(), 1u);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(users[i] + "/" + passwords[i], "JOE/pw");
+}
+
+// A prompt whose logon dialogs stay up until released.
+class HeldLogonPrompt : public ScriptedLogonPrompt {
+ public:
+  merl::ui::BoxAnswer logon(merl::ui::LogonBox& box) override {
+    up_.set_value();
+    release_.get_future().wait();
+    return ScriptedLogonPrompt::logon(box);
+  }
+  void waitUntilUp() { upFuture_.wait(); }
+  void release() { release_.set_value(); }
+
+ private:
+  std::promise<void> up_;
+  std::future<void> upFuture_ = up_.get_future();
+  std::promise<void> release_;
+};
+
+TEST_F(SecurityManagerTest, APromptForOneLocationHoldsUpNoRequestThatNeedsNone) {
+  writeLogonFile(
+      "DEFINE_USER REMOTE_USER_NAME(JOE) REMOTE_LOGON_PASSWORD(Gw_,wZK) "
+      "REMOTE_LOCATION_NAME(SYS1)\n");
+  SecurityManager manager;
+  auto held = std::make_shared<HeldLogonPrompt>();
+  ScopedLogonPrompt scoped(held);
+  held->answerOk("ANN", "annpw");
+  std::string user, password;
+  std::thread asking([&] { manager.RequestUidPwd("SYS9", user, password); });
+  held->waitUntilUp();
+  auto fromFile = std::async(std::launch::async, [&] {
+    std::string fileUser, filePassword;
+    manager.RequestUidPwd("SYS1", fileUser, filePassword);
+    return fileUser + "/" + filePassword;
+  });
+  const bool answered = fromFile.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  held->release();
+  asking.join();
+  EXPECT_TRUE(answered) << "the logon file's entry waited for another location's prompt";
+  EXPECT_EQ(fromFile.get(), "JOE/Secret1");
+  EXPECT_EQ(user + "/" + password, "ANN/annpw");
+  EXPECT_EQ(held->logons().size(), 1u);
 }
 
 TEST_F(SecurityManagerTest, TheSingletonFollowsTheLogonFile) {
