@@ -213,13 +213,11 @@ HostServerConnection::SignonValues HostServerConnection::prepareCredentials(
   used.password = credentials.password;
   // What the user entered at the last prompt takes the place of what was found, but only when
   // it was entered for this system: another host's password must never be sent here.
-  if (SecurityManager::rmtLoc() == systemName_) {
-    Credentials entered;
-    entered.userId = SecurityManager::tempUid();
-    entered.password = SecurityManager::tempPwd();
-    if (!entered.userId.empty() && entered.userId != used.userId) used.userId = entered.userId;
-    if (!entered.password.empty() && entered.password != used.password)
-      used.password = entered.password;
+  if (auto entered = SecurityManager::tempLogonFor(systemName_)) {
+    if (!entered->userId.empty() && entered->userId != used.userId) used.userId = entered->userId;
+    if (!entered->password.empty() && entered->password != used.password)
+      used.password = entered->password;
+    wipe(entered->password);
   }
   // Blank-padded or cut to 10, upper-cased, in the sign-on CCSID.
   auto hostForm = [](std::string& text) {

@@ -343,3 +343,11 @@ void SecurityManager::setTempLogon(const std::string& userId, const std::string&
                                    const std::string& location) {
   setLastLogon(userId, password, location);
 }
+
+std::optional<SecurityManager::TempLogon> SecurityManager::tempLogonFor(
+    const std::string& location) {
+  LastLogon& last = lastLogon();
+  std::lock_guard guard(last.lock);
+  if (last.location != location) return std::nullopt;
+  return TempLogon{last.userId, last.password};
+}

@@ -80,6 +80,13 @@ class GWQCWVC9_API SecurityManager : public EntryFileServers {
   // All three at once: a password is never recorded under another location.
   static void setTempLogon(const std::string& userId, const std::string& password,
                            const std::string& location);
+  // The last user id and password supplied, when they were supplied for `location`; read
+  // together, so that a logon to another location meanwhile cannot mix in its values.
+  struct TempLogon {
+    std::string userId;
+    std::string password;
+  };
+  static std::optional<TempLogon> tempLogonFor(const std::string& location);
 
   // The status word: 1 when reading the logon file failed, else 0.
   std::int32_t operator!() const { return status_; }
