@@ -470,7 +470,11 @@ int HostServerConnection::queryHostVersion(unsigned long* out) const {
 }
 
 void HostServerConnection::saveChangedPassword() noexcept {
+  // One save at a time in the process: each reads the logon file as the previous one left it,
+  // so that two connections ending at once do not lose one's change.
+  static std::mutex saving;
   try {
+    std::lock_guard guard(saving);
     std::shared_ptr<SecurityManager> manager = DdmGlobal::securMgr();
     if (!manager) return;
     std::vector<SMelement> entries = manager->requestSetofEntries();

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "platform/named/named_file_mapping.h"
 #include "runtime/host/api/host_server_exports.h"
@@ -259,6 +264,42 @@ TEST_F(HostServerConnectionTest, AChangedPasswordServesItsOwnSystemOnly) {
   EXPECT_EQ(hostLogCount("sign-on of OLDPW: 0/0"), 2);
   EXPECT_EQ(prompt->unanswered(), 0u);
   EXPECT_EQ(prompt->shown().size(), 2u) << "the question and the change dialog only";
+}
+
+TEST_F(HostServerConnectionTest, ChangedPasswordsSavedByConnectionsEndingAtOnceAreAllKept) {
+  constexpr int kSystems = 8;
+  std::vector<std::string> systems;
+  std::vector<std::unique_ptr<HostServerConnection>> connections;
+  for (int i = 0; i < kSystems; ++i) {
+    const std::string user = "EXP" + std::to_string(i);
+    UserProfile expired;
+    expired.name = expired.password = user;
+    expired.expired = true;
+    host->model().setUser(expired);
+    systems.push_back(systemWithLogon(user.c_str(), user.c_str()));
+    prompt->answerYes();
+    prompt->answerChangePassword("NEW" + std::to_string(i), "NEW" + std::to_string(i), true);
+    connections.push_back(std::make_unique<HostServerConnection>(systems.back().c_str()));
+  }
+  // Each connection saves its change when it goes; all go at the same moment.
+  std::atomic<bool> go{false};
+  std::vector<std::thread> enders;
+  for (auto& connection : connections)
+    enders.emplace_back([&go, &connection] {
+      while (!go) std::this_thread::yield();
+      connection.reset();
+    });
+  go = true;
+  for (auto& ender : enders) ender.join();
+
+  const std::vector<SMelement> saved = SecurityManager().requestSetofEntries();
+  ASSERT_EQ(saved.size(), static_cast<std::size_t>(kSystems));
+  for (int i = 0; i < kSystems; ++i) {
+    auto it = std::find_if(saved.begin(), saved.end(),
+                           [&](const SMelement& e) { return e.location == systems[i]; });
+    ASSERT_NE(it, saved.end()) << systems[i];
+    EXPECT_EQ(it->password, "NEW" + std::to_string(i));
+  }
 }
 
 TEST_F(HostServerConnectionTest, TheChangeDialogAsksUntilTheEntriesAgreeAndTheHostTakesThem) {
