@@ -318,7 +318,11 @@ int Conversation::initAppc(const std::string& tpName, const std::string& partner
                            option2, option3, userId.c_str(), password.c_str(), &appcConversationId);
   if (code == 0) {
     code = appc.setMaxWaitTime(appcConversationId, kAppcWaitMs);
-    if (code != 0) logCode(code, false);
+    if (code != 0) {
+      logCode(code, false);
+      // The caller sees a failed start and never ends the conversation: end it here.
+      appc.termConv(appcConversationId);
+    }
     return code;
   }
   logCode(code, false);
