@@ -3,24 +3,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <optional>
 #include <string>
+
+#include "platform/testing/scoped_env.h"
 
 namespace {
 
-// Sets or clears an environment variable for one test and restores it afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    value ? setenv(name, value, 1) : unsetenv(name);
-  }
-  ~ScopedEnv() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using merl::testing::ScopedEnv;
 
 TEST(MerlHome, TakenFromTheEnvironmentFirst) {
   ScopedEnv home("MERL_HOME", "/x/merl");

@@ -5,5 +5,12 @@
 #include <string.h>
 
 #include <cstddef>
+#include <string>
 
 inline void secureWipe(void* data, std::size_t size) { explicit_bzero(data, size); }
+
+// Clears the text's bytes, then empties it.
+inline void secureWipe(std::string& text) {
+  secureWipe(text.data(), text.size());
+  text.clear();
+}

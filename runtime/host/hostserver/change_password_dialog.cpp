@@ -8,11 +8,6 @@ namespace {
 
 constexpr unsigned long kPasswordsDifferText = 5700;
 
-void wipe(std::string& text) {
-  secureWipe(text.data(), text.size());
-  text.clear();
-}
-
 }  // namespace
 
 ChangePasswordDialog::ChangePasswordDialog(const std::string& systemName, const std::string& userId,
@@ -41,7 +36,7 @@ int ChangePasswordDialog::showModally() {
     prompt->message(
         wvcc::connectionBox(kPasswordsDifferText, wvcc::connectionText(kPasswordsDifferText)));
   }
-  wipe(box.newPassword);
-  wipe(box.again);
+  secureWipe(box.newPassword);
+  secureWipe(box.again);
   return result;
 }

@@ -91,11 +91,6 @@ std::string detail(const char* format, ...) {
   return text;
 }
 
-void wipe(std::string& text) {
-  secureWipe(text.data(), text.size());
-  text.clear();
-}
-
 const unsigned char* bytes(const std::string& text) {
   return reinterpret_cast<const unsigned char*>(text.data());
 }
@@ -136,7 +131,7 @@ struct HostServerConnection::Credentials {
   Credentials() = default;
   Credentials(const Credentials&) = delete;
   Credentials& operator=(const Credentials&) = delete;
-  ~Credentials() { wipe(password); }
+  ~Credentials() { secureWipe(password); }
 };
 
 // The 10-byte host-form values of one start-server attempt; wiped when they go.
@@ -148,8 +143,8 @@ struct HostServerConnection::SignonValues {
   SignonValues(const SignonValues&) = delete;
   SignonValues& operator=(const SignonValues&) = delete;
   ~SignonValues() {
-    wipe(userId);
-    wipe(password);
+    secureWipe(userId);
+    secureWipe(password);
   }
 };
 
@@ -177,7 +172,7 @@ HostServerConnection::~HostServerConnection() {
     endTcp();
   }
   if (savePassword_ && !changedPassword_.empty()) saveChangedPassword();
-  wipe(changedPassword_);
+  secureWipe(changedPassword_);
 }
 
 void HostServerConnection::findCredentials(Credentials& credentials) {
@@ -202,7 +197,7 @@ int HostServerConnection::readCredentialMapping(const std::string& systemName, s
   text.resize(2 * kCredentialFieldLength, ' ');
   userId = text.substr(kCredentialUserIdOffset, kCredentialFieldLength);
   password = text.substr(kCredentialPasswordOffset, kCredentialFieldLength);
-  wipe(text);
+  secureWipe(text);
   return 1;
 }
 
@@ -217,7 +212,7 @@ HostServerConnection::SignonValues HostServerConnection::prepareCredentials(
     if (!entered->userId.empty() && entered->userId != used.userId) used.userId = entered->userId;
     if (!entered->password.empty() && entered->password != used.password)
       used.password = entered->password;
-    wipe(entered->password);
+    secureWipe(entered->password);
   }
   // Blank-padded or cut to 10, upper-cased, in the sign-on CCSID.
   auto hostForm = [](std::string& text) {
@@ -487,7 +482,7 @@ void HostServerConnection::saveChangedPassword() noexcept {
     }
     manager->resetSetofEntries(entries);
     manager->saveLogonFile();
-    for (SMelement& entry : entries) wipe(entry.password);
+    for (SMelement& entry : entries) secureWipe(entry.password);
   } catch (...) {
     // A destructor reports nothing more: the logon file keeps what it had.
   }

@@ -10,6 +10,7 @@
 
 #include "platform/base/load_by_name.h"
 #include "platform/base/merl_home.h"
+#include "platform/testing/scoped_env.h"
 #include "runtime/host/translation/conversion_library.h"
 
 namespace wvcc::testing {
@@ -55,18 +56,6 @@ class ForcedResult {
   merl::LoadedLibrary library_;
 };
 
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    value ? setenv(name, value, 1) : unsetenv(name);
-  }
-  ~ScopedEnv() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using merl::testing::ScopedEnv;
 
 }  // namespace wvcc::testing
