@@ -93,6 +93,17 @@ const char* openListener(IpConv* conv, int port) {
   return nullptr;
 }
 
+// Probes an idle connection after five minutes, four times 30 s apart, so that a host that
+// vanished without closing ends the connection (and whatever waits on it). Best effort: a
+// connection without the probe still works.
+void keepAlive(int fd) {
+  const int on = 1, idleSeconds = 300, intervalSeconds = 30, probes = 4;
+  ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idleSeconds, sizeof idleSeconds);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &intervalSeconds, sizeof intervalSeconds);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+}
+
 }  // namespace
 
 void ipInit() {
@@ -142,6 +153,7 @@ IpConv* ipServerInit(int port, int* errorClass, int* errorCode) {
     delete conv;
     return nullptr;
   }
+  conv->skipBusyProbe = 1;
   ipTracef(kTraceLevelL, kFunction, "Server initialized, port is %d.", port);
   return conv;
 }
@@ -162,6 +174,7 @@ int ipServerAcceptConnect(IpConv* conv) {
     return 0;
   }
   conv->connectionSocket = fd;
+  keepAlive(fd);
   char address[INET_ADDRSTRLEN] = {};
   ::inet_ntop(AF_INET, &conv->peerAddress.sin_addr, address, sizeof address);
   copyText(conv->address, sizeof conv->address, address);
@@ -211,7 +224,9 @@ IpConv* ipDupIpConv(const IpConv* conv, int* errorClass, int* errorCode) {
     ipLogError(kErrSystem, kFunction, kNoMemoryText);
     *errorClass = kErrSystem;
     *errorCode = kErrNoMemory;
+    return nullptr;
   }
+  copy->skipBusyProbe = 0;
   return copy;
 }
 

@@ -44,6 +44,9 @@ struct IpConv {
   unsigned char writeFlushed;
   unsigned char lastOperation;
   std::size_t bufferedCount;
+  // Set on the listening handle: a silent peer there is not waited for while a host server of
+  // the same host is busy (it is not that server). Copies made by ipDupIpConv clear it.
+  unsigned char skipBusyProbe;
   unsigned char recordBuffer[kRecordBufferSize];
   unsigned char messageBuffer[kMessageBufferSize];
 };
@@ -60,11 +63,13 @@ void ipSetUseDns(int on);
 IpConv* ipServerInit(int port, int* errorClass, int* errorCode);
 
 // Waits for the next connection, without a time limit (the listener's idle wait), and makes it
-// conv's connection: socket, peer address, name and address text. 1, or 0 with class 1.
+// conv's connection: socket, peer address, name and address text. The connection is probed
+// after a few idle minutes (TCP keepalive), so a host that vanished without closing ends it.
+// 1, or 0 with class 1.
 int ipServerAcceptConnect(IpConv* conv);
 
-// A copy of the whole handle, sockets, names, buffers and state included; the caller owns it.
-// Null with 10/2 for a null conv, 10/1 when no memory.
+// A copy of the whole handle, sockets, names, buffers and state included (only skipBusyProbe is
+// cleared); the caller owns it. Null with 10/2 for a null conv, 10/1 when no memory.
 IpConv* ipDupIpConv(const IpConv* conv, int* errorClass, int* errorCode);
 
 // Closes conv's connection socket and clears its error; the handle stays allocated.

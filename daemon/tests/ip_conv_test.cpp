@@ -16,33 +16,14 @@
 
 #include "daemon/ip_error.h"
 #include "daemon/tests/daemon_output.h"
+#include "daemon/tests/loopback_client.h"
 #include "platform/net/winsock_error.h"
 
 namespace {
 
+using merl::daemon::testing::boundPort;
 using merl::daemon::testing::CapturedOutput;
-
-// The port a listening socket is bound to.
-int boundPort(int socket) {
-  sockaddr_in address{};
-  socklen_t length = sizeof address;
-  EXPECT_EQ(::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  return ntohs(address.sin_port);
-}
-
-// A client connected to 127.0.0.1 on the port; -1 on failure.
-int connectLoopback(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
+using merl::daemon::testing::connectLoopback;
 
 class IpConvTest : public ::testing::Test {
  protected:
