@@ -37,6 +37,8 @@
 # LOADS names the libraries the program loads by name at run time, STARTS the programs it starts
 # by name: both are built before it; neither is linked.
 
+set(_MERL_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})  # where the check scripts lie
+
 # name       kind     folder           may link
 set(_MERL_DELIVERABLE_TABLE
   "GWQCWVC9  SHARED   runtime"
@@ -117,7 +119,7 @@ function(merl_check_exports target)
     return()
   endif()
   add_test(NAME ${target}_exports
-    COMMAND ${PROJECT_SOURCE_DIR}/cmake/check_exports.sh ${CMAKE_NM} $<TARGET_FILE:${target}>
+    COMMAND ${_MERL_CMAKE_DIR}/check_exports.sh ${CMAKE_NM} $<TARGET_FILE:${target}>
             ${CMAKE_CURRENT_SOURCE_DIR}/${target}.exports)
   set_tests_properties(${target}_exports PROPERTIES LABELS unit)
 endfunction()
@@ -196,7 +198,7 @@ function(_merl_image_links image out)
   set(embedded "")
   set(needed "")
   set(seen "")
-  while(queue)
+  while(NOT queue STREQUAL "")  # not while(queue): a list ending in X-NOTFOUND reads as false
     list(POP_FRONT queue item)
     string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
     if(NOT TARGET "${item}" OR item IN_LIST seen)
@@ -232,27 +234,20 @@ endfunction()
 # Every shared library in the process of `image`: what it links, what it loads by name, and what
 # those link and load in turn.
 function(_merl_process_libraries image out)
-  _merl_image_links(${image} first)
-  get_target_property(loads ${image} MERL_LOADS)
-  set(queue ${first_NEEDED})
-  if(loads)
-    list(APPEND queue ${loads})
-  endif()
-  set(libraries "")
-  while(queue)
-    list(POP_FRONT queue library)
-    if(library IN_LIST libraries OR NOT TARGET ${library})
-      continue()
+  set(queue ${image})
+  set(reached "")
+  while(NOT queue STREQUAL "")
+    list(POP_FRONT queue target)
+    if(target IN_LIST reached OR NOT TARGET "${target}")
+      continue()  # also the -NOTFOUND of a target that loads nothing
     endif()
-    list(APPEND libraries ${library})
-    _merl_image_links(${library} next)
-    list(APPEND queue ${next_NEEDED})
-    get_target_property(more ${library} MERL_LOADS)
-    if(more)
-      list(APPEND queue ${more})
-    endif()
+    list(APPEND reached ${target})
+    _merl_image_links(${target} links)
+    get_target_property(loads ${target} MERL_LOADS)
+    list(APPEND queue ${links_NEEDED} ${loads})
   endwhile()
-  set(${out} ${libraries} PARENT_SCOPE)
+  list(REMOVE_ITEM reached ${image})
+  set(${out} ${reached} PARENT_SCOPE)
 endfunction()
 
 function(_merl_check_links)
@@ -301,7 +296,7 @@ function(_merl_check_links)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/merl_deliverables.txt CONTENT "${rules}")
   if(NOT MERL_FUZZ)
     add_test(NAME deliverable_links
-      COMMAND ${PROJECT_SOURCE_DIR}/cmake/check_needed.sh ${CMAKE_READELF}
+      COMMAND ${_MERL_CMAKE_DIR}/check_needed.sh ${CMAKE_READELF}
               ${CMAKE_BINARY_DIR}/merl_deliverables.txt)
     set_tests_properties(deliverable_links PROPERTIES LABELS unit)
   endif()

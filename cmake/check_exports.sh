@@ -39,12 +39,13 @@ if ((update)); then
   exit 0
 fi
 
+[[ -f $list ]] || { echo "$list is missing: write it with $0 --update $nm $library $list"; exit 1; }
 expected=$(grep -v '^#' "$list" || true)
 if [[ "$actual" == "$expected" ]]; then
   exit 0
 fi
 echo "$(basename "$library") does not export what $list lists"
 echo "(-: listed, not exported; +: exported, not listed):"
-diff <(echo "$expected") <(echo "$actual") | grep '^[<>]' | sed -e 's/^</-/' -e 's/^>/+/' || true
+diff <(echo "$expected") <(echo "$actual") | grep '^[<>]' | sed -e 's/^< /-/' -e 's/^> /+/' || true
 echo "After a deliberate change, rewrite the list with: $0 --update $nm $library $list"
 exit 1
