@@ -102,28 +102,37 @@ Io waitFor(int socket, short events, long long waitMs) {
 
 long long timeoutMs() { return 1000LL * timeoutSeconds.load(std::memory_order_relaxed); }
 
-// Sends all `size` bytes, waiting T for room before each piece: a send cut short by a signal or
-// by a full socket goes on with the rest. *sent counts what went out.
+// Sends all `size` bytes; whenever the socket has no room, waits T for it. A send cut short by a
+// signal or by a full socket goes on with the rest. *sent counts what went out.
 Io sendAll(int socket, const unsigned char* data, std::size_t size, std::size_t* sent) {
   *sent = 0;
   while (*sent < size) {
-    if (Io ready = waitFor(socket, POLLOUT, timeoutMs()); ready != Io::kDone) return ready;
     const ssize_t n = ::send(socket, data + *sent, size - *sent, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       *sent += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
+    } else if (n < 0 && errno == EAGAIN) {
+      if (Io ready = waitFor(socket, POLLOUT, timeoutMs()); ready != Io::kDone) return ready;
+    } else if (n < 0 && errno != EINTR) {
       return Io::kFailed;
     }
   }
   return Io::kDone;
 }
 
-// Receives exactly `size` bytes, waiting T before each piece. With `host` set, a wait that
-// expires while the host server behind the connection is busy is repeated up to five more times
-// and then once more up to the long bound.
+// Receives exactly `size` bytes; whenever nothing is there, waits T for more. With `host` set, a
+// wait that expires while the host server behind the connection is busy is repeated up to five
+// more times and then once more up to the long bound.
 Io receiveAll(int socket, unsigned char* data, std::size_t size, const char* host) {
   int extraWaits = 0;
   for (std::size_t got = 0; got < size;) {
+    const ssize_t n = ::recv(socket, data + got, size - got, MSG_DONTWAIT);
+    if (n > 0) {
+      got += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n == 0) return Io::kClosed;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN) return Io::kFailed;
     Io ready = waitFor(socket, POLLIN, timeoutMs());
     while (ready != Io::kDone && host && TcpHostBusy(host) != 0) {
       if (extraWaits == kBusyExtraWaits) {
@@ -134,14 +143,6 @@ Io receiveAll(int socket, unsigned char* data, std::size_t size, const char* hos
       ready = waitFor(socket, POLLIN, timeoutMs());
     }
     if (ready != Io::kDone) return ready;
-    const ssize_t n = ::recv(socket, data + got, size - got, MSG_DONTWAIT);
-    if (n > 0) {
-      got += static_cast<std::size_t>(n);
-    } else if (n == 0) {
-      return Io::kClosed;
-    } else if (errno != EINTR && errno != EAGAIN) {
-      return Io::kFailed;
-    }
   }
   return Io::kDone;
 }
