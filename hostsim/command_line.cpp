@@ -45,13 +45,19 @@ Options:
                              users/NAME       "password P", "expired yes", "ccsid N",
                                               "curlib LIB", "liblist LIB LIB ..."
                              libraries/NAME/  one directory per library
+                             libraries/LIB/FILE/
+                                              a source file; each file NAME.TYPE in it a member,
+                                              one record a line ("SSSSSSDDDDDD" sequence number
+                                              and date first, or data alone); _file.conf:
+                                              "rcdlen N", "text ...", "member NAME text ..."
                              faults           failures to show, one rule per line, e.g.
                                               "server=remote-command user=ALICE refuse=3/13",
                                               "server=central drop-after=2 times=1",
                                               "request=0x1003 delay-ms=200", "truncate=10",
                                               "shorten=30" (send a shorter, self-consistent record),
                                               "request=0x7001 return-code=5" (the reply's code)
-                           Password changes and new libraries are written back to it.
+                           Password changes, new libraries and changed members are written
+                           back to it.
   --user NAME:PASSWORD     a user for this run (repeatable); replaces the password of a user of
                            the data directory
   --ccsid N                the system CCSID (default: host.conf's, else 37)

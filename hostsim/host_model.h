@@ -5,7 +5,8 @@
 //   DIR/host.conf          "ccsid 37", "version 0x00070300" (one setting per line, # comments)
 //   DIR/users/NAME         "password SECRET", "expired yes", "ccsid 273", "curlib MYLIB",
 //                          "liblist QGPL QTEMP MYLIB"
-//   DIR/libraries/NAME/    one directory per library (later: its files and members)
+//   DIR/libraries/NAME/    one directory per library, holding its source files and their
+//                          members (source_files.h)
 //
 // What clients change (passwords, new libraries) is written back at once. Without a data
 // directory the host lives in memory only. Thread safe: every member takes the model's lock.
@@ -19,6 +20,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "hostsim/source_files.h"
 
 namespace merl::hostsim {
 
@@ -73,6 +76,10 @@ class HostModel {
   // Job numbers, 1 up.
   std::uint32_t nextJobNumber();
 
+  // The source files and their members, read and written in the system CCSID.
+  SourceFiles& sourceFiles() { return sources_; }
+  const SourceFiles& sourceFiles() const { return sources_; }
+
  private:
   void load();
   void saveUser(const UserProfile& profile) const;  // caller holds mutex_
@@ -85,6 +92,7 @@ class HostModel {
   std::map<std::string, std::filesystem::path, std::less<>> userFiles_;  // as found on disk
   std::set<std::string, std::less<>> libraries_;
   std::uint32_t jobNumber_ = 0;
+  SourceFiles sources_;  // has a lock of its own
 };
 
 }  // namespace merl::hostsim
