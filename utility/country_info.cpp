@@ -1,6 +1,7 @@
 #include "utility/country_info.h"
 
 #include <charconv>
+#include <cstdio>
 #include <ctime>
 #include <optional>
 
