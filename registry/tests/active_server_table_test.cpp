@@ -218,13 +218,16 @@ TEST_F(ActiveServerTable, VdeExitProcMatchesAtMostEightCharactersOfTheAlias) {
 
 TEST_F(ActiveServerTable, XcbOfAChannelsServer) {
   ASSERT_EQ(registerServer("SRV1", "600", xcbWith("ALIAS1")), 0);
-  IpcChannelHead head{};
-  std::memcpy(head.name, "srv1", 4);
-  const auto* channel = reinterpret_cast<const IpcChannel*>(&head);
-  EXPECT_EQ(SMS_XCB(channel), &SMSDLGactive("SRV1")->xcb);
-  std::memcpy(head.name, "SRV2", 4);
-  EXPECT_EQ(SMS_XCB(channel), nullptr);
+  int error = -1;
+  IpcChannel* served = IpcOpen("srv1", kIpcServer, &error);
+  ASSERT_NE(served, nullptr) << error;
+  EXPECT_EQ(SMS_XCB(served), &SMSDLGactive("SRV1")->xcb);
+  IpcChannel* other = IpcOpen("SRV2", kIpcServer, &error);
+  ASSERT_NE(other, nullptr) << error;
+  EXPECT_EQ(SMS_XCB(other), nullptr);
   EXPECT_EQ(SMS_XCB(nullptr), nullptr);
+  IpcClose(other);
+  IpcClose(served);
 }
 
 }  // namespace
