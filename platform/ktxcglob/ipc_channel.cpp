@@ -87,6 +87,12 @@ bool serverEndAlive(IpcChannel& channel) {
          processExists(trailerField(channel, offsetof(IpcTrailer, serverPid)).load());
 }
 
+int serverEndClosed(IpcChannel& channel) {
+  errno = ESRCH;
+  return fail(channel, kIpcMutexWaitFailed, "Server end closed for %s",
+              channel.objectNames[kMemory]);
+}
+
 IpcHeader sharedHeader(IpcChannel& channel) {
   IpcHeader header;
   std::memcpy(&header, channel.view.data(), sizeof header);
@@ -223,12 +229,11 @@ int IpcTransact(IpcChannel* channel, unsigned char* buffer, std::size_t replyRoo
   } else {
     ch.header.sendLength = 0;
   }
+  // Every answer carries a reply code: one still 0 after the relay was never answered.
+  ch.header.reply = 0;
   putSharedHeader(ch, ch.header);
   // Nobody would answer: the relay would wait on mutexes nobody releases.
-  if (!serverEndAlive(ch)) {
-    errno = ESRCH;
-    return fail(ch, kIpcMutexWaitFailed, "Server end closed for %s", ch.objectNames[kMemory]);
-  }
+  if (!serverEndAlive(ch)) return serverEndClosed(ch);
   if (!ch.serverRequest.set())
     return operationFailed(ch, kIpcEventSetFailed, "Event signal or post", kServerRequest);
   int rc = relay(ch, {{true, kSyncM2},
@@ -239,6 +244,9 @@ int IpcTransact(IpcChannel* channel, unsigned char* buffer, std::size_t replyRoo
                       {false, kSyncM3}});
   if (rc != kIpcOk) return rc;
   ch.header = sharedHeader(ch);
+  // The server end closed between our look and our signal; the relay ran through the mutexes
+  // it left behind.
+  if (ch.header.reply == 0) return serverEndClosed(ch);
   if (buffer != nullptr) {
     std::size_t length = std::min<std::size_t>({ch.header.receiveLength, replyRoom, kDataSize});
     std::memcpy(buffer, dataArea(ch), length);

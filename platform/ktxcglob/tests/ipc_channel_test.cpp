@@ -275,6 +275,22 @@ TEST(IpcChannel, WriteStopsAtAShutdownReply) {
   EXPECT_EQ(length, static_cast<int>(sizeof buffer));  // untouched
 }
 
+TEST(IpcChannel, ATransactionNobodyAnswersFails) {
+  ServedChannel server("GONE");
+  Client client("GONE");
+  ASSERT_EQ(client.error(), 0);
+  EXPECT_EQ(IpcShutdown(client.get()), 0);
+  ASSERT_EQ(server.served(), 0);
+  // As if the server end closed between the client's look at it and its request: the relay runs
+  // through the mutexes it left, and nobody wrote a reply.
+  auto* trailer = reinterpret_cast<IpcTrailer*>(
+      reinterpret_cast<unsigned char*>(client.get()->view.data()) + kTrailerOffset);
+  trailer->closed = 0;
+  int length = 1, flag = 2;
+  EXPECT_EQ(IpcWrite(client.get(), "x", &length, &flag), kIpcMutexWaitFailed);
+  EXPECT_EQ(flag, 2);
+}
+
 TEST(IpcChannel, ReadPlacesAtMostTheRoom) {
   std::string reply300(300, 'a'), reply2000(2000, 'b');
   std::string next = reply300;
