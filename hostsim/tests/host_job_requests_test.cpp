@@ -11,7 +11,7 @@
 #include "hostsim/run_length.h"
 #include "hostsim/tests/raw_client.h"
 #include "platform/base/byte_order.h"
-#include "platform/base/merl_home.h"
+#include "platform/testing/test_directory.h"
 
 namespace merl::hostsim::testing {
 namespace {
@@ -49,9 +49,7 @@ const Bytes kEndRecord = hex("ffff");
 class HostJobRequestsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = merlHome() /
-           ("job-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
+    dir_ = merl::testing::freshTestDirectory("job-");
     for (const char* d : {"MYLIB/QTXTSRC", "MYLIB/QCLSRC", "OTHER"}) {
       fs::create_directories(dir_ / "libraries" / d);
     }

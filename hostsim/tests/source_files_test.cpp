@@ -10,7 +10,7 @@
 #include "hostsim/data_files.h"
 #include "hostsim/host_model.h"
 #include "hostsim/tests/raw_client.h"
-#include "platform/base/merl_home.h"
+#include "platform/testing/test_directory.h"
 
 namespace merl::hostsim {
 namespace {
@@ -26,9 +26,7 @@ constexpr std::int64_t kSeeded = 1700000000;  // 2023-11-14 22:13:20 UTC
 class SourceFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = merlHome() /
-           ("src-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
+    dir_ = merl::testing::freshTestDirectory("src-");
     fs::create_directories(dir_ / "libraries" / "mylib" / "qtxtsrc");
   }
   void write(const fs::path& rel, const std::string& text) {
