@@ -236,4 +236,23 @@ std::uint32_t HostModel::nextJobNumber() {
   return ++jobNumber_;
 }
 
+void HostModel::publishJob(const Job& job) {
+  std::lock_guard lock(mutex_);
+  activeJobs_[job.number] = job;
+}
+
+void HostModel::endJob(std::uint32_t number) {
+  std::lock_guard lock(mutex_);
+  activeJobs_.erase(number);
+}
+
+std::optional<Job> HostModel::activeJob(std::string_view name, std::string_view user,
+                                        std::string_view number) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& [n, job] : activeJobs_) {
+    if (job.name == name && job.user == user && job.numberText() == number) return job;
+  }
+  return std::nullopt;
+}
+
 }  // namespace merl::hostsim

@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "hostsim/host_job.h"
+
 namespace merl::hostsim {
 
 struct UserProfile {
@@ -73,6 +75,13 @@ class HostModel {
   // Job numbers, 1 up.
   std::uint32_t nextJobNumber();
 
+  // The active jobs (see JobRegistration): publishJob adds a copy of a job or replaces it (by its
+  // number), endJob removes it; activeJob finds one by the parts of its qualified name.
+  void publishJob(const Job& job);
+  void endJob(std::uint32_t number);
+  std::optional<Job> activeJob(std::string_view name, std::string_view user,
+                               std::string_view number) const;
+
  private:
   void load();
   void saveUser(const UserProfile& profile) const;  // caller holds mutex_
@@ -85,6 +94,7 @@ class HostModel {
   std::map<std::string, std::filesystem::path, std::less<>> userFiles_;  // as found on disk
   std::set<std::string, std::less<>> libraries_;
   std::uint32_t jobNumber_ = 0;
+  std::map<std::uint32_t, Job> activeJobs_;
 };
 
 }  // namespace merl::hostsim
