@@ -28,8 +28,10 @@ e.g. 127.0.0.1), each host server on its standard port plus N:
   central server          8470 + N   (sign-on, attributes, conversion tables)
   remote-command server   8475 + N   (sign-on, attributes, host commands, program calls)
   DDM server               446 + N   (DDM data streams: EXCSAT, ACCSEC and SECCHK sign on;
-                                      remote commands; each connection is a job QDDMSRVR of
-                                      user QUSER, found by QUSRJOBI under that name)
+                                      remote commands; record files opened, read, written,
+                                      locked and committed in the record dialect of
+                                      common/ddm_record_dialect.h; each connection is a job
+                                      QDDMSRVR of user QUSER, found by QUSRJOBI by that name)
   APPC port               8490 + N   (APPC conversations; transaction program GWQCROCW runs
                                       host commands and program calls; its fault rules say
                                       server=appc, name the functions 0x400, 0x1301, 0x1403
@@ -51,6 +53,10 @@ Options:
                              users/NAME       "password P", "expired yes", "ccsid N",
                                               "curlib LIB", "liblist LIB LIB ..."
                              libraries/NAME/  one directory per library
+                             libraries/LIB/FILE/  a database file: file.conf ("record-length N",
+                                              "key OFFSET LENGTH unique|duplicates") and
+                                              records (per record number a state byte, 1 for
+                                              a record, then the record)
                              faults           failures to show, one rule per line, e.g.
                                               "server=remote-command user=ALICE refuse=3/13",
                                               "server=central drop-after=2 times=1",
@@ -63,7 +69,8 @@ Options:
                                               code point out of the reply), "value=0x1440:4"
                                               (send 4 for a 2-byte value; 0x1440: the level
                                               after it), drop-after, delay-ms, truncate, shorten
-                           Password changes and new libraries are written back to it.
+                           Password changes, new libraries and committed record changes are
+                           written back to it.
   --user NAME:PASSWORD     a user for this run (repeatable); replaces the password of a user of
                            the data directory
   --ccsid N                the system CCSID (default: host.conf's, else 37)

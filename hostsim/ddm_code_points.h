@@ -71,6 +71,7 @@ inline constexpr std::uint16_t kAccsecReply = 0x14AC;
 // Reply messages.
 inline constexpr std::uint16_t kDuplicateKey = 0x1209;
 inline constexpr std::uint16_t kEndOfFile = 0x120B;
+inline constexpr std::uint16_t kFileIsFull = 0x120C;
 inline constexpr std::uint16_t kFileNotFound = 0x120E;
 inline constexpr std::uint16_t kFileNotOpened = 0x1211;
 inline constexpr std::uint16_t kRecordLengthMismatch = 0x1215;
@@ -106,6 +107,13 @@ inline constexpr std::uint8_t kCheckAccepted = 0x00;
 inline constexpr std::uint8_t kCheckPasswordExpired = 0x0E;
 inline constexpr std::uint8_t kCheckPasswordWrong = 0x0F;
 inline constexpr std::uint8_t kCheckUserUnknown = 0x13;
+
+// Lock levels of commitment control (*CHG, *CS, *ALL, *NONE).
+inline constexpr std::uint16_t kLockLevelFirst = 0x2441;
+inline constexpr std::uint16_t kLockLevelLast = 0x2444;
+// The unit-of-work disposition that answers a commit and a rollback.
+inline constexpr std::uint8_t kCommitted = 1;
+inline constexpr std::uint8_t kRolledBack = 2;
 
 // Character parameters travel in this CCSID.
 inline constexpr std::uint32_t kDataStreamCcsid = 500;

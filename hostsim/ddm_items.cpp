@@ -1,5 +1,7 @@
 #include "hostsim/ddm_items.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "hostsim/ddm_code_points.h"
@@ -27,6 +29,12 @@ std::size_t payloadLength(const DdmNode& node, std::optional<std::uint16_t> omit
   std::size_t n = node.value.size();
   for (const auto& child : node.children) n += wireLength(child, omit);
   return n;
+}
+
+std::string hex16(std::uint16_t v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "0x%04X", v);
+  return buf;
 }
 
 void appendU16(std::vector<std::uint8_t>& out, std::uint16_t v) {
@@ -60,6 +68,51 @@ std::vector<DdmItem> readDdmItems(std::span<const std::uint8_t> bytes) {
     items.push_back(item);
   }
   return items;
+}
+
+DdmParameters::DdmParameters(std::span<const std::uint8_t> bytes,
+                             std::initializer_list<std::uint16_t> allowed)
+    : items_(readDdmItems(bytes)) {
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    const std::uint16_t cp = items_[i].codePoint;
+    if (std::find(allowed.begin(), allowed.end(), cp) == allowed.end()) {
+      throw MalformedRecord("parameter " + hex16(cp) + " not expected");
+    }
+    for (std::size_t j = 0; j < i; ++j) {
+      if (items_[j].codePoint == cp) throw MalformedRecord("parameter " + hex16(cp) + " twice");
+    }
+  }
+}
+
+const DdmItem* DdmParameters::find(std::uint16_t codePoint) const {
+  for (const auto& item : items_) {
+    if (item.codePoint == codePoint) return &item;
+  }
+  return nullptr;
+}
+
+std::span<const std::uint8_t> DdmParameters::require(std::uint16_t codePoint) const {
+  const DdmItem* item = find(codePoint);
+  if (item == nullptr) throw MalformedRecord("parameter " + hex16(codePoint) + " missing");
+  return item->value;
+}
+
+std::span<const std::uint8_t> DdmParameters::require(std::uint16_t codePoint,
+                                                     std::size_t size) const {
+  auto value = require(codePoint);
+  if (value.size() != size) {
+    throw MalformedRecord("parameter " + hex16(codePoint) + " of " + std::to_string(value.size()) +
+                          " bytes, " + std::to_string(size) + " expected");
+  }
+  return value;
+}
+
+std::uint16_t DdmParameters::u16(std::uint16_t codePoint) const {
+  return getU16BE(require(codePoint, 2).data());
+}
+
+std::uint32_t DdmParameters::u32(std::uint16_t codePoint) const {
+  return getU32BE(require(codePoint, 4).data());
 }
 
 DdmNode ddmBytes(std::uint16_t codePoint, std::span<const std::uint8_t> value) {

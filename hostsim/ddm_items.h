@@ -7,6 +7,7 @@
 // A command or reply object holds further LL/CP items as its value; a parameter holds bytes.
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -22,6 +23,23 @@ struct DdmItem {
 // Reads the items that fill `bytes` exactly. Throws MalformedRecord for a length below its header,
 // beyond the bytes, or an extended form other than 0x8008.
 std::vector<DdmItem> readDdmItems(std::span<const std::uint8_t> bytes);
+
+// The parameters of a command: each of `allowed` at most once, nothing else. Every violation,
+// and every read of a parameter that is missing or of the wrong size, throws MalformedRecord
+// (which the server answers as a syntax error).
+class DdmParameters {
+ public:
+  DdmParameters(std::span<const std::uint8_t> bytes, std::initializer_list<std::uint16_t> allowed);
+
+  const DdmItem* find(std::uint16_t codePoint) const;
+  std::span<const std::uint8_t> require(std::uint16_t codePoint) const;
+  std::span<const std::uint8_t> require(std::uint16_t codePoint, std::size_t size) const;
+  std::uint16_t u16(std::uint16_t codePoint) const;
+  std::uint32_t u32(std::uint16_t codePoint) const;
+
+ private:
+  std::vector<DdmItem> items_;
+};
 
 // A reply object or parameter to send.
 struct DdmNode {

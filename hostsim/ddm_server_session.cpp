@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "hostsim/ddm_code_points.h"
+#include "hostsim/ddm_record_access.h"
 #include "hostsim/host_model.h"
 #include "hostsim/host_programs.h"
 #include "hostsim/host_text.h"
@@ -25,44 +26,6 @@ std::string hex16(std::uint16_t v) {
   std::snprintf(buf, sizeof buf, "0x%04X", v);
   return buf;
 }
-
-// The parameters of a command: each of `allowed` at most once, nothing else. Throws
-// MalformedRecord, which the session answers with 0x124C.
-class Parameters {
- public:
-  Parameters(std::span<const std::uint8_t> bytes, std::initializer_list<std::uint16_t> allowed)
-      : items_(ddm::readDdmItems(bytes)) {
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-      const std::uint16_t cp = items_[i].codePoint;
-      if (std::find(allowed.begin(), allowed.end(), cp) == allowed.end()) {
-        throw MalformedRecord("parameter " + hex16(cp) + " not expected");
-      }
-      for (std::size_t j = 0; j < i; ++j) {
-        if (items_[j].codePoint == cp) throw MalformedRecord("parameter " + hex16(cp) + " twice");
-      }
-    }
-  }
-
-  const DdmItem* find(std::uint16_t cp) const {
-    for (const auto& item : items_) {
-      if (item.codePoint == cp) return &item;
-    }
-    return nullptr;
-  }
-  std::span<const std::uint8_t> require(std::uint16_t cp) const {
-    const DdmItem* item = find(cp);
-    if (item == nullptr) throw MalformedRecord("parameter " + hex16(cp) + " missing");
-    return item->value;
-  }
-  std::uint16_t u16(std::uint16_t cp) const {
-    auto value = require(cp);
-    if (value.size() != 2) throw MalformedRecord("parameter " + hex16(cp) + " not 2 bytes");
-    return getU16BE(value.data());
-  }
-
- private:
-  std::vector<DdmItem> items_;
-};
 
 // A 2-byte value of a reply, unless a fault asks for another.
 std::uint16_t faulted(const ReplyFault& fault, std::uint16_t codePoint, std::uint16_t value) {
@@ -110,14 +73,20 @@ DdmServerSession::DdmServerSession(HostServices& services, std::uint64_t connect
                                    const std::string& userId, const std::string& password)
     : services_(services), connectionId_(connectionId), user_(upperCase(userId)) {
   if (auto profile = allocationSignOn(services_, user_, password)) {
-    signedOn_ = true;
     job_ = startJob(services_.model, *profile, kDdmPartnerName);
     registration_ = JobRegistration(services_.model, job_);
+    startRecordAccess();
   }
   log("sign-on of " + user_ + " by the allocation: " + (signedOn_ ? "accepted" : "refused"));
 }
 
 DdmServerSession::~DdmServerSession() = default;
+
+void DdmServerSession::startRecordAccess() {
+  signedOn_ = true;
+  records_ = std::make_unique<DdmRecordAccess>(services_, job_,
+                                               [this](const std::string& line) { log(line); });
+}
 
 void DdmServerSession::log(const std::string& line) const {
   if (services_.log.enabled())
@@ -125,7 +94,7 @@ void DdmServerSession::log(const std::string& line) const {
 }
 
 DdmAnswer DdmServerSession::onChain(const std::vector<ddm::Dss>& chain) {
-  std::vector<Request> requests;
+  std::vector<DdmRequest> requests;
   for (const auto& dss : chain) {
     if (dss.type() == ddm::kDssObject) {
       if (requests.empty() || requests.back().correlation != dss.correlation) {
@@ -138,7 +107,7 @@ DdmAnswer DdmServerSession::onChain(const std::vector<ddm::Dss>& chain) {
     if (dss.type() != ddm::kDssRequest) {
       throw MalformedRecord("DSS of type " + std::to_string(dss.type()) + " in a request chain");
     }
-    Request request;
+    DdmRequest request;
     request.correlation = dss.correlation;
     // A body that is not exactly one command is answered as a syntax error; the code point, when
     // there is one, still selects the faults.
@@ -166,7 +135,7 @@ DdmAnswer DdmServerSession::onChain(const std::vector<ddm::Dss>& chain) {
     if (fault.truncateTo) out.fault.truncateTo = fault.truncateTo;
     if (fault.shortenTo) out.fault.shortenTo = fault.shortenTo;
 
-    Reply reply;
+    DdmReply reply;
     try {
       if (!request.wellFormed) throw MalformedRecord("request DSS without exactly one command");
       reply = answer(request, fault);
@@ -194,8 +163,8 @@ DdmAnswer DdmServerSession::onChain(const std::vector<ddm::Dss>& chain) {
   return out;
 }
 
-DdmServerSession::Reply DdmServerSession::answer(const Request& request, const ReplyFault& fault) {
-  using Handler = Reply (DdmServerSession::*)(const Request&, const ReplyFault&);
+DdmReply DdmServerSession::answer(const DdmRequest& request, const ReplyFault& fault) {
+  using Handler = DdmReply (DdmServerSession::*)(const DdmRequest&, const ReplyFault&);
   struct Route {
     std::uint16_t codePoint;
     bool needsSignOn;
@@ -214,21 +183,25 @@ DdmServerSession::Reply DdmServerSession::answer(const Request& request, const R
         " parameter bytes, " + std::to_string(request.objects.size()) + " objects)" +
         (secret ? "" : "\n" + hexDump(request.parameters)));
   }
-  for (const auto& route : kRoutes) {
-    if (route.codePoint != request.codePoint) continue;
-    if (route.needsSignOn && !signedOn_) {
-      log("command " + hex16(request.codePoint) + " before sign-on: refused");
-      return {{ddmReplyMessage(ddm::kNotAuthorized, ddm::kSeverityError)}, {}};
-    }
-    return (this->*route.handler)(request, fault);
+  const Route* route = nullptr;
+  for (const auto& r : kRoutes) {
+    if (r.codePoint == request.codePoint) route = &r;
   }
+  const bool record = DdmRecordAccess::handles(request.codePoint);
+  if ((record || (route != nullptr && route->needsSignOn)) && !signedOn_) {
+    log("command " + hex16(request.codePoint) + " before sign-on: refused");
+    return {{ddmReplyMessage(ddm::kNotAuthorized, ddm::kSeverityError)}, {}};
+  }
+  if (record) return records_->answer(request);
+  if (route != nullptr) return (this->*route->handler)(request, fault);
   log("command " + hex16(request.codePoint) + " not supported");
   return {{ddmReplyMessage(ddm::kCommandNotSupported, ddm::kSeverityError)}, {}};
 }
 
-DdmServerSession::Reply DdmServerSession::exchangeServerAttributes(const Request& request,
-                                                                   const ReplyFault& fault) {
-  Parameters p(request.parameters, {ddm::kExternalName, ddm::kReleaseLevel, ddm::kManagerLevels});
+DdmReply DdmServerSession::exchangeServerAttributes(const DdmRequest& request,
+                                                    const ReplyFault& fault) {
+  ddm::DdmParameters p(request.parameters,
+                       {ddm::kExternalName, ddm::kReleaseLevel, ddm::kManagerLevels});
   if (const DdmItem* levels = p.find(ddm::kManagerLevels);
       levels && levels->value.size() % 4 != 0) {
     throw MalformedRecord("manager levels of " + std::to_string(levels->value.size()) + " bytes");
@@ -245,9 +218,8 @@ DdmServerSession::Reply DdmServerSession::exchangeServerAttributes(const Request
           {}};
 }
 
-DdmServerSession::Reply DdmServerSession::accessSecurity(const Request& request,
-                                                         const ReplyFault& fault) {
-  Parameters p(request.parameters, {ddm::kSecurityMechanism});
+DdmReply DdmServerSession::accessSecurity(const DdmRequest& request, const ReplyFault& fault) {
+  ddm::DdmParameters p(request.parameters, {ddm::kSecurityMechanism});
   p.u16(ddm::kSecurityMechanism);  // whatever was asked, the one mechanism is offered
   securityAccessed_ = true;
   return {{ddm::ddmObject(ddm::kAccsecReply, {ddm::ddmU16(ddm::kSecurityMechanism,
@@ -256,8 +228,8 @@ DdmServerSession::Reply DdmServerSession::accessSecurity(const Request& request,
           {}};
 }
 
-DdmServerSession::Reply DdmServerSession::securityCheck(const Request& request, const ReplyFault&) {
-  Parameters p(request.parameters, {ddm::kSecurityMechanism, ddm::kPassword, ddm::kUserId});
+DdmReply DdmServerSession::securityCheck(const DdmRequest& request, const ReplyFault&) {
+  ddm::DdmParameters p(request.parameters, {ddm::kSecurityMechanism, ddm::kPassword, ddm::kUserId});
   if (signedOn_ || !securityAccessed_) {
     log("security check " + std::string(signedOn_ ? "after sign-on" : "without ACCSEC"));
     return {{ddmReplyMessage(ddm::kConversationalProtocolError, ddm::kSeverityError)}, {}};
@@ -287,9 +259,9 @@ DdmServerSession::Reply DdmServerSession::securityCheck(const Request& request, 
   }
   std::fill(password.begin(), password.end(), '\0');
   if (severity == ddm::kSeverityNone && code == ddm::kCheckAccepted && profile) {
-    signedOn_ = true;
     signOnJob(job_, *profile);
     registration_.update(job_);
+    startRecordAccess();
   }
   log("security check of " + user_ + ": " + std::to_string(severity) + "/" + std::to_string(code));
   return {{ddm::ddmObject(ddm::kSecurityCheckReply, {ddm::ddmU16(ddm::kSeverityCode, severity),
@@ -297,9 +269,8 @@ DdmServerSession::Reply DdmServerSession::securityCheck(const Request& request, 
           {}};
 }
 
-DdmServerSession::Reply DdmServerSession::submitRemoteCommand(const Request& request,
-                                                              const ReplyFault&) {
-  Parameters p(request.parameters, {ddm::kCommandText});
+DdmReply DdmServerSession::submitRemoteCommand(const DdmRequest& request, const ReplyFault&) {
+  ddm::DdmParameters p(request.parameters, {ddm::kCommandText});
   const std::string text = toUtf8(p.require(ddm::kCommandText), ddm::kDataStreamCcsid);
   std::vector<HostMessage> messages;
   HostCall call{services_.model, job_, services_.programs, messages};
@@ -308,7 +279,7 @@ DdmServerSession::Reply DdmServerSession::submitRemoteCommand(const Request& req
   log("command '" + text + "': " + (ok ? "completed" : "failed") + ", " +
       std::to_string(messages.size()) + " messages");
   if (ok) return {{ddmReplyMessage(ddm::kCompleted, ddm::kSeverityNone)}, {}};
-  Reply reply{{ddmReplyMessage(ddm::kCommandCheck, ddm::kSeverityError)}, {}};
+  DdmReply reply{{ddmReplyMessage(ddm::kCommandCheck, ddm::kSeverityError)}, {}};
   for (const auto& m : messages) reply.messages.push_back(ddmHostMessage(m));
   return reply;
 }

@@ -7,7 +7,8 @@
 // Each connection is a job from its start: over TCP/IP a server job of user QUSER named QDDMSRVR
 // that takes on the CCSID and library list of whoever signs on; over APPC a job of the allocating
 // user named after the transaction program. EXCSAT is answered whenever it comes; ACCSEC and
-// SECCHK sign on (TCP/IP); any other command before sign-on is refused with 0x121C.
+// SECCHK sign on (TCP/IP); any other command before sign-on is refused with 0x121C. Record
+// requests and commitment control go to the job's DdmRecordAccess (ddm_record_access.h).
 //
 // Every request of a chain is answered in order in one reply chain: a reply DSS with its reply
 // messages (or reply object), then, when it has any, an object DSS with its parameters, both with
@@ -15,6 +16,7 @@
 // whose DSS are out of order throws MalformedRecord, and the caller ends the connection.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -38,6 +40,24 @@ struct DdmAnswer {
   ReplyFault fault;             // delay, truncate and shorten, for the transport to apply
 };
 
+// One command of a chain with the object DSS that follow it.
+struct DdmRequest {
+  std::uint16_t codePoint = 0;
+  std::uint16_t correlation = 0;
+  std::span<const std::uint8_t> parameters;
+  std::vector<std::span<const std::uint8_t>> objects;  // the object DSS bodies
+  bool wellFormed = true;  // false: the request DSS does not hold exactly one command
+};
+
+// What answers one request: the reply DSS's reply messages or objects, and the parameters of
+// the object DSS that follows it when there are any.
+struct DdmReply {
+  std::vector<ddm::DdmNode> messages;
+  std::vector<ddm::DdmNode> objects;
+};
+
+class DdmRecordAccess;
+
 class DdmServerSession {
  public:
   // A TCP/IP connection: nobody is signed on until SECCHK accepts.
@@ -59,25 +79,12 @@ class DdmServerSession {
   const Job& job() const { return job_; }
 
  private:
-  // One command with the object DSS that follow it.
-  struct Request {
-    std::uint16_t codePoint = 0;
-    std::uint16_t correlation = 0;
-    std::span<const std::uint8_t> parameters;
-    std::vector<std::span<const std::uint8_t>> objects;
-    bool wellFormed = true;  // false: the request DSS does not hold exactly one command
-  };
-  // What answers one request: the reply DSS's objects and the object DSS's parameters.
-  struct Reply {
-    std::vector<ddm::DdmNode> messages;
-    std::vector<ddm::DdmNode> objects;
-  };
-
-  Reply answer(const Request& request, const ReplyFault& fault);
-  Reply exchangeServerAttributes(const Request& request, const ReplyFault& fault);
-  Reply accessSecurity(const Request& request, const ReplyFault& fault);
-  Reply securityCheck(const Request& request, const ReplyFault& fault);
-  Reply submitRemoteCommand(const Request& request, const ReplyFault& fault);
+  void startRecordAccess();  // signs on
+  DdmReply answer(const DdmRequest& request, const ReplyFault& fault);
+  DdmReply exchangeServerAttributes(const DdmRequest& request, const ReplyFault& fault);
+  DdmReply accessSecurity(const DdmRequest& request, const ReplyFault& fault);
+  DdmReply securityCheck(const DdmRequest& request, const ReplyFault& fault);
+  DdmReply submitRemoteCommand(const DdmRequest& request, const ReplyFault& fault);
   void log(const std::string& line) const;
 
   HostServices& services_;
@@ -88,6 +95,7 @@ class DdmServerSession {
   unsigned answered_ = 0;          // commands answered on this connection
   Job job_;
   JobRegistration registration_;
+  std::unique_ptr<DdmRecordAccess> records_;  // once signed on
 };
 
 // A reply message of `codePoint` holding only its severity code.

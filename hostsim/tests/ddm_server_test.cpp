@@ -6,8 +6,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "hostsim/tests/ddm_test_bytes.h"
-#include "hostsim/tests/host_fixture.h"
+#include "hostsim/tests/ddm_fixture.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim::testing {
@@ -20,29 +19,12 @@ Bytes excsatReply(std::uint8_t format, std::uint16_t level = 5) {
          hex("0008 1404 1440") + u16(level);
 }
 
-const Bytes kAccsecReply = hex("0010 d002 0002 000a 14ac 0006 11a2 0003");
-
 bool contains(const Bytes& haystack, const Bytes& needle) {
   return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) !=
          haystack.end();
 }
 
-class DdmServerTest : public HostFixture {
- protected:
-  std::unique_ptr<RawClient> connect() {
-    return std::make_unique<RawClient>(port(ServerKind::kDdm));
-  }
-
-  // A connection signed on as `user`: ACCSEC (correlation id 2) and SECCHK (3).
-  std::unique_ptr<RawClient> signedOn(const std::string& user = "ALICE",
-                                      const std::string& password = "SECRET") {
-    auto c = connect();
-    EXPECT_EQ(c->exchangeChain(accsecRequest(2)), kAccsecReply);
-    EXPECT_EQ(c->exchangeChain(secchkRequest(3, user, password)),
-              hex("0015 d002 0003 000f 1219 0006 1149 0000 0005 11a4 00"));
-    return c;
-  }
-};
+using DdmServerTest = DdmFixture;
 
 TEST_F(DdmServerTest, SignOnAnswersByTheCredentials) {
   host->faults().add("server=ddm user=BOB refuse=16/1");

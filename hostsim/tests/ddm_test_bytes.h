@@ -32,10 +32,10 @@ inline Bytes dss(std::uint8_t format, std::uint16_t correlation, const Bytes& bo
          body;
 }
 
-// A request DSS of any size, sent as a workstation does: longer than 0x7FFF bytes, everything
-// after its length field goes in segments of 0x7FFD bytes, all but the last marked continued.
-inline Bytes segmentedRequest(std::uint16_t correlation, const Bytes& body) {
-  Bytes whole = Bytes{0xD0, 0x01} + u16(correlation) + body;
+// A DSS of any size, sent as a workstation does: longer than 0x7FFF bytes, everything after its
+// length field goes in segments of 0x7FFD bytes, all but the last marked continued.
+inline Bytes segmentedDss(std::uint8_t format, std::uint16_t correlation, const Bytes& body) {
+  Bytes whole = Bytes{0xD0, format} + u16(correlation) + body;
   if (whole.size() + 2 <= 0x7FFF) return u16(static_cast<std::uint16_t>(whole.size() + 2)) + whole;
   Bytes out;
   for (std::size_t at = 0; at < whole.size(); at += 0x7FFD) {
@@ -46,6 +46,10 @@ inline Bytes segmentedRequest(std::uint16_t correlation, const Bytes& body) {
                 whole.begin() + static_cast<std::ptrdiff_t>(at + n));
   }
   return out;
+}
+
+inline Bytes segmentedRequest(std::uint16_t correlation, const Bytes& body) {
+  return segmentedDss(0x01, correlation, body);
 }
 
 // EXCSAT as the workstation sends it over TCP/IP ("LMRG Client", "Version 2.00", manager level
