@@ -8,6 +8,7 @@
 #include "hostsim/file_information.h"
 #include "hostsim/host_job_answers.h"
 #include "hostsim/host_text.h"
+#include "hostsim/record_file.h"
 #include "hostsim/run_length.h"
 #include "hostsim/user_spaces.h"
 #include "platform/base/byte_order.h"

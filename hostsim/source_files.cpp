@@ -7,13 +7,15 @@
 
 #include "hostsim/data_files.h"
 #include "hostsim/host_model.h"
+#include "hostsim/record_file.h"
 
 namespace merl::hostsim {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kFileSettings = "_file.conf";
+constexpr const char* kFileSettings = "source.conf";
+constexpr const char* kDatabaseFileSettings = "file.conf";
 // A record holds at least its sequence number, its date and one byte of data.
 constexpr unsigned long kMinRecordLength = 13;
 
@@ -44,7 +46,9 @@ void SourceFiles::load(const fs::path& librariesDir) {
     if (!lib.is_directory() || library.empty()) continue;
     for (const auto& dir : fs::directory_iterator(lib.path())) {
       const std::string name = hostName(dir.path().filename().string());
-      if (!dir.is_directory() || name.empty()) continue;
+      if (!dir.is_directory() || name.empty() || fs::exists(dir.path() / kDatabaseFileSettings)) {
+        continue;
+      }
       FileSlot slot;
       slot.file.library = library;
       slot.file.name = name;

@@ -2,13 +2,14 @@
 // The source files of the simulated host and their members. In the data directory a source file
 // is a directory in its library's directory, and each member one file in it:
 //
-//   DIR/libraries/LIB/FILE/NAME.TYPE   a member NAME of type TYPE (NAME alone: no type), its
-//                                      records in the text form of source_member.h; its last
-//                                      change is the file's modification time
-//   DIR/libraries/LIB/FILE/_file.conf  optional: "rcdlen 92" (the record length: 12 bytes of
-//                                      sequence number and date, then the data), "text ..."
-//                                      (the file's description), "member NAME ..." (a member's)
+//   DIR/libraries/LIB/FILE/NAME.TYPE    a member NAME of type TYPE (NAME alone: no type), its
+//                                       records in the text form of source_member.h; its last
+//                                       change is the file's modification time
+//   DIR/libraries/LIB/FILE/source.conf  optional: "rcdlen 92" (the record length: 12 bytes of
+//                                       sequence number and date, then the data), "text ..."
+//                                       (the file's description), "member NAME ..." (a member's)
 //
+// A directory holding file.conf is a database file (record_file.h), not a source file.
 // Names of libraries, files, members and types are host names, upper-cased; entries with other
 // names are passed over. A member's records are read when it is first used, in the host's CCSID
 // of that moment. A member that a client changes is written back at once. Thread safe: every
@@ -45,7 +46,7 @@ struct MemberPut {
 
 class SourceFiles {
  public:
-  // Finds the source files under DIR/libraries and reads their _file.conf. Throws
+  // Finds the source files under DIR/libraries and reads their source.conf. Throws
   // std::runtime_error for a file that cannot be read, a setting that makes no sense or a
   // member that is there twice.
   void load(const std::filesystem::path& librariesDir);

@@ -29,8 +29,6 @@ struct SourceRecord {
 };
 
 inline constexpr std::uint32_t kMaxSequence = 999999;
-// The longest record a source file may have: 12 bytes of sequence number and date, then data.
-inline constexpr std::size_t kMaxRecordLength = 32766;
 
 // The sequence number of a record the host numbers after one numbered `previous` (0 before the
 // first record): 1.00 higher, or 0.01 higher where that would pass 9999.99, which stays the

@@ -34,7 +34,7 @@ struct FuzzJob {
     dir = ::mkdtemp(pattern.data());
     fs::create_directories(dir / "libraries/MYLIB/QTXTSRC");
     fs::create_directories(dir / "libraries/MYLIB/QCLSRC");
-    writeAtomically(dir / "libraries/MYLIB/QTXTSRC/_file.conf", "text Texts\nmember HELLO Hi\n");
+    writeAtomically(dir / "libraries/MYLIB/QTXTSRC/source.conf", "text Texts\nmember HELLO Hi\n");
     writeAtomically(dir / "libraries/MYLIB/QTXTSRC/HELLO.TXT", "000100231001Hello\nworld\n");
     writeAtomically(dir / "libraries/MYLIB/QCLSRC/A.CLP", "PGM\nENDPGM\n");
     model = std::make_unique<HostModel>(dir);

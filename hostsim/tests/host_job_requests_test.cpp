@@ -53,7 +53,7 @@ class HostJobRequestsTest : public ::testing::Test {
     for (const char* d : {"MYLIB/QTXTSRC", "MYLIB/QCLSRC", "OTHER"}) {
       fs::create_directories(dir_ / "libraries" / d);
     }
-    seed("MYLIB/QTXTSRC/_file.conf", "text Text members\nmember HELLO Greeting\n");
+    seed("MYLIB/QTXTSRC/source.conf", "text Text members\nmember HELLO Greeting\n");
     seed("MYLIB/QTXTSRC/HELLO.TXT", "000100231001Hello\n000200231002  x  \n");
     for (const char* m : {"A.CLP", "AB.CLP", "B.CLP"}) seed(std::string("MYLIB/QCLSRC/") + m, "");
     model_ = std::make_unique<HostModel>(dir_);

@@ -42,7 +42,7 @@ SourceRecord record(std::uint32_t sequence, std::uint32_t date, Bytes data) {
 }
 
 TEST_F(SourceFilesTest, ReadsFilesAndMembersOfTheDataDirectory) {
-  write(file("_file.conf"), "rcdlen 112\ntext Text members\nmember hello Greets the world\n");
+  write(file("source.conf"), "rcdlen 112\ntext Text members\nmember hello Greets the world\n");
   write(file("hello.txt"),
         "000150231001First\r\n"
         "second, numbered after the first\n"
@@ -52,6 +52,9 @@ TEST_F(SourceFilesTest, ReadsFilesAndMembersOfTheDataDirectory) {
   write(file("not.a.member"), "x");  // not a host name: passed over
   write(file("LEFT.TXT.tmp"), "x");  // a write that did not finish
   fs::create_directories(dir_ / "libraries" / "mylib" / "not a file");
+  fs::create_directories(dir_ / "libraries" / "mylib" / "records");  // a database file
+  write("libraries/mylib/records/file.conf", "record-length 10\n");
+  write("libraries/mylib/records/records", "");
 
   HostModel model(dir_);
   const SourceFiles& sources = model.sourceFiles();
@@ -60,6 +63,9 @@ TEST_F(SourceFilesTest, ReadsFilesAndMembersOfTheDataDirectory) {
   EXPECT_EQ(f->recordLength, 112u);
   EXPECT_EQ(f->text, "Text members");
   ASSERT_EQ(sources.files("MYLIB").size(), 1u);
+  EXPECT_TRUE(model.recordFile("MYLIB", "RECORDS"));
+  EXPECT_THROW(model.createRecordFile("MYLIB", "QTXTSRC", {20, std::nullopt}),
+               std::invalid_argument);  // a source file has the name
   EXPECT_TRUE(sources.files("QGPL").empty());
 
   auto members = sources.members("MYLIB", "QTXTSRC");
@@ -87,10 +93,10 @@ TEST_F(SourceFilesTest, ReadsFilesAndMembersOfTheDataDirectory) {
 
 TEST_F(SourceFilesTest, SettingsThatMakeNoSenseAreRefused) {
   for (const char* conf : {"rcdlen 12\n", "rcdlen 40000\n", "rcdlen many\n", "colour red\n"}) {
-    write(file("_file.conf"), conf);
+    write(file("source.conf"), conf);
     EXPECT_THROW(HostModel{dir_}, std::runtime_error) << conf;
   }
-  fs::remove(dir_ / file("_file.conf"));
+  fs::remove(dir_ / file("source.conf"));
   write(file("A.TXT"), "");
   write(file("a.clp"), "");
   EXPECT_THROW(HostModel{dir_}, std::runtime_error);  // member A twice
