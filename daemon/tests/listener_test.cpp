@@ -307,18 +307,20 @@ TEST_F(ListenerTest, ARefusalHoldsTheListenerForThePause) {
   auto second = connect();  // waits in the backlog
   ASSERT_TRUE(first && second);
 
-  const auto refused = merl::hostsim::identify(*first, goldenFields(), 1);
-  const auto repliedAt = Clock::now();
-  EXPECT_EQ(refused, Identification::kMismatch);
+  // Taken before the exchange, so that the pause, which starts after it, lies within.
+  const auto startedAt = Clock::now();
+  EXPECT_EQ(merl::hostsim::identify(*first, goldenFields(), 1), Identification::kMismatch);
   auto secondReply = std::async(std::launch::async, [&] {
     auto fields = goldenFields();
     fields.systemName = "SYSB";
-    return merl::hostsim::identify(*second, fields, 1);
+    const auto identification = merl::hostsim::identify(*second, fields, 1);
+    return std::pair(identification, Clock::now());
   });
   EXPECT_TRUE(first->waitForClose());
-  EXPECT_GE(Clock::now() - repliedAt, kPause);
-  EXPECT_EQ(secondReply.get(), Identification::kAccepted);
-  EXPECT_GE(Clock::now() - repliedAt, kPause);
+  EXPECT_GE(Clock::now() - startedAt, kPause);
+  const auto [identification, repliedAt] = secondReply.get();
+  EXPECT_EQ(identification, Identification::kAccepted);
+  EXPECT_GE(repliedAt - startedAt, kPause);
   EXPECT_TRUE(second->waitForClose());
   EXPECT_TRUE(traced("TcpDaemon", "Connection ended."));
 }
