@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "hostsim/host_job_connection.h"
+#include "hostsim/job_faults.h"
 
 namespace merl::hostsim {
 
@@ -38,15 +39,6 @@ struct SignatureFields {
   std::string serialNumber;
   std::string model;
   std::string release;  // "V7R3M0"
-};
-
-// What the job sends wrong, for tests of the daemon's signature check.
-struct SignatureFaults {
-  std::optional<std::size_t> length;        // the record cut or zero-padded to this length
-  std::optional<std::uint16_t> magic;       // in place of FF 42
-  std::optional<std::uint8_t> requestType;  // in place of the job's own
-  bool silent = false;                      // send nothing after connecting; wait for the close
-  bool withholdReplyAck = false;            // do not acknowledge the reply's chunk
 };
 
 // The signature record before scrambling.

@@ -22,6 +22,7 @@
 #include "daemon/tests/daemon_output.h"
 #include "daemon/tests/loopback_client.h"
 #include "hostsim/host_job_connection.h"
+#include "hostsim/host_sim.h"
 #include "hostsim/job_signature.h"
 #include "platform/ui/scripted_logon_prompt.h"
 
@@ -436,6 +437,37 @@ TEST_F(ListenerTest, TheDumpsShowTheRecordScrambledThenUnscrambled) {
   ASSERT_GE(lines.size(), fields.size());
   EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<long>(fields.size()), lines.end()),
             fields);
+}
+
+// The simulated host's STRMERL job against a daemon that requires the system name SYSA: a host
+// named SYSB is refused after the pause, one named SYSA is handed to the STRMERL thread.
+TEST_F(ListenerTest, StrmerlJobsOfTheSimulatedHostAreCheckedBySystemName) {
+  setRequired(tcpDaemonConfig.requiredSystemName, "SYSA");
+  start(500ms);
+  const struct {
+    const char* system;
+    merl::hostsim::StrmerlEnd end;
+    bool threadStarted;
+  } cases[] = {
+      {"SYSB", merl::hostsim::StrmerlEnd::kRefused, false},
+      {"SYSA", merl::hostsim::StrmerlEnd::kLost, true},  // the thread ends it for now
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.system);
+    output_.clear();
+    merl::hostsim::HostSimOptions options;
+    options.daemonAddress = "127.0.0.1";
+    options.daemonPort = port_;
+    merl::hostsim::HostSim host(options);
+    host.model().setIdentity({c.system, "10ABCDE", "720"});
+    merl::hostsim::StrmerlOptions job;
+    job.serverName = "SRV1";
+    const auto& strmerl = host.startStrmerl(job);
+    ASSERT_TRUE(strmerl.waitForEnd(10s));
+    EXPECT_EQ(strmerl.end(), c.end) << strmerl.endLine();
+    EXPECT_TRUE(output_.waitForTrace("TcpDaemon", "Waiting for a connection...", 10s));
+    EXPECT_EQ(traced("TcpMERLServer", "Starting."), c.threadStarted);
+  }
 }
 
 // The record's end may come as an empty DONE of its own: the signature is whole all the same,

@@ -14,6 +14,7 @@
 #include "common/signature_scramble.h"
 #include "hostsim/job_signature.h"
 #include "hostsim/tests/raw_client.h"
+#include "platform/testing/framing_peer.h"
 
 namespace merl::hostsim::testing {
 namespace {
@@ -44,25 +45,11 @@ class HostJobConnectionTest : public ::testing::Test {
     if (daemon_ >= 0) ::close(daemon_);
   }
 
-  void send(const Bytes& bytes) const {
-    ASSERT_EQ(::send(daemon_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
-              static_cast<ssize_t>(bytes.size()));
-  }
-  // Exactly `size` bytes, or fewer when the job closed or 5 s passed.
+  void send(const Bytes& bytes) const { merl::testing::FramingPeer(daemon_).send(bytes); }
   Bytes receive(std::size_t size) const {
-    Bytes bytes(size);
-    std::size_t got = 0;
-    while (got < size) {
-      pollfd p{daemon_, POLLIN, 0};
-      if (::poll(&p, 1, 5000) != 1) break;
-      const ssize_t n = ::recv(daemon_, bytes.data() + got, size - got, 0);
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    bytes.resize(got);
-    return bytes;
+    return merl::testing::FramingPeer(daemon_).receive(size, 5s);
   }
-  void expect(const Bytes& bytes) const { EXPECT_EQ(receive(bytes.size()), bytes); }
+  void expect(const Bytes& bytes) const { merl::testing::FramingPeer(daemon_).expect(bytes); }
   // Nothing more arrives before the job closes or 300 ms pass.
   void expectNothing() const {
     pollfd p{daemon_, POLLIN, 0};
