@@ -170,8 +170,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       cl.options.logFile = v;
     } else if (a == "--daemon") {
       const auto colon = v.rfind(':');
-      if (colon == std::string::npos || colon == 0 ||
-          !parseInt(v.substr(colon + 1), 1, 65535, n))
+      if (colon == std::string::npos || colon == 0 || !parseInt(v.substr(colon + 1), 1, 65535, n))
         return refuse("--daemon: '" + v + "' is not ADDRESS:PORT");
       cl.options.daemonAddress = v.substr(0, colon);
       cl.options.daemonPort = static_cast<std::uint16_t>(n);
@@ -181,7 +180,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         return refuse("--strmerl: '" + v + "' is not a server name of 1 to 8 characters");
       servers.push_back(name);
     } else if (a == "--job-user") {
-      if (!isValidHostName(upperCase(v))) return refuse("--job-user: '" + v + "' is not a user name");
+      if (!isValidHostName(upperCase(v)))
+        return refuse("--job-user: '" + v + "' is not a user name");
       job.jobUser = upperCase(v);
     } else if (a == "--job-ccsid") {
       if (!parseInt(v, 1, 65535, n) ||
@@ -191,8 +191,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     } else if (a == "--release") {
       unsigned v0 = 0, r = 0, m = 0;
       char end = 0;
-      if (std::sscanf(v.c_str(), "%u.%u.%u%c", &v0, &r, &m, &end) != 3 || v0 > 9 || r > 9 ||
-          m > 9)
+      if (std::sscanf(v.c_str(), "%u.%u.%u%c", &v0, &r, &m, &end) != 3 || v0 > 9 || r > 9 || m > 9)
         return refuse("--release: '" + v + "' is not V.R.M (each 0 to 9)");
       job.release = {static_cast<std::uint8_t>(v0), static_cast<std::uint8_t>(r),
                      static_cast<std::uint8_t>(m)};

@@ -15,8 +15,8 @@ namespace merl::hostsim {
 
 struct CommandLine {
   HostSimOptions options;
-  bool servers = false;               // --listen, --port-offset and --data were given
-  std::vector<StrmerlOptions> jobs;   // one per --strmerl, each with the job options
+  bool servers = false;              // --listen, --port-offset and --data were given
+  std::vector<StrmerlOptions> jobs;  // one per --strmerl, each with the job options
   bool help = false;
   std::string error;  // not empty: the arguments were refused, for this reason
 };

@@ -2,10 +2,10 @@
 
 #include <array>
 #include <fstream>
-#include <utility>
-#include <vector>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "hostsim/host_model.h"
 #include "hostsim/parse_number.h"
@@ -156,8 +156,7 @@ FaultRule parseFaultRule(std::string_view text) {
     rule.jobFaults.dropAfter = std::exchange(rule.dropAfter, std::nullopt);
     effect = jobEffect || rule.jobFaults.dropAfter.has_value();
   } else if (jobEffect) {
-    throw std::invalid_argument("fault rule: job words need job=NAME: '" + std::string(text) +
-                                "'");
+    throw std::invalid_argument("fault rule: job words need job=NAME: '" + std::string(text) + "'");
   }
   if (!effect)
     throw std::invalid_argument("fault rule without an effect: '" + std::string(text) + "'");

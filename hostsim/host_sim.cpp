@@ -123,7 +123,8 @@ StrmerlJob& HostSim::startStrmerl(StrmerlOptions options,
   }
   options.faults = faults_.jobFaults(options.serverName);
   std::lock_guard lock(jobsMutex_);
-  jobs_.push_back(std::make_unique<StrmerlJob>(model_, *log_, std::move(options), std::move(ended)));
+  jobs_.push_back(
+      std::make_unique<StrmerlJob>(model_, *log_, std::move(options), std::move(ended)));
   return *jobs_.back();
 }
 

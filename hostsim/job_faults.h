@@ -21,12 +21,12 @@ struct SignatureFaults {
 // A STRMERL host server job.
 struct StrmerlFaults {
   SignatureFaults signature;
-  bool noHandshake = false;                         // go on to serving without a handshake
-  std::optional<std::size_t> handshakeLength;       // the handshake cut to this (0: empty)
+  bool noHandshake = false;                            // go on to serving without a handshake
+  std::optional<std::size_t> handshakeLength;          // the handshake cut to this (0: empty)
   std::optional<std::array<std::uint8_t, 4>> release;  // the handshake's release bytes
-  bool silentOnRequest = false;    // answer nothing to the first request; wait for the close
+  bool silentOnRequest = false;       // answer nothing to the first request; wait for the close
   std::optional<unsigned> dropAfter;  // close after this many answer records
-  bool wrongAck = false;        // acknowledge the first chunk of the first request as 01 FE
+  bool wrongAck = false;              // acknowledge the first chunk of the first request as 01 FE
   bool oversizedChunk = false;  // send the first answer as a chunk that announces 32,769 bytes
 };
 

@@ -3,7 +3,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <utility>
 
 #include "hostsim/host_job_connection.h"
 #include "hostsim/host_job_requests.h"
@@ -29,12 +29,6 @@ Job makeJob(HostModel& model, const StrmerlOptions& options) {
   Job job = startJob(model, profile, upperCase(options.serverName).substr(0, 10));
   if (options.jobCcsid) job.ccsid = *options.jobCcsid;
   return job;
-}
-
-std::string jobNumber(const Job& job) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%06u", job.number % 1000000);
-  return text;
 }
 
 bool isEndRecord(const std::vector<std::uint8_t>& record) {
@@ -113,6 +107,7 @@ void StrmerlJob::finish(StrmerlEnd end, const std::string& detail) {
 }
 
 void StrmerlJob::run() {
+  const JobRegistration registration(model_, job_);  // an active job of the host while it runs
   const StrmerlFaults& faults = options_.faults;
   std::string error;
   auto connection = HostJobConnection::connect(options_.daemonAddress, options_.daemonPort,
@@ -125,7 +120,7 @@ void StrmerlJob::run() {
                                upperCase(options_.merlPassword),
                                job_.user,
                                job_.name,
-                               jobNumber(job_),
+                               job_.numberText(),
                                system.name,
                                system.serialNumber,
                                system.model,
@@ -139,14 +134,14 @@ void StrmerlJob::run() {
   if (!faults.noHandshake) {
     HandshakeFields handshake;
     handshake.serverName = options_.serverName;
-    handshake.release = faults.release.value_or(
-        std::array<std::uint8_t, 4>{options_.release[0], options_.release[1], options_.release[2], 0});
+    handshake.release = faults.release.value_or(std::array<std::uint8_t, 4>{
+        options_.release[0], options_.release[1], options_.release[2], 0});
     handshake.interactive = options_.interactive;
     handshake.hostUser = job_.user;
     handshake.serialNumber = system.serialNumber;
     handshake.ccsid = job_.textCcsid();
     handshake.ptfStamps = kPtfStamps;
-    handshake.qualifiedJobName = jobNumber(job_) + "/" + job_.user + "/" + job_.name;
+    handshake.qualifiedJobName = job_.numberText() + "/" + job_.user + "/" + job_.name;
     auto record = handshakeRecord(handshake);
     if (faults.handshakeLength) record.resize(*faults.handshakeLength);
     if (!connection->sendRecord(record)) {
@@ -175,7 +170,8 @@ StrmerlEnd StrmerlJob::serve(HostJobConnection& connection, std::string& detail)
       detail = "ended by the end record";
       return StrmerlEnd::kEndRecord;
     }
-    if (log_.enabled()) log("received " + std::to_string(record.size()) + " bytes\n" + hexDump(record));
+    if (log_.enabled())
+      log("received " + std::to_string(record.size()) + " bytes\n" + hexDump(record));
     if (faults.silentOnRequest) {
       connection.waitForClose();
       detail = "stayed silent on a request (fault)";

@@ -36,11 +36,11 @@ class HostModel;
 class SimLog;
 
 struct StrmerlOptions {
-  std::string serverName;  // as written into the handshake; the job's name too
+  std::string serverName;     // as written into the handshake; the job's name too
   std::string daemonAddress;  // the workstation daemon's address and port
   std::uint16_t daemonPort = 0;
-  std::string jobUser = "QUSER";           // a user of the model, or a fresh profile
-  std::optional<std::uint16_t> jobCcsid;   // in place of the user's (or the system's)
+  std::string jobUser = "QUSER";          // a user of the model, or a fresh profile
+  std::optional<std::uint16_t> jobCcsid;  // in place of the user's (or the system's)
   std::array<std::uint8_t, 3> release{4, 4, 0};
   bool interactive = false;
   std::string merlUser;  // sent upper-cased

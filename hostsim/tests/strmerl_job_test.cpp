@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "hostsim/data_files.h"
 #include "hostsim/host_sim.h"
 #include "hostsim/tests/raw_client.h"
 #include "hostsim/tests/scripted_daemon.h"
+#include "platform/testing/test_directory.h"
 
 namespace merl::hostsim::testing {
 namespace {
@@ -57,9 +60,9 @@ class StrmerlJobTest : public ::testing::Test {
 };
 
 TEST_F(StrmerlJobTest, SignatureAndHandshakeByteForByte) {
-  const Bytes stamps = place(place(place(Bytes(256, 0), 72, hex("07D4 03 0F 09 1E 00")), 79,
-                                   hex("07D5 06 01 0C 00 00")),
-                             112, hex("07D6 0B 14 12 2D 1E"));
+  const Bytes stamps = place(
+      place(place(Bytes(256, 0), 72, hex("07D4 03 0F 09 1E 00")), 79, hex("07D5 06 01 0C 00 00")),
+      112, hex("07D6 0B 14 12 2D 1E"));
   const struct {
     const char* name;
     const char* server;
@@ -68,26 +71,22 @@ TEST_F(StrmerlJobTest, SignatureAndHandshakeByteForByte) {
     Bytes handshake;
   } cases[] = {
       // MERLUSR, PASSW0RD, QUSER, SRV1, 000001, SIMHOST, 10SIM00, 720, V7R3M0.
-      {"defaults: a user the model does not know, the system CCSID",
-       "SRV1",
+      {"defaults: a user the model does not know, the system CCSID", "SRV1",
        [](HostModel&, StrmerlOptions& o) {
          o.merlUser = "merlusr";
          o.merlPassword = "passw0rd";
        },
-       hex("FF 42 01") + field("D4C5D9D3E4E2D9") + field("D7C1E2E2E6F0D9C4") +
-           field("D8E4E2C5D9") + field("E2D9E5F1") + field("F0F0F0F0F0F1") +
-           field("E2C9D4C8D6E2E3") + field("F1F0E2C9D4F0F0") + field("F7F2F0") +
-           field("E5F7D9F3D4F0") +
-           Bytes(128, 0),
+       hex("FF 42 01") + field("D4C5D9D3E4E2D9") + field("D7C1E2E2E6F0D9C4") + field("D8E4E2C5D9") +
+           field("E2D9E5F1") + field("F0F0F0F0F0F1") + field("E2C9D4C8D6E2E3") +
+           field("F1F0E2C9D4F0F0") + field("F7F2F0") + field("E5F7D9F3D4F0") + Bytes(128, 0),
        place(place(place(place(place(place(place(stamps, 0, hex("E2D9E5F1 40404040")), 8,
-                                                hex("F6F0F0")),
-                                          11, hex("04040000")),
-                                    32, hex("D8E4E2C5D9 4040404040")),
-                              42, hex("F1F0E2C9D4F0F0 404040404040404040")),
-                        69, hex("0025")),
+                                           hex("F6F0F0")),
+                                     11, hex("04040000")),
+                               32, hex("D8E4E2C5D9 4040404040")),
+                         42, hex("F1F0E2C9D4F0F0 404040404040404040")),
+                   69, hex("0025")),
              119, hex("F0F0F0F0F0F1 61 D8E4E2C5D9 61 E2D9E5F1 404040404040404040"))},
-      {"a known user with CCSID 273, release 3.1.1, interactive, the system's identity",
-       "EDIT2",
+      {"a known user with CCSID 273, release 3.1.1, interactive, the system's identity", "EDIT2",
        [](HostModel& model, StrmerlOptions& o) {
          UserProfile alice;
          alice.name = "ALICE";
@@ -102,15 +101,14 @@ TEST_F(StrmerlJobTest, SignatureAndHandshakeByteForByte) {
        },
        hex("FF 42 01") + field("E3D6D4") + field("E7E8E9") + field("C1D3C9C3C5") +
            field("C5C4C9E3F2") + field("F0F0F0F0F0F1") + field("E2E8E2C1") +
-           field("F1F0C1C2C3C4C5") + field("F8F2F0") + field("E5F7D9F3D4F0") +
-           Bytes(128, 0),
+           field("F1F0C1C2C3C4C5") + field("F8F2F0") + field("E5F7D9F3D4F0") + Bytes(128, 0),
        place(place(place(place(place(place(place(place(stamps, 0, hex("C5C4C9E3F2 404040")), 8,
-                                                      hex("F6F0F0")),
-                                                11, hex("03010100")),
-                                          17, hex("01")),
-                                    32, hex("C1D3C9C3C5 4040404040")),
-                              42, hex("F1F0C1C2C3C4C5 404040404040404040")),
-                        69, hex("0111")),
+                                                 hex("F6F0F0")),
+                                           11, hex("03010100")),
+                                     17, hex("01")),
+                               32, hex("C1D3C9C3C5 4040404040")),
+                         42, hex("F1F0C1C2C3C4C5 404040404040404040")),
+                   69, hex("0111")),
              119, hex("F0F0F0F0F0F1 61 C1D3C9C3C5 61 C5C4C9E3F2 4040404040404040"))},
   };
   for (const auto& c : cases) {
@@ -176,6 +174,66 @@ TEST_F(StrmerlJobTest, EveryRecordGetsOneAnswerEndedByAnEmptyRecord) {
   peer.sendRecord(hex("FF 01"));
   expectEnd(job, StrmerlEnd::kEndRecord);
   EXPECT_TRUE(peer.closed());
+}
+
+// Gets and puts of members of the host model, record by record.
+TEST_F(StrmerlJobTest, GetsAndPutsAreAnsweredRecordByRecord) {
+  const auto dir = merl::testing::freshTestDirectory("strmerl-");
+  std::filesystem::create_directories(dir / "libraries/MYLIB/QTXTSRC");
+  writeAtomically(dir / "libraries/MYLIB/QTXTSRC/source.conf", "member HELLO Greeting\n");
+  writeAtomically(dir / "libraries/MYLIB/QTXTSRC/HELLO.TXT",
+                  "000100231001Hello\n000200231002  x  \n");
+  HostSimOptions o;
+  o.dataDir = dir;
+  o.daemonAddress = "127.0.0.1";
+  o.daemonPort = daemon.port();
+  host = std::make_unique<HostSim>(o);
+  StrmerlJob& job = start("SRV1");
+  FramingPeer peer(-1);
+  daemon.acceptJob(&peer);
+
+  // {1,1}: options 0, mode 0, LL name, an empty second name.
+  const Bytes getHello =
+      hex("0001 0001 00000000 00 0014") + ebcdic("MYLIB/QTXTSRC(HELLO)") + hex("0000");
+  const std::vector<Bytes> helloAnswer = {
+      hex("0001 0001 00 000000 0000 00000000"),
+      hex("0011") + ebcdic("000100231001Hello"),
+      hex("0011") + ebcdic("000200231002  x  "),
+      hex("FFFF 0000"),
+      {},
+  };
+  peer.sendRecord(getHello);
+  for (const Bytes& record : helloAnswer) EXPECT_EQ(peer.receiveRecord(), record);
+
+  // The same get, its answer left half read until the next request comes.
+  peer.sendRecord(getHello);
+  EXPECT_EQ(peer.receiveRecord(), helloAnswer[0]);
+  std::this_thread::sleep_for(300ms);
+  for (std::size_t i = 1; i < helloAnswer.size(); ++i) peer.receiveRecord();
+
+  // {1,3} as the request alone (options, mode, LL name, LL format text, an empty stamp), then a
+  // record holding the member's records and the end FF FF.
+  peer.sendRecord(hex("0001 0003 00000000 00 0012") + ebcdic("MYLIB/QTXTSRC(NEW)") + hex("0010") +
+                  ebcdic("RECFM=F LRECL=92") + hex("0000"));
+  EXPECT_EQ(peer.receiveRecord(), Bytes{});  // unfinished: the empty record alone
+  peer.sendRecord(hex("0011") + ebcdic("000100240101First") + hex("0011") +
+                  ebcdic("000200240102Other") + hex("FFFF"));
+  const Bytes reply = peer.receiveRecord();
+  ASSERT_GE(reply.size(), 14u);
+  EXPECT_EQ(Bytes(reply.begin(), reply.begin() + 14), hex("0001 0003 00 000000 0000 00000000"));
+  EXPECT_EQ(peer.receiveRecord(), Bytes{});
+
+  const Bytes getNew =
+      hex("0001 0001 00000000 00 0012") + ebcdic("MYLIB/QTXTSRC(NEW)") + hex("0000");
+  peer.sendRecord(getNew);
+  EXPECT_EQ(peer.receiveRecord(), helloAnswer[0]);
+  EXPECT_EQ(peer.receiveRecord(), hex("0011") + ebcdic("000100240101First"));
+  EXPECT_EQ(peer.receiveRecord(), hex("0011") + ebcdic("000200240102Other"));
+  EXPECT_EQ(peer.receiveRecord(), hex("FFFF 0000"));
+  EXPECT_EQ(peer.receiveRecord(), Bytes{});
+
+  peer.sendRecord(hex("FF 01"));
+  expectEnd(job, StrmerlEnd::kEndRecord);
 }
 
 TEST_F(StrmerlJobTest, FaultsAsTheDaemonSeesThem) {
