@@ -391,14 +391,19 @@ TEST_F(ListenerTest, ATakenPortShowsNothingAndTheListenerIdles) {
   ::close(taken);
 }
 
-TEST_F(ListenerTest, TheDumpsShowTheRecordScrambledThenUnscrambled) {
+TEST_F(ListenerTest, AnnouncedConnectionsAndTheDumpsOfTheRecord) {
   ipSetTraceMask(kTraceLevelD);
   tcpDaemonConfig.dumpTrace = 1;
+  tcpDaemonConfig.announce = 1;
   start();
   auto connection = connect();
   ASSERT_NE(connection, nullptr);
   EXPECT_EQ(merl::hostsim::identify(*connection, goldenFields(), 1), Identification::kAccepted);
   EXPECT_TRUE(connection->waitForClose());
+  const auto shown = boxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].first, 4021u);
+  EXPECT_NE(shown[0].second.find("127.0.0.1"), std::string::npos);
 
   // The bytes of the dump under a heading: the hex digits between the bars of each row.
   auto dumped = [&](const std::string& heading) {
