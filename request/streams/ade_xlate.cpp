@@ -71,11 +71,9 @@ uint16_t AdeXlate(uint16_t flags, const char* source, char* target, int16_t leng
 }
 
 uint16_t adeXlateInPlace1(char* buffer, int16_t length, XCB* xcb) {
-  uint16_t outLength = fieldCapacity(buffer, length);
-  return AdeXlate(1, buffer, buffer, length, &outLength, xcb);
+  return translateInPlace(AdeXlate, 1, buffer, length, xcb);
 }
 
 uint16_t adeXlateInPlace0(char* buffer, int16_t length, XCB* xcb) {
-  uint16_t outLength = fieldCapacity(buffer, length);
-  return AdeXlate(0, buffer, buffer, length, &outLength, xcb);
+  return translateInPlace(AdeXlate, 0, buffer, length, xcb);
 }

@@ -100,11 +100,9 @@ uint16_t VDEXlate(uint16_t flags, const char* source, char* target, int16_t leng
 }
 
 uint16_t vdeXlateInPlace1(char* buffer, int16_t length, XCB* xcb) {
-  uint16_t outLength = fieldCapacity(buffer, length);
-  return VDEXlate(1, buffer, buffer, length, &outLength, xcb);
+  return translateInPlace(VDEXlate, 1, buffer, length, xcb);
 }
 
 uint16_t vdeXlateInPlace0(char* buffer, int16_t length, XCB* xcb) {
-  uint16_t outLength = fieldCapacity(buffer, length);
-  return VDEXlate(0, buffer, buffer, length, &outLength, xcb);
+  return translateInPlace(VDEXlate, 0, buffer, length, xcb);
 }

@@ -5,14 +5,24 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "platform/base/load_by_name.h"
 #include "request/ktxcreq.h"
 #include "request/testing/fake_daemon_path.h"
 
+// The run-time and the utility library each carry (and export) the platform's exception classes,
+// built from the same source; a process that loads both registers those globals twice.
+extern "C" const char* __asan_default_options() { return "detect_odr_violation=0"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static merl::request::testing::FakeDaemonPath daemon({"FUZZ"});
+  // The text library of the error reports stays loaded: the fuzzer counts coverage in it, and
+  // would lose track of a library that each report loads and unloads.
+  static auto* texts = new merl::LoadedLibrary("KTXCCRES");
+  if (!texts->loaded()) std::abort();
   if (size < 2) return 0;
   const std::uint8_t switches = data[0];
   const std::size_t capacity = data[1];
