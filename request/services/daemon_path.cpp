@@ -23,14 +23,19 @@ class NoDaemon final : public DaemonPath {
   }
 };
 
-NoDaemon noDaemon;
+// Never destroyed: threads may still translate while the process ends.
+DaemonPath& noDaemon() {
+  static NoDaemon* const theDefault = new NoDaemon;
+  return *theDefault;
+}
+
 std::atomic<DaemonPath*> current{nullptr};
 
 }  // namespace
 
 DaemonPath& daemonPath() {
   DaemonPath* path = current.load(std::memory_order_acquire);
-  return path ? *path : noDaemon;
+  return path ? *path : noDaemon();
 }
 
 DaemonPath* setDaemonPath(DaemonPath* path) {
