@@ -56,7 +56,12 @@ Options:
                              libraries/LIB/FILE/  a database file: file.conf ("record-length N",
                                               "key OFFSET LENGTH unique|duplicates") and
                                               records (per record number a state byte, 1 for
-                                              a record, then the record)
+                                              a record, then the record); without file.conf
+                                              a source file: each file NAME.TYPE in it a
+                                              member, one record a line ("SSSSSSDDDDDD"
+                                              sequence number and date first, or data alone),
+                                              and source.conf: "rcdlen N", "text ...",
+                                              "member NAME text ..."
                              faults           failures to show, one rule per line, e.g.
                                               "server=remote-command user=ALICE refuse=3/13",
                                               "server=central drop-after=2 times=1",
@@ -69,8 +74,8 @@ Options:
                                               code point out of the reply), "value=0x1440:4"
                                               (send 4 for a 2-byte value; 0x1440: the level
                                               after it), drop-after, delay-ms, truncate, shorten
-                           Password changes, new libraries and committed record changes are
-                           written back to it.
+                           Password changes, new libraries, committed record changes and
+                           changed members are written back to it.
   --user NAME:PASSWORD     a user for this run (repeatable); replaces the password of a user of
                            the data directory
   --ccsid N                the system CCSID (default: host.conf's, else 37)

@@ -6,7 +6,9 @@
 //   DIR/users/NAME         "password SECRET", "expired yes", "ccsid 273", "curlib MYLIB",
 //                          "liblist QGPL QTEMP MYLIB"
 //   DIR/libraries/NAME/    one directory per library
-//   DIR/libraries/LIB/FILE/  a database file (record_file.h): file.conf and records
+//   DIR/libraries/LIB/FILE/  a database file (record_file.h): file.conf and records; a
+//                          directory without file.conf is a source file with its members
+//                          (source_files.h)
 //
 // What clients change (passwords, new libraries) is written back at once. Without a data
 // directory the host lives in memory only. Thread safe: every member takes the model's lock.
@@ -24,6 +26,7 @@
 
 #include "hostsim/host_job.h"
 #include "hostsim/record_file.h"
+#include "hostsim/source_files.h"
 
 namespace merl::hostsim {
 
@@ -85,6 +88,10 @@ class HostModel {
   // Job numbers, 1 up.
   std::uint32_t nextJobNumber();
 
+  // The source files and their members, read and written in the system CCSID.
+  SourceFiles& sourceFiles() { return sources_; }
+  const SourceFiles& sourceFiles() const { return sources_; }
+
   // The active jobs (see JobRegistration): publishJob adds a copy of a job or replaces it (by its
   // number), endJob removes it; activeJob finds one by the parts of its qualified name.
   void publishJob(const Job& job);
@@ -106,6 +113,7 @@ class HostModel {
   std::map<std::pair<std::string, std::string>, std::shared_ptr<RecordFile>> recordFiles_;
   std::uint32_t jobNumber_ = 0;
   std::map<std::uint32_t, Job> activeJobs_;
+  SourceFiles sources_;  // has a lock of its own
 };
 
 }  // namespace merl::hostsim
