@@ -14,8 +14,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using wvcc::testing::errorLogCount;
 using wvcc::testing::errorLogLines;
+using wvcc::testing::messageLogCount;
 
 class FileEntries : public EntryFileServers {
  public:
@@ -119,9 +119,9 @@ TEST(EntryFileServers, LongLinesAreReadWhole) {
 TEST(EntryFileServers, LoadResultsAndMessages) {
   {
     FileEntries none("0");
-    const int before193 = errorLogCount("No definitions file");
+    const int before193 = messageLogCount(193);
     EXPECT_EQ(none.loadInputFile(), 1);
-    EXPECT_EQ(errorLogCount("No definitions file"), before193 + 1);
+    EXPECT_EQ(messageLogCount(193), before193 + 1);
   }
   {
     const auto linesBefore = errorLogLines().size();
@@ -134,9 +134,10 @@ TEST(EntryFileServers, LoadResultsAndMessages) {
   {
     // A directory opens but cannot be read: a read error before the end of the file.
     fs::create_directories(merl::merlHome() / "a-directory");
-    FileEntries directory((merl::merlHome() / "a-directory").string());
+    const std::string path = (merl::merlHome() / "a-directory").string();
+    FileEntries directory(path);
     EXPECT_EQ(directory.loadInputFile(), 0);
-    EXPECT_EQ(errorLogCount("a-directory"), 1);
+    EXPECT_EQ(messageLogCount(106, path.c_str()), 1);
     EXPECT_TRUE(directory.lastLoadIncomplete());
   }
   if (::geteuid() != 0) {
@@ -145,7 +146,7 @@ TEST(EntryFileServers, LoadResultsAndMessages) {
     FileEntries entries(locked.string());
     EXPECT_EQ(entries.loadInputFile(), 1);
     EXPECT_EQ(entries.getNextEntryKeyword(), "0");
-    EXPECT_EQ(errorLogCount("locked.txt"), 1);
+    EXPECT_EQ(messageLogCount(103, locked.c_str()), 1);
     EXPECT_TRUE(entries.lastLoadIncomplete());
   }
 }
