@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -114,6 +116,34 @@ TEST(EntryFileServers, LongLinesAreReadWhole) {
   const std::string content = "DEFINE_USER TEXT(" + longValue + ") A(1)\nDEFINE_FILE B(2)\n";
   EXPECT_EQ(readFileContent(content), "E DEFINE_USER\nF TEXT(" + longValue + ") = " + longValue +
                                           "\nF A(1) = 1\nE DEFINE_FILE\nF B(2) = 2\n");
+}
+
+// One unclosed "(" or a long run of words before a keyword: every word is looked at once.
+TEST(EntryFileServers, LargeFilesAreReadInLinearTime) {
+  std::string words, joined;
+  for (int i = 0; i < 200000; ++i) {
+    words += "w" + std::to_string(i % 10) + (i % 8 ? " " : "\n");
+    joined += "w" + std::to_string(i % 10) + " ";
+  }
+  const Case cases[] = {
+      {"a value never closed", "DEFINE_USER TEXT(" + words, "E DEFINE_USER\n"},
+      {"a value never closed before the next entry",
+       "DEFINE_USER TEXT(" + words + "DEFINE_FILE B(2)",
+       "E DEFINE_USER\nE DEFINE_FILE\nF B(2) = 2\n"},
+      {"words before the first keyword", words + "DEFINE_FILE B(2)",
+       "E " + joined + "DEFINE_FILE\nF B(2) = 2\n"},
+  };
+  // The processor time of this thread, so that a busy machine does not count.
+  auto cpuTime = [] {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+  };
+  for (const Case& c : cases) {
+    const auto start = cpuTime();
+    EXPECT_EQ(readFileContent(c.content), c.expected) << c.name;
+    EXPECT_LT(cpuTime() - start, std::chrono::seconds(1)) << c.name;
+  }
 }
 
 TEST(EntryFileServers, LoadResultsAndMessages) {
