@@ -4,7 +4,6 @@
 #include <new>
 #include <utility>
 
-#include "platform/base/merl_home.h"
 #include "runtime/host/definitions/alias_manager.h"
 #include "runtime/host/definitions/definition_file_save.h"
 #include "runtime/host/frame/error_log.h"
@@ -85,7 +84,7 @@ HostServerConnectionPool* DdmGlobal::hostServerConnectionPool() {
 std::shared_ptr<SecurityManager> DdmGlobal::securMgr() {
   std::lock_guard guard(creationLock());
   SecurityManagerSlot& slot = securityManagerSlot();
-  const wvcc::FileStamp now = wvcc::FileStamp::of(merl::nvkcomDir() / "GWQCSEC.TXT");
+  const wvcc::FileStamp now = wvcc::FileStamp::of(SecurityManager::logonFilePath());
   bool changed = false;
   if (slot.firstCall) {
     // A missing file is recorded as such, so that its first appearance counts as a change.

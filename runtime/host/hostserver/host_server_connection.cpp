@@ -465,24 +465,8 @@ int HostServerConnection::queryHostVersion(unsigned long* out) const {
 }
 
 void HostServerConnection::saveChangedPassword() noexcept {
-  // One save at a time in the process: each reads the logon file as the previous one left it,
-  // so that two connections ending at once do not lose one's change.
-  static std::mutex saving;
   try {
-    std::lock_guard guard(saving);
-    std::shared_ptr<SecurityManager> manager = DdmGlobal::securMgr();
-    if (!manager) return;
-    std::vector<SMelement> entries = manager->requestSetofEntries();
-    auto it = std::find_if(entries.begin(), entries.end(),
-                           [&](const SMelement& entry) { return entry.location == systemName_; });
-    if (it != entries.end()) {
-      *it = {systemName_, changedUserId_, changedPassword_, it->text, 0};
-    } else {
-      entries.push_back({systemName_, changedUserId_, changedPassword_, " ", 0});
-    }
-    manager->resetSetofEntries(entries);
-    manager->saveLogonFile();
-    for (SMelement& entry : entries) secureWipe(entry.password);
+    SecurityManager::saveLogonEntry(systemName_, changedUserId_, changedPassword_);
   } catch (...) {
     // A destructor reports nothing more: the logon file keeps what it had.
   }

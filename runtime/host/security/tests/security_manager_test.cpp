@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/base/merl_home.h"
+#include "platform/testing/child_process.h"
 #include "platform/ui/scripted_logon_prompt.h"
 #include "runtime/host/frame/ddm_global.h"
 #include "runtime/host/frame/wvcc_exceptions.h"
@@ -374,6 +376,43 @@ TEST_F(SecurityManagerTest, APromptForOneLocationHoldsUpNoRequestThatNeedsNone) 
   EXPECT_EQ(fromFile.get(), "JOE/Secret1");
   EXPECT_EQ(user + "/" + password, "ANN/annpw");
   EXPECT_EQ(held->logons().size(), 1u);
+}
+
+TEST_F(SecurityManagerTest, EntriesSavedByTwoProcessesAtOnceAreAllKept) {
+  writeLogonFile("DEFINE_USER REMOTE_USER_NAME(JOE) REMOTE_LOCATION_NAME(SHARED) TEXT(kept)\n");
+  constexpr int kSaves = 25;
+  merl::testing::SignalPipe go;
+  auto saver = [&go](char process) {
+    return [&go, process] {
+      if (go.receive() < 0) return 2;
+      for (int i = 0; i < kSaves; ++i)
+        SecurityManager::saveLogonEntry(process + std::to_string(i), "USER",
+                                        "PW" + std::string(1, process) + std::to_string(i));
+      SecurityManager::saveLogonEntry("SHARED", "ANN", std::string(1, process));
+      return 0;
+    };
+  };
+  merl::testing::ChildProcess first(saver('A'));
+  merl::testing::ChildProcess second(saver('B'));
+  go.send();
+  go.send();
+  EXPECT_EQ(first.wait(std::chrono::seconds(60)), 0);
+  EXPECT_EQ(second.wait(std::chrono::seconds(60)), 0);
+
+  const std::vector<SMelement> saved = SecurityManager().requestSetofEntries();
+  EXPECT_EQ(saved.size(), 2u * kSaves + 1);
+  for (char process : {'A', 'B'})
+    for (int i = 0; i < kSaves; ++i) {
+      const std::string location = process + std::to_string(i);
+      auto it = std::find_if(saved.begin(), saved.end(),
+                             [&](const SMelement& e) { return e.location == location; });
+      ASSERT_NE(it, saved.end()) << location;
+      EXPECT_EQ(it->password, "PW" + location);
+    }
+  auto shared = std::find_if(saved.begin(), saved.end(),
+                             [](const SMelement& e) { return e.location == "SHARED"; });
+  ASSERT_NE(shared, saved.end());
+  EXPECT_EQ(shared->userId + " " + shared->text, "ANN kept");
 }
 
 TEST_F(SecurityManagerTest, TheSingletonFollowsTheLogonFile) {
