@@ -39,12 +39,14 @@ struct ChangePasswordBox {
 
 struct MessageBox {
   enum class Buttons { kOk, kYesNo };
+  enum class Icon { kNone, kInformation, kError };
   unsigned titleId = 0;  // resource ids of the texts
   unsigned textId = 0;
   std::string title;
   std::string text;
   Buttons buttons = Buttons::kOk;
   BoxAnswer defaultAnswer = BoxAnswer::kOk;
+  Icon icon = Icon::kNone;
 };
 
 class LogonPrompt {

@@ -84,7 +84,7 @@ HostServerConnectionPool* DdmGlobal::hostServerConnectionPool() {
 std::shared_ptr<SecurityManager> DdmGlobal::securMgr() {
   std::lock_guard guard(creationLock());
   SecurityManagerSlot& slot = securityManagerSlot();
-  const wvcc::FileStamp now = wvcc::FileStamp::of(SecurityManager::logonFilePath());
+  const wvcc::FileStamp now = wvcc::FileStamp::of(wvcc::logonFilePath());
   bool changed = false;
   if (slot.firstCall) {
     // A missing file is recorded as such, so that its first appearance counts as a change.

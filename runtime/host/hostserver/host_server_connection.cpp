@@ -488,7 +488,7 @@ int HostServerConnection::queryHostVersion(unsigned long* out) const {
 
 void HostServerConnection::saveChangedPassword() noexcept {
   try {
-    SecurityManager::saveLogonEntry(systemName_, changedUserId_, changedPassword_);
+    wvcc::saveLogonEntry(systemName_, changedUserId_, changedPassword_);
   } catch (...) {
     // A destructor reports nothing more: the logon file keeps what it had.
   }

@@ -156,11 +156,7 @@ SecurityManager::SecurityManager() {
 
 SecurityManager::~SecurityManager() = default;
 
-std::string SecurityManager::locateInputFile() { return logonFilePath(); }
-
-std::string SecurityManager::logonFilePath() {
-  return (merl::nvkcomDir() / kLogonFileName).string();
-}
+std::string SecurityManager::locateInputFile() { return wvcc::logonFilePath(); }
 
 std::vector<SMelement>::iterator SecurityManager::findWorking(const std::string& location) {
   return std::find_if(working_.begin(), working_.end(),
@@ -322,32 +318,6 @@ void SecurityManager::save() {
 
 void SecurityManager::saveLogonFile() { save(); }
 
-void SecurityManager::saveLogonEntry(const std::string& location, const std::string& userId,
-                                     const std::string& password) {
-  const std::string path = logonFilePath();
-  std::error_code ec;
-  std::filesystem::create_directories(merl::nvkcomDir(), ec);
-  const merl::FileLock lock(path + ".lock", kLogonFileLockWait);
-  if (!lock.locked()) {
-    const std::string reason = "cannot lock it: " + lock.error().message();
-    wvcc::logMessageText(kSaveFailedMessage, path.c_str(), reason.c_str());
-    return;
-  }
-  // Read under the lock, so that what another process saved a moment ago is in it.
-  SecurityManager manager;
-  std::vector<SMelement> entries = manager.requestSetofEntries();
-  auto it = std::find_if(entries.begin(), entries.end(),
-                         [&](const SMelement& entry) { return entry.location == location; });
-  if (it != entries.end()) {
-    *it = {location, userId, password, it->text, 0};
-  } else {
-    entries.push_back({location, userId, password, " ", 0});
-  }
-  manager.resetSetofEntries(entries);
-  manager.saveLogonFile();
-  for (SMelement& entry : entries) secureWipe(entry.password);
-}
-
 std::string SecurityManager::tempUid() {
   std::lock_guard guard(lastLogon().lock);
   return lastLogon().userId;
@@ -385,3 +355,35 @@ std::optional<SecurityManager::TempLogon> SecurityManager::tempLogonFor(
   if (last.location != location) return std::nullopt;
   return TempLogon{last.userId, last.password};
 }
+
+namespace wvcc {
+
+std::string logonFilePath() { return (merl::nvkcomDir() / kLogonFileName).string(); }
+
+void saveLogonEntry(const std::string& location, const std::string& userId,
+                    const std::string& password) {
+  const std::string path = logonFilePath();
+  std::error_code ec;
+  std::filesystem::create_directories(merl::nvkcomDir(), ec);
+  const merl::FileLock lock(path + ".lock", kLogonFileLockWait);
+  if (!lock.locked()) {
+    const std::string reason = "cannot lock it: " + lock.error().message();
+    wvcc::logMessageText(kSaveFailedMessage, path.c_str(), reason.c_str());
+    return;
+  }
+  // Read under the lock, so that what another process saved a moment ago is in it.
+  SecurityManager manager;
+  std::vector<SMelement> entries = manager.requestSetofEntries();
+  auto it = std::find_if(entries.begin(), entries.end(),
+                         [&](const SMelement& entry) { return entry.location == location; });
+  if (it != entries.end()) {
+    *it = {location, userId, password, it->text, 0};
+  } else {
+    entries.push_back({location, userId, password, " ", 0});
+  }
+  manager.resetSetofEntries(entries);
+  manager.saveLogonFile();
+  for (SMelement& entry : entries) secureWipe(entry.password);
+}
+
+}  // namespace wvcc

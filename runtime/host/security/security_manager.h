@@ -38,7 +38,6 @@ class GWQCWVC9_API SecurityManager : public EntryFileServers {
 
   // The logon file's path.
   std::string locateInputFile() override;
-  static std::string logonFilePath();
 
   // The user id of the location's working entry, or "0" when there is none.
   std::string getUsrId(std::string location);
@@ -65,11 +64,6 @@ class GWQCWVC9_API SecurityManager : public EntryFileServers {
   // not be read completely is not overwritten.
   void save();
   void saveLogonFile();
-  // Replaces the user id and password of the logon file's entry for `location` (its text is
-  // kept), or adds an entry for it. The file is read and written under its lock, so that entries
-  // saved meanwhile by other threads and processes are kept. A failure is logged.
-  static void saveLogonEntry(const std::string& location, const std::string& userId,
-                             const std::string& password);
 
   // The first 10 characters of the text with each printable character (0x20-0x7E) replaced by
   // its substitute; ' ', '(', ')' and '/' stay as they are, so that a scrambled password keeps
@@ -116,3 +110,16 @@ class GWQCWVC9_API SecurityManager : public EntryFileServers {
   std::int32_t status_ = 0;
   bool readIncomplete_ = false;  // the file was present but could not be read whole
 };
+
+namespace wvcc {
+
+// The logon file's path.
+std::string logonFilePath();
+
+// Replaces the user id and password of the logon file's entry for `location` (its text is kept),
+// or adds an entry for it. The file is read and written under its lock, so that entries saved
+// meanwhile by other threads and processes are kept. A failure is logged.
+void saveLogonEntry(const std::string& location, const std::string& userId,
+                    const std::string& password);
+
+}  // namespace wvcc

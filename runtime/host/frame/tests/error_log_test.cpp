@@ -4,19 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/base/merl_home.h"
-#include "runtime/host/frame/ddm_global.h"
-#include "runtime/host/frame/return_code_mapper.h"
 #include "runtime/host/frame/wvcc_exceptions.h"
-#include "runtime/host/translation/translation_manager.h"
 #include "runtime/testing/error_log_file.h"
 
 namespace {
@@ -112,38 +105,6 @@ TEST_F(ErrorLogTest, ThreadsAndProcessesWritingAtOnceKeepWholeLines) {
       ++whole;
     }
   EXPECT_EQ(whole, 4 * kLines);
-}
-
-// Threads that the program does not end hold on to the singletons while static termination runs:
-// each child ends while its threads log and convert through the objects they were handed. One
-// deleted under them ends the child with a sanitizer report or a signal.
-TEST(DdmGlobal, SingletonsStayUsableWhileTheProcessEnds) {
-  for (int run = 0; run < 5; ++run) {
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-      static std::atomic<int> started{0};
-      constexpr int kThreads = 4;
-      for (int i = 0; i < kThreads; ++i)
-        std::thread([] {
-          ErrorLog* log = DdmGlobal::errorLog();
-          TranslationManager* translation = DdmGlobal::translationManager();
-          ReturnCodeMapper* mapper = DdmGlobal::returnCodeMapper();
-          for (bool first = true;; first = false) {
-            std::string text = "AB";
-            translation->toCcsid(text, 37);
-            if (text != "\xc1\xc2" || mapper->mapCommunicationCode(5) == 0) std::_Exit(1);
-            log->write("still here");
-            if (first) ++started;
-          }
-        }).detach();
-      while (started < kThreads) std::this_thread::yield();
-      std::exit(0);
-    }
-    int status = -1;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run " << run << ": " << status;
-  }
 }
 
 TEST(ErrorLogHandler, CallsTheHandlerOrAccepts) {

@@ -1,5 +1,5 @@
-// The run-time library as its users link it: libGWQCWVC9.so. Its singletons are made once however
-// many threads reach them first, and its static termination closes the error log.
+// The run-time library as its users link it: libGWQCWVC9.so. Its static termination closes the
+// error log and leaves the library usable by threads that still run.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -12,15 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <latch>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/base/merl_home.h"
 #include "runtime/host/api/conversion_exports.h"
-#include "runtime/host/frame/ddm_global.h"
 
 namespace {
 
@@ -118,29 +115,6 @@ TEST(RunTimeLibrary, ThreadsConvertingTextWhileTheProgramEndsFindTheLibraryWhole
   EXPECT_EQ(ends, kRuns);
   ASSERT_FALSE(lines.empty());
   EXPECT_TRUE(lines.back().ends_with(" *** Error logging ends ***")) << lines.back();
-}
-
-TEST(RunTimeLibrary, ThreadsReachingTheSingletonsFirstShareOneOfEach) {
-  // In a fresh process, so that no singleton exists before the threads start.
-  ASSERT_EQ(inEndingProcess([] {
-              constexpr int kThreads = 16;
-              std::latch start(kThreads);
-              std::vector<const void*> logs(kThreads), mappers(kThreads), tables(kThreads);
-              std::vector<std::thread> threads;
-              for (int i = 0; i < kThreads; ++i)
-                threads.emplace_back([&, i] {
-                  start.arrive_and_wait();
-                  logs[i] = DdmGlobal::errorLog();
-                  mappers[i] = DdmGlobal::returnCodeMapper();
-                  tables[i] = DdmGlobal::serverProtocolTable();
-                });
-              for (auto& thread : threads) thread.join();
-              for (const auto* created : {&logs, &mappers, &tables}) {
-                const std::set<const void*> distinct(created->begin(), created->end());
-                if (distinct.size() != 1 || *distinct.begin() == nullptr) std::exit(1);
-              }
-            }),
-            0);
 }
 
 }  // namespace

@@ -386,9 +386,9 @@ TEST_F(SecurityManagerTest, EntriesSavedByTwoProcessesAtOnceAreAllKept) {
     return [&go, process] {
       if (go.receive() < 0) return 2;
       for (int i = 0; i < kSaves; ++i)
-        SecurityManager::saveLogonEntry(process + std::to_string(i), "USER",
+        wvcc::saveLogonEntry(process + std::to_string(i), "USER",
                                         "PW" + std::string(1, process) + std::to_string(i));
-      SecurityManager::saveLogonEntry("SHARED", "ANN", std::string(1, process));
+      wvcc::saveLogonEntry("SHARED", "ANN", std::string(1, process));
       return 0;
     };
   };
