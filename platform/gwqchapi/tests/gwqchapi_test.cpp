@@ -89,7 +89,7 @@ class HostApiTest : public merl::hostsim::testing::HostFixture {
     a.result = RmtList(name, library, type, subtype, nullptr, buffer.data(), nullptr, nullptr,
                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     const char* text = reinterpret_cast<const char*>(buffer.data() + 32);
-    a.text.assign(text, ::strnlen(text, size - 32));
+    a.text.assign(text, size > 32 ? ::strnlen(text, size - 32) : 0);
     a.textBytes = merl::getU32LE(buffer.data() + 4);
     a.written = merl::getU32LE(buffer.data() + 8);
     a.names = merl::getU32LE(buffer.data() + 12);
