@@ -79,12 +79,13 @@ int HostApiCall::run(const char* program) {
   result_ = WVCC_Run_Server_Pgm(program, server_.c_str(), list_.data(), data_.data(), nullptr);
   if (result_ != 0) return result_;
   // Over TCP/IP the run-time library packs the outputs from offset 0 and rewrites the list;
-  // every parameter here is an output, so each must come back, inside the data.
+  // every parameter here is an output, so each must come back, inside the data and no longer
+  // than it went (the callers' receivers are that long).
   bool whole = list_[1] == sent[1];
   for (std::size_t i = 0; whole && i < list_[1]; ++i) {
     const std::size_t offset = list_[2 + 3 * i];
     const std::size_t length = list_[3 + 3 * i];
-    whole = offset <= data_.size() && length <= data_.size() - offset;
+    whole = offset <= data_.size() && length <= data_.size() - offset && length <= sent[3 + 3 * i];
   }
   if (!whole) result_ = GWQCHAPI_INVALID;
   return result_;

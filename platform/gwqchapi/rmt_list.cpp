@@ -11,6 +11,7 @@
 #include "platform/gwqchapi/export_guard.h"
 #include "platform/gwqchapi/gwqchapi.h"
 #include "platform/gwqchapi/host_api_call.h"
+#include "platform/gwqchapi/jobi0700.h"
 #include "runtime/host/api/network_exports.h"
 
 namespace {
@@ -81,27 +82,12 @@ int retrieveLibraryList(const std::string& server, std::size_t size,
   call.addText("*", 26);  // the qualified job name: the calling job
   call.addText("", 16);   // no internal job identifier
   if (call.run("QSYS/QUSRJOBI") != 0) return call.result();
-  const std::span<const std::uint8_t> info = call.output(out);
-  if (info.size() < kJobiLibrariesOffset) return GWQCHAPI_INVALID;
-  const std::size_t returned =
-      std::min<std::size_t>(merl::getU32BE(info.data() + kBytesReturnedOffset), info.size());
-  const std::size_t available = merl::getU32BE(info.data() + kBytesAvailableOffset);
-  if (returned < kJobiLibrariesOffset) return GWQCHAPI_INVALID;
-  std::size_t count = 0;
-  for (std::size_t at : {kJobiSystemCountOffset, kJobiProductCountOffset, kJobiCurrentCountOffset,
-                         kJobiUserCountOffset})
-    count += merl::getU32BE(info.data() + at);
-  // The counts are the host's: never read an entry beyond what it returned.
-  if (count > (returned - kJobiLibrariesOffset) / kJobiLibraryEntryLength) {
-    if (available <= returned) return GWQCHAPI_INVALID;
-    needed = available;
-    return 0;
-  }
-  for (std::size_t i = 0; i < count; ++i) {
+  const merl::gwqchapi::Jobi0700List list = merl::gwqchapi::decodeJobi0700(call.output(out));
+  needed = list.needed;
+  if (list.result != 0) return list.result;
+  for (const std::span<const std::uint8_t> host : list.names) {
     std::string name(kNameLength, ' ');
-    const int code = call.fromHost(
-        info.subspan(kJobiLibrariesOffset + i * kJobiLibraryEntryLength, kNameLength), name.data());
-    if (code != 0) return code;
+    if (const int code = call.fromHost(host, name.data()); code != 0) return code;
     names.push_back(std::move(name));
   }
   return 0;

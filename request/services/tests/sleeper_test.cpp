@@ -1,14 +1,17 @@
 // The pauses of polling loops and the daemon path as the request library starts: the real pause
-// waits at least as long as asked, an installed sleeper takes its place, and no server is
-// daemon-served until the daemon transport is installed.
+// waits at least as long as asked, an installed sleeper takes its place, and the default asks the
+// daemon whether a server is daemon-served and for set-ups, while its transport fails.
 
 #include "request/services/sleeper.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <vector>
 
+#include "common/daemon_blocks.h"
+#include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
 
 namespace {
@@ -35,7 +38,13 @@ TEST(Sleeper, InstalledSleeperTakesThePauses) {
   EXPECT_EQ(setSleeper(nullptr), recordPause);
 }
 
-TEST(DaemonPathDefault, ServesNoServerAndItsTransportFails) {
+TEST(DaemonPathDefault, AsksTheDaemonAndItsTransportFails) {
+  // A handle block whose window does not exist: the daemon counts as running, so nothing is
+  // started, and a set-up cannot reach it.
+  char* handleBlock = static_cast<char*>(
+      VDEAllocNamedSharedMem(merl::daemonblocks::kDaemonHandleBlock, 16));
+  ASSERT_NE(handleBlock, nullptr);
+  std::strcpy(handleBlock, "2147483000");
   DaemonPath& path = daemonPath();
   EXPECT_EQ(path.isVDEServer("ANY"), 0);
   EXPECT_EQ(path.connectXcb("ANY"), 133);
@@ -45,6 +54,7 @@ TEST(DaemonPathDefault, ServesNoServerAndItsTransportFails) {
   EXPECT_EQ(path.spaceRead(buffer, &length, nullptr), 133);
   EXPECT_EQ(length, 0);
   EXPECT_EQ(path.sendRequest(nullptr, buffer, 4, "*YES      "), 133);
+  VDEFreeNamedSharedMem(handleBlock);
 }
 
 }  // namespace
