@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                      : merl::request::AdeDecodeFileInfo;
   const std::uint16_t rc = decode(selector, answer, target, &length, &xcb,
                                   (switches & 2) ? &adecb : nullptr, (switches & 2) != 0);
-  if (rc == 0 && length != 0xFFFF && length >= room) __builtin_trap();
+  // Every item writes a byte or more; the text and its NUL stay within the room.
+  if (rc == 0 && length != 0 && std::size_t{length} + 1 > room) __builtin_trap();
   if (::strnlen(adecb.partName, sizeof adecb.partName) == sizeof adecb.partName) __builtin_trap();
   return 0;
 }
