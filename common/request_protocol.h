@@ -29,7 +29,7 @@ inline constexpr std::uint32_t kFlagNoWait = 0x01;
 // ---- Reply header ----
 // Bytes 0-3 and 5-7 are the host program's and are not interpreted.
 inline constexpr std::size_t kReplyStatusOffset = 4;
-inline constexpr std::size_t kReplyCodeOffset = 8;  // u16 big-endian, meaningful with status done
+inline constexpr std::size_t kReplyCodeOffset = 8;   // u16 big-endian, meaningful with status done
 inline constexpr std::size_t kReplyHeaderSize = 10;  // the request's reply data begin here
 
 inline constexpr std::uint8_t kReplyStatusDone = 0;
@@ -43,20 +43,20 @@ struct AdeRequestCode {
 };
 
 // Class 1: member and file services.
-inline constexpr AdeRequestCode kRequestGetMember{1, 1};        // open a member for reading
-inline constexpr AdeRequestCode kRequestGetMemberRange{1, 2};   // the same with two numbers
-inline constexpr AdeRequestCode kRequestPutMember{1, 3};        // write a member
+inline constexpr AdeRequestCode kRequestGetMember{1, 1};       // open a member for reading
+inline constexpr AdeRequestCode kRequestGetMemberRange{1, 2};  // the same with two numbers
+inline constexpr AdeRequestCode kRequestPutMember{1, 3};       // write a member
 inline constexpr AdeRequestCode kRequestGetFileInfo{1, 4};
 inline constexpr AdeRequestCode kRequestList{1, 5};
 inline constexpr AdeRequestCode kRequestDeleteFile{1, 6};
 inline constexpr AdeRequestCode kRequestSetFileInfo{1, 7};
-inline constexpr AdeRequestCode kRequestListWithField{1, 8};    // list, second form
+inline constexpr AdeRequestCode kRequestListWithField{1, 8};  // list, second form
 inline constexpr AdeRequestCode kRequestLock{1, 9};
 inline constexpr AdeRequestCode kRequestGetDateTime{1, 10};
 inline constexpr AdeRequestCode kRequestSetDateTime{1, 11};
-inline constexpr AdeRequestCode kRequestPartFileList{1, 12};    // lists of "NFSQK", "NFSTKS"
+inline constexpr AdeRequestCode kRequestPartFileList{1, 12};  // lists of "NFSQK", "NFSTKS"
 // Class 2: host commands and messages.
-inline constexpr AdeRequestCode kRequestExecute{2, 2};          // also the command stream
+inline constexpr AdeRequestCode kRequestExecute{2, 2};  // also the command stream
 inline constexpr AdeRequestCode kRequestExecuteAlternate{2, 3};
 inline constexpr AdeRequestCode kRequestSyntaxCheck{2, 4};
 inline constexpr AdeRequestCode kRequestMessageText{2, 5};
@@ -76,15 +76,33 @@ inline constexpr AdeRequestCode kRequestRecordStructure{0x80, 10};
 
 // Every pair the library sends, sorted; no other pair is sent.
 inline constexpr std::array kAdeRequestCodes{
-    kRequestGetMember,        kRequestGetMemberRange, kRequestPutMember,
-    kRequestGetFileInfo,      kRequestList,           kRequestDeleteFile,
-    kRequestSetFileInfo,      kRequestListWithField,  kRequestLock,
-    kRequestGetDateTime,      kRequestSetDateTime,    kRequestPartFileList,
-    kRequestExecute,          kRequestExecuteAlternate, kRequestSyntaxCheck,
-    kRequestMessageText,      kRequestEscSepElements, kRequestProjectList,
-    kRequestFieldList,        kRequestEditWord,       kRequestDatabaseFileList,
-    kRequestCheckObject,      kRequestMemberInfo,     kRequestLanguageStream,
-    kRequestCheckCcsid,       kRequestDeviceFileInfo, kRequestRecordStructure,
+    kRequestGetMember,
+    kRequestGetMemberRange,
+    kRequestPutMember,
+    kRequestGetFileInfo,
+    kRequestList,
+    kRequestDeleteFile,
+    kRequestSetFileInfo,
+    kRequestListWithField,
+    kRequestLock,
+    kRequestGetDateTime,
+    kRequestSetDateTime,
+    kRequestPartFileList,
+    kRequestExecute,
+    kRequestExecuteAlternate,
+    kRequestSyntaxCheck,
+    kRequestMessageText,
+    kRequestEscSepElements,
+    kRequestProjectList,
+    kRequestFieldList,
+    kRequestEditWord,
+    kRequestDatabaseFileList,
+    kRequestCheckObject,
+    kRequestMemberInfo,
+    kRequestLanguageStream,
+    kRequestCheckCcsid,
+    kRequestDeviceFileInfo,
+    kRequestRecordStructure,
 };
 static_assert(std::is_sorted(kAdeRequestCodes.begin(), kAdeRequestCodes.end()) &&
               std::adjacent_find(kAdeRequestCodes.begin(), kAdeRequestCodes.end()) ==
@@ -105,7 +123,7 @@ enum AdeReturnCode : std::uint16_t {
   kAdeBusy = 20,       // the host answered busy (classic path), or the server is in use
   kAdeNotActive = 21,  // the server is configured but not active
   kAdeWrongStream = 129,
-  kAdeBufferTooSmall = 130,  // the caller's buffer is too small for the file information
+  kAdeBufferTooSmall = 130,   // the caller's buffer is too small for the file information
   kAdeTransportFailed = 133,  // the channel or the daemon transport failed, or a bad reply
   kAdeUnknownStream = 134,
   kAdeUnknownOpcode = 135,
@@ -119,9 +137,9 @@ enum AdeReturnCode : std::uint16_t {
   kAdeDatabaseListOpened = 473,  // a database-file list open's answer that still opens it
   kAdeShadowFileFailed = 707,
   kAdeNotDaemonServed = 721,
-  kAdeNotConfigured = 32751,  // the server is neither active nor configured
-  kAdeHostBusy = 32753,       // the host answered busy (daemon path)
-  kAdeNoData = 32759,         // internal: a channel read brought nothing; a read makes it 260
+  kAdeNotConfigured = 32751,   // the server is neither active nor configured
+  kAdeHostBusy = 32753,        // the host answered busy (daemon path)
+  kAdeNoData = 32759,          // internal: a channel read brought nothing; a read makes it 260
   kAdeSessionFailed = 0xFED4,  // -300: the server's session could not be acquired
 };
 static_assert(static_cast<std::int16_t>(kAdeSessionFailed) == -300);

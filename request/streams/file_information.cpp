@@ -40,7 +40,11 @@ class Decoder {
  public:
   Decoder(const TwinPolicy& twin, std::span<const std::uint8_t> source, std::span<char> target,
           std::size_t room, bool binary, XCB* xcb)
-      : twin_(twin), reader_(twin, source), xcb_(xcb), target_(target), room_(room),
+      : twin_(twin),
+        reader_(twin, source),
+        xcb_(xcb),
+        target_(target),
+        room_(room),
         binary_(binary) {}
 
   std::uint16_t name(ADECB* adecb, bool wantPartName);
@@ -197,8 +201,8 @@ std::uint16_t Decoder::textBlock() {
   // The text keeps its 50 places: a shorter translation is padded with blanks.
   auto text = out.subspan(kBlockTextOffset, kBlockTextSize);
   std::size_t produced = 0;
-  if (std::uint16_t rc = translateFixed(wire.subspan(kBlockTextOffset, kBlockTextSize), text,
-                                        &produced);
+  if (std::uint16_t rc =
+          translateFixed(wire.subspan(kBlockTextOffset, kBlockTextSize), text, &produced);
       rc != kAdeOk)
     return rc;
   std::fill(text.begin() + static_cast<std::ptrdiff_t>(produced), text.end(), ' ');
@@ -217,8 +221,7 @@ std::uint16_t Decoder::finish(bool trailingByte, std::uint16_t* outLength) {
 
 std::uint16_t decodeFileInfo(const TwinPolicy& twin, std::uint32_t selector,
                              std::span<const std::uint8_t> source, std::span<char> target,
-                             std::uint16_t* outLength, XCB* xcb, ADECB* adecb,
-                             bool wantPartName) {
+                             std::uint16_t* outLength, XCB* xcb, ADECB* adecb, bool wantPartName) {
   if ((selector & kInfoItems) == 0) {
     if (outLength) *outLength = 0;
     return kAdeOk;
@@ -266,8 +269,7 @@ std::uint16_t AdeDecodeFileInfo(std::uint32_t selector, std::span<const std::uin
 std::uint16_t VDEDecodeFileInfo(std::uint32_t selector, std::span<const std::uint8_t> source,
                                 std::span<char> target, std::uint16_t* outLength, XCB* xcb,
                                 ADECB* adecb, bool wantPartName) {
-  return decodeFileInfo(kDaemonTwin, selector, source, target, outLength, xcb, adecb,
-                        wantPartName);
+  return decodeFileInfo(kDaemonTwin, selector, source, target, outLength, xcb, adecb, wantPartName);
 }
 
 }  // namespace merl::request

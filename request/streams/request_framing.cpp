@@ -58,9 +58,8 @@ std::uint32_t readU32Swapped(const std::uint8_t* p) {
 const TwinPolicy kClassicTwin{AdeXlate, writeU16BE, writeU32BE, readU32BE};
 const TwinPolicy kDaemonTwin{VDEXlate, swapU2Store, swapU4Store, readU32Swapped};
 
-std::uint16_t translateInto(const TwinPolicy& twin, std::uint16_t flags,
-                            std::span<const char> text, std::span<char> target, XCB* xcb,
-                            std::size_t* produced) {
+std::uint16_t translateInto(const TwinPolicy& twin, std::uint16_t flags, std::span<const char> text,
+                            std::span<char> target, XCB* xcb, std::size_t* produced) {
   *produced = 0;
   if (text.empty()) return kAdeOk;
   if (text.size() > kMaxTranslated) return kAdeTransportFailed;
@@ -117,7 +116,8 @@ void RequestWriter::byte(std::uint8_t value) {
 }
 
 void RequestWriter::bytes(std::span<const std::uint8_t> data) {
-  if (auto field = take(data.size()); !field.empty()) std::copy(data.begin(), data.end(), field.begin());
+  if (auto field = take(data.size()); !field.empty())
+    std::copy(data.begin(), data.end(), field.begin());
 }
 
 void RequestWriter::llString(const char* text, std::uint16_t length) {
@@ -128,9 +128,8 @@ void RequestWriter::llString(const char* text, std::uint16_t length) {
   if (n > 0) {
     const std::size_t room = std::min(kLLStringGrowth * n, buffer_.size() - size_);
     auto target = buffer_.subspan(size_, room);
-    const std::uint16_t rc = translateInto(twin_, kToHost, {text, n},
-                                           {reinterpret_cast<char*>(target.data()), room}, xcb_,
-                                           &produced);
+    const std::uint16_t rc = translateInto(
+        twin_, kToHost, {text, n}, {reinterpret_cast<char*>(target.data()), room}, xcb_, &produced);
     if (rc != kAdeOk) {
       rc_ = rc;
       return;

@@ -51,9 +51,8 @@ inline constexpr std::uint16_t kFromHost = 1;
 // room. 0 with *produced the translated length; 133 when the text does not fit the room (or is
 // longer than a translator takes, 32,767 bytes); otherwise the translator's failure code (328
 // classic). Nothing is written past the target.
-std::uint16_t translateInto(const TwinPolicy& twin, std::uint16_t flags,
-                            std::span<const char> text, std::span<char> target, XCB* xcb,
-                            std::size_t* produced);
+std::uint16_t translateInto(const TwinPolicy& twin, std::uint16_t flags, std::span<const char> text,
+                            std::span<char> target, XCB* xcb, std::size_t* produced);
 
 // Writes a request into a caller's buffer. The first failure sticks: later calls write nothing,
 // and rc() tells why (133 no room, or a translation failure). `xcb` is the connection record

@@ -55,7 +55,8 @@ Attempt attempt(const char* server) {
   if (entry == nullptr) return {Attempt::kNotActive, {}};
   XCB& xcb = entry->xcb;
   if (xcb.daemonConnected == 0)
-    return {Attempt::kClassic, std::string(entry->name, ::strnlen(entry->name, sizeof entry->name))};
+    return {Attempt::kClassic,
+            std::string(entry->name, ::strnlen(entry->name, sizeof entry->name))};
   if (takeBusyByte(xcb)) {
     xcb.busyHolder = ownPid();
     return {Attempt::kAcquired, {}};

@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   adecb.filterOn = (switches & 4) ? 1 : 0;
   std::vector<char> target(room);
   std::uint16_t length = 0xFFFF;
-  const auto decode = (switches & 1) ? merl::request::VDEDecodeFileInfo
-                                     : merl::request::AdeDecodeFileInfo;
+  const auto decode =
+      (switches & 1) ? merl::request::VDEDecodeFileInfo : merl::request::AdeDecodeFileInfo;
   const std::uint16_t rc = decode(selector, answer, target, &length, &xcb,
                                   (switches & 2) ? &adecb : nullptr, (switches & 2) != 0);
   // Every item writes a byte or more; the text and its NUL stay within the room.

@@ -26,7 +26,9 @@ Bytes operator+(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
-Bytes u16(std::uint16_t v) { return {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)}; }
+Bytes u16(std::uint16_t v) {
+  return {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+}
 Bytes u32(std::uint32_t v) {
   return u16(static_cast<std::uint16_t>(v >> 16)) + u16(static_cast<std::uint16_t>(v));
 }
@@ -34,15 +36,22 @@ Bytes u32(std::uint32_t v) {
 Bytes host(const std::string& text) {
   Bytes out;
   for (char c : text) {
-    if (c >= 'A' && c <= 'I') out.push_back(static_cast<std::uint8_t>(0xC1 + (c - 'A')));
-    else if (c >= 'J' && c <= 'R') out.push_back(static_cast<std::uint8_t>(0xD1 + (c - 'J')));
-    else if (c >= 'S' && c <= 'Z') out.push_back(static_cast<std::uint8_t>(0xE2 + (c - 'S')));
-    else if (c >= '0' && c <= '9') out.push_back(static_cast<std::uint8_t>(0xF0 + (c - '0')));
-    else out.push_back(0x40);  // blank
+    if (c >= 'A' && c <= 'I')
+      out.push_back(static_cast<std::uint8_t>(0xC1 + (c - 'A')));
+    else if (c >= 'J' && c <= 'R')
+      out.push_back(static_cast<std::uint8_t>(0xD1 + (c - 'J')));
+    else if (c >= 'S' && c <= 'Z')
+      out.push_back(static_cast<std::uint8_t>(0xE2 + (c - 'S')));
+    else if (c >= '0' && c <= '9')
+      out.push_back(static_cast<std::uint8_t>(0xF0 + (c - '0')));
+    else
+      out.push_back(0x40);  // blank
   }
   return out;
 }
-Bytes ll(const std::string& text) { return u16(static_cast<std::uint16_t>(text.size())) + host(text); }
+Bytes ll(const std::string& text) {
+  return u16(static_cast<std::uint16_t>(text.size())) + host(text);
+}
 
 // The 60-byte block: CCSID 437 at 2, "SRC" blank-padded at 10.
 Bytes wireBlock() {
@@ -75,9 +84,10 @@ struct Case {
 
 const std::vector<Case>& cases() {
   static const std::vector<Case> all = {
-      {"name", kInfoName, Bytes{0} + ll("HELLO") + u16(0), "HELLO ", bytes({'H', 'E', 'L', 'L', 'O', 0})},
-      {"changed 1938", kInfoChanged, u16(1938) + Bytes{1, 2, 3, 4, 5, 0},
-       "2038/01/02 03:04:05 ", bytes({0xF6, 0x07, 1, 2, 3, 4, 5, 0})},
+      {"name", kInfoName, Bytes{0} + ll("HELLO") + u16(0), "HELLO ",
+       bytes({'H', 'E', 'L', 'L', 'O', 0})},
+      {"changed 1938", kInfoChanged, u16(1938) + Bytes{1, 2, 3, 4, 5, 0}, "2038/01/02 03:04:05 ",
+       bytes({0xF6, 0x07, 1, 2, 3, 4, 5, 0})},
       {"changed 1939", kInfoChanged, u16(1939) + Bytes{12, 31, 23, 59, 58, 9},
        "1939/12/31 23:59:58 ", bytes({0x93, 0x07, 12, 31, 23, 59, 58, 9})},
       {"block size", kInfoBlockSize, u32(12345), " 12345 ", bytes({0x39, 0x30, 0, 0})},
@@ -95,8 +105,8 @@ const std::vector<Case>& cases() {
        Bytes{0} + ll("M") + u16(0) + u16(2001) + Bytes{2, 3, 4, 5, 6, 0} + u32(1) + u32(2) +
            Bytes{0} + ll("T") + ll("X") + ll("F"),
        "M 2001/02/03 04:05:06      1      2 V T X F ",
-       bytes({'M', 0, 0xD1, 0x07, 2, 3, 4, 5, 6, 0, 1, 0, 0, 0, 2, 0, 0, 0, 'V', 'T', 0, 'X', 0,
-              'F', 0})},
+       bytes({'M', 0, 0xD1, 0x07, 2, 3,   4,   5, 6,   0, 1,   0, 0,
+              0,   2, 0,    0,    0, 'V', 'T', 0, 'X', 0, 'F', 0})},
   };
   return all;
 }
@@ -118,8 +128,8 @@ Decoded decode(Decode d, std::uint32_t selector, const Bytes& wire, std::size_t 
                ADECB* adecb = nullptr, bool wantPartName = false) {
   std::string buffer(room + 8, '\x5A');
   std::uint16_t length = 0xABCD;
-  const std::uint16_t rc = d(selector, wire, {buffer.data(), room}, &length, xcb, adecb,
-                             wantPartName);
+  const std::uint16_t rc =
+      d(selector, wire, {buffer.data(), room}, &length, xcb, adecb, wantPartName);
   const bool guard = buffer.substr(room) == std::string(8, '\x5A');
   buffer.resize(room);
   return {rc, buffer, length, guard};
@@ -203,7 +213,9 @@ TEST_P(FileInformationTest, TheTypeFilterSkipsTypesOfNoPattern) {
   adecb.typeFilter = filter.data();
   adecb.filterOn = 1;
   const std::uint32_t selector = kInfoName | kInfoType;
-  const auto withType = [](const std::string& type) { return Bytes{0} + ll("M") + u16(0) + ll(type); };
+  const auto withType = [](const std::string& type) {
+    return Bytes{0} + ll("M") + u16(0) + ll(type);
+  };
   EXPECT_EQ(decode(GetParam(), selector, withType("CLP"), 32, &xcb_, &adecb).rc, kAdeOk);
   EXPECT_EQ(decode(GetParam(), selector, withType("RPGL"), 32, &xcb_, &adecb).rc, kAdeOk);
   EXPECT_EQ(decode(GetParam(), selector, withType("RPG"), 32, &xcb_, &adecb).rc, kAdeSkipRecord);

@@ -44,8 +44,8 @@ struct Twin {
   const TwinPolicy* policy;
 };
 const Twin kTwins[] = {
-    {"classic", adePutLLString, adeGetLLString, adePutLLBytes, adeCopyLLField,
-     AdePutRequestHeader, &kClassicTwin},
+    {"classic", adePutLLString, adeGetLLString, adePutLLBytes, adeCopyLLField, AdePutRequestHeader,
+     &kClassicTwin},
     {"daemon", vdePutLLString, vdeGetLLString, vdePutLLBytes, vdeCopyLLField, VDEPutRequestHeader,
      &kDaemonTwin},
 };
@@ -69,8 +69,7 @@ TEST_P(FramingTest, HeaderAndNumbersAreBigEndian) {
   w.u32(0x12345678 & kHostFlagsMask);
   w.byte(0x7F);
   ASSERT_EQ(w.rc(), kAdeOk);
-  EXPECT_EQ(out.written(w.size()),
-            (Bytes{0, 1, 0, 4, 0xBE, 0xEF, 0x12, 0x34, 0x56, 0x00, 0x7F}));
+  EXPECT_EQ(out.written(w.size()), (Bytes{0, 1, 0, 4, 0xBE, 0xEF, 0x12, 0x34, 0x56, 0x00, 0x7F}));
   w.byte(1);  // one byte past the room
   EXPECT_EQ(w.rc(), kAdeTransportFailed);
   w.u16(0);  // the failure sticks
@@ -131,8 +130,8 @@ TEST_P(FramingTest, LLStringsAtTheirRoomAndOneByteLess) {
 
     // Read back: the text, NUL-terminated, and the bytes consumed; one byte less of room for
     // the text and its NUL is refused.
-    const std::string text = c.text ? std::string(c.text, c.length ? c.length : std::strlen(c.text))
-                                     : "";
+    const std::string text =
+        c.text ? std::string(c.text, c.length ? c.length : std::strlen(c.text)) : "";
     std::vector<char> in(text.size() + 1, '\x7F');
     EXPECT_EQ(twin.getLLString(c.wire, in, &xcb_), (FieldResult{kAdeOk, c.wire.size()}));
     EXPECT_EQ(std::string(in.data()), text);
@@ -205,7 +204,15 @@ INSTANTIATE_TEST_SUITE_P(BothTwins, FramingTest, ::testing::ValuesIn(kTwins),
 // ---- Reply codes ----
 
 Bytes reply(std::uint8_t status, std::uint16_t code, std::size_t size = kReplyHeaderSize) {
-  Bytes r{0, 1, 0, 4, status, 0, 0, 0, static_cast<std::uint8_t>(code >> 8),
+  Bytes r{0,
+          1,
+          0,
+          4,
+          status,
+          0,
+          0,
+          0,
+          static_cast<std::uint8_t>(code >> 8),
           static_cast<std::uint8_t>(code)};
   r.resize(size, 0x55);
   return r;
@@ -244,7 +251,9 @@ TEST(ReplyCode, AFailedChannelReadIs133) {
 class RecordDaemonPath final : public DaemonPath {
  public:
   RecordDaemonPath(Bytes record, std::uint16_t rc, int reportedLength)
-      : record_(std::move(record)), rc_(rc), length_(reportedLength),
+      : record_(std::move(record)),
+        rc_(rc),
+        length_(reportedLength),
         previous_(setDaemonPath(this)) {}
   ~RecordDaemonPath() override { setDaemonPath(previous_); }
   int isVDEServer(const char*) override { return 1; }

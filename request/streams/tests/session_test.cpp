@@ -170,7 +170,7 @@ TEST_F(SessionTest, AHolderKilledHoldingTheByteDoesNotBlockTheNext) {
   const auto pid = static_cast<std::uint32_t>(process->pid());
   EXPECT_EQ(servedXcb_->busyHolder, pid);
   EXPECT_EQ(AdeAcquireSession(kServed, kFlagNoWait, nullptr), kAdeBusy);  // alive: in use
-  process.reset();  // killed -9 and reaped
+  process.reset();                                                        // killed -9 and reaped
   EXPECT_EQ(AdeAcquireSession(kServed, 0, nullptr), kAdeOk);
   EXPECT_EQ(pausesAsked, 0);
   EXPECT_EQ(servedXcb_->busyHolder, static_cast<std::uint32_t>(::getpid()));
@@ -187,8 +187,7 @@ TEST_F(SessionTest, ThreadsOfTwoProcessesNeverHoldTheByteTogether) {
   }
   auto first = holder();
   auto second = holder();
-  const std::string contend =
-      std::string("contend ") + kServed + " 3 300 " + counter.string();
+  const std::string contend = std::string("contend ") + kServed + " 3 300 " + counter.string();
   first->send(contend);
   second->send(contend);
   EXPECT_EQ(first->readLine(120s), "0 0");
@@ -262,8 +261,8 @@ TEST_F(SessionTest, ARequestFramedHereIsAnsweredByTheHostJob) {
   char info[64];
   std::uint16_t length = 0;
   ASSERT_EQ(AdeDecodeFileInfo(readU32BE(answer + kReplyHeaderSize),
-                              {answer + 14, static_cast<std::size_t>(received) - 14}, info,
-                              &length, SMS_XCB(channel), nullptr, false),
+                              {answer + 14, static_cast<std::size_t>(received) - 14}, info, &length,
+                              SMS_XCB(channel), nullptr, false),
             kAdeOk);
   EXPECT_EQ(std::string(info, length), "HELLO     92 TXT ");
   EXPECT_EQ(AdeReceiveReply(channel, answer, sizeof answer), kAdeEndOfData);
