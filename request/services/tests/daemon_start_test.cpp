@@ -24,6 +24,7 @@
 #include "request/ktxcreq.h"
 #include "request/services/tests/block_fixture.h"
 #include "request/testing/translation_fixture.h"
+#include "request/testing/unreachable_daemon.h"
 
 namespace {
 
@@ -194,13 +195,11 @@ TEST_F(DaemonStart, ConnectXcbFailsWhenTheThreadsBlockExistsOrTheDaemonCannotBeR
   ASSERT_EQ(ask(c, "free 1"), "ok");
 
   // A handle block whose window does not exist: the send fails.
-  char* handleBlock = static_cast<char*>(VDEAllocNamedSharedMem(kDaemonHandleBlock, 16));
-  ASSERT_NE(handleBlock, nullptr);
-  std::strcpy(handleBlock, "2147483000");
-  const char* kUnreached = "VDEConnectXCB:Error sending the set-up of alias SRV3";
-  EXPECT_EQ(ask(c, "connect SRV3"), "133");
-  EXPECT_EQ(errorLogCount(kUnreached), 1);
-  VDEFreeNamedSharedMem(handleBlock);
+  {
+    const merl::request::testing::UnreachableDaemon daemon;
+    EXPECT_EQ(ask(c, "connect SRV3"), "133");
+    EXPECT_EQ(errorLogCount("VDEConnectXCB:Error sending the set-up of alias SRV3"), 1);
+  }
   EXPECT_TRUE(started().empty());
 }
 

@@ -7,12 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <vector>
 
-#include "common/daemon_blocks.h"
-#include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
+#include "request/testing/unreachable_daemon.h"
 
 namespace {
 
@@ -41,10 +39,7 @@ TEST(Sleeper, InstalledSleeperTakesThePauses) {
 TEST(DaemonPathDefault, AsksTheDaemonAndItsTransportFails) {
   // A handle block whose window does not exist: the daemon counts as running, so nothing is
   // started, and a set-up cannot reach it.
-  char* handleBlock = static_cast<char*>(
-      VDEAllocNamedSharedMem(merl::daemonblocks::kDaemonHandleBlock, 16));
-  ASSERT_NE(handleBlock, nullptr);
-  std::strcpy(handleBlock, "2147483000");
+  const merl::request::testing::UnreachableDaemon daemon;
   DaemonPath& path = daemonPath();
   EXPECT_EQ(path.isVDEServer("ANY"), 0);
   EXPECT_EQ(path.connectXcb("ANY"), 133);
@@ -54,7 +49,6 @@ TEST(DaemonPathDefault, AsksTheDaemonAndItsTransportFails) {
   EXPECT_EQ(path.spaceRead(buffer, &length, nullptr), 133);
   EXPECT_EQ(length, 0);
   EXPECT_EQ(path.sendRequest(nullptr, buffer, 4, "*YES      "), 133);
-  VDEFreeNamedSharedMem(handleBlock);
 }
 
 }  // namespace
