@@ -80,9 +80,19 @@ U2 TranslationManager::adjustCcsid(unsigned long ccsid) {
 }
 
 unsigned long TranslationManager::ccsidToCodepage(const int ccsid) const {
+  std::atomic<std::uint64_t>* known = nullptr;
+  const std::uint64_t key = kKnownCodePage | (static_cast<std::uint64_t>(ccsid) << 32);
+  if (ccsid >= 0 && ccsid <= 0xFFFF) {
+    known = &knownCodePages_[static_cast<std::size_t>(ccsid) % knownCodePages_.size()];
+    const std::uint64_t entry = known->load(std::memory_order_relaxed);
+    if ((entry & ~std::uint64_t{0xFFFFFFFF}) == key) return static_cast<std::uint32_t>(entry);
+  }
   std::uint32_t codePage = 0;
   int rc = library_->ccsidToCodePage(static_cast<std::uint32_t>(ccsid), codePage);
-  if (rc == 0) return codePage;
+  if (rc == 0) {
+    if (known) known->store(key | codePage, std::memory_order_relaxed);
+    return codePage;
+  }
   if (library_->usesConnectivityLibrary()) return static_cast<std::uint32_t>(ccsid);
   DdmTranslationFailure failure("", 200);
   failure.addLocation(
@@ -93,6 +103,12 @@ unsigned long TranslationManager::ccsidToCodepage(const int ccsid) const {
 void TranslationManager::translateCodepages(std::string& text, unsigned long from,
                                             unsigned long to) const {
   if (from == to) return;
+  text.assign(translated(text, from, to));
+}
+
+std::string_view TranslationManager::translated(std::string_view text, unsigned long from,
+                                                unsigned long to) const {
+  if (from == to) return text;
   // The libraries count in 32 bits, and the work buffer holds twice the text.
   if (text.size() > (std::numeric_limits<std::uint32_t>::max() - 1) / 2) {
     ConversionCall tooLong;
@@ -109,7 +125,7 @@ void TranslationManager::translateCodepages(std::string& text, unsigned long fro
   if (call.code != CODEPAGE_OK) throwConversionFailure(call, from, to);
   // A library that claims more than it had room for is not trusted beyond the buffer.
   std::size_t length = call.resultLength <= buffer.size() ? call.resultLength : buffer.size();
-  text.assign(reinterpret_cast<const char*>(buffer.data()), length);
+  return {reinterpret_cast<const char*>(buffer.data()), length};
 }
 
 void TranslationManager::throwConversionFailure(const ConversionCall& call, unsigned long from,
@@ -156,6 +172,14 @@ void TranslationManager::toCcsid(std::string& text, U2 ccsid) const {
 
 void TranslationManager::fromCcsid(std::string& text, U2 ccsid) const {
   translateCodepages(text, ccsidToCodepage(ccsid), workstationCodePage_);
+}
+
+std::string_view TranslationManager::translatedToCcsid(std::string_view text, U2 ccsid) const {
+  return translated(text, workstationCodePage_, ccsidToCodepage(ccsid));
+}
+
+std::string_view TranslationManager::translatedFromCcsid(std::string_view text, U2 ccsid) const {
+  return translated(text, ccsidToCodepage(ccsid), workstationCodePage_);
 }
 
 std::size_t TranslationManager::workBufferSize() { return workBuffer.size(); }

@@ -247,6 +247,9 @@ TEST_F(TranslationManagerTest, RealFailuresOfTheLibraries) {
   EXPECT_EQ(errorLogCount("HLKNL0202: CCSID 12345 has no code page."), 1);
   EXPECT_EQ(errorLogCount("HLKNL0101: Conversion from code page 1252 to 12345 is not supported"),
             1);
+  // Code pages found are remembered, a lookup that failed is not: it fails, and is logged, again.
+  EXPECT_THROW(hlk.toCcsid(text, 12345), DdmUnsupportedCcsid);
+  EXPECT_EQ(errorLogCount("HLKNL0202: CCSID 12345 has no code page."), 2);
 }
 
 TEST_F(TranslationManagerTest, NoConversionLibraryThrows188AndIsRetried) {
