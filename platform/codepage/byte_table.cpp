@@ -69,9 +69,9 @@ namespace {
 // 32 bytes at a time by 16-byte shuffles, which look a byte up by its low nibble and give 0 for
 // a byte whose top bit is set. For the lower half of the table, step k subtracts 16 * k with
 // signed saturation, so that exactly the bytes whose high nibble is k or more (and below 8) stay
-// non-negative and are looked up; the rows are stored as differences (row k xor row k - 1), so
-// that the xor of the rows looked up is the byte's own row. The upper half does the same with
-// the top bit flipped.
+// non-negative and are looked up; the rows are stored as differences (row k xor row k - 1, the
+// first row of each half as it is), so that the xor of the rows looked up is the byte's own row.
+// The upper half does the same with the top bit flipped.
 __attribute__((target("avx2"))) bool translateAvx2(const ByteTable& table,
                                                    const std::uint8_t* source, std::uint8_t* target,
                                                    std::size_t length) {

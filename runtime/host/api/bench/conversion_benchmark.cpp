@@ -104,6 +104,7 @@ void plainCopy(benchmark::State& state) {
 void threadsConverting(benchmark::State& state) {
   const auto thread = static_cast<std::size_t>(state.thread_index());
   std::vector<char> text = workstationText(static_cast<std::size_t>(state.range(0)), 7 * thread);
+  text.reserve(4096);  // far from the other threads' texts: no cache line shared between them
   convertBackAndForth(state, text, thread % 2 ? kOtherHostCcsid : kHostCcsid);
   state.SetItemsProcessed(state.iterations());
 }
