@@ -5,8 +5,10 @@
 // double-byte host code page (converted by iconv in the conversion library) for reference.
 // After the table the program prints these figures as ratios of the runs' medians.
 //
-// Run by hand on a release build:
-//   build/release/bin/conversion_benchmark --benchmark_repetitions=5
+// Run by hand on a release build; repetitions in random order keep a change of the machine's
+// load during the run out of the ratios:
+//   build/release/bin/conversion_benchmark --benchmark_repetitions=5 \
+//       --benchmark_enable_random_interleaving=true
 
 #include <benchmark/benchmark.h>
 #include <iconv.h>
