@@ -97,6 +97,8 @@ TEST(ConversionExports, ZeroTerminatedStringsMustFitWithTheirZero) {
       {"empty buffer", WVCR_Convert_String_To_Ccsid, "", 0, 37, 7, ""},
       {"the workstation's own CCSID", WVCR_Convert_String_To_Ccsid, std::string("AB\0z", 4), 4, 932,
        0, std::string("AB\0z", 4)},
+      {"a converted zero byte ends the string, the bytes behind stay", WVCR_Convert_String_To_Ccsid,
+       std::string("AB\0zzzz", 7), 7, 13488, 0, std::string("\0B\0zzzz", 7)},
       {"negative size", WVCR_Convert_String_To_Ccsid, std::string("A\0", 2), -5, 37, 3,
        std::string("A\0", 2)},
   };
