@@ -16,11 +16,29 @@
 //
 // On the APPC port (server=appc) a request is a remote-operation function (0x400 attributes,
 // 0x1301 command, 0x1403 program call), refuse= refuses the user id and password of the
-// conversation, and two more words alter its replies:
+// conversation (of either transaction program), and two more words alter its replies:
 //   server=appc request=0x400 omit=0x400B              leave that item out of the reply (a
 //                                                      status item stands in for it)
 //   server=appc request=0x1403 data-length=10          send 10 bytes of program data back,
 //                                                      cut or padded with 0xEE
+//
+// On the DDM server (server=ddm, also the DDM partner on the APPC port) a request is the code
+// point of a command; drop-after counts commands, truncate and shorten count the bytes of the
+// whole reply chain (shorten keeps each DSS length consistent), and:
+//   server=ddm user=ALICE refuse=8/14                  SECCHK answers that severity and code
+//   server=ddm request=0x1041 omit=0x115A              leave that code point out of the reply
+//   server=ddm request=0x1041 value=0x1440:4           send 4 for that 2-byte value (0x1440:
+//                                                      the level after it in the manager list)
+//
+// A rule with job=NAME applies to the STRMERL host server job of server NAME on the daemon's
+// port (job_faults.h), and only takes these words:
+//   signature-length=274   signature-magic=0xFF43   request-type=3   reply-ack=none
+//   silent=connect (nothing after connecting)       silent=request (nothing for the 1st request)
+//   handshake=none         handshake-length=N (0: an empty handshake)
+//   release=0.0.0.1 or release=5.1.0 (the handshake's release bytes)
+//   ack=wrong (on the first request)   chunk=oversized (the first answer)
+//   drop-after=N (close after N answer records)
+// times=N counts the jobs that take the rule.
 // Thread safe.
 
 #include <chrono>
@@ -34,10 +52,13 @@
 #include <vector>
 
 #include "hostsim/host_servers.h"
+#include "hostsim/job_faults.h"
 
 namespace merl::hostsim {
 
 struct FaultRule {
+  std::string job;  // upper case; not empty: a rule for that STRMERL job only
+  StrmerlFaults jobFaults;
   std::optional<ServerKind> server;
   std::string user;  // upper case; empty: every user
   std::optional<std::uint16_t> requestId;
@@ -46,6 +67,7 @@ struct FaultRule {
   std::optional<unsigned> dropAfter;
   std::optional<std::uint16_t> omitCodePoint;
   std::optional<std::size_t> dataLength;
+  std::optional<std::pair<std::uint16_t, std::uint16_t>> value;  // code point, value
   std::chrono::milliseconds delay{0};
   std::optional<std::size_t> truncateTo;
   std::optional<std::size_t> shortenTo;
@@ -58,8 +80,9 @@ FaultRule parseFaultRule(std::string_view text);
 
 // What to do to one reply.
 struct ReplyFault {
-  std::optional<std::uint16_t> omitCodePoint;  // remote-operation replies only
+  std::optional<std::uint16_t> omitCodePoint;  // remote-operation and DDM replies
   std::optional<std::size_t> dataLength;       // remote-operation program data only
+  std::optional<std::pair<std::uint16_t, std::uint16_t>> value;  // DDM replies only
   std::chrono::milliseconds delay{0};
   std::optional<std::size_t> truncateTo;
   std::optional<std::size_t> shortenTo;
@@ -83,6 +106,8 @@ class FaultPlan {
   // after `answered` records were answered on it.
   bool drop(ServerKind server, const std::string& user, std::uint16_t requestId, unsigned answered);
   ReplyFault replyFault(ServerKind server, const std::string& user, std::uint16_t requestId);
+  // What the STRMERL job of server `job` is to do wrong: every rule for it, each taken once.
+  StrmerlFaults jobFaults(const std::string& job);
 
  private:
   bool matches(const FaultRule& r, ServerKind server, const std::string& user,

@@ -26,6 +26,10 @@ void convert(std::uint32_t from, std::uint32_t to, const unsigned char* source,
              std::uint32_t sourceLength, unsigned char* target, std::uint32_t targetSize,
              ConversionResult& result);
 
+// Whether `from` converts to `to`: CODEPAGE_OK, CODEPAGE_PAIR_NOT_SUPPORTED for an unknown code
+// page, CODEPAGE_NO_TABLE for two known pages without a conversion. Not affected by forceResult.
+int checkPair(std::uint32_t from, std::uint32_t to);
+
 // A one-line description of a failed conversion, for error texts.
 std::string describeFailure(int code, std::uint32_t from, std::uint32_t to,
                             const ConversionResult& result);

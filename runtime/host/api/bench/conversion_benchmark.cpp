@@ -7,8 +7,8 @@
 //
 // Run by hand on a release build; repetitions in random order keep a change of the machine's
 // load during the run out of the ratios:
-//   build/release/bin/conversion_benchmark --benchmark_repetitions=5 \
-//       --benchmark_enable_random_interleaving=true
+//   build/release/bin/conversion_benchmark
+//       --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 
 #include <benchmark/benchmark.h>
 #include <iconv.h>
