@@ -2,17 +2,7 @@
 
 #include <string>
 
-#include "runtime/datastream/ddm/ddm_byte_string.h"
-#include "runtime/datastream/ddm/ddm_ll_cp_item.h"
 #include "runtime/datastream/ds_decode_error.h"
-
-std::unique_ptr<DsItem> DdmObject::createSubDsItem(DsBytes data, U4 pos) {
-  requireBytes(data, pos, DdmCodePointObject::kHeaderLength, "DDM item header");
-  DsU2Item codePoint;
-  U4 at = pos + 2;
-  codePoint.decompose(data, at);
-  return std::make_unique<DdmLlCpItem>(codePoint, std::make_unique<DdmByteString>());
-}
 
 DsItem* DdmCodePointObject::find(U2 codePoint) {
   return codePoint == codePoint_.value() ? this : findChild(codePoint);
@@ -36,6 +26,13 @@ DsBytes DdmCodePointObject::decomposeHeader(DsBytes data, U4& pos, DsU2Item& cod
   length.decompose(data, pos);
   codePoint.decompose(data, pos);
   return itemBytes(data, start, length, kHeaderLength, item);
+}
+
+void DdmCodePointObject::decomposeWithChildren(DsBytes data, U4& pos, const char* item) {
+  DsU2Item codePoint;
+  const DsBytes bytes = decomposeHeader(data, pos, codePoint, item);
+  decomposeChildren(bytes, pos, static_cast<U4>(bytes.size() - pos));
+  pos = static_cast<U4>(bytes.size());
 }
 
 void DdmCompoundParameter::compose(unsigned char* buffer, U4& pos) const {

@@ -55,6 +55,9 @@ class DdmCodePointObject : public DdmObject {
   // Reads LL and CP of the item at data[pos] and leaves pos behind them. Returns the item's
   // bytes (data up to the item's end); an LL below 4 or beyond `data` is the decode error.
   DsBytes decomposeHeader(DsBytes data, U4& pos, DsU2Item& codePoint, const char* item) const;
+  // Reads LL and CP (the code point is not compared: the factory chose the class by it), then
+  // the children, each made by the factory, within LL; ends at the item's start + LL.
+  void decomposeWithChildren(DsBytes data, U4& pos, const char* item);
 
   DsU2Item codePoint_;
 };

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to a received DSS and the segments that may follow it, as the receive
-// loop reads them: decoding must either succeed or throw one of the library's exceptions, never
-// read outside the input or crash; what was decoded must then compose within its own length.
+// loop reads them, with the real object factory: decoding must either succeed or throw one of
+// the library's exceptions, never read outside the input or crash; what was decoded must then
+// compose within its own length and hold up to every reply accessor.
 
 #include <cstdint>
 #include <cstdlib>
@@ -48,7 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (end > length) std::abort();
   }
-  for (U2 codePoint : {U2{0x1149}, U2{0x115E}, U2{0x1404}, U2{0x1443}, U2{0xFFFF}})
-    delete chain.extract(codePoint);
+  chain.hasSevereReply();
+  while (chain.hasSeverityCode()) chain.severityCode();
+  while (chain.hasReleaseLevel()) chain.releaseLevel();
+  while (chain.hasExternalName()) chain.externalName();
+  // Each call takes one 0x1443 out, which may or may not hold the list.
+  for (int i = 0; i < 1000 && chain.hasManagerLevels(); ++i) chain.managerLevels();
+  chain.securityMechanism();
+  chain.securityCheckCode();
+  chain.commitResult();
   return 0;
 }

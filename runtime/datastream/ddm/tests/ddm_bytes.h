@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "runtime/datastream/ddm/ddm_chain.h"
+#include "runtime/datastream/roc/tests/ebcdic.h"
 #include "runtime/host/frame/wvcc_exceptions.h"
 #include "runtime/testing/wire_bytes.h"
 
@@ -31,6 +34,9 @@ inline Bytes dss(unsigned format, unsigned correlationId, const Bytes& body) {
               u2(correlationId), body});
 }
 
+// Host text in CCSID 500, the data-stream CCSID of DDM.
+inline Bytes host500(const std::string& text) { return bytes(roc_test::ebcdic(text, "IBM500")); }
+
 inline DsBytes span(const Bytes& wire) { return {wire.data(), wire.size()}; }
 
 // Decodes one received DSS from the start of `wire`; *end gets the position behind it.
@@ -40,6 +46,13 @@ inline DdmReplyDss decodeDss(const Bytes& wire, U4* end = nullptr) {
   dss.decompose(span(wire), pos);
   if (end) *end = pos;
   return dss;
+}
+
+// A reply chain as the receive loop fills it: each DSS decoded and added.
+inline DdmChain replyChain(const std::vector<Bytes>& dssWires) {
+  DdmChain chain(nullptr);
+  for (const Bytes& wire : dssWires) chain.addChild(std::make_unique<DdmReplyDss>(decodeDss(wire)));
+  return chain;
 }
 
 // Expects `decode` to throw the one decode error.
