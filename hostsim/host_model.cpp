@@ -141,7 +141,16 @@ void HostModel::load() {
   for (const auto& entry : fs::directory_iterator(dataDir_ / "libraries")) {
     if (!entry.is_directory()) continue;
     std::string name = upperCase(entry.path().filename().string());
-    if (isValidHostName(name)) libraries_.insert(name);
+    if (!isValidHostName(name)) continue;
+    libraries_.insert(name);
+    for (const auto& file : fs::directory_iterator(entry.path())) {
+      std::string fileName = upperCase(file.path().filename().string());
+      if (!file.is_directory() || !fs::exists(file.path() / "file.conf") ||
+          !isValidHostName(fileName)) {
+        continue;
+      }
+      recordFiles_[{name, fileName}] = RecordFile::load(name, fileName, file.path());
+    }
   }
 }
 
@@ -231,9 +240,57 @@ bool HostModel::createLibrary(std::string_view name) {
   return true;
 }
 
+std::shared_ptr<RecordFile> HostModel::createRecordFile(std::string_view library,
+                                                        std::string_view name,
+                                                        const RecordFormat& format) {
+  const std::string lib = upperCase(library);
+  const std::string file = upperCase(name);
+  if (!isValidHostName(lib) || !isValidHostName(file)) {
+    throw std::invalid_argument("'" + lib + "/" + file + "' is not a valid file name");
+  }
+  checkRecordFormat(format);
+  std::lock_guard lock(mutex_);
+  if (libraries_.find(lib) == libraries_.end()) {
+    throw std::invalid_argument("library " + lib + " does not exist");
+  }
+  if (recordFiles_.count({lib, file}) != 0) {
+    throw std::invalid_argument("file " + lib + "/" + file + " exists already");
+  }
+  auto created = std::make_shared<RecordFile>(
+      lib, file, format, dataDir_.empty() ? fs::path() : dataDir_ / "libraries" / lib / file);
+  recordFiles_[{lib, file}] = created;
+  return created;
+}
+
+std::shared_ptr<RecordFile> HostModel::recordFile(std::string_view library,
+                                                  std::string_view name) const {
+  std::lock_guard lock(mutex_);
+  auto it = recordFiles_.find({std::string(library), std::string(name)});
+  return it == recordFiles_.end() ? nullptr : it->second;
+}
+
 std::uint32_t HostModel::nextJobNumber() {
   std::lock_guard lock(mutex_);
   return ++jobNumber_;
+}
+
+void HostModel::publishJob(const Job& job) {
+  std::lock_guard lock(mutex_);
+  activeJobs_[job.number] = job;
+}
+
+void HostModel::endJob(std::uint32_t number) {
+  std::lock_guard lock(mutex_);
+  activeJobs_.erase(number);
+}
+
+std::optional<Job> HostModel::activeJob(std::string_view name, std::string_view user,
+                                        std::string_view number) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& [n, job] : activeJobs_) {
+    if (job.name == name && job.user == user && job.numberText() == number) return job;
+  }
+  return std::nullopt;
 }
 
 }  // namespace merl::hostsim

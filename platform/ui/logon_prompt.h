@@ -12,11 +12,21 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/window.h"
+
 namespace merl::ui {
 
 // The button that ended a dialog or message box (the values are the Windows results: a result of
-// 2 means cancel to every caller).
-enum class BoxAnswer { kOk = 1, kCancel = 2, kYes = 6, kNo = 7 };
+// 2 means cancel to every caller; an Enter button answers kOk).
+enum class BoxAnswer {
+  kOk = 1,
+  kCancel = 2,
+  kAbort = 3,
+  kRetry = 4,
+  kIgnore = 5,
+  kYes = 6,
+  kNo = 7
+};
 
 struct LogonBox {
   std::string location;       // shown in the dialog
@@ -38,13 +48,27 @@ struct ChangePasswordBox {
 };
 
 struct MessageBox {
-  enum class Buttons { kOk, kYesNo };
-  unsigned titleId = 0;  // resource ids of the texts
+  enum class Buttons {
+    kOk,
+    kOkCancel,
+    kYesNo,
+    kYesNoCancel,
+    kAbortRetryIgnore,
+    kRetryCancel,
+    kCancel,
+    kEnter,
+    kEnterCancel,
+  };
+  enum class Icon { kNone, kInformation, kQuestion, kWarning, kError };
+  unsigned titleId = 0;  // resource ids of the texts (0: the texts are given ready)
   unsigned textId = 0;
   std::string title;
   std::string text;
   Buttons buttons = Buttons::kOk;
   BoxAnswer defaultAnswer = BoxAnswer::kOk;
+  Icon icon = Icon::kNone;
+  Window* owner = nullptr;   // the window the box belongs to; null: none
+  unsigned long helpId = 0;  // the help panel of the box's help button; 0: none
 };
 
 class LogonPrompt {
