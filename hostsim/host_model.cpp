@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "hostsim/data_files.h"
 #include "hostsim/host_text.h"
-#include "hostsim/parse_number.h"
 
 namespace merl::hostsim {
 namespace {
@@ -16,52 +15,11 @@ namespace fs = std::filesystem;
 
 bool isNameStart(char c) { return (c >= 'A' && c <= 'Z') || c == '$' || c == '#' || c == '@'; }
 
-// Each non-empty, non-comment line as a keyword and the rest of the line.
-std::vector<std::pair<std::string, std::string>> readSettings(const fs::path& file) {
-  std::ifstream in(file);
-  if (!in) throw std::runtime_error("cannot read " + file.string());
-  std::vector<std::pair<std::string, std::string>> out;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::size_t start = line.find_first_not_of(" \t");
-    if (start == std::string::npos || line[start] == '#') continue;
-    std::size_t end = line.find_first_of(" \t", start);
-    std::string key = line.substr(start, end - start);
-    std::string value;
-    if (end != std::string::npos) {
-      std::size_t v = line.find_first_not_of(" \t", end);
-      if (v != std::string::npos) value = line.substr(v);
-      while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
-    }
-    out.emplace_back(std::move(key), std::move(value));
-  }
-  return out;
-}
-
-unsigned long number(const std::string& value, const fs::path& file, unsigned long max) {
-  auto n = parseNumber(value, max);
-  if (!n) throw std::runtime_error(file.string() + ": '" + value + "' is not a valid number");
-  return *n;
-}
-
 std::vector<std::string> words(const std::string& s) {
   std::istringstream in(s);
   std::vector<std::string> out;
   for (std::string w; in >> w;) out.push_back(upperCase(w));
   return out;
-}
-
-// Writes through a temporary file and a rename, so that a reader never sees half a file.
-void writeAtomically(const fs::path& file, const std::string& content) {
-  fs::path tmp = file;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    out << content;
-    if (!out.flush()) throw std::runtime_error("cannot write " + tmp.string());
-  }
-  fs::rename(tmp, file);
 }
 
 }  // namespace
@@ -87,6 +45,7 @@ const std::vector<std::string>& HostModel::systemLibraries() {
 HostModel::HostModel(fs::path dataDir) : dataDir_(std::move(dataDir)) {
   for (const auto& lib : systemLibraries()) libraries_.insert(lib);
   if (!dataDir_.empty()) load();
+  sources_.setCcsid(systemCcsid_);
 }
 
 void HostModel::load() {
@@ -96,12 +55,18 @@ void HostModel::load() {
     const fs::path file = dataDir_ / "host.conf";
     for (const auto& [key, value] : readSettings(file)) {
       if (key == "ccsid") {
-        systemCcsid_ = static_cast<std::uint16_t>(number(value, file, 65535));
+        systemCcsid_ = static_cast<std::uint16_t>(settingNumber(value, file, 65535));
         if (iconvNameOf(systemCcsid_) == nullptr) {
           throw std::runtime_error(file.string() + ": CCSID " + value + " not supported");
         }
       } else if (key == "version") {
-        version_ = static_cast<std::uint32_t>(number(value, file, 0xFFFFFFFF));
+        version_ = static_cast<std::uint32_t>(settingNumber(value, file, 0xFFFFFFFF));
+      } else if (key == "name" || key == "serial" || key == "model") {
+        if (value.empty() || value.size() > 15)
+          throw std::runtime_error(file.string() + ": " + key + " needs 1 to 15 characters");
+        (key == "name"     ? identity_.name
+         : key == "serial" ? identity_.serialNumber
+                           : identity_.model) = upperCase(value);
       } else {
         throw std::runtime_error(file.string() + ": unknown setting '" + key + "'");
       }
@@ -120,7 +85,7 @@ void HostModel::load() {
       } else if (key == "expired") {
         p.expired = value == "yes" || value == "1" || value == "true";
       } else if (key == "ccsid") {
-        p.ccsid = static_cast<std::uint16_t>(number(value, entry.path(), 65535));
+        p.ccsid = static_cast<std::uint16_t>(settingNumber(value, entry.path(), 65535));
         if (p.ccsid != kCcsidHex && iconvNameOf(p.ccsid) == nullptr) {
           throw std::runtime_error(entry.path().string() + ": CCSID " + value + " not supported");
         }
@@ -152,6 +117,7 @@ void HostModel::load() {
       recordFiles_[{name, fileName}] = RecordFile::load(name, fileName, file.path());
     }
   }
+  sources_.load(dataDir_ / "libraries");
 }
 
 std::uint16_t HostModel::systemCcsid() const {
@@ -162,11 +128,28 @@ std::uint16_t HostModel::systemCcsid() const {
 void HostModel::setSystemCcsid(std::uint16_t ccsid) {
   std::lock_guard lock(mutex_);
   systemCcsid_ = ccsid;
+  sources_.setCcsid(ccsid);
 }
 
 std::uint32_t HostModel::version() const {
   std::lock_guard lock(mutex_);
   return version_;
+}
+
+std::string HostModel::releaseText() const {
+  const std::uint32_t v = version();
+  return "V" + std::to_string((v >> 16) & 0xFF) + "R" + std::to_string((v >> 8) & 0xFF) + "M" +
+         std::to_string(v & 0xFF);
+}
+
+SystemIdentity HostModel::identity() const {
+  std::lock_guard lock(mutex_);
+  return identity_;
+}
+
+void HostModel::setIdentity(SystemIdentity identity) {
+  std::lock_guard lock(mutex_);
+  identity_ = std::move(identity);
 }
 
 void HostModel::setUser(UserProfile profile) {
@@ -253,7 +236,7 @@ std::shared_ptr<RecordFile> HostModel::createRecordFile(std::string_view library
   if (libraries_.find(lib) == libraries_.end()) {
     throw std::invalid_argument("library " + lib + " does not exist");
   }
-  if (recordFiles_.count({lib, file}) != 0) {
+  if (recordFiles_.count({lib, file}) != 0 || sources_.file(lib, file)) {
     throw std::invalid_argument("file " + lib + "/" + file + " exists already");
   }
   auto created = std::make_shared<RecordFile>(

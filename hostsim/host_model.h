@@ -2,11 +2,14 @@
 // The simulated host's persistent state: its system CCSID and version, user profiles with
 // passwords, and libraries. Seeded from a data directory that people can read and edit:
 //
-//   DIR/host.conf          "ccsid 37", "version 0x00070300" (one setting per line, # comments)
+//   DIR/host.conf          "ccsid 37", "version 0x00070300", "name SYSA", "serial 10ABCDE",
+//                          "model 720" (one setting per line, # comments)
 //   DIR/users/NAME         "password SECRET", "expired yes", "ccsid 273", "curlib MYLIB",
 //                          "liblist QGPL QTEMP MYLIB"
 //   DIR/libraries/NAME/    one directory per library
-//   DIR/libraries/LIB/FILE/  a database file (record_file.h): file.conf and records
+//   DIR/libraries/LIB/FILE/  a database file (record_file.h): file.conf and records; a
+//                          directory without file.conf is a source file with its members
+//                          (source_files.h)
 //
 // What clients change (passwords, new libraries) is written back at once. Without a data
 // directory the host lives in memory only. Thread safe: every member takes the model's lock.
@@ -24,6 +27,7 @@
 
 #include "hostsim/host_job.h"
 #include "hostsim/record_file.h"
+#include "hostsim/source_files.h"
 
 namespace merl::hostsim {
 
@@ -34,6 +38,13 @@ struct UserProfile {
   std::uint16_t ccsid = 0;     // the job CCSID of the user's jobs; 0: the system CCSID
   std::string currentLibrary;  // empty: none
   std::vector<std::string> libraryList{"QGPL", "QTEMP"};  // the user part of the library list
+};
+
+// What the host's jobs report of their system: upper case, at most 15 characters each.
+struct SystemIdentity {
+  std::string name = "SIMHOST";
+  std::string serialNumber = "10SIM00";
+  std::string model = "720";
 };
 
 enum class PasswordChange {
@@ -63,6 +74,10 @@ class HostModel {
   std::uint16_t systemCcsid() const;
   void setSystemCcsid(std::uint16_t ccsid);
   std::uint32_t version() const;
+  // The version as a release text: 0x00070300 reads "V7R3M0".
+  std::string releaseText() const;
+  SystemIdentity identity() const;
+  void setIdentity(SystemIdentity identity);
 
   // Adds or replaces a user for this run (written to the data directory only when changed).
   void setUser(UserProfile profile);
@@ -85,6 +100,10 @@ class HostModel {
   // Job numbers, 1 up.
   std::uint32_t nextJobNumber();
 
+  // The source files and their members, read and written in the system CCSID.
+  SourceFiles& sourceFiles() { return sources_; }
+  const SourceFiles& sourceFiles() const { return sources_; }
+
   // The active jobs (see JobRegistration): publishJob adds a copy of a job or replaces it (by its
   // number), endJob removes it; activeJob finds one by the parts of its qualified name.
   void publishJob(const Job& job);
@@ -100,12 +119,14 @@ class HostModel {
   mutable std::mutex mutex_;  // guards everything below
   std::uint16_t systemCcsid_ = kDefaultCcsid;
   std::uint32_t version_ = kDefaultVersion;
+  SystemIdentity identity_;
   std::map<std::string, UserProfile, std::less<>> users_;
   std::map<std::string, std::filesystem::path, std::less<>> userFiles_;  // as found on disk
   std::set<std::string, std::less<>> libraries_;
   std::map<std::pair<std::string, std::string>, std::shared_ptr<RecordFile>> recordFiles_;
   std::uint32_t jobNumber_ = 0;
   std::map<std::uint32_t, Job> activeJobs_;
+  SourceFiles sources_;  // has a lock of its own
 };
 
 }  // namespace merl::hostsim
