@@ -60,6 +60,10 @@ void DsCollectionItem::composeChildren(unsigned char* buffer, U4& pos) const {
   for (const auto& child : children_) child->compose(buffer, pos);
 }
 
+void DsCollectionItem::writeChildren(WireWriter& out) const {
+  for (const auto& child : children_) child->write(out);
+}
+
 void DsCollectionItem::decomposeChildren(DsBytes data, U4& pos, U4 length) {
   requireBytes(data, pos, length, "item list");
   const DsBytes window = data.first(std::size_t{pos} + length);
