@@ -48,6 +48,10 @@ class IException {
 
 // A parameter that a caller passed was not acceptable.
 MERL_DECLARE_EXCEPTION(IInvalidParameter, IException);
+// A request that the object cannot carry out in its present state or at all.
+MERL_DECLARE_EXCEPTION(IInvalidRequest, IException);
+// A resource (a text of a resource library, a file) could not be reached.
+MERL_DECLARE_EXCEPTION(IAccessError, IException);
 
 // Adds the caller's source location to an exception before it is thrown:
 //   throw located(WvccCommException(text, 5));

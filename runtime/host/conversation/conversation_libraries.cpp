@@ -26,8 +26,10 @@ struct Binding {
 };
 
 std::mutex bindingLock;  // guards both bindings
-Binding<TcpLibrary> tcpBinding{"GWQCTCP9", nullptr};
-Binding<AppcLibrary> appcBinding{"GWQCVCC9", nullptr};
+// Never destroyed, so that a bound library stays loaded while the process exits: its own state,
+// made to outlive its users, is lost when the library goes at exit.
+Binding<TcpLibrary>& tcpBinding = *new Binding<TcpLibrary>{"GWQCTCP9", nullptr};
+Binding<AppcLibrary>& appcBinding = *new Binding<AppcLibrary>{"GWQCVCC9", nullptr};
 
 template <class Fn>
 EntryPoint entry(const char* name, Fn& slot) {

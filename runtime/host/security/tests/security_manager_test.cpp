@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/base/merl_home.h"
-#include "platform/ui/scripted_logon_prompt.h"
+#include "platform/ui/testing/scripted_logon_prompt.h"
 #include "runtime/host/frame/ddm_global.h"
 #include "runtime/host/frame/wvcc_exceptions.h"
 #include "runtime/testing/definition_file_saves.h"
