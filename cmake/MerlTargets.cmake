@@ -1,10 +1,135 @@
 # Helpers shared by every folder's CMakeLists.txt.
+#
+# Deliverables
+# ------------
+# The system is eight deliverables. Each is declared once, in its own folder, with
+#
+#   merl_add_deliverable(<NAME>
+#     [MAIN <file>]              # programs only: the file with main()
+#     [SOURCES <files...>]       # more code can be added later with target_sources(<core> ...)
+#     [LINKS <deliverables...>]  # the other deliverables it links (each must be allowed below)
+#     [USES <targets...>]        # platform stand-ins and static helpers it links
+#     [LOADS <targets...>]       # libraries it loads by name at run time (built with it)
+#     [STARTS <targets...>])     # programs it starts by name (built with it)
+#
+# which makes two targets:
+#   <name>_core   (lower case, e.g. ktxcreq_core): an OBJECT library holding all the code. Tests
+#                 of the deliverable's internals link it.
+#   <NAME>        libNAME.so or the program NAME, made of the same objects. Tests of its exported
+#                 behaviour link this (or load it by name); a shared library exports only what
+#                 carries its export macro, and its exports are compared with <NAME>.exports
+#                 beside its CMakeLists.txt (see merl_check_exports).
+# A process holds a library either as its .so or as its object library, never both: two copies
+# would mean two sets of singletons. Configuring fails when a program, test or library would.
+#
+# The table below is the only place that says which deliverable may link which. Configuring
+# fails when a deliverable names, or reaches through a static or object library, a deliverable
+# it may not link, or embeds another deliverable's object library. The table is also written to
+# <build>/merl_deliverables.txt, from which the test `deliverable_links` checks the NEEDED
+# entries of every built deliverable.
+#
+# Tests, benchmarks and fuzzers
+# -----------------------------
+#   merl_add_gtest(NAME <name> SOURCES <files...> LIBS <targets...> [LOADS <targets...>]
+#                  [STARTS <targets...>] [LABEL unit|e2e])
+#   merl_add_benchmark(NAME <name> SOURCES <files...> LIBS <targets...> [LOADS ...] [STARTS ...])
+#   merl_add_fuzzer(NAME <name> SOURCES <files...> LIBS <targets...> [LOADS ...] [STARTS ...])
+# LOADS names the libraries the program loads by name at run time, STARTS the programs it starts
+# by name: both are built before it; neither is linked.
 
-# merl_add_gtest(NAME <name> SOURCES <files...> LIBS <targets...> [LABEL unit|e2e])
+set(_MERL_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})  # where the check scripts lie
+
+# name       kind     folder           may link
+set(_MERL_DELIVERABLE_TABLE
+  "GWQCWVC9  SHARED   runtime"
+  "KTXUTLPP  SHARED   utility"
+  "ktxccdlg  SHARED   registry         KTXUTLPP"
+  "ktxcreq   SHARED   request          GWQCWVC9 KTXUTLPP ktxccdlg"
+  "KTXCTCPD  PROGRAM  daemon           GWQCWVC9 ktxcreq KTXUTLPP ktxccdlg"
+  "L4MERL    SHARED   editor           ktxcreq KTXUTLPP"
+  "MERLSRV   PROGRAM  tools/console    ktxcreq KTXUTLPP ktxccdlg"
+  "KTXCMSGP  PROGRAM  tools/launcher")
+
+set(MERL_DELIVERABLES "")
+foreach(row IN LISTS _MERL_DELIVERABLE_TABLE)
+  string(REGEX REPLACE " +" ";" row "${row}")
+  list(POP_FRONT row name kind folder)
+  list(APPEND MERL_DELIVERABLES ${name})
+  set(MERL_DELIVERABLE_${name}_KIND ${kind})
+  set(MERL_DELIVERABLE_${name}_FOLDER ${folder})
+  set(MERL_DELIVERABLE_${name}_MAY_LINK ${row})
+endforeach()
+
+function(_merl_core_of name out)
+  string(TOLOWER "${name}_core" core)
+  set(${out} ${core} PARENT_SCOPE)
+endfunction()
+
+# Records what a target loads and starts by name at run time; both are built before it.
+function(_merl_runtime_needs target)
+  cmake_parse_arguments(R "" "" "LOADS;STARTS" ${ARGN})
+  if(R_LOADS OR R_STARTS)
+    add_dependencies(${target} ${R_LOADS} ${R_STARTS})
+  endif()
+  set_property(TARGET ${target} APPEND PROPERTY MERL_LOADS ${R_LOADS})
+endfunction()
+
+function(merl_add_deliverable name)
+  cmake_parse_arguments(D "" "MAIN" "SOURCES;LINKS;USES;LOADS;STARTS" ${ARGN})
+  if(NOT name IN_LIST MERL_DELIVERABLES)
+    message(FATAL_ERROR "${name} is not a deliverable (see cmake/MerlTargets.cmake)")
+  endif()
+  set(kind ${MERL_DELIVERABLE_${name}_KIND})
+  set(folder ${PROJECT_SOURCE_DIR}/${MERL_DELIVERABLE_${name}_FOLDER})
+  if(NOT CMAKE_CURRENT_SOURCE_DIR STREQUAL folder)
+    message(FATAL_ERROR "${name} is declared in ${CMAKE_CURRENT_SOURCE_DIR}; its folder is ${folder}")
+  endif()
+  foreach(link IN LISTS D_LINKS)
+    if(NOT link IN_LIST MERL_DELIVERABLE_${name}_MAY_LINK)
+      message(FATAL_ERROR "${name} may not link ${link}")
+    endif()
+  endforeach()
+  if(D_MAIN AND NOT kind STREQUAL "PROGRAM")
+    message(FATAL_ERROR "${name} is a shared library: it has no MAIN")
+  endif()
+
+  _merl_core_of(${name} core)
+  add_library(${core} OBJECT ${D_SOURCES})
+  target_include_directories(${core} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${core} PUBLIC ${D_LINKS} ${D_USES})
+  if(kind STREQUAL "SHARED")
+    add_library(${name} SHARED)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    merl_check_exports(${name})
+  else()
+    add_executable(${name} ${D_MAIN})
+  endif()
+  target_link_libraries(${name} PRIVATE ${core})
+  _merl_runtime_needs(${name} LOADS ${D_LOADS} STARTS ${D_STARTS})
+  set_property(GLOBAL APPEND PROPERTY MERL_DECLARED_DELIVERABLES ${name})
+endfunction()
+
+# merl_check_exports(<shared library>)
+# The test <target>_exports compares the library's dynamic symbols (demangled, sorted, without
+# the toolchain's and the sanitizers' own) with <target>.exports in the current source folder.
+# After a deliberate change of the exports, rewrite the list with
+#   cmake/check_exports.sh --update nm build/ci/bin/lib<target>.so <folder>/<target>.exports
+function(merl_check_exports target)
+  if(MERL_FUZZ)
+    return()
+  endif()
+  add_test(NAME ${target}_exports
+    COMMAND ${_MERL_CMAKE_DIR}/check_exports.sh ${CMAKE_NM} $<TARGET_FILE:${target}>
+            ${CMAKE_CURRENT_SOURCE_DIR}/${target}.exports)
+  set_tests_properties(${target}_exports PROPERTIES LABELS unit)
+endfunction()
+
+# merl_add_gtest(NAME <name> SOURCES <files...> LIBS <targets...> [LOADS ...] [STARTS ...]
+#                [LABEL unit|e2e])
 # One GoogleTest executable; every test in it is registered with ctest under the label. Each test
 # program runs with MERL_HOME and MERL_SHM_DIR in a temporary directory of its own.
 function(merl_add_gtest)
-  cmake_parse_arguments(T "" "NAME;LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;LABEL" "SOURCES;LIBS;LOADS;STARTS" ${ARGN})
   if(MERL_FUZZ)
     return()
   endif()
@@ -14,25 +139,27 @@ function(merl_add_gtest)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} merl_test_home GTest::gtest GTest::gmock
                                           GTest::gtest_main)
+  _merl_runtime_needs(${T_NAME} LOADS ${T_LOADS} STARTS ${T_STARTS})
   gtest_discover_tests(${T_NAME} PROPERTIES LABELS ${T_LABEL} DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# merl_add_benchmark(NAME <name> SOURCES <files...> LIBS <targets...>)
+# merl_add_benchmark(NAME <name> SOURCES <files...> LIBS <targets...> [LOADS ...] [STARTS ...])
 # Built with the project, run by hand: build/bin/<name>.
 function(merl_add_benchmark)
-  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS;LOADS;STARTS" ${ARGN})
   if(MERL_FUZZ OR NOT MERL_BENCHMARKS)
     return()
   endif()
   add_executable(${B_NAME} ${B_SOURCES})
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark)
+  _merl_runtime_needs(${B_NAME} LOADS ${B_LOADS} STARTS ${B_STARTS})
 endfunction()
 
-# merl_add_fuzzer(NAME <name> SOURCES <files...> LIBS <targets...>)
+# merl_add_fuzzer(NAME <name> SOURCES <files...> LIBS <targets...> [LOADS ...] [STARTS ...])
 # A libFuzzer target, built only in the fuzz configuration (clang, MERL_FUZZ=ON). All fuzzers
 # are collected under the target `fuzzers`; .ci/run builds them and runs each one briefly.
 function(merl_add_fuzzer)
-  cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS;LOADS;STARTS" ${ARGN})
   if(NOT MERL_FUZZ)
     return()
   endif()
@@ -40,5 +167,139 @@ function(merl_add_fuzzer)
   target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  _merl_runtime_needs(${F_NAME} LOADS ${F_LOADS} STARTS ${F_STARTS})
   add_dependencies(fuzzers ${F_NAME})
 endfunction()
+
+# ---- The link check, run once the whole tree is configured ----
+
+# Every program and shared library of the build, in `dir` and below.
+function(_merl_images dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  set(images "")
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$")
+      list(APPEND images ${target})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    _merl_images(${subdir} more)
+    list(APPEND images ${more})
+  endforeach()
+  set(${out} ${images} PARENT_SCOPE)
+endfunction()
+
+# What an image is made of: <out>_EMBEDDED the static and object libraries whose code it holds,
+# <out>_NEEDED the shared libraries it links directly (its NEEDED entries).
+function(_merl_image_links image out)
+  get_target_property(queue ${image} LINK_LIBRARIES)
+  set(embedded "")
+  set(needed "")
+  set(seen "")
+  while(NOT queue STREQUAL "")  # not while(queue): a list ending in X-NOTFOUND reads as false
+    list(POP_FRONT queue item)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+    if(NOT TARGET "${item}" OR item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    get_target_property(aliased ${item} ALIASED_TARGET)
+    if(aliased)
+      list(APPEND queue ${aliased})
+      continue()
+    endif()
+    get_target_property(imported ${item} IMPORTED)
+    if(imported)
+      continue()
+    endif()
+    get_target_property(type ${item} TYPE)
+    if(type MATCHES "^(SHARED_LIBRARY|MODULE_LIBRARY)$")
+      list(APPEND needed ${item})
+      continue()
+    endif()
+    if(type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY)$")
+      list(APPEND embedded ${item})
+    endif()
+    get_target_property(interface ${item} INTERFACE_LINK_LIBRARIES)
+    if(interface)
+      list(APPEND queue ${interface})
+    endif()
+  endwhile()
+  set(${out}_EMBEDDED ${embedded} PARENT_SCOPE)
+  set(${out}_NEEDED ${needed} PARENT_SCOPE)
+endfunction()
+
+# Every shared library in the process of `image`: what it links, what it loads by name, and what
+# those link and load in turn.
+function(_merl_process_libraries image out)
+  set(queue ${image})
+  set(reached "")
+  while(NOT queue STREQUAL "")
+    list(POP_FRONT queue target)
+    if(target IN_LIST reached OR NOT TARGET "${target}")
+      continue()  # also the -NOTFOUND of a target that loads nothing
+    endif()
+    list(APPEND reached ${target})
+    _merl_image_links(${target} links)
+    get_target_property(loads ${target} MERL_LOADS)
+    list(APPEND queue ${links_NEEDED} ${loads})
+  endwhile()
+  list(REMOVE_ITEM reached ${image})
+  set(${out} ${reached} PARENT_SCOPE)
+endfunction()
+
+function(_merl_check_links)
+  get_property(declared GLOBAL PROPERTY MERL_DECLARED_DELIVERABLES)
+  _merl_images(${CMAKE_SOURCE_DIR} images)
+  foreach(image IN LISTS images)
+    _merl_image_links(${image} own)
+    _merl_process_libraries(${image} process)
+    foreach(other IN LISTS declared)
+      _merl_core_of(${other} core)
+      if(other STREQUAL image OR NOT core IN_LIST own_EMBEDDED)
+        continue()
+      endif()
+      if(image IN_LIST declared)
+        message(SEND_ERROR "${image} holds the code of ${other} (${core}); it may only link ${other}")
+      elseif(other IN_LIST process)
+        message(SEND_ERROR "${image} holds both ${core} and ${other}: two copies of one library")
+      endif()
+    endforeach()
+    if(image IN_LIST declared)
+      foreach(library IN LISTS own_NEEDED)
+        if(library IN_LIST MERL_DELIVERABLES AND
+           NOT library IN_LIST MERL_DELIVERABLE_${image}_MAY_LINK)
+          message(SEND_ERROR "${image} may not link ${library}")
+        endif()
+      endforeach()
+    endif()
+  endforeach()
+
+  # The rules for the NEEDED test: every deliverable library's file name, and each built
+  # deliverable's file with the file names it may link.
+  set(rules "")
+  foreach(name IN LISTS MERL_DELIVERABLES)
+    if(MERL_DELIVERABLE_${name}_KIND STREQUAL "SHARED")
+      string(APPEND rules "library;lib${name}.so\n")
+    endif()
+  endforeach()
+  foreach(name IN LISTS declared)
+    set(allowed "")
+    foreach(link IN LISTS MERL_DELIVERABLE_${name}_MAY_LINK)
+      list(APPEND allowed lib${link}.so)
+    endforeach()
+    list(JOIN allowed "," allowed)
+    string(APPEND rules "deliverable;$<TARGET_FILE:${name}>;${allowed}\n")
+  endforeach()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/merl_deliverables.txt CONTENT "${rules}")
+  if(NOT MERL_FUZZ)
+    add_test(NAME deliverable_links
+      COMMAND ${_MERL_CMAKE_DIR}/check_needed.sh ${CMAKE_READELF}
+              ${CMAKE_BINARY_DIR}/merl_deliverables.txt)
+    set_tests_properties(deliverable_links PROPERTIES LABELS unit)
+  endif()
+endfunction()
+
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _merl_check_links)

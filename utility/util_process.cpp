@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "platform/base/merl_home.h"
+#include "platform/process/process_spawn.h"
 #include "utility/environment_setting.h"
-#include "utility/process_spawn.h"
 
 namespace {
 
@@ -56,8 +56,7 @@ struct ModuleSearch {
 
 int UtilStartProcess(const std::string& program, const std::string& arguments) {
   const std::string commandLine = program + " " + arguments;
-  return merl::utility::spawnDetached(merl::utility::splitCommandLine(commandLine),
-                                      startDirectory());
+  return merl::spawnDetached(merl::splitCommandLine(commandLine), startDirectory());
 }
 
 int UtilStartProcess(UtilProcesses process) {

@@ -7,8 +7,8 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/process/process_spawn.h"
 #include "utility/environment_setting.h"
-#include "utility/process_spawn.h"
 
 namespace merl::utility {
 

@@ -6,7 +6,13 @@
 #include <string>
 #include <vector>
 
-class IException {
+// Exceptions cross library boundaries: thrown inside one shared library, caught in another or in
+// the program. The base and every class declared with MERL_DECLARE_EXCEPTION are therefore
+// visible outside the library that holds them, so that the process has one type_info for each
+// and a catch never depends on type names comparing equal.
+#define MERL_EXCEPTION_API __attribute__((visibility("default")))
+
+class MERL_EXCEPTION_API IException {
  public:
   struct Location {
     std::string fileName;
@@ -39,11 +45,11 @@ class IException {
 };
 
 // Declares an exception class that adds nothing to its base but its name.
-#define MERL_DECLARE_EXCEPTION(Name, Base)                     \
-  class Name : public Base {                                   \
-   public:                                                     \
-    using Base::Base;                                          \
-    const char* name() const override { return #Name; }        \
+#define MERL_DECLARE_EXCEPTION(Name, Base)              \
+  class MERL_EXCEPTION_API Name : public Base {         \
+   public:                                              \
+    using Base::Base;                                   \
+    const char* name() const override { return #Name; } \
   }
 
 // A parameter that a caller passed was not acceptable.

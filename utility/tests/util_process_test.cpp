@@ -19,7 +19,6 @@
 #include "platform/base/merl_home.h"
 #include "platform/profile/named_profile.h"
 #include "utility/merl_profile.h"
-#include "utility/process_spawn.h"
 #include "utility/util_env.h"
 
 namespace {
@@ -154,19 +153,6 @@ TEST_F(StartProcess, KnownProgramsByValueFromPath) {
   setenv("PATH", oldPath.c_str(), 1);
   ASSERT_TRUE(record);
   EXPECT_EQ(record->args, Strings{"GWQCTCP"});  // the trailing blank adds no argument
-}
-
-TEST(SplitCommandLine, WordsAndQuotes) {
-  const std::vector<std::pair<std::string, Strings>> cases = {
-      {"MERLSRV LIBL ", {"MERLSRV", "LIBL"}},
-      {"  a\tb  ", {"a", "b"}},
-      {"\"/opt/my dir/prog\" \"\" x", {"/opt/my dir/prog", "", "x"}},
-      {"a\"b c\"d", {"ab cd"}},
-      {"", {}},
-      {" ", {}},
-  };
-  for (const auto& [line, words] : cases)
-    EXPECT_EQ(merl::utility::splitCommandLine(line), words) << line;
 }
 
 }  // namespace

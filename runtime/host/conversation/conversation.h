@@ -21,7 +21,7 @@
 #include "runtime/datastream/ds_item.h"
 #include "runtime/host/api/wvcc_types.h"
 
-class GWQCWVC9_API Conversation {
+class Conversation {
  public:
   // Throws WvccCommException 188 when the transport's library cannot be bound, and 5 (message
   // 138) when it gives no buffer; both are logged.

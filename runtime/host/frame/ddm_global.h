@@ -19,7 +19,7 @@ class ServerProtocolTable;
 class SecurityManager;
 class AliasManager;
 
-class GWQCWVC9_API DdmGlobal {
+class DdmGlobal {
  public:
   static ReturnCodeMapper* returnCodeMapper();
   static ErrorLog* errorLog();
@@ -28,13 +28,14 @@ class GWQCWVC9_API DdmGlobal {
   // Throws what the translation manager's constructor throws (no conversion library).
   static TranslationManager* translationManager();
   static ServerProtocolTable* serverProtocolTable();
-  // The keeper of the RST files; it lives as long as the library.
-  static AliasManager* aliasMgr();
+  // The keeper of the RST files; it lives as long as the library. Exported.
+  GWQCWVC9_API static AliasManager* aliasMgr();
   static HostServerConnectionPool* hostServerConnectionPool();
   // The security manager, created anew when the logon file has changed since the last call (so
   // that edits by other processes are seen). The caller shares ownership: a manager that is
   // replaced meanwhile lives on until its last holder lets go. Null when it cannot be created.
-  static std::shared_ptr<SecurityManager> securMgr();
+  // Exported.
+  GWQCWVC9_API static std::shared_ptr<SecurityManager> securMgr();
 
   // The library's static initialisation and termination count its users through these.
   DdmGlobal();

@@ -189,27 +189,3 @@ TEST(ConversionExports, LogErrorMessageWritesOneLineEvenWhenEmpty) {
 }
 
 }  // namespace
-
-namespace {
-
-// Other programs find these exports by name in the shared library.
-TEST(ConversionExports, SharedLibraryExportsThemByName) {
-  merl::LoadedLibrary library("GWQCWVC9");
-  ASSERT_TRUE(library.loaded()) << library.error();
-  for (const char* name :
-       {"WVCR_Convert_BPString_To_Ccsid", "WVCR_Convert_BPString_From_Ccsid",
-        "WVCR_Convert_String_To_Ccsid", "WVCR_Convert_String_From_Ccsid",
-        "WVCR_Ascii_Pure_DBCS_To_Ebcdic_Ccsid", "WVCR_Ascii_Pure_DBCS_From_Ebcdic_Ccsid",
-        "WVCR_Get_Workstation_Ccsid", "WVCR_To_Zoned_Ascii", "WVCR_To_Zoned_Ebcdic",
-        "WVCR_To_Packed_Ascii", "WVCR_To_Packed_Ebcdic", "WVCR_Swap_S4_Bytes",
-        "WVCR_Swap_U4_Bytes", "WVCR_Swap_S2_Bytes", "WVCR_Swap_U2_Bytes",
-        "WVCR_Swap_Float4_Bytes", "WVCR_Swap_Float8_Bytes", "WVCR_Log_Error_Message"})
-    EXPECT_NE(library.symbol(name), nullptr) << name;
-  auto toHost = library.function<int (*)(char*, int, U2)>("WVCR_Convert_String_To_Ccsid");
-  ASSERT_NE(toHost, nullptr);
-  char text[] = "AB";
-  EXPECT_EQ(toHost(text, 3, 37), 0);
-  EXPECT_STREQ(text, "\xc1\xc2");
-}
-
-}  // namespace

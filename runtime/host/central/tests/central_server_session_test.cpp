@@ -17,18 +17,17 @@
 #include "hostsim/host_sim.h"
 #include "hostsim/host_text.h"
 #include "platform/base/byte_order.h"
-#include "platform/base/load_by_name.h"
 #include "platform/base/merl_home.h"
 #include "platform/net/hosts_file.h"
 #include "platform/ui/testing/scripted_logon_prompt.h"
 #include "runtime/host/api/conversion_table_exports.h"
 #include "runtime/host/api/network_exports.h"
 #include "runtime/host/conversation/conversation_libraries.h"
-#include "runtime/host/hostserver/connection_texts.h"
 #include "runtime/host/frame/ddm_global.h"
 #include "runtime/host/frame/error_log.h"
 #include "runtime/host/frame/message_text.h"
 #include "runtime/host/frame/wvcc_exceptions.h"
+#include "runtime/host/hostserver/connection_texts.h"
 #include "runtime/host/security/security_manager.h"
 #include "runtime/testing/error_log_file.h"
 
@@ -317,16 +316,6 @@ TEST_F(CentralServerSessionTest, MissingTcpLibraryFailsWith3) {
   wvcc::testing::setConversationLibrary(true, "GWQCTCP9");
   logOn(kSystem, "ALICE", "SECRET");
   EXPECT_EQ(WVCC_Get_ConvTable(37, 500), 0) << "bound again once the library is there";
-}
-
-// Other programs find the export by name in the shared library (whose own copy of the last
-// logon is empty).
-TEST(ConversionTableExport, SharedLibraryExportsItByName) {
-  merl::LoadedLibrary library("GWQCWVC9");
-  ASSERT_TRUE(library.loaded()) << library.error();
-  auto download = library.function<int (*)(U4, U4)>("WVCC_Get_ConvTable");
-  ASSERT_NE(download, nullptr);
-  EXPECT_EQ(download(37, 500), 21);
 }
 
 }  // namespace

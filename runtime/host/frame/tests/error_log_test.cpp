@@ -62,8 +62,9 @@ TEST_F(ErrorLogTest, ExceptionsAreLoggedPerLocation) {
   ErrorLog log;
   log.logException(WvccCommException("x", 5));
   WvccCommException located3("x", 5);
-  located3.addLocation({"a.cpp", "fa", 1}).addLocation({"b.cpp", "fb", 2}).addLocation(
-      {"c.cpp", "fc", 3});
+  located3.addLocation({"a.cpp", "fa", 1})
+      .addLocation({"b.cpp", "fb", 2})
+      .addLocation({"c.cpp", "fc", 3});
   log.logException(located3);
   const auto all = lines();
   ASSERT_EQ(all.size(), 5u);

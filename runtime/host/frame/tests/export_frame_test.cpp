@@ -33,7 +33,12 @@ TEST(ExportFrame, EachLibraryExceptionBecomesItsRowsCode) {
   };
   const int before = wvcc::testing::errorLogCount("");
   for (const Row& row : rows)
-    EXPECT_EQ(runExport({kAll, "X()"}, [&] { row.thrower(); return 0; }), row.code);
+    EXPECT_EQ(runExport({kAll, "X()"},
+                        [&] {
+                          row.thrower();
+                          return 0;
+                        }),
+              row.code);
   EXPECT_EQ(wvcc::testing::errorLogCount(""), before) << "handled rows are not logged";
 }
 

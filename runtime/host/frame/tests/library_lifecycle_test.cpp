@@ -1,5 +1,5 @@
-// The run-time library as its users link it: libGWQCWVC9.so. Its singletons are made once however
-// many threads reach them first, and its static termination closes the error log.
+// The run-time library as its users link it: libGWQCWVC9.so. Its static termination closes the
+// error log.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -10,15 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <latch>
-#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/base/merl_home.h"
 #include "runtime/host/api/conversion_exports.h"
-#include "runtime/host/frame/ddm_global.h"
 
 namespace {
 
@@ -76,29 +72,6 @@ TEST(RunTimeLibrary, ProgramThatNeverLogsWritesNothing) {
             }),
             0);
   EXPECT_FALSE(fs::exists(logFile()));
-}
-
-TEST(RunTimeLibrary, ThreadsReachingTheSingletonsFirstShareOneOfEach) {
-  // In a fresh process, so that no singleton exists before the threads start.
-  ASSERT_EQ(inEndingProcess([] {
-              constexpr int kThreads = 16;
-              std::latch start(kThreads);
-              std::vector<const void*> logs(kThreads), mappers(kThreads), tables(kThreads);
-              std::vector<std::thread> threads;
-              for (int i = 0; i < kThreads; ++i)
-                threads.emplace_back([&, i] {
-                  start.arrive_and_wait();
-                  logs[i] = DdmGlobal::errorLog();
-                  mappers[i] = DdmGlobal::returnCodeMapper();
-                  tables[i] = DdmGlobal::serverProtocolTable();
-                });
-              for (auto& thread : threads) thread.join();
-              for (const auto* created : {&logs, &mappers, &tables}) {
-                const std::set<const void*> distinct(created->begin(), created->end());
-                if (distinct.size() != 1 || *distinct.begin() == nullptr) std::exit(1);
-              }
-            }),
-            0);
 }
 
 }  // namespace

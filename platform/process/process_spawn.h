@@ -1,12 +1,13 @@
 #pragma once
-// Starting a program without a shell and without waiting for it.
+// Starting a program by name without a shell and without waiting for it; the child is reaped
+// when it ends. Shared by the libraries and programs that start other programs.
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace merl::utility {
+namespace merl {
 
 // Splits a command line into words at blanks and tabs; double quotes group blanks into a word
 // and are removed.
@@ -21,4 +22,4 @@ std::vector<std::string> splitCommandLine(const std::string& commandLine);
 int spawnDetached(const std::vector<std::string>& argv,
                   const std::optional<std::filesystem::path>& workingDirectory);
 
-}  // namespace merl::utility
+}  // namespace merl

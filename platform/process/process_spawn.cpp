@@ -1,4 +1,4 @@
-#include "utility/process_spawn.h"
+#include "platform/process/process_spawn.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -12,7 +12,7 @@
 
 extern char** environ;
 
-namespace merl::utility {
+namespace merl {
 
 std::vector<std::string> splitCommandLine(const std::string& commandLine) {
   std::vector<std::string> words;
@@ -123,4 +123,4 @@ int spawnDetached(const std::vector<std::string>& argv,
   return 0;
 }
 
-}  // namespace merl::utility
+}  // namespace merl
