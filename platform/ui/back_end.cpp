@@ -17,6 +17,7 @@ namespace merl::ui {
 namespace {
 
 std::atomic<Backend*> scopedBackend{nullptr};
+std::atomic<Backend*> loadedQt{nullptr};
 
 bool isSet(const char* value) { return value != nullptr && *value != '\0'; }
 
@@ -34,7 +35,7 @@ std::string qtLibraryName() {
 
 Backend* loadQtBackend() {
   // Never unloaded: Qt does not survive being unloaded, and its windows may live until exit.
-  auto* library = new LoadedLibrary(qtLibraryName());
+  static auto* library = new LoadedLibrary(qtLibraryName());
   if (!library->loaded()) {
     std::fprintf(stderr, "Windows are not shown: the Qt back end did not load (%s).\n",
                  library->error().c_str());
@@ -59,6 +60,8 @@ ModalUserSlot& modalUserSlot() {
 
 }  // namespace
 
+Backend::~Backend() = default;
+
 BackendChoice chooseBackend(const char* merlUi, const char* display, const char* waylandDisplay) {
   if (isSet(merlUi)) {
     const std::string_view choice(merlUi);
@@ -72,10 +75,6 @@ Backend& headlessBackend() {
   static auto* backend = new HeadlessBackend;  // never destroyed: windows may live until exit
   return *backend;
 }
-
-namespace {
-std::atomic<Backend*> loadedQt{nullptr};
-}  // namespace
 
 Backend* qtBackend() {
   static Backend* backend = loadedQt = loadQtBackend();

@@ -22,7 +22,7 @@ class Window;
 
 class MERL_UI_API Backend {
  public:
-  virtual ~Backend() = default;
+  virtual ~Backend();
   virtual const char* name() const = 0;
   // Makes the view of a window being made (GUI thread).
   virtual std::unique_ptr<View> createView(Window& window) = 0;

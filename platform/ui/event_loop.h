@@ -10,7 +10,7 @@ namespace merl::ui {
 
 class MERL_UI_API EventLoop {
  public:
-  virtual ~EventLoop() = default;
+  virtual ~EventLoop();
   // Makes what the loop needs on the calling thread, which then runs it; false when it cannot
   // (no display to open), and nothing was made.
   virtual bool open() = 0;

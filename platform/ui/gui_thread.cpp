@@ -25,6 +25,8 @@ Backend* guiThreadBackend() {
   return qt && qt->ownsCallingThread() ? qt : nullptr;
 }
 
+EventLoop::~EventLoop() = default;
+
 GuiThreadHost::GuiThreadHost(Backend& backend, std::unique_ptr<EventLoop> loop)
     : backend_(backend), loop_(std::move(loop)) {}
 
@@ -32,25 +34,36 @@ GuiThreadHost::~GuiThreadHost() { stop(); }
 
 bool GuiThreadHost::acquire() {
   std::unique_lock guard(lock_);
-  if (stopping_) return false;
   ++leases_;
-  if ((programLoop_ && state_ == State::kRunning) || loop_->runsElsewhere()) return true;
-  if (!own_.joinable() && !programLoop_) own_ = std::thread([this] { ownThread(); });
-  changed_.notify_all();
-  changed_.wait(guard, [&] {
-    return stopping_ || state_ == State::kRunning || state_ == State::kFailed;
-  });
-  if (state_ == State::kRunning) return true;
+  const unsigned failuresBefore = failedOpens_;
+  for (;;) {
+    if (stopping_) break;
+    if (state_ == State::kRunning || loop_->runsElsewhere()) return true;
+    if (failedOpens_ != failuresBefore) break;
+    // The loop is to open (again) for this lease: by the thread of its own unless a program's
+    // loop is about to run.
+    if (!programLoop_) {
+      openRequested_ = true;
+      if (!own_.joinable()) own_ = std::thread([this] { ownThread(); });
+      changed_.notify_all();
+    }
+    changed_.wait(guard);
+  }
   --leases_;
   changed_.notify_all();
   return false;
 }
 
 void GuiThreadHost::release() {
-  std::lock_guard guard(lock_);
+  std::unique_lock guard(lock_);
   --leases_;
   changed_.notify_all();
-  if (leases_ == 0 && !programLoop_ && state_ == State::kRunning) postQuit();
+  if (leases_ != 0 || programLoop_ || state_ != State::kRunning) return;
+  postQuit();
+  // The last lease waits for the loop to close (off the GUI thread itself), so that nothing of
+  // the toolkit still runs when the process goes on to exit and takes the toolkit down.
+  if (own_.get_id() != std::this_thread::get_id())
+    changed_.wait(guard, [&] { return state_ == State::kIdle || leases_ > 0 || stopping_; });
 }
 
 bool GuiThreadHost::post(std::function<void()> function) {
@@ -69,18 +82,18 @@ void GuiThreadHost::postQuit() {
 void GuiThreadHost::ownThread() {
   std::unique_lock guard(lock_);
   for (;;) {
-    changed_.wait(guard, [&] { return stopping_ || (leases_ > 0 && state_ == State::kIdle); });
+    changed_.wait(guard, [&] { return stopping_ || (openRequested_ && state_ == State::kIdle); });
     if (stopping_) return;
+    openRequested_ = false;
     state_ = State::kStarting;
     guard.unlock();
     const bool opened = loop_->open();
     guard.lock();
     if (!opened) {
-      // Those waiting give their leases back; the next lease tries to open the loop again.
-      state_ = State::kFailed;
-      changed_.notify_all();
-      changed_.wait(guard, [&] { return stopping_ || leases_ == 0; });
+      // Those waiting give up; a lease that comes later asks for another try.
+      ++failedOpens_;
       state_ = State::kIdle;
+      changed_.notify_all();
       continue;
     }
     if (stopping_) postQuit();
@@ -108,6 +121,7 @@ void GuiThreadHost::runOpenLoop(std::unique_lock<std::mutex>& guard) {
 bool GuiThreadHost::run(const std::function<void()>& started) {
   std::unique_lock guard(lock_);
   if (state_ != State::kIdle || stopping_) return false;
+  openRequested_ = false;
   state_ = State::kStarting;
   programLoop_ = true;
   guard.unlock();

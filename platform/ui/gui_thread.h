@@ -37,6 +37,8 @@ class MERL_UI_API GuiThreadHost {
   // Takes a lease: once a loop runs (the program's or one of its own, started now), true; false
   // when the loop could not open, and no lease is held. Waits while the loop opens.
   bool acquire();
+  // Gives a lease back; the last one ends the loop of its own and, off the GUI thread, waits
+  // until it has closed.
   void release();
   // Queues a function for the GUI thread; false, and the function dropped, when no loop runs.
   bool post(std::function<void()> function);
@@ -50,7 +52,7 @@ class MERL_UI_API GuiThreadHost {
   void stop();
 
  private:
-  enum class State { kIdle, kStarting, kRunning, kQuitting, kClosing, kFailed };
+  enum class State { kIdle, kStarting, kRunning, kQuitting, kClosing };
   void ownThread();
   // Runs the open loop on this thread until it quits, and closes it. Caller holds `guard`.
   void runOpenLoop(std::unique_lock<std::mutex>& guard);
@@ -63,6 +65,8 @@ class MERL_UI_API GuiThreadHost {
   State state_ = State::kIdle;
   bool programLoop_ = false;  // the loop runs in run(), on a program's thread
   bool stopping_ = false;
+  bool openRequested_ = false;  // a lease waits for the thread of its own to open the loop
+  unsigned failedOpens_ = 0;    // counts the loop's failures to open
   int leases_ = 0;
   std::thread own_;
 };

@@ -16,7 +16,7 @@
 
 namespace merl::ui {
 
-class HeadlessEventLoop : public EventLoop {
+class MERL_UI_API HeadlessEventLoop : public EventLoop {
  public:
   bool open() override;
   void exec() override;
@@ -42,7 +42,7 @@ class HeadlessEventLoop : public EventLoop {
   bool quit_ = false;
 };
 
-class HeadlessBackend : public Backend {
+class MERL_UI_API HeadlessBackend : public Backend {
  public:
   HeadlessBackend();
   const char* name() const override { return "headless"; }

@@ -18,6 +18,8 @@ std::shared_ptr<LogonPrompt>& currentPrompt() {
 
 }  // namespace
 
+LogonPrompt::~LogonPrompt() = default;
+
 std::shared_ptr<LogonPrompt> logonPrompt() {
   std::lock_guard guard(promptLock());
   return currentPrompt();

@@ -42,7 +42,7 @@ struct ChangePasswordBox {
 
 class MERL_UI_API LogonPrompt {
  public:
-  virtual ~LogonPrompt() = default;
+  virtual ~LogonPrompt();
   // Shows the modal logon dialog. kOk: box.userId and box.password hold the entered values;
   // kCancel: the user cancelled or closed it, and the box is unchanged.
   virtual BoxAnswer logon(LogonBox& box) = 0;

@@ -53,12 +53,15 @@ Font fontFor(std::string_view faceName, int points) {
   return {fixed, points};
 }
 
+WindowHandler::~WindowHandler() = default;
 bool WindowHandler::command(Window&, ControlId) { return false; }
 void WindowHandler::controlChanged(Window&, ControlId) {}
 void WindowHandler::menuItemSelected(Window&, unsigned long) {}
 void WindowHandler::menuClosed(Window&) {}
 bool WindowHandler::closeRequested(Window&) { return false; }
 void WindowHandler::timerTick(Window&) {}
+
+View::~View() = default;
 
 Window::Window(WindowKind kind, std::string title, Window* owner)
     : Window(kind, std::move(title), owner, std::nullopt) {}

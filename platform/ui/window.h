@@ -94,7 +94,7 @@ struct Control {
 // added last hears an event first.
 class MERL_UI_API WindowHandler {
  public:
-  virtual ~WindowHandler() = default;
+  virtual ~WindowHandler();
   // A push button was pressed or a menu item chosen; true when this handler acted on it, which
   // ends the search for one.
   virtual bool command(Window& window, ControlId id);
@@ -128,7 +128,7 @@ class MERL_UI_API View {
     kTimer,
     kFit,  // size the window to its content
   };
-  virtual ~View() = default;
+  virtual ~View();
   virtual void changed(Change what, ControlId id) = 0;
   // Shows the window modally and returns once it is dismissed, or once the event loop ends (the
   // display was lost) with the window still up.

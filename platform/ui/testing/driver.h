@@ -16,6 +16,8 @@ class Driver {
   virtual void type(Window& window, ControlId id, const std::string& text) = 0;
   // Clicks a push button or check box; a message box's buttons go by their answer.
   virtual void press(Window& window, ControlId id) = 0;
+  // Presses Enter where the input focus is: the default button acts.
+  virtual void enter(Window& window) = 0;
   // Moves onto a menu item of the menu bar or of a menu, opening the menus on its way.
   virtual void hoverMenuItem(Window& window, unsigned long itemId) = 0;
   // Chooses a menu item.
@@ -38,10 +40,20 @@ class Driver {
 class ModelDriver : public Driver {
  public:
   void type(Window& window, ControlId id, const std::string& text) override {
-    const Control* field = window.control(id);
-    window.userTyped(id, field && field->limit ? text.substr(0, field->limit) : text);
+    window.userTyped(id, text);
   }
   void press(Window& window, ControlId id) override { window.userPressed(id); }
+  void enter(Window& window) override {
+    if (const MessageBox* box = window.messageBox()) {
+      window.userPressed(static_cast<ControlId>(box->defaultAnswer));
+      return;
+    }
+    for (const Control& control : window.controls())
+      if (control.kind == ControlKind::kPushButton && control.isDefault) {
+        window.userPressed(control.id);
+        return;
+      }
+  }
   void hoverMenuItem(Window& window, unsigned long itemId) override {
     window.userSelectedMenuItem(itemId);
   }

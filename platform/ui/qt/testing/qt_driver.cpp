@@ -95,6 +95,13 @@ void QtDriver::press(Window& window, ControlId id) {
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
+void QtDriver::enter(Window& window) {
+  QWidget* top = topWidget(window);
+  if (!top) return;
+  QWidget* focus = top->focusWidget();
+  QTest::keyClick(focus ? focus : top, Qt::Key_Return);
+}
+
 void QtDriver::hoverMenuItem(Window& window, unsigned long itemId) {
   const MenuPlace place = menuItem(window, itemId);
   if (auto* bar = qobject_cast<QMenuBar*>(place.holder)) {

@@ -13,6 +13,7 @@ class QtDriver : public Driver {
  public:
   void type(Window& window, ControlId id, const std::string& text) override;
   void press(Window& window, ControlId id) override;
+  void enter(Window& window) override;
   void hoverMenuItem(Window& window, unsigned long itemId) override;
   void chooseMenuItem(Window& window, unsigned long itemId) override;
   void closeMenus(Window& window) override;
