@@ -1,10 +1,12 @@
 #include "utility/merl_profile.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
 constexpr char kRootProfile[] = "NVK\\BRTK Client Server for ZR/600";
+constexpr char kApplicationSettings[] = "Application settings";
 
 std::string subProfileName(const char* subName) {
   std::string name = kRootProfile;
@@ -34,9 +36,12 @@ const char* const MERLProfile::applLocalPatternAssoc = "LOCAL_PATTERN_ASSOC";
 const char* const MERLProfile::applOS600PatternAssoc = "OS600_PATTERN_ASSOC";
 const char* const MERLProfile::applPJMPatternAssoc = "PJM_PATTERN_ASSOC";
 
-MERLProfile::MERLProfile(const char* subName, const char* /*fileName*/,
-                         const int& /*forceDefaults*/)
-    : merl::NamedProfile(subProfileName(subName)) {}
+MERLProfile::MERLProfile(const char* subName, const char* /*fileName*/, const int& forceDefaults)
+    : merl::NamedProfile(subProfileName(subName)) {
+  // Only the exact spelling keeps the association tables; any other is an ordinary sub-profile.
+  if (subName && std::strcmp(subName, kApplicationSettings) == 0)
+    keepAssociationsUpToDate(forceDefaults);
+}
 
 MERLProfile::~MERLProfile() = default;
 

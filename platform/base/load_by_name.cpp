@@ -1,6 +1,7 @@
 #include "platform/base/load_by_name.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -46,8 +47,31 @@ LoadedLibrary::LoadedLibrary(const std::string& name) : name_(name) {
   if (error_.empty()) error_ = "library " + name + " not found";
 }
 
+LoadedLibrary::LoadedLibrary(const ModuleHandle& module) {
+  link_map* map = nullptr;
+  if (!module.native || dlinfo(module.native, RTLD_DI_LINKMAP, &map) != 0 || !map) {
+    error_ = "no loaded module";
+    return;
+  }
+  // The main program is listed without a name; dlopen(nullptr) reaches it.
+  const bool program = !map->l_name || !*map->l_name;
+  name_ = program ? programFile().string() : map->l_name;
+  handle_ = dlopen(program ? nullptr : map->l_name, RTLD_NOW | RTLD_NOLOAD);
+  if (!handle_) {
+    const char* why = dlerror();
+    error_ = why ? why : "module " + name_ + " is not loaded";
+  }
+}
+
 LoadedLibrary::~LoadedLibrary() {
   if (handle_) dlclose(handle_);
+}
+
+std::string LoadedLibrary::fileName() const {
+  link_map* map = nullptr;
+  if (!handle_ || dlinfo(handle_, RTLD_DI_LINKMAP, &map) != 0 || !map) return {};
+  if (!map->l_name || !*map->l_name) return programFile().string();
+  return map->l_name;
 }
 
 void* LoadedLibrary::symbol(const char* symbolName) const {

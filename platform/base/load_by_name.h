@@ -10,10 +10,19 @@
 
 namespace merl {
 
+// A module that is already loaded in the process: the loader's handle (as dlopen returns it),
+// not owned.
+struct ModuleHandle {
+  void* native = nullptr;
+};
+
 class LoadedLibrary {
  public:
   // Loads the library; throws nothing. Check loaded() and error().
   explicit LoadedLibrary(const std::string& name);
+  // Takes a reference of its own on a loaded module, which therefore stays loaded for the life
+  // of this object whatever its other users do. A null handle is a failure.
+  explicit LoadedLibrary(const ModuleHandle& module);
   ~LoadedLibrary();
   LoadedLibrary(const LoadedLibrary&) = delete;
   LoadedLibrary& operator=(const LoadedLibrary&) = delete;
@@ -22,6 +31,8 @@ class LoadedLibrary {
   // The loader's reason for the last failure of a name.
   const std::string& error() const { return error_; }
   const std::string& name() const { return name_; }
+  // The path of the loaded file (empty when not loaded; for the main program, its path).
+  std::string fileName() const;
 
   // The address of an exported symbol, or null.
   void* symbol(const char* symbolName) const;

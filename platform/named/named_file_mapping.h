@@ -43,6 +43,13 @@ class MappedView {
 
   // Unmaps the view and drops its reference.
   void close();
+  // Drops the reference but leaves the bytes mapped in this process for good: for a process that
+  // is ending while other threads may still use them. The block goes when its other references
+  // do, as after close().
+  void closeKeepingMemory() {
+    file_.leaveMapped();
+    close();
+  }
 
  private:
   friend class NamedFileMapping;

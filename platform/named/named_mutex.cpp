@@ -139,14 +139,14 @@ bool NamedMutex::release() {
   return true;
 }
 
-void NamedMutex::close() {
+void NamedMutex::close(bool keepMemory) {
   if (shared_ == nullptr) return;
   std::lock_guard lock(cacheLock);
   if (--shared_->handles == 0) {
     cache().erase(shared_->file.identity());
     // A thread of ours that still owns the mutex has it in its list of robust mutexes, linked
     // through this very memory: unmapping it would break that list. Such a mapping stays.
-    if (shared_->owned > 0) shared_->file.leaveMapped();
+    if (shared_->owned > 0 || keepMemory) shared_->file.leaveMapped();
     shared_->file.close();
     delete shared_;
   }

@@ -46,11 +46,16 @@ class NamedMutex {
 
   // Drops the handle. Ownership is not touched: a mutex that a thread still owns stays owned
   // (and is abandoned when that thread ends).
-  void close();
+  void close() { close(false); }
+  // As close(), but the mutex stays mapped in this process for good: for a process that is
+  // ending while other threads may still wait on it.
+  void closeKeepingMemory() { close(true); }
 
   struct Shared;  // opaque: the process's one reference to and mapping of the mutex
 
  private:
+  void close(bool keepMemory);
+
   Shared* shared_ = nullptr;
   bool createdNew_ = false;
 };

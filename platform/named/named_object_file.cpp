@@ -310,6 +310,22 @@ std::span<std::byte> ObjectFile::map(std::error_code& ec) {
   return {static_cast<std::byte*>(base_) + kObjectHeaderSize, payloadSize_};
 }
 
+void ObjectFile::leaveMapped() {
+  // A mapping keeps the open file description it was made through, and with it that
+  // description's lock. The same pages mapped again in place through a description without a
+  // lock leave the lock to fd_ alone, so closing it releases the object as usual. Should that
+  // fail, the pages stay as they are and hold the object until the process ends.
+  if (base_ != nullptr && fd_ >= 0) {
+    int fd = ::open(procPath(fd_).c_str(), O_RDWR | O_CLOEXEC);
+    if (fd >= 0) {
+      ::mmap(base_, mappedLength_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd, 0);
+      ::close(fd);
+    }
+  }
+  base_ = nullptr;
+  mappedLength_ = 0;
+}
+
 void ObjectFile::unmap() {
   if (base_ != nullptr) ::munmap(base_, mappedLength_);
   base_ = nullptr;

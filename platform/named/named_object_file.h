@@ -74,12 +74,10 @@ class ObjectFile {
   // ec set when the mapping fails. The mapping lasts until unmap() or close().
   std::span<std::byte> map(std::error_code& ec);
   void unmap();
-  // Forgets the mapping without unmapping it: its pages stay in this process for good. For
-  // memory that something of the process may still point into.
-  void leaveMapped() {
-    base_ = nullptr;
-    mappedLength_ = 0;
-  }
+  // Forgets the mapping without unmapping it: its pages stay in this process for good, for
+  // memory that something of the process may still point into. They no longer count as a
+  // reference: the object goes when its references do.
+  void leaveMapped();
 
   // Device and inode of the object's file: equal for every reference to the same object.
   std::pair<dev_t, ino_t> identity() const { return {dev_, ino_}; }

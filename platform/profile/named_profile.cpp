@@ -54,6 +54,7 @@ std::uint64_t fnv1a(const std::string& text) {
 struct NamedProfile::Db {
   sqlite3* handle = nullptr;
   std::string profile;
+  bool inWriteAll = false;  // the writes join the transaction of writeAll()
 
   ~Db() { sqlite3_close_v2(handle); }
 
@@ -122,20 +123,23 @@ struct NamedProfile::Db {
   };
 
   // One write transaction: begun immediately (so that the busy timeout covers the whole wait for
-  // the write lock), rolled back unless committed.
+  // the write lock), rolled back unless committed. Inside writeAll() it is part of that one.
   class Transaction {
    public:
-    explicit Transaction(const Db& db) : db_(db) { db.exec("BEGIN IMMEDIATE"); }
+    explicit Transaction(const Db& db) : db_(db), joined_(db.inWriteAll) {
+      if (!joined_) db.exec("BEGIN IMMEDIATE");
+    }
     ~Transaction() {
-      if (!done_) sqlite3_exec(db_.handle, "ROLLBACK", nullptr, nullptr, nullptr);
+      if (!done_ && !joined_) sqlite3_exec(db_.handle, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     void commit() {
-      db_.exec("COMMIT");
+      if (!joined_) db_.exec("COMMIT");
       done_ = true;
     }
 
    private:
     const Db& db_;
+    const bool joined_;
     bool done_ = false;
   };
 
@@ -324,6 +328,23 @@ void NamedProfile::setValue(const char* key, ValueKind kind, const std::string& 
     put.blob(4, bytes);
   put.step();
   write.commit();
+}
+
+void NamedProfile::writeAll(const std::function<void()>& writes) {
+  if (db_->inWriteAll) {
+    writes();
+    return;
+  }
+  Db::Transaction all(*db_);
+  db_->inWriteAll = true;
+  try {
+    writes();
+  } catch (...) {
+    db_->inWriteAll = false;
+    throw;
+  }
+  db_->inWriteAll = false;
+  all.commit();
 }
 
 void NamedProfile::setText(const char* key, const std::string& value, const char* application) {

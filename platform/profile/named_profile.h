@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,6 +108,12 @@ class NamedProfile {
   void setText(const char* key, const std::string& value, const char* application = nullptr);
   void setInteger(const char* key, long long value, const char* application = nullptr);
   void setBinary(const char* key, const std::string& bytes, const char* application = nullptr);
+
+  // Runs `writes` (calls on this object) as one transaction: when it returns, every change it
+  // made is stored at once; when it throws, none is, and the exception passes on. Many writes
+  // go much faster so, since each write on its own is a transaction that waits for the disk.
+  // Another object of the same profile cannot write until it ends.
+  void writeAll(const std::function<void()>& writes);
 
   // Removal of a key or application that does not exist is a ProfileError. Removing the last
   // key leaves the (empty) application in place.

@@ -13,8 +13,12 @@ std::string ResourceLibrary::error() const {
 }
 
 std::optional<std::string> ResourceLibrary::string(unsigned long id) const {
-  if (!function_) return std::nullopt;
-  const char* text = function_(id);
+  return resourceStringOf(library_, id);
+}
+
+std::optional<std::string> resourceStringOf(const LoadedLibrary& library, unsigned long id) {
+  const auto function = library.function<ResourceStringFunction>(kResourceStringSymbol);
+  const char* text = function ? function(id) : nullptr;
   if (!text) return std::nullopt;
   return std::string(text);
 }

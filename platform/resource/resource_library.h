@@ -9,9 +9,13 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/i_exception.h"
 #include "platform/base/load_by_name.h"
 
 namespace merl {
+
+// A text that a caller requires cannot be had from a resource library.
+MERL_DECLARE_EXCEPTION(ResourceError, IException);
 
 inline constexpr char kResourceStringSymbol[] = "merlResourceString";
 using ResourceStringFunction = const char* (*)(unsigned long id);
@@ -34,6 +38,10 @@ class ResourceLibrary {
   LoadedLibrary library_;
   ResourceStringFunction function_ = nullptr;
 };
+
+// The text of an id from a loaded library; nullopt when the library is not loaded, exports no
+// string function or has no such text.
+std::optional<std::string> resourceStringOf(const LoadedLibrary& library, unsigned long id);
 
 // Opens the library for the one text and closes it again.
 std::optional<std::string> loadResourceString(const std::string& library, unsigned long id);

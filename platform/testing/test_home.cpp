@@ -41,3 +41,9 @@ class TestHome : public ::testing::Environment {
     ::testing::AddGlobalTestEnvironment(new TestHome);
 
 }  // namespace
+
+// The C library leaks the search path it builds from LOCPATH on every newlocale() call; the
+// tests set LOCPATH to reach the locales compiled into the build tree.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:__argz_add_sep\n";
+}

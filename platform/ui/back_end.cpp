@@ -107,7 +107,7 @@ void setModalUser(ModalUser user) {
   slot.user = std::move(user);
 }
 
-bool actAsModalUser(Window& window) {
+bool actAsModalUser(FrameWindow& window) {
   ModalUser user;
   {
     ModalUserSlot& slot = modalUserSlot();

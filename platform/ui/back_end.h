@@ -18,14 +18,14 @@
 namespace merl::ui {
 
 class View;
-class Window;
+class FrameWindow;
 
 class MERL_UI_API Backend {
  public:
   virtual ~Backend();
   virtual const char* name() const = 0;
   // Makes the view of a window being made (GUI thread).
-  virtual std::unique_ptr<View> createView(Window& window) = 0;
+  virtual std::unique_ptr<View> createView(FrameWindow& window) = 0;
   virtual GuiThreadHost& guiThread() = 0;
   // True when the calling thread runs an event loop of this back end that the back end did not
   // start (an application of the process's own that uses the same toolkit).
@@ -80,10 +80,10 @@ auto showModal(Fn&& fn) {
 // A user who answers modal windows, for tests: called on the GUI thread each time a modal window
 // (a dialog or a message box) has come up, it acts on the window (through its widgets or its
 // model) and usually dismisses it. Null: nobody answers.
-using ModalUser = std::function<void(Window& window)>;
+using ModalUser = std::function<void(FrameWindow& window)>;
 MERL_UI_API void setModalUser(ModalUser user);
 // Back ends: lets the user act on a modal window that has come up; false when there is none.
-MERL_UI_API bool actAsModalUser(Window& window);
+MERL_UI_API bool actAsModalUser(FrameWindow& window);
 
 // The exported function of the Qt back end's library: its one back end.
 inline constexpr char kQtBackendLibrary[] = "merl_ui_qt";

@@ -8,7 +8,7 @@ std::string templateText(const ResourceLibrary* library, unsigned long id, const
   return builtIn ? builtIn : "";
 }
 
-void addDialogItems(Window& window, std::span<const DialogItem> items,
+void addDialogItems(FrameWindow& window, std::span<const DialogItem> items,
                     const ResourceLibrary* library) {
   for (const DialogItem& item : items) {
     Control control;

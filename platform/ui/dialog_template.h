@@ -6,7 +6,7 @@
 #include <span>
 
 #include "platform/resource/resource_library.h"
-#include "platform/ui/window.h"
+#include "platform/ui/frame_window.h"
 
 namespace merl::ui {
 
@@ -27,7 +27,7 @@ MERL_UI_API std::string templateText(const ResourceLibrary* library, unsigned lo
                                      const char* builtIn);
 
 // Adds the items to the window in order.
-MERL_UI_API void addDialogItems(Window& window, std::span<const DialogItem> items,
+MERL_UI_API void addDialogItems(FrameWindow& window, std::span<const DialogItem> items,
                                 const ResourceLibrary* library);
 
 }  // namespace merl::ui

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/ui/window.h"
+#include "platform/ui/frame_window.h"
 
 namespace merl::ui {
 
@@ -16,7 +16,7 @@ constexpr long kMargin = 8;
 
 class HeadlessView : public View {
  public:
-  HeadlessView(Window& window, HeadlessEventLoop& loop) : window_(window), loop_(loop) {}
+  HeadlessView(FrameWindow& window, HeadlessEventLoop& loop) : window_(window), loop_(loop) {}
   ~HeadlessView() override { stopTimer(); }
 
   void changed(Change what, ControlId) override {
@@ -97,7 +97,7 @@ class HeadlessView : public View {
     timer_ = 0;
   }
 
-  Window& window_;
+  FrameWindow& window_;
   HeadlessEventLoop& loop_;
   int timer_ = 0;
 };
@@ -177,7 +177,7 @@ HeadlessBackend::HeadlessBackend()
     : loop_(new HeadlessEventLoop),
       host_(*this, std::unique_ptr<EventLoop>(loop_)) {}
 
-std::unique_ptr<View> HeadlessBackend::createView(Window& window) {
+std::unique_ptr<View> HeadlessBackend::createView(FrameWindow& window) {
   return std::make_unique<HeadlessView>(window, *loop_);
 }
 

@@ -46,7 +46,7 @@ class MERL_UI_API HeadlessBackend : public Backend {
  public:
   HeadlessBackend();
   const char* name() const override { return "headless"; }
-  std::unique_ptr<View> createView(Window& window) override;
+  std::unique_ptr<View> createView(FrameWindow& window) override;
   GuiThreadHost& guiThread() override { return host_; }
 
  private:

@@ -5,7 +5,7 @@
 #include "platform/ui/back_end.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/logon_prompt.h"
-#include "platform/ui/window.h"
+#include "platform/ui/frame_window.h"
 
 namespace merl::ui {
 
@@ -45,7 +45,7 @@ constexpr std::array<DialogItem, 12> kChangeTemplate = {{
     {K::kPushButton, P::kChangeCancel, "Cancel", {}, kChangeButtons},
 }};
 
-const std::string& fieldText(const Window& window, ControlId id) { return window.control(id)->text; }
+const std::string& fieldText(const FrameWindow& window, ControlId id) { return window.control(id)->text; }
 
 // A dialog built from a template with the texts of its resource library.
 struct TemplateDialog {
@@ -57,14 +57,14 @@ struct TemplateDialog {
     addDialogItems(window, items, library.get());
   }
   std::unique_ptr<ResourceLibrary> library;
-  Window window;
+  FrameWindow window;
 };
 
 class LogonHandler : public WindowHandler {
  public:
   explicit LogonHandler(LogonBox& box) : box_(box) {}
 
-  bool command(Window& window, ControlId id) override {
+  bool command(FrameWindow& window, ControlId id) override {
     if (id == P::kLogonOk) {
       box_.userId = fieldText(window, P::kUserId);
       box_.password = fieldText(window, P::kPassword);
@@ -78,7 +78,7 @@ class LogonHandler : public WindowHandler {
     return false;
   }
   // Closing the window is the Cancel button.
-  bool closeRequested(Window& window) override { return command(window, P::kLogonCancel); }
+  bool closeRequested(FrameWindow& window) override { return command(window, P::kLogonCancel); }
 
  private:
   LogonBox& box_;
@@ -88,18 +88,20 @@ class ChangePasswordHandler : public WindowHandler {
  public:
   explicit ChangePasswordHandler(ChangePasswordBox& box) : box_(box) {}
 
-  void controlChanged(Window& window, ControlId id) override {
+  void controlChanged(FrameWindow& window, ControlId id) override {
     if (id != P::kNewPassword && id != P::kNewPasswordAgain) return;
     window.setEnabled(P::kChangeOk, !fieldText(window, P::kNewPassword).empty() &&
                                         !fieldText(window, P::kNewPasswordAgain).empty());
   }
 
-  bool command(Window& window, ControlId id) override {
+  bool command(FrameWindow& window, ControlId id) override {
     if (id == P::kChangeOk) {
       const std::string& first = fieldText(window, P::kNewPassword);
       const std::string& second = fieldText(window, P::kNewPasswordAgain);
       if (first != second) {
-        showMessageBox(box_.mismatch, &window);  // the dialog stays open
+        MessageBox mismatch = box_.mismatch;
+        mismatch.owner = &window;
+        showMessageBox(mismatch);  // the dialog stays open
         return true;
       }
       box_.newPassword = first;
@@ -114,7 +116,7 @@ class ChangePasswordHandler : public WindowHandler {
     }
     return false;
   }
-  bool closeRequested(Window& window) override { return command(window, P::kChangeCancel); }
+  bool closeRequested(FrameWindow& window) override { return command(window, P::kChangeCancel); }
 
  private:
   ChangePasswordBox& box_;
@@ -125,7 +127,7 @@ class ChangePasswordHandler : public WindowHandler {
 BoxAnswer WindowLogonPrompt::logon(LogonBox& box) {
   return showModal([&] {
            TemplateDialog dialog(kLogonDialog, "Logon", kLogonTemplate, box.resources);
-           Window& window = dialog.window;
+           FrameWindow& window = dialog.window;
            window.setText(kLocation, box.location);
            window.setText(kUserId, box.userId);
            window.setText(kPassword, box.password);
@@ -142,7 +144,7 @@ BoxAnswer WindowLogonPrompt::changePassword(ChangePasswordBox& box) {
   return showModal([&] {
            TemplateDialog dialog(kChangePasswordDialog, "Change Password", kChangeTemplate,
                                  box.resources);
-           Window& window = dialog.window;
+           FrameWindow& window = dialog.window;
            window.setText(kSystemName, box.systemName);
            window.setText(kShownUserId, box.userId);
            window.setText(kNewPassword, box.newPassword);

@@ -184,6 +184,26 @@ TEST(NamedProfile, RemovingKeysAndApplications) {
   EXPECT_EQ(profile.keyNames("App"), std::vector<std::string>{"d"});  // "c" went with it
 }
 
+TEST(NamedProfile, WriteAllStoresEverythingOrNothing) {
+  NamedProfile profile("Together");
+  profile.writeAll([&] {
+    profile.setText("a", "1", "App");
+    profile.writeAll([&] { profile.setInteger("b", 2, "App"); });  // joins the outer one
+    profile.removeKey("a", "App");
+    profile.setText("c", "3", "App");
+  });
+  EXPECT_EQ(NamedProfile("Together").keyNames("App"), (std::vector<std::string>{"b", "c"}));
+
+  EXPECT_THROW(profile.writeAll([&] {
+    profile.setText("d", "4", "App");
+    profile.removeKey("no such key", "App");
+  }),
+               ProfileError);
+  EXPECT_FALSE(NamedProfile("Together").containsKey("d", "App"));
+  profile.setText("e", "5", "App");  // writes on their own again
+  EXPECT_TRUE(NamedProfile("Together").containsKey("e", "App"));
+}
+
 }  // namespace
 
 namespace {

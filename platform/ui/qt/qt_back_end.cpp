@@ -123,9 +123,9 @@ class QtBackend : public Backend {
  public:
   QtBackend() : host_(*this, std::make_unique<QtEventLoop>()) {}
   const char* name() const override { return "qt"; }
-  std::unique_ptr<View> createView(Window& window) override {
+  std::unique_ptr<View> createView(FrameWindow& window) override {
     QWidget* ownerWidget = nullptr;
-    if (Window* owner = window.owner(); owner && &owner->backend() == this)
+    if (auto* owner = dynamic_cast<FrameWindow*>(window.owner()); owner && &owner->backend() == this)
       ownerWidget = static_cast<QtView*>(owner->view())->widget();
     return std::make_unique<QtView>(window, ownerWidget);
   }

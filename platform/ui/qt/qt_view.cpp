@@ -91,14 +91,36 @@ Qt::Alignment alignment(Align align) {
   return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
+QMessageBox::StandardButton standardButton(BoxAnswer answer) {
+  switch (answer) {
+    case BoxAnswer::kCancel:
+      return QMessageBox::Cancel;
+    case BoxAnswer::kAbort:
+      return QMessageBox::Abort;
+    case BoxAnswer::kRetry:
+      return QMessageBox::Retry;
+    case BoxAnswer::kIgnore:
+      return QMessageBox::Ignore;
+    case BoxAnswer::kYes:
+      return QMessageBox::Yes;
+    case BoxAnswer::kNo:
+      return QMessageBox::No;
+    case BoxAnswer::kOk:
+      break;
+  }
+  return QMessageBox::Ok;
+}
+
 QMessageBox::Icon messageIcon(MessageBox::Icon icon) {
   switch (icon) {
+    case MessageBox::Icon::kNone:
+      return QMessageBox::NoIcon;
+    case MessageBox::Icon::kQuestion:
+      return QMessageBox::Question;
     case MessageBox::Icon::kWarning:
       return QMessageBox::Warning;
     case MessageBox::Icon::kError:
       return QMessageBox::Critical;
-    case MessageBox::Icon::kQuestion:
-      return QMessageBox::Question;
     case MessageBox::Icon::kInformation:
       break;
   }
@@ -117,20 +139,20 @@ void setTextOf(QWidget* widget, const QString& text) {
 
 }  // namespace
 
-QtView::QtView(Window& window, QWidget* ownerWidget) : window_(window) {
+QtView::QtView(FrameWindow& window, QWidget* ownerWidget) : window_(window) {
   auto onClose = [this] { window_.userClosed(); };
   if (const MessageBox* box = window.messageBox()) {
     auto* messageBox = new ViewMessageBox(onClose, messageIcon(box->icon), fromAnsi(box->title),
                                           fromAnsi(box->text), QMessageBox::NoButton, ownerWidget);
     messageBox->setTextFormat(Qt::PlainText);
-    auto addButton = [messageBox](QMessageBox::StandardButton button, BoxAnswer answer) {
-      messageBox->addButton(button)->setObjectName(QString::number(static_cast<int>(answer)));
-    };
-    if (box->buttons == MessageBox::Buttons::kYesNo) {
-      addButton(QMessageBox::Yes, BoxAnswer::kYes);
-      addButton(QMessageBox::No, BoxAnswer::kNo);
-    } else {
-      addButton(QMessageBox::Ok, BoxAnswer::kOk);
+    const ButtonAnswers buttons = buttonAnswers(box->buttons);
+    for (int i = 0; i < buttons.count; ++i) {
+      const BoxAnswer answer = buttons.answers[i];
+      QPushButton* button = messageBox->addButton(standardButton(answer));
+      if (answer == BoxAnswer::kOk && (box->buttons == MessageBox::Buttons::kEnter ||
+                                       box->buttons == MessageBox::Buttons::kEnterCancel))
+        button->setText(QObject::tr("Enter"));
+      button->setObjectName(QString::number(static_cast<int>(answer)));
     }
     auto buttonOf = [messageBox](BoxAnswer answer) {
       return messageBox->findChild<QPushButton*>(QString::number(static_cast<int>(answer)));

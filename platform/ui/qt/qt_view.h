@@ -10,7 +10,7 @@
 #include <map>
 #include <memory>
 
-#include "platform/ui/window.h"
+#include "platform/ui/frame_window.h"
 
 class QEventLoop;
 class QGridLayout;
@@ -25,7 +25,7 @@ inline constexpr char kTimerIdProperty[] = "timerId";
 class QtView : public View {
  public:
   // `ownerWidget` (may be null): the owner's top-level widget.
-  QtView(Window& window, QWidget* ownerWidget);
+  QtView(FrameWindow& window, QWidget* ownerWidget);
   ~QtView() override;
 
   void changed(Change what, ControlId id) override;
@@ -46,7 +46,7 @@ class QtView : public View {
   void restartTimer();
   QWidget* widgetFor(ControlId id) const;
 
-  Window& window_;
+  FrameWindow& window_;
   QPointer<QWidget> top_;
   QPointer<QWidget> content_;  // the client grid and the status lines under it
   std::map<ControlId, QPointer<QWidget>> widgets_;

@@ -14,11 +14,11 @@ namespace merl::ui::testing {
 
 class ScriptedUser {
  public:
-  using Script = std::function<void(Window& window, Driver& driver)>;
+  using Script = std::function<void(FrameWindow& window, Driver& driver)>;
 
   ScriptedUser(Driver& driver, std::vector<Script> scripts)
       : driver_(driver), scripts_(std::move(scripts)) {
-    setModalUser([this](Window& window) { act(window); });
+    setModalUser([this](FrameWindow& window) { act(window); });
   }
   ~ScriptedUser() { setModalUser(nullptr); }
   ScriptedUser(const ScriptedUser&) = delete;
@@ -31,7 +31,7 @@ class ScriptedUser {
   }
 
  private:
-  void act(Window& window) {
+  void act(FrameWindow& window) {
     Script script;
     {
       std::lock_guard guard(lock_);

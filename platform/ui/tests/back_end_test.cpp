@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/i_exception.h"
-#include "platform/ui/window.h"
+#include "platform/ui/frame_window.h"
 
 namespace {
 
@@ -42,19 +42,19 @@ TEST(BackEnd, FixedPitchFacesMapToTheFixedFont) {
 }
 
 TEST(BackEnd, AWindowIsMadeOnTheGuiThreadAndFoundByItsHandle) {
-  EXPECT_THROW(merl::ui::Window(merl::ui::WindowKind::kFrame, "x"), IInvalidRequest);
+  EXPECT_THROW(merl::ui::FrameWindow(merl::ui::WindowKind::kFrame, "x"), IInvalidRequest);
   merl::ui::callOnGuiThread([] {
-    merl::ui::Window first(merl::ui::WindowKind::kFrame, "first");
-    merl::ui::Window second(merl::ui::WindowKind::kDialog, "second", &first);
+    merl::ui::FrameWindow first(merl::ui::WindowKind::kFrame, "first");
+    merl::ui::FrameWindow second(merl::ui::WindowKind::kDialog, "second", &first);
     EXPECT_NE(first.handle(), 0u);
     EXPECT_NE(first.handle(), second.handle());
-    EXPECT_EQ(merl::ui::Window::fromHandle(second.handle()), &second);
+    EXPECT_EQ(merl::ui::FrameWindow::fromHandle(second.handle()), &second);
     const merl::ui::Handle gone = second.handle();
     {
-      merl::ui::Window third(merl::ui::WindowKind::kDialog, "third");
-      EXPECT_EQ(merl::ui::Window::fromHandle(third.handle()), &third);
+      merl::ui::FrameWindow third(merl::ui::WindowKind::kDialog, "third");
+      EXPECT_EQ(merl::ui::FrameWindow::fromHandle(third.handle()), &third);
     }
-    EXPECT_EQ(merl::ui::Window::fromHandle(gone), &second);
+    EXPECT_EQ(merl::ui::FrameWindow::fromHandle(gone), &second);
     // Controls: ids are unique, texts cut at their limit, events reach only enabled controls.
     merl::ui::Control field;
     field.kind = merl::ui::ControlKind::kEntryField;

@@ -12,7 +12,7 @@
 
 #include "platform/ui/back_end.h"
 #include "platform/ui/headless_back_end.h"
-#include "platform/ui/window.h"
+#include "platform/ui/frame_window.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ class CountingBackend : public merl::ui::Backend {
  public:
   CountingBackend() : loop(new CountingLoop), host_(*this, std::unique_ptr<CountingLoop>(loop)) {}
   const char* name() const override { return "counting"; }
-  std::unique_ptr<merl::ui::View> createView(merl::ui::Window&) override { return nullptr; }
+  std::unique_ptr<merl::ui::View> createView(merl::ui::FrameWindow&) override { return nullptr; }
   merl::ui::GuiThreadHost& guiThread() override { return host_; }
 
   CountingLoop* loop;

@@ -8,7 +8,7 @@
 #include "platform/ui/logon_prompt.h"
 #include "platform/ui/qt/testing/test_back_ends.h"
 #include "platform/ui/testing/scripted_user.h"
-#include "platform/ui/window.h"
+#include "platform/ui/frame_window.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ using merl::ui::BoxAnswer;
 using merl::ui::ChangePasswordBox;
 using merl::ui::LogonBox;
 using merl::ui::MessageBox;
-using merl::ui::Window;
+using merl::ui::FrameWindow;
 using merl::ui::WindowLogonPrompt;
 using merl::ui::testing::Driver;
 using merl::ui::testing::ScriptedUser;
@@ -38,25 +38,25 @@ struct LogonCase {
 
 const LogonCase kLogonCases[] = {
     {"OkTakesWhatWasTyped", true,
-     [](Window& w, Driver& d) {
+     [](FrameWindow& w, Driver& d) {
        d.type(w, P::kUserId, "ANN");
        d.type(w, P::kPassword, "pw1");
        d.press(w, P::kLogonOk);
      },
      BoxAnswer::kOk, "ANN", "pw1"},
     {"EnterInTheFieldIsOk", false,
-     [](Window& w, Driver& d) {
+     [](FrameWindow& w, Driver& d) {
        d.type(w, P::kPassword, "pw2");
        d.enter(w);
      },
      BoxAnswer::kOk, "JOE", "pw2"},
     {"CancelLeavesTheBoxAsItWas", true,
-     [](Window& w, Driver& d) {
+     [](FrameWindow& w, Driver& d) {
        d.type(w, P::kUserId, "ANN");
        d.press(w, P::kLogonCancel);
      },
      BoxAnswer::kCancel, "JOE", ""},
-    {"ClosingTheWindowIsCancel", true, [](Window& w, Driver& d) { d.close(w); }, BoxAnswer::kCancel,
+    {"ClosingTheWindowIsCancel", true, [](FrameWindow& w, Driver& d) { d.close(w); }, BoxAnswer::kCancel,
      "JOE", ""},
 };
 
@@ -64,7 +64,7 @@ TEST_P(WindowTest, TheLogonDialogAnswersAsItsUserDid) {
   const merl::ResourceLibrary texts(kTexts);
   for (const LogonCase& c : kLogonCases) {
     SCOPED_TRACE(c.name);
-    ScriptedUser user(driver(), {[&](Window& w, Driver& d) {
+    ScriptedUser user(driver(), {[&](FrameWindow& w, Driver& d) {
                         EXPECT_EQ(d.shownText(w, P::kLocation), "SYS1");
                         EXPECT_EQ(d.shownText(w, P::kUserId), "JOE");
                         EXPECT_EQ(d.shownText(w, 0x1604), texts.string(0x1604))
@@ -90,7 +90,7 @@ MessageBox mismatchBox() {
 TEST_P(WindowTest, TheChangeDialogStaysOpenUntilBothEntriesAgree) {
   ScriptedUser user(
       driver(),
-      {[](Window& w, Driver& d) {
+      {[](FrameWindow& w, Driver& d) {
          EXPECT_EQ(d.shownText(w, P::kSystemName), "SYS1");
          EXPECT_EQ(d.shownText(w, P::kShownUserId), "ANN");
          EXPECT_FALSE(d.shownEnabled(w, P::kChangeOk));
@@ -106,7 +106,7 @@ TEST_P(WindowTest, TheChangeDialogStaysOpenUntilBothEntriesAgree) {
          EXPECT_TRUE(d.shownChecked(w, P::kSavePassword));
          d.press(w, P::kChangeOk);
        },
-       [](Window& w, Driver& d) {
+       [](FrameWindow& w, Driver& d) {
          EXPECT_EQ(d.shownText(w, 0), "differ");
          d.press(w, static_cast<merl::ui::ControlId>(BoxAnswer::kOk));
        }});
@@ -119,10 +119,10 @@ TEST_P(WindowTest, TheChangeDialogStaysOpenUntilBothEntriesAgree) {
 }
 
 TEST_P(WindowTest, TheChangeDialogCancelledOrClosedLeavesTheBox) {
-  const Script scripts[] = {[](Window& w, Driver& d) { d.press(w, P::kChangeCancel); },
-                            [](Window& w, Driver& d) { d.close(w); }};
+  const Script scripts[] = {[](FrameWindow& w, Driver& d) { d.press(w, P::kChangeCancel); },
+                            [](FrameWindow& w, Driver& d) { d.close(w); }};
   for (const Script& script : scripts) {
-    ScriptedUser user(driver(), {[&](Window& w, Driver& d) {
+    ScriptedUser user(driver(), {[&](FrameWindow& w, Driver& d) {
                         EXPECT_TRUE(d.shownChecked(w, P::kSavePassword)) << "as the box says";
                         d.type(w, P::kNewPassword, "new");
                         d.type(w, P::kNewPasswordAgain, "new");
@@ -144,10 +144,10 @@ struct BoxCase {
 };
 
 Script pressing(BoxAnswer answer) {
-  return [answer](Window& w, Driver& d) { d.press(w, static_cast<merl::ui::ControlId>(answer)); };
+  return [answer](FrameWindow& w, Driver& d) { d.press(w, static_cast<merl::ui::ControlId>(answer)); };
 }
-const Script kEnter = [](Window& w, Driver& d) { d.enter(w); };
-const Script kClose = [](Window& w, Driver& d) { d.close(w); };
+const Script kEnter = [](FrameWindow& w, Driver& d) { d.enter(w); };
+const Script kClose = [](FrameWindow& w, Driver& d) { d.close(w); };
 
 const BoxCase kBoxCases[] = {
     {"EnterTakesTheDefaultNo", MessageBox::Buttons::kYesNo, BoxAnswer::kNo, kEnter, BoxAnswer::kNo},
@@ -169,7 +169,7 @@ TEST_P(WindowTest, AMessageBoxAnswersWithTheButtonItsUserChose) {
     box.text = "Change the password of ANN on SYS1?";
     box.buttons = c.buttons;
     box.defaultAnswer = c.defaultAnswer;
-    ScriptedUser user(driver(), {[&](Window& w, Driver& d) {
+    ScriptedUser user(driver(), {[&](FrameWindow& w, Driver& d) {
                         EXPECT_EQ(d.shownText(w, 0), box.text);
                         c.script(w, d);
                       }});
@@ -181,7 +181,7 @@ TEST_P(WindowTest, AMessageBoxAnswersWithTheButtonItsUserChose) {
 // Records the commands a window's handler hears.
 class CommandRecorder : public merl::ui::WindowHandler {
  public:
-  bool command(Window&, merl::ui::ControlId id) override {
+  bool command(FrameWindow&, merl::ui::ControlId id) override {
     commands.push_back(id);
     return true;
   }
@@ -190,9 +190,9 @@ class CommandRecorder : public merl::ui::WindowHandler {
 
 TEST_P(WindowTest, AFrameHearsTheMenuItemsChosenAndNotTheDisabledOnes) {
   CommandRecorder recorder;
-  std::unique_ptr<Window> frame;
+  std::unique_ptr<FrameWindow> frame;
   merl::ui::callOnGuiThread([&] {
-    frame = std::make_unique<Window>(merl::ui::WindowKind::kFrame, "Frame");
+    frame = std::make_unique<FrameWindow>(merl::ui::WindowKind::kFrame, "Frame");
     merl::ui::Menu& file = frame->menuBar().addSubmenu(10, "File");
     file.addCommand(11, "Open");
     file.addCommand(12, "Close");

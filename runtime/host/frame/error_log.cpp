@@ -1,11 +1,8 @@
 #include "runtime/host/frame/error_log.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <ctime>
 
+#include "platform/base/append_file.h"
 #include "platform/base/i_exception.h"
 #include "platform/base/merl_home.h"
 #include "runtime/host/frame/message_text.h"
@@ -42,18 +39,8 @@ std::string ErrorLog::line(const std::string& stamp, const std::string& text) co
 void ErrorLog::append(const std::string& lines) {
   std::error_code ec;
   std::filesystem::create_directories(logFilePath_.parent_path(), ec);
-  int fd = ::open(logFilePath_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  const char* p = lines.data();
-  std::size_t left = lines.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  ::close(fd);
+  // Logging never disturbs the caller: a failed write is dropped.
+  (void)merl::appendToFile(logFilePath_, lines);
 }
 
 void ErrorLog::write(const std::string& text) {

@@ -19,7 +19,7 @@ namespace merl::ui::testing {
 
 namespace {
 
-QWidget* controlWidget(const Window& window, ControlId id) {
+QWidget* controlWidget(const FrameWindow& window, ControlId id) {
   QWidget* top = QtDriver::topWidget(window);
   if (!top) return nullptr;
   const QString name = QString::number(id);
@@ -59,7 +59,7 @@ void openMenusTo(QMenuBar* bar, const MenuPlace& place) {
   (void)QTest::qWaitFor([menu] { return menu->isVisible(); });
 }
 
-MenuPlace menuItem(Window& window, unsigned long itemId) {
+MenuPlace menuItem(FrameWindow& window, unsigned long itemId) {
   auto* frame = qobject_cast<QMainWindow*>(QtDriver::topWidget(window));
   if (!frame || !frame->menuWidget()) return {};
   QMenuBar* bar = frame->menuBar();
@@ -70,18 +70,18 @@ MenuPlace menuItem(Window& window, unsigned long itemId) {
 
 }  // namespace
 
-QWidget* QtDriver::topWidget(const Window& window) {
+QWidget* QtDriver::topWidget(const FrameWindow& window) {
   for (QWidget* widget : QApplication::topLevelWidgets())
     if (widget->property(qt::kHandleProperty).toUInt() == window.handle()) return widget;
   return nullptr;
 }
 
-bool QtDriver::waitUntilExposed(const Window& window) {
+bool QtDriver::waitUntilExposed(const FrameWindow& window) {
   QWidget* top = topWidget(window);
   return top && QTest::qWaitForWindowExposed(top);
 }
 
-void QtDriver::type(Window& window, ControlId id, const std::string& text) {
+void QtDriver::type(FrameWindow& window, ControlId id, const std::string& text) {
   auto* field = qobject_cast<QLineEdit*>(controlWidget(window, id));
   if (!field) return;
   field->setFocus();
@@ -90,19 +90,19 @@ void QtDriver::type(Window& window, ControlId id, const std::string& text) {
   QTest::keyClicks(field, qt::fromAnsi(text));
 }
 
-void QtDriver::press(Window& window, ControlId id) {
+void QtDriver::press(FrameWindow& window, ControlId id) {
   if (auto* button = qobject_cast<QAbstractButton*>(controlWidget(window, id)))
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
-void QtDriver::enter(Window& window) {
+void QtDriver::enter(FrameWindow& window) {
   QWidget* top = topWidget(window);
   if (!top) return;
   QWidget* focus = top->focusWidget();
   QTest::keyClick(focus ? focus : top, Qt::Key_Return);
 }
 
-void QtDriver::hoverMenuItem(Window& window, unsigned long itemId) {
+void QtDriver::hoverMenuItem(FrameWindow& window, unsigned long itemId) {
   const MenuPlace place = menuItem(window, itemId);
   if (auto* bar = qobject_cast<QMenuBar*>(place.holder)) {
     QTest::mouseMove(bar, bar->actionGeometry(place.action).center());
@@ -111,23 +111,23 @@ void QtDriver::hoverMenuItem(Window& window, unsigned long itemId) {
   }
 }
 
-void QtDriver::chooseMenuItem(Window& window, unsigned long itemId) {
+void QtDriver::chooseMenuItem(FrameWindow& window, unsigned long itemId) {
   const MenuPlace place = menuItem(window, itemId);
   if (auto* menu = qobject_cast<QMenu*>(place.holder))
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(place.action).center());
 }
 
-void QtDriver::closeMenus(Window&) {
+void QtDriver::closeMenus(FrameWindow&) {
   while (QWidget* popup = QApplication::activePopupWidget()) QTest::keyClick(popup, Qt::Key_Escape);
   // The menus report their closing once events have run.
   QCoreApplication::processEvents();
 }
 
-void QtDriver::close(Window& window) {
+void QtDriver::close(FrameWindow& window) {
   if (QWidget* top = topWidget(window)) top->close();
 }
 
-void QtDriver::tick(Window& window) {
+void QtDriver::tick(FrameWindow& window) {
   QWidget* top = topWidget(window);
   QObject* timer = top ? top->findChild<QObject*>(qt::kTimerObject) : nullptr;
   if (!timer) return;
@@ -135,7 +135,7 @@ void QtDriver::tick(Window& window) {
   QCoreApplication::sendEvent(timer, &event);
 }
 
-std::string QtDriver::shownText(Window& window, ControlId id) {
+std::string QtDriver::shownText(FrameWindow& window, ControlId id) {
   if (window.messageBox() && id == 0) {
     auto* box = qobject_cast<QMessageBox*>(topWidget(window));
     return box ? qt::toAnsi(box->text()) : std::string();
@@ -147,17 +147,17 @@ std::string QtDriver::shownText(Window& window, ControlId id) {
   return {};
 }
 
-bool QtDriver::shownEnabled(Window& window, ControlId id) {
+bool QtDriver::shownEnabled(FrameWindow& window, ControlId id) {
   QWidget* widget = controlWidget(window, id);
   return widget && widget->isEnabled();
 }
 
-bool QtDriver::shownChecked(Window& window, ControlId id) {
+bool QtDriver::shownChecked(FrameWindow& window, ControlId id) {
   auto* button = qobject_cast<QAbstractButton*>(controlWidget(window, id));
   return button && button->isChecked();
 }
 
-bool QtDriver::shownVisible(Window& window) {
+bool QtDriver::shownVisible(FrameWindow& window) {
   QWidget* top = topWidget(window);
   return top && top->isVisible();
 }

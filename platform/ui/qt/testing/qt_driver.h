@@ -11,23 +11,23 @@ namespace merl::ui::testing {
 
 class QtDriver : public Driver {
  public:
-  void type(Window& window, ControlId id, const std::string& text) override;
-  void press(Window& window, ControlId id) override;
-  void enter(Window& window) override;
-  void hoverMenuItem(Window& window, unsigned long itemId) override;
-  void chooseMenuItem(Window& window, unsigned long itemId) override;
-  void closeMenus(Window& window) override;
-  void close(Window& window) override;
-  void tick(Window& window) override;
-  std::string shownText(Window& window, ControlId id) override;
-  bool shownEnabled(Window& window, ControlId id) override;
-  bool shownChecked(Window& window, ControlId id) override;
-  bool shownVisible(Window& window) override;
+  void type(FrameWindow& window, ControlId id, const std::string& text) override;
+  void press(FrameWindow& window, ControlId id) override;
+  void enter(FrameWindow& window) override;
+  void hoverMenuItem(FrameWindow& window, unsigned long itemId) override;
+  void chooseMenuItem(FrameWindow& window, unsigned long itemId) override;
+  void closeMenus(FrameWindow& window) override;
+  void close(FrameWindow& window) override;
+  void tick(FrameWindow& window) override;
+  std::string shownText(FrameWindow& window, ControlId id) override;
+  bool shownEnabled(FrameWindow& window, ControlId id) override;
+  bool shownChecked(FrameWindow& window, ControlId id) override;
+  bool shownVisible(FrameWindow& window) override;
 
   // The window's top-level widget; null when it has none.
-  static QWidget* topWidget(const Window& window);
+  static QWidget* topWidget(const FrameWindow& window);
   // Waits (events running) until the window is on the screen; false after a few seconds.
-  static bool waitUntilExposed(const Window& window);
+  static bool waitUntilExposed(const FrameWindow& window);
 };
 
 }  // namespace merl::ui::testing

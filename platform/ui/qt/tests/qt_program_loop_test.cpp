@@ -15,7 +15,7 @@ namespace {
 
 using merl::ui::BoxAnswer;
 using merl::ui::LogonBox;
-using merl::ui::Window;
+using merl::ui::FrameWindow;
 using merl::ui::WindowLogonPrompt;
 using merl::ui::testing::Driver;
 using P = WindowLogonPrompt;
@@ -27,13 +27,13 @@ TEST(QtProgramLoop, DialogsOfLibraryThreadsComeUpOnTheProgramsLoop) {
   std::thread::id programThread;
   std::thread::id dialogThread;
   merl::ui::testing::ScriptedUser user(
-      driver, {[&](Window& w, Driver& d) {
+      driver, {[&](FrameWindow& w, Driver& d) {
                  dialogThread = std::this_thread::get_id();
                  d.type(w, P::kUserId, "ANN");
                  d.type(w, P::kPassword, "pw");
                  d.press(w, P::kLogonOk);
                },
-               [](Window& w, Driver& d) {
+               [](FrameWindow& w, Driver& d) {
                  d.type(w, P::kUserId, "BOB");
                  merl::ui::quitEventLoop();  // the loop ends with the dialog up
                }});

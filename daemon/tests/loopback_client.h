@@ -1,0 +1,35 @@
+#pragma once
+// The client end of a test connection to a daemon listener on loopback.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+namespace merl::daemon::testing {
+
+// The port a listening socket is bound to; 0 when it cannot be told.
+inline int boundPort(int listenSocket) {
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+  if (::getsockname(listenSocket, reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
+  return ntohs(address.sin_port);
+}
+
+// A socket connected to 127.0.0.1 on the port; -1 on failure.
+inline int connectLoopback(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace merl::daemon::testing

@@ -1,0 +1,26 @@
+// The server registry's dialog texts. 1002 is the host type given to every configured server and
+// fits its 10-byte field; 1001, 1002 and 1003 tell the lines of the server list apart, so none of
+// them holds another.
+
+#include "platform/resource/resource_table.h"
+
+namespace {
+
+constexpr merl::ResourceText kTexts[] = {
+    {1000, "Host servers help"},
+    {1001, "Configured"},
+    {1002, "ZR/600"},
+    {1003, "Running"},
+    {1004, "Host servers"},
+    {1005, "Add"},
+    {1006, "Delete"},
+    {1007, "Start"},
+    {1008, "Stop"},
+};
+static_assert(merl::resourceTableSorted(kTexts));
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const char* merlResourceString(unsigned long id) {
+  return merl::findResourceText(kTexts, id);
+}

@@ -1,0 +1,134 @@
+#pragma once
+// The IPC channel of a host server: one server end (the daemon's thread of the server's host
+// connection) and one client end at a time, meeting in named objects named after the server.
+// A client writes a request into the channel's shared memory, wakes the server and waits until
+// the server's handler has answered in the same memory.
+//
+// Names are 1 to 8 characters, the first not a blank. All operations of one end run on the
+// thread that opened it (its mutexes belong to that thread); IpcServerBusy runs anywhere. Every
+// function returns 0 or an error code (IpcError) unless it says otherwise; the last error and a
+// text describing it are kept in the channel for diagnosis.
+//
+// Waits of a client for the server (its open, each step of a transaction) and of the server's
+// relay end after 10 minutes as that step's failure; only the server's wait for its next request
+// has no bound.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "platform/ktxcglob/ktxcglob_api.h"
+
+// One open end of a channel; made by IpcOpen, freed by IpcClose.
+struct IpcChannel;
+
+// The head of every channel's control block: the only part its users may read.
+struct IpcChannelHead {
+  std::uint8_t mode;  // 1 client end, 2 server end
+  std::uint8_t unused[3];
+  std::int32_t lastError;
+  char name[16];  // the server name, NUL-terminated
+};
+static_assert(offsetof(IpcChannelHead, mode) == 0);
+static_assert(offsetof(IpcChannelHead, lastError) == 4);
+static_assert(offsetof(IpcChannelHead, name) == 8);
+static_assert(sizeof(IpcChannelHead) == 24);
+
+enum IpcMode { kIpcClient = 1, kIpcServer = 2 };
+
+enum IpcRequestCode : std::uint32_t {
+  kIpcRequestNone = 1,  // request data in, reply data out, in one transaction
+  kIpcRequestPing = 2,  // answered by the serve loop itself
+  kIpcRequestShutdown = 3,
+  kIpcRequestWrite = 4,      // data of a record that goes on
+  kIpcRequestWriteDone = 5,  // data that ends the record
+  kIpcRequestRead = 6,       // the next piece of the answer, up to the offered room
+};
+
+enum IpcReplyCode : std::uint32_t {
+  kIpcReplyNone = 256,
+  kIpcReplyError = 257,
+  kIpcReplyPing = 258,
+  kIpcReplyShutdown = 259,  // the serve loop has ended
+  kIpcReplyMore = 260,
+  kIpcReplyDone = 261,
+};
+
+enum IpcError {
+  kIpcOk = 0,
+  kIpcNoMemory = 1,
+  kIpcBadArgument = 2,   // null pointer, invalid name, mode or request, length out of range
+  kIpcObjectFailed = 3,  // creating or opening a named event or mutex
+  kIpcNoServer = 4,      // IpcServerBusy: no server lock of that name
+  kIpcCloseFailed = 7,
+  kIpcMutexWaitFailed = 8,  // also: abandoned by an ended holder, the server end is gone
+  kIpcMutexReleaseFailed = 9,
+  kIpcEventSetFailed = 10,
+  kIpcEventWaitFailed = 11,
+  kIpcEventResetFailed = 12,
+  kIpcServerMappingFailed = 13,
+  kIpcClientMappingFailed = 14,  // also: no server end of that name
+  kIpcUnmapFailed = 15,
+  kIpcUnexpectedReply = 32,
+};
+
+// The size of the data area: the most one transaction carries each way.
+inline constexpr int kIpcDataSize = 65536;
+
+// Called by the serve loop for every request but ping, on the loop's thread. On entry `code` is
+// the request and `length` the request's byte count in `data` (for Read: the room for the reply;
+// for Shutdown: 0). The handler reads the request in `data`, writes its reply there, sets
+// `length` (0 to kIpcDataSize) and `code` to the reply it wants and returns nonzero; a zero
+// return means it set neither.
+using IpcRequestHandler = int (*)(IpcChannel* channel, unsigned char* data, int* length, int* code);
+struct IpcHandlerRecord {
+  IpcRequestHandler handler;
+};
+
+extern "C" {
+
+// Mode 1 opens the client end: waits while another client holds the channel, then holds it until
+// IpcClose. Mode 2 makes the server end. Null on failure, with *error set (14 when no server end
+// of that name exists).
+KTXCGLOB_API IpcChannel* IpcOpen(const char* name, int mode, int* error);
+// Closes either end and frees it; a server end first tells waiting clients it has gone. 2 for a
+// null channel or an unknown mode (nothing is freed).
+KTXCGLOB_API int IpcClose(IpcChannel* channel);
+
+// The server's loop: one request after another, each handed to the record's handler, until a
+// transaction ends with the reply Shutdown (0) or an object operation fails (its code).
+KTXCGLOB_API int IpcServe(IpcChannel* channel, const IpcHandlerRecord* record);
+// One caller-owned pointer per end, for the handler to find its context.
+KTXCGLOB_API void IpcSetUserData(IpcChannel* channel, void* data);
+KTXCGLOB_API void* IpcGetUserData(IpcChannel* channel);
+
+// Adds `*length` bytes (0 to 65,536) to the record being written. Flag 1 or 4: more of the record
+// follows; flag 2 or 5: this ends it. Sends 32,760-byte Write blocks while more than that waits,
+// and with flag 2 or 5 the rest as Write-Done. On return *flag holds the reply to the last
+// transaction made (so the variable cannot be passed again unchanged); a block answered
+// Shutdown stops the sending with result 0. 32 for a reply other than Error, Shutdown, More or
+// Done; on any failure *length is 0.
+KTXCGLOB_API int IpcWrite(IpcChannel* channel, const void* data, int* length, int* flag);
+// Asks for the next piece of the answer into `buffer` with room *length (0 to 65,536): *length
+// becomes the bytes placed (a longer reply is cut), *reply the reply (256 and result 32 for one
+// other than Error, Shutdown, More or Done).
+KTXCGLOB_API int IpcRead(IpcChannel* channel, void* buffer, int* length, int* reply);
+// Asks the server end to end its loop; 32 unless it answers Shutdown.
+KTXCGLOB_API int IpcShutdown(IpcChannel* channel);
+// Whether a client holds the channel `name`: *busy 1 when its server lock cannot be had within
+// 100 ms. 4 when no server end of that name exists, 2 for an invalid name.
+KTXCGLOB_API int IpcServerBusy(const char* name, int* busy);
+
+}  // extern "C"
+
+namespace merl {
+
+// The server name kept in the channel's head (empty for a null channel); bounded by its field.
+inline std::string_view ipcChannelName(const IpcChannel* channel) {
+  if (channel == nullptr) return {};
+  const auto* head = reinterpret_cast<const IpcChannelHead*>(channel);
+  return {head->name, ::strnlen(head->name, sizeof head->name)};
+}
+
+}  // namespace merl

@@ -1,0 +1,89 @@
+#pragma once
+// Inside the channel module: the layout of the channel's shared memory, the control block of one
+// open end, and the pieces the channel calls are made of.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/ktxcglob/ipc_channel.h"
+#include "platform/named/named_event.h"
+#include "platform/named/named_file_mapping.h"
+#include "platform/named/named_mutex.h"
+
+namespace merl::ipc {
+
+// The head of the shared memory, integers in the machine's order.
+struct IpcHeader {
+  std::uint32_t request;        // IpcRequestCode, written by the client
+  std::uint32_t reply;          // IpcReplyCode, written by the server
+  std::uint32_t sendLength;     // request bytes; for Write, what the server took
+  std::uint32_t receiveLength;  // Read: the room offered; in the reply: the reply bytes
+  std::uint32_t detail;         // 2: the server did not know the request
+};
+static_assert(sizeof(IpcHeader) == 20);
+
+inline constexpr std::size_t kHeaderSize = sizeof(IpcHeader);
+inline constexpr std::size_t kDataSize = kIpcDataSize;
+// The most one Write or Write-Done transaction of IpcWrite carries.
+inline constexpr std::size_t kBlockSize = 32760;
+
+// Behind the header and the data area: the server end's process and whether it has closed, set by
+// the server end's open and close, read by clients before they wait on it.
+struct IpcTrailer {
+  std::uint32_t serverPid;
+  std::uint32_t closed;
+};
+inline constexpr std::size_t kTrailerOffset = kHeaderSize + kDataSize;
+inline constexpr std::size_t kMappingSize = kTrailerOffset + sizeof(IpcTrailer);
+
+// The seven named objects of a channel, in the order of their names in the control block.
+enum ObjectIndex { kMemory, kServerReady, kServerRequest, kServerLock, kSyncM1, kSyncM2, kSyncM3 };
+inline constexpr int kObjectCount = 7;
+
+}  // namespace merl::ipc
+
+// One open end. The head comes first: users read the name from it.
+struct IpcChannel {
+  IpcChannelHead head;
+  char objectNames[merl::ipc::kObjectCount][32];
+  char errorText[256];  // the last failure, for diagnosis
+  void* userData;
+  merl::ipc::IpcHeader header;  // this end's copy
+  std::uint32_t systemError;    // errno of the last failed call
+  merl::named::NamedEvent serverReady;
+  merl::named::NamedEvent serverRequest;
+  merl::named::NamedMutex serverLock;
+  merl::named::NamedMutex syncM1;
+  merl::named::NamedMutex syncM2;
+  merl::named::NamedMutex syncM3;
+  merl::named::NamedFileMapping mapping;
+  merl::named::MappedView view;
+  // The record being written by a client: at most one block waits between calls, and one call
+  // adds at most one data area's worth.
+  std::size_t pending;
+  unsigned char writeBuffer[merl::ipc::kBlockSize + merl::ipc::kDataSize];
+};
+
+namespace merl::ipc {
+
+// The bound of every wait but the server's wait for its next request (10 minutes unless a test
+// sets another).
+std::chrono::milliseconds waitBound();
+void setWaitBound(std::chrono::milliseconds bound);
+
+inline constexpr std::size_t kMaxNameLength = 8;
+
+// A channel name: 1 to 8 characters, the first not a blank.
+bool validChannelName(const char* name);
+
+// The data area in the channel's shared memory.
+unsigned char* dataArea(IpcChannel& channel);
+
+// One client transaction: the request in `channel.header` (and, when `buffer` is given and the
+// send length is not 0, that many bytes of it) goes to the server; the reply header comes back
+// into `channel.header` and at most `replyRoom` bytes of the reply data into `buffer`. 0, or the
+// code of the step that failed (8 as well when the server end has closed or ended).
+int IpcTransact(IpcChannel* channel, unsigned char* buffer, std::size_t replyRoom);
+
+}  // namespace merl::ipc

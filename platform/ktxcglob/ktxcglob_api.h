@@ -1,0 +1,3 @@
+#pragma once
+// Marks what libktxcglob.so exports.
+#define KTXCGLOB_API __attribute__((visibility("default")))

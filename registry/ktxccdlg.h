@@ -1,0 +1,65 @@
+#pragma once
+// The server registry libktxccdlg.so: the active-server table that every process of the
+// workstation shares, and the configured server definitions.
+//
+// Server names are 1 to 8 characters of '#', '$', '@', digits and ASCII letters; look-ups compare
+// whole names without regard to ASCII case. Pointers into the table stay valid for the life of the
+// process but address whatever entry a later removal moves into their place. Every function is
+// safe to call from any thread and any process.
+
+#include <cstdint>
+
+#include "common/active_server_table.h"
+#include "platform/ktxcglob/ipc_channel.h"
+#include "registry/ktxccdlg_api.h"
+
+extern "C" {
+
+// Registers a server for the calling process: a copy of `xcb` in the lowest free entry, its
+// keepActive taken from the server's stored definition when there is one. Neither name nor host
+// type is upper-cased; both are cut to 8 characters. Installs the exit handler for SIGINT,
+// SIGTERM and SIGHUP (ExitProc, then the signal's previous effect) unless the signal is ignored.
+// 0 registered; 9 a null argument; 11 an invalid name; 52 a server of that name is active; 85
+// "LOCAL" or "REMOTE", a name beginning with "REMOTE" (any case) on a host type holding "600", a
+// full table or an unusable shared table; 127 the exit handler could not be installed.
+KTXCCDLG_API std::uint16_t SMSDLGregister(const char* name, const char* hostType, const XCB* xcb);
+
+// `name` null: the table itself (20 entries, the caller walks them); otherwise the first entry in
+// use of that name. Null while no server is active, or when nothing matches.
+KTXCCDLG_API ActTabEntry* SMSDLGactive(const char* name);
+
+// The XCB of the active server whose name the channel was opened for; null for a null channel or
+// a server that is not active.
+KTXCCDLG_API XCB* SMS_XCB(const IpcChannel* channel);
+
+// Removes the first entry in use whose XCB alias equals `alias` (case-sensitive, at most 8
+// characters of both compared). Always 1.
+KTXCCDLG_API int VDEExitProc(const char* alias);
+
+// Removes the first entry the calling process owns. The event is not looked at; always 1.
+KTXCCDLG_API int ExitProc(unsigned long event);
+
+// 1 with the stored host type (at most 9 characters and a NUL, so 10 bytes) in `type` when a
+// definition of `name` exists (any case); 0 otherwise.
+KTXCCDLG_API int SMSDLGhostType(const char* name, char* type);
+
+// Appends a record for each configured server that is not active, in the store's order; with
+// `records` null only counts them. Flags: 0x100 only definitions of a ZR/600 host; 0x80 with
+// *count 1 only the server named in the first record. Every record carries text 1002 as host
+// type and 0 as active flag. 0 with *count set; 133 bad arguments or a failed store; 129 a single
+// look-up without a name; 388 more records than *count (left as it was); 32751 the named server
+// is active or not configured.
+KTXCCDLG_API int SMSDLGinactInfo(ServerInfoRecord* records, std::uint32_t* count,
+                                 std::uint32_t flags);
+
+// Writes the configured inactive servers as NUL-terminated texts: name and host type for each,
+// or only names of the given host type when a filter is given; `skip` of them are left out.
+// *length is the room on entry and the bytes written on return. 0 when all fitted, 1 when the room
+// ran out first; 0 with *length unchanged when the store failed.
+KTXCCDLG_API int SMSDLGinactive(const char* hostTypeFilter, char* buffer, std::uint16_t* length,
+                                std::uint16_t skip);
+
+// 1 when `name` is a valid server name (upper-cased in place when `upcase` is nonzero), else 0.
+KTXCCDLG_API int SMSDLGvalidName(char* name, int upcase);
+
+}  // extern "C"

@@ -1,0 +1,147 @@
+// The active-server table shared by real processes: registrations at once, an owner killed, the
+// exit handler on SIGTERM, and named objects that go with the last process.
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "platform/testing/command_process.h"
+#include "platform/testing/scoped_env.h"
+#include "registry/tests/registry_fixture.h"
+
+namespace merl::registry::testing {
+namespace {
+
+using merl::testing::CommandProcess;
+using merl::testing::ScopedEnv;
+
+class ActiveServerTableProcesses : public RegistryTest {
+ protected:
+  // A started helper that has said it is ready.
+  static std::unique_ptr<CommandProcess> helper() {
+    auto process = std::make_unique<CommandProcess>("registry_helper");
+    EXPECT_EQ(process->readLine(), "ready");
+    return process;
+  }
+};
+
+// The signals a process catches, from its status file.
+std::uint64_t caughtSignals(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("SigCgt:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16);
+  return 0;
+}
+
+bool catches(pid_t pid, int signal) { return (caughtSignals(pid) >> (signal - 1)) & 1; }
+
+TEST_F(ActiveServerTableProcesses, TwoProcessesRegisterAtOnce) {
+  auto first = helper();
+  auto second = helper();
+  first->send("many FIRST 10");
+  second->send("many SECOND 10");
+  EXPECT_EQ(first->readLine(), "0 0 0 0 0 0 0 0 0 0 ");
+  EXPECT_EQ(second->readLine(), "0 0 0 0 0 0 0 0 0 0 ");
+
+  std::set<std::string> seen;
+  for (const std::string& name : names()) EXPECT_TRUE(seen.insert(name).second) << name;
+  EXPECT_EQ(seen.size(), 20u);
+  EXPECT_EQ(data().nActiveServers, 20);
+  EXPECT_EQ(SMSDLGactive("second7")->ownerPid, static_cast<std::uint32_t>(second->pid()));
+  EXPECT_EQ(first->ask("find Second7"), std::to_string(SMSDLGactive("SECOND7") - data().actTab));
+  XCB xcb{};
+  EXPECT_EQ(SMSDLGregister("MORE", "600", &xcb), 85);
+  EXPECT_EQ(first->ask("register first3 600"), "52");
+}
+
+TEST_F(ActiveServerTableProcesses, EntryOfAKilledProcessIsFree) {
+  XCB xcb{};
+  ASSERT_EQ(SMSDLGregister("P", "600", &xcb), 0);
+  auto child = helper();
+  ASSERT_EQ(child->ask("register Killed 600"), "0");
+  ASSERT_EQ(SMSDLGregister("R", "600", &xcb), 0);
+  EXPECT_EQ(SMSDLGactive("KILLED"), &data().actTab[1]);
+  child->signal(SIGKILL);
+  int status = child->wait();
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(SMSDLGactive("KILLED"), nullptr);
+  EXPECT_EQ(names(), table({"P", "-", "R"}));
+  ASSERT_EQ(SMSDLGregister("killed", "600", &xcb), 0);
+  EXPECT_EQ(names(), table({"P", "killed", "R"}));
+  EXPECT_EQ(data().nActiveServers, 3);
+}
+
+TEST_F(ActiveServerTableProcesses, SigtermRunsExitProcThenEndsTheProcess) {
+  XCB xcb{};
+  ASSERT_EQ(SMSDLGregister("P", "600", &xcb), 0);
+  auto child = helper();
+  EXPECT_FALSE(catches(child->pid(), SIGTERM));
+  ASSERT_EQ(child->ask("register Q 600"), "0");
+  ASSERT_EQ(child->ask("register Q2 600"), "0");
+  ASSERT_EQ(SMSDLGregister("R", "600", &xcb), 0);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) EXPECT_TRUE(catches(child->pid(), signal));
+  auto pid = static_cast<std::uint32_t>(child->pid());
+  child->signal(SIGTERM);
+  int status = child->wait();
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  // Q went and the entries behind it moved down; Q2 stays as the entry of an ended process.
+  EXPECT_EQ(names(), table({"P", "-", "R"}));
+  EXPECT_EQ(data().actTab[1].ownerPid, pid);
+  EXPECT_EQ(std::string(data().actTab[1].name), "Q2");
+  EXPECT_EQ(data().nActiveServers, 3);
+}
+
+TEST_F(ActiveServerTableProcesses, RefusedRegistrationStillInstallsTheHandler) {
+  XCB xcb{};
+  ASSERT_EQ(SMSDLGregister("TAKEN", "600", &xcb), 0);
+  auto child = helper();
+  ASSERT_EQ(child->ask("register taken 600"), "52");
+  EXPECT_TRUE(catches(child->pid(), SIGTERM));
+  auto other = helper();
+  ASSERT_EQ(other->ask("register a-b 600"), "11");  // refused before the handler
+  EXPECT_FALSE(catches(other->pid(), SIGTERM));
+}
+
+TEST_F(ActiveServerTableProcesses, IgnoredSignalStaysIgnored) {
+  struct sigaction ignore {
+  }, before{};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGHUP, &ignore, &before);
+  auto child = helper();  // started with SIGHUP ignored
+  ::sigaction(SIGHUP, &before, nullptr);
+  ASSERT_EQ(child->ask("register HUP 600"), "0");
+  EXPECT_FALSE(catches(child->pid(), SIGHUP));
+  EXPECT_TRUE(catches(child->pid(), SIGTERM));
+  child->signal(SIGHUP);
+  EXPECT_EQ(child->ask("find hup"), "0");  // still running, still registered
+}
+
+TEST_F(ActiveServerTableProcesses, SharedDataGoesWithTheLastProcess) {
+  auto dir = std::filesystem::path(getenv("MERL_SHM_DIR")) / "last";
+  ScopedEnv shm("MERL_SHM_DIR", dir.c_str());
+  {
+    auto first = helper();
+    auto second = helper();
+    ASSERT_EQ(first->ask("register ONE 600"), "0");
+    ASSERT_EQ(second->ask("find one"), "0");
+    EXPECT_FALSE(std::filesystem::is_empty(dir));
+    first->send("exit");
+    second->send("exit");
+    EXPECT_EQ(first->wait(), 0);
+    EXPECT_EQ(second->wait(), 0);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  // The next process starts from a new table.
+  auto next = helper();
+  EXPECT_EQ(next->ask("find ONE"), "-1");
+  EXPECT_EQ(next->ask("register TWO 600"), "0");
+  EXPECT_EQ(next->ask("find TWO"), "0");
+}
+
+}  // namespace
+}  // namespace merl::registry::testing
