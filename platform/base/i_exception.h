@@ -56,8 +56,6 @@ class MERL_EXCEPTION_API IException {
 MERL_DECLARE_EXCEPTION(IInvalidParameter, IException);
 // A request that the object cannot carry out in its present state or at all.
 MERL_DECLARE_EXCEPTION(IInvalidRequest, IException);
-// A resource (a text of a resource library, a file) could not be reached.
-MERL_DECLARE_EXCEPTION(IAccessError, IException);
 
 // Adds the caller's source location to an exception before it is thrown:
 //   throw located(WvccCommException(text, 5));

@@ -97,6 +97,12 @@ Backend& currentBackend() {
   return *chosen;
 }
 
+std::unique_ptr<GuiLease> leaseGuiThread() {
+  auto lease = std::make_unique<GuiLease>(currentBackend());
+  if (!*lease) lease = std::make_unique<GuiLease>(headlessBackend());
+  return lease;
+}
+
 ScopedBackend::ScopedBackend(Backend& backend) : previous_(scopedBackend.exchange(&backend)) {}
 
 ScopedBackend::~ScopedBackend() { scopedBackend.store(previous_); }

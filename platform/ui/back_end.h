@@ -77,6 +77,10 @@ auto showModal(Fn&& fn) {
   return result;
 }
 
+// A lease on the current back end's GUI thread; where that back end cannot have one (no display
+// to open), on the headless back end's. For windows that stay up while work goes on.
+MERL_UI_API std::unique_ptr<GuiLease> leaseGuiThread();
+
 // A user who answers modal windows, for tests: called on the GUI thread each time a modal window
 // (a dialog or a message box) has come up, it acts on the window (through its widgets or its
 // model) and usually dismisses it. Null: nobody answers.

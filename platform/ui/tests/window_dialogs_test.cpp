@@ -191,7 +191,7 @@ class CommandRecorder : public merl::ui::WindowHandler {
 TEST_P(WindowTest, AFrameHearsTheMenuItemsChosenAndNotTheDisabledOnes) {
   CommandRecorder recorder;
   std::unique_ptr<FrameWindow> frame;
-  merl::ui::callOnGuiThread([&] {
+  onGui([&] {
     frame = std::make_unique<FrameWindow>(merl::ui::WindowKind::kFrame, "Frame");
     merl::ui::Menu& file = frame->menuBar().addSubmenu(10, "File");
     file.addCommand(11, "Open");
@@ -203,7 +203,7 @@ TEST_P(WindowTest, AFrameHearsTheMenuItemsChosenAndNotTheDisabledOnes) {
     frame->addHandler(&recorder);
     frame->show();
   });
-  merl::ui::callOnGuiThread([&] {
+  onGui([&] {
     driver().chooseMenuItem(*frame, 11);
     driver().chooseMenuItem(*frame, 12);
     driver().closeMenus(*frame);

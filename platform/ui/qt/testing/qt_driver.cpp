@@ -107,7 +107,9 @@ void QtDriver::hoverMenuItem(FrameWindow& window, unsigned long itemId) {
   if (auto* bar = qobject_cast<QMenuBar*>(place.holder)) {
     QTest::mouseMove(bar, bar->actionGeometry(place.action).center());
   } else if (auto* menu = qobject_cast<QMenu*>(place.holder)) {
-    QTest::mouseMove(menu, menu->actionGeometry(place.action).center());
+    // Highlighted as the cursor or the arrow keys highlight it (a synthetic mouse move onto an
+    // item the cursor rests on already is not reliably taken as one).
+    menu->setActiveAction(place.action);
   }
 }
 

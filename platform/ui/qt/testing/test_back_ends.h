@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <type_traits>
 
 #include "platform/ui/back_end.h"
 #include "platform/ui/qt/testing/qt_driver.h"
@@ -51,6 +52,17 @@ class BackendTest : public ::testing::TestWithParam<TestBackend> {
   }
   Driver& driver() { return *GetParam().driver(); }
   Backend& backend() { return *backend_; }
+  // Runs fn on the GUI thread and returns what it returns; a GUI thread that cannot run it
+  // fails the test.
+  template <class Fn>
+  auto onGui(Fn&& fn) {
+    auto result = callOnGuiThread(*backend_, std::forward<Fn>(fn));
+    if constexpr (std::is_same_v<decltype(result), bool>) {
+      EXPECT_TRUE(result) << "the GUI thread did not run it";
+    } else {
+      return std::move(result).value();
+    }
+  }
 
  private:
   Backend* backend_ = nullptr;
