@@ -36,6 +36,11 @@ Handle registerWindow(FrameWindow* window) {
   return table.last;
 }
 
+// A text longer than its control takes is cut at the limit (0: no limit).
+void cutAtLimit(std::string& text, std::size_t limit) {
+  if (limit != 0 && text.size() > limit) text.resize(limit);
+}
+
 Backend& guiBackendOrThrow() {
   Backend* backend = guiThreadBackend();
   if (!backend) throw located(IInvalidRequest("a window is made on the GUI thread only"));
@@ -117,7 +122,7 @@ void FrameWindow::setFont(Font font) {
 void FrameWindow::addControl(Control control) {
   if (control.id == 0 || findControl(control.id))
     throw located(IInvalidParameter("control id " + std::to_string(control.id) + " not usable"));
-  if (control.limit != 0 && control.text.size() > control.limit) control.text.resize(control.limit);
+  cutAtLimit(control.text, control.limit);
   controls_.push_back(std::move(control));
   changed(View::Change::kControls);
 }
@@ -137,47 +142,39 @@ const Control* FrameWindow::control(ControlId id) const {
   return const_cast<FrameWindow*>(this)->findControl(id);
 }
 
+template <class Change>
+void FrameWindow::changeControl(ControlId id, Change&& change) {
+  if (Control* control = findControl(id)) {
+    change(*control);
+    changed(View::Change::kControl, id);
+  }
+}
+
 void FrameWindow::setText(ControlId id, std::string text) {
-  Control* control = findControl(id);
-  if (!control) return;
-  if (control->limit != 0 && text.size() > control->limit) text.resize(control->limit);
-  control->text = std::move(text);
-  changed(View::Change::kControl, id);
+  changeControl(id, [&](Control& c) {
+    cutAtLimit(text, c.limit);
+    c.text = std::move(text);
+  });
 }
 
 void FrameWindow::setEnabled(ControlId id, bool enabled) {
-  if (Control* control = findControl(id)) {
-    control->enabled = enabled;
-    changed(View::Change::kControl, id);
-  }
+  changeControl(id, [&](Control& c) { c.enabled = enabled; });
 }
 
 void FrameWindow::setChecked(ControlId id, bool checked) {
-  if (Control* control = findControl(id)) {
-    control->checked = checked;
-    changed(View::Change::kControl, id);
-  }
+  changeControl(id, [&](Control& c) { c.checked = checked; });
 }
 
 void FrameWindow::setForeground(ControlId id, Rgb colour) {
-  if (Control* control = findControl(id)) {
-    control->foreground = colour;
-    changed(View::Change::kControl, id);
-  }
+  changeControl(id, [&](Control& c) { c.foreground = colour; });
 }
 
 void FrameWindow::setWrap(ControlId id, bool wrap) {
-  if (Control* control = findControl(id)) {
-    control->wrap = wrap;
-    changed(View::Change::kControl, id);
-  }
+  changeControl(id, [&](Control& c) { c.wrap = wrap; });
 }
 
 void FrameWindow::setLines(ControlId id, int lines) {
-  if (Control* control = findControl(id)) {
-    control->lines = std::max(lines, 1);
-    changed(View::Change::kControl, id);
-  }
+  changeControl(id, [&](Control& c) { c.lines = std::max(lines, 1); });
 }
 
 void FrameWindow::setFocus(ControlId id) {

@@ -235,6 +235,9 @@ class MERL_UI_API FrameWindow : public Window {
  private:
   FrameWindow(WindowKind kind, std::string title, Window* owner, std::optional<MessageBox> box);
   Control* findControl(ControlId id);
+  // Applies a change to the control with that id, if any, and tells the view.
+  template <class Change>
+  void changeControl(ControlId id, Change&& change);
   void changed(View::Change what, ControlId id = 0);
   // Calls fn(handler) for each handler, newest first, until one returns true; true then.
   template <class Fn>
