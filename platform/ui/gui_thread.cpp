@@ -103,6 +103,9 @@ void GuiThreadHost::ownThread() {
 
 void GuiThreadHost::runOpenLoop(std::unique_lock<std::mutex>& guard) {
   if (state_ == State::kStarting) state_ = State::kRunning;
+  // The leases that asked for this loop have it; only a lease that comes while it ends asks for
+  // another.
+  openRequested_ = false;
   changed_.notify_all();
   {
     GuiThreadMark mark(backend_);
@@ -138,9 +141,10 @@ bool GuiThreadHost::run(const std::function<void()>& started) {
     runOpenLoop(guard);
   } else {
     state_ = State::kIdle;
-    changed_.notify_all();
   }
+  // Leases waiting for this loop now ask for a loop of the back end's own.
   programLoop_ = false;
+  changed_.notify_all();
   return opened;
 }
 

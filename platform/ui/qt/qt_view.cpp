@@ -274,8 +274,15 @@ void QtView::apply(const Control& control) {
 
 void QtView::buildContent() {
   if (!content_) return;
+  // The old widgets go once control is back in the event loop: a handler may change the controls
+  // while one of them is still emitting the signal that called it.
   delete content_->layout();
-  for (auto& [id, widget] : widgets_) delete widget.data();
+  for (auto& [id, widget] : widgets_) {
+    if (!widget) continue;
+    widget->hide();
+    widget->setObjectName({});  // found no more by its id
+    widget->deleteLater();
+  }
   widgets_.clear();
 
   // The client grid with margins of its own; the status lines under it run along the window's
