@@ -16,7 +16,7 @@
 //   anything else ends it), u32 BE sense data.
 // kData (both ways): u8 flag, then one whole record (0 .. kMaxRecord bytes). The workstation's
 //   flag is the writer's: 1 when this record completes what it sends before it receives, 0 when
-//   more records follow. The host sends 1.
+//   more records follow. The host flags the last record of each answer with 1.
 // kStatus (host -> workstation): u32 BE return code, u32 BE sense data: the workstation's next
 //   receive returns that code instead of a record (for example kRetry, or kSecurityNotValid when
 //   the partner refuses the user id or password given at the allocation).

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "common/appc_frames.h"
+#include "hostsim/appc_frame_io.h"
+#include "hostsim/ddm_server_loop.h"
+#include "hostsim/ddm_server_session.h"
 #include "hostsim/fault_plan.h"
 #include "hostsim/record_reader.h"
 #include "hostsim/roc_partner.h"
@@ -16,93 +19,21 @@ namespace {
 
 using appc::FrameType;
 
-struct Frame {
-  FrameType type{};
-  std::vector<std::uint8_t> body;  // the bytes after the type
-};
-
-struct Allocation {
-  std::string tpName, partner, mode, userId, password;
-};
-
-// One frame; false when the peer closed, the host stopped, a wait expired or the length is not
-// one the layout allows (the stream cannot be trusted after that).
-bool readFrame(Connection& c, Frame& frame, const LoopTimeouts& timeouts) {
-  std::uint8_t header[appc::kFrameLengthSize + 1];
-  if (!c.readExact(header, sizeof header, timeouts.idle)) return false;
-  const std::uint32_t length = getU32BE(header);
-  if (length < 1 || length > appc::kMaxFrameBody) return false;
-  frame.type = static_cast<FrameType>(header[appc::kFrameLengthSize]);
-  frame.body.resize(length - 1);
-  return c.readExact(frame.body.data(), frame.body.size(), timeouts.record);
-}
-
-bool writeFrame(Connection& c, FrameType type, std::span<const std::uint8_t> body,
-                const LoopTimeouts& timeouts) {
-  std::vector<std::uint8_t> frame(appc::kFrameLengthSize + 1);
-  putU32BE(frame.data(), static_cast<std::uint32_t>(body.size() + 1));
-  frame[appc::kFrameLengthSize] = static_cast<std::uint8_t>(type);
-  frame.insert(frame.end(), body.begin(), body.end());
-  return c.writeAll(frame, timeouts.record);
-}
-
-bool writeCodes(Connection& c, FrameType type, std::uint32_t code, std::uint32_t sense,
-                const LoopTimeouts& timeouts) {
-  std::uint8_t body[8];
-  putU32BE(body, code);
-  putU32BE(body + 4, sense);
-  return writeFrame(c, type, body, timeouts);
-}
-
-Allocation parseAllocation(std::span<const std::uint8_t> body) {
-  RecordReader r(body);
-  Allocation a;
-  for (std::string* text : {&a.tpName, &a.partner, &a.mode, &a.userId, &a.password}) {
-    std::uint16_t length = r.u16("allocation string length");
-    if (length > appc::kMaxAllocateString) r.fail("allocation string of " + std::to_string(length));
-    auto bytes = r.bytes(length, "allocation string");
-    text->assign(bytes.begin(), bytes.end());
-  }
-  for (int i = 0; i < 3; ++i) r.u32("allocation option");
-  r.expectEnd("allocation");
-  return a;
-}
-
-}  // namespace
-
-void serveAppcPort(HostServices& services, Connection& connection, std::uint64_t connectionId,
-                   const LoopTimeouts& timeouts) {
+// The remote-operation partner: every data record is answered with one record or one status.
+void serveRocConversation(HostServices& services, Connection& connection,
+                          std::uint64_t connectionId, AppcAllocation& allocation,
+                          const LoopTimeouts& timeouts) {
   const std::string tag = "#" + std::to_string(connectionId) + " appc ";
   auto log = [&](const std::string& line) {
     if (services.log.enabled()) services.log.write(tag + line);
   };
-  Frame frame;
-  if (!readFrame(connection, frame, timeouts) || frame.type != FrameType::kAllocate) {
-    log("no allocation; closing");
-    return;
-  }
-  Allocation allocation;
-  try {
-    allocation = parseAllocation(frame.body);
-  } catch (const MalformedRecord& e) {
-    log(std::string("malformed allocation: ") + e.what() + "; closing");
-    return;
-  }
-  // The password is never logged.
-  log("allocation of " + allocation.tpName + " on " + allocation.partner + ", mode " +
-      allocation.mode + ", user " + allocation.userId);
-  if (allocation.tpName != kRocPartnerName) {
-    writeCodes(connection, FrameType::kAllocateReply, appc::kSenseData, kSenseTpNotRecognized,
-               timeouts);
-    log("transaction program not recognised; closing");
-    return;
-  }
   RocPartnerSession session(services, connectionId, allocation.userId, allocation.password);
   std::fill(allocation.password.begin(), allocation.password.end(), '\0');
-  if (!writeCodes(connection, FrameType::kAllocateReply, appc::kOk, 0, timeouts)) return;
+  if (!writeAppcCodes(connection, FrameType::kAllocateReply, appc::kOk, 0, timeouts)) return;
 
+  AppcFrame frame;
   unsigned answered = 0;
-  while (readFrame(connection, frame, timeouts)) {
+  while (readAppcFrame(connection, frame, timeouts)) {
     if (frame.type == FrameType::kDeallocate) {
       log("deallocated by the client");
       return;
@@ -124,13 +55,13 @@ void serveAppcPort(HostServices& services, Connection& connection, std::uint64_t
       answer = session.onRecord(record, fault);
     } catch (const std::exception& e) {
       log(std::string("malformed or failed: ") + e.what() + "; deallocating");
-      writeFrame(connection, FrameType::kDeallocate, {}, timeouts);
+      writeAppcFrame(connection, FrameType::kDeallocate, {}, timeouts);
       return;
     }
     if (fault.delay.count() > 0 && connection.stopWithin(fault.delay)) return;
     if (answer.status != 0) {
-      if (!writeCodes(connection, FrameType::kStatus, static_cast<std::uint32_t>(answer.status),
-                      answer.sense, timeouts))
+      if (!writeAppcCodes(connection, FrameType::kStatus, static_cast<std::uint32_t>(answer.status),
+                          answer.sense, timeouts))
         return;
       ++answered;
       continue;
@@ -144,18 +75,51 @@ void serveAppcPort(HostServices& services, Connection& connection, std::uint64_t
     }
     const bool truncated = fault.truncateTo && *fault.truncateTo < reply.size();
     if (truncated) reply.resize(*fault.truncateTo);
-    reply.insert(reply.begin(), 1);  // the host's records complete what it sends
-    if (!writeFrame(connection, FrameType::kData, reply, timeouts)) {
+    if (!writeAppcRecord(connection, true, reply, timeouts)) {
       log("reply could not be sent; closing");
       return;
     }
     if (truncated) {
-      log("reply truncated (fault) to " + std::to_string(reply.size() - 1) + " bytes; closing");
+      log("reply truncated (fault) to " + std::to_string(reply.size()) + " bytes; closing");
       return;
     }
     ++answered;
   }
   log("closed by the client, idle or stopping");
+}
+
+}  // namespace
+
+void serveAppcPort(HostServices& services, Connection& connection, std::uint64_t connectionId,
+                   const LoopTimeouts& timeouts) {
+  const std::string tag = "#" + std::to_string(connectionId) + " appc ";
+  auto log = [&](const std::string& line) {
+    if (services.log.enabled()) services.log.write(tag + line);
+  };
+  AppcFrame frame;
+  if (!readAppcFrame(connection, frame, timeouts) || frame.type != FrameType::kAllocate) {
+    log("no allocation; closing");
+    return;
+  }
+  AppcAllocation allocation;
+  try {
+    allocation = parseAppcAllocation(frame.body);
+  } catch (const MalformedRecord& e) {
+    log(std::string("malformed allocation: ") + e.what() + "; closing");
+    return;
+  }
+  // The password is never logged.
+  log("allocation of " + allocation.tpName + " on " + allocation.partner + ", mode " +
+      allocation.mode + ", user " + allocation.userId);
+  if (allocation.tpName == kRocPartnerName) {
+    serveRocConversation(services, connection, connectionId, allocation, timeouts);
+  } else if (allocation.tpName == kDdmPartnerName) {
+    serveDdmConversation(services, connection, connectionId, allocation, timeouts);
+  } else {
+    writeAppcCodes(connection, FrameType::kAllocateReply, appc::kSenseData, kSenseTpNotRecognized,
+                   timeouts);
+    log("transaction program not recognised; closing");
+  }
 }
 
 }  // namespace merl::hostsim

@@ -9,8 +9,9 @@ namespace merl::hostsim {
 
 int Connection::waitFor(short events, std::chrono::steady_clock::time_point deadline) {
   while (true) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    // Rounded up: a wait is never shorter than asked.
+    auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return 0;
     pollfd fds[2] = {{fd_, events, 0}, {stopFd_, POLLIN, 0}};
     int r = ::poll(fds, 2, static_cast<int>(std::min<long long>(left.count(), 60000)));
@@ -60,8 +61,8 @@ bool Connection::stopWithin(std::chrono::milliseconds d) {
   pollfd fd{stopFd_, POLLIN, 0};
   auto deadline = std::chrono::steady_clock::now() + d;
   while (true) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     int r = ::poll(&fd, 1, static_cast<int>(left.count()));
     if (r > 0) return true;

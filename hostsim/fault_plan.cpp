@@ -19,6 +19,18 @@ unsigned long number(const std::string& word, const std::string& value, unsigned
   return *n;
 }
 
+// "A/B" or "A:B": two 16-bit numbers around `separator`.
+std::pair<std::uint16_t, std::uint16_t> numberPair(const std::string& word,
+                                                   const std::string& value, char separator,
+                                                   const char* expected) {
+  auto at = value.find(separator);
+  if (at == std::string::npos) {
+    throw std::invalid_argument(std::string("fault rule: ") + expected + " expected");
+  }
+  return {static_cast<std::uint16_t>(number(word, value.substr(0, at), 0xFFFF)),
+          static_cast<std::uint16_t>(number(word, value.substr(at + 1), 0xFFFF))};
+}
+
 }  // namespace
 
 FaultRule parseFaultRule(std::string_view text) {
@@ -41,16 +53,14 @@ FaultRule parseFaultRule(std::string_view text) {
     } else if (key == "omit") {
       rule.omitCodePoint = static_cast<std::uint16_t>(number(word, value, 0xFFFF));
       effect = true;
+    } else if (key == "value") {
+      rule.value = numberPair(word, value, ':', "value=CODEPOINT:VALUE");
+      effect = true;
     } else if (key == "data-length") {
       rule.dataLength = number(word, value, 0xFFFF);
       effect = true;
     } else if (key == "refuse") {
-      auto slash = value.find('/');
-      if (slash == std::string::npos) {
-        throw std::invalid_argument("fault rule: refuse=PRIMARY/SECONDARY expected");
-      }
-      rule.refuse = {static_cast<std::uint16_t>(number(word, value.substr(0, slash), 0xFFFF)),
-                     static_cast<std::uint16_t>(number(word, value.substr(slash + 1), 0xFFFF))};
+      rule.refuse = numberPair(word, value, '/', "refuse=PRIMARY/SECONDARY");
       effect = true;
     } else if (key == "drop-after") {
       rule.dropAfter = static_cast<unsigned>(number(word, value, 1000000));
@@ -149,6 +159,7 @@ ReplyFault FaultPlan::replyFault(ServerKind server, const std::string& user,
     if (!matches(r, server, user, requestId)) continue;
     if (r.omitCodePoint) out.omitCodePoint = r.omitCodePoint;
     if (r.dataLength) out.dataLength = r.dataLength;
+    if (r.value) out.value = r.value;
     out.delay += r.delay;
     if (r.truncateTo) out.truncateTo = r.truncateTo;
     if (r.shortenTo) out.shortenTo = r.shortenTo;

@@ -16,11 +16,19 @@
 //
 // On the APPC port (server=appc) a request is a remote-operation function (0x400 attributes,
 // 0x1301 command, 0x1403 program call), refuse= refuses the user id and password of the
-// conversation, and two more words alter its replies:
+// conversation (of either transaction program), and two more words alter its replies:
 //   server=appc request=0x400 omit=0x400B              leave that item out of the reply (a
 //                                                      status item stands in for it)
 //   server=appc request=0x1403 data-length=10          send 10 bytes of program data back,
 //                                                      cut or padded with 0xEE
+//
+// On the DDM server (server=ddm, also the DDM partner on the APPC port) a request is the code
+// point of a command; drop-after counts commands, truncate and shorten count the bytes of the
+// whole reply chain (shorten keeps each DSS length consistent), and:
+//   server=ddm user=ALICE refuse=8/14                  SECCHK answers that severity and code
+//   server=ddm request=0x1041 omit=0x115A              leave that code point out of the reply
+//   server=ddm request=0x1041 value=0x1440:4           send 4 for that 2-byte value (0x1440:
+//                                                      the level after it in the manager list)
 // Thread safe.
 
 #include <chrono>
@@ -46,6 +54,7 @@ struct FaultRule {
   std::optional<unsigned> dropAfter;
   std::optional<std::uint16_t> omitCodePoint;
   std::optional<std::size_t> dataLength;
+  std::optional<std::pair<std::uint16_t, std::uint16_t>> value;  // code point, value
   std::chrono::milliseconds delay{0};
   std::optional<std::size_t> truncateTo;
   std::optional<std::size_t> shortenTo;
@@ -58,8 +67,9 @@ FaultRule parseFaultRule(std::string_view text);
 
 // What to do to one reply.
 struct ReplyFault {
-  std::optional<std::uint16_t> omitCodePoint;  // remote-operation replies only
+  std::optional<std::uint16_t> omitCodePoint;  // remote-operation and DDM replies
   std::optional<std::size_t> dataLength;       // remote-operation program data only
+  std::optional<std::pair<std::uint16_t, std::uint16_t>> value;  // DDM replies only
   std::chrono::milliseconds delay{0};
   std::optional<std::size_t> truncateTo;
   std::optional<std::size_t> shortenTo;

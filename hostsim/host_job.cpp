@@ -1,21 +1,66 @@
 #include "hostsim/host_job.h"
 
+#include <cstdio>
 #include <utility>
 
 #include "hostsim/host_model.h"
 
 namespace merl::hostsim {
 
-Job startJob(HostModel& model, const UserProfile& profile, std::string jobName) {
+std::string Job::numberText() const {
+  char text[8];
+  std::snprintf(text, sizeof text, "%06u", static_cast<unsigned>(number % 1000000));
+  return text;
+}
+
+Job prestartJob(HostModel& model, std::string jobName, std::string user) {
   Job job;
   job.name = std::move(jobName);
-  job.user = profile.name;
+  job.user = std::move(user);
   job.number = model.nextJobNumber();
   job.systemCcsid = model.systemCcsid();
+  job.ccsid = job.systemCcsid;
+  return job;
+}
+
+void signOnJob(Job& job, const UserProfile& profile) {
   job.ccsid = profile.ccsid != 0 ? profile.ccsid : job.systemCcsid;
   job.currentLibrary = profile.currentLibrary;
   job.userLibraries = profile.libraryList;
+}
+
+Job startJob(HostModel& model, const UserProfile& profile, std::string jobName) {
+  Job job = prestartJob(model, std::move(jobName), profile.name);
+  signOnJob(job, profile);
   return job;
+}
+
+JobRegistration::JobRegistration(HostModel& model, const Job& job)
+    : model_(&model), number_(job.number) {
+  model.publishJob(job);
+}
+
+JobRegistration::~JobRegistration() { end(); }
+
+JobRegistration::JobRegistration(JobRegistration&& other) noexcept
+    : model_(std::exchange(other.model_, nullptr)), number_(other.number_) {}
+
+JobRegistration& JobRegistration::operator=(JobRegistration&& other) noexcept {
+  if (this != &other) {
+    end();
+    model_ = std::exchange(other.model_, nullptr);
+    number_ = other.number_;
+  }
+  return *this;
+}
+
+void JobRegistration::update(const Job& job) const {
+  if (model_ != nullptr && job.number == number_) model_->publishJob(job);
+}
+
+void JobRegistration::end() {
+  if (model_ != nullptr) model_->endJob(number_);
+  model_ = nullptr;
 }
 
 }  // namespace merl::hostsim

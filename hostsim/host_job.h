@@ -1,7 +1,9 @@
 #pragma once
-// A job on the simulated host: one per signed-on remote-command connection. It has the CCSID of
-// its texts, a current library and a library list, which commands change for the job's life
-// only, as on a host. A job belongs to its connection's thread; it needs no lock.
+// A job on the simulated host: one per signed-on remote-command connection, remote-operation
+// conversation and DDM connection. It has the CCSID of its texts, a current library and a
+// library list, which commands change for the job's life only, as on a host. A job belongs to its
+// connection's thread; it needs no lock. While it lives, a copy of it stands in the host's list of
+// active jobs (JobRegistration), where other jobs find it by its qualified name.
 
 #include <cstdint>
 #include <string>
@@ -40,6 +42,9 @@ struct Job {
   // The CCSID in which the job's texts are read and written.
   std::uint16_t textCcsid() const { return ccsid == kCcsidHex ? systemCcsid : ccsid; }
 
+  // The job number as it appears in the job's qualified name: six digits.
+  std::string numberText() const;
+
   // The whole library list: the system part, the current library, the user part.
   std::vector<std::string> libraryList() const {
     std::vector<std::string> list{"QSYS", "QSYS2", "QHLPSYS", "QUSRSYS"};
@@ -52,5 +57,33 @@ struct Job {
 // A new job for a user who has signed on: the next job number, the user's CCSID (or the
 // system's) and the user's current library and library list.
 Job startJob(HostModel& model, const UserProfile& profile, std::string jobName);
+
+// A job started before anyone signed on, as a server job waits for its client: the next job
+// number, the given name and user (the job's qualified name for its life) and the system CCSID.
+Job prestartJob(HostModel& model, std::string jobName, std::string user);
+
+// Takes over a signed-on user's CCSID, current library and library list; the job keeps its name.
+void signOnJob(Job& job, const UserProfile& profile);
+
+// Keeps a copy of a job in the host's list of active jobs for as long as it lives. Move-only.
+class JobRegistration {
+ public:
+  JobRegistration() = default;
+  JobRegistration(HostModel& model, const Job& job);
+  ~JobRegistration();
+  JobRegistration(JobRegistration&& other) noexcept;
+  JobRegistration& operator=(JobRegistration&& other) noexcept;
+  JobRegistration(const JobRegistration&) = delete;
+  JobRegistration& operator=(const JobRegistration&) = delete;
+
+  // Replaces the copy with the job's current state (after a command may have changed it).
+  void update(const Job& job) const;
+
+ private:
+  void end();
+
+  HostModel* model_ = nullptr;
+  std::uint32_t number_ = 0;
+};
 
 }  // namespace merl::hostsim

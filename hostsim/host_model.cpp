@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "hostsim/data_files.h"
 #include "hostsim/host_text.h"
-#include "hostsim/parse_number.h"
 
 namespace merl::hostsim {
 namespace {
@@ -16,52 +15,11 @@ namespace fs = std::filesystem;
 
 bool isNameStart(char c) { return (c >= 'A' && c <= 'Z') || c == '$' || c == '#' || c == '@'; }
 
-// Each non-empty, non-comment line as a keyword and the rest of the line.
-std::vector<std::pair<std::string, std::string>> readSettings(const fs::path& file) {
-  std::ifstream in(file);
-  if (!in) throw std::runtime_error("cannot read " + file.string());
-  std::vector<std::pair<std::string, std::string>> out;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::size_t start = line.find_first_not_of(" \t");
-    if (start == std::string::npos || line[start] == '#') continue;
-    std::size_t end = line.find_first_of(" \t", start);
-    std::string key = line.substr(start, end - start);
-    std::string value;
-    if (end != std::string::npos) {
-      std::size_t v = line.find_first_not_of(" \t", end);
-      if (v != std::string::npos) value = line.substr(v);
-      while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
-    }
-    out.emplace_back(std::move(key), std::move(value));
-  }
-  return out;
-}
-
-unsigned long number(const std::string& value, const fs::path& file, unsigned long max) {
-  auto n = parseNumber(value, max);
-  if (!n) throw std::runtime_error(file.string() + ": '" + value + "' is not a valid number");
-  return *n;
-}
-
 std::vector<std::string> words(const std::string& s) {
   std::istringstream in(s);
   std::vector<std::string> out;
   for (std::string w; in >> w;) out.push_back(upperCase(w));
   return out;
-}
-
-// Writes through a temporary file and a rename, so that a reader never sees half a file.
-void writeAtomically(const fs::path& file, const std::string& content) {
-  fs::path tmp = file;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    out << content;
-    if (!out.flush()) throw std::runtime_error("cannot write " + tmp.string());
-  }
-  fs::rename(tmp, file);
 }
 
 }  // namespace
@@ -87,6 +45,7 @@ const std::vector<std::string>& HostModel::systemLibraries() {
 HostModel::HostModel(fs::path dataDir) : dataDir_(std::move(dataDir)) {
   for (const auto& lib : systemLibraries()) libraries_.insert(lib);
   if (!dataDir_.empty()) load();
+  sources_.setCcsid(systemCcsid_);
 }
 
 void HostModel::load() {
@@ -96,12 +55,12 @@ void HostModel::load() {
     const fs::path file = dataDir_ / "host.conf";
     for (const auto& [key, value] : readSettings(file)) {
       if (key == "ccsid") {
-        systemCcsid_ = static_cast<std::uint16_t>(number(value, file, 65535));
+        systemCcsid_ = static_cast<std::uint16_t>(settingNumber(value, file, 65535));
         if (iconvNameOf(systemCcsid_) == nullptr) {
           throw std::runtime_error(file.string() + ": CCSID " + value + " not supported");
         }
       } else if (key == "version") {
-        version_ = static_cast<std::uint32_t>(number(value, file, 0xFFFFFFFF));
+        version_ = static_cast<std::uint32_t>(settingNumber(value, file, 0xFFFFFFFF));
       } else {
         throw std::runtime_error(file.string() + ": unknown setting '" + key + "'");
       }
@@ -120,7 +79,7 @@ void HostModel::load() {
       } else if (key == "expired") {
         p.expired = value == "yes" || value == "1" || value == "true";
       } else if (key == "ccsid") {
-        p.ccsid = static_cast<std::uint16_t>(number(value, entry.path(), 65535));
+        p.ccsid = static_cast<std::uint16_t>(settingNumber(value, entry.path(), 65535));
         if (p.ccsid != kCcsidHex && iconvNameOf(p.ccsid) == nullptr) {
           throw std::runtime_error(entry.path().string() + ": CCSID " + value + " not supported");
         }
@@ -141,8 +100,18 @@ void HostModel::load() {
   for (const auto& entry : fs::directory_iterator(dataDir_ / "libraries")) {
     if (!entry.is_directory()) continue;
     std::string name = upperCase(entry.path().filename().string());
-    if (isValidHostName(name)) libraries_.insert(name);
+    if (!isValidHostName(name)) continue;
+    libraries_.insert(name);
+    for (const auto& file : fs::directory_iterator(entry.path())) {
+      std::string fileName = upperCase(file.path().filename().string());
+      if (!file.is_directory() || !fs::exists(file.path() / "file.conf") ||
+          !isValidHostName(fileName)) {
+        continue;
+      }
+      recordFiles_[{name, fileName}] = RecordFile::load(name, fileName, file.path());
+    }
   }
+  sources_.load(dataDir_ / "libraries");
 }
 
 std::uint16_t HostModel::systemCcsid() const {
@@ -153,6 +122,7 @@ std::uint16_t HostModel::systemCcsid() const {
 void HostModel::setSystemCcsid(std::uint16_t ccsid) {
   std::lock_guard lock(mutex_);
   systemCcsid_ = ccsid;
+  sources_.setCcsid(ccsid);
 }
 
 std::uint32_t HostModel::version() const {
@@ -231,9 +201,57 @@ bool HostModel::createLibrary(std::string_view name) {
   return true;
 }
 
+std::shared_ptr<RecordFile> HostModel::createRecordFile(std::string_view library,
+                                                        std::string_view name,
+                                                        const RecordFormat& format) {
+  const std::string lib = upperCase(library);
+  const std::string file = upperCase(name);
+  if (!isValidHostName(lib) || !isValidHostName(file)) {
+    throw std::invalid_argument("'" + lib + "/" + file + "' is not a valid file name");
+  }
+  checkRecordFormat(format);
+  std::lock_guard lock(mutex_);
+  if (libraries_.find(lib) == libraries_.end()) {
+    throw std::invalid_argument("library " + lib + " does not exist");
+  }
+  if (recordFiles_.count({lib, file}) != 0 || sources_.file(lib, file)) {
+    throw std::invalid_argument("file " + lib + "/" + file + " exists already");
+  }
+  auto created = std::make_shared<RecordFile>(
+      lib, file, format, dataDir_.empty() ? fs::path() : dataDir_ / "libraries" / lib / file);
+  recordFiles_[{lib, file}] = created;
+  return created;
+}
+
+std::shared_ptr<RecordFile> HostModel::recordFile(std::string_view library,
+                                                  std::string_view name) const {
+  std::lock_guard lock(mutex_);
+  auto it = recordFiles_.find({std::string(library), std::string(name)});
+  return it == recordFiles_.end() ? nullptr : it->second;
+}
+
 std::uint32_t HostModel::nextJobNumber() {
   std::lock_guard lock(mutex_);
   return ++jobNumber_;
+}
+
+void HostModel::publishJob(const Job& job) {
+  std::lock_guard lock(mutex_);
+  activeJobs_[job.number] = job;
+}
+
+void HostModel::endJob(std::uint32_t number) {
+  std::lock_guard lock(mutex_);
+  activeJobs_.erase(number);
+}
+
+std::optional<Job> HostModel::activeJob(std::string_view name, std::string_view user,
+                                        std::string_view number) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& [n, job] : activeJobs_) {
+    if (job.name == name && job.user == user && job.numberText() == number) return job;
+  }
+  return std::nullopt;
 }
 
 }  // namespace merl::hostsim

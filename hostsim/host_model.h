@@ -5,7 +5,10 @@
 //   DIR/host.conf          "ccsid 37", "version 0x00070300" (one setting per line, # comments)
 //   DIR/users/NAME         "password SECRET", "expired yes", "ccsid 273", "curlib MYLIB",
 //                          "liblist QGPL QTEMP MYLIB"
-//   DIR/libraries/NAME/    one directory per library (later: its files and members)
+//   DIR/libraries/NAME/    one directory per library
+//   DIR/libraries/LIB/FILE/  a database file (record_file.h): file.conf and records; a
+//                          directory without file.conf is a source file with its members
+//                          (source_files.h)
 //
 // What clients change (passwords, new libraries) is written back at once. Without a data
 // directory the host lives in memory only. Thread safe: every member takes the model's lock.
@@ -13,12 +16,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "hostsim/host_job.h"
+#include "hostsim/record_file.h"
+#include "hostsim/source_files.h"
 
 namespace merl::hostsim {
 
@@ -70,8 +78,26 @@ class HostModel {
   // False when the library exists already.
   bool createLibrary(std::string_view name);
 
+  // Database files. createRecordFile throws std::invalid_argument for a name that is not a host
+  // name, a library that does not exist, a file that exists or a format that is not valid, and
+  // std::runtime_error when the data directory cannot take it.
+  std::shared_ptr<RecordFile> createRecordFile(std::string_view library, std::string_view name,
+                                               const RecordFormat& format);
+  std::shared_ptr<RecordFile> recordFile(std::string_view library, std::string_view name) const;
+
   // Job numbers, 1 up.
   std::uint32_t nextJobNumber();
+
+  // The source files and their members, read and written in the system CCSID.
+  SourceFiles& sourceFiles() { return sources_; }
+  const SourceFiles& sourceFiles() const { return sources_; }
+
+  // The active jobs (see JobRegistration): publishJob adds a copy of a job or replaces it (by its
+  // number), endJob removes it; activeJob finds one by the parts of its qualified name.
+  void publishJob(const Job& job);
+  void endJob(std::uint32_t number);
+  std::optional<Job> activeJob(std::string_view name, std::string_view user,
+                               std::string_view number) const;
 
  private:
   void load();
@@ -84,7 +110,10 @@ class HostModel {
   std::map<std::string, UserProfile, std::less<>> users_;
   std::map<std::string, std::filesystem::path, std::less<>> userFiles_;  // as found on disk
   std::set<std::string, std::less<>> libraries_;
+  std::map<std::pair<std::string, std::string>, std::shared_ptr<RecordFile>> recordFiles_;
   std::uint32_t jobNumber_ = 0;
+  std::map<std::uint32_t, Job> activeJobs_;
+  SourceFiles sources_;  // has a lock of its own
 };
 
 }  // namespace merl::hostsim

@@ -88,7 +88,8 @@ void addSystemPrograms(HostPrograms& programs);
 // CHGJOB, CALL.
 void addJobCommands(HostPrograms& programs);
 
-// The user-space API QSYS/QUSCHGUS (change a user space), on the host's user spaces.
+// The user-space API QSYS/QUSCHGUS (change a user space) and the command DLTUSRSPC, on the
+// host's user spaces.
 void addUserSpacePrograms(HostPrograms& programs, UserSpaces& spaces);
 
 // QGPL/KTXDSPCH, the dispatcher of the workstation daemon's requests (dispatcher_program.cpp).

@@ -75,6 +75,14 @@ std::vector<std::uint8_t> codesReply(std::uint16_t serverId, std::uint32_t corre
 
 }  // namespace
 
+std::optional<UserProfile> allocationSignOn(HostServices& services, const std::string& user,
+                                            std::string_view password) {
+  auto profile = services.model.user(user);
+  if (services.faults.refusal(ServerKind::kAppc, user).has_value()) return std::nullopt;
+  if (!profile || profile->password != upperCase(password) || profile->expired) return std::nullopt;
+  return profile;
+}
+
 HostServerSession::HostServerSession(HostServices& services, ServerKind kind,
                                      std::uint64_t connectionId)
     : services_(services),
@@ -206,6 +214,7 @@ std::pair<std::uint16_t, std::uint16_t> HostServerSession::checkSignon(
 
   signedOn_ = true;
   job_ = startJob(services_.model, *profile, Job{}.name);
+  registration_ = JobRegistration(services_.model, job_);
   return {0, 0};
 }
 
@@ -367,6 +376,7 @@ SessionResult HostServerSession::runCommand(const Header& h, RecordReader& body)
   std::vector<HostMessage> messages;
   HostCall call{services_.model, job_, services_.programs, messages};
   bool ok = services_.programs.runCommand(call, text);
+  registration_.update(job_);
   log("command '" + text + "': " + (ok ? "completed" : "failed") + ", " +
       std::to_string(messages.size()) + " messages");
   return {messagesReply(h, ok ? 0 : kCommandFailed, messages), false};
@@ -414,6 +424,7 @@ SessionResult HostServerSession::callProgram(const Header& h, RecordReader& body
   bool ok = isValidHostName(program) && (library == "*LIBL" || isValidHostName(library))
                 ? services_.programs.callProgram(call, library, program, params)
                 : call.fail("CPF9811", "Program &1 in library &2 not found.", {program, library});
+  registration_.update(job_);
   log("call " + library + "/" + program + ": " + (ok ? "completed" : "failed"));
   if (!ok) return {messagesReply(h, kCallFailed, messages), false};
 

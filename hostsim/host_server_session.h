@@ -9,9 +9,11 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hostsim/host_job.h"
+#include "hostsim/host_model.h"
 #include "hostsim/host_servers.h"
 #include "hostsim/password_substitute.h"
 
@@ -30,6 +32,12 @@ struct HostServices {
   FaultPlan& faults;
   SimLog& log;
 };
+
+// The profile of a user whom an APPC allocation signs on: the password matches (without regard
+// to case, as the host compares them), it has not expired, and no refuse= rule of the APPC port
+// says otherwise. nullopt: refused.
+std::optional<UserProfile> allocationSignOn(HostServices& services, const std::string& user,
+                                            std::string_view password);
 
 // Request ids of the host servers.
 namespace request {
@@ -120,6 +128,7 @@ class HostServerSession {
   std::string user_;
   bool signedOn_ = false;
   Job job_;
+  JobRegistration registration_;
 };
 
 }  // namespace merl::hostsim

@@ -11,6 +11,7 @@ constexpr ServerTraits kServers[] = {
     {ServerKind::kCentral, "central", 0xE000, host::kCentralServerPort},
     {ServerKind::kRemoteCommand, "remote-command", 0xE008, host::kRemoteCommandServerPort},
     {ServerKind::kAppc, "appc", 0, appc::kAppcPort},
+    {ServerKind::kDdm, "ddm", 0, host::kDdmServerPort},
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "hostsim/appc_port.h"
+#include "hostsim/ddm_server_loop.h"
 
 namespace merl::hostsim {
 namespace {
@@ -99,6 +100,8 @@ int HostSim::start() {
         [this, k](Connection& c, std::uint64_t id) {
           if (k == ServerKind::kAppc) {
             serveAppcPort(services_, c, id, options_.timeouts);
+          } else if (k == ServerKind::kDdm) {
+            serveDdmServer(services_, c, id, options_.timeouts);
           } else {
             serveHostServer(services_, k, c, id, options_.timeouts);
           }

@@ -94,12 +94,10 @@ std::vector<std::uint8_t> statusReply(std::uint16_t correlation) {
 RocPartnerSession::RocPartnerSession(HostServices& services, std::uint64_t connectionId,
                                      const std::string& userId, const std::string& password)
     : services_(services), connectionId_(connectionId), user_(upperCase(userId)) {
-  auto profile = services_.model.user(user_);
-  const bool refused = services_.faults.refusal(ServerKind::kAppc, user_).has_value();
-  // Passwords are kept in upper case and compared without regard to case, as the host does.
-  if (!refused && profile && profile->password == upperCase(password) && !profile->expired) {
+  if (auto profile = allocationSignOn(services_, user_, password)) {
     signedOn_ = true;
     job_ = startJob(services_.model, *profile, kRocPartnerName);
+    registration_ = JobRegistration(services_.model, job_);
   }
   log("sign-on of " + user_ + ": " + (signedOn_ ? "accepted" : "refused"));
 }
@@ -120,7 +118,7 @@ AppcAnswer RocPartnerSession::onRecord(std::span<const std::uint8_t> record,
                                        const ReplyFault& fault) {
   if (services_.log.enabled())
     log("received " + std::to_string(record.size()) + " bytes\n" + hexDump(record));
-  if (!signedOn_) return {{}, appc::kSecurityNotValid, roc::kSenseSecurityNotValid};
+  if (!signedOn_) return {{}, appc::kSecurityNotValid, kSenseSecurityNotValid};
 
   RecordReader r(record);
   if (std::uint16_t total = r.u16("envelope length"); total != record.size())
@@ -220,6 +218,7 @@ std::vector<std::uint8_t> RocPartnerSession::runCommand(std::uint16_t correlatio
   std::vector<HostMessage> messages;
   HostCall call{services_.model, job_, services_.programs, messages};
   bool ok = services_.programs.runCommand(call, text);
+  registration_.update(job_);
   log("command '" + text + "': " + (ok ? "completed" : "failed") + ", " +
       std::to_string(messages.size()) + " messages");
   return ok ? statusReply(correlation) : failure(correlation, roc::kCommandFailed, messages);
@@ -264,6 +263,7 @@ std::vector<std::uint8_t> RocPartnerSession::callProgram(std::uint16_t correlati
   bool ok = isValidHostName(program) && (library == "*LIBL" || isValidHostName(library))
                 ? services_.programs.callProgram(call, library, program, params)
                 : call.fail("CPF9811", "Program &1 in library &2 not found.", {program, library});
+  registration_.update(job_);
   log("call " + library + "/" + program + " with " + std::to_string(data.size()) +
       " data bytes: " + (ok ? "completed" : "failed"));
   if (!ok) return failure(correlation, roc::kCallFailed, messages);

@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "hostsim/appc_frame_io.h"
 #include "hostsim/fault_plan.h"
 #include "hostsim/host_job.h"
 #include "hostsim/host_server_session.h"
@@ -50,8 +51,6 @@ inline constexpr std::uint16_t kCallProgram = 0x1403;
 // Host return codes of failed commands and program calls (in the reply's 0x4001 item).
 inline constexpr std::uint32_t kCommandFailed = 0x0400;
 inline constexpr std::uint32_t kCallFailed = 0x0500;
-// The sense data that go with a refused user id or password.
-inline constexpr std::uint32_t kSenseSecurityNotValid = 0x080F6051;
 }  // namespace roc
 
 // What to answer one record with.
@@ -97,6 +96,7 @@ class RocPartnerSession {
   std::string user_;
   bool signedOn_ = false;
   Job job_;
+  JobRegistration registration_;
 };
 
 }  // namespace merl::hostsim

@@ -1,4 +1,4 @@
-// The user-space APIs of the simulated host.
+// The user-space APIs and commands of the simulated host.
 
 #include <algorithm>
 
@@ -78,12 +78,34 @@ bool changeUserSpace(HostCall& call, UserSpaces& spaces, std::vector<ProgramPara
   return true;
 }
 
+// DLTUSRSPC USRSPC([LIB/]NAME): LIB may be *LIBL (the default) or *CURLIB.
+bool deleteUserSpace(HostCall& call, UserSpaces& spaces, const ClArguments& args) {
+  const std::vector<std::string>& value = args.at("USRSPC");
+  std::string name = value.empty() ? std::string{} : value.front();
+  std::string library = "*LIBL";
+  if (const auto slash = name.find('/'); slash != std::string::npos) {
+    library = name.substr(0, slash);
+    name.erase(0, slash + 1);
+  }
+  auto found = spaces.locate(call.job, library, name);
+  if (!found || !spaces.remove(*found, name)) {
+    const std::string shown = library == "*CURLIB" ? currentLibraryOf(call.job) : library;
+    return call.fail("CPF2105", "Object &1 in &2 type *&3 not found.", {name, shown, "USRSPC"});
+  }
+  call.send("CPC2191", kMessageTypeCompletion, 0, "Object &1 in &2 type *&3 deleted.",
+            {name, *found, "USRSPC"});
+  return true;
+}
+
 }  // namespace
 
 void addUserSpacePrograms(HostPrograms& programs, UserSpaces& spaces) {
   programs.addProgram("QSYS", "QUSCHGUS", [&spaces](HostCall& call, auto& parameters) {
     return changeUserSpace(call, spaces, parameters);
   });
+  programs.addCommand("DLTUSRSPC", {{"USRSPC"}, {"USRSPC"}, [&spaces](HostCall& call, auto& args) {
+                                      return deleteUserSpace(call, spaces, args);
+                                    }});
 }
 
 }  // namespace merl::hostsim

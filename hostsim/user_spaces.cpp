@@ -29,6 +29,11 @@ UserSpaces::Change UserSpaces::change(std::string_view library, std::string_view
   return Change::kChanged;
 }
 
+bool UserSpaces::remove(std::string_view library, std::string_view name) {
+  std::lock_guard lock(mutex_);
+  return spaces_.erase(std::pair{std::string(library), std::string(name)}) != 0;
+}
+
 std::optional<std::string> UserSpaces::locate(const Job& job, const std::string& library,
                                               const std::string& name) const {
   std::vector<std::string> candidates;

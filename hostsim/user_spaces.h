@@ -29,6 +29,9 @@ class UserSpaces {
   Change change(std::string_view library, std::string_view name, std::size_t start,
                 std::span<const std::uint8_t> bytes);
 
+  // False when there is no such space.
+  bool remove(std::string_view library, std::string_view name);
+
   // The library that holds `name` for the job: "*CURLIB" is the job's current library (QGPL
   // when it has none), "*LIBL" the first library of its list that holds the space; nullopt when
   // the space is not found there.

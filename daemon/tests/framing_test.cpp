@@ -493,8 +493,9 @@ TEST_F(FramingTest, ChunkThatStopsMidWayFailsOneTimeoutAfterItsLastByte) {
   ipSetTimeout(1);
   busyAnswer_ = 20;  // the host's server is busy, but a chunk's data does not ask
   auto reading = std::async(std::launch::async, [this] { return get(conv_, 275); });
-  peer().send(hex("01 FE 00 07 00 07 00 00 03 00"));
+  // Measured from before the send: the reader's wait cannot start before its last byte leaves.
   const auto lastByte = Clock::now();
+  peer().send(hex("01 FE 00 07 00 07 00 00 03 00"));
   EXPECT_EQ(reading.get().ok, 0);
   const auto waited = Clock::now() - lastByte;
   EXPECT_GE(waited, 1s);

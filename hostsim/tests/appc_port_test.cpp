@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "common/appc_frames.h"
+#include "hostsim/ddm_server_session.h"
 #include "hostsim/roc_partner.h"
+#include "hostsim/tests/ddm_test_bytes.h"
 #include "hostsim/tests/host_fixture.h"
 #include "platform/base/byte_order.h"
 #include "platform/gwqcvcc9/gwqcvcc9.h"
@@ -33,9 +35,16 @@ class AppcPortTest : public HostFixture {
 
   // Sends one record and reads the answer into `reply`; the read's code.
   int exchange(const Bytes& record, Bytes& reply) {
-    if (int code =
-            CvccWriteConv(id, record.data(), static_cast<std::uint32_t>(record.size()), 1, 0))
-      return code;
+    if (int code = write(record, 1)) return code;
+    return read(reply);
+  }
+
+  int write(const Bytes& record, char flag) {
+    return CvccWriteConv(id, record.data(), static_cast<std::uint32_t>(record.size()), flag, 0);
+  }
+
+  // Reads one record into `reply`; the read's code.
+  int read(Bytes& reply) {
     reply.assign(appc::kMaxRecord, 0);
     std::uint32_t got = 0;
     std::int32_t status = 0, requestToSend = 0;
@@ -74,7 +83,7 @@ TEST_F(AppcPortTest, ARefusedPasswordIsToldAtTheFirstReceive) {
   EXPECT_EQ(exchange(kAttributeRequest, reply), appc::kSecurityNotValid);
   std::uint32_t sense = 0;
   ASSERT_EQ(CvccGetSenseData(id, &sense), 0);
-  EXPECT_EQ(sense, roc::kSenseSecurityNotValid);
+  EXPECT_EQ(sense, kSenseSecurityNotValid);
   EXPECT_EQ(CvccTermConv(id), 0);
 }
 
@@ -87,6 +96,54 @@ TEST_F(AppcPortTest, FaultsApplyByFunction) {
   EXPECT_EQ(reply, hex("000a 0001 0014 0003 0007"));
   EXPECT_EQ(exchange(kAttributeRequest, reply), appc::kConversationEnded);
   CvccTermConv(id);
+}
+
+TEST_F(AppcPortTest, DdmRequestsAreTheRecordsUpToTheOneFlaggedLast) {
+  ASSERT_EQ(allocate(kDdmPartnerName), 0);
+  // EXCSAT as the workstation sends it over APPC (no manager levels), in two records.
+  const Bytes excsat =
+      dss(0x01, 1,
+          item(0x1041, item(0x115E, ebcdic("LMRG Client")) + item(0x115A, ebcdic("Version 2.00"))));
+  ASSERT_EQ(write(Bytes(excsat.begin(), excsat.begin() + 10), 0), 0);
+  Bytes reply;
+  ASSERT_EQ(exchange(Bytes(excsat.begin() + 10, excsat.end()), reply), 0);
+  EXPECT_EQ(reply, hex("0038 d002 0001 0032 1443 0019 115e") + ebcdic("000001/ALICE/GWQCDDMW") +
+                       hex("000d 115a") + ebcdic("V07R03M00") + hex("0008 1404 1440 0005"));
+
+  // A request longer than a record goes DSS by DSS, segment by segment; so does the reply.
+  const Bytes request = segmentedRequest(
+      2, item(0xD006, item(0xD103, ebcdic("CHGJOB " + std::string(70000, 'K') + "(1)"))));
+  for (std::size_t at = 0; at < request.size(); at += 0x7FFF) {
+    const std::size_t n = std::min<std::size_t>(0x7FFF, request.size() - at);
+    ASSERT_EQ(write(Bytes(request.begin() + static_cast<std::ptrdiff_t>(at),
+                          request.begin() + static_cast<std::ptrdiff_t>(at + n)),
+                    at + n == request.size() ? 1 : 0),
+              0);
+  }
+  Bytes wire;
+  for (int piece = 0; piece < 3; ++piece) {
+    ASSERT_EQ(read(reply), 0);
+    EXPECT_EQ(reply.size() == 0x7FFF, piece < 2);
+    EXPECT_EQ(getU16BE(reply.data()) == 0xFFFF, piece < 2);
+    wire = wire + reply;
+  }
+  auto dss = splitChain(wire);
+  ASSERT_EQ(dss.size(), 1u);
+  EXPECT_EQ(dss[0].correlation, 2);
+  EXPECT_EQ(itemsOf(dss[0].body).size(), 3u);  // command check, two host messages
+  EXPECT_EQ(CvccTermConv(id), 0);
+}
+
+TEST_F(AppcPortTest, ARefusedDdmAllocationIsToldAtEveryReceive) {
+  ASSERT_EQ(allocate(kDdmPartnerName, "ALICE", "WRONG"), 0);
+  Bytes reply;
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(exchange(excsatRequest(), reply), appc::kSecurityNotValid);
+    std::uint32_t sense = 0;
+    ASSERT_EQ(CvccGetSenseData(id, &sense), 0);
+    EXPECT_EQ(sense, kSenseSecurityNotValid);
+  }
+  EXPECT_EQ(CvccTermConv(id), 0);
 }
 
 TEST_F(HostFixture, TheDispatcherAnswersThroughTheRemoteCommandServer) {

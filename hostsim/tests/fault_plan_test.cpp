@@ -25,7 +25,7 @@ TEST(FaultRule, ParsesEveryWord) {
 }
 
 TEST(FaultRule, RefusesWhatItCannotRead) {
-  for (const char* text : {"", "server=remote-command", "server=ddm drop-after=1", "refuse=3",
+  for (const char* text : {"", "server=remote-command", "server=printer drop-after=1", "refuse=3",
                            "delay-ms=-5", "delay-ms=x", "drop-after", "colour=red truncate=1",
                            "request=0x10000 truncate=1", "return-code=65536"}) {
     EXPECT_THROW(parseFaultRule(text), std::invalid_argument) << text;
@@ -64,6 +64,23 @@ TEST(FaultRule, ReadsTheRemoteOperationWords) {
   EXPECT_FALSE(plan.replyFault(ServerKind::kAppc, "ALICE", 0x1301).dataLength);
   EXPECT_EQ(plan.replyFault(ServerKind::kAppc, "ALICE", 0x1403).dataLength, 7u);
   EXPECT_FALSE(plan.replyFault(ServerKind::kAppc, "ALICE", 0x1403).dataLength);  // used up
+}
+
+TEST(FaultRule, ReadsTheDdmWords) {
+  FaultRule r = parseFaultRule("server=ddm request=0x1041 value=0x1440:4 omit=0x115A");
+  EXPECT_EQ(r.server, ServerKind::kDdm);
+  ASSERT_TRUE(r.value);
+  EXPECT_EQ(r.value->first, 0x1440);
+  EXPECT_EQ(r.value->second, 4);
+  for (const char* text : {"value=0x1440", "value=0x1440:65536", "value=:4", "value=0x10000:1"})
+    EXPECT_THROW(parseFaultRule(text), std::invalid_argument) << text;
+
+  FaultPlan plan;
+  plan.add("server=ddm request=0x106D value=0x11A2:4 times=1");
+  EXPECT_FALSE(plan.replyFault(ServerKind::kAppc, "ALICE", 0x106D).value);
+  EXPECT_EQ(plan.replyFault(ServerKind::kDdm, "ALICE", 0x106D).value,
+            (std::pair<std::uint16_t, std::uint16_t>{0x11A2, 4}));
+  EXPECT_FALSE(plan.replyFault(ServerKind::kDdm, "ALICE", 0x106D).value);  // used up
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "platform/base/merl_home.h"
+#include "platform/testing/test_directory.h"
 
 namespace merl::hostsim {
 namespace {
@@ -15,9 +15,7 @@ namespace fs = std::filesystem;
 class HostModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = merlHome() /
-           ("host-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
+    dir_ = merl::testing::freshTestDirectory("host-");
     fs::create_directories(dir_ / "users");
     fs::create_directories(dir_ / "libraries" / "mylib");
   }

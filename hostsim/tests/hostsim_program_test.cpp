@@ -88,9 +88,9 @@ TEST(HostsimProgram, HelpAndWrongArguments) {
   Process help({"--help"});
   std::string text = help.readOutput();
   EXPECT_EQ(help.wait(), 0);
-  for (const char* word :
-       {"--listen", "--port-offset", "--data", "--user", "--ccsid", "--log", "hostsim ready",
-        "SIGTERM", "8476", "8470", "8475", "8490", "GWQCROCW"}) {
+  for (const char* word : {"--listen", "--port-offset", "--data", "--user", "--ccsid", "--log",
+                           "hostsim ready", "SIGTERM", "8476", "8470", "8475", "8490", "GWQCROCW",
+                           "446", "GWQCDDMW", "server=ddm", "value=", "GWQCREDI"}) {
     EXPECT_NE(text.find(word), std::string::npos) << word;
   }
   for (std::vector<std::string> args :

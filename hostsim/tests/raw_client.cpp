@@ -31,6 +31,12 @@ RawClient::RawClient(std::uint16_t port) {
   ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
+std::unique_ptr<RawClient> RawClient::adopt(int fd) {
+  std::unique_ptr<RawClient> c(new RawClient);
+  c->fd_ = fd;
+  return c;
+}
+
 RawClient::~RawClient() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -84,6 +90,34 @@ Bytes RawClient::exchange(const Bytes& request) {
   return *r;
 }
 
+std::optional<Bytes> RawClient::receiveChain(std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  Bytes chain;
+  while (true) {
+    const std::size_t start = chain.size();
+    if (!readExact(fd_, chain, 2, deadline)) return std::nullopt;
+    std::uint16_t length = getU16BE(chain.data() + start);
+    if ((length & 0x7FFF) < 6) throw std::runtime_error("DSS length below 6");
+    if (!readExact(fd_, chain, (length & 0x7FFFu) - 2, deadline)) return std::nullopt;
+    const bool chained = (chain[start + 3] & 0x40) != 0;
+    while ((length & 0x8000) != 0) {
+      const std::size_t at = chain.size();
+      if (!readExact(fd_, chain, 2, deadline)) return std::nullopt;
+      length = getU16BE(chain.data() + at);
+      if ((length & 0x7FFF) < 2) throw std::runtime_error("segment length below 2");
+      if (!readExact(fd_, chain, (length & 0x7FFFu) - 2, deadline)) return std::nullopt;
+    }
+    if (!chained) return chain;
+  }
+}
+
+Bytes RawClient::exchangeChain(const Bytes& request) {
+  send(request);
+  auto r = receiveChain();
+  if (!r) throw std::runtime_error("no reply chain");
+  return *r;
+}
+
 bool RawClient::closedByPeer(std::chrono::milliseconds timeout, Bytes* received) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   while (true) {
@@ -98,6 +132,36 @@ bool RawClient::closedByPeer(std::chrono::milliseconds timeout, Bytes* received)
     if (r < 0) return errno != EINTR;
     if (received != nullptr) received->insert(received->end(), buf, buf + r);
   }
+}
+
+std::vector<RawDss> splitChain(const Bytes& wire) {
+  std::vector<RawDss> out;
+  std::size_t pos = 0;
+  auto need = [&](std::size_t n) {
+    if (pos + n > wire.size()) throw std::runtime_error("chain cut short");
+  };
+  while (pos < wire.size()) {
+    need(6);
+    std::uint16_t length = getU16BE(wire.data() + pos);
+    RawDss dss;
+    dss.format = wire[pos + 3];
+    dss.correlation = getU16BE(wire.data() + pos + 4);
+    need(length & 0x7FFFu);
+    dss.body.assign(wire.begin() + static_cast<std::ptrdiff_t>(pos + 6),
+                    wire.begin() + static_cast<std::ptrdiff_t>(pos + (length & 0x7FFFu)));
+    pos += length & 0x7FFFu;
+    while ((length & 0x8000) != 0) {
+      need(2);
+      length = getU16BE(wire.data() + pos);
+      if ((length & 0x7FFF) < 2) throw std::runtime_error("segment length below 2");
+      need(length & 0x7FFFu);
+      dss.body.insert(dss.body.end(), wire.begin() + static_cast<std::ptrdiff_t>(pos + 2),
+                      wire.begin() + static_cast<std::ptrdiff_t>(pos + (length & 0x7FFFu)));
+      pos += length & 0x7FFFu;
+    }
+    out.push_back(std::move(dss));
+  }
+  return out;
 }
 
 Bytes hex(const std::string& text) {
@@ -161,6 +225,17 @@ Bytes jobInformationRequest() {
          hex("00000010 1103 00000004 0001 00000174") + hex("00000014 1103 00000008 0001") +
          ebcdic("JOBI0400") + hex("00000026 1103 0000001a 0001") + ebcdic("*", 26) +
          hex("0000001c 1103 00000010 0001") + ebcdic("", 16);
+}
+
+Bytes jobInformationRequest(const Bytes& qualifiedJobName, std::uint32_t receiverLength) {
+  Bytes length(4);
+  putU32BE(length.data(), receiverLength);
+  return callProgramRequest("QUSRJOBI", "QSYS",
+                            {{2, Bytes(receiverLength, 0)},
+                             {1, length},
+                             {1, ebcdic("JOBI0400")},
+                             {1, qualifiedJobName},
+                             {1, ebcdic("", 16)}});
 }
 
 Bytes signOn(RawClient& c, std::uint16_t serverId, const std::string& user,

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,6 +18,8 @@ class RawClient {
  public:
   // Connects to 127.0.0.1:port; throws std::runtime_error on failure.
   explicit RawClient(std::uint16_t port);
+  // Takes over a connected socket (one accepted by a test).
+  static std::unique_ptr<RawClient> adopt(int fd);
   ~RawClient();
   RawClient(const RawClient&) = delete;
   RawClient& operator=(const RawClient&) = delete;
@@ -26,14 +29,30 @@ class RawClient {
   // and closed) or nothing came within the time-out.
   std::optional<Bytes> receive(std::chrono::milliseconds timeout = std::chrono::seconds(10));
   Bytes exchange(const Bytes& request);  // send, then a record that must come
+  // One DDM reply chain as it came on the wire: DSS, with their segments, up to one without the
+  // chain bit; nullopt when the server closed the connection or nothing came in time.
+  std::optional<Bytes> receiveChain(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  Bytes exchangeChain(const Bytes& request);  // send, then a chain that must come
   // True when the server closes the connection (reads end-of-file) within the time-out; any
   // bytes that arrive first are returned through `received`.
   bool closedByPeer(std::chrono::milliseconds timeout = std::chrono::seconds(10),
                     Bytes* received = nullptr);
 
  private:
+  RawClient() = default;
+
   int fd_ = -1;
 };
+
+// A DSS of a chain read back: its format byte, correlation id and body, segments joined.
+struct RawDss {
+  std::uint8_t format = 0;
+  std::uint16_t correlation = 0;
+  Bytes body;
+};
+// Splits the wire bytes of a chain into its DSS; throws std::runtime_error when they do not add
+// up.
+std::vector<RawDss> splitChain(const Bytes& wire);
 
 // Bytes from a hex string; blanks are ignored ("00 00 00 1c e0 08").
 Bytes hex(const std::string& text);
@@ -52,6 +71,8 @@ Bytes callProgramRequest(const std::string& program, const std::string& library,
 // The call of QSYS/QUSRJOBI (format JOBI0400, receiver of 372 bytes, the caller's own job)
 // that a client makes for the job CCSID, byte by byte, in CCSID 37.
 Bytes jobInformationRequest();
+// The same call for any job: its 26-byte qualified name (name, user, number), any receiver length.
+Bytes jobInformationRequest(const Bytes& qualifiedJobName, std::uint32_t receiverLength);
 
 // Signs on to a central or remote-command server as `user` with `password` (plain text, upper
 // case in the host form): the seeds request and the start-server request with the substitute.

@@ -161,7 +161,7 @@ TEST_F(RocPartnerTest, ARefusedSignOnAnswersEveryRecordWithTheSecurityStatus) {
     for (int i = 0; i < 2; ++i) {
       AppcAnswer answer = s.onRecord(request(0x400, 0));
       EXPECT_EQ(answer.status, appc::kSecurityNotValid) << user;
-      EXPECT_EQ(answer.sense, roc::kSenseSecurityNotValid);
+      EXPECT_EQ(answer.sense, kSenseSecurityNotValid);
       EXPECT_TRUE(answer.record.empty());
     }
   }

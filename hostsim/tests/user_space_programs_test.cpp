@@ -1,4 +1,4 @@
-// QUSCHGUS on the simulated host's user spaces.
+// QUSCHGUS and DLTUSRSPC on the simulated host's user spaces.
 
 #include <gtest/gtest.h>
 
@@ -87,6 +87,40 @@ TEST_F(ChangeUserSpaceTest, WithoutRoomForErrorsTheCallFails) {
   EXPECT_FALSE(call("*LIBL", "QUSCHGUS", mismatched));
   EXPECT_EQ(messages[0].id, "CPD0172");
   EXPECT_EQ(spaces.get("QGPL", "SPACE"), Bytes(8, 0));
+}
+
+TEST_F(ChangeUserSpaceTest, DeleteRemovesTheSpaceFoundForTheJob) {
+  auto run = [&](const std::string& command) {
+    messages.clear();
+    HostCall c{model, job, programs, messages};
+    return programs.runCommand(c, command);
+  };
+  spaces.put("QGPL", "VDEOPEN", Bytes(4, 0));
+  // As a reply space is deleted: *CURLIB and the program name with its blanks.
+  ASSERT_TRUE(run("DLTUSRSPC *CURLIB/VDEOPEN   "));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].id, "CPC2191");
+  EXPECT_FALSE(spaces.get("QGPL", "VDEOPEN"));
+  EXPECT_TRUE(spaces.get("QGPL", "SPACE"));
+
+  struct Case {
+    const char* command;
+    const char* name;
+    const char* library;
+  } missing[] = {
+      {"DLTUSRSPC *CURLIB/VDEOPEN", "VDEOPEN", "QGPL"},
+      {"DLTUSRSPC USRSPC(QTEMP/SPACE)", "SPACE", "QTEMP"},
+      {"DLTUSRSPC NOSPACE", "NOSPACE", "*LIBL"},
+  };
+  for (const auto& m : missing) {
+    EXPECT_FALSE(run(m.command)) << m.command;
+    ASSERT_EQ(messages.size(), 1u) << m.command;
+    EXPECT_EQ(messages[0].id, "CPF2105") << m.command;
+    EXPECT_NE(messages[0].text.find(m.name), std::string::npos) << messages[0].text;
+    EXPECT_NE(messages[0].text.find(m.library), std::string::npos) << messages[0].text;
+  }
+  ASSERT_TRUE(run("DLTUSRSPC USRSPC(*LIBL/SPACE)"));
+  EXPECT_FALSE(spaces.get("QGPL", "SPACE"));
 }
 
 }  // namespace

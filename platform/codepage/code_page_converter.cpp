@@ -204,6 +204,13 @@ ConversionResult convert(std::uint32_t from, std::uint32_t to, const unsigned ch
   return converter->convert(source, sourceLength, target, targetSize);
 }
 
+int checkPair(std::uint32_t from, std::uint32_t to) {
+  if (from == to) return findCodePage(from) ? CODEPAGE_OK : CODEPAGE_PAIR_NOT_SUPPORTED;
+  int code = CODEPAGE_OK;
+  cache().find(from, to, code);
+  return code;
+}
+
 std::string describeFailure(int code, std::uint32_t from, std::uint32_t to,
                             const ConversionResult& result) {
   const std::string pair = "from code page " + std::to_string(from) + " to " + std::to_string(to);

@@ -182,4 +182,92 @@ TEST_F(Libraries, ErrorTextIsCutToTheBufferButReportsItsLength) {
   remove(handle);
 }
 
+TEST_F(Libraries, ConvertersHonourShiftHandling) {
+  auto create = nl_.function<decltype(&hlkNL_CreateConverter)>("hlkNL_CreateConverter");
+  auto convert = nl_.function<decltype(&hlkNL_Convert)>("hlkNL_Convert");
+  auto remove = nl_.function<decltype(&hlkNL_DeleteConverter)>("hlkNL_DeleteConverter");
+  struct Case {
+    const char* what;
+    uint32_t from, to;
+    int shifts;
+    std::string source;
+    uint32_t room;
+    int code;
+    std::string text;  // the bytes written: all on success, those before the failure otherwise
+    uint32_t errors, firstError;
+  };
+  const Case cases[] = {
+      {"consumed towards the workstation", 930, 932, 1, "\xC1\x0E\x44\x81\x0F\xC2", 9, CODEPAGE_OK,
+       "A\x82\xa0"
+       "B",
+       0, 0},
+      {"supplied towards the host", 932, 930, 1,
+       "A\x82\xa0"
+       "B",
+       9, CODEPAGE_OK, "\xC1\x0E\x44\x81\x0F\xC2", 0, 0},
+      {"off: a shift-out in the source", 930, 932, 0, "\xC1\x0E\x44\x81\x0F", 9,
+       CODEPAGE_INVALID_INPUT, "A", 1, 1},
+      {"off: a character that needs one", 932, 930, 0, "AB\x82\xa0", 9, CODEPAGE_INVALID_INPUT,
+       "\xC1\xC2", 1, 2},
+      {"off: single-byte host text", 932, 930, 0, "AB", 9, CODEPAGE_OK, "\xC1\xC2", 0, 0},
+      {"single-byte pages convert alike", 37, 1252, 0, "\xC1\x0E", 9, CODEPAGE_OK, "A\x0E", 0, 0},
+      {"a byte without conversion", 1252, 37, 1, "A\x81", 9, CODEPAGE_INVALID_INPUT, "\xC1", 1, 1},
+      {"no room", 1252, 37, 1, "ABC", 2, CODEPAGE_TARGET_TOO_SMALL, "\xC1\xC2", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HLKNL_CONVERTER converter = nullptr;
+    ASSERT_EQ(create(c.from, c.to, &converter, nullptr, c.shifts, 0, nullptr), 0);
+    std::string target(c.room, '\0');
+    uint32_t errors = 9, firstError = 9, length = 99;
+    EXPECT_EQ(convert(converter, static_cast<uint32_t>(c.source.size()), c.room,
+                      reinterpret_cast<const unsigned char*>(c.source.data()),
+                      reinterpret_cast<unsigned char*>(target.data()), &errors, &firstError,
+                      &length, nullptr),
+              c.code);
+    EXPECT_EQ(target.substr(0, length), c.text);
+    EXPECT_EQ(errors, c.errors);
+    EXPECT_EQ(firstError, c.firstError);
+    EXPECT_EQ(remove(converter, nullptr), 0);
+  }
+}
+
+TEST_F(Libraries, ConverterPadsTheRoomAfterTheText) {
+  auto create = nl_.function<decltype(&hlkNL_CreateConverter)>("hlkNL_CreateConverter");
+  auto convert = nl_.function<decltype(&hlkNL_Convert)>("hlkNL_Convert");
+  auto remove = nl_.function<decltype(&hlkNL_DeleteConverter)>("hlkNL_DeleteConverter");
+  HLKNL_CONVERTER converter = nullptr;
+  const unsigned char pad[] = {'-', '='};
+  ASSERT_EQ(create(37, 1252, &converter, nullptr, 0, 2, pad), 0);
+  unsigned char target[6] = {'x', 'x', 'x', 'x', 'x', 'x'};
+  const unsigned char source[] = {0xC1};
+  uint32_t errors = 0, firstError = 0, length = 0;
+  ASSERT_EQ(convert(converter, 1, 6, source, target, &errors, &firstError, &length, nullptr), 0);
+  EXPECT_EQ(length, 1u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(target), 6), "A-=-=x") << "whole pads only";
+  remove(converter, nullptr);
+}
+
+TEST_F(Libraries, ConverterOfAnUnknownPairIsRefused) {
+  auto create = nl_.function<decltype(&hlkNL_CreateConverter)>("hlkNL_CreateConverter");
+  auto convert = nl_.function<decltype(&hlkNL_Convert)>("hlkNL_Convert");
+  auto remove = nl_.function<decltype(&hlkNL_DeleteConverter)>("hlkNL_DeleteConverter");
+  HLKNL_CONVERTER converter = reinterpret_cast<HLKNL_CONVERTER>(&converter);
+  EXPECT_EQ(create(1252, 12345, &converter, nullptr, 1, 0, nullptr), CODEPAGE_PAIR_NOT_SUPPORTED);
+  EXPECT_EQ(converter, nullptr);
+  uint32_t a = 0, b = 0, n = 0;
+  unsigned char target[1];
+  EXPECT_EQ(convert(nullptr, 0, 1, target, target, &a, &b, &n, nullptr), CODEPAGE_REQUEST_REJECTED);
+  EXPECT_EQ(remove(nullptr, nullptr), CODEPAGE_REQUEST_REJECTED);
+}
+
+TEST_F(Libraries, CurrentCodePageIsTheWorkstationCodePage) {
+  auto current = nl_.function<decltype(&hlkNL_GetCodePage)>("hlkNL_GetCodePage");
+  uint32_t page = 0;
+  setenv("MERL_ANSI_CODEPAGE", "850", 1);
+  EXPECT_EQ(current(&page, nullptr), 0);
+  unsetenv("MERL_ANSI_CODEPAGE");
+  EXPECT_EQ(page, 850u);
+}
+
 }  // namespace

@@ -1,0 +1,82 @@
+#pragma once
+// Pieces shared by the host server job's answers (host_job_requests.cpp, host_job_lists.cpp).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hostsim/host_job.h"
+#include "hostsim/host_job_requests.h"
+#include "hostsim/host_model.h"
+#include "hostsim/record_reader.h"
+#include "hostsim/record_writer.h"
+
+namespace merl::hostsim {
+
+inline constexpr std::uint8_t kStatusDone = 0;
+inline constexpr std::uint8_t kStatusBusy = 3;
+inline constexpr std::uint8_t kStatusFailed = 7;
+
+inline constexpr std::uint16_t kRcStaleStamp = 286;
+inline constexpr std::uint16_t kRcNoLibrary = 287;
+inline constexpr std::uint16_t kRcNoFile = 291;
+inline constexpr std::uint16_t kRcNoMember = 295;
+inline constexpr std::uint16_t kRcNothingListed = 302;
+inline constexpr std::uint16_t kRcNoDatabaseFile = 473;
+
+// Options of member requests that the job acts on.
+inline constexpr std::uint32_t kOptionRunLength = 0x100;
+inline constexpr std::uint32_t kOptionBinary = 0x200;
+inline constexpr std::uint32_t kOptionDataOnly = 0x400;
+inline constexpr std::uint32_t kOptionStamp = 0xC000;
+inline constexpr std::uint32_t kOptionCheckStamp = 0x8000;
+// The file-information item that every list record carries.
+inline constexpr std::uint32_t kItemName = 0x00100000;
+
+// One request being answered.
+struct JobRequest {
+  HostModel& model;
+  const Job& job;
+  std::uint32_t ccsid;  // of the job's texts
+  std::uint16_t requestClass;
+  std::uint16_t function;
+};
+
+// A writer holding the 10 bytes of a reply record.
+RecordWriter replyWriter(const JobRequest& request, std::uint8_t status, std::uint16_t rc);
+// A reply record of those 10 bytes alone.
+AnswerRecord reply(const JobRequest& request, std::uint16_t rc);
+
+// The text of an LL string.
+std::string readLLText(RecordReader& r, std::uint32_t ccsid, const char* what);
+
+// A name written [LIB/]FILE[(MEMBER)], upper-cased; LIB is *LIBL when it is not given. Nothing
+// is checked here: a name that is not valid is simply not found.
+struct QualifiedName {
+  std::string library;
+  std::string file;
+  std::string member;  // empty when not given
+};
+QualifiedName parseQualifiedName(std::string_view text);
+
+// The source file a library and file name lead to, for the job ("*LIBL": the first library of
+// its list that holds the file; "*CURLIB": its current library). rc 0, or 287 or 291.
+struct FileLookup {
+  std::uint16_t rc = 0;
+  SourceFile file;
+};
+FileLookup locateFile(const JobRequest& request, const std::string& library,
+                      const std::string& file);
+
+// Whether a name matches a pattern: "*ALL" and "*" match every name, '*' any run of characters
+// and '?' one character.
+bool matchesPattern(std::string_view name, std::string_view pattern);
+
+// The answers of the list requests {1,5}, {1,8}, {0x80,1} and {0x80,3}, from the parameters
+// on (host_job_lists.cpp). Throw MalformedRecord for a request that cannot be parsed.
+std::vector<AnswerRecord> answerMemberList(const JobRequest& request, RecordReader& r);
+std::vector<AnswerRecord> answerFieldList(const JobRequest& request, RecordReader& r);
+std::vector<AnswerRecord> answerDatabaseFileList(const JobRequest& request, RecordReader& r);
+
+}  // namespace merl::hostsim

@@ -1,0 +1,102 @@
+#pragma once
+// The STRMERL host server job's side of the request protocol, for one job: given one request as
+// the job receives it, the job's answer as a list of records. Numbers are big-endian; texts and
+// names are in the job's CCSID; an LL field is a u16 length and that many bytes.
+//
+// A request starts with u16 class and u16 function. Every answer starts with a reply record:
+//   0  u16 class, u16 function of the request     4  status: 0 done, 3 busy, 7 failed
+//   5  three zero bytes                           8  u16 return code      10  data
+//
+//   {1,1} get a member: u32 options, byte mode, LL name LIB/FILE(MEMBER), an optional LL second
+//         name. {1,2} the same with two u32 after the options (not looked at). The reply holds
+//         the options at 10, the member's stamp as LL field at 14 when they have a bit of 0xC000,
+//         then the file-information items that the options select (file_information.h). Then
+//         one record per member record: u16 length, the sequence number and date as 12 digits
+//         and the data (the data alone with option 0x400), run-length coded with 0x100 unless
+//         0x200 is set. Then the end record FF FF and a u16 code 0.
+//   {1,3} put a member: u32 options, byte mode, LL name, LL record-format text, LL stamp (a
+//         request may end after the name or after the format text); then the member's records
+//         (u16 length and bytes, expanded with 0x100 unless 0x200) up to the end record FF FF.
+//         Without 0x400 a record whose first 12 bytes are digits brings its sequence number and
+//         date; any other record is numbered by the host, dated with the day of the put and kept
+//         whole as data. The member (created when missing) is replaced once the end record is
+//         there. With 0x8000 a non-empty stamp that is not the member's current one stores
+//         nothing and answers 286. The reply holds the options at 10 and the new stamp at 14.
+//   {1,4} file information: u32 selector, byte mode, LL name. The reply holds the selector at
+//         10 and the items from 14; for a missing member (295) the source file's own.
+//   {1,5} list: u32 options, LL text "LIB/FILE(PATTERN)" (PATTERN: a name, a prefix and '*',
+//         or *ALL), optionally followed by MBRTYPE(types) and FLDNAME(pattern). The reply holds
+//         the options with 0x00100000 at 10; then one record of items per member, or with
+//         FLDNAME one field description per field of the file's record; then an empty record.
+//         302 (with the records that follow, none) when nothing matches.
+//   {1,8} list: u32 options, LL text, two u32, an LL field, which the reply returns at 10; the
+//         records as for {1,5}.
+//   {0x80,1} field list: 45 bytes: NUL-terminated names of file, library, record format and
+//         field (or *ALL) in 11-byte rooms, a flag byte. The reply holds the 454-byte record
+//         description at 10; then one record per field: u16 length, digits, decimal positions,
+//         the name in 10 bytes and its description; then an empty record.
+//   {0x80,3} database-file list: 36 bytes: NUL-terminated file pattern, library and a third
+//         name in 11-byte rooms, three flag bytes. The reply holds the 36-byte list head at 10;
+//         then per source file its name and library (10 bytes each) and description (50); then
+//         an empty record. 473 (with the list head) when nothing matches.
+//   {0x80,6} LL name, u32, 14 bytes; then 22-byte records as data until the client
+//         reads; the reply holds the number of data records as u32 at 10.
+// Missing library, file or member: 287, 291 or 295. Any other request, one that cannot be
+// parsed and one the job cannot carry out (a member that cannot be read or written back) is
+// answered by a reply of status 7 alone and changes nothing.
+//
+// Thread safe: the job's requests may come on any thread, and a fault may be set from another.
+
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <vector>
+
+#include "hostsim/host_job.h"
+#include "hostsim/host_model.h"
+
+namespace merl::hostsim {
+
+using AnswerRecord = std::vector<std::uint8_t>;
+
+enum class RequestExtent {
+  kWhole,      // to be answered now (also a request that cannot be parsed)
+  kMoreData,   // a put whose records have not reached their end record yet
+  kUntilRead,  // its data go on until the client reads the answer
+};
+
+// What to do wrong in the next answer, for tests of the client's error paths.
+enum class AnswerFault {
+  kNone,
+  kBusy,        // a reply of status 3 alone; the request is not carried out
+  kShortReply,  // the reply record cut to 6 bytes
+  kCutOff,      // the answer's last record left out
+};
+
+class HostJobRequests {
+ public:
+  // The job's requests act on `model`, which must outlive this object.
+  HostJobRequests(HostModel& model, Job job);
+
+  // Whether `request` (the bytes of the request message) and `data` (what later messages
+  // brought) make a whole request.
+  static RequestExtent extentOf(std::span<const std::uint8_t> request,
+                                std::span<const std::uint8_t> data);
+
+  // Carries out the request and answers it; the records are handed out one at a time.
+  std::vector<AnswerRecord> answer(std::span<const std::uint8_t> request,
+                                   std::span<const std::uint8_t> data = {});
+
+  // Applies to the next answer only.
+  void failNextAnswer(AnswerFault fault);
+
+  const Job& job() const { return job_; }
+
+ private:
+  HostModel& model_;
+  const Job job_;
+  std::mutex faultMutex_;  // guards fault_
+  AnswerFault fault_ = AnswerFault::kNone;
+};
+
+}  // namespace merl::hostsim

@@ -1,0 +1,383 @@
+// The host server job's answers to the request protocol, byte for byte.
+
+#include "hostsim/host_job_requests.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "hostsim/data_files.h"
+#include "hostsim/run_length.h"
+#include "hostsim/tests/raw_client.h"
+#include "platform/base/byte_order.h"
+#include "platform/testing/test_directory.h"
+
+namespace merl::hostsim::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Answer = std::vector<AnswerRecord>;
+
+constexpr std::int64_t kSeeded = 1700000000;  // 2023-11-14 22:13:20 UTC
+const Bytes kSeededStamp = ebcdic("20231114221320");
+
+Bytes u16(std::uint16_t v) {
+  return {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+}
+Bytes u32(std::uint32_t v) {
+  return u16(static_cast<std::uint16_t>(v >> 16)) + u16(static_cast<std::uint16_t>(v));
+}
+Bytes ll(const Bytes& b) { return u16(static_cast<std::uint16_t>(b.size())) + b; }
+Bytes llText(const std::string& text) { return ll(ebcdic(text)); }
+// A NUL-terminated name in a room of `width` bytes.
+Bytes room(const std::string& text, std::size_t width = 11) {
+  Bytes b = ebcdic(text);
+  b.resize(width, 0);
+  return b;
+}
+Bytes request(std::uint16_t cls, std::uint16_t fn, const Bytes& parameters) {
+  return u16(cls) + u16(fn) + parameters;
+}
+Bytes replyHead(std::uint16_t cls, std::uint16_t fn, std::uint16_t rc, std::uint8_t status = 0) {
+  return u16(cls) + u16(fn) + Bytes{status, 0, 0, 0} + u16(rc);
+}
+Bytes record(const Bytes& data) { return u16(static_cast<std::uint16_t>(data.size())) + data; }
+const Bytes kEndOfMember = hex("ffff 0000");
+const Bytes kEndRecord = hex("ffff");
+
+class HostJobRequestsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = merl::testing::freshTestDirectory("job-");
+    for (const char* d : {"MYLIB/QTXTSRC", "MYLIB/QCLSRC", "OTHER"}) {
+      fs::create_directories(dir_ / "libraries" / d);
+    }
+    seed("MYLIB/QTXTSRC/source.conf", "text Text members\nmember HELLO Greeting\n");
+    seed("MYLIB/QTXTSRC/HELLO.TXT", "000100231001Hello\n000200231002  x  \n");
+    for (const char* m : {"A.CLP", "AB.CLP", "B.CLP"}) seed(std::string("MYLIB/QCLSRC/") + m, "");
+    model_ = std::make_unique<HostModel>(dir_);
+    UserProfile alice;
+    alice.name = "ALICE";
+    alice.libraryList = {"MYLIB", "QGPL"};
+    model_->setUser(alice);
+    jobs_ = std::make_unique<HostJobRequests>(*model_, startJob(*model_, alice, "MERLSRV"));
+  }
+  void seed(const std::string& rel, const std::string& text) {
+    writeAtomically(dir_ / "libraries" / rel, text, kSeeded);
+  }
+  Answer ask(const Bytes& req, const Bytes& data = {}) { return jobs_->answer(req, data); }
+
+  // A get of HELLO with the options, data alone.
+  Answer get(const std::string& name, std::uint32_t options) {
+    return ask(request(1, 1, u32(options) + Bytes{0} + llText(name) + u16(0)));
+  }
+  Bytes put(const std::string& name, std::uint32_t options, const Bytes& stamp,
+            const std::vector<Bytes>& records) {
+    Bytes r = request(
+        1, 3, u32(options) + Bytes{0} + llText(name) + llText("RECFM=F LRECL=92") + ll(stamp));
+    for (const auto& rec : records) r = r + record(rec);
+    return r + kEndRecord;
+  }
+  // The stamp of a put's answer (at 14), with its length.
+  static Bytes stampOf(const Answer& a) {
+    EXPECT_EQ(a.size(), 1u);
+    if (a.empty() || a[0].size() < 16) return {};
+    return Bytes(a[0].begin() + 14, a[0].end());
+  }
+
+  fs::path dir_;
+  std::unique_ptr<HostModel> model_;
+  std::unique_ptr<HostJobRequests> jobs_;
+};
+
+TEST_F(HostJobRequestsTest, GetAnswersTheMemberOneRecordEach) {
+  const Bytes hello = ebcdic("Hello");
+  const Bytes blanksX = ebcdic("  x  ");
+  struct Case {
+    Bytes req;
+    Answer answer;
+  } cases[] = {
+      {request(1, 1, u32(0) + Bytes{0} + llText("MYLIB/QTXTSRC(HELLO)") + u16(0)),
+       {replyHead(1, 1, 0) + u32(0), record(ebcdic("000100231001") + hello),
+        record(ebcdic("000200231002") + blanksX), kEndOfMember}},
+      // Stamp, data alone, no second name, a name of any case found through the library list.
+      {request(1, 1, u32(0x4400) + Bytes{0x60} + llText("qtxtsrc(hello)")),
+       {replyHead(1, 1, 0) + u32(0x4400) + ll(kSeededStamp), record(hello), record(blanksX),
+        kEndOfMember}},
+      // Run-length coded: a byte of 0x80 or more as 81 b, a run as 80+k b.
+      {request(1, 1, u32(0x500) + Bytes{0} + llText("MYLIB/QTXTSRC(HELLO)") + u16(0)),
+       {replyHead(1, 1, 0) + u32(0x500), record(hex("81c8 8185 8193 8193 8196")),
+        record(hex("8240 81a7 8240")), kEndOfMember}},
+      // Binary: never coded. The second form's two numbers are passed over.
+      {request(1, 2, u32(0x700) + u32(7) + u32(8) + Bytes{0} + llText("MYLIB/QTXTSRC(HELLO)")),
+       {replyHead(1, 2, 0) + u32(0x700), record(hello), record(blanksX), kEndOfMember}},
+      {request(1, 1, u32(0) + Bytes{0} + llText("NOLIB/QTXTSRC(HELLO)")), {replyHead(1, 1, 287)}},
+      {request(1, 1, u32(0) + Bytes{0} + llText("OTHER/QTXTSRC(HELLO)")), {replyHead(1, 1, 291)}},
+      {request(1, 1, u32(0) + Bytes{0} + llText("NOFILE(HELLO)")), {replyHead(1, 1, 291)}},
+      {request(1, 1, u32(0) + Bytes{0} + llText("MYLIB/QTXTSRC(NONE)")), {replyHead(1, 1, 295)}},
+      {request(1, 1, u32(0) + Bytes{0} + llText("MYLIB/QTXTSRC(HELLO")), {replyHead(1, 1, 295)}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ask(c.req), c.answer) << ::testing::PrintToString(c.req);
+}
+
+TEST_F(HostJobRequestsTest, FileInformationCarriesTheSelectedItems) {
+  const Bytes nameItems = Bytes{0} + llText("HELLO") + u16(0);
+  const Bytes changed = hex("07e7 0b 0e 16 0d 14 00");  // 2023-11-14 22:13:20
+  Bytes textBlock = hex("0000 0025 000000000000") + ebcdic("Greeting", 50);
+  struct Case {
+    std::string name;
+    std::uint32_t selector;
+    Bytes answer;
+  } cases[] = {
+      {"MYLIB/QTXTSRC(HELLO)", 0xFF120000,
+       replyHead(1, 4, 0) + u32(0xFF120000) + nameItems + changed + u32(92) + u32(92) + Bytes{1} +
+           llText("TXT") + llText("Greeting") + u16(8) + ebcdic("Greeting") +
+           llText("Text members") + Bytes{0}},
+      {"MYLIB/QTXTSRC(HELLO)", 0x00800008, replyHead(1, 4, 0) + u32(0x00800008) + textBlock},
+      // The 60-byte block only stands in for the other forms of the text.
+      {"MYLIB/QTXTSRC(HELLO)", 0x04800000,
+       replyHead(1, 4, 0) + u32(0x04800000) + llText("Greeting")},
+      {"MYLIB/QTXTSRC(HELLO)", 0x0000FFFF, replyHead(1, 4, 0) + u32(0x0000FFFF)},
+      // A missing member: 295 with the items of the file itself.
+      {"MYLIB/QTXTSRC(NONE)", 0x08100000,
+       replyHead(1, 4, 295) + u32(0x08100000) + Bytes{0} + llText("QTXTSRC") + u16(0) + u16(0)},
+      {"MYLIB/QTXTSRC", 0x20000000, replyHead(1, 4, 0) + u32(0x20000000) + u32(92)},
+      {"NOLIB/QTXTSRC(HELLO)", 0x20000000, replyHead(1, 4, 287)},
+      {"MYLIB/NOFILE(HELLO)", 0x20000000, replyHead(1, 4, 291)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ask(request(1, 4, u32(c.selector) + Bytes{0} + llText(c.name))), Answer{c.answer})
+        << c.name << " " << c.selector;
+  }
+}
+
+TEST_F(HostJobRequestsTest, PutThenGetKeepsTheRecordsExactly) {
+  const std::vector<Bytes> lines{ebcdic("ABC  "), {}, hex("1a"), ebcdic("  ")};
+  const Answer first = ask(put("MYLIB/QTXTSRC(NEW)", 0x400, {}, lines));
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(Bytes(first[0].begin(), first[0].begin() + 14), replyHead(1, 3, 0) + u32(0x400));
+  const Bytes stamp = stampOf(first);
+  ASSERT_EQ(stamp.size(), 16u);
+  EXPECT_EQ(getU16BE(stamp.data()), 14);
+
+  Answer expected{replyHead(1, 1, 0) + u32(0x4400) + stamp};
+  for (const auto& l : lines) expected.push_back(record(l));
+  expected.push_back(kEndOfMember);
+  EXPECT_EQ(get("MYLIB/QTXTSRC(NEW)", 0x4400), expected);
+
+  // Each change makes a new stamp; one that is not the member's is refused and stores nothing.
+  const Bytes firstStamp(stamp.begin() + 2, stamp.end());
+  const Bytes second = stampOf(ask(put("MYLIB/QTXTSRC(NEW)", 0x8400, firstStamp, {ebcdic("two")})));
+  EXPECT_EQ(second.size(), 16u);
+  EXPECT_NE(second, stamp);
+  EXPECT_EQ(ask(put("MYLIB/QTXTSRC(NEW)", 0x8400, firstStamp, {ebcdic("three")})),
+            Answer{replyHead(1, 3, 286)});
+  // Without 0x8000 the stamp is not compared; an empty one never fails the check.
+  EXPECT_EQ(stampOf(ask(put("MYLIB/QTXTSRC(NEW)", 0x400, ebcdic("OLD"), {ebcdic("four")}))).size(),
+            16u);
+  EXPECT_EQ(stampOf(ask(put("MYLIB/QTXTSRC(NEW)", 0x8400, {}, {ebcdic("five")}))).size(), 16u);
+  EXPECT_EQ(get("MYLIB/QTXTSRC(NEW)", 0x400)[1], record(ebcdic("five")));
+
+  EXPECT_EQ(ask(put("NOLIB/QTXTSRC(NEW)", 0, {}, {})), Answer{replyHead(1, 3, 287)});
+  EXPECT_EQ(ask(put("MYLIB/NOFILE(NEW)", 0, {}, {})), Answer{replyHead(1, 3, 291)});
+}
+
+TEST_F(HostJobRequestsTest, PutRecordsBringTheirNumbersOrAreNumbered) {
+  const Answer stored =
+      ask(put("MYLIB/QTXTSRC(HELLO)", 0, {},
+              {ebcdic("000150240101Line"), ebcdic("Short"), ebcdic("12345X789012rest")}));
+  // The host dates the records it numbers with the day of the change, which the stamp shows.
+  const Bytes stamp = stampOf(stored);
+  ASSERT_EQ(stamp.size(), 16u);
+  const Bytes today(stamp.begin() + 4, stamp.begin() + 10);
+  EXPECT_EQ(get("MYLIB/QTXTSRC(HELLO)", 0),
+            (Answer{replyHead(1, 1, 0) + u32(0), record(ebcdic("000150240101Line")),
+                    record(ebcdic("000250") + today + ebcdic("Short")),
+                    record(ebcdic("000350") + today + ebcdic("12345X789012rest")), kEndOfMember}));
+  // The request ends after the member name: the records follow in later messages.
+  ASSERT_EQ(ask(request(1, 3, u32(0x500) + Bytes{0} + llText("MYLIB/QTXTSRC(HELLO)")),
+                record(hex("83 40 81 c1 41")) + record(hex("05 8240")) + kEndRecord)
+                .size(),
+            1u);
+  EXPECT_EQ(get("MYLIB/QTXTSRC(HELLO)", 0x400),
+            (Answer{replyHead(1, 1, 0) + u32(0x400), record(hex("404040c141")),
+                    record(hex("054040")), kEndOfMember}));
+}
+
+TEST_F(HostJobRequestsTest, ExtentSaysWhenARequestIsWhole) {
+  const Bytes head = request(1, 3, u32(0) + Bytes{0} + llText("MYLIB/QTXTSRC(A)"));
+  struct Case {
+    Bytes req;
+    Bytes data;
+    RequestExtent extent;
+  } cases[] = {
+      {head, {}, RequestExtent::kMoreData},
+      {head, record(ebcdic("x")), RequestExtent::kMoreData},
+      {head, record(ebcdic("x")) + hex("ff"), RequestExtent::kMoreData},
+      {head + record(ebcdic("x")), record(ebcdic("y")) + kEndRecord, RequestExtent::kWhole},
+      {head + kEndRecord, {}, RequestExtent::kWhole},
+      {head, hex("0005 ffff"), RequestExtent::kMoreData},  // FF FF inside a record's bytes
+      {request(1, 3, u32(0)), {}, RequestExtent::kWhole},  // cannot be parsed: answered now
+      {request(0x80, 6, llText("X")), {}, RequestExtent::kUntilRead},
+      {request(1, 1, {}), {}, RequestExtent::kWhole},
+      {hex("00"), {}, RequestExtent::kWhole},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(HostJobRequests::extentOf(c.req, c.data), c.extent)
+        << ::testing::PrintToString(c.req) << " + " << ::testing::PrintToString(c.data);
+  }
+}
+
+TEST_F(HostJobRequestsTest, AnUnparsableRequestFailsAndChangesNothing) {
+  const Bytes member = llText("MYLIB/QTXTSRC(HELLO)");
+  struct Case {
+    Bytes req;
+    Bytes data;
+  } cases[] = {
+      {hex("0001"), {}},
+      {request(1, 1, {}), {}},
+      {request(9, 9, u32(0)), {}},
+      {request(1, 1, u32(0) + Bytes{0} + u16(30) + ebcdic("MYLIB")), {}},
+      {request(1, 1, u32(0) + Bytes{0} + member + u16(0) + hex("00")), {}},
+      {request(1, 4, u32(0) + Bytes{0} + member), hex("00")},
+      // Puts: a coded record that ends in a control byte, bytes after the end record, records
+      // that never end.
+      {request(1, 3, u32(0x100) + Bytes{0} + member), record(hex("41 83")) + kEndRecord},
+      {request(1, 3, u32(0) + Bytes{0} + member), kEndRecord + hex("00")},
+      {request(1, 3, u32(0) + Bytes{0} + member), record(ebcdic("x"))},
+      {request(1, 3, u32(0) + Bytes{0} + member), record(Bytes(32767, 0x40)) + kEndRecord},
+      {request(0x80, 6, llText("X") + u32(1) + Bytes(14, 0)), Bytes(23, 0)},
+  };
+  const Answer before = get("MYLIB/QTXTSRC(HELLO)", 0);
+  for (const auto& c : cases) {
+    const std::uint16_t cls = c.req.size() >= 4 ? getU16BE(c.req.data()) : 0;
+    const std::uint16_t fn = c.req.size() >= 4 ? getU16BE(c.req.data() + 2) : 0;
+    EXPECT_EQ(ask(c.req, c.data), Answer{replyHead(cls, fn, 0, 7)})
+        << ::testing::PrintToString(c.req);
+  }
+  EXPECT_EQ(get("MYLIB/QTXTSRC(HELLO)", 0), before);
+}
+
+TEST_F(HostJobRequestsTest, MemberListsHoldARecordPerMemberAndEndEmpty) {
+  const Bytes clp = llText("CLP");
+  auto item = [&](const char* name) { return Bytes{0} + llText(name) + u16(0) + clp; };
+  struct Case {
+    Bytes req;
+    Answer answer;
+  } cases[] = {
+      {request(1, 5, u32(0x08000000) + llText("MYLIB/QCLSRC(A*)")),
+       {replyHead(1, 5, 0) + u32(0x08100000), item("A"), item("AB"), {}}},
+      {request(1, 5, u32(0x08000000) + llText("mylib/qclsrc mbrtype(clp)")),
+       {replyHead(1, 5, 0) + u32(0x08100000), item("A"), item("AB"), item("B"), {}}},
+      {request(1, 5, u32(0x08000000) + llText("MYLIB/QCLSRC(?) MBRTYPE(*ALL)")),
+       {replyHead(1, 5, 0) + u32(0x08100000), item("A"), item("B"), {}}},
+      {request(1, 5, u32(0) + llText("MYLIB/QCLSRC(*ALL) MBRTYPE(RPG, TXT)")),
+       {replyHead(1, 5, 302) + u32(0x00100000), {}}},
+      {request(1, 5, u32(0) + llText("MYLIB/QCLSRC(Z*)")),
+       {replyHead(1, 5, 302) + u32(0x00100000), {}}},
+      {request(1, 5, u32(0) + llText("NOLIB/QCLSRC(*ALL)")),
+       {replyHead(1, 5, 287) + u32(0x00100000)}},
+      // The second form answers the request's field in place of the selector.
+      {request(1, 8,
+               u32(0x08000000) + llText("MYLIB/QCLSRC(B)") + u32(1) + u32(2) + ll(hex("0102"))),
+       {replyHead(1, 8, 0) + ll(hex("0102")), item("B"), {}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ask(c.req), c.answer) << ::testing::PrintToString(c.req);
+}
+
+TEST_F(HostJobRequestsTest, FieldNamesListTheFieldsOfTheRecord) {
+  const Bytes sourceDate = room("SRCDAT") + room("QTXTSRC") + ebcdic("S") + room("Date", 51) +
+                           u16(6) + u16(6) + u16(0) + u16(7) + u16(0);
+  const Bytes sourceData = room("SRCDTA") + room("QTXTSRC") + ebcdic("A") + room("Data", 51) +
+                           u16(80) + u16(0) + u16(0) + u16(13) + u16(37);
+  EXPECT_EQ(ask(request(1, 5, u32(0) + llText("MYLIB/QTXTSRC(*ALL) FLDNAME(SRCD*)"))),
+            (Answer{replyHead(1, 5, 0) + u32(0x00100000), sourceDate, sourceData, {}}));
+
+  const Bytes details = Bytes(18, 0) + Bytes{0} + ebcdic("", 4) + Bytes(63, 0) + ebcdic("", 73);
+  const Answer detailed =
+      ask(request(1, 5, u32(0x00800000) + llText("MYLIB/QTXTSRC FLDNAME(SRCDTA)")));
+  EXPECT_EQ(detailed, (Answer{replyHead(1, 5, 0) + u32(0x00900000), sourceData + details, {}}));
+  EXPECT_EQ(detailed[1].size(), 243u);
+}
+
+TEST_F(HostJobRequestsTest, FieldListDescribesTheRecordFormat) {
+  const Bytes key = room("QTXTSRC") + room("MYLIB") + room("QTXTSRC") + room("SRCS*") + Bytes{0};
+  const Answer a = ask(request(0x80, 1, key));
+  ASSERT_EQ(a.size(), 3u);
+  ASSERT_EQ(a[0].size(), 10u + 454);
+  const Bytes head(a[0].begin() + 10, a[0].end());
+  EXPECT_EQ(Bytes(a[0].begin(), a[0].begin() + 10), replyHead(0x80, 1, 0));
+  EXPECT_EQ(Bytes(head.begin(), head.begin() + 7), u16(1) + u16(92) + u16(0) + Bytes{0});
+  EXPECT_EQ(Bytes(head.begin() + 7, head.begin() + 65), ebcdic("Text members", 58));
+  EXPECT_EQ(
+      Bytes(head.begin() + 65, head.begin() + 179),
+      room("QTXTSRC", 21) + room("MYLIB", 21) + room("QTXTSRC", 21) + room("Text members", 51));
+  EXPECT_EQ(Bytes(head.begin() + 438, head.end()), u16(37) + Bytes(14, 0));
+  EXPECT_EQ(a[1], u16(6) + u16(6) + u16(2) + ebcdic("SRCSEQ", 10) + ebcdic("Sequence number"));
+  EXPECT_TRUE(a[2].empty());
+
+  const Bytes missing = room("NOFILE") + room("MYLIB") + room("") + room("") + Bytes{0};
+  EXPECT_EQ(ask(request(0x80, 1, missing)), Answer{replyHead(0x80, 1, 291)});
+}
+
+TEST_F(HostJobRequestsTest, DatabaseFileListNamesTheSourceFiles) {
+  auto key = [](const std::string& pattern, const std::string& library) {
+    return room(pattern) + room(library) + room("") + Bytes(3, 0);
+  };
+  auto head = [](std::uint16_t rc, std::uint16_t count, const std::string& library) {
+    return replyHead(0x80, 3, rc) + u16(count) + Bytes(10, 0) + ebcdic(library, 23) + Bytes{0};
+  };
+  EXPECT_EQ(ask(request(0x80, 3, key("Q*", "MYLIB"))),
+            (Answer{head(0, 2, "MYLIB"),
+                    ebcdic("QCLSRC", 10) + ebcdic("MYLIB", 10) + ebcdic("", 50),
+                    ebcdic("QTXTSRC", 10) + ebcdic("MYLIB", 10) + ebcdic("Text members", 50),
+                    {}}));
+  EXPECT_EQ(ask(request(0x80, 3, key("QTXTSRC", ""))).size(), 3u);  // the library list
+  EXPECT_EQ(ask(request(0x80, 3, key("Z*", "MYLIB"))), (Answer{head(473, 0, "MYLIB"), {}}));
+  EXPECT_EQ(ask(request(0x80, 3, key("*ALL", "NOLIB"))), (Answer{head(473, 0, "NOLIB"), {}}));
+}
+
+TEST_F(HostJobRequestsTest, DataStreamTakesTheDataBehindTheRequest) {
+  const Bytes req = request(0x80, 6, llText("MYLIB/QTXTSRC(HELLO)") + u32(1) + Bytes(14, 0x40));
+  EXPECT_EQ(ask(req, Bytes(44, 0xC1)), Answer{replyHead(0x80, 6, 0) + u32(2)});
+  EXPECT_EQ(ask(req), Answer{replyHead(0x80, 6, 0) + u32(0)});
+}
+
+TEST_F(HostJobRequestsTest, FaultsSpoilTheNextAnswerOnly) {
+  const Answer whole = get("MYLIB/QTXTSRC(HELLO)", 0);
+  jobs_->failNextAnswer(AnswerFault::kBusy);
+  EXPECT_EQ(ask(put("MYLIB/QTXTSRC(HELLO)", 0x400, {}, {})), Answer{replyHead(1, 3, 0, 3)});
+  EXPECT_EQ(get("MYLIB/QTXTSRC(HELLO)", 0), whole);  // the busy put stored nothing
+
+  jobs_->failNextAnswer(AnswerFault::kShortReply);
+  Answer shortened = whole;
+  shortened[0].resize(6);
+  EXPECT_EQ(get("MYLIB/QTXTSRC(HELLO)", 0), shortened);
+
+  jobs_->failNextAnswer(AnswerFault::kCutOff);
+  EXPECT_EQ(get("MYLIB/QTXTSRC(HELLO)", 0), Answer(whole.begin(), whole.end() - 1));
+  EXPECT_EQ(get("MYLIB/QTXTSRC(HELLO)", 0), whole);
+}
+
+TEST(RunLength, CodesAndExpandsRecords) {
+  struct Case {
+    Bytes plain;
+    Bytes coded;
+  } cases[] = {
+      {hex("404040c141"), hex("8340 81c1 41")},
+      {Bytes(130, 0x40), hex("ff40 8340")},
+      {hex("41"), hex("41")},
+      {{}, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(runLengthCode(c.plain), c.coded);
+    EXPECT_EQ(runLengthExpand(c.coded, 1000), c.plain);
+  }
+  EXPECT_EQ(runLengthExpand(hex("80 41 42"), 10), hex("42"));  // 0x80: nothing
+  EXPECT_FALSE(runLengthExpand(hex("41 83"), 10));             // nothing to repeat
+  EXPECT_FALSE(runLengthExpand(hex("ff40"), 126));             // beyond the limit
+}
+
+}  // namespace
+}  // namespace merl::hostsim::testing
