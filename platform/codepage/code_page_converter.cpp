@@ -178,10 +178,11 @@ class ConverterCache {
   std::map<std::uint64_t, std::unique_ptr<PairConverter>> converters_;
 };
 
-// Destroyed when the library is unloaded or the process ends.
+// Never destroyed: conversions of other threads may still run while the process ends. The
+// libraries built on it are never unloaded, so it is made once per process.
 ConverterCache& cache() {
-  static ConverterCache theCache;
-  return theCache;
+  static auto* theCache = new ConverterCache;
+  return *theCache;
 }
 
 }  // namespace

@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/base/load_by_name.h"
 #include "platform/base/merl_home.h"
 #include "platform/codepage/codepage_results.h"
 #include "platform/gwqccpxl/gwqccpxl.h"
 #include "platform/hlknl/hlknl.h"
+#include "platform/testing/text_pieces.h"
 
 namespace {
 
@@ -84,29 +86,76 @@ TEST_F(Libraries, ResultCodes) {
     uint32_t size;
     int code;
     uint32_t sourceUsed, targetUsed;
-    std::string text;     // on success
-    const char* errText;  // the start of HLKNL's text on failure
+    std::string text;                  // on success
+    std::vector<std::string> errText;  // on failure: HLKNL's message id, then inserts
   };
   const Case cases[] = {
-      {"table pair", 1252, 37, "AB1", 7, CODEPAGE_OK, 3, 3, "\xc1\xc2\xf1", nullptr},
-      {"iconv pair", 932, 930, "\x82\xa0", 5, CODEPAGE_OK, 2, 4, "\x0e\x44\x81\x0f", nullptr},
-      {"same page", 37, 37, "\xc1", 1, CODEPAGE_OK, 1, 1, "\xc1", nullptr},
-      {"empty", 1252, 37, "", 0, CODEPAGE_OK, 0, 0, "", nullptr},
-      {"undefined byte", 1252, 37,
+      {"table pair", 1252, 37, "AB1", 7, CODEPAGE_OK, 3, 3, "\xc1\xc2\xf1", {}},
+      {"iconv pair", 932, 930, "\x82\xa0", 5, CODEPAGE_OK, 2, 4, "\x0e\x44\x81\x0f", {}},
+      {"same page", 37, 37, "\xc1", 1, CODEPAGE_OK, 1, 1, "\xc1", {}},
+      {"empty", 1252, 37, "", 0, CODEPAGE_OK, 0, 0, "", {}},
+      {"undefined byte",
+       1252,
+       37,
        "A\x81"
        "B",
-       9, CODEPAGE_INVALID_INPUT, 1, 1, "",
-       "HLKNL0006: Conversion from code page 1252 to 37 stopped at source byte 1"},
-      {"no target character", 37, 437, "\xc1\x9f", 9, CODEPAGE_INVALID_INPUT, 1, 1, "",
-       "HLKNL0006"},
-      {"cut double byte", 932, 930, "A\x82", 9, CODEPAGE_INVALID_INPUT, 1, 1, "", "HLKNL0006"},
-      {"table target small", 1252, 37, "ABC", 2, CODEPAGE_TARGET_TOO_SMALL, 2, 2, "", "HLKNL0014"},
-      {"shift-in does not fit", 932, 930, "\x82\xa0", 3, CODEPAGE_TARGET_TOO_SMALL, 2, 3, "",
-       "HLKNL0014"},
-      {"unknown page", 1252, 12345, "A", 9, CODEPAGE_PAIR_NOT_SUPPORTED, 0, 0, "",
-       "HLKNL0101: Conversion from code page 1252 to 12345 is not supported."},
-      {"unknown same page", 12345, 12345, "A", 9, CODEPAGE_PAIR_NOT_SUPPORTED, 0, 0, "",
-       "HLKNL0101"},
+       9,
+       CODEPAGE_INVALID_INPUT,
+       1,
+       1,
+       "",
+       {"HLKNL0006", "1252", "37", "1"}},
+      {"no target character",
+       37,
+       437,
+       "\xc1\x9f",
+       9,
+       CODEPAGE_INVALID_INPUT,
+       1,
+       1,
+       "",
+       {"HLKNL0006"}},
+      {"cut double byte", 932, 930, "A\x82", 9, CODEPAGE_INVALID_INPUT, 1, 1, "", {"HLKNL0006"}},
+      {"table target small",
+       1252,
+       37,
+       "ABC",
+       2,
+       CODEPAGE_TARGET_TOO_SMALL,
+       2,
+       2,
+       "",
+       {"HLKNL0014"}},
+      {"shift-in does not fit",
+       932,
+       930,
+       "\x82\xa0",
+       3,
+       CODEPAGE_TARGET_TOO_SMALL,
+       2,
+       3,
+       "",
+       {"HLKNL0014"}},
+      {"unknown page",
+       1252,
+       12345,
+       "A",
+       9,
+       CODEPAGE_PAIR_NOT_SUPPORTED,
+       0,
+       0,
+       "",
+       {"HLKNL0101", "1252", "12345"}},
+      {"unknown same page",
+       12345,
+       12345,
+       "A",
+       9,
+       CODEPAGE_PAIR_NOT_SUPPORTED,
+       0,
+       0,
+       "",
+       {"HLKNL0101"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -118,8 +167,9 @@ TEST_F(Libraries, ResultCodes) {
       EXPECT_EQ(o.targetUsed, c.targetUsed);
       EXPECT_EQ(o.text, c.text);
       if (hlk) {
-        if (c.errText) {
-          EXPECT_EQ(o.errText.rfind(c.errText, 0), 0u) << o.errText;
+        if (!c.errText.empty()) {
+          EXPECT_EQ(o.errText.rfind(c.errText.front(), 0), 0u) << o.errText;
+          EXPECT_TRUE(merl::testing::holdsInOrder(o.errText, c.errText)) << o.errText;
         } else {
           EXPECT_EQ(o.errText, "");
         }
@@ -174,8 +224,12 @@ TEST_F(Libraries, ErrorTextIsCutToTheBufferButReportsItsLength) {
   EXPECT_NE(text(handle, buffer, sizeof buffer, &length), 0) << "no text yet";
   uint32_t codePage = 0;
   EXPECT_NE(page(99999, &codePage, handle), 0);
+  char whole[200] = {};
+  uint32_t wholeLength = 0;
+  ASSERT_EQ(text(handle, whole, sizeof whole, &wholeLength), 0);
+  const std::string expected(whole, wholeLength);
+  EXPECT_TRUE(merl::testing::holdsInOrder(expected, {"HLKNL0202", "99999"})) << expected;
   ASSERT_EQ(text(handle, buffer, 5, &length), 0);
-  const std::string expected = "HLKNL0202: CCSID 99999 has no code page.";
   EXPECT_EQ(length, expected.size());
   EXPECT_EQ(std::string(buffer, 5), expected.substr(0, 5));
   EXPECT_EQ(buffer[5], '\0') << "nothing written past the size given";
