@@ -2,6 +2,7 @@
 
 #include <array>
 #include <ctime>
+#include <utility>
 
 #include "platform/resource/resource_library.h"
 #include "platform/ui/back_end.h"
@@ -136,6 +137,31 @@ void ProgressIndicator::onWindow(std::function<void()> fn) {
     merl::ui::postToGuiThread(backend, std::move(guarded));
 }
 
+void ProgressIndicator::change(const std::function<void(Pending&)>& record) {
+  const bool onGuiThread = merl::ui::guiThreadBackend() == &lease_->backend();
+  {
+    std::lock_guard guard(pendingLock_);
+    record(pending_);
+    if (pending_.queued && !onGuiThread) return;
+    pending_.queued = true;
+  }
+  onWindow([this] { flush(); });
+}
+
+void ProgressIndicator::flush() {
+  Pending changes;
+  {
+    std::lock_guard guard(pendingLock_);
+    changes = std::exchange(pending_, Pending{});
+  }
+  if (changes.startTime) startTime_ = *changes.startTime;
+  for (auto& [id, text] : changes.texts) frame_->setText(id, std::move(text));
+  for (const auto& [id, colour] : changes.colours) frame_->setForeground(id, colour);
+  for (const auto& [id, enabled] : changes.enabled) frame_->setEnabled(id, enabled);
+  if (changes.elapsed) showElapsed();
+  if (!changes.texts.empty()) frame_->fitToContent();
+}
+
 void ProgressIndicator::display() {
   updateTimer();
   onWindow([this] {
@@ -145,14 +171,13 @@ void ProgressIndicator::display() {
 }
 
 void ProgressIndicator::updateTimer() {
-  onWindow([this] { showElapsed(); });
+  change([](Pending& pending) { pending.elapsed = true; });
 }
 
 void ProgressIndicator::updateTimer(std::chrono::seconds timeOfDay) {
-  onWindow([this, timeOfDay] {
-    const long seconds = static_cast<long>(timeOfDay.count()) % kSecondsPerDay;
-    startTime_ = std::chrono::seconds(seconds < 0 ? seconds + kSecondsPerDay : seconds);
-  });
+  const long seconds = static_cast<long>(timeOfDay.count()) % kSecondsPerDay;
+  const std::chrono::seconds start(seconds < 0 ? seconds + kSecondsPerDay : seconds);
+  change([start](Pending& pending) { pending.startTime = start; });
 }
 
 void ProgressIndicator::showElapsed() {
@@ -198,15 +223,15 @@ bool ProgressIndicator::closeRequested(merl::ui::FrameWindow&) {
 void ProgressIndicator::timerTick(merl::ui::FrameWindow&) { updateTimer(); }
 
 void ProgressIndicator::setText(ControlId id, std::string text) {
-  onWindow([this, id, text = std::move(text)]() mutable {
-    if (!frame_->control(id)) return;
-    frame_->setText(id, std::move(text));
-    frame_->fitToContent();
-  });
+  change([&](Pending& pending) { pending.texts[id] = std::move(text); });
 }
 
 void ProgressIndicator::setForeground(ControlId id, merl::ui::Rgb colour) {
-  onWindow([this, id, colour] { frame_->setForeground(id, colour); });
+  change([&](Pending& pending) { pending.colours[id] = colour; });
+}
+
+void ProgressIndicator::setEnabled(ControlId id, bool enabled) {
+  change([&](Pending& pending) { pending.enabled[id] = enabled; });
 }
 
 void ProgressIndicator::updateText1(std::string text) { setText(kText1Id, std::move(text)); }
@@ -218,12 +243,8 @@ void ProgressIndicator::updateTimertext(std::string text) {
 void ProgressIndicator::updateStopbutton(std::string text) { setText(kStopId, std::move(text)); }
 void ProgressIndicator::updateClosebutton(std::string text) { setText(kCloseId, std::move(text)); }
 
-void ProgressIndicator::updateStopbutton(int enable) {
-  onWindow([this, enable] { frame_->setEnabled(kStopId, enable != 0); });
-}
-void ProgressIndicator::updateClosebutton(int enable) {
-  onWindow([this, enable] { frame_->setEnabled(kCloseId, enable != 0); });
-}
+void ProgressIndicator::updateStopbutton(int enable) { setEnabled(kStopId, enable != 0); }
+void ProgressIndicator::updateClosebutton(int enable) { setEnabled(kCloseId, enable != 0); }
 
 void ProgressIndicator::updateText1(merl::ui::Rgb colour) { setForeground(kText1Id, colour); }
 void ProgressIndicator::updateText2(merl::ui::Rgb colour) { setForeground(kText2Id, colour); }

@@ -7,7 +7,10 @@
 //
 // Threads: the window lives on the GUI thread (platform/ui/gui_thread.h), which is kept running
 // for the life of the object; the object itself may be made, used and destroyed on any thread.
-// Every change reaches the window through the GUI thread's queue, in the order it was made;
+// Every change reaches the window through the GUI thread's queue. Texts, colours, enabled states,
+// the start time and the elapsed-time display asked for from another thread are gathered and
+// applied together, the latest of each, so that work that reports faster than the window redraws
+// keeps one entry in the queue; showing, hiding and dismissing the window keep their order.
 // buttonPressed() and timer ticks run on the GUI thread. The STOP button, and closing the window
 // from its title bar while the work runs, set stopRequested(), which the work polls.
 
@@ -16,7 +19,10 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/ui/frame_window.h"
@@ -107,18 +113,36 @@ class KTXUTLPP_API ProgressIndicator : public merl::ui::WindowHandler {
   void timerTick(merl::ui::FrameWindow& window) override;
 
  private:
+  // Changes gathered for the window until the GUI thread applies them.
+  struct Pending {
+    std::map<merl::ui::ControlId, std::string> texts;
+    std::map<merl::ui::ControlId, merl::ui::Rgb> colours;
+    std::map<merl::ui::ControlId, bool> enabled;
+    std::optional<std::chrono::seconds> startTime;
+    bool elapsed = false;
+    bool queued = false;  // a flush is in the GUI thread's queue
+  };
+
   // Runs fn on the window's GUI thread: now when this is it, else through its queue.
   void onWindow(std::function<void()> fn);
+  // Records a change and has the GUI thread apply it: at once on the GUI thread, else through
+  // the one flush kept queued.
+  void change(const std::function<void(Pending&)>& record);
+  // Applies the gathered changes (GUI thread).
+  void flush();
   // Makes the window with the labels of the elapsed time, CLOSE and STOP (GUI thread).
   void build(const _TYPE_Progress& progress, const std::array<std::string, 3>& labels);
   void showElapsed();
   void setText(merl::ui::ControlId id, std::string text);
   void setForeground(merl::ui::ControlId id, merl::ui::Rgb colour);
+  void setEnabled(merl::ui::ControlId id, bool enabled);
 
   std::unique_ptr<merl::ui::GuiLease> lease_;
   std::unique_ptr<merl::ui::FrameWindow> frame_;  // made and destroyed on the GUI thread
   std::uint32_t style_;
   std::chrono::seconds startTime_;  // GUI thread
+  std::mutex pendingLock_;          // guards pending_
+  Pending pending_;
   std::string timeFormat_;
   std::atomic<bool> stopRequested_{false};
 };

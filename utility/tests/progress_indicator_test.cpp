@@ -180,8 +180,10 @@ TEST_P(ProgressWindowTest, WorkOnAnotherThreadStopsWhenAskedThroughTheWindow) {
     while (done < 50) std::this_thread::yield();
     onGui([&] { stop(driver(), progress.frame()); });
     work.join();
+    // The latest text of the work reaches the window.
     onGui([&] {
-      EXPECT_EQ(driver().shownText(progress.frame(), P::kText1Id).rfind("record ", 0), 0u);
+      EXPECT_EQ(driver().shownText(progress.frame(), P::kText1Id),
+                "record " + std::to_string(done.load()));
       EXPECT_FALSE(driver().shownVisible(progress.frame()));
     });
   }

@@ -1,7 +1,7 @@
 // Shows each window of the system on a real display (run under Xvfb: xvfb-run), checks that it
-// came up as a window of the display with nothing of its texts cut off, and saves a screenshot
-// of it as a PNG into the folder given: logon.png, change_password.png, message_box.png,
-// progress.png, info_area.png. Exits 1 when a window fails a check.
+// came up as a window of the display with a title and nothing of its texts cut off, and saves a
+// screenshot of it as a PNG into the folder given: logon.png, change_password.png,
+// message_box.png, progress.png, info_area.png. Exits 1 when a window fails a check.
 //
 //   xvfb-run -a window_screenshots build/ci/screenshots
 
@@ -80,6 +80,8 @@ void capture(FrameWindow& window, const std::string& name, const QRect& extra = 
     return;
   }
   QTest::qWait(200);  // painted
+  // Without a window manager the display draws no title bar: the title is checked here.
+  if (top->windowTitle().isEmpty()) fail(name + ": the window has no title");
   checkNothingCutOff(top, name);
   screenshot(top->frameGeometry().united(extra), name);
 }
