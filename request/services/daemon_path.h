@@ -28,6 +28,11 @@ class DaemonPath {
   // Delivers the next reply record into buffer: *length is its room on entry and the record's
   // length on return.
   virtual std::uint16_t spaceRead(void* buffer, int* length, ADECB* adecb) = 0;
+  // Gives back the reply block of a member read (the ADECB's spaceBlock), also when the
+  // server's entry is gone.
+  virtual void freeReplyBlock(void* /*block*/) {}
+  // Gives back the connection record that xcb() handed out for a stream that ends.
+  virtual void freeXcb(XCB* /*xcb*/) {}
 };
 
 // The current implementation.
