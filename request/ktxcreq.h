@@ -162,13 +162,13 @@ typedef struct AdeOpenMemberRange { /* opcode 12 */
 } AdeOpenMemberRange;
 
 typedef struct AdeOpenFieldList { /* opcode 3 */
-  const uint8_t* key; /* 45 bytes: names in 11-byte rooms and a flag byte */
-  uint8_t* result;    /* 454 bytes: the record description, converted */
+  const uint8_t* key;             /* 45 bytes: names in 11-byte rooms and a flag byte */
+  uint8_t* result;                /* 454 bytes: the record description, converted */
 } AdeOpenFieldList;
 
 typedef struct AdeOpenDatabaseFileList { /* opcode 4 */
-  const uint8_t* key; /* 36 bytes */
-  uint8_t* result;    /* 36 bytes: the list head, converted */
+  const uint8_t* key;                    /* 36 bytes */
+  uint8_t* result;                       /* 36 bytes: the list head, converted */
 } AdeOpenDatabaseFileList;
 
 typedef struct AdeOpenListWithField { /* opcode 17 */
@@ -211,14 +211,12 @@ KTXCREQ_API uint16_t VDEOpenGet(const char* server, const char* member, const ch
                                 uint32_t flags, char* info, uint16_t infoLength, MemberStamp* stamp,
                                 ADECB** out);
 /* The bodies of the two, with a block-queue slot of the caller (null: none). */
-KTXCREQ_API uint16_t AdeBlockOpenGet(const char* server, const char* member,
-                                     const char* secondName, uint32_t flags, char* info,
-                                     uint16_t infoLength, MemberStamp* stamp, void* slot,
-                                     ADECB** out);
-KTXCREQ_API uint16_t VDEBlockOpenGet(const char* server, const char* member,
-                                     const char* secondName, uint32_t flags, char* info,
-                                     uint16_t infoLength, MemberStamp* stamp, void* slot,
-                                     ADECB** out);
+KTXCREQ_API uint16_t AdeBlockOpenGet(const char* server, const char* member, const char* secondName,
+                                     uint32_t flags, char* info, uint16_t infoLength,
+                                     MemberStamp* stamp, void* slot, ADECB** out);
+KTXCREQ_API uint16_t VDEBlockOpenGet(const char* server, const char* member, const char* secondName,
+                                     uint32_t flags, char* info, uint16_t infoLength,
+                                     MemberStamp* stamp, void* slot, ADECB** out);
 
 /* Frees a stream and all it holds; null is ignored. */
 KTXCREQ_API void AdeFreeADECB(ADECB* adecb);

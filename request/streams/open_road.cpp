@@ -45,8 +45,9 @@ std::uint16_t OpenRoad::receive(ADECB& adecb, std::uint8_t* buffer, int capacity
 std::uint16_t OpenRoad::decodeFileInfo(std::uint32_t selector, std::span<const std::uint8_t> source,
                                        std::span<char> target, std::uint16_t* outLength, XCB* xcb,
                                        bool wantPartName) const {
-  return daemon ? VDEDecodeFileInfo(selector, source, target, outLength, xcb, nullptr, wantPartName)
-                : AdeDecodeFileInfo(selector, source, target, outLength, xcb, nullptr, wantPartName);
+  return daemon
+             ? VDEDecodeFileInfo(selector, source, target, outLength, xcb, nullptr, wantPartName)
+             : AdeDecodeFileInfo(selector, source, target, outLength, xcb, nullptr, wantPartName);
 }
 
 std::uint16_t newAdecb(const OpenRoad& road, ADECB** out, const char* step) {

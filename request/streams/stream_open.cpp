@@ -127,8 +127,8 @@ std::uint16_t roomFromHost(const OpenRoad& road, std::uint16_t direction, std::u
   const std::string text(reinterpret_cast<const char*>(room),
                          ::strnlen(reinterpret_cast<const char*>(room), width - 1));
   std::size_t produced = 0;
-  const std::uint16_t rc = translateInto(road.twin, direction, text,
-                                         {reinterpret_cast<char*>(room), width - 1}, xcb, &produced);
+  const std::uint16_t rc = translateInto(
+      road.twin, direction, text, {reinterpret_cast<char*>(room), width - 1}, xcb, &produced);
   room[rc == kAdeOk ? produced : text.size()] = 0;
   return rc;
 }
@@ -164,14 +164,15 @@ std::uint16_t deliverResult(const OpenRoad& road, ADECB& adecb, void* data,
                                 : static_cast<AdeOpenDatabaseFileList*>(data)->result;
   if (answer.size() < size) return kAdeTransportFailed;
   std::vector<std::uint8_t> record(answer.begin(), answer.begin() + size);
-  const std::uint16_t rc = fields ? convertFieldListRecord(road, adecb.openFlags, record.data(), xcb)
-                                  : convertDatabaseListRecord(road, record.data(), xcb);
+  const std::uint16_t rc = fields
+                               ? convertFieldListRecord(road, adecb.openFlags, record.data(), xcb)
+                               : convertDatabaseListRecord(road, record.data(), xcb);
   if (result != nullptr) std::copy(record.begin(), record.end(), result);
   if (rc != kAdeOk || !adecb.cacheWrite) return rc;
-  const std::uint16_t written =
-      streamHooks().writeShadowRecord(adecb.shadowFp, record.data(), static_cast<std::uint16_t>(size));
-  const std::string prefix = std::string(road.upperName) + ": LSF FWRITE ERROR, " +
-                             (fields ? "(FIELD)" : "(DBF)");
+  const std::uint16_t written = streamHooks().writeShadowRecord(adecb.shadowFp, record.data(),
+                                                                static_cast<std::uint16_t>(size));
+  const std::string prefix =
+      std::string(road.upperName) + ": LSF FWRITE ERROR, " + (fields ? "(FIELD)" : "(DBF)");
   if (written == kCacheBadRecord) reportCache(prefix + " RECORD TO %s.", 0, adecb.shadowPath);
   if (written == kCacheBadData) reportCache(prefix + " DATA TO %s.", 0, adecb.shadowPath);
   if (written == kAdeOk || written == kAdeTransportFailed) return written;
@@ -257,8 +258,8 @@ std::uint16_t writeRequest(const OpenRoad& road, RequestWriter& w, ADECB& adecb,
       w.u16(record->number2);
       char object[sizeof record->object];
       std::size_t produced = 0;
-      if (const std::uint16_t rc = translateInto(road.twin, kToHost, record->object, object, xcb,
-                                                 &produced);
+      if (const std::uint16_t rc =
+              translateInto(road.twin, kToHost, record->object, object, xcb, &produced);
           rc != kAdeOk)
         return rc;
       std::fill(object + produced, std::end(object), '\0');
@@ -293,7 +294,8 @@ std::uint16_t openStream(const OpenRoad& road, const char* server, std::uint8_t 
   if (out == nullptr) return kAdeNotAvailable;
   *out = nullptr;
   std::vector<std::uint8_t> buffer;
-  if (opcode != kOpCommand && !allocate(buffer, kOpenBufferSize, std::string(road.name) + ": Allocate data buffer"))
+  if (opcode != kOpCommand &&
+      !allocate(buffer, kOpenBufferSize, std::string(road.name) + ": Allocate data buffer"))
     return kAdeNoMemory;
   if (const std::uint16_t rc = newAdecb(road, out); rc != kAdeOk) return rc;
   ADECB& adecb = **out;
@@ -320,7 +322,8 @@ std::uint16_t openStream(const OpenRoad& road, const char* server, std::uint8_t 
   if (rc = writeRequest(road, w, adecb, data, xcb); rc != kAdeOk) return rc;
   if (w.rc() != kAdeOk) return w.rc();
   if ((opcode == kOpMemberRead || opcode == kOpMemberReadRange) &&
-      !allocate(adecb.ioBuffer, kMemberIoBufferSize, std::string(road.name) + ": Allocate I/O buffer"))
+      !allocate(adecb.ioBuffer, kMemberIoBufferSize,
+                std::string(road.name) + ": Allocate I/O buffer"))
     return kAdeNoMemory;
 
   rc = road.send(adecb, w.written());
@@ -352,8 +355,9 @@ std::uint16_t openStream(const OpenRoad& road, const char* server, std::uint8_t 
   }
 
   const std::span<const std::uint8_t> answer =
-      std::span<const std::uint8_t>(buffer).first(static_cast<std::size_t>(received)).subspan(
-          std::min<std::size_t>(kReplyHeaderSize, static_cast<std::size_t>(received)));
+      std::span<const std::uint8_t>(buffer)
+          .first(static_cast<std::size_t>(received))
+          .subspan(std::min<std::size_t>(kReplyHeaderSize, static_cast<std::size_t>(received)));
   switch (opcode) {
     case kOpMemberRead:
     case kOpMemberReadRange:
@@ -361,8 +365,7 @@ std::uint16_t openStream(const OpenRoad& road, const char* server, std::uint8_t 
         // The options come back at the start of the data, the stamp behind them.
         std::size_t consumed = 0;
         const auto field = answer.size() > 4 ? answer.subspan(4) : std::span<const std::uint8_t>{};
-        if (const std::uint16_t copied = copyMemberStamp(field, stamp, &consumed);
-            copied != kAdeOk)
+        if (const std::uint16_t copied = copyMemberStamp(field, stamp, &consumed); copied != kAdeOk)
           return copied;
       }
       break;

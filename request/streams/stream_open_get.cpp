@@ -89,7 +89,8 @@ bool openFromCache(ADECB& adecb, const char* member, char* info, std::uint16_t i
     *rc = code;
     return code != kAdeOk;
   }
-  adecb.cacheWrite = ((flags & kOpenRefreshCache) || code == kCacheNewShadowFile) && adecb.server[0];
+  adecb.cacheWrite =
+      ((flags & kOpenRefreshCache) || code == kCacheNewShadowFile) && adecb.server[0];
   if (adecb.cacheWrite) return false;
   struct stat st {};
   if (::stat(adecb.shadowPath.c_str(), &st) == 0 && st.st_size == 0) {
@@ -98,8 +99,8 @@ bool openFromCache(ADECB& adecb, const char* member, char* info, std::uint16_t i
   }
   if (flags != 0 && info != nullptr) {
     auto length = infoLength;
-    if (const std::uint16_t got = PRXGetEA(adecb.shadowPath.c_str(),
-                                           fileInfoAttribute(flags).c_str(), nullptr, info, &length);
+    if (const std::uint16_t got = PRXGetEA(
+            adecb.shadowPath.c_str(), fileInfoAttribute(flags).c_str(), nullptr, info, &length);
         got != kAdeOk)
       reportCache("LSF FILEINFO PRXGETEA RC = %X FROM %s.", got, adecb.shadowPath);
   }
@@ -139,8 +140,8 @@ std::uint16_t prepareCacheFill(const OpenRoad& road, ADECB& adecb, const char* i
   values.push_back(withPartName ? adecb.partName : nullptr);
   lengths.push_back(withPartName ? static_cast<std::uint16_t>(std::strlen(adecb.partName) + 1) : 0);
   names.push_back(nullptr);
-  if (const std::uint16_t set = PRXSetEAs(adecb.shadowPath.c_str(), names.data(), values.data(),
-                                          lengths.data(), nullptr);
+  if (const std::uint16_t set =
+          PRXSetEAs(adecb.shadowPath.c_str(), names.data(), values.data(), lengths.data(), nullptr);
       set != kAdeOk) {
     // The stream reads from the host all the same; it fills no cache.
     reportCache(std::string(road.upperName) + " - LSF PRXSETEAS RC = %X TO %s.", set,
@@ -155,13 +156,13 @@ std::uint16_t prepareCacheFill(const OpenRoad& road, ADECB& adecb, const char* i
   writer->opcode = kOpMemberWrite;
   writer->openFlags = adecb.openFlags;
   adecb.cacheWriter = writer;
-  if (const std::uint16_t rc = streamHooks().localOpenWrite(
-          adecb.shadowPath.c_str(), nullptr, adecb.openFlags & ~kOpenEditorDocument, nullptr, writer);
+  if (const std::uint16_t rc =
+          streamHooks().localOpenWrite(adecb.shadowPath.c_str(), nullptr,
+                                       adecb.openFlags & ~kOpenEditorDocument, nullptr, writer);
       rc != kAdeOk)
     return rc;
-  if (writer->ioBuffer.empty() &&
-      !allocate(writer->ioBuffer, kCacheWriterBufferSize,
-                std::string(road.name) + ": Allocate buffer for LSF"))
+  if (writer->ioBuffer.empty() && !allocate(writer->ioBuffer, kCacheWriterBufferSize,
+                                            std::string(road.name) + ": Allocate buffer for LSF"))
     return kAdeNoMemory;
   return kAdeOk;
 }
@@ -212,8 +213,9 @@ std::uint16_t openGet(const OpenRoad& road, const char* server, const char* memb
   int received = 0;
   if (rc = road.receive(adecb, buffer, sizeof buffer, &received); rc != kAdeOk) return rc;
 
-  if (!allocate(adecb.ioBuffer, kMemberIoBufferSize,
-                road.daemon ? "VDEOpenGet: Allocate I/O buffer" : "AdeOpenGet: Allocate I/O buffer"))
+  if (!allocate(
+          adecb.ioBuffer, kMemberIoBufferSize,
+          road.daemon ? "VDEOpenGet: Allocate I/O buffer" : "AdeOpenGet: Allocate I/O buffer"))
     return kAdeNoMemory;
   if (received < static_cast<int>(kSelectorEnd)) return kAdeTransportFailed;
   const std::uint32_t selector = road.twin.getU32(buffer + kReplyHeaderSize) | (flags & 0xFF);
@@ -262,14 +264,14 @@ extern "C" std::uint16_t VDEBlockOpenGet(const char* server, const char* member,
                  out);
 }
 
-extern "C" std::uint16_t AdeOpenGet(const char* server, const char* member,
-                                    const char* secondName, std::uint32_t flags, char* info,
-                                    std::uint16_t infoLength, MemberStamp* stamp, ADECB** out) {
+extern "C" std::uint16_t AdeOpenGet(const char* server, const char* member, const char* secondName,
+                                    std::uint32_t flags, char* info, std::uint16_t infoLength,
+                                    MemberStamp* stamp, ADECB** out) {
   return AdeBlockOpenGet(server, member, secondName, flags, info, infoLength, stamp, nullptr, out);
 }
 
-extern "C" std::uint16_t VDEOpenGet(const char* server, const char* member,
-                                    const char* secondName, std::uint32_t flags, char* info,
-                                    std::uint16_t infoLength, MemberStamp* stamp, ADECB** out) {
+extern "C" std::uint16_t VDEOpenGet(const char* server, const char* member, const char* secondName,
+                                    std::uint32_t flags, char* info, std::uint16_t infoLength,
+                                    MemberStamp* stamp, ADECB** out) {
   return VDEBlockOpenGet(server, member, secondName, flags, info, infoLength, stamp, nullptr, out);
 }
