@@ -2,8 +2,8 @@
 // The calls by which the daemon-path functions reach a daemon-served server: whether a server is
 // daemon-served, the set-up of its alias, its connection record, and the request transport.
 //
-// One implementation is current for the whole process. The default serves no server: every
-// server takes the classic path, and the transport fails with 133. Installing another (the real
+// One implementation is current for the whole process. The default asks the daemon (IsVDEServer,
+// VDEConnectXCB), has no connection records, and its transport fails with 133. Installing another (the real
 // daemon transport, or a test's) changes what every thread sees from its next call on.
 
 #include <cstdint>
@@ -28,11 +28,6 @@ class DaemonPath {
   // Delivers the next reply record into buffer: *length is its room on entry and the record's
   // length on return.
   virtual std::uint16_t spaceRead(void* buffer, int* length, ADECB* adecb) = 0;
-  // Gives back the reply block of a member read (the ADECB's spaceBlock), also when the
-  // server's entry is gone.
-  virtual void freeReplyBlock(void* /*block*/) {}
-  // Gives back the connection record that xcb() handed out for a stream that ends.
-  virtual void freeXcb(XCB* /*xcb*/) {}
 };
 
 // The current implementation.

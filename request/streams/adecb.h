@@ -84,9 +84,9 @@ struct ADECB {
   char programName[merl::request::kProgramNameSize] = {};
   std::uint32_t spacePos = 0;
   std::uint32_t spaceTotal = 0;
-  // Daemon path, owned by the daemon transport: the reply block of a member read (given back
-  // with the transport's freeReplyBlock), else an upload buffer or a piece of a user space
-  // (malloc'd); savedRequest malloc'd.
+  // Daemon path, set by the daemon transport: the reply block of a member read (a named shared
+  // block, given back with VDEFreeNamedSharedMem), else an upload buffer or a piece of a user
+  // space (malloc'd); savedRequest malloc'd.
   void* spaceBlock = nullptr;
   void* savedRequest = nullptr;
   std::uint32_t pieceCount = 0;

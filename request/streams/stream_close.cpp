@@ -121,7 +121,7 @@ extern "C" void AdeFreeADECB(ADECB* adecb) {
     deleteUserSpace(address, *adecb);
   releaseSession(*adecb);
   if (answeredInReplyBlock(*adecb)) {
-    if (adecb->spaceBlock != nullptr) daemonPath().freeReplyBlock(adecb->spaceBlock);
+    if (adecb->spaceBlock != nullptr) VDEFreeNamedSharedMem(adecb->spaceBlock);
     std::free(adecb->savedRequest);
     adecb->spaceBlock = adecb->savedRequest = nullptr;
     adecb->replyThreadId = 0;
@@ -194,7 +194,7 @@ extern "C" std::uint16_t VDEClose(ADECB* adecb) {
     std::uint8_t reply[kFinalReplySize];
     result = VDEReceiveReply(reply, sizeof reply, adecb);
   }
-  path.freeXcb(path.xcb(adecb->server));
+  VDEFreeXCB(adecb->server);
   AdeFreeADECB(adecb);
   return result;
 }

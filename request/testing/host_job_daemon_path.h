@@ -5,9 +5,10 @@
 //
 //   - a request that is whole is answered at once; a put waits for its end record among the
 //     later sends, a data stream for the first read;
-//   - a member read is answered in a reply block (the ADECB's spaceBlock, a malloc'd block that
-//     freeReplyBlock frees); every other answer is also left in a user space of the host, named
-//     after the request's program name in the job's current library, as the host program does;
+//   - a member read is answered in a reply block (the ADECB's spaceBlock, a named shared block
+//     "/SHAREMEM/test reply N" made here); every other answer is also left in a user space of the
+//     host, named after the request's program name in the job's current library, as the host
+//     program does;
 //   - each spaceRead hands out the next record of the answer; a record longer than the room
 //     fails (133); once the answer is used up a read gets 0 bytes.
 //
@@ -16,7 +17,6 @@
 // The connection record of a served alias is its entry's in the active-server table. Installed
 // for the life of the object; used on one thread at a time.
 
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -27,6 +27,7 @@
 #include "hostsim/host_job_requests.h"
 #include "hostsim/user_spaces.h"
 #include "registry/ktxccdlg.h"
+#include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
 #include "request/streams/adecb.h"
 
@@ -46,8 +47,8 @@ class HostJobDaemonPath final : public DaemonPath {
 
   // The requests sent, in order (each as its first send carried it).
   const std::vector<std::vector<std::uint8_t>>& requests() const { return requests_; }
-  int freedReplyBlocks() const { return freedReplyBlocks_; }
-  int freedXcbs() const { return freedXcbs_; }
+  // The name of the last reply block made.
+  const std::string& lastReplyBlock() const { return lastReplyBlock_; }
 
   int isVDEServer(const char* server) override {
     return server != nullptr && served_.count(server) ? 1 : 0;
@@ -94,11 +95,6 @@ class HostJobDaemonPath final : public DaemonPath {
     *length = static_cast<int>(record.size());
     return 0;
   }
-  void freeReplyBlock(void* block) override {
-    std::free(block);
-    ++freedReplyBlocks_;
-  }
-  void freeXcb(XCB*) override { ++freedXcbs_; }
 
  private:
   struct Exchange {
@@ -113,7 +109,10 @@ class HostJobDaemonPath final : public DaemonPath {
     const auto records = job_.answer(exchange.request, exchange.data);
     exchange.records.assign(records.begin(), records.end());
     if (adecb->opcode == kOpMemberRead || adecb->opcode == kOpMemberReadRange) {
-      if (adecb->spaceBlock == nullptr) adecb->spaceBlock = std::malloc(kReplyBlockSize);
+      if (adecb->spaceBlock == nullptr) {
+        lastReplyBlock_ = "/SHAREMEM/test reply " + std::to_string(++replyBlocks_);
+        adecb->spaceBlock = VDEAllocNamedSharedMem(lastReplyBlock_.c_str(), kReplyBlockSize);
+      }
       return;
     }
     if (spaces_ == nullptr) return;
@@ -131,8 +130,8 @@ class HostJobDaemonPath final : public DaemonPath {
   DaemonPath* previous_;
   std::map<ADECB*, Exchange> exchanges_;
   std::vector<std::vector<std::uint8_t>> requests_;
-  int freedReplyBlocks_ = 0;
-  int freedXcbs_ = 0;
+  int replyBlocks_ = 0;
+  std::string lastReplyBlock_;
 };
 
 }  // namespace merl::request::testing

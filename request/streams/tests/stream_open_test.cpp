@@ -302,10 +302,11 @@ TEST_F(StreamTest, MemberOpensHandOutInformationAndStamp) {
     EXPECT_STREQ(info, "HELLO     92 TXT ");
     EXPECT_EQ(stampBytes(stamp), kSeededStamp);
     EXPECT_EQ(stream->opcode, 1);
+    EXPECT_EQ(stream->spaceBlock != nullptr, daemon);
     EXPECT_EQ(daemon ? VDEClose(stream) : AdeClose(stream), 0);
   }
   // The daemon-path member read gave its reply block back and left no user space behind.
-  EXPECT_EQ(daemon_->freedReplyBlocks(), 1);
+  EXPECT_EQ(VDEGetNamedSharedMem(daemon_->lastReplyBlock().c_str()), nullptr);
   EXPECT_FALSE(userSpace("VDEOPENGET"));
   EXPECT_EQ(servedXcb().busy, 0);
   expectChannelFree();
@@ -327,7 +328,6 @@ TEST_F(StreamTest, ClosingADaemonListDeletesItsUserSpaceOnTheHost) {
   EXPECT_EQ(VDEClose(stream), 0);
   EXPECT_FALSE(userSpace("VDEOPEN"));  // "DLTUSRSPC *CURLIB/VDEOPEN   " ran on the host
   EXPECT_EQ(servedXcb().busy, 0);
-  EXPECT_EQ(daemon_->freedXcbs(), 1);
 
   // A server whose set-up failed keeps its space; its set-up state is reset.
   ASSERT_EQ(VDEOpen(kServed, 2, 0, const_cast<char*>("MYLIB/QCLSRC(A*)"), &stream), 0);
