@@ -5,11 +5,20 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "common/request_protocol.h"
 #include "request/streams/adecb.h"
+#include "request/streams/member_stamp.h"
 
 namespace merl::request {
 namespace {
+
+std::vector<std::uint8_t> operator+(std::vector<std::uint8_t> a,
+                                    const std::vector<std::uint8_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
 
 using Image = std::array<std::uint8_t, adecb_image::kSize>;
 
@@ -105,6 +114,33 @@ TEST(AdecbImage, ApplyingAnImageLeavesPointersAlone) {
   applyImage(image, target);
   EXPECT_STREQ(target.server, "XXXXXXXX");
   std::free(target.typeFilter);
+}
+
+TEST(MemberStamp, OnlyAStampOfAtMost14BytesWithinTheAnswerIsCopied) {
+  struct Case {
+    std::vector<std::uint8_t> source;
+    std::uint16_t rc;
+    std::size_t consumed;
+  } cases[] = {
+      {{0, 2, 'a', 'b', 'x'}, kAdeOk, 4},
+      {{0, 0}, kAdeOk, 2},
+      {std::vector<std::uint8_t>{0, 14} + std::vector<std::uint8_t>(14, 'c'), kAdeOk, 16},
+      {std::vector<std::uint8_t>{0, 15} + std::vector<std::uint8_t>(15, 'c'), kAdeBadStamp, 0},
+      {{0x0F, 0x00, 'a'}, kAdeBadStamp, 0},  // a length of 3,840
+      {{0, 3, 'a', 'b'}, kAdeBadStamp, 0},   // not all received
+      {{0}, kAdeBadStamp, 0},
+  };
+  for (const Case& c : cases) {
+    std::uint8_t stamp[kMemberStampSize + 1];
+    std::memset(stamp, 0xEE, sizeof stamp);
+    std::size_t consumed = 0;
+    EXPECT_EQ(copyMemberStamp(c.source, stamp, &consumed), c.rc) << c.source.size();
+    EXPECT_EQ(consumed, c.consumed);
+    EXPECT_EQ(stamp[kMemberStampSize], 0xEE);  // never past the area
+    if (c.rc == kAdeOk) {
+      EXPECT_EQ(std::memcmp(stamp, c.source.data(), c.consumed), 0);
+    }
+  }
 }
 
 }  // namespace
