@@ -104,6 +104,8 @@ struct ADECB {
   // Whether a stream that fills the cache read its answer to the end cleanly: only then is the
   // shadow file kept and the control file rewritten.
   bool fillComplete = false;
+  // Whether the end record of a classic put stream went out.
+  bool putEnded = false;
 };
 
 namespace merl::request {

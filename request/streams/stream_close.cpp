@@ -80,6 +80,18 @@ void closeFile(std::FILE*& file) {
   file = nullptr;
 }
 
+// Ends the put of a classic put stream: the end record, then the host's final reply into `reply`.
+// The host job takes the records of a put until its end record; without it the job would take
+// the next client's request on the channel for more of the member.
+std::uint16_t endPut(ADECB& adecb, std::uint8_t (&reply)[kFinalReplySize], int* received) {
+  adecb.putEnded = true;
+  std::uint8_t endRecord[2] = {0xFF, 0xFF};
+  int length = sizeof endRecord;
+  int flag = 2;
+  if (IpcWrite(adecb.channel, endRecord, &length, &flag) != 0) return kAdeTransportFailed;
+  return AdeReceiveReply(adecb.channel, reply, sizeof reply, received);
+}
+
 }  // namespace
 
 std::uint16_t endPutStream(ADECB* adecb, void* stamp) {
@@ -89,22 +101,14 @@ std::uint16_t endPutStream(ADECB* adecb, void* stamp) {
   if (adecb->server[0] == '\0') {
     rc = streamHooks().localClose(adecb);
   } else {
-    // The host job takes the records of a put until its end record; without it the job would
-    // take the next request on the channel for more of the member.
-    std::uint8_t endRecord[2] = {0xFF, 0xFF};
-    int length = sizeof endRecord;
-    int flag = 2;
-    rc = IpcWrite(adecb->channel, endRecord, &length, &flag) != 0 ? kAdeTransportFailed : kAdeOk;
-    if (rc == kAdeOk) {
-      std::uint8_t reply[kFinalReplySize];
-      int received = 0;
-      rc = AdeReceiveReply(adecb->channel, reply, sizeof reply, &received);
-      std::size_t consumed = 0;
-      if (rc == kAdeOk && stamp != nullptr && received > static_cast<int>(kReplyHeaderSize) + 4)
-        rc = copyMemberStamp({reply + kReplyHeaderSize + 4,
-                              static_cast<std::size_t>(received) - kReplyHeaderSize - 4},
-                             static_cast<std::uint8_t*>(stamp), &consumed);
-    }
+    std::uint8_t reply[kFinalReplySize];
+    int received = 0;
+    rc = endPut(*adecb, reply, &received);
+    std::size_t consumed = 0;
+    if (rc == kAdeOk && stamp != nullptr && received > static_cast<int>(kReplyHeaderSize) + 4)
+      rc = copyMemberStamp(
+          {reply + kReplyHeaderSize + 4, static_cast<std::size_t>(received) - kReplyHeaderSize - 4},
+          static_cast<std::uint8_t*>(stamp), &consumed);
   }
   AdeFreeADECB(adecb);
   return rc;
@@ -129,7 +133,16 @@ extern "C" void AdeFreeADECB(ADECB* adecb) {
   std::free(adecb->spaceBlock);
   std::free(adecb->savedRequest);
   std::free(adecb->typeFilter);
-  if (adecb->channel != nullptr) IpcClose(adecb->channel);
+  if (adecb->channel != nullptr) {
+    // A put stream freed without its close would leave the host job waiting for more of the
+    // member: its put is ended, so that the channel is clean for the next client.
+    if (adecb->opcode == kOpMemberWrite && !adecb->putEnded) {
+      std::uint8_t reply[kFinalReplySize];
+      int received = 0;
+      endPut(*adecb, reply, &received);
+    }
+    IpcClose(adecb->channel);
+  }
   if (adecb->localFp != nullptr) {
     closeFile(adecb->localFp);
   } else if (adecb->editDoc) {

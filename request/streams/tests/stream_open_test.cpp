@@ -263,6 +263,12 @@ TEST_F(StreamTest, ThePutStreamEndsWithItsEndRecordAndTheChannelServesTheNextCli
   ASSERT_EQ(AdeOpen(kClassic, 1, 0x4000, &o.member, &stream), 0);
   EXPECT_EQ(AdeClose(stream), 0);
 
+  // A put stream freed without its close is ended all the same.
+  ASSERT_EQ(AdeOpen(kClassic, 13, 0, const_cast<char*>("MYLIB/QTXTSRC(NEW2)"), &stream), 0);
+  AdeFreeADECB(stream);
+  ASSERT_EQ(AdeOpen(kClassic, 1, 0x4000, &o.member, &stream), 0);
+  EXPECT_EQ(AdeClose(stream), 0);
+
   // A language-service stream's close reads its final reply.
   ASSERT_EQ(AdeOpen(kClassic, 18, 0, &o.language, &stream), 0);
   EXPECT_EQ(AdeClose(stream), 0);
