@@ -54,4 +54,19 @@ void DsItem::requireBytes(DsBytes data, U4 pos, std::size_t count, const char* w
                          std::to_string(data.size()) + "-byte record");
 }
 
+DsBytes DsItem::itemBytes(DsBytes data, U4 start, U4 length, U4 headerLength, const char* item) {
+  if (length < headerLength)
+    wvcc::throwDecodeError(std::string(item) + " length " + std::to_string(length) + " below " +
+                           std::to_string(headerLength) + " at offset " + std::to_string(start));
+  requireBytes(data, start, length, item);
+  return data.first(std::size_t{start} + length);
+}
+
+U2 DsItem::lengthWord(U4 length, const char* item, U4 limit) {
+  if (length > limit)
+    throw located(IInvalidParameter(std::string(item) + " of " + std::to_string(length) +
+                                    " bytes is too long for its length field"));
+  return static_cast<U2>(length);
+}
+
 void DsSimpleItem::decomposeValue(DsBytes data, U4& pos, U4) { decompose(data, pos); }

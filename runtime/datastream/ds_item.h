@@ -46,6 +46,13 @@ class DsItem {
 
   // Throws the decode error unless `count` bytes from `pos` lie within `data`.
   static void requireBytes(DsBytes data, U4 pos, std::size_t count, const char* what);
+  // The received bytes of a length-first item that starts at data[start] and announces `length`
+  // bytes, its header of headerLength bytes included: the decode error unless headerLength <=
+  // length and the item lies within `data`. Its children read only within what is returned.
+  static DsBytes itemBytes(DsBytes data, U4 start, U4 length, U4 headerLength, const char* item);
+  // `length` as the length word of a composed item; a request longer than `limit` is refused
+  // (IInvalidParameter) rather than sent with a cut length.
+  static U2 lengthWord(U4 length, const char* item, U4 limit = 0xFFFF);
 };
 
 // Base of every leaf item.

@@ -191,4 +191,16 @@ TEST(DsCollectionItem, CopiesAreDeepAndTheCursorWalksTheChildren) {
   EXPECT_NE(copy.findChild('c'), original.findChild('c'));
 }
 
+TEST(DsCollectionItem, CopiesLeaveOutChildrenThatCannotCloneThemselves) {
+  class NoClone : public DsItem {};  // clone() is the logging default, which gives none
+  Node original;
+  original.addChild(new Leaf('a', "1"));
+  original.addChild(new NoClone);
+  Node copy(original);
+  EXPECT_EQ(copy.childCount(), 1u);
+  EXPECT_EQ(copy.getLength(), 5u);
+  copy = original;
+  EXPECT_EQ(copy.childCount(), 1u);
+}
+
 }  // namespace
