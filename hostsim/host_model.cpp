@@ -130,6 +130,11 @@ std::uint32_t HostModel::version() const {
   return version_;
 }
 
+void HostModel::setVersion(std::uint32_t version) {
+  std::lock_guard lock(mutex_);
+  version_ = version;
+}
+
 void HostModel::setUser(UserProfile profile) {
   profile.name = upperCase(profile.name);
   profile.password = upperCase(profile.password);

@@ -66,6 +66,8 @@ class HostModel {
   std::uint16_t systemCcsid() const;
   void setSystemCcsid(std::uint16_t ccsid);
   std::uint32_t version() const;
+  // The version the host servers report (0x00VVRRMM) and the DDM server's release level.
+  void setVersion(std::uint32_t version);
 
   // Adds or replaces a user for this run (written to the data directory only when changed).
   void setUser(UserProfile profile);
