@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/base/merl_home.h"
+#include "runtime/host/ddm/ddm_conversation_pool.h"
 #include "runtime/host/definitions/alias_manager.h"
 #include "runtime/host/definitions/definition_file_save.h"
 #include "runtime/host/frame/error_log.h"
@@ -45,6 +46,7 @@ void release(std::atomic<T*>& slot) {
 std::atomic<ServerProtocolTable*> theServerProtocolTable{nullptr};
 std::atomic<ReturnCodeMapper*> theReturnCodeMapper{nullptr};
 std::atomic<HostServerConnectionPool*> theHostServerConnectionPool{nullptr};
+std::atomic<DdmConversationPool*> theDdmConversationPool{nullptr};
 std::atomic<ErrorLog*> theErrorLog{nullptr};
 std::atomic<RocConnectionTable*> theRocConnectionTable{nullptr};
 std::atomic<TranslationManager*> theTranslationManager{nullptr};
@@ -81,6 +83,8 @@ AliasManager* DdmGlobal::aliasMgr() { return lazyCreate(theAliasManager); }
 HostServerConnectionPool* DdmGlobal::hostServerConnectionPool() {
   return lazyCreate(theHostServerConnectionPool);
 }
+
+DdmConversationPool* DdmGlobal::ddmConversationPool() { return lazyCreate(theDdmConversationPool); }
 
 std::shared_ptr<SecurityManager> DdmGlobal::securMgr() {
   std::lock_guard guard(creationLock());
@@ -121,6 +125,7 @@ void DdmGlobal::releaseAll() {
   release(theServerProtocolTable);
   release(theReturnCodeMapper);
   release(theHostServerConnectionPool);  // what its exit routine left
+  release(theDdmConversationPool);       // likewise
   release(theRocConnectionTable);
   release(theTranslationManager);
   release(theAliasManager);
