@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 
+#include <cstdio>
+
 #include "hostsim/parse_number.h"
 
 namespace merl::hostsim {
@@ -19,7 +21,10 @@ bool parseInt(const std::string& s, long min, long max, long& out) {
 
 const char* usageText() {
   return R"(Usage: hostsim --listen ADDRESS --port-offset N --data DIR [--user NAME:PASSWORD]...
-               [--ccsid N] [--log FILE]
+               [--ccsid N] [--log FILE] [--daemon ADDRESS:PORT]
+       hostsim --strmerl NAME [--strmerl NAME]... --daemon ADDRESS:PORT [--job-user USER]
+               [--release V.R.M] [--job-ccsid N] [--interactive] [--merl-user USER]
+               [--merl-password PASSWORD] [the options above]
        hostsim --help
 
 A simulated ZR/600 host for tests and the main job. It serves, on ADDRESS (an IPv4 address,
@@ -83,6 +88,28 @@ Options:
                            logged)
   --help                   this text
 
+With --strmerl NAME the host runs a STRMERL host server job for the server NAME (several at
+once with several --strmerl): a client of the workstation daemon at --daemon ADDRESS:PORT that
+identifies itself (signature type 1: the MERL user and password, the job's user, name and
+number, the system's name, serial number, model and release of host.conf), describes its server
+in the handshake and then answers the requests the daemon relays, every record received with
+the answer's records and one empty record, until the daemon sends the end record. Each job
+prints one line when it ends ("STRMERL NAME: ..."). Without --listen the program ends when its
+jobs have ended: exit status 0 when every one ended on the end record, else 1.
+  --strmerl NAME           a job for the server NAME (1 to 8 characters)
+  --daemon ADDRESS:PORT    the workstation daemon (also for jobs the host starts later)
+  --job-user USER          the user the jobs run as (default QUSER); its CCSID, current
+                           library and library list are the job's
+  --job-ccsid N            the jobs' CCSID, in place of the user's
+  --release V.R.M          the release the handshake reports (default 4.4.0)
+  --interactive            the jobs report themselves interactive
+  --merl-user, --merl-password   sent in the signature (upper-cased)
+The fault plan's rules with job=NAME make a job fail on purpose (see faults above):
+  signature-length=N, signature-magic=N, request-type=N, reply-ack=none, silent=connect,
+  handshake=none, handshake-length=N, release=V.R.M[.X], silent=request, ack=wrong,
+  chunk=oversized, drop-after=N (answer records).
+host.conf also takes "name SYSA", "serial 10ABCDE" and "model 720" (the system's identity).
+
 Beside it, GWQCREDI SYSTEM ADDRESS PORT stands in for the workstation's local DDM redirector
 (hosts older than 4.2.0): it signs on to SYSTEM's DDM server with the credential mapping named
 SYSTEM, then calls back ADDRESS (127.0.0.1 for 0.0.0.0) on PORT and relays both ways.
@@ -94,62 +121,98 @@ Exit status: 0 after SIGTERM, 2 for wrong arguments, 3 when a port is in use, 1 
 CommandLine parseCommandLine(const std::vector<std::string>& args) {
   CommandLine cl;
   bool listen = false, offset = false, data = false;
+  std::vector<std::string> servers;  // of --strmerl
+  StrmerlOptions job;                // what every job takes
+  auto refuse = [&cl](std::string text) {
+    cl.error = std::move(text);
+    return cl;
+  };
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
       cl.help = true;
       return cl;
     }
-    if (i + 1 >= args.size()) {
-      cl.error = a.rfind("--", 0) == 0 ? a + " needs a value" : "unexpected argument '" + a + "'";
-      return cl;
+    if (a == "--interactive") {
+      job.interactive = true;
+      continue;
     }
+    if (i + 1 >= args.size())
+      return refuse(a.rfind("--", 0) == 0 ? a + " needs a value"
+                                          : "unexpected argument '" + a + "'");
     const std::string& v = args[++i];
     long n = 0;
     if (a == "--listen") {
       in_addr addr{};
-      if (inet_pton(AF_INET, v.c_str(), &addr) != 1) {
-        cl.error = "--listen: '" + v + "' is not an IPv4 address";
-        return cl;
-      }
+      if (inet_pton(AF_INET, v.c_str(), &addr) != 1)
+        return refuse("--listen: '" + v + "' is not an IPv4 address");
       cl.options.address = v;
       listen = true;
     } else if (a == "--port-offset") {
-      if (!parseInt(v, 0, 57000, n)) {
-        cl.error = "--port-offset: '" + v + "' is not a number from 0 to 57000";
-        return cl;
-      }
+      if (!parseInt(v, 0, 57000, n))
+        return refuse("--port-offset: '" + v + "' is not a number from 0 to 57000");
       cl.options.portOffset = static_cast<int>(n);
       offset = true;
     } else if (a == "--data") {
-      if (v.empty()) {
-        cl.error = "--data needs a directory";
-        return cl;
-      }
+      if (v.empty()) return refuse("--data needs a directory");
       cl.options.dataDir = v;
       data = true;
     } else if (a == "--user") {
       auto colon = v.find(':');
-      if (colon == std::string::npos || colon == 0) {
-        cl.error = "--user: '" + v + "' is not NAME:PASSWORD";
-        return cl;
-      }
+      if (colon == std::string::npos || colon == 0)
+        return refuse("--user: '" + v + "' is not NAME:PASSWORD");
       cl.options.users.emplace_back(v.substr(0, colon), v.substr(colon + 1));
     } else if (a == "--ccsid") {
-      if (!parseInt(v, 1, 65535, n) || iconvNameOf(static_cast<std::uint32_t>(n)) == nullptr) {
-        cl.error = "--ccsid: '" + v + "' is not a CCSID this host supports";
-        return cl;
-      }
+      if (!parseInt(v, 1, 65535, n) || iconvNameOf(static_cast<std::uint32_t>(n)) == nullptr)
+        return refuse("--ccsid: '" + v + "' is not a CCSID this host supports");
       cl.options.ccsid = static_cast<std::uint16_t>(n);
     } else if (a == "--log") {
       cl.options.logFile = v;
+    } else if (a == "--daemon") {
+      const auto colon = v.rfind(':');
+      if (colon == std::string::npos || colon == 0 || !parseInt(v.substr(colon + 1), 1, 65535, n))
+        return refuse("--daemon: '" + v + "' is not ADDRESS:PORT");
+      cl.options.daemonAddress = v.substr(0, colon);
+      cl.options.daemonPort = static_cast<std::uint16_t>(n);
+    } else if (a == "--strmerl") {
+      const std::string name = upperCase(v);
+      if (name.size() > 8 || !isValidHostName(name))
+        return refuse("--strmerl: '" + v + "' is not a server name of 1 to 8 characters");
+      servers.push_back(name);
+    } else if (a == "--job-user") {
+      if (!isValidHostName(upperCase(v)))
+        return refuse("--job-user: '" + v + "' is not a user name");
+      job.jobUser = upperCase(v);
+    } else if (a == "--job-ccsid") {
+      if (!parseInt(v, 1, 65535, n) ||
+          (n != kCcsidHex && iconvNameOf(static_cast<std::uint32_t>(n)) == nullptr))
+        return refuse("--job-ccsid: '" + v + "' is not a CCSID this host supports");
+      job.jobCcsid = static_cast<std::uint16_t>(n);
+    } else if (a == "--release") {
+      unsigned v0 = 0, r = 0, m = 0;
+      char end = 0;
+      if (std::sscanf(v.c_str(), "%u.%u.%u%c", &v0, &r, &m, &end) != 3 || v0 > 9 || r > 9 || m > 9)
+        return refuse("--release: '" + v + "' is not V.R.M (each 0 to 9)");
+      job.release = {static_cast<std::uint8_t>(v0), static_cast<std::uint8_t>(r),
+                     static_cast<std::uint8_t>(m)};
+    } else if (a == "--merl-user") {
+      job.merlUser = v;
+    } else if (a == "--merl-password") {
+      job.merlPassword = v;
     } else {
-      cl.error = "unknown option '" + a + "'";
-      return cl;
+      return refuse("unknown option '" + a + "'");
     }
   }
-  if (!listen || !offset || !data) {
-    cl.error = "--listen, --port-offset and --data are required";
+  cl.servers = listen || offset;
+  if (cl.servers && !(listen && offset && data))
+    return refuse("--listen, --port-offset and --data go together");
+  if (!cl.servers && servers.empty())
+    return refuse("--listen, --port-offset and --data, or --strmerl, are required");
+  if (!servers.empty() && cl.options.daemonAddress.empty())
+    return refuse("--strmerl needs --daemon ADDRESS:PORT");
+  for (const auto& name : servers) {
+    job.serverName = name;
+    cl.jobs.push_back(job);
   }
   return cl;
 }

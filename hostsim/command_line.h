@@ -1,7 +1,10 @@
 #pragma once
 // The command line of the hostsim program:
 //   hostsim --listen ADDRESS --port-offset N --data DIR [--user NAME:PASSWORD]... [--ccsid N]
-//           [--log FILE]
+//           [--log FILE] [--daemon ADDRESS:PORT]
+//   hostsim --strmerl NAME [--strmerl NAME]... --daemon ADDRESS:PORT [--job-user USER]
+//           [--release V.R.M] [--job-ccsid N] [--interactive] [--merl-user U]
+//           [--merl-password P] [the server options above]
 
 #include <string>
 #include <vector>
@@ -12,6 +15,8 @@ namespace merl::hostsim {
 
 struct CommandLine {
   HostSimOptions options;
+  bool servers = false;              // --listen, --port-offset and --data were given
+  std::vector<StrmerlOptions> jobs;  // one per --strmerl, each with the job options
   bool help = false;
   std::string error;  // not empty: the arguments were refused, for this reason
 };

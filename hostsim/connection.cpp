@@ -5,16 +5,16 @@
 
 #include <cerrno>
 
+#include "platform/base/wait_time.h"
+
 namespace merl::hostsim {
 
 int Connection::waitFor(short events, std::chrono::steady_clock::time_point deadline) {
   while (true) {
-    // Rounded up: a wait is never shorter than asked.
-    auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return 0;
+    const int left = merl::millisecondsUntil(deadline, 60000);
+    if (left == 0) return 0;
     pollfd fds[2] = {{fd_, events, 0}, {stopFd_, POLLIN, 0}};
-    int r = ::poll(fds, 2, static_cast<int>(std::min<long long>(left.count(), 60000)));
+    int r = ::poll(fds, 2, left);
     if (r < 0) {
       if (errno == EINTR) continue;
       return -1;
@@ -61,10 +61,9 @@ bool Connection::stopWithin(std::chrono::milliseconds d) {
   pollfd fd{stopFd_, POLLIN, 0};
   auto deadline = std::chrono::steady_clock::now() + d;
   while (true) {
-    auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    int r = ::poll(&fd, 1, static_cast<int>(left.count()));
+    const int left = merl::millisecondsUntil(deadline);
+    if (left == 0) return false;
+    int r = ::poll(&fd, 1, left);
     if (r > 0) return true;
     if (r < 0 && errno != EINTR) return true;
   }

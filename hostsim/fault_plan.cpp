@@ -1,8 +1,11 @@
 #include "hostsim/fault_plan.h"
 
+#include <array>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "hostsim/host_model.h"
 #include "hostsim/parse_number.h"
@@ -31,18 +34,81 @@ std::pair<std::uint16_t, std::uint16_t> numberPair(const std::string& word,
           static_cast<std::uint16_t>(number(word, value.substr(at + 1), 0xFFFF))};
 }
 
+// "V.R.M" or "V.R.M.X", each a number up to 255.
+std::array<std::uint8_t, 4> releaseBytes(const std::string& word, const std::string& value) {
+  std::vector<std::string> parts;
+  std::istringstream in(value);
+  for (std::string part; std::getline(in, part, '.');) parts.push_back(part);
+  if (parts.size() < 3 || parts.size() > 4)
+    throw std::invalid_argument("fault rule: '" + word + "' needs V.R.M or V.R.M.X");
+  std::array<std::uint8_t, 4> bytes{};
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    bytes[i] = static_cast<std::uint8_t>(number(word, parts[i], 255));
+  return bytes;
+}
+
+// A word that only a job rule takes; false when `key` is none of them.
+bool parseJobWord(const std::string& word, const std::string& key, const std::string& value,
+                  StrmerlFaults& f) {
+  auto choice = [&](std::initializer_list<const char*> allowed) {
+    for (const char* a : allowed)
+      if (value == a) return;
+    throw std::invalid_argument("fault rule: '" + word + "' is not a known choice");
+  };
+  if (key == "signature-length") {
+    f.signature.length = number(word, value, 1000);
+  } else if (key == "signature-magic") {
+    f.signature.magic = static_cast<std::uint16_t>(number(word, value, 0xFFFF));
+  } else if (key == "request-type") {
+    f.signature.requestType = static_cast<std::uint8_t>(number(word, value, 255));
+  } else if (key == "reply-ack") {
+    choice({"none"});
+    f.signature.withholdReplyAck = true;
+  } else if (key == "silent") {
+    choice({"connect", "request"});
+    (value == "connect" ? f.signature.silent : f.silentOnRequest) = true;
+  } else if (key == "handshake") {
+    choice({"none"});
+    f.noHandshake = true;
+  } else if (key == "handshake-length") {
+    f.handshakeLength = number(word, value, 256);
+  } else if (key == "release") {
+    f.release = releaseBytes(word, value);
+  } else if (key == "ack") {
+    choice({"wrong"});
+    f.wrongAck = true;
+  } else if (key == "chunk") {
+    choice({"oversized"});
+    f.oversizedChunk = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 FaultRule parseFaultRule(std::string_view text) {
   FaultRule rule;
   std::istringstream in{std::string(text)};
-  bool effect = false;
+  bool effect = false, jobEffect = false;
+  std::string serverWord;  // the last word that only server rules take
   for (std::string word; in >> word;) {
     auto eq = word.find('=');
     if (eq == std::string::npos)
       throw std::invalid_argument("fault rule: '" + word + "' lacks '='");
     std::string key = word.substr(0, eq);
     std::string value = word.substr(eq + 1);
+    if (key == "job") {
+      rule.job = upperCase(value);
+      if (rule.job.empty()) throw std::invalid_argument("fault rule: job= needs a server name");
+      continue;
+    }
+    if (parseJobWord(word, key, value, rule.jobFaults)) {
+      jobEffect = true;
+      continue;
+    }
+    if (key != "drop-after" && key != "times") serverWord = word;
     if (key == "server") {
       rule.server = serverKindByName(value);
       if (!rule.server) throw std::invalid_argument("fault rule: unknown server '" + value + "'");
@@ -83,6 +149,15 @@ FaultRule parseFaultRule(std::string_view text) {
       throw std::invalid_argument("fault rule: unknown word '" + key + "'");
     }
   }
+  if (!rule.job.empty()) {
+    // A job closes after N answer records; the other server words are not for jobs.
+    if (!serverWord.empty())
+      throw std::invalid_argument("fault rule: '" + serverWord + "' is not for a job= rule");
+    rule.jobFaults.dropAfter = std::exchange(rule.dropAfter, std::nullopt);
+    effect = jobEffect || rule.jobFaults.dropAfter.has_value();
+  } else if (jobEffect) {
+    throw std::invalid_argument("fault rule: job words need job=NAME: '" + std::string(text) + "'");
+  }
   if (!effect)
     throw std::invalid_argument("fault rule without an effect: '" + std::string(text) + "'");
   return rule;
@@ -115,7 +190,7 @@ void FaultPlan::load(const std::filesystem::path& file) {
 
 bool FaultPlan::matches(const FaultRule& r, ServerKind server, const std::string& user,
                         std::optional<std::uint16_t> requestId) const {
-  if (r.times == 0) return false;
+  if (r.times == 0 || !r.job.empty()) return false;
   if (r.server && *r.server != server) return false;
   if (!r.user.empty() && r.user != user) return false;
   if (r.requestId && (!requestId || *r.requestId != *requestId)) return false;
@@ -164,6 +239,30 @@ ReplyFault FaultPlan::replyFault(ServerKind server, const std::string& user,
     if (r.truncateTo) out.truncateTo = r.truncateTo;
     if (r.shortenTo) out.shortenTo = r.shortenTo;
     if (r.returnCode) out.returnCode = r.returnCode;
+    use(r);
+  }
+  return out;
+}
+
+StrmerlFaults FaultPlan::jobFaults(const std::string& job) {
+  std::lock_guard lock(mutex_);
+  StrmerlFaults out;
+  for (auto& r : rules_) {
+    if (r.job != upperCase(job) || r.times == 0) continue;
+    const StrmerlFaults& f = r.jobFaults;
+    SignatureFaults& s = out.signature;
+    if (f.signature.length) s.length = f.signature.length;
+    if (f.signature.magic) s.magic = f.signature.magic;
+    if (f.signature.requestType) s.requestType = f.signature.requestType;
+    s.silent |= f.signature.silent;
+    s.withholdReplyAck |= f.signature.withholdReplyAck;
+    out.noHandshake |= f.noHandshake;
+    if (f.handshakeLength) out.handshakeLength = f.handshakeLength;
+    if (f.release) out.release = f.release;
+    out.silentOnRequest |= f.silentOnRequest;
+    if (f.dropAfter) out.dropAfter = f.dropAfter;
+    out.wrongAck |= f.wrongAck;
+    out.oversizedChunk |= f.oversizedChunk;
     use(r);
   }
   return out;

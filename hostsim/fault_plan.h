@@ -31,6 +31,16 @@
 //                                                      manager)
 //   server=ddm request=0x1041 value=0x1440:4           send 4 for that 2-byte value (0x1440:
 //                                                      the level after it in the manager list)
+//
+// A rule with job=NAME applies to the STRMERL host server job of server NAME on the daemon's
+// port (job_faults.h), and only takes these words:
+//   signature-length=274   signature-magic=0xFF43   request-type=3   reply-ack=none
+//   silent=connect (nothing after connecting)       silent=request (nothing for the 1st request)
+//   handshake=none         handshake-length=N (0: an empty handshake)
+//   release=0.0.0.1 or release=5.1.0 (the handshake's release bytes)
+//   ack=wrong (on the first request)   chunk=oversized (the first answer)
+//   drop-after=N (close after N answer records)
+// times=N counts the jobs that take the rule.
 // Thread safe.
 
 #include <chrono>
@@ -44,10 +54,13 @@
 #include <vector>
 
 #include "hostsim/host_servers.h"
+#include "hostsim/job_faults.h"
 
 namespace merl::hostsim {
 
 struct FaultRule {
+  std::string job;  // upper case; not empty: a rule for that STRMERL job only
+  StrmerlFaults jobFaults;
   std::optional<ServerKind> server;
   std::string user;  // upper case; empty: every user
   std::optional<std::uint16_t> requestId;
@@ -95,6 +108,8 @@ class FaultPlan {
   // after `answered` records were answered on it.
   bool drop(ServerKind server, const std::string& user, std::uint16_t requestId, unsigned answered);
   ReplyFault replyFault(ServerKind server, const std::string& user, std::uint16_t requestId);
+  // What the STRMERL job of server `job` is to do wrong: every rule for it, each taken once.
+  StrmerlFaults jobFaults(const std::string& job);
 
  private:
   bool matches(const FaultRule& r, ServerKind server, const std::string& user,

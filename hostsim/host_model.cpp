@@ -61,6 +61,12 @@ void HostModel::load() {
         }
       } else if (key == "version") {
         version_ = static_cast<std::uint32_t>(settingNumber(value, file, 0xFFFFFFFF));
+      } else if (key == "name" || key == "serial" || key == "model") {
+        if (value.empty() || value.size() > 15)
+          throw std::runtime_error(file.string() + ": " + key + " needs 1 to 15 characters");
+        (key == "name"     ? identity_.name
+         : key == "serial" ? identity_.serialNumber
+                           : identity_.model) = upperCase(value);
       } else {
         throw std::runtime_error(file.string() + ": unknown setting '" + key + "'");
       }
@@ -133,6 +139,22 @@ std::uint32_t HostModel::version() const {
 void HostModel::setVersion(std::uint32_t version) {
   std::lock_guard lock(mutex_);
   version_ = version;
+}
+
+std::string HostModel::releaseText() const {
+  const std::uint32_t v = version();
+  return "V" + std::to_string((v >> 16) & 0xFF) + "R" + std::to_string((v >> 8) & 0xFF) + "M" +
+         std::to_string(v & 0xFF);
+}
+
+SystemIdentity HostModel::identity() const {
+  std::lock_guard lock(mutex_);
+  return identity_;
+}
+
+void HostModel::setIdentity(SystemIdentity identity) {
+  std::lock_guard lock(mutex_);
+  identity_ = std::move(identity);
 }
 
 void HostModel::setUser(UserProfile profile) {

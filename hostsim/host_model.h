@@ -2,7 +2,8 @@
 // The simulated host's persistent state: its system CCSID and version, user profiles with
 // passwords, and libraries. Seeded from a data directory that people can read and edit:
 //
-//   DIR/host.conf          "ccsid 37", "version 0x00070300" (one setting per line, # comments)
+//   DIR/host.conf          "ccsid 37", "version 0x00070300", "name SYSA", "serial 10ABCDE",
+//                          "model 720" (one setting per line, # comments)
 //   DIR/users/NAME         "password SECRET", "expired yes", "ccsid 273", "curlib MYLIB",
 //                          "liblist QGPL QTEMP MYLIB"
 //   DIR/libraries/NAME/    one directory per library
@@ -39,6 +40,13 @@ struct UserProfile {
   std::vector<std::string> libraryList{"QGPL", "QTEMP"};  // the user part of the library list
 };
 
+// What the host's jobs report of their system: upper case, at most 15 characters each.
+struct SystemIdentity {
+  std::string name = "SIMHOST";
+  std::string serialNumber = "10SIM00";
+  std::string model = "720";
+};
+
 enum class PasswordChange {
   kChanged,
   kUnknownUser,
@@ -68,6 +76,10 @@ class HostModel {
   std::uint32_t version() const;
   // The version the host servers report (0x00VVRRMM) and the DDM server's release level.
   void setVersion(std::uint32_t version);
+  // The version as a release text: 0x00070300 reads "V7R3M0".
+  std::string releaseText() const;
+  SystemIdentity identity() const;
+  void setIdentity(SystemIdentity identity);
 
   // Adds or replaces a user for this run (written to the data directory only when changed).
   void setUser(UserProfile profile);
@@ -109,6 +121,7 @@ class HostModel {
   mutable std::mutex mutex_;  // guards everything below
   std::uint16_t systemCcsid_ = kDefaultCcsid;
   std::uint32_t version_ = kDefaultVersion;
+  SystemIdentity identity_;
   std::map<std::string, UserProfile, std::less<>> users_;
   std::map<std::string, std::filesystem::path, std::less<>> userFiles_;  // as found on disk
   std::set<std::string, std::less<>> libraries_;

@@ -115,7 +115,28 @@ int HostSim::start() {
   return 0;
 }
 
+StrmerlJob& HostSim::startStrmerl(StrmerlOptions options,
+                                  std::function<void(const StrmerlJob&)> ended) {
+  if (options.daemonAddress.empty()) {
+    options.daemonAddress = options_.daemonAddress;
+    options.daemonPort = options_.daemonPort;
+  }
+  options.faults = faults_.jobFaults(options.serverName);
+  std::lock_guard lock(jobsMutex_);
+  jobs_.push_back(
+      std::make_unique<StrmerlJob>(model_, *log_, std::move(options), std::move(ended)));
+  return *jobs_.back();
+}
+
 void HostSim::stop() {
+  {
+    std::list<std::unique_ptr<StrmerlJob>> jobs;
+    {
+      std::lock_guard lock(jobsMutex_);
+      jobs.swap(jobs_);
+    }
+    jobs.clear();  // each stops and is joined
+  }
   if (stopFd_ < 0) return;
   std::uint64_t one = 1;
   [[maybe_unused]] auto n = ::write(stopFd_, &one, sizeof one);

@@ -7,11 +7,17 @@
 //   o.users = {{"ALICE", "SECRET"}};
 //   auto host = HostSim::startOnFreeOffset(o);   // tries offsets until every port is free
 //   host->port(ServerKind::kRemoteCommand);       // 8475 + host->portOffset()
+//
+// The host's jobs that are clients of the workstation daemon (the STRMERL host server job) are
+// started with startStrmerl, with or without the servers.
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,6 +30,7 @@
 #include "hostsim/host_servers.h"
 #include "hostsim/listener.h"
 #include "hostsim/sim_log.h"
+#include "hostsim/strmerl_job.h"
 #include "hostsim/user_spaces.h"
 #include "platform/base/i_exception.h"
 
@@ -39,6 +46,9 @@ struct HostSimOptions {
   std::optional<std::uint16_t> ccsid;  // the system CCSID; else DIR/host.conf's, else 37
   std::filesystem::path logFile;       // empty: no log
   LoopTimeouts timeouts;
+  // Where the workstation daemon listens, for the host's jobs that connect to it.
+  std::string daemonAddress;
+  std::uint16_t daemonPort = 0;
 };
 
 class HostSim {
@@ -53,8 +63,14 @@ class HostSim {
   // Opens every server's port and starts serving. 0 on success; otherwise the errno of the first
   // port that could not be opened (EADDRINUSE when it is taken), with nothing left listening.
   int start();
-  // Ends every connection and server; safe to call twice.
+  // Ends every connection, server and job; safe to call twice.
   void stop();
+
+  // Starts a STRMERL host server job of this host: to the host's daemon address unless the
+  // options name one, with the faults the fault plan has for its server name. `ended` runs on
+  // the job's thread when it ends. The job lives until the host stops.
+  StrmerlJob& startStrmerl(StrmerlOptions options,
+                           std::function<void(const StrmerlJob&)> ended = nullptr);
 
   // A free offset is found by trying: the standard ports plus an offset cannot be asked of the
   // system as port 0 can. Throws HostSimError when `attempts` offsets were all taken.
@@ -79,6 +95,8 @@ class HostSim {
   HostServices services_;
   int stopFd_ = -1;
   std::map<ServerKind, std::unique_ptr<Listener>> listeners_;
+  std::mutex jobsMutex_;  // guards jobs_
+  std::list<std::unique_ptr<StrmerlJob>> jobs_;
 };
 
 }  // namespace merl::hostsim

@@ -1,10 +1,13 @@
 // hostsim: the simulated host as a program. See usageText() or `hostsim --help`.
 
 #include <signal.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <mutex>
 
 #include "hostsim/command_line.h"
 
@@ -22,23 +25,44 @@ int main(int argc, char** argv) {
   }
 
   // The signals are taken by sigwait below, never by a handler: every thread inherits the mask.
+  // SIGUSR1 tells the main thread that a job has ended.
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGTERM);
   sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGUSR1);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
+  std::mutex outputMutex;  // guards std::cout for the jobs' threads
+  std::atomic<std::size_t> jobsRunning{cl.jobs.size()};
+  std::atomic<bool> allEndedOnEndRecord{true};
   try {
     HostSim host(cl.options);
-    if (int err = host.start(); err != 0) {
-      std::cerr << "hostsim: cannot listen on " << cl.options.address << " with port offset "
-                << cl.options.portOffset << ": " << std::strerror(err) << "\n";
-      return err == EADDRINUSE ? 3 : 1;
+    if (cl.servers) {
+      if (int err = host.start(); err != 0) {
+        std::cerr << "hostsim: cannot listen on " << cl.options.address << " with port offset "
+                  << cl.options.portOffset << ": " << std::strerror(err) << "\n";
+        return err == EADDRINUSE ? 3 : 1;
+      }
+      std::cout << "hostsim ready" << std::endl;
     }
-    std::cout << "hostsim ready" << std::endl;
+    for (auto& job : cl.jobs) {
+      host.startStrmerl(job, [&](const StrmerlJob& ended) {
+        {
+          std::lock_guard lock(outputMutex);
+          std::cout << ended.endLine() << std::endl;
+        }
+        if (ended.end() != StrmerlEnd::kEndRecord) allEndedOnEndRecord = false;
+        --jobsRunning;
+        ::kill(::getpid(), SIGUSR1);
+      });
+    }
     int sig = 0;
-    sigwait(&signals, &sig);
+    do {
+      sigwait(&signals, &sig);
+    } while (sig == SIGUSR1 && (cl.servers || jobsRunning > 0));
     host.stop();
+    if (!cl.servers) return allEndedOnEndRecord ? 0 : 1;
   } catch (const std::exception& e) {
     std::cerr << "hostsim: " << e.what() << "\n";
     return 1;

@@ -2,6 +2,9 @@
 // Captures what the daemon writes to its standard output (trace lines and error reports) for the
 // life of the object, with the trace mask given and a fixed thread id.
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,8 +22,11 @@ class CapturedOutput {
       ipSetTraceMask(traceMask & level);
     setTraceThreadId([] { return 1ul; });
     setStandardOutput([this](std::string_view text) {
-      std::lock_guard guard(lock_);
-      pieces_.emplace_back(text);
+      {
+        std::lock_guard guard(lock_);
+        pieces_.emplace_back(text);
+      }
+      written_.notify_all();
     });
   }
   ~CapturedOutput() {
@@ -48,6 +54,18 @@ class CapturedOutput {
     }
     return texts;
   }
+  // Waits until a trace line of the function with the text has been written: false when none
+  // came within the time-out.
+  bool waitForTrace(const std::string& function, const std::string& text,
+                    std::chrono::milliseconds timeout) const {
+    std::unique_lock guard(lock_);
+    return written_.wait_for(guard, timeout, [&] {
+      guard.unlock();
+      const auto texts = traceTexts(function);
+      guard.lock();
+      return std::find(texts.begin(), texts.end(), text) != texts.end();
+    });
+  }
   // Every piece that is not a trace line (the error reports).
   std::vector<std::string> reports() const {
     std::vector<std::string> result;
@@ -61,7 +79,8 @@ class CapturedOutput {
   }
 
  private:
-  mutable std::mutex lock_;
+  mutable std::mutex lock_;  // guards pieces_
+  mutable std::condition_variable written_;
   std::vector<std::string> pieces_;
 };
 

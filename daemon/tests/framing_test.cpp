@@ -20,6 +20,7 @@
 #include "daemon/ip_error.h"
 #include "daemon/tests/daemon_output.h"
 #include "daemon/tests/loopback_client.h"
+#include "platform/testing/framing_peer.h"
 
 namespace {
 
@@ -48,94 +49,6 @@ Bytes pattern(std::size_t size, unsigned seed = 0) {
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>((i + seed) % 251);
   return bytes;
 }
-
-Bytes u16(std::size_t value) {
-  return {static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
-}
-
-// The host job's end of the connection: it speaks the framing from literal bytes, written
-// here from the layouts, never through the daemon's code.
-class Peer {
- public:
-  explicit Peer(int fd) : fd_(fd) {}
-
-  void send(const Bytes& bytes) const {
-    ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
-              static_cast<ssize_t>(bytes.size()));
-  }
-  // Exactly `size` bytes, or what came before the peer closed or 10 s passed.
-  Bytes receive(std::size_t size) const {
-    Bytes bytes(size);
-    std::size_t got = 0;
-    const auto deadline = Clock::now() + 10s;
-    while (got < size && Clock::now() < deadline) {
-      pollfd entry{fd_, POLLIN, 0};
-      if (::poll(&entry, 1, 100) != 1) continue;
-      const ssize_t n = ::recv(fd_, bytes.data() + got, size - got, 0);
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    bytes.resize(got);
-    return bytes;
-  }
-  void expect(const Bytes& bytes) const { EXPECT_EQ(receive(bytes.size()), bytes); }
-  // Bytes that have arrived and wait unread.
-  std::size_t pending() const {
-    unsigned char buffer[64];
-    const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_PEEK | MSG_DONTWAIT);
-    return n > 0 ? static_cast<std::size_t>(n) : 0;
-  }
-
-  // One block, chunk by chunk, each acknowledged; every chunk header is checked.
-  Bytes receiveBlock() const {
-    Bytes block;
-    std::size_t total = 1;
-    while (block.size() < total) {
-      const Bytes header = receive(8);
-      if (header.size() != 8) {
-        ADD_FAILURE() << "no chunk header";
-        return block;
-      }
-      EXPECT_EQ(header[0], 0x01);
-      EXPECT_EQ(header[1], 0xFE);
-      total = (header[2] << 8) | header[3];
-      const std::size_t chunk = (header[4] << 8) | header[5];
-      EXPECT_EQ(chunk, std::min<std::size_t>(total - block.size(), 32768));
-      const Bytes data = receive(chunk);
-      block.insert(block.end(), data.begin(), data.end());
-      send(hex("FE 01") + u16(total) + u16(chunk) + Bytes{header[6], header[7]});
-    }
-    return block;
-  }
-  // One block in chunks of at most 32,768, each acknowledgement checked.
-  void sendBlock(const Bytes& block) const {
-    for (std::size_t offset = 0; offset < block.size(); offset += 32768) {
-      const std::size_t chunk = std::min<std::size_t>(block.size() - offset, 32768);
-      send(hex("01 FE") + u16(block.size()) + u16(chunk) + hex("00 00") +
-           Bytes(block.begin() + static_cast<long>(offset),
-                 block.begin() + static_cast<long>(offset + chunk)));
-      expect(hex("FE 01") + u16(block.size()) + u16(chunk) + hex("00 00"));
-    }
-  }
-  // A message from the daemon, confirmed: its type and data.
-  std::pair<int, Bytes> receiveMessage() const {
-    const Bytes block = receiveBlock();
-    if (block.size() < 4) return {-1, {}};
-    EXPECT_EQ(block[1], 0);
-    EXPECT_EQ(static_cast<std::size_t>((block[2] << 8) | block[3]), block.size() - 4);
-    sendBlock(hex("04 00 00 00"));
-    return {block[0], Bytes(block.begin() + 4, block.end())};
-  }
-  // A message to the daemon, whose CONFIRM is expected.
-  void sendMessage(int type, const Bytes& data) const {
-    sendBlock(Bytes{static_cast<unsigned char>(type), 0} + u16(data.size()) + data);
-    expect(hex("01 FE 00 04 00 04 00 00 04 00 00 00"));
-    send(hex("FE 01 00 04 00 04 00 00"));
-  }
-
- private:
-  int fd_;
-};
 
 // The daemon's side of one accepted loopback connection (a connection thread's copy, which asks
 // whether its host is busy) and the host job's side.
@@ -204,7 +117,8 @@ class FramingTest : public ::testing::Test {
   std::atomic<int> busyAnswer_{0};
   std::atomic<int> busyAsked_{0};
 
-  Peer peer() const { return Peer(peerFd_); }
+  // The host job's end.
+  merl::testing::FramingPeer peer() const { return merl::testing::FramingPeer(peerFd_); }
 };
 
 struct GetResult {

@@ -83,5 +83,46 @@ TEST(FaultRule, ReadsTheDdmWords) {
   EXPECT_FALSE(plan.replyFault(ServerKind::kDdm, "ALICE", 0x106D).value);  // used up
 }
 
+TEST(FaultRule, ReadsTheJobWords) {
+  const StrmerlFaults f =
+      parseFaultRule(
+          "job=srv1 signature-length=274 signature-magic=0xFF43 request-type=3 reply-ack=none "
+          "silent=connect silent=request handshake=none handshake-length=0 release=0.0.0.1 "
+          "ack=wrong chunk=oversized drop-after=2")
+          .jobFaults;
+  EXPECT_EQ(f.signature.length, 274u);
+  EXPECT_EQ(f.signature.magic, 0xFF43);
+  EXPECT_EQ(f.signature.requestType, 3);
+  EXPECT_TRUE(f.signature.withholdReplyAck && f.signature.silent && f.silentOnRequest);
+  EXPECT_TRUE(f.noHandshake && f.wrongAck && f.oversizedChunk);
+  EXPECT_EQ(f.handshakeLength, 0u);
+  EXPECT_EQ(f.release, (std::array<std::uint8_t, 4>{0, 0, 0, 1}));
+  EXPECT_EQ(f.dropAfter, 2u);
+  EXPECT_EQ(parseFaultRule("job=A release=5.1.0").jobFaults.release,
+            (std::array<std::uint8_t, 4>{5, 1, 0, 0}));
+  for (const char* text :
+       {"silent=request", "job=A", "job= ack=wrong", "job=A ack=none", "job=A silent=always",
+        "job=A release=5.1", "job=A release=1.2.3.4.5", "job=A release=256.0.0",
+        "job=A server=central ack=wrong", "job=A truncate=1", "job=A user=ALICE drop-after=1"})
+    EXPECT_THROW(parseFaultRule(text), std::invalid_argument) << text;
+}
+
+TEST(FaultPlan, JobRulesApplyToTheirJobOnly) {
+  FaultPlan plan;
+  plan.add("job=SRV1 drop-after=1 times=1");
+  plan.add("job=SRV1 handshake=none");
+  plan.add("drop-after=5");
+  EXPECT_FALSE(plan.jobFaults("SRV2").dropAfter);
+  StrmerlFaults first = plan.jobFaults("srv1");
+  EXPECT_EQ(first.dropAfter, 1u);
+  EXPECT_TRUE(first.noHandshake);
+  StrmerlFaults second = plan.jobFaults("SRV1");
+  EXPECT_FALSE(second.dropAfter);  // used up
+  EXPECT_TRUE(second.noHandshake);
+  // A job rule is no rule of the servers.
+  EXPECT_FALSE(plan.drop(ServerKind::kCentral, "ALICE", 0x1002, 1));
+  EXPECT_TRUE(plan.drop(ServerKind::kCentral, "ALICE", 0x1002, 5));
+}
+
 }  // namespace
 }  // namespace merl::hostsim

@@ -10,9 +10,11 @@
 
 #include <fstream>
 #include <random>
+#include <sstream>
 
 #include "hostsim/host_sim.h"
 #include "hostsim/tests/raw_client.h"
+#include "hostsim/tests/scripted_daemon.h"
 #include "platform/base/merl_home.h"
 #include "platform/net/hosts_file.h"
 
@@ -88,9 +90,12 @@ TEST(HostsimProgram, HelpAndWrongArguments) {
   Process help({"--help"});
   std::string text = help.readOutput();
   EXPECT_EQ(help.wait(), 0);
-  for (const char* word : {"--listen", "--port-offset", "--data", "--user", "--ccsid", "--log",
-                           "hostsim ready", "SIGTERM", "8476", "8470", "8475", "8490", "GWQCROCW",
-                           "446", "GWQCDDMW", "server=ddm", "value=", "GWQCREDI"}) {
+  for (const char* word :
+       {"--listen",   "--port-offset", "--data",      "--user",        "--ccsid",
+        "--log",      "hostsim ready", "SIGTERM",     "8476",          "8470",
+        "8475",       "8490",          "GWQCROCW",    "446",           "GWQCDDMW",
+        "server=ddm", "value=",        "GWQCREDI",    "--strmerl",     "--daemon",
+        "--job-user", "--release",     "--job-ccsid", "--interactive", "job="}) {
     EXPECT_NE(text.find(word), std::string::npos) << word;
   }
   for (std::vector<std::string> args :
@@ -99,7 +104,14 @@ TEST(HostsimProgram, HelpAndWrongArguments) {
         {"--listen", "127.0.0.1", "--port-offset", "70000", "--data", "x"},
         {"--listen", "127.0.0.1", "--port-offset", "5", "--data", "x", "--user", "NOPASSWORD"},
         {"--listen", "127.0.0.1", "--port-offset", "5", "--data", "x", "--ccsid", "1208"},
-        {"--listen", "127.0.0.1", "--port-offset", "5", "--data", "x", "--colour", "red"}}) {
+        {"--listen", "127.0.0.1", "--port-offset", "5", "--data", "x", "--colour", "red"},
+        {"--strmerl", "SRV1"},
+        {"--strmerl", "TOOLONGNAME", "--daemon", "127.0.0.1:4200"},
+        {"--strmerl", "SRV1", "--daemon", "127.0.0.1"},
+        {"--strmerl", "SRV1", "--daemon", "127.0.0.1:70000"},
+        {"--strmerl", "SRV1", "--daemon", "127.0.0.1:4200", "--release", "10.0.0"},
+        {"--strmerl", "SRV1", "--daemon", "127.0.0.1:4200", "--job-ccsid", "1208"},
+        {"--daemon", "127.0.0.1:4200"}}) {
     Process p(args);
     EXPECT_EQ(p.wait(), 2) << args.back();
   }
@@ -144,6 +156,41 @@ TEST(HostsimProgram, TakenPortEndsWithStatus3) {
              (merlHome() / "taken").string()});
   EXPECT_EQ(p.wait(), 3);
   EXPECT_EQ(p.readOutput(), "");
+}
+
+// STRMERL jobs as a program: each prints its end line; the program ends with its jobs.
+TEST(HostsimProgram, StrmerlJobsEndWithTheirDaemonConnections) {
+  ScriptedDaemon daemon;
+  Process p({"--strmerl", "srv1", "--strmerl", "srv2", "--daemon",
+             "127.0.0.1:" + std::to_string(daemon.port()), "--job-user", "bob", "--merl-user",
+             "tom"});
+  std::vector<FramingPeer> jobs;
+  for (int i = 0; i < 2; ++i) {
+    jobs.push_back(daemon.accept());
+    const FrameBytes signature = ScriptedDaemon::receiveSignature(jobs.back());
+    ASSERT_EQ(signature.size(), 275u);
+    EXPECT_EQ(Bytes(signature.begin() + 3, signature.begin() + 6), ebcdic("TOM"));
+    EXPECT_EQ(Bytes(signature.begin() + 35, signature.begin() + 38), ebcdic("BOB"));
+  }
+  // The first is answered and ends on the end record; the second is refused.
+  ScriptedDaemon::reply(jobs[0], 0x00);
+  const FrameBytes handshake = jobs[0].receiveRecord();
+  ASSERT_EQ(handshake.size(), 256u);
+  const Bytes name(handshake.begin(), handshake.begin() + 8);
+  EXPECT_TRUE(name == ebcdic("SRV1", 8) || name == ebcdic("SRV2", 8));
+  jobs[0].sendRecord(hex("0099 0099 00000000"));
+  EXPECT_EQ(jobs[0].receiveRecord(), hex("0099 0099 07 000000 0000"));
+  EXPECT_EQ(jobs[0].receiveRecord(), Bytes{});
+  jobs[0].sendRecord(hex("FF 01"));
+  ScriptedDaemon::reply(jobs[1], 0x30);
+
+  const std::string out = p.readOutput();
+  EXPECT_EQ(p.wait(), 1);  // not every job ended on the end record
+  std::istringstream lines(out);
+  std::vector<std::string> ends;
+  for (std::string line; std::getline(lines, line);) ends.push_back(line.substr(0, 14));
+  std::sort(ends.begin(), ends.end());
+  EXPECT_EQ(ends, (std::vector<std::string>{"STRMERL SRV1: ", "STRMERL SRV2: "})) << out;
 }
 
 // The simulated host is found by the workstation side through the hosts file: what the writer

@@ -1,6 +1,7 @@
-// The server registry's dialog texts. 1002 is the host type given to every configured server and
-// fits its 10-byte field; 1001, 1002 and 1003 tell the lines of the server list apart, so none of
-// them holds another.
+// The server registry's dialog texts and the request library's messages. 1002 is the host type
+// given to every configured server and fits its 10-byte field; 1001, 1002 and 1003 tell the lines
+// of the server list apart, so none of them holds another. 2125 carries the request library's
+// internal error reports in its %1.
 
 #include "platform/resource/resource_table.h"
 
@@ -16,6 +17,7 @@ constexpr merl::ResourceText kTexts[] = {
     {1006, "Delete"},
     {1007, "Start"},
     {1008, "Stop"},
+    {2125, "Internal error of the request library: %1"},
 };
 static_assert(merl::resourceTableSorted(kTexts));
 

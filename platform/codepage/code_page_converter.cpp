@@ -178,10 +178,11 @@ class ConverterCache {
   std::map<std::uint64_t, std::unique_ptr<PairConverter>> converters_;
 };
 
-// Destroyed when the library is unloaded or the process ends.
+// Never destroyed: conversions of other threads may still run while the process ends. The
+// libraries built on it are never unloaded, so it is made once per process.
 ConverterCache& cache() {
-  static ConverterCache theCache;
-  return theCache;
+  static auto* theCache = new ConverterCache;
+  return *theCache;
 }
 
 }  // namespace
@@ -202,6 +203,13 @@ ConversionResult convert(std::uint32_t from, std::uint32_t to, const unsigned ch
   converter = cache().find(from, to, code);
   if (!converter) return {code};
   return converter->convert(source, sourceLength, target, targetSize);
+}
+
+int checkPair(std::uint32_t from, std::uint32_t to) {
+  if (from == to) return findCodePage(from) ? CODEPAGE_OK : CODEPAGE_PAIR_NOT_SUPPORTED;
+  int code = CODEPAGE_OK;
+  cache().find(from, to, code);
+  return code;
 }
 
 std::string describeFailure(int code, std::uint32_t from, std::uint32_t to,

@@ -24,6 +24,10 @@ ConversionResult convert(std::uint32_t from, std::uint32_t to, const unsigned ch
                          std::uint32_t sourceLength, unsigned char* target,
                          std::uint32_t targetSize);
 
+// Whether `from` converts to `to`: CODEPAGE_OK, CODEPAGE_PAIR_NOT_SUPPORTED for an unknown code
+// page, CODEPAGE_NO_TABLE for two known pages without a conversion. Not affected by forceResult.
+int checkPair(std::uint32_t from, std::uint32_t to);
+
 // A one-line description of a failed conversion, for error texts.
 std::string describeFailure(int code, std::uint32_t from, std::uint32_t to,
                             const ConversionResult& result);

@@ -9,20 +9,20 @@ namespace {
 
 // Sorted by number.
 constexpr CodePage kCodePages[] = {
-    {37, "CP037", true},       {273, "CP273", true},   {277, "IBM277", true},
-    {278, "CP278", true},      {280, "CP280", true},   {284, "CP284", true},
-    {285, "CP285", true},      {297, "CP297", true},   {420, "CP420", true},
-    {424, "CP424", true},      {437, "CP437", true},   {500, "CP500", true},
-    {819, "CP819", true},      {850, "CP850", true},   {852, "CP852", true},
-    {871, "CP871", true},      {875, "CP875", true},   {930, "CP930", false},
-    {932, "CP932", false},     {936, "CP936", false},  {939, "CP939", false},
-    {949, "CP949", false},     {950, "CP950", false},  {1025, "CP1025", true},
-    {1026, "CP1026", true},    {1047, "CP1047", true}, {1140, "CP1140", true},
-    {1141, "CP1141", true},    {1142, "CP1142", true}, {1143, "CP1143", true},
-    {1144, "CP1144", true},    {1145, "CP1145", true}, {1146, "CP1146", true},
-    {1147, "CP1147", true},    {1148, "CP1148", true}, {1149, "CP1149", true},
-    {1200, "UTF-16BE", false}, {1208, "UTF-8", false}, {1250, "CP1250", true},
-    {1251, "CP1251", true},    {1252, "CP1252", true},
+    {37, "CP037", true, false},       {273, "CP273", true, false},   {277, "IBM277", true, false},
+    {278, "CP278", true, false},      {280, "CP280", true, false},   {284, "CP284", true, false},
+    {285, "CP285", true, false},      {297, "CP297", true, false},   {420, "CP420", true, false},
+    {424, "CP424", true, false},      {437, "CP437", true, false},   {500, "CP500", true, false},
+    {819, "CP819", true, false},      {850, "CP850", true, false},   {852, "CP852", true, false},
+    {871, "CP871", true, false},      {875, "CP875", true, false},   {930, "CP930", false, true},
+    {932, "CP932", false, false},     {936, "CP936", false, false},  {939, "CP939", false, true},
+    {949, "CP949", false, false},     {950, "CP950", false, false},  {1025, "CP1025", true, false},
+    {1026, "CP1026", true, false},    {1047, "CP1047", true, false}, {1140, "CP1140", true, false},
+    {1141, "CP1141", true, false},    {1142, "CP1142", true, false}, {1143, "CP1143", true, false},
+    {1144, "CP1144", true, false},    {1145, "CP1145", true, false}, {1146, "CP1146", true, false},
+    {1147, "CP1147", true, false},    {1148, "CP1148", true, false}, {1149, "CP1149", true, false},
+    {1200, "UTF-16BE", false, false}, {1208, "UTF-8", false, false}, {1250, "CP1250", true, false},
+    {1251, "CP1251", true, false},    {1252, "CP1252", true, false},
 };
 
 struct CcsidAlias {

@@ -11,6 +11,8 @@ struct CodePage {
   std::uint32_t number;
   const char* iconvName;  // the name glibc's iconv knows it by
   bool singleByte;        // one byte per character in every state
+  bool shifted;           // a mixed host page: shift-out 0x0E and shift-in 0x0F open and
+                          // close its double-byte runs
 };
 
 // Every known code page, sorted by number.

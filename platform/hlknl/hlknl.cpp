@@ -7,16 +7,27 @@
 #include "platform/codepage/code_page_converter.h"
 #include "platform/codepage/code_page_table.h"
 #include "platform/codepage/codepage_results.h"
+#include "platform/hlknl/hlknl_failure.h"
 #include "platform/hlksv/hlk_err_record.h"
 
-namespace {
+namespace merl::hlknl {
 
 int fail(HLK_ERR_HANDLE err, int code, const char* id, const std::string& text) {
   if (err) err->text = std::string(id) + ": " + text;
   return code;
 }
 
-}  // namespace
+int failConversion(HLK_ERR_HANDLE err, std::uint32_t from, std::uint32_t to,
+                   const codepage::ConversionResult& result) {
+  char id[16];
+  std::snprintf(id, sizeof id, "HLKNL%04d", result.code % 1000);
+  return fail(err, result.code, id, codepage::describeFailure(result.code, from, to, result));
+}
+
+}  // namespace merl::hlknl
+
+using merl::hlknl::fail;
+using merl::hlknl::failConversion;
 
 int hlkNL_GetANSICodePage(uint32_t* codePage, HLK_ERR_HANDLE err) {
   if (!codePage) return fail(err, CODEPAGE_REQUEST_REJECTED, "HLKNL0008", "No result pointer.");
@@ -26,6 +37,10 @@ int hlkNL_GetANSICodePage(uint32_t* codePage, HLK_ERR_HANDLE err) {
                 "MERL_ANSI_CODEPAGE does not hold a code page number.");
   *codePage = configured ? *configured : merl::kDefaultAnsiCodePage;
   return CODEPAGE_OK;
+}
+
+int hlkNL_GetCodePage(uint32_t* codePage, HLK_ERR_HANDLE err) {
+  return hlkNL_GetANSICodePage(codePage, err);
 }
 
 int hlkNL_CCSIDToCodePage(uint32_t ccsid, uint32_t* codePage, HLK_ERR_HANDLE err) {
@@ -48,13 +63,8 @@ int hlkNL_ConvertCodePages(uint32_t sourceCodePage, uint32_t targetCodePage, uin
       sourceCodePage, targetCodePage, source, sourceLength, target, targetSize);
   *sourceUsed = result.sourceUsed;
   *targetUsed = result.targetUsed;
-  if (result.code != CODEPAGE_OK) {
-    char id[16];
-    std::snprintf(id, sizeof id, "HLKNL%04d", result.code % 1000);
-    return fail(
-        err, result.code, id,
-        merl::codepage::describeFailure(result.code, sourceCodePage, targetCodePage, result));
-  }
+  if (result.code != CODEPAGE_OK)
+    return failConversion(err, sourceCodePage, targetCodePage, result);
   *resultLength = result.targetUsed;
   return CODEPAGE_OK;
 }

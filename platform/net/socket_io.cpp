@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "platform/base/wait_time.h"
 #include "platform/net/hosts_file.h"
 
 namespace merl::net {
@@ -50,16 +51,15 @@ using Clock = std::chrono::steady_clock;
 NetError waitFor(int socket, short events, int waitMs) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
   for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const int left = millisecondsUntil(deadline);
     pollfd entry{socket, events, 0};
-    const int ready = ::poll(&entry, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+    const int ready = ::poll(&entry, 1, left);
     if (ready > 0) {
       if (entry.revents & POLLNVAL) return NetError::kInvalid;
       return NetError::kOk;  // errors and hang-ups are reported by the call that follows
     }
-    if (ready == 0) return NetError::kTimedOut;
-    if (errno != EINTR) return fromErrno(errno);
+    if (ready == 0 && left == 0) return NetError::kTimedOut;
+    if (ready < 0 && errno != EINTR) return fromErrno(errno);
   }
 }
 

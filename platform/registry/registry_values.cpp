@@ -1,16 +1,15 @@
 #include "platform/registry/registry_values.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <thread>
 #include <vector>
 
+#include "platform/base/file_lock.h"
 #include "platform/base/i_exception.h"
 #include "platform/base/merl_home.h"
 
@@ -162,15 +161,9 @@ void writeValue(std::string_view keyPath, std::string_view valueName, std::strin
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
   const auto lockFile = file.parent_path() / "registry.lock";
-  Fd lock(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-  if (lock.get() < 0) writeFailed(lockFile, "open");
-  // Bounded wait for the lock: another writer holds it only for the moment of a rewrite.
-  const auto deadline = std::chrono::steady_clock::now() + kLockTimeout;
-  while (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK && errno != EINTR) writeFailed(lockFile, "lock");
-    if (std::chrono::steady_clock::now() > deadline) writeFailed(lockFile, "lock (timed out)");
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  const FileLock lock(lockFile, kLockTimeout);
+  if (!lock.locked())
+    throw located(IException("cannot lock " + lockFile.string() + ": " + lock.error().message()));
 
   // A file that exists but cannot be read (too large, no permission) is not replaced: its
   // values would be lost.

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/wait_time.h"
 #include "platform/window_message/unique_fd.h"
 #include "platform/window_message/window_message_wire.h"
 #include "platform/window_message/window_registry.h"
@@ -226,19 +227,12 @@ bool MessageWindow::processMessages(std::chrono::milliseconds timeout) {
     }
     if (handledAny) return true;
 
-    auto now = Clock::now();
-    if (!forever && now >= deadline) return true;
+    if (!forever && Clock::now() >= deadline) return true;
+    int waitMs = forever ? -1 : millisecondsUntil(deadline, 24 * 60 * 60 * 1000);
     // While connections wait for their record, wake now and then to drop the silent ones.
-    auto wait = forever ? std::chrono::milliseconds(-1)
-                        : std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
-    if (!s.pending.empty() && (wait.count() < 0 || wait > std::chrono::milliseconds(100))) {
-      wait = std::chrono::milliseconds(100);
-    }
+    if (!s.pending.empty() && (waitMs < 0 || waitMs > 100)) waitMs = 100;
     std::vector<pollfd> fds{{s.listenFd.get(), POLLIN, 0}, {s.wakeFd.get(), POLLIN, 0}};
     for (const auto& p : s.pending) fds.push_back({p.fd.get(), POLLIN, 0});
-    int waitMs = wait.count() < 0 ? -1
-                                  : static_cast<int>(std::min<std::chrono::milliseconds::rep>(
-                                        wait.count(), 24 * 60 * 60 * 1000));
     if (::poll(fds.data(), fds.size(), waitMs) < 0 && errno != EINTR) {
       throw std::system_error(errno, std::system_category(), "poll of a message window");
     }

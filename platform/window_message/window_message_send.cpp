@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "platform/base/wait_time.h"
 #include "platform/window_message/message_window.h"
 #include "platform/window_message/unique_fd.h"
 #include "platform/window_message/window_message_wire.h"
@@ -73,10 +74,9 @@ std::error_code sendWindowMessage(std::uint32_t handle, const WindowMessage& mes
   if (auto ec = deliver(fd, window_wire::Delivery::kSend, message)) return ec;
 
   for (;;) {
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return sysError(ETIMEDOUT);
+    const int waitMs = millisecondsUntil(deadline, 60000);
+    if (waitMs == 0) return sysError(ETIMEDOUT);
     pollfd p{fd.get(), POLLIN, 0};
-    int waitMs = static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 60000));
     int ready = ::poll(&p, 1, waitMs);
     if (ready < 0 && errno != EINTR) return sysError(errno);
     if (ready <= 0) continue;

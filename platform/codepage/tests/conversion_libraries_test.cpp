@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/base/load_by_name.h"
 #include "platform/base/merl_home.h"
 #include "platform/codepage/codepage_results.h"
 #include "platform/gwqccpxl/gwqccpxl.h"
 #include "platform/hlknl/hlknl.h"
+#include "platform/testing/text_pieces.h"
 
 namespace {
 
@@ -84,29 +86,76 @@ TEST_F(Libraries, ResultCodes) {
     uint32_t size;
     int code;
     uint32_t sourceUsed, targetUsed;
-    std::string text;     // on success
-    const char* errText;  // the start of HLKNL's text on failure
+    std::string text;                  // on success
+    std::vector<std::string> errText;  // on failure: HLKNL's message id, then inserts
   };
   const Case cases[] = {
-      {"table pair", 1252, 37, "AB1", 7, CODEPAGE_OK, 3, 3, "\xc1\xc2\xf1", nullptr},
-      {"iconv pair", 932, 930, "\x82\xa0", 5, CODEPAGE_OK, 2, 4, "\x0e\x44\x81\x0f", nullptr},
-      {"same page", 37, 37, "\xc1", 1, CODEPAGE_OK, 1, 1, "\xc1", nullptr},
-      {"empty", 1252, 37, "", 0, CODEPAGE_OK, 0, 0, "", nullptr},
-      {"undefined byte", 1252, 37,
+      {"table pair", 1252, 37, "AB1", 7, CODEPAGE_OK, 3, 3, "\xc1\xc2\xf1", {}},
+      {"iconv pair", 932, 930, "\x82\xa0", 5, CODEPAGE_OK, 2, 4, "\x0e\x44\x81\x0f", {}},
+      {"same page", 37, 37, "\xc1", 1, CODEPAGE_OK, 1, 1, "\xc1", {}},
+      {"empty", 1252, 37, "", 0, CODEPAGE_OK, 0, 0, "", {}},
+      {"undefined byte",
+       1252,
+       37,
        "A\x81"
        "B",
-       9, CODEPAGE_INVALID_INPUT, 1, 1, "",
-       "HLKNL0006: Conversion from code page 1252 to 37 stopped at source byte 1"},
-      {"no target character", 37, 437, "\xc1\x9f", 9, CODEPAGE_INVALID_INPUT, 1, 1, "",
-       "HLKNL0006"},
-      {"cut double byte", 932, 930, "A\x82", 9, CODEPAGE_INVALID_INPUT, 1, 1, "", "HLKNL0006"},
-      {"table target small", 1252, 37, "ABC", 2, CODEPAGE_TARGET_TOO_SMALL, 2, 2, "", "HLKNL0014"},
-      {"shift-in does not fit", 932, 930, "\x82\xa0", 3, CODEPAGE_TARGET_TOO_SMALL, 2, 3, "",
-       "HLKNL0014"},
-      {"unknown page", 1252, 12345, "A", 9, CODEPAGE_PAIR_NOT_SUPPORTED, 0, 0, "",
-       "HLKNL0101: Conversion from code page 1252 to 12345 is not supported."},
-      {"unknown same page", 12345, 12345, "A", 9, CODEPAGE_PAIR_NOT_SUPPORTED, 0, 0, "",
-       "HLKNL0101"},
+       9,
+       CODEPAGE_INVALID_INPUT,
+       1,
+       1,
+       "",
+       {"HLKNL0006", "1252", "37", "1"}},
+      {"no target character",
+       37,
+       437,
+       "\xc1\x9f",
+       9,
+       CODEPAGE_INVALID_INPUT,
+       1,
+       1,
+       "",
+       {"HLKNL0006"}},
+      {"cut double byte", 932, 930, "A\x82", 9, CODEPAGE_INVALID_INPUT, 1, 1, "", {"HLKNL0006"}},
+      {"table target small",
+       1252,
+       37,
+       "ABC",
+       2,
+       CODEPAGE_TARGET_TOO_SMALL,
+       2,
+       2,
+       "",
+       {"HLKNL0014"}},
+      {"shift-in does not fit",
+       932,
+       930,
+       "\x82\xa0",
+       3,
+       CODEPAGE_TARGET_TOO_SMALL,
+       2,
+       3,
+       "",
+       {"HLKNL0014"}},
+      {"unknown page",
+       1252,
+       12345,
+       "A",
+       9,
+       CODEPAGE_PAIR_NOT_SUPPORTED,
+       0,
+       0,
+       "",
+       {"HLKNL0101", "1252", "12345"}},
+      {"unknown same page",
+       12345,
+       12345,
+       "A",
+       9,
+       CODEPAGE_PAIR_NOT_SUPPORTED,
+       0,
+       0,
+       "",
+       {"HLKNL0101"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -118,8 +167,9 @@ TEST_F(Libraries, ResultCodes) {
       EXPECT_EQ(o.targetUsed, c.targetUsed);
       EXPECT_EQ(o.text, c.text);
       if (hlk) {
-        if (c.errText) {
-          EXPECT_EQ(o.errText.rfind(c.errText, 0), 0u) << o.errText;
+        if (!c.errText.empty()) {
+          EXPECT_EQ(o.errText.rfind(c.errText.front(), 0), 0u) << o.errText;
+          EXPECT_TRUE(merl::testing::holdsInOrder(o.errText, c.errText)) << o.errText;
         } else {
           EXPECT_EQ(o.errText, "");
         }
@@ -174,12 +224,104 @@ TEST_F(Libraries, ErrorTextIsCutToTheBufferButReportsItsLength) {
   EXPECT_NE(text(handle, buffer, sizeof buffer, &length), 0) << "no text yet";
   uint32_t codePage = 0;
   EXPECT_NE(page(99999, &codePage, handle), 0);
+  char whole[200] = {};
+  uint32_t wholeLength = 0;
+  ASSERT_EQ(text(handle, whole, sizeof whole, &wholeLength), 0);
+  const std::string expected(whole, wholeLength);
+  EXPECT_TRUE(merl::testing::holdsInOrder(expected, {"HLKNL0202", "99999"})) << expected;
   ASSERT_EQ(text(handle, buffer, 5, &length), 0);
-  const std::string expected = "HLKNL0202: CCSID 99999 has no code page.";
   EXPECT_EQ(length, expected.size());
   EXPECT_EQ(std::string(buffer, 5), expected.substr(0, 5));
   EXPECT_EQ(buffer[5], '\0') << "nothing written past the size given";
   remove(handle);
+}
+
+TEST_F(Libraries, ConvertersHonourShiftHandling) {
+  auto create = nl_.function<decltype(&hlkNL_CreateConverter)>("hlkNL_CreateConverter");
+  auto convert = nl_.function<decltype(&hlkNL_Convert)>("hlkNL_Convert");
+  auto remove = nl_.function<decltype(&hlkNL_DeleteConverter)>("hlkNL_DeleteConverter");
+  struct Case {
+    const char* what;
+    uint32_t from, to;
+    int shifts;
+    std::string source;
+    uint32_t room;
+    int code;
+    std::string text;  // the bytes written: all on success, those before the failure otherwise
+    uint32_t errors, firstError;
+  };
+  const Case cases[] = {
+      {"consumed towards the workstation", 930, 932, 1, "\xC1\x0E\x44\x81\x0F\xC2", 9, CODEPAGE_OK,
+       "A\x82\xa0"
+       "B",
+       0, 0},
+      {"supplied towards the host", 932, 930, 1,
+       "A\x82\xa0"
+       "B",
+       9, CODEPAGE_OK, "\xC1\x0E\x44\x81\x0F\xC2", 0, 0},
+      {"off: a shift-out in the source", 930, 932, 0, "\xC1\x0E\x44\x81\x0F", 9,
+       CODEPAGE_INVALID_INPUT, "A", 1, 1},
+      {"off: a character that needs one", 932, 930, 0, "AB\x82\xa0", 9, CODEPAGE_INVALID_INPUT,
+       "\xC1\xC2", 1, 2},
+      {"off: single-byte host text", 932, 930, 0, "AB", 9, CODEPAGE_OK, "\xC1\xC2", 0, 0},
+      {"single-byte pages convert alike", 37, 1252, 0, "\xC1\x0E", 9, CODEPAGE_OK, "A\x0E", 0, 0},
+      {"a byte without conversion", 1252, 37, 1, "A\x81", 9, CODEPAGE_INVALID_INPUT, "\xC1", 1, 1},
+      {"no room", 1252, 37, 1, "ABC", 2, CODEPAGE_TARGET_TOO_SMALL, "\xC1\xC2", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HLKNL_CONVERTER converter = nullptr;
+    ASSERT_EQ(create(c.from, c.to, &converter, nullptr, c.shifts, 0, nullptr), 0);
+    std::string target(c.room, '\0');
+    uint32_t errors = 9, firstError = 9, length = 99;
+    EXPECT_EQ(convert(converter, static_cast<uint32_t>(c.source.size()), c.room,
+                      reinterpret_cast<const unsigned char*>(c.source.data()),
+                      reinterpret_cast<unsigned char*>(target.data()), &errors, &firstError,
+                      &length, nullptr),
+              c.code);
+    EXPECT_EQ(target.substr(0, length), c.text);
+    EXPECT_EQ(errors, c.errors);
+    EXPECT_EQ(firstError, c.firstError);
+    EXPECT_EQ(remove(converter, nullptr), 0);
+  }
+}
+
+TEST_F(Libraries, ConverterPadsTheRoomAfterTheText) {
+  auto create = nl_.function<decltype(&hlkNL_CreateConverter)>("hlkNL_CreateConverter");
+  auto convert = nl_.function<decltype(&hlkNL_Convert)>("hlkNL_Convert");
+  auto remove = nl_.function<decltype(&hlkNL_DeleteConverter)>("hlkNL_DeleteConverter");
+  HLKNL_CONVERTER converter = nullptr;
+  const unsigned char pad[] = {'-', '='};
+  ASSERT_EQ(create(37, 1252, &converter, nullptr, 0, 2, pad), 0);
+  unsigned char target[6] = {'x', 'x', 'x', 'x', 'x', 'x'};
+  const unsigned char source[] = {0xC1};
+  uint32_t errors = 0, firstError = 0, length = 0;
+  ASSERT_EQ(convert(converter, 1, 6, source, target, &errors, &firstError, &length, nullptr), 0);
+  EXPECT_EQ(length, 1u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(target), 6), "A-=-=x") << "whole pads only";
+  remove(converter, nullptr);
+}
+
+TEST_F(Libraries, ConverterOfAnUnknownPairIsRefused) {
+  auto create = nl_.function<decltype(&hlkNL_CreateConverter)>("hlkNL_CreateConverter");
+  auto convert = nl_.function<decltype(&hlkNL_Convert)>("hlkNL_Convert");
+  auto remove = nl_.function<decltype(&hlkNL_DeleteConverter)>("hlkNL_DeleteConverter");
+  HLKNL_CONVERTER converter = reinterpret_cast<HLKNL_CONVERTER>(&converter);
+  EXPECT_EQ(create(1252, 12345, &converter, nullptr, 1, 0, nullptr), CODEPAGE_PAIR_NOT_SUPPORTED);
+  EXPECT_EQ(converter, nullptr);
+  uint32_t a = 0, b = 0, n = 0;
+  unsigned char target[1];
+  EXPECT_EQ(convert(nullptr, 0, 1, target, target, &a, &b, &n, nullptr), CODEPAGE_REQUEST_REJECTED);
+  EXPECT_EQ(remove(nullptr, nullptr), CODEPAGE_REQUEST_REJECTED);
+}
+
+TEST_F(Libraries, CurrentCodePageIsTheWorkstationCodePage) {
+  auto current = nl_.function<decltype(&hlkNL_GetCodePage)>("hlkNL_GetCodePage");
+  uint32_t page = 0;
+  setenv("MERL_ANSI_CODEPAGE", "850", 1);
+  EXPECT_EQ(current(&page, nullptr), 0);
+  unsetenv("MERL_ANSI_CODEPAGE");
+  EXPECT_EQ(page, 850u);
 }
 
 }  // namespace

@@ -65,4 +65,20 @@ TEST(SocketIo, ReadsAndWritesWithinTheirBounds) {
             NetError::kPeerClosed);
 }
 
+// Bounds that are not whole milliseconds away by the time the wait starts: each wait must last
+// its whole bound all the same.
+TEST(SocketIo, AWaitNeverEndsBeforeItsBound) {
+  LoopbackPair pair;
+  for (int bound : {1, 2, 5, 20}) {
+    for (int i = 0; i < 10; ++i) {
+      unsigned char byte = 0;
+      std::size_t got = 0;
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_EQ(merl::net::readSome(pair.server, &byte, 1, bound, &got), NetError::kTimedOut);
+      EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(bound))
+          << bound;
+    }
+  }
+}
+
 }  // namespace

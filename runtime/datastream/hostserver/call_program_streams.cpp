@@ -18,7 +18,8 @@ constexpr U4 kFixedCallLength = 43;
 constexpr std::size_t kNameLength = 10;
 
 void writeParameter(WireWriter& out, U4 length, U2 usage, std::string_view value) {
-  out.itemHead(static_cast<U4>(kParameterItemHead + value.size()), kCpParameter);
+  auto ll = out.beginLength32();
+  out.u2(kCpParameter);
   out.u4(length);
   out.u2(usage);
   out.bytes(value.data(), value.size());

@@ -71,7 +71,8 @@ void RetrieveConversionTableRequest::composeBody(WireWriter& out) const {
   out.u4(targetCcsid_);
   out.u2(1);
   out.u2(1);
-  out.itemHead(262, 0x0004);
+  auto ll = out.beginLength32();
+  out.u2(0x0004);
   for (unsigned value = 0; value < 256; ++value) out.u1(static_cast<U1>(value));
 }
 

@@ -1,10 +1,14 @@
 #include "runtime/datastream/hostserver/host_server_header.h"
 
 #include "platform/base/byte_order.h"
-#include "runtime/datastream/hostserver/wire_writer.h"
 
 void HostServerHeader::compose(unsigned char* buffer, U4& pos) const {
-  WireWriter out(buffer + pos);
+  WireWriter out(std::span(buffer + pos, getLength()));
+  write(out);
+  pos += getLength();
+}
+
+void HostServerHeader::write(WireWriter& out) const {
   out.u4(totalLength_);
   out.u2(headerId_);
   out.u2(serverId_);
@@ -12,7 +16,6 @@ void HostServerHeader::compose(unsigned char* buffer, U4& pos) const {
   out.u4(correlationId_);
   out.u2(templateLength_);
   out.u2(requestId_);
-  pos += getLength();
 }
 
 void HostServerHeader::decompose(DsBytes data, U4& pos) {

@@ -8,6 +8,7 @@
 // Big-endian on the wire.
 
 #include "runtime/datastream/ds_item.h"
+#include "runtime/datastream/wire_writer.h"
 
 namespace hostserver {
 
@@ -56,6 +57,8 @@ class HostServerHeader : public DsItem {
         requestId_(requestId) {}
 
   void compose(unsigned char* buffer, U4& pos) const override;
+  // Writes the 20 bytes.
+  void write(WireWriter& out) const;
   // Reads the 20 bytes at data[pos]; the decode error when fewer were received.
   void decompose(DsBytes data, U4& pos) override;
   U4 getLength() const override { return hostserver::kHeaderLength; }

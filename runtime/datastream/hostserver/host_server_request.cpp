@@ -1,6 +1,5 @@
 #include "runtime/datastream/hostserver/host_server_request.h"
 
-#include <cassert>
 #include <string>
 
 #include "platform/base/byte_order.h"
@@ -8,15 +7,11 @@
 #include "runtime/datastream/hostserver/host_text.h"
 
 void HostServerRequest::compose(unsigned char* buffer, U4& pos) const {
-  // The body first: a request whose body length is computed while writing (a program call) gets
-  // its header from what was written.
-  WireWriter body(buffer + pos + hostserver::kHeaderLength);
-  composeBody(body);
-  const U4 total = static_cast<U4>(hostserver::kHeaderLength + body.written());
-  assert(total == length_ && "a request's getLength() must agree with what it composes");
-  U4 headerPos = pos;
-  HostServerHeader(total, serverId_, templateLength(total), requestId_).compose(buffer, headerPos);
-  pos += total;
+  WireWriter out(std::span(buffer + pos, length_));
+  HostServerHeader(length_, serverId_, templateLength(length_), requestId_).write(out);
+  composeBody(out);
+  out.finish();
+  pos += length_;
 }
 
 U2 WorkstationCcsidRequest::workstationCcsid() const {

@@ -2,8 +2,10 @@
 // Bases of the host-server requests and replies.
 //
 // A request is the 20-byte header followed by a body that each class writes. Its getLength() is
-// known at construction; compose() writes the body, then the header with the length actually
-// written, and advances pos by that length. decompose() is the DsItem default.
+// known at construction, and the caller's buffer holds that many bytes from pos: compose() writes
+// the header and the body into exactly those bytes and advances pos by them. A body that writes
+// more or less is WireEncodeError, never a write past the buffer. decompose() is the DsItem
+// default.
 //
 // A reply reads a received record. Every read is bounded by the record: the total length in the
 // header must be at least 20 and no more than was received, and a field beyond it is the decode
@@ -13,7 +15,7 @@
 
 #include "runtime/datastream/ds_item.h"
 #include "runtime/datastream/hostserver/host_server_header.h"
-#include "runtime/datastream/hostserver/wire_writer.h"
+#include "runtime/datastream/wire_writer.h"
 
 class HostServerRequest : public DsItem {
  public:

@@ -56,7 +56,8 @@ RunCommandRequest::RunCommandRequest(const char* command, U4 length)
 
 void RunCommandRequest::composeBody(WireWriter& out) const {
   out.u1(0);
-  out.itemHead(static_cast<U4>(command_.size() + 6), 0x1101);
+  auto ll = out.beginLength32();
+  out.u2(0x1101);
   out.bytes(command_.data(), command_.size());
 }
 

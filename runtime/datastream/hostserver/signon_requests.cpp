@@ -33,9 +33,13 @@ StartServerRequest::~StartServerRequest() { secureWipe(substitute_.data(), subst
 void StartServerRequest::composeBody(WireWriter& out) const {
   out.u1(1);
   out.u1(1);
-  out.itemHead(16, kCpUserId);
-  out.bytes(userId_.data(), userId_.size());
-  out.itemHead(14, kCpPassword);
+  {
+    auto ll = out.beginLength32();
+    out.u2(kCpUserId);
+    out.bytes(userId_.data(), userId_.size());
+  }
+  auto ll = out.beginLength32();
+  out.u2(kCpPassword);
   out.bytes(substitute_.data(), substitute_.size());
 }
 
@@ -43,9 +47,13 @@ SignonExchangeAttributesRequest::SignonExchangeAttributesRequest()
     : HostServerRequest(kSignonServer, kSignonExchangeAttributes, 38) {}
 
 void SignonExchangeAttributesRequest::composeBody(WireWriter& out) const {
-  out.itemHead(10, 0x1101);
-  out.u4(1);
-  out.itemHead(8, 0x1102);
+  {
+    auto ll = out.beginLength32();
+    out.u2(0x1101);
+    out.u4(1);
+  }
+  auto ll = out.beginLength32();
+  out.u2(0x1102);
   out.u2(0);
 }
 
@@ -67,7 +75,8 @@ void ChangePasswordRequest::composeBody(WireWriter& out) const {
   static constexpr U2 kCodePoints[] = {kCpUserId, kCpPassword, kCpNewPassword};
   out.u1(0);
   for (std::size_t i = 0; i < fields_.size(); ++i) {
-    out.itemHead(16, kCodePoints[i]);
+    auto ll = out.beginLength32();
+    out.u2(kCodePoints[i]);
     out.bytes(fields_[i].data(), fields_[i].size());
   }
 }

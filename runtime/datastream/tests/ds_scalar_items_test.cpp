@@ -1,9 +1,10 @@
+#include "runtime/datastream/ds_scalar_items.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
-#include "runtime/datastream/ds_scalar_items.h"
 #include "runtime/host/frame/wvcc_exceptions.h"
 #include "runtime/testing/error_log_file.h"
 
@@ -62,9 +63,9 @@ TEST(DsScalarItems, ReadPastTheEndIsTheDecodeError) {
     } catch (const WvccCommException& e) {
       EXPECT_EQ(e.errorId(), 5u);
       EXPECT_EQ(pos, c.pos) << "position moved on a failed read";
+      EXPECT_GE(wvcc::testing::errorLogCount(e.text()), 1) << "logged";
     }
   }
-  EXPECT_GE(wvcc::testing::errorLogCount("Malformed data received"), 4);
 }
 
 TEST(DsScalarItems, MasksAndComparisons) {
@@ -101,8 +102,8 @@ TEST(DsItemDefaults, LogMessage128WithTheOperationAndDoNothing) {
   bare.decompose(DsBytes(buffer), pos);
   EXPECT_EQ(pos, 3u);
   EXPECT_EQ(bare.clone(), nullptr);
-  for (const char* op : {"DsItem::getLength()", "DsItem::compose()", "DsItem::decompose()",
-                         "DsItem::clone()"})
+  for (const char* op :
+       {"DsItem::getLength()", "DsItem::compose()", "DsItem::decompose()", "DsItem::clone()"})
     EXPECT_EQ(wvcc::testing::errorLogCount(op), 1) << op;
 }
 

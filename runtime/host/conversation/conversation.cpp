@@ -28,6 +28,8 @@ constexpr unsigned long kSenseMessage = 127;
 constexpr std::uint32_t kAppcWaitMs = 600000;
 // A receive that the library asks to repeat (code 12) is repeated at most this often.
 constexpr int kMaxAppcRetries = 3;
+// Reads of one record at most: a record of 32 MiB in reads of the largest buffer.
+constexpr int kMaxRecordReads = 1024;
 
 class ActiveScope;
 
@@ -256,20 +258,23 @@ int Conversation::receiveAppc(DsItem& reply) {
     int code = appc.readConv(appcConversationId, receiveBuffer, receiveCapacity, 2, &got, &status,
                              &requestToSend);
     receivedLength = got;
-    while (code == merl::appc::kMoreData) {
+    bool tooLong = false;
+    for (int reads = 1; code == merl::appc::kMoreData; ++reads) {
+      if (reads == kMaxRecordReads) {
+        // A record that never ends would hold the caller for ever. The conversation stands in
+        // the middle of it and cannot go on: it is ended.
+        forgetReceived();
+        appc.termConv(appcConversationId);
+        logMessage(kTooLongMessage);
+        return kTooLong;
+      }
       if (receivedLength == receiveCapacity) {
         if (receiveCapacity == kMaxItemLength) {
           // The record does not fit even the largest buffer: its rest is read and dropped, so
           // that the conversation stays usable for the next reply.
-          do {
-            code = appc.readConv(appcConversationId, receiveBuffer, receiveCapacity, 2, &got,
-                                 &status, &requestToSend);
-          } while (code == merl::appc::kMoreData);
-          forgetReceived();
-          logMessage(kTooLongMessage);
-          return kTooLong;
-        }
-        if (!growReceiveBuffer()) {
+          tooLong = true;
+          receivedLength = 0;
+        } else if (!growReceiveBuffer()) {
           forgetReceived();
           return kNoBuffer;
         }
@@ -277,6 +282,11 @@ int Conversation::receiveAppc(DsItem& reply) {
       code = appc.readConv(appcConversationId, receiveBuffer + receivedLength,
                            receiveCapacity - receivedLength, 2, &got, &status, &requestToSend);
       receivedLength += got;
+    }
+    if (tooLong) {
+      forgetReceived();
+      logMessage(kTooLongMessage);
+      return kTooLong;
     }
     if (code == merl::appc::kRetry && retries < kMaxAppcRetries) {
       logCode(code, false);

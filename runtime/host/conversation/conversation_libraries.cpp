@@ -25,9 +25,18 @@ struct Binding {
   bool bound = false;
 };
 
-std::mutex bindingLock;  // guards both bindings
-Binding<TcpLibrary> tcpBinding{"GWQCTCP9", nullptr};
-Binding<AppcLibrary> appcBinding{"GWQCVCC9", nullptr};
+// Both bindings. Never destroyed: conversations of other threads may still run while the
+// process ends.
+struct Bindings {
+  std::mutex lock;  // guards both bindings
+  Binding<TcpLibrary> tcp{"GWQCTCP9", nullptr};
+  Binding<AppcLibrary> appc{"GWQCVCC9", nullptr};
+};
+
+Bindings& bindings() {
+  static auto* all = new Bindings;
+  return *all;
+}
 
 template <class Fn>
 EntryPoint entry(const char* name, Fn& slot) {
@@ -66,7 +75,7 @@ std::vector<EntryPoint> entryPoints(AppcLibrary& e) {
 
 template <class Entries>
 const Entries& bind(Binding<Entries>& binding) {
-  std::lock_guard guard(bindingLock);
+  std::lock_guard guard(bindings().lock);
   if (binding.bound) return binding.entries;
   auto library = std::make_unique<merl::LoadedLibrary>(binding.name);
   if (!library->loaded()) throwNotLoaded(binding.name);
@@ -84,28 +93,28 @@ const Entries& bind(Binding<Entries>& binding) {
 
 }  // namespace
 
-const TcpLibrary& tcpLibrary() { return bind(tcpBinding); }
+const TcpLibrary& tcpLibrary() { return bind(bindings().tcp); }
 
-const AppcLibrary& appcLibrary() { return bind(appcBinding); }
+const AppcLibrary& appcLibrary() { return bind(bindings().appc); }
 
 bool appcLibraryBound() {
-  std::lock_guard guard(bindingLock);
-  return appcBinding.bound;
+  std::lock_guard guard(bindings().lock);
+  return bindings().appc.bound;
 }
 
 namespace testing {
 
 void setConversationLibrary(bool tcp, const std::string& nameOrPath) {
-  std::lock_guard guard(bindingLock);
+  std::lock_guard guard(bindings().lock);
   auto reset = [&](auto& binding) {
     binding.name = nameOrPath;
     binding.bound = false;
     binding.library.reset();
   };
   if (tcp) {
-    reset(tcpBinding);
+    reset(bindings().tcp);
   } else {
-    reset(appcBinding);
+    reset(bindings().appc);
   }
 }
 

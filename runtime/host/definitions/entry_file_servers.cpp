@@ -140,10 +140,13 @@ bool EntryFileServers::joinNextWord(std::string& candidate) {
   return true;
 }
 
+// Words hold no blanks, so a keyword never spans two joined words, and the parentheses of a
+// candidate are those of its words: each word is looked at once, however many are joined.
+
 std::string EntryFileServers::getNextEntryKeyword() {
   if (!cursorValid()) return std::string(kEndMarker);
   std::string candidate = words_[cursor_];
-  while (!containsEntryKeyword(candidate))
+  while (!containsEntryKeyword(words_[cursor_]))
     if (!joinNextWord(candidate)) return std::string(kEndMarker);
   advance();
   return candidate;
@@ -152,12 +155,14 @@ std::string EntryFileServers::getNextEntryKeyword() {
 std::string EntryFileServers::getNextValueField() {
   if (!cursorValid()) return std::string(kEndMarker);
   std::string candidate = words_[cursor_];
+  std::size_t opened = 0;
+  std::size_t closed = 0;
   for (;;) {
-    if (containsEntryKeyword(candidate)) return std::string(kEndMarker);  // cursor stays on it
-    if (candidate.find(')') != std::string::npos &&
-        std::count(candidate.begin(), candidate.end(), '(') ==
-            std::count(candidate.begin(), candidate.end(), ')'))
-      break;
+    const std::string& word = words_[cursor_];
+    if (containsEntryKeyword(word)) return std::string(kEndMarker);  // cursor stays on it
+    opened += static_cast<std::size_t>(std::count(word.begin(), word.end(), '('));
+    closed += static_cast<std::size_t>(std::count(word.begin(), word.end(), ')'));
+    if (closed > 0 && opened == closed) break;
     if (!joinNextWord(candidate)) return std::string(kEndMarker);
   }
   advance();

@@ -4,7 +4,6 @@
 #include <new>
 #include <utility>
 
-#include "platform/base/merl_home.h"
 #include "runtime/host/ddm/ddm_conversation_pool.h"
 #include "runtime/host/definitions/alias_manager.h"
 #include "runtime/host/definitions/definition_file_save.h"
@@ -38,11 +37,6 @@ T* lazyCreate(std::atomic<T*>& slot, Args&&... args) {
   return object;
 }
 
-template <class T>
-void release(std::atomic<T*>& slot) {
-  delete slot.exchange(nullptr, std::memory_order_acq_rel);
-}
-
 std::atomic<ServerProtocolTable*> theServerProtocolTable{nullptr};
 std::atomic<ReturnCodeMapper*> theReturnCodeMapper{nullptr};
 std::atomic<HostServerConnectionPool*> theHostServerConnectionPool{nullptr};
@@ -54,12 +48,17 @@ std::atomic<AliasManager*> theAliasManager{nullptr};
 std::atomic<int> userCount{0};
 
 // The security manager and the logon-file state it was read from; guarded by creationLock().
+// Never destroyed, like the other singletons.
 struct SecurityManagerSlot {
   std::shared_ptr<SecurityManager> manager;
   wvcc::FileStamp logonFile;
   bool firstCall = true;
 };
-SecurityManagerSlot theSecurityManager;
+
+SecurityManagerSlot& securityManagerSlot() {
+  static auto* slot = new SecurityManagerSlot;
+  return *slot;
+}
 
 // Counts the library itself as a user for as long as it is loaded.
 DdmGlobal libraryUser;
@@ -88,8 +87,8 @@ DdmConversationPool* DdmGlobal::ddmConversationPool() { return lazyCreate(theDdm
 
 std::shared_ptr<SecurityManager> DdmGlobal::securMgr() {
   std::lock_guard guard(creationLock());
-  SecurityManagerSlot& slot = theSecurityManager;
-  const wvcc::FileStamp now = wvcc::FileStamp::of(merl::nvkcomDir() / "GWQCSEC.TXT");
+  SecurityManagerSlot& slot = securityManagerSlot();
+  const wvcc::FileStamp now = wvcc::FileStamp::of(wvcc::logonFilePath());
   bool changed = false;
   if (slot.firstCall) {
     // A missing file is recorded as such, so that its first appearance counts as a change.
@@ -114,21 +113,15 @@ DdmGlobal::DdmGlobal() { initCounter(); }
 void DdmGlobal::initCounter() { userCount.fetch_add(1); }
 
 DdmGlobal::~DdmGlobal() {
-  if (userCount.fetch_sub(1) == 1) releaseAll();
+  if (userCount.fetch_sub(1) == 1) endAll();
 }
 
-void DdmGlobal::releaseAll() {
-  std::lock_guard guard(creationLock());
-  // Deletion order: server protocol table, return-code mapper, host-server connection pool, DDM
-  // conversation pool, ROC connection table, translation manager, alias manager, security
-  // manager, and the error log last, so that its closing line follows what the others log.
-  release(theServerProtocolTable);
-  release(theReturnCodeMapper);
-  release(theHostServerConnectionPool);  // what its exit routine left
-  release(theDdmConversationPool);       // likewise
-  release(theRocConnectionTable);
-  release(theTranslationManager);
-  release(theAliasManager);
-  theSecurityManager.manager.reset();
-  release(theErrorLog);
+void DdmGlobal::endAll() {
+  // Nothing is deleted: threads the program did not end may still convert, log or sign on while
+  // static termination runs. The connections end their host sessions (what the exit routine
+  // left), and the error log's closing line follows what they log.
+  if (HostServerConnectionPool* pool = theHostServerConnectionPool.load()) pool->shutdown();
+  if (DdmConversationPool* pool = theDdmConversationPool.load()) pool->shutdown();
+  if (RocConnectionTable* table = theRocConnectionTable.load()) table->shutdown();
+  if (ErrorLog* log = theErrorLog.load()) log->end();
 }

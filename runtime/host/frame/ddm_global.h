@@ -2,8 +2,10 @@
 // The run-time library's process-wide singletons.
 //
 // Each accessor creates its object on first use and returns the same object afterwards; creation
-// is thread-safe. A failed creation returns null. The singletons are deleted together, in a fixed
-// order with the error log last, when the library's last user goes (static termination).
+// is thread-safe. A failed creation returns null. The singletons live until the process ends:
+// other threads may still use them while it ends. When the library's last user goes (static
+// termination), the connection tables end their connections and the error log its logging,
+// last.
 
 #include <atomic>
 #include <memory>
@@ -46,5 +48,5 @@ class DdmGlobal {
   static void initCounter();
 
  private:
-  static void releaseAll();
+  static void endAll();
 };

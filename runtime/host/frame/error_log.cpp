@@ -27,9 +27,12 @@ ErrorLog::ErrorLog()
   if (programName_.empty()) programName_ = "<UNKNOWN>.EXE";
 }
 
-ErrorLog::~ErrorLog() {
+ErrorLog::~ErrorLog() { end(); }
+
+void ErrorLog::end() {
   std::lock_guard guard(lock_);
   if (loggingBegun_) append(line(timeStamp(), "*** Error logging ends ***"));
+  loggingBegun_ = false;
 }
 
 std::string ErrorLog::line(const std::string& stamp, const std::string& text) const {

@@ -2,9 +2,10 @@
 // The run-time library's error log, GWQCERRS.LOG in $MERL_HOME/NVKCOM.
 //
 // Lines are "PROGRAM TIMESTAMP TEXT", the time stamp in asctime form. The first line a process
-// writes is "** Error logging begins **"; when the log goes and something was written,
-// "*** Error logging ends ***". Every line is appended with one write to a file opened for
-// appending, so lines of threads and processes that log at once never mix.
+// writes is "** Error logging begins **"; when logging ends (end(), at the end of the process)
+// and something was written, "*** Error logging ends ***". A line written after that begins
+// logging anew. Every line is appended with one write to a file opened for appending, so lines
+// of threads and processes that log at once never mix.
 // Thread-safe. Failures to write are not reported: logging never disturbs the caller.
 
 #include <filesystem>
@@ -23,6 +24,8 @@ class ErrorLog {
   ErrorLog& operator=(const ErrorLog&) = delete;
 
   void write(const std::string& text);
+  // Writes the closing line when something was logged since logging began.
+  void end();
   // One line per recorded location (messages 124, 125), or one message 126 line without any.
   void logException(const IException& exception);
   // Message 185 with the failing export's signature.

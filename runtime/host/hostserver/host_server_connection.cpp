@@ -67,9 +67,31 @@ constexpr int kNoRequestBuffer = 5;
 // The socket code that is not worth a message box: a socket the library had already given up.
 constexpr int kQuietCode = 22;
 
-// Made before every start-server attempt and removed after a sign-on; what looks for it is
-// outside this library.
-constexpr const char* kSignonMarkerFile = "_tmp_.txt";
+// Made in the current directory before every start-server attempt; what looks for it is outside
+// this library. Once made, it is removed after the sign-on, and when the sign-on fails or is
+// cancelled.
+class SignonMarker {
+ public:
+  SignonMarker() = default;
+  SignonMarker(const SignonMarker&) = delete;
+  SignonMarker& operator=(const SignonMarker&) = delete;
+  ~SignonMarker() { remove(); }
+
+  // A failure to make it does not stop the sign-on.
+  void make() {
+    std::ofstream(kFile, std::ios::app);
+    made_ = true;
+  }
+  void remove() {
+    std::error_code ignored;
+    if (made_) std::filesystem::remove(kFile, ignored);
+    made_ = false;
+  }
+
+ private:
+  static constexpr const char* kFile = "_tmp_.txt";
+  bool made_ = false;
+};
 
 constexpr const char* kConnectFailure =
     "Error return code '%i' received when connecting to host '%s' port '%i'.";
@@ -224,12 +246,13 @@ HostServerConnection::SignonValues HostServerConnection::prepareCredentials(
 }
 
 void HostServerConnection::signOn(Credentials& credentials, const char* connectFailure) {
+  SignonMarker marker;
   for (;;) {
     if (const int code = connectTcp(systemName_, kRemoteCommandServerPort); code != 0)
       reportError(code, detail(connectFailure, code, systemName_.c_str(),
                                static_cast<int>(kRemoteCommandServerPort)));
     const SignonValues values = prepareCredentials(credentials);
-    std::ofstream(kSignonMarkerFile, std::ios::app);
+    marker.make();
     const int result = startServer(values.userId, values.password);
     if (result == kSignedOn) break;
     endTcp();
@@ -259,8 +282,7 @@ void HostServerConnection::signOn(Credentials& credentials, const char* connectF
       throw located(WvccCommException(text, kSignonFailedMessage));
     }
   }
-  std::error_code ignored;
-  std::filesystem::remove(kSignonMarkerFile, ignored);
+  marker.remove();
 
   U2 serverCcsid = serverCcsid_;
   int code = exchangeAttributes(&serverCcsid);
@@ -465,24 +487,8 @@ int HostServerConnection::queryHostVersion(unsigned long* out) const {
 }
 
 void HostServerConnection::saveChangedPassword() noexcept {
-  // One save at a time in the process: each reads the logon file as the previous one left it,
-  // so that two connections ending at once do not lose one's change.
-  static std::mutex saving;
   try {
-    std::lock_guard guard(saving);
-    std::shared_ptr<SecurityManager> manager = DdmGlobal::securMgr();
-    if (!manager) return;
-    std::vector<SMelement> entries = manager->requestSetofEntries();
-    auto it = std::find_if(entries.begin(), entries.end(),
-                           [&](const SMelement& entry) { return entry.location == systemName_; });
-    if (it != entries.end()) {
-      *it = {systemName_, changedUserId_, changedPassword_, it->text, 0};
-    } else {
-      entries.push_back({systemName_, changedUserId_, changedPassword_, " ", 0});
-    }
-    manager->resetSetofEntries(entries);
-    manager->saveLogonFile();
-    for (SMelement& entry : entries) secureWipe(entry.password);
+    wvcc::saveLogonEntry(systemName_, changedUserId_, changedPassword_);
   } catch (...) {
     // A destructor reports nothing more: the logon file keeps what it had.
   }

@@ -15,8 +15,14 @@
 
 namespace {
 
-std::mutex pluListLock;              // guards pluList
-std::optional<std::string> pluList;  // set by the first call, failure included
+std::mutex pluListLock;  // guards pluList()
+
+// Set by the first call, failure included. Never destroyed: conversations of other threads may
+// still be made while the process ends.
+std::optional<std::string>& pluList() {
+  static auto* list = new std::optional<std::string>;
+  return *list;
+}
 
 std::string queryConfiguredSystems() {
   // The library is unloaded again when this returns.
@@ -55,15 +61,16 @@ std::string queryConfiguredSystems() {
 
 std::string WVCR_getPluList() {
   std::lock_guard guard(pluListLock);
-  if (!pluList) pluList = queryConfiguredSystems();
-  return *pluList;
+  std::optional<std::string>& list = pluList();
+  if (!list) list = queryConfiguredSystems();
+  return *list;
 }
 
 namespace wvcc::testing {
 
 void forgetPluList() {
   std::lock_guard guard(pluListLock);
-  pluList.reset();
+  pluList().reset();
 }
 
 }  // namespace wvcc::testing

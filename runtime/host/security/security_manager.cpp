@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <new>
 #include <string_view>
 
+#include "platform/base/file_lock.h"
 #include "platform/base/merl_home.h"
 #include "platform/ui/logon_prompt.h"
+#include "runtime/datastream/hostserver/secure_wipe.h"
 #include "runtime/host/definitions/definition_file_save.h"
 #include "runtime/host/definitions/keyword_file_writer.h"
 #include "runtime/host/frame/message_text.h"
@@ -19,6 +22,9 @@ namespace {
 constexpr const char* kLogonFileName = "GWQCSEC.TXT";
 constexpr const char* kEntryKeyword = "DEFINE_USER";
 constexpr mode_t kLogonFileMode = 0600;
+constexpr unsigned long kSaveFailedMessage = 230;
+// Another thread or process holds the logon file's lock only while it rewrites the file.
+constexpr std::chrono::seconds kLogonFileLockWait{30};
 
 enum class LogonField { kUserName, kPassword, kLocation, kText };
 
@@ -150,9 +156,7 @@ SecurityManager::SecurityManager() {
 
 SecurityManager::~SecurityManager() = default;
 
-std::string SecurityManager::locateInputFile() {
-  return (merl::nvkcomDir() / kLogonFileName).string();
-}
+std::string SecurityManager::locateInputFile() { return wvcc::logonFilePath(); }
 
 std::vector<SMelement>::iterator SecurityManager::findWorking(const std::string& location) {
   return std::find_if(working_.begin(), working_.end(),
@@ -309,7 +313,7 @@ void SecurityManager::save() {
   std::error_code ec;
   std::filesystem::create_directories(merl::nvkcomDir(), ec);
   const std::string error = wvcc::replaceFileAtomically(path, writer.text(), kLogonFileMode);
-  if (!error.empty()) wvcc::logMessageText(230, path.c_str(), error.c_str());
+  if (!error.empty()) wvcc::logMessageText(kSaveFailedMessage, path.c_str(), error.c_str());
 }
 
 void SecurityManager::saveLogonFile() { save(); }
@@ -351,3 +355,35 @@ std::optional<SecurityManager::TempLogon> SecurityManager::tempLogonFor(
   if (last.location != location) return std::nullopt;
   return TempLogon{last.userId, last.password};
 }
+
+namespace wvcc {
+
+std::string logonFilePath() { return (merl::nvkcomDir() / kLogonFileName).string(); }
+
+void saveLogonEntry(const std::string& location, const std::string& userId,
+                    const std::string& password) {
+  const std::string path = logonFilePath();
+  std::error_code ec;
+  std::filesystem::create_directories(merl::nvkcomDir(), ec);
+  const merl::FileLock lock(path + ".lock", kLogonFileLockWait);
+  if (!lock.locked()) {
+    const std::string reason = "cannot lock it: " + lock.error().message();
+    wvcc::logMessageText(kSaveFailedMessage, path.c_str(), reason.c_str());
+    return;
+  }
+  // Read under the lock, so that what another process saved a moment ago is in it.
+  SecurityManager manager;
+  std::vector<SMelement> entries = manager.requestSetofEntries();
+  auto it = std::find_if(entries.begin(), entries.end(),
+                         [&](const SMelement& entry) { return entry.location == location; });
+  if (it != entries.end()) {
+    *it = {location, userId, password, it->text, 0};
+  } else {
+    entries.push_back({location, userId, password, " ", 0});
+  }
+  manager.resetSetofEntries(entries);
+  manager.saveLogonFile();
+  for (SMelement& entry : entries) secureWipe(entry.password);
+}
+
+}  // namespace wvcc

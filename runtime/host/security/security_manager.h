@@ -110,3 +110,16 @@ class GWQCWVC9_API SecurityManager : public EntryFileServers {
   std::int32_t status_ = 0;
   bool readIncomplete_ = false;  // the file was present but could not be read whole
 };
+
+namespace wvcc {
+
+// The logon file's path.
+std::string logonFilePath();
+
+// Replaces the user id and password of the logon file's entry for `location` (its text is kept),
+// or adds an entry for it. The file is read and written under its lock, so that entries saved
+// meanwhile by other threads and processes are kept. A failure is logged.
+void saveLogonEntry(const std::string& location, const std::string& userId,
+                    const std::string& password);
+
+}  // namespace wvcc

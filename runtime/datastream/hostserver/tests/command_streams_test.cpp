@@ -36,6 +36,32 @@ Bytes countingBytes() {
   return out;
 }
 
+// A request whose body writes `bodyLength` bytes while it announces `announced` in all.
+class MisjudgedRequest : public HostServerRequest {
+ public:
+  MisjudgedRequest(U4 announced, std::size_t bodyLength)
+      : HostServerRequest(hostserver::kRemoteCommandServer, hostserver::kRunCommand, announced),
+        bodyLength_(bodyLength) {}
+
+ private:
+  void composeBody(WireWriter& out) const override { out.fill(0x5A, bodyLength_); }
+  std::size_t bodyLength_;
+};
+
+TEST(HostServerRequest, ABodyThatDisagreesWithItsLengthIsTheEncodeErrorAndNoOverrun) {
+  for (std::size_t body : {0, 9, 11, 400}) {
+    const MisjudgedRequest request(30, body);
+    Bytes buffer(request.getLength() + 16, 0xEE);
+    U4 pos = 0;
+    EXPECT_THROW(request.compose(buffer.data(), pos), WireEncodeError) << body;
+    EXPECT_EQ(Bytes(buffer.begin() + 30, buffer.end()), Bytes(16, 0xEE)) << body;
+  }
+  const MisjudgedRequest agreeing(30, 10);
+  EXPECT_EQ(composed(agreeing),
+            concat({header(30, hostserver::kRemoteCommandServer, 10, hostserver::kRunCommand),
+                    Bytes(10, 0x5A)}));
+}
+
 const Bytes kProgram = ebcdic("PGM1      ");
 const Bytes kLibrary = ebcdic("LIB       ");
 std::vector<U2> callWords{105, 2, 0, 5, 1, 5, 100, 2};

@@ -62,7 +62,7 @@ TEST(HostMessages, SeverityAboveZeroIsLoggedAndSetsTheReturnCode) {
 }
 
 TEST(HostMessages, AFullAreaKeepsWhatFitsAndTheScanGoesOn) {
-  const int before180 = errorLogCount("message area");
+  const int before180 = wvcc::testing::messageLogCount(180);
   // 6 + 13 + 2 = 21 does not fit 20: nothing is stored.
   HostMessageAreaBuffer tiny(20);
   const Decoded tinyResult =
@@ -70,7 +70,7 @@ TEST(HostMessages, AFullAreaKeepsWhatFitsAndTheScanGoesOn) {
   EXPECT_EQ(tinyResult.returnCode, 0u);
   EXPECT_EQ(tiny.view().bytesUsed(), 6);
   EXPECT_EQ(tiny.view().count(), 0);
-  EXPECT_EQ(errorLogCount("message area"), before180 + 1);
+  EXPECT_EQ(wvcc::testing::messageLogCount(180), before180 + 1);
 
   // The first fits, the second does not; a later one that would fit is not stored either, but
   // its severity still counts. Two records back to back: the second starts where the first ends.
@@ -86,7 +86,7 @@ TEST(HostMessages, AFullAreaKeepsWhatFitsAndTheScanGoesOn) {
   EXPECT_EQ(area.view().count(), 1);
   EXPECT_EQ(area.view().bytesUsed(), 6 + 13 + 10);
   EXPECT_EQ(area.view().entries()[0].id, "CPI0001");
-  EXPECT_EQ(errorLogCount("message area"), before180 + 3);
+  EXPECT_EQ(wvcc::testing::messageLogCount(180), before180 + 3);
   EXPECT_EQ(errorLogCount("CPF0003 X"), 1);
 
   HostMessageAreaBuffer next(140);

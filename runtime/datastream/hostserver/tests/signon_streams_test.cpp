@@ -136,10 +136,9 @@ TEST(SignonReplies, MalformedRecordsAreTheDecodeError) {
       ADD_FAILURE() << c.name << ": no error";
     } catch (const WvccCommException& e) {
       EXPECT_EQ(e.errorId(), 5u) << c.name;
+      EXPECT_GE(wvcc::testing::errorLogCount(e.text()), 1) << c.name << ": logged";
     }
   }
-  EXPECT_GE(wvcc::testing::errorLogCount("Malformed data received"),
-            static_cast<int>(cases.size()));
 }
 
 }  // namespace

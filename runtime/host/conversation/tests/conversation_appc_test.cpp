@@ -6,9 +6,11 @@
 
 #include "common/appc_frames.h"
 #include "platform/base/byte_order.h"
+#include "platform/base/load_by_name.h"
 #include "platform/base/merl_home.h"
 #include "platform/gwqcvcc9/gwqcvcc9.h"
 #include "runtime/host/conversation/conversation.h"
+#include "runtime/host/conversation/conversation_libraries.h"
 #include "runtime/host/conversation/tests/scripted_peer.h"
 #include "runtime/host/frame/message_text.h"
 #include "runtime/testing/error_log_file.h"
@@ -175,6 +177,28 @@ TEST(ConversationAppc, RecordAboveTheCeilingIsDroppedAndTheConversationGoesOn) {
   EXPECT_EQ(t.conversation->receiveAppc(small), 0);
   EXPECT_EQ(small.bytes(), record(10, 0));
   t.conversation->endAppc();
+}
+
+TEST(ConversationAppc, ARecordThatDoesNotEndIsGivenUpAtItsBound) {
+  const std::string endless = (merl::programDir() / "libendless_record_appc.so").string();
+  const merl::LoadedLibrary library(endless);
+  ASSERT_TRUE(library.loaded()) << library.error();
+  const auto reads = library.function<unsigned (*)()>("EndlessRecordReads");
+  const auto ended = library.function<int (*)()>("EndlessRecordEnded");
+  setConversationLibrary(false, endless);
+  {
+    Conversation conversation("ENDLESS");
+    std::string userId, password;
+    ASSERT_EQ(conversation.initAppc("GWQCDDMW", "ENDLESS", "", 2, 0, 3, userId, password), 0);
+    const LogWatch logged(wvcc::messageText(137));
+    RawItem in;
+    EXPECT_EQ(conversation.receiveAppc(in), 4);
+    EXPECT_EQ(in.decomposeCount(), 0);
+    EXPECT_EQ(logged.added(), 1);
+    EXPECT_LE(reads(), 1024u);
+    EXPECT_EQ(ended(), 1) << "a conversation inside a record cannot go on";
+  }
+  setConversationLibrary(false, "GWQCVCC9");
 }
 
 TEST(ConversationAppc, SideInformationStartsTheSubsystemOnce) {

@@ -15,7 +15,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using wvcc::testing::errorLogCount;
+using wvcc::testing::messageLogCount;
 using wvcc::testing::textFileContent;
 using wvcc::testing::writeTextFile;
 
@@ -92,11 +92,12 @@ TEST_F(AliasManagerTest, TheFileIsOpenedByItsNameOrOneDifferingOnlyInCase) {
 
 TEST_F(AliasManagerTest, AMissingFileIsNotHeld) {
   std::string location;
-  const int before = errorLogCount("was not found");
+  const std::string path = name("later.RST");  // the extension is added to a name without
+  const int before = messageLogCount(186, path.c_str());
   EXPECT_THROW(manager_.loadRstFile(name("later")), WvccRstFileNotFound);
   EXPECT_THROW(manager_.requestRemLoc(name("later"), "SRV1", location), WvccRstFileNotFound);
   EXPECT_THROW(manager_.requestSetofAmFEntries(name("later")), WvccRstFileNotFound);
-  EXPECT_EQ(errorLogCount("was not found"), before + 3);
+  EXPECT_EQ(messageLogCount(186, path.c_str()), before + 3);
 
   writeTextFile(dir_ / "later.RST", server("SRV1", "SYS1"));
   manager_.requestRemLoc(name("later"), "SRV1", location);

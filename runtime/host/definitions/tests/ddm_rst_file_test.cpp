@@ -22,7 +22,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using wvcc::testing::errorLogCount;
+using wvcc::testing::kAnyInsert;
+using wvcc::testing::messageLogCount;
 using wvcc::testing::textFileContent;
 using wvcc::testing::writeTextFile;
 
@@ -76,9 +77,9 @@ constexpr const char* kSample =
 
 TEST_F(DdmRstFileTest, ReadsEveryKindOfEntry) {
   writeTextFile(dir_ / "ORDERS.RST", kSample);
-  const int before110 = errorLogCount("lacks a required name");
-  const int before123 = errorLogCount("unknown entry in the RST file");
-  const int before195 = errorLogCount("Alias SRV1 is defined more than once");
+  const int before110 = messageLogCount(110);
+  const int before123 = messageLogCount(123);
+  const int before195 = messageLogCount(195, "SRV1");
   DdmRstFile file((dir_ / "ORDERS.RST").string());
   file.loadDataFromFile();
   EXPECT_EQ(file.status(), 0);
@@ -96,9 +97,9 @@ TEST_F(DdmRstFileTest, ReadsEveryKindOfEntry) {
   EXPECT_EQ(file.requestAmCEntry(), (AmCCtlElem{"SRV2", "*CHG", ""}));
   EXPECT_EQ(file.requestAmNlssEntry(), (AmNlssElem{"SRV1", "sort"}));
 
-  EXPECT_EQ(errorLogCount("lacks a required name"), before110 + 2);
-  EXPECT_EQ(errorLogCount("unknown entry in the RST file"), before123 + 1);
-  EXPECT_EQ(errorLogCount("Alias SRV1 is defined more than once"), before195 + 1);
+  EXPECT_EQ(messageLogCount(110), before110 + 2);
+  EXPECT_EQ(messageLogCount(123), before123 + 1);
+  EXPECT_EQ(messageLogCount(195, "SRV1"), before195 + 1);
 
   // Every server entry records its protocol, the invalid and the duplicate ones too.
   ServerProtocolTable* protocols = DdmGlobal::serverProtocolTable();
@@ -166,7 +167,7 @@ TEST_F(DdmRstFileTest, WithoutAValidServerThereIsNoDefault) {
   file.loadDataFromFile();
   EXPECT_TRUE(file.requestSetofAmSEntries().empty());
 
-  const int before122 = errorLogCount("defines no default server");
+  const int before122 = messageLogCount(122);
   std::string name = "unchanged", location = "unchanged";
   try {
     file.requestRemLoc("SRV1", location);
@@ -177,7 +178,7 @@ TEST_F(DdmRstFileTest, WithoutAValidServerThereIsNoDefault) {
   EXPECT_THROW(file.requestRfnRloc("OTHER", name, location), WvccNoDefaultServer);
   EXPECT_THROW(file.requestRpnRloc("P", name, location), WvccNoDefaultServer);
   EXPECT_EQ(name + location, "unchangedunchanged") << "nothing is set when a look-up fails";
-  EXPECT_EQ(errorLogCount("defines no default server"), before122 + 3);
+  EXPECT_EQ(messageLogCount(122), before122 + 3);
 
   // "*CLIENT" files need no server.
   file.requestRfnRloc("F", name, location);
@@ -191,7 +192,7 @@ TEST_F(DdmRstFileTest, WithoutAValidServerThereIsNoDefault) {
 
 TEST_F(DdmRstFileTest, AMissingFileThrows) {
   DdmRstFile file((dir_ / "GONE.RST").string());
-  const int before = errorLogCount("RST file " + (dir_ / "GONE.RST").string() + " was not found");
+  const int before = messageLogCount(186, (dir_ / "GONE.RST").c_str());
   try {
     file.loadDataFromFile();
     FAIL() << "no exception";
@@ -201,8 +202,7 @@ TEST_F(DdmRstFileTest, AMissingFileThrows) {
   EXPECT_THROW(file.load(), WvccRstFileNotFound);
   EXPECT_THROW(file.save(), WvccRstFileNotFound);
   EXPECT_THROW(file.isRstFileUnchanged(), WvccRstFileNotFound);
-  EXPECT_EQ(errorLogCount("RST file " + (dir_ / "GONE.RST").string() + " was not found"),
-            before + 4);
+  EXPECT_EQ(messageLogCount(186, (dir_ / "GONE.RST").c_str()), before + 4);
   EXPECT_FALSE(fs::exists(dir_ / "GONE.RST")) << "save creates no file";
 }
 
@@ -219,9 +219,9 @@ TEST_F(DdmRstFileTest, WritesTheLayoutAndReadsItBack) {
   file.resetSetofAmUEntries({{"US", "LIB/US", "SRV1", "see http://host"}});
   file.resetAmCEntry(AmCCtlElem{"SRV1", "*ALL", "cc"});
   file.resetAmNlssEntry(AmNlssElem{"SRV2", ""});
-  const int before231 = errorLogCount("field TEXT in a DEFINE_USERSPACE entry");
+  const int before231 = messageLogCount(231, "TEXT", "DEFINE_USERSPACE");
   file.saveDataToFile();
-  EXPECT_EQ(errorLogCount("field TEXT in a DEFINE_USERSPACE entry"), before231 + 1);
+  EXPECT_EQ(messageLogCount(231, "TEXT", "DEFINE_USERSPACE"), before231 + 1);
   EXPECT_EQ(textFileContent(dir_ / "OUT.RST"),
             "DEFINE_SERVER  SERVER_ALIAS_NAME(SRV1)\n"
             "               REMOTE_LOCATION_NAME(SYS1)\n"
@@ -356,9 +356,9 @@ TEST_F(DdmRstFileTest, ACrashOrAFullDiskDuringSaveLeavesTheOldFileWhole) {
   EXPECT_TRUE(wvcc::testing::saveKilledBeforeRename(save));
   EXPECT_EQ(textFileContent(path), old);
 
-  const int before = errorLogCount("could not be saved");
+  const int before = messageLogCount(230, path.c_str(), kAnyInsert);
   EXPECT_TRUE(wvcc::testing::saveOnAFullDisk(save));
-  EXPECT_EQ(errorLogCount("could not be saved"), before + 1);
+  EXPECT_EQ(messageLogCount(230, path.c_str(), kAnyInsert), before + 1);
   EXPECT_EQ(textFileContent(path), old);
   // The crash leaves its temporary file behind (hidden, never read); the full disk none.
   int temporary = 0;
@@ -371,20 +371,21 @@ TEST_F(DdmRstFileTest, AFileThatCouldNotBeReadIsNotOverwritten) {
   const fs::path path = dir_ / "BAD.RST";
   fs::create_directories(path / "inside");
   DdmRstFile file(path.string());
-  const int before115 = errorLogCount("could not be read completely");
+  const int before115 = messageLogCount(115);
   file.loadDataFromFile();
   EXPECT_EQ(file.status(), 1);
-  EXPECT_EQ(errorLogCount("could not be read completely"), before115 + 1);
+  EXPECT_EQ(messageLogCount(115), before115 + 1);
   file.resetSetofAmSEntries({{"*SNA", "SRV1", "SYS1", ""}});
-  const int before233 = errorLogCount("was not read completely, so it is not overwritten");
+  const int before233 = messageLogCount(233, path.c_str());
   file.save();
-  EXPECT_EQ(errorLogCount("was not read completely, so it is not overwritten"), before233 + 1);
+  EXPECT_EQ(messageLogCount(233, path.c_str()), before233 + 1);
   EXPECT_TRUE(fs::is_directory(path / "inside"));
 
   // A file that is there but cannot be opened gives no entries: saving would lose them all.
   const fs::path locked = dir_ / "LOCKED.RST";
   const std::string content = "DEFINE_SERVER SERVER_ALIAS_NAME(SRV1) REMOTE_LOCATION_NAME(SYS1)\n";
   writeTextFile(locked, content);
+  const int beforeLocked = messageLogCount(233, locked.c_str());
   ::chmod(locked.c_str(), 0200);
   const int exitStatus = wvcc::testing::runBoundByFilePermissions([&] {
     DdmRstFile file(locked.string());
@@ -397,7 +398,7 @@ TEST_F(DdmRstFileTest, AFileThatCouldNotBeReadIsNotOverwritten) {
   ::chmod(locked.c_str(), 0600);
   EXPECT_EQ(exitStatus, 0);
   EXPECT_EQ(textFileContent(locked), content);
-  EXPECT_EQ(errorLogCount("was not read completely, so it is not overwritten"), before233 + 2);
+  EXPECT_EQ(messageLogCount(233, locked.c_str()), beforeLocked + 1);
 }
 
 TEST_F(DdmRstFileTest, SaveRefreshesOnlyCopiesThatExist) {
@@ -477,9 +478,9 @@ TEST_F(DdmRstFileTest, AnUnknownCurrentDirectoryGivesAnEmptyExePath) {
   fs::create_directories(gone);
   ScopedDirectory cwd(gone);
   fs::remove(gone);
-  const int before = errorLogCount("DosQueryModuleName");
+  const int before = messageLogCount(108, "DosQueryModuleName");
   EXPECT_EQ(DdmRstFile::getExePath(), "");
-  EXPECT_EQ(errorLogCount("DosQueryModuleName"), before + 1);
+  EXPECT_EQ(messageLogCount(108, "DosQueryModuleName"), before + 1);
 }
 
 TEST_F(DdmRstFileTest, CopiesCompareByName) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -14,8 +16,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using wvcc::testing::errorLogCount;
 using wvcc::testing::errorLogLines;
+using wvcc::testing::messageLogCount;
 
 class FileEntries : public EntryFileServers {
  public:
@@ -116,12 +118,40 @@ TEST(EntryFileServers, LongLinesAreReadWhole) {
                                           "\nF A(1) = 1\nE DEFINE_FILE\nF B(2) = 2\n");
 }
 
+// One unclosed "(" or a long run of words before a keyword: every word is looked at once.
+TEST(EntryFileServers, LargeFilesAreReadInLinearTime) {
+  std::string words, joined;
+  for (int i = 0; i < 200000; ++i) {
+    words += "w" + std::to_string(i % 10) + (i % 8 ? " " : "\n");
+    joined += "w" + std::to_string(i % 10) + " ";
+  }
+  const Case cases[] = {
+      {"a value never closed", "DEFINE_USER TEXT(" + words, "E DEFINE_USER\n"},
+      {"a value never closed before the next entry",
+       "DEFINE_USER TEXT(" + words + "DEFINE_FILE B(2)",
+       "E DEFINE_USER\nE DEFINE_FILE\nF B(2) = 2\n"},
+      {"words before the first keyword", words + "DEFINE_FILE B(2)",
+       "E " + joined + "DEFINE_FILE\nF B(2) = 2\n"},
+  };
+  // The processor time of this thread, so that a busy machine does not count.
+  auto cpuTime = [] {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+  };
+  for (const Case& c : cases) {
+    const auto start = cpuTime();
+    EXPECT_EQ(readFileContent(c.content), c.expected) << c.name;
+    EXPECT_LT(cpuTime() - start, std::chrono::seconds(1)) << c.name;
+  }
+}
+
 TEST(EntryFileServers, LoadResultsAndMessages) {
   {
     FileEntries none("0");
-    const int before193 = errorLogCount("No definitions file");
+    const int before193 = messageLogCount(193);
     EXPECT_EQ(none.loadInputFile(), 1);
-    EXPECT_EQ(errorLogCount("No definitions file"), before193 + 1);
+    EXPECT_EQ(messageLogCount(193), before193 + 1);
   }
   {
     const auto linesBefore = errorLogLines().size();
@@ -134,9 +164,10 @@ TEST(EntryFileServers, LoadResultsAndMessages) {
   {
     // A directory opens but cannot be read: a read error before the end of the file.
     fs::create_directories(merl::merlHome() / "a-directory");
-    FileEntries directory((merl::merlHome() / "a-directory").string());
+    const std::string path = (merl::merlHome() / "a-directory").string();
+    FileEntries directory(path);
     EXPECT_EQ(directory.loadInputFile(), 0);
-    EXPECT_EQ(errorLogCount("a-directory"), 1);
+    EXPECT_EQ(messageLogCount(106, path.c_str()), 1);
     EXPECT_TRUE(directory.lastLoadIncomplete());
   }
   if (::geteuid() != 0) {
@@ -145,7 +176,7 @@ TEST(EntryFileServers, LoadResultsAndMessages) {
     FileEntries entries(locked.string());
     EXPECT_EQ(entries.loadInputFile(), 1);
     EXPECT_EQ(entries.getNextEntryKeyword(), "0");
-    EXPECT_EQ(errorLogCount("locked.txt"), 1);
+    EXPECT_EQ(messageLogCount(103, locked.c_str()), 1);
     EXPECT_TRUE(entries.lastLoadIncomplete());
   }
 }

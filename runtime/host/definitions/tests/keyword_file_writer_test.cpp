@@ -17,7 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using wvcc::KeywordFileWriter;
-using wvcc::testing::errorLogCount;
 using wvcc::testing::textFileContent;
 
 // Recognises a field by the keyword it contains, in this order, as the logon file's reader does.
@@ -65,10 +64,11 @@ TEST(KeywordFileWriter, ValuesThatWouldNotReadBackAreWrittenEmpty) {
   for (const Case& c : cases) {
     KeywordFileWriter writer(containsRecognizer);
     writer.beginEntry("DEFINE_USER");
-    const int before = errorLogCount("field TEXT in a DEFINE_USER entry");
+    const int before = wvcc::testing::messageLogCount(231, "TEXT", "DEFINE_USER");
     writer.field("TEXT", c.value);
     EXPECT_EQ(writer.text(), "DEFINE_USER  " + c.written + "\n") << c.value;
-    EXPECT_EQ(errorLogCount("field TEXT in a DEFINE_USER entry"), before + (c.logged ? 1 : 0))
+    EXPECT_EQ(wvcc::testing::messageLogCount(231, "TEXT", "DEFINE_USER"),
+              before + (c.logged ? 1 : 0))
         << c.value;
   }
 }

@@ -1,16 +1,19 @@
 // The run-time library as its users link it: libGWQCWVC9.so. Its static termination closes the
-// error log.
+// error log and leaves the library usable by threads that still run.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base/merl_home.h"
@@ -72,6 +75,46 @@ TEST(RunTimeLibrary, ProgramThatNeverLogsWritesNothing) {
             }),
             0);
   EXPECT_FALSE(fs::exists(logFile()));
+}
+
+TEST(RunTimeLibrary, ThreadsConvertingTextWhileTheProgramEndsFindTheLibraryWhole) {
+  fs::remove_all(merl::nvkcomDir());
+  // A singleton deleted under a thread ends the child with a signal or a sanitizer report. Each
+  // child ends while its threads convert long texts (so that they spend their time inside the
+  // library) and log.
+  constexpr int kRuns = 10;
+  for (int run = 0; run < kRuns; ++run)
+    ASSERT_EQ(inEndingProcess([] {
+                static std::atomic<int> started{0};
+                constexpr int kThreads = 4;
+                for (int i = 0; i < kThreads; ++i)
+                  std::thread([] {
+                    std::vector<char> text(1 << 16);
+                    char line[] = "converting";
+                    for (bool first = true;; first = false) {
+                      std::fill(text.begin(), text.end() - 1, 'A');
+                      text.back() = '\0';
+                      if (WVCR_Convert_String_To_Ccsid(text.data(), static_cast<int>(text.size()),
+                                                       37) != 0)
+                        std::_Exit(1);
+                      if (first) {
+                        WVCR_Log_Error_Message(line);
+                        ++started;
+                      }
+                    }
+                  }).detach();
+                while (started < kThreads) std::this_thread::yield();
+              }),
+              0)
+        << run;
+  // Every child's log ends at its end, after its threads' lines.
+  const auto lines = logLines();
+  const auto ends = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.ends_with(" *** Error logging ends ***");
+  });
+  EXPECT_EQ(ends, kRuns);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines.back().ends_with(" *** Error logging ends ***")) << lines.back();
 }
 
 }  // namespace

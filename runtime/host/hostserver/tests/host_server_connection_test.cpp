@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -339,6 +340,68 @@ TEST_F(HostServerConnectionTest, ADeclinedOrCancelledChangeAsksForOtherCredentia
     EXPECT_EQ(prompt->unanswered(), 0u) << decline;
   }
   EXPECT_EQ(hostLogCount("password change of"), 0);
+}
+
+// Notes whether the sign-on marker is in the current directory when a logon dialog comes up.
+class MarkerWatchingPrompt : public merl::ui::ScriptedLogonPrompt {
+ public:
+  merl::ui::BoxAnswer logon(LogonBox& box) override {
+    if (std::filesystem::exists("_tmp_.txt")) markerSeen = true;
+    return ScriptedLogonPrompt::logon(box);
+  }
+  std::atomic<bool> markerSeen{false};
+};
+
+TEST_F(HostServerConnectionTest, TheSignOnMarkerGoesHoweverTheSignOnEnds) {
+  const auto directory = std::filesystem::current_path();
+  std::filesystem::current_path(merl::merlHome());
+  UserProfile expired;
+  expired.name = expired.password = "EXPIRED";
+  expired.expired = true;
+  host->model().setUser(expired);
+  const struct {
+    const char* name;
+    const char* user;
+    const char* password;
+    const char* fault;
+    std::function<void(merl::ui::ScriptedLogonPrompt&)> script;
+    long failure;       // the error id thrown, -1 for none
+    bool promptsAfter;  // a logon dialog comes up after a start-server attempt
+  } cases[] = {
+      {"signed on", "ALICE", "SECRET", nullptr, [](auto&) {}, -1, false},
+      {"refused, then cancelled", "ALICE", "WRONG", nullptr,
+       [](auto& p) {
+         p.answerOk(); /* the refused-logon box; then the dialog is cancelled */
+       },
+       129, true},
+      {"expired, change declined, then cancelled", "EXPIRED", "EXPIRED", nullptr,
+       [](auto& p) {
+         p.answerNo();
+         p.answerOk();
+       },
+       129, true},
+      {"another refusal", "ALICE", "SECRET", "server=remote-command refuse=4/1", [](auto&) {}, 205,
+       false},
+  };
+  for (const auto& c : cases) {
+    auto watching = std::make_shared<MarkerWatchingPrompt>();
+    merl::ui::setLogonPrompt(watching);
+    c.script(*watching);
+    host->faults().clear();
+    if (c.fault) host->faults().add(c.fault);
+    const std::string system = systemWithLogon(c.user, c.password);
+    long failure = -1;
+    try {
+      HostServerConnection connection(system.c_str());
+    } catch (const IException& e) {
+      failure = static_cast<long>(e.errorId());
+    }
+    EXPECT_EQ(failure, c.failure) << c.name;
+    EXPECT_EQ(watching->markerSeen.load(), c.promptsAfter) << c.name;
+    EXPECT_FALSE(std::filesystem::exists("_tmp_.txt")) << c.name;
+  }
+  merl::ui::setLogonPrompt(prompt);
+  std::filesystem::current_path(directory);
 }
 
 TEST_F(HostServerConnectionTest, AChangeRefusedWithAnotherCodeEndsTheSignOnWithThatCode) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/base/merl_home.h"
+#include "platform/testing/child_process.h"
 #include "platform/ui/scripted_logon_prompt.h"
 #include "runtime/host/frame/ddm_global.h"
 #include "runtime/host/frame/wvcc_exceptions.h"
@@ -24,7 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 using merl::ui::ScopedLogonPrompt;
 using merl::ui::ScriptedLogonPrompt;
-using wvcc::testing::errorLogCount;
+using wvcc::testing::kAnyInsert;
+using wvcc::testing::messageLogCount;
 
 fs::path logonPath() { return merl::nvkcomDir() / "GWQCSEC.TXT"; }
 
@@ -58,8 +61,8 @@ TEST_F(SecurityManagerTest, ReadsEntriesAsTheFileHasThem) {
       "DEFINE_USER REMOTE_USER_NAME(TWICE) REMOTE_LOCATION_NAME(SYS1)\n"
       // Recognition is "contains", in the order user, password, location, text.
       "DEFINE_SERVER xREMOTE_USER_NAMEx(SUE) TEXT_REMOTE_LOCATION_NAME(SYS4)\n");
-  const int before107 = errorLogCount("without a remote location or user ID");
-  const int before194 = errorLogCount("Remote location SYS1 is defined more than once");
+  const int before107 = messageLogCount(107);
+  const int before194 = messageLogCount(194, "SYS1");
   SecurityManager manager;
   EXPECT_FALSE(!manager);
   const std::vector<SMelement> expected = {
@@ -69,8 +72,8 @@ TEST_F(SecurityManagerTest, ReadsEntriesAsTheFileHasThem) {
       {"SYS4", "SUE", "", "", 1},
   };
   EXPECT_EQ(manager.requestSetofEntries(), expected);
-  EXPECT_EQ(errorLogCount("without a remote location or user ID"), before107 + 1);
-  EXPECT_EQ(errorLogCount("Remote location SYS1 is defined more than once"), before194 + 1);
+  EXPECT_EQ(messageLogCount(107), before107 + 1);
+  EXPECT_EQ(messageLogCount(194, "SYS1"), before194 + 1);
   EXPECT_EQ(manager.getUsrId("SYS1"), "JOE");
   EXPECT_EQ(manager.getUsrId("sys1"), "0");
   EXPECT_EQ(manager.getUsrId("NOWHERE"), "0");
@@ -124,15 +127,14 @@ TEST_F(SecurityManagerTest, APasswordThatCannotBeWrittenIsLeftOutAndAskedForLate
   for (const auto& c : cases) {
     SCOPED_TRACE(c.password);
     fs::remove(logonPath());
-    const int before = errorLogCount("password for remote location SYS1");
+    const int before = messageLogCount(232, "SYS1");
     {
       SecurityManager manager;
       std::vector<SMelement> entries = {{"SYS1", "JOE", c.password, "", 0}};
       manager.resetSetofEntries(entries);
       manager.save();
     }
-    EXPECT_EQ(errorLogCount("password for remote location SYS1"),
-              before + (c.kept.empty() ? 1 : 0));
+    EXPECT_EQ(messageLogCount(232, "SYS1"), before + (c.kept.empty() ? 1 : 0));
     SecurityManager reread;
     ASSERT_EQ(reread.requestSetofEntries().size(), 1u);
     EXPECT_EQ(reread.requestSetofEntries()[0].password, c.kept);
@@ -154,9 +156,9 @@ TEST_F(SecurityManagerTest, ACrashOrAFullDiskDuringSaveLeavesTheOldFileWhole) {
   EXPECT_TRUE(wvcc::testing::saveKilledBeforeRename(save));
   EXPECT_EQ(logonFileContent(), old);
 
-  const int before = errorLogCount("could not be saved");
+  const int before = messageLogCount(230, logonPath().c_str(), kAnyInsert);
   EXPECT_TRUE(wvcc::testing::saveOnAFullDisk(save));
-  EXPECT_EQ(errorLogCount("could not be saved"), before + 1);
+  EXPECT_EQ(messageLogCount(230, logonPath().c_str(), kAnyInsert), before + 1);
   EXPECT_EQ(logonFileContent(), old);
   SecurityManager manager;
   EXPECT_EQ(manager.getUsrId("SYS1"), "JOE");
@@ -165,15 +167,15 @@ TEST_F(SecurityManagerTest, ACrashOrAFullDiskDuringSaveLeavesTheOldFileWhole) {
 TEST_F(SecurityManagerTest, AFileThatCouldNotBeReadIsNotOverwritten) {
   // A directory in the file's place opens but fails to read.
   fs::create_directories(logonPath() / "inside");
-  const int before105 = errorLogCount("could not be read completely; no saved logons");
+  const int before105 = messageLogCount(105);
   SecurityManager manager;
   EXPECT_EQ(!manager, 1);
-  EXPECT_EQ(errorLogCount("could not be read completely; no saved logons"), before105 + 1);
+  EXPECT_EQ(messageLogCount(105), before105 + 1);
   std::vector<SMelement> entries = {{"SYS2", "ANN", "pw", "", 0}};
   manager.resetSetofEntries(entries);
-  const int before233 = errorLogCount("is not overwritten");
+  const int before233 = messageLogCount(233, logonPath().c_str());
   manager.save();
-  EXPECT_EQ(errorLogCount("is not overwritten"), before233 + 1);
+  EXPECT_EQ(messageLogCount(233, logonPath().c_str()), before233 + 1);
   EXPECT_TRUE(fs::is_directory(logonPath() / "inside"));
 
   // A file that is there but cannot be opened gives no entries: saving would lose them all.
@@ -192,7 +194,7 @@ TEST_F(SecurityManagerTest, AFileThatCouldNotBeReadIsNotOverwritten) {
   ::chmod(logonPath().c_str(), 0600);
   EXPECT_EQ(exitStatus, 0);
   EXPECT_EQ(logonFileContent(), content);
-  EXPECT_EQ(errorLogCount("is not overwritten"), before233 + 2);
+  EXPECT_EQ(messageLogCount(233, logonPath().c_str()), before233 + 2);
 }
 
 TEST_F(SecurityManagerTest, PromptsAndTheLastCredentials) {
@@ -245,7 +247,7 @@ TEST_F(SecurityManagerTest, PromptsAndTheLastCredentials) {
 TEST_F(SecurityManagerTest, CancelThrowsAndTheNextRequestAsksAgain) {
   SecurityManager manager;
   std::string user, password;
-  const int before = errorLogCount("cancelled by the user");
+  const int before = messageLogCount(129);
   prompt_->answerCancel();
   try {
     manager.RequestUidPwd("SYS1", user, password);
@@ -253,7 +255,7 @@ TEST_F(SecurityManagerTest, CancelThrowsAndTheNextRequestAsksAgain) {
   } catch (const DdmSmgrLogonCancel& cancel) {
     EXPECT_EQ(cancel.errorId(), 129u);
   }
-  EXPECT_EQ(errorLogCount("cancelled by the user"), before + 1);
+  EXPECT_EQ(messageLogCount(129), before + 1);
   EXPECT_EQ(manager.getUsrId("SYS1"), "0");
   prompt_->answerOk("JOE", "pw");
   manager.RequestUidPwd("SYS1", user, password);
@@ -292,7 +294,7 @@ TEST_F(SecurityManagerTest, RetryDropsTheRefusedEntryAndAsksAgain) {
   EXPECT_EQ(prompt_->shown().size(), 2u);
 
   // A cancelled retry leaves no credentials behind: the next request asks.
-  const int before182 = errorLogCount("No saved logon entry exists");
+  const int before182 = messageLogCount(182);
   prompt_->answerOk();
   prompt_->answerCancel();
   EXPECT_THROW(manager.retryRequestUidPwd("SYS1", user, password), DdmSmgrLogonCancel);
@@ -301,7 +303,7 @@ TEST_F(SecurityManagerTest, RetryDropsTheRefusedEntryAndAsksAgain) {
   prompt_->answerOk();
   prompt_->answerOk("JOE", "third");
   manager.retryRequestUidPwd("SYS1", user, password);
-  EXPECT_EQ(errorLogCount("No saved logon entry exists"), before182 + 1);
+  EXPECT_EQ(messageLogCount(182), before182 + 1);
   EXPECT_EQ(password, "third");
 }
 
@@ -374,6 +376,43 @@ TEST_F(SecurityManagerTest, APromptForOneLocationHoldsUpNoRequestThatNeedsNone) 
   EXPECT_EQ(fromFile.get(), "JOE/Secret1");
   EXPECT_EQ(user + "/" + password, "ANN/annpw");
   EXPECT_EQ(held->logons().size(), 1u);
+}
+
+TEST_F(SecurityManagerTest, EntriesSavedByTwoProcessesAtOnceAreAllKept) {
+  writeLogonFile("DEFINE_USER REMOTE_USER_NAME(JOE) REMOTE_LOCATION_NAME(SHARED) TEXT(kept)\n");
+  constexpr int kSaves = 25;
+  merl::testing::SignalPipe go;
+  auto saver = [&go](char process) {
+    return [&go, process] {
+      if (go.receive() < 0) return 2;
+      for (int i = 0; i < kSaves; ++i)
+        wvcc::saveLogonEntry(process + std::to_string(i), "USER",
+                                        "PW" + std::string(1, process) + std::to_string(i));
+      wvcc::saveLogonEntry("SHARED", "ANN", std::string(1, process));
+      return 0;
+    };
+  };
+  merl::testing::ChildProcess first(saver('A'));
+  merl::testing::ChildProcess second(saver('B'));
+  go.send();
+  go.send();
+  EXPECT_EQ(first.wait(std::chrono::seconds(60)), 0);
+  EXPECT_EQ(second.wait(std::chrono::seconds(60)), 0);
+
+  const std::vector<SMelement> saved = SecurityManager().requestSetofEntries();
+  EXPECT_EQ(saved.size(), 2u * kSaves + 1);
+  for (char process : {'A', 'B'})
+    for (int i = 0; i < kSaves; ++i) {
+      const std::string location = process + std::to_string(i);
+      auto it = std::find_if(saved.begin(), saved.end(),
+                             [&](const SMelement& e) { return e.location == location; });
+      ASSERT_NE(it, saved.end()) << location;
+      EXPECT_EQ(it->password, "PW" + location);
+    }
+  auto shared = std::find_if(saved.begin(), saved.end(),
+                             [](const SMelement& e) { return e.location == "SHARED"; });
+  ASSERT_NE(shared, saved.end());
+  EXPECT_EQ(shared->userId + " " + shared->text, "ANN kept");
 }
 
 TEST_F(SecurityManagerTest, TheSingletonFollowsTheLogonFile) {

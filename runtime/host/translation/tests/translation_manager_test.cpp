@@ -117,7 +117,7 @@ TEST_F(TranslationManagerTest, UnusableCodePageSettingFallsBackAndIsLogged) {
   ScopedEnv env("MERL_ANSI_CODEPAGE", "cp-nine");
   TranslationManager manager(257, connectivityNames());
   EXPECT_EQ(manager.workstationCcsid(), 1252);
-  EXPECT_EQ(errorLogCount("MERL_ANSI_CODEPAGE does not hold a code page number"), 1);
+  EXPECT_EQ(wvcc::testing::errorLogCountWith({"HLKNL0201"}), 1);
 }
 
 TEST_F(TranslationManagerTest, IdenticalCodePagesCallNoLibrary) {
@@ -244,9 +244,8 @@ TEST_F(TranslationManagerTest, RealFailuresOfTheLibraries) {
   EXPECT_EQ(unsupported.text(),
             "The conversion from code page 1252 to 12345 is not supported. See HL 600 Message "
             "HLKNL0101.");
-  EXPECT_EQ(errorLogCount("HLKNL0202: CCSID 12345 has no code page."), 1);
-  EXPECT_EQ(errorLogCount("HLKNL0101: Conversion from code page 1252 to 12345 is not supported"),
-            1);
+  EXPECT_EQ(wvcc::testing::errorLogCountWith({"HLKNL0202", "12345"}), 1);
+  EXPECT_EQ(wvcc::testing::errorLogCountWith({"HLKNL0101", "1252", "12345"}), 1);
 }
 
 TEST_F(TranslationManagerTest, NoConversionLibraryThrows188AndIsRetried) {

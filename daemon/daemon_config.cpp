@@ -1,0 +1,3 @@
+#include "daemon/daemon_config.h"
+
+TcpDaemonConfig tcpDaemonConfig;

@@ -1,0 +1,27 @@
+// Feeds an unscrambled signature record of any content through the field conversion and its
+// trace lines, with every trace level on.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "daemon/daemon_config.h"
+#include "daemon/signature_record.h"
+#include "daemon/standard_output.h"
+#include "daemon/trace.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool configured = [] {
+    for (int level : {kTraceLevelG, kTraceLevelF, kTraceLevelL, kTraceLevelD})
+      ipSetTraceMask(level);
+    tcpDaemonConfig.dumpTrace = 1;
+    merl::daemon::setStandardOutput([](std::string_view) {});
+    return true;
+  }();
+  (void)configured;
+  SignatureRecord record{};
+  std::memcpy(&record, data, std::min(size, sizeof record));
+  TcpCvtSigInfo(&record);
+  return 0;
+}

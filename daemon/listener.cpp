@@ -1,0 +1,298 @@
+#include "daemon/listener.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "daemon/connection_args.h"
+#include "daemon/daemon_config.h"
+#include "daemon/error_messages.h"
+#include "daemon/feedback_connection.h"
+#include "daemon/framing.h"
+#include "daemon/host_server_connection.h"
+#include "daemon/record_scramble.h"
+#include "daemon/trace.h"
+
+namespace {
+
+constexpr char kFunction[] = "TcpDaemon";
+constexpr std::size_t kAddressOffset = 128;  // the client's address within text1
+constexpr auto kIdlePause = std::chrono::milliseconds(5000);
+
+// Error types.
+constexpr int kStartFailure = 2;
+constexpr int kBadSignature = 5;
+constexpr int kAcceptFailed = 13;
+constexpr int kReceiveFailed = 14;
+constexpr int kNoHandleCopy = 17;
+constexpr int kStrmerlThreadFailed = 19;
+constexpr int kFeedbackThreadFailed = 20;
+constexpr int kNoMemory = 21;
+constexpr int kAnnounce = 50;
+
+struct SeamSlot {
+  std::mutex lock;  // guards seams
+  merl::daemon::ListenerSeams seams;
+};
+
+SeamSlot& seamSlot() {
+  static auto* slot = new SeamSlot;  // never destroyed: the listener outlives static objects
+  return *slot;
+}
+
+merl::daemon::ListenerSeams seams() {
+  std::lock_guard guard(seamSlot().lock);
+  return seamSlot().seams;
+}
+
+bool fails(std::string_view step) {
+  const auto current = seams();
+  return current.fails && current.fails(step);
+}
+
+void setText(char (&text)[256], const char* value, std::size_t length) {
+  const std::size_t n = std::min(length, sizeof text - 1);
+  std::memcpy(text, value, n);
+  text[n] = '\0';
+}
+
+int fieldLength(const char* field) { return static_cast<int>(strnlen(field, 16)); }
+
+// One required value of the configuration and the signature field it is checked against.
+struct RequiredCheck {
+  char (TcpDaemonConfig::*required)[kRequiredValueSize];
+  char (SignatureRecord::*field)[16];
+  int errorType;
+  const char* what;  // in the trace line; null: the value is not traced (the password)
+};
+
+constexpr RequiredCheck kRequiredChecks[] = {
+    {&TcpDaemonConfig::requiredSystemName, &SignatureRecord::systemName, 25, "system name"},
+    {&TcpDaemonConfig::requiredSystemUser, &SignatureRecord::systemUser, 26, "system userid"},
+    {&TcpDaemonConfig::requiredMerlUser, &SignatureRecord::merlUser, 27, "MERL userid"},
+    {&TcpDaemonConfig::requiredMerlPassword, &SignatureRecord::merlPassword, 28, nullptr},
+};
+
+// The status after the required values: 0, or 0x30 after the first one that differs (shown and
+// traced; the others are not checked).
+unsigned char checkRequiredValues(const SignatureRecord& signature, TcpErrorRecord& record) {
+  const TcpDaemonConfig& config = tcpDaemonConfig;
+  for (const RequiredCheck& check : kRequiredChecks) {
+    const char* required = config.*check.required;
+    const char* field = signature.*check.field;
+    if (required[0] == '\0') continue;
+    if (std::string_view(required) == std::string_view(field, strnlen(field, 16))) continue;
+    if (check.what) {
+      setText(record.text2, field, strnlen(field, 16));
+      TcpShowError(check.errorType, record);
+      ipTracef(kTraceLevelG, kFunction, "Incorrect %s %.*s (%s required).", check.what,
+               fieldLength(field), field, required);
+    } else {
+      TcpShowError(check.errorType, record);
+      ipTrace(kTraceLevelG, kFunction, "Incorrect MERL password.");
+    }
+    return kSignatureMismatch;
+  }
+  return kSignatureAccepted;
+}
+
+// Reads the first record of the connection. True when it arrived; `whole` tells whether it held
+// exactly kSignatureLength bytes. A failed receive is shown (type 14) and traced.
+bool receiveSignature(IpConv* listener, unsigned char (&buffer)[kSignatureLength], bool& whole,
+                      TcpErrorRecord& record) {
+  ipGetPutReset(listener);
+  std::memset(buffer, 0, sizeof buffer);
+  int length = 0, flag = 0;
+  bool received = ipGet(listener, buffer, kSignatureLength, &length, &flag) != 0;
+  // A full buffer that has not met the record's end yet: the record is longer, unless its end
+  // (an empty DONE) follows.
+  if (received && length == static_cast<int>(kSignatureLength) && flag != kIpLast) {
+    unsigned char extra = 0;
+    int more = 0;
+    received = ipGet(listener, &extra, 1, &more, &flag) != 0;
+    length += more;
+  }
+  if (!received) {
+    ipGetConvError(listener, &record.errorClass, &record.errorNumber);
+    TcpShowError(kReceiveFailed, record);
+    ipTrace(kTraceLevelG, kFunction, "Unable to receive MERL signature message.");
+    return false;
+  }
+  whole = length == static_cast<int>(kSignatureLength) && flag == kIpLast;
+  return true;
+}
+
+// Starts the connection thread. On success the thread owns the record and `args` is empty.
+bool startConnectionThread(ConnectionThread entry, std::unique_ptr<TcpConnectionArgs>& args) {
+  if (fails("THREAD")) return false;
+  TcpConnectionArgs* record = args.get();
+  try {
+    std::thread([entry, record] { entry(std::unique_ptr<TcpConnectionArgs>(record)); }).detach();
+  } catch (const std::system_error&) {
+    return false;
+  }
+  (void)args.release();  // the thread owns it now
+  return true;
+}
+
+// Allocates a zero-filled object, or null when the system (or a test) refuses.
+template <typename T>
+std::unique_ptr<T> allocate(std::string_view step) {
+  if (fails(step)) return nullptr;
+  return std::unique_ptr<T>(new (std::nothrow) T{});
+}
+
+// Hands the checked connection to its thread. False after a failure, shown and traced; the
+// caller ends the client, and whatever was made is freed here.
+bool handOver(IpConvPtr copy, const SignatureRecord& signature, TcpErrorRecord& record) {
+  ipGetPutReset(copy.get());
+  auto args = allocate<TcpConnectionArgs>("ARGLIST");
+  if (!args) {
+    setText(record.text2, "ARGLIST", 7);
+    TcpShowError(kNoMemory, record);
+    ipTrace(kTraceLevelG, kFunction, "Unable to allocate memory for thread arg list.");
+    return false;
+  }
+  args->signature = allocate<SignatureRecord>("MERLSIG");
+  if (!args->signature) {
+    setText(record.text2, "MERLSIG", 7);
+    TcpShowError(kNoMemory, record);
+    ipTrace(kTraceLevelG, kFunction, "Unable to allocate memory duplicate signature.");
+    return false;
+  }
+  *args->signature = signature;
+  args->conv = std::move(copy);
+
+  const bool strmerl = signature.requestType == kRequestStrmerl;
+  if (startConnectionThread(strmerl ? TcpMERLServer : TcpACKServer, args)) return true;
+  TcpShowError(strmerl ? kStrmerlThreadFailed : kFeedbackThreadFailed, record);
+  ipTrace(
+      kTraceLevelG, kFunction,
+      strmerl ? "Unable to start STRMERL server thread." : "Unable to start MERL feedback thread.");
+  return false;
+}
+
+// The signature exchange of an accepted connection. True when the connection went to its
+// thread; false when the caller must end it.
+bool checkConnection(IpConv* listener, TcpErrorRecord& record) {
+  unsigned char buffer[kSignatureLength];
+  bool whole = false;
+  if (!receiveSignature(listener, buffer, whole, record)) return false;
+  if (tcpDaemonConfig.dumpTrace) ipTraceDump(kFunction, "Start of basic sig-data", buffer, 16);
+  ipUnscramble(buffer, sizeof buffer);
+  if (!whole || buffer[0] != kSignatureMagic[0] || buffer[1] != kSignatureMagic[1]) {
+    TcpShowError(kBadSignature, record);
+    ipTrace(kTraceLevelG, kFunction, "Invalid signature message received.");
+    return false;
+  }
+
+  ipTrace(kTraceLevelG, kFunction, "Converting signature info.");
+  SignatureRecord signature;
+  std::memcpy(&signature, buffer, sizeof signature);
+  TcpCvtSigInfo(&signature);
+
+  SignatureReply reply{};
+  std::memcpy(reply.magic, kSignatureMagic, sizeof reply.magic);
+  if (signature.requestType == kRequestStrmerl) {
+    ipTrace(kTraceLevelG, kFunction, "Connection is for STRMERL request.");
+  } else if (signature.requestType == kRequestFeedback) {
+    ipTrace(kTraceLevelG, kFunction, "Connection is for MERL feedback request.");
+  } else {
+    TcpShowError(kBadSignature, record);
+    ipTrace(kTraceLevelG, kFunction, "Signature contains bad application request type.");
+    return false;
+  }
+  reply.status = checkRequiredValues(signature, record);
+
+  IpConvPtr copy;
+  if (reply.status == kSignatureAccepted) {
+    int errorClass = 0, errorNumber = 0;
+    if (!fails("COPY")) copy.reset(ipDupIpConv(listener, &errorClass, &errorNumber));
+    if (!copy) {
+      record.errorClass = errorClass;
+      record.errorNumber = errorNumber;
+      TcpShowError(kNoHandleCopy, record);
+      reply.status = kSignatureNotTaken;
+      ipTrace(kTraceLevelG, kFunction, "Duplication of TCP/IP request handle failed.");
+    }
+  }
+
+  if (!ipPut(listener, reinterpret_cast<const unsigned char*>(&reply), sizeof reply, kIpLast)) {
+    ipTrace(kTraceLevelG, kFunction, "Send of signature reply failed. Connection ended.");
+    return false;
+  }
+  if (reply.status != kSignatureAccepted) {
+    std::this_thread::sleep_for(seams().refusalPause);
+    ipTrace(kTraceLevelG, kFunction, "Connection ended.");
+    return false;
+  }
+  return handOver(std::move(copy), signature, record);
+}
+
+void serveNextConnection(IpConv* listener, TcpErrorRecord& record) {
+  ipTrace(kTraceLevelG, kFunction, "Waiting for a connection...");
+  if (!ipServerAcceptConnect(listener)) {
+    ipGetConvError(listener, &record.errorClass, &record.errorNumber);
+    TcpShowError(kAcceptFailed, record);
+    ipTracef(kTraceLevelG, kFunction, "Accept failed (%d:%d).", record.errorClass,
+             record.errorNumber);
+    ipServerEndClient(listener);
+    return;
+  }
+  ipGetConvName(listener, record.text1, record.text1 + kAddressOffset);
+  if (tcpDaemonConfig.announce) TcpShowError(kAnnounce, record);
+  ipTracef(kTraceLevelG, kFunction, "Incoming connection accepted from %s.",
+           record.text1 + kAddressOffset);
+  ipTracef(kTraceLevelG, kFunction, "Client name is '%s'.", record.text1);
+
+  if (checkConnection(listener, record)) {
+    // The socket is the connection thread's now: a later failed accept ends the listener's
+    // client, which must not close it.
+    listener->connectionSocket = -1;
+  } else {
+    ipServerEndClient(listener);
+  }
+}
+
+int boundPort(int socket) {
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+  if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
+  return ntohs(address.sin_port);
+}
+
+}  // namespace
+
+void TcpDaemon() {
+  ipTrace(kTraceLevelG, kFunction, "MERL Daemon starting.");
+  TcpErrorRecord record{};
+  ipSetUseDns(tcpDaemonConfig.useDns);
+  int errorClass = 0, errorNumber = 0;
+  IpConv* listener = ipServerInit(tcpDaemonConfig.port, &errorClass, &errorNumber);
+  if (!listener) {
+    record.errorClass = errorClass;
+    record.errorNumber = errorNumber;
+    TcpShowError(kStartFailure, record);
+    ipTracef(kTraceLevelG, kFunction, "Init server failed (%d:%d).", errorClass, errorNumber);
+    // The daemon goes on without host jobs.
+    for (;;) std::this_thread::sleep_for(kIdlePause);
+  }
+  if (const auto listening = seams().listening) listening(boundPort(listener->listenSocket));
+  for (;;) serveNextConnection(listener, record);
+}
+
+namespace merl::daemon {
+
+void setListenerSeams(ListenerSeams seams) {
+  std::lock_guard guard(seamSlot().lock);
+  seamSlot().seams = std::move(seams);
+}
+
+}  // namespace merl::daemon

@@ -1,0 +1,38 @@
+#pragma once
+// The listener thread: host jobs connect to the daemon's port (tcpDaemonConfig.port) and are
+// taken one at a time. Each sends a scrambled SignatureRecord as its first record; the listener
+// unscrambles and checks it, answers with a SignatureReply and hands an accepted connection to a
+// thread of its own (TcpMERLServer for a STRMERL job, TcpACKServer for a feedback job).
+//
+//   malformed record (length, magic, type)   no reply; the connection is closed (error type 5)
+//   a required value differs                 status 0x30, a pause of 5 s, closed (25 to 28)
+//   no handle for the connection             status 0x20, a pause of 5 s, closed (17)
+//   accepted                                 status 0x00; the connection thread owns it
+//
+// While one connection is being checked (and during the pause and any box the listener shows)
+// further host jobs wait in the listen backlog. Failures are shown with TcpShowError and traced
+// at level G under "TcpDaemon".
+
+#include <chrono>
+#include <functional>
+#include <string_view>
+
+// The listener thread's body; it never returns. It reads tcpDaemonConfig, which must be filled
+// before it starts. When the port cannot be listened on (error type 2, no box when it is in use)
+// the thread idles for the life of the process and the daemon runs on without host jobs.
+void TcpDaemon();
+
+namespace merl::daemon {
+
+// What tests change in the listener; set before it starts.
+struct ListenerSeams {
+  std::chrono::milliseconds refusalPause{5000};  // after a refused signature
+  // Told the port once the listening socket listens (tests listen on port 0: any free port).
+  std::function<void(int port)> listening;
+  // Makes a step fail as if the system had refused it: "COPY" (the connection's handle),
+  // "ARGLIST" or "MERLSIG" (the two allocations), "THREAD" (the thread start).
+  std::function<bool(std::string_view step)> fails;
+};
+void setListenerSeams(ListenerSeams seams);
+
+}  // namespace merl::daemon

@@ -1,0 +1,220 @@
+#include "hostsim/host_job_connection.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/base/byte_order.h"
+#include "platform/net/socket_io.h"
+
+namespace merl::hostsim {
+namespace {
+
+constexpr std::size_t kHeaderSize = 8;
+constexpr std::size_t kBlockMax = 65535;
+constexpr std::size_t kMessageHeaderSize = 4;
+// A record longer than this is taken for a broken peer rather than collected.
+constexpr std::size_t kRecordMax = std::size_t{64} << 20;
+
+void putHeader(std::uint8_t* p, std::uint8_t first, std::uint8_t second, std::size_t total,
+               std::size_t count, std::uint8_t reserved0, std::uint8_t reserved1) {
+  p[0] = first;
+  p[1] = second;
+  putU16BE(p + 2, static_cast<std::uint16_t>(total));
+  putU16BE(p + 4, static_cast<std::uint16_t>(count));
+  p[6] = reserved0;
+  p[7] = reserved1;
+}
+
+std::string hexByte(std::uint8_t b) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  return {kDigits[b >> 4], kDigits[b & 15]};
+}
+
+}  // namespace
+
+std::unique_ptr<HostJobConnection> HostJobConnection::connect(const std::string& address,
+                                                              std::uint16_t port,
+                                                              std::chrono::milliseconds wait,
+                                                              int stopFd, std::string& error) {
+  int fd = -1;
+  const auto result = net::connectTo(address, port, static_cast<int>(wait.count()), &fd);
+  if (result != net::NetError::kOk) {
+    error = "cannot connect to " + address + ":" + std::to_string(port);
+    return nullptr;
+  }
+  return std::make_unique<HostJobConnection>(fd, stopFd, wait);
+}
+
+HostJobConnection::HostJobConnection(int fd, int stopFd, std::chrono::milliseconds wait)
+    : fd_(fd), connection_(fd, stopFd), wait_(wait) {}
+
+HostJobConnection::~HostJobConnection() { ::close(fd_); }
+
+bool HostJobConnection::fail(std::string text, bool malformed) {
+  error_ = std::move(text);
+  malformed_ = malformed;
+  return false;
+}
+
+bool HostJobConnection::read(std::uint8_t* out, std::size_t n, const char* what) {
+  if (connection_.readExact(out, n, wait_)) return true;
+  return fail(std::string("no ") + what + ": the daemon closed, went silent or the host stopped");
+}
+
+bool HostJobConnection::write(std::span<const std::uint8_t> bytes, const char* what) {
+  if (connection_.writeAll(bytes, wait_)) return true;
+  return fail(std::string("cannot send ") + what);
+}
+
+bool HostJobConnection::sendBlock(std::span<const std::uint8_t> block) {
+  if (block.empty() || block.size() > kBlockMax)
+    return fail("block of " + std::to_string(block.size()) + " bytes");
+  if (std::exchange(fault_, LinkFault::kNone) == LinkFault::kOversizedChunk) {
+    // A chunk one byte over the limit, its block padded to it.
+    constexpr std::size_t kOversized = kJobChunkMax + 1;
+    std::vector<std::uint8_t> bytes(kHeaderSize + kOversized, 0);
+    putHeader(bytes.data(), 0x01, 0xFE, kOversized, kOversized, 0, 0);
+    std::copy(block.begin(), block.begin() + static_cast<long>(std::min(block.size(), kOversized)),
+              bytes.begin() + kHeaderSize);
+    if (!write(bytes, "an oversized chunk")) return false;
+    std::uint8_t ack[kHeaderSize];
+    if (!read(ack, sizeof ack, "acknowledgement of the oversized chunk")) return false;
+    return fail("the daemon acknowledged an oversized chunk", true);
+  }
+  std::vector<std::uint8_t> chunk;
+  for (std::size_t offset = 0; offset < block.size();) {
+    const std::size_t length = std::min(block.size() - offset, kJobChunkMax);
+    chunk.resize(kHeaderSize);
+    putHeader(chunk.data(), 0x01, 0xFE, block.size(), length, 0, 0);
+    chunk.insert(chunk.end(), block.begin() + static_cast<long>(offset),
+                 block.begin() + static_cast<long>(offset + length));
+    if (!write(chunk, "a chunk")) return false;
+    std::uint8_t ack[kHeaderSize];
+    if (!read(ack, sizeof ack, "acknowledgement")) return false;
+    if (ack[0] != 0xFE || ack[1] != 0x01)
+      return fail("acknowledgement starts " + hexByte(ack[0]) + " " + hexByte(ack[1]), true);
+    if (getU16BE(ack + 2) != block.size() || getU16BE(ack + 4) != length || ack[6] != 0 ||
+        ack[7] != 0)
+      return fail(
+          "acknowledgement does not match its chunk of " + std::to_string(length) + " bytes", true);
+    offset += length;
+  }
+  return true;
+}
+
+bool HostJobConnection::receiveBlock(std::vector<std::uint8_t>& block) {
+  block.clear();
+  std::size_t total = 0;
+  do {
+    std::uint8_t header[kHeaderSize];
+    if (!read(header, sizeof header, "chunk header")) return false;
+    if (header[0] != 0x01 || header[1] != 0xFE)
+      return fail("chunk header starts " + hexByte(header[0]) + " " + hexByte(header[1]), true);
+    const std::size_t announced = getU16BE(header + 2);
+    const std::size_t length = getU16BE(header + 4);
+    if (block.empty()) total = announced;
+    if (announced != total || length == 0 || length > kJobChunkMax || block.size() + length > total)
+      return fail("chunk of " + std::to_string(length) + " bytes in a block of " +
+                      std::to_string(announced),
+                  true);
+    const std::size_t at = block.size();
+    block.resize(at + length);
+    if (!read(block.data() + at, length, "chunk data")) return false;
+
+    switch (std::exchange(fault_, LinkFault::kNone)) {
+      case LinkFault::kWithholdAck:
+        waitForClose();
+        return fail("acknowledgement withheld (fault)");
+      case LinkFault::kWrongAck: {
+        std::uint8_t wrong[kHeaderSize];
+        putHeader(wrong, 0x01, 0xFE, total, length, header[6], header[7]);
+        if (!write(wrong, "a wrong acknowledgement")) return false;
+        break;
+      }
+      default: {
+        std::uint8_t ack[kHeaderSize];
+        putHeader(ack, 0xFE, 0x01, total, length, header[6], header[7]);
+        if (!write(ack, "an acknowledgement")) return false;
+      }
+    }
+  } while (block.size() < total);
+  return true;
+}
+
+bool HostJobConnection::sendMessage(std::uint8_t type, std::span<const std::uint8_t> data) {
+  if (data.size() > kBlockMax - kMessageHeaderSize)
+    return fail("message of " + std::to_string(data.size()) + " bytes");
+  std::vector<std::uint8_t> block(kMessageHeaderSize);
+  block[0] = type;
+  putU16BE(block.data() + 2, static_cast<std::uint16_t>(data.size()));
+  block.insert(block.end(), data.begin(), data.end());
+  if (!sendBlock(block)) return false;
+  std::vector<std::uint8_t> confirm;
+  if (!receiveBlock(confirm)) return false;
+  const std::uint8_t expected[] = {kJobMsgConfirm, 0, 0, 0};
+  if (!std::equal(confirm.begin(), confirm.end(), std::begin(expected), std::end(expected)))
+    return fail("a message of type " + std::to_string(confirm.empty() ? -1 : confirm[0]) +
+                    " where its CONFIRM was due",
+                true);
+  return true;
+}
+
+bool HostJobConnection::receiveMessage(std::uint8_t& type, std::vector<std::uint8_t>& data) {
+  std::vector<std::uint8_t> message, block;
+  while (message.size() < kMessageHeaderSize) {
+    if (!receiveBlock(block)) return false;
+    message.insert(message.end(), block.begin(), block.end());
+  }
+  type = message[0];
+  const std::size_t length = getU16BE(message.data() + 2);
+  if ((type != kJobMsgData && type != kJobMsgDone) || message[1] != 0)
+    return fail("message type " + std::to_string(type) + " " + std::to_string(message[1]) +
+                    " where DATA or DONE was due",
+                true);
+  // The header and the data may come as blocks of their own.
+  while (message.size() < kMessageHeaderSize + length) {
+    if (!receiveBlock(block)) return false;
+    message.insert(message.end(), block.begin(), block.end());
+  }
+  if (message.size() != kMessageHeaderSize + length)
+    return fail("message announces " + std::to_string(length) + " bytes and carries " +
+                    std::to_string(message.size() - kMessageHeaderSize),
+                true);
+  data.assign(message.begin() + kMessageHeaderSize, message.end());
+  const std::uint8_t confirm[] = {kJobMsgConfirm, 0, 0, 0};
+  return sendBlock(confirm);
+}
+
+bool HostJobConnection::sendRecord(std::span<const std::uint8_t> record) {
+  while (record.size() > kJobChunkMax) {
+    if (!sendMessage(kJobMsgData, record.first(kJobChunkMax))) return false;
+    record = record.subspan(kJobChunkMax);
+  }
+  return sendMessage(kJobMsgDone, record);
+}
+
+bool HostJobConnection::receiveRecord(std::vector<std::uint8_t>& record) {
+  record.clear();
+  std::vector<std::uint8_t> data;
+  for (std::uint8_t type = 0; type != kJobMsgDone;) {
+    if (!receiveMessage(type, data)) return false;
+    if (record.size() + data.size() > kRecordMax)
+      return fail("record beyond " + std::to_string(kRecordMax) + " bytes", true);
+    record.insert(record.end(), data.begin(), data.end());
+  }
+  return true;
+}
+
+bool HostJobConnection::waitForClose() {
+  std::uint8_t byte;
+  while (connection_.readExact(&byte, 1, wait_)) {
+  }
+  // readExact also ends on the wait or the host's stop: only a readable end-of-file is a close.
+  char probe;
+  return ::recv(fd_, &probe, 1, MSG_DONTWAIT | MSG_PEEK) == 0;
+}
+
+}  // namespace merl::hostsim

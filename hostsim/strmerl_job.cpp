@@ -1,0 +1,210 @@
+#include "hostsim/strmerl_job.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <utility>
+
+#include "hostsim/host_job_connection.h"
+#include "hostsim/host_job_requests.h"
+#include "hostsim/host_model.h"
+#include "hostsim/job_signature.h"
+#include "hostsim/sim_log.h"
+#include "hostsim/strmerl_handshake.h"
+
+namespace merl::hostsim {
+namespace {
+
+constexpr std::size_t kAnswerRecordMax = 32760;  // what the daemon's relay reads at once
+// When the host's PTFs were applied, as the handshake reports them.
+constexpr std::array<PtfStamp, 3> kPtfStamps = {{
+    {2004, 3, 15, 9, 30, 0},
+    {2005, 6, 1, 12, 0, 0},
+    {2006, 11, 20, 18, 45, 30},
+}};
+
+Job makeJob(HostModel& model, const StrmerlOptions& options) {
+  UserProfile profile = model.user(options.jobUser).value_or(UserProfile{});
+  if (profile.name.empty()) profile.name = upperCase(options.jobUser);
+  Job job = startJob(model, profile, upperCase(options.serverName).substr(0, 10));
+  if (options.jobCcsid) job.ccsid = *options.jobCcsid;
+  return job;
+}
+
+bool isEndRecord(const std::vector<std::uint8_t>& record) {
+  return record.size() == 2 && record[0] == 0xFF && record[1] == 0x01;
+}
+
+StrmerlEnd ofIdentification(Identification identification) {
+  switch (identification) {
+    case Identification::kMismatch:
+      return StrmerlEnd::kRefused;
+    case Identification::kNotTaken:
+      return StrmerlEnd::kNotTaken;
+    case Identification::kBadReply:
+      return StrmerlEnd::kBadReply;
+    default:
+      return StrmerlEnd::kNoReply;
+  }
+}
+
+StrmerlEnd connectionEnd(const HostJobConnection& connection, std::string& detail) {
+  detail = connection.error();
+  return connection.malformed() ? StrmerlEnd::kMalformed : StrmerlEnd::kLost;
+}
+
+}  // namespace
+
+StrmerlJob::StrmerlJob(HostModel& model, SimLog& log, StrmerlOptions options,
+                       std::function<void(const StrmerlJob&)> ended)
+    : model_(model),
+      log_(log),
+      options_(std::move(options)),
+      job_(makeJob(model, options_)),
+      ended_(std::move(ended)),
+      stopFd_(::eventfd(0, EFD_CLOEXEC)),
+      thread_([this] { run(); }) {}
+
+StrmerlJob::~StrmerlJob() {
+  stop();
+  thread_.join();
+  if (stopFd_ >= 0) ::close(stopFd_);
+}
+
+void StrmerlJob::stop() {
+  const std::uint64_t one = 1;
+  [[maybe_unused]] auto n = ::write(stopFd_, &one, sizeof one);
+}
+
+bool StrmerlJob::waitForEnd(std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return endChanged_.wait_for(lock, timeout, [this] { return end_ != StrmerlEnd::kRunning; });
+}
+
+StrmerlEnd StrmerlJob::end() const {
+  std::lock_guard lock(mutex_);
+  return end_;
+}
+
+std::string StrmerlJob::endLine() const {
+  std::lock_guard lock(mutex_);
+  return endLine_;
+}
+
+void StrmerlJob::log(const std::string& line) const {
+  if (log_.enabled()) log_.write("STRMERL " + options_.serverName + ": " + line);
+}
+
+void StrmerlJob::finish(StrmerlEnd end, const std::string& detail) {
+  {
+    std::lock_guard lock(mutex_);
+    end_ = end;
+    endLine_ = "STRMERL " + options_.serverName + ": " + detail;
+  }
+  log(detail);
+  endChanged_.notify_all();
+  if (ended_) ended_(*this);
+}
+
+void StrmerlJob::run() {
+  const JobRegistration registration(model_, job_);  // an active job of the host while it runs
+  const StrmerlFaults& faults = options_.faults;
+  std::string error;
+  auto connection = HostJobConnection::connect(options_.daemonAddress, options_.daemonPort,
+                                               options_.wait, stopFd_, error);
+  if (!connection) return finish(StrmerlEnd::kNoConnection, error);
+  log("connected to " + options_.daemonAddress + ":" + std::to_string(options_.daemonPort));
+
+  const SystemIdentity system = model_.identity();
+  const SignatureFields fields{upperCase(options_.merlUser),
+                               upperCase(options_.merlPassword),
+                               job_.user,
+                               job_.name,
+                               job_.numberText(),
+                               system.name,
+                               system.serialNumber,
+                               system.model,
+                               model_.releaseText()};
+  const Identification identification =
+      identify(*connection, fields, kJobRequestStrmerl, faults.signature);
+  if (identification != Identification::kAccepted)
+    return finish(ofIdentification(identification), describe(identification));
+  log("signature accepted");
+
+  if (!faults.noHandshake) {
+    HandshakeFields handshake;
+    handshake.serverName = options_.serverName;
+    handshake.release = faults.release.value_or(std::array<std::uint8_t, 4>{
+        options_.release[0], options_.release[1], options_.release[2], 0});
+    handshake.interactive = options_.interactive;
+    handshake.hostUser = job_.user;
+    handshake.serialNumber = system.serialNumber;
+    handshake.ccsid = job_.textCcsid();
+    handshake.ptfStamps = kPtfStamps;
+    handshake.qualifiedJobName = job_.numberText() + "/" + job_.user + "/" + job_.name;
+    auto record = handshakeRecord(handshake);
+    if (faults.handshakeLength) record.resize(*faults.handshakeLength);
+    if (!connection->sendRecord(record)) {
+      std::string detail;
+      const StrmerlEnd end = connectionEnd(*connection, detail);
+      return finish(end, "handshake not taken: " + detail);
+    }
+  }
+  std::string detail;
+  const StrmerlEnd end = serve(*connection, detail);
+  finish(end, detail);
+}
+
+StrmerlEnd StrmerlJob::serve(HostJobConnection& connection, std::string& detail) {
+  const StrmerlFaults& faults = options_.faults;
+  HostJobRequests requests(model_, job_);
+  if (faults.wrongAck) connection.injectFault(LinkFault::kWrongAck);
+  bool oversized = faults.oversizedChunk;
+  unsigned answerRecords = 0;
+  std::optional<std::vector<std::uint8_t>> pending;  // a request waiting for more records
+  std::vector<std::uint8_t> pendingData;
+  std::vector<std::uint8_t> record;
+  for (;;) {
+    if (!connection.receiveRecord(record)) return connectionEnd(connection, detail);
+    if (isEndRecord(record)) {
+      detail = "ended by the end record";
+      return StrmerlEnd::kEndRecord;
+    }
+    if (log_.enabled())
+      log("received " + std::to_string(record.size()) + " bytes\n" + hexDump(record));
+    if (faults.silentOnRequest) {
+      connection.waitForClose();
+      detail = "stayed silent on a request (fault)";
+      return StrmerlEnd::kFault;
+    }
+
+    if (pending) {
+      pendingData.insert(pendingData.end(), record.begin(), record.end());
+    } else {
+      pending = std::move(record);
+      pendingData.clear();
+    }
+    std::vector<AnswerRecord> answer;
+    // Whatever else a request is, the end of a record is where its client stopped writing.
+    if (HostJobRequests::extentOf(*pending, pendingData) != RequestExtent::kMoreData) {
+      answer = requests.answer(*pending, pendingData);
+      pending.reset();
+    }
+    if (answer.empty() || !answer.back().empty()) answer.emplace_back();
+
+    for (const AnswerRecord& out : answer) {
+      if (faults.dropAfter && answerRecords == *faults.dropAfter) {
+        detail = "dropped the connection after " + std::to_string(answerRecords) +
+                 " answer records (fault)";
+        return StrmerlEnd::kFault;
+      }
+      if (out.size() > kAnswerRecordMax)
+        log("answer record of " + std::to_string(out.size()) + " bytes sent whole");
+      if (std::exchange(oversized, false)) connection.injectFault(LinkFault::kOversizedChunk);
+      if (!connection.sendRecord(out)) return connectionEnd(connection, detail);
+      ++answerRecords;
+    }
+  }
+}
+
+}  // namespace merl::hostsim

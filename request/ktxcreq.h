@@ -1,0 +1,134 @@
+/* The request library libktxcreq.so: requests to host servers for the daemon, the editor
+   extension, the console program and client programs. Usable from C.
+
+   Return codes are 16-bit: 0 success, otherwise the code of the failure as each function
+   describes. Connection records (XCB) are those of the active-server table. */
+#ifndef MERL_KTXCREQ_H
+#define MERL_KTXCREQ_H
+
+#include <stdint.h>
+
+#include "request/ktxcreq_api.h"
+
+#ifdef __cplusplus
+#include "common/active_server_table.h"
+extern "C" {
+#else
+typedef struct XCB XCB;
+#endif
+
+/* ---- Text translation ----
+
+   Direction flags: only bit 0 counts: 1 (also 3, 5, 7) translates host text to the workstation,
+   0 (also 2) workstation text to the host. A length of -1 takes the source as NUL-terminated;
+   any other negative length is refused. Source and target may be the same buffer.
+
+   Double-byte text keeps its host length: shift-out 0x0E and shift-in 0x0F of host text stand on
+   the workstation as the markers 0x1E and 0x1F. */
+
+/* The converter of a pair of code pages (32 bytes). */
+typedef struct CcsidConverter {
+  uint32_t workstationCp; /* the code page converted from and to on the workstation side */
+  uint32_t ansiCp;        /* the national-language library's ANSI code page */
+  uint32_t currentCp;     /* the library's current code page (kept, not used) */
+  uint32_t hostCp;        /* the code page of the host CCSID */
+  uint32_t hostCcsid;
+  uint32_t tableMode; /* 1: the two fixed tables translate */
+  uint32_t dbcs;      /* 1: a double-byte pair, with shift handling */
+  uint32_t lastError; /* of the last CvtConvert: 0 none, 2 conversion failed, 3 out of memory */
+} CcsidConverter;
+
+/* Translates between the workstation and the host CCSID of the connection through the process's
+   converter for the connection's (pcCodePage, hostCcsid): the national-language library HLKNL
+   when it can be loaded, else the fixed tables. The target has room for as many bytes as the
+   source has (and the NUL for length -1). *outLength receives the translated length; for length
+   -1 a NUL follows it. 0 success; 328 no converter, a failed conversion (the target holds what
+   was converted, *outLength says how much) or a result longer than the target (nothing written,
+   *outLength 0). */
+KTXCREQ_API uint16_t AdeXlate(uint16_t flags, const char* source, char* target, int16_t length,
+                              uint16_t* outLength, XCB* xcb);
+
+/* The daemon path's translation. A server the daemon does not serve is translated by AdeXlate.
+   Otherwise *outLength holds the target's capacity on entry and receives the translated length;
+   no NUL is added. Text that holds NUL bytes converts as segments, each through the run-time
+   library; NUL bytes after the last segment are dropped. 0 success; 333 the daemon did not set
+   the alias up (nothing written); 133 the text (with markers prepared) is longer than the
+   capacity (logged, nothing written); otherwise the run-time library's code of the first segment
+   that failed (7, 8, 18 or 3; that segment stays unconverted). */
+KTXCREQ_API uint16_t VDEXlate(uint16_t flags, const char* source, char* target, int16_t length,
+                              uint16_t* outLength, XCB* xcb);
+
+/* A field of `length` bytes translated in place: ...1 host to workstation, ...0 workstation to
+   host, through AdeXlate or VDEXlate with the field's length as the capacity. The translator's
+   code; the new length is not passed back. */
+KTXCREQ_API uint16_t adeXlateInPlace1(char* buffer, int16_t length, XCB* xcb);
+KTXCREQ_API uint16_t adeXlateInPlace0(char* buffer, int16_t length, XCB* xcb);
+KTXCREQ_API uint16_t vdeXlateInPlace1(char* buffer, int16_t length, XCB* xcb);
+KTXCREQ_API uint16_t vdeXlateInPlace0(char* buffer, int16_t length, XCB* xcb);
+
+/* Loads HLKNL by name and resolves its six entry points; does nothing once they are resolved. A
+   library that cannot be loaded leaves it to the next converter's creation to try again; one that
+   lacks an entry point is freed, and converters use the fixed tables. */
+KTXCREQ_API void loadHLKNL(void);
+
+/* A new converter between the workstation code page and the host CCSID, kept for the life of the
+   process. With HLKNL the workstation side is HLKNL's ANSI code page, whatever workstationCp
+   says; without it, or when HLKNL cannot convert the pair, the fixed tables translate. Null with
+   *error 3 when memory runs out; else *error 0 (error may be null). */
+KTXCREQ_API CcsidConverter* CvtCreate(uint32_t workstationCp, uint32_t hostCcsid, int* error);
+
+/* Converts *length bytes (at most 32,768: a longer length is cut) to the host (toHost nonzero)
+   or from it. `converter` comes from CvtCreate. The target has room for twice the length (the
+   table mode writes exactly the length). On return *length is the converted length (on failure:
+   what the library produced, which is in the target). 1 success; 0 failure with the reason in
+   lastError, or a null converter. */
+KTXCREQ_API int CvtConvert(CcsidConverter* converter, const char* source, char* target, int* length,
+                           int toHost);
+
+/* ---- Numeric fields ---- */
+
+/* The first `count` bytes read as decimal digits (not validated: each byte adds its distance from
+   '0'), in 16 or 32 bits (the 16-bit form wraps). */
+KTXCREQ_API uint16_t digitsToU16(const char* digits, uint32_t count);
+KTXCREQ_API uint32_t digitsToU32(const char* digits, uint32_t count);
+
+/* Writes the value right-aligned as decimal digits into the last positions of a field of
+   `width` characters; positions left of the number keep their bytes; a value wider than the
+   field keeps its low-order digits. A width below 1 writes nothing. */
+KTXCREQ_API void u16ToDigits(uint16_t value, char* field, int32_t width);
+KTXCREQ_API void u32ToDigits(uint32_t value, char* field, int32_t width);
+
+/* Reverse the bytes of a 2- or 4-byte field in place: directly, or through the run-time
+   library's byte swap. */
+KTXCREQ_API void swapBytes2(void* field);
+KTXCREQ_API void swapBytes4(void* field);
+KTXCREQ_API void swapU2InPlace(uint16_t* field);
+KTXCREQ_API void swapU4InPlace(uint32_t* field);
+
+/* ---- Attributes of workstation files ----
+
+   Kept in the settings store "File settings": the application is the file name as passed, the
+   key the attribute name, the value its bytes. */
+
+/* Stores the attributes names[i] (until a null name) with lengths[i] bytes at values[i]; the
+   type codes are not used. 0; 385 an invalid file name (nothing stored); 254 the store failed. */
+KTXCREQ_API uint16_t PRXSetEAs(const char* file, const char* const* names,
+                               const char* const* values, const uint16_t* lengths,
+                               const uint16_t* types);
+
+/* Reads one attribute into buffer: its stored bytes less one trailing NUL, then a NUL. *length
+   is the room on entry and the bytes delivered, NUL included, on return; a missing attribute
+   reads as the empty text (length 1). 0; 111 it does not fit (*length the room needed, nothing
+   copied); 254 the store failed. `reserved` is not used. */
+KTXCREQ_API uint16_t PRXGetEA(const char* file, const char* name, void* reserved, char* buffer,
+                              uint16_t* length);
+
+/* 1 when the name may not be used for a workstation file (null, empty, a character below 0x20 or
+   one of * ? < > "), else 0. */
+KTXCREQ_API int PRXInvalidFileName(const char* name);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,40 @@
+#pragma once
+// The calls by which the daemon-path functions reach a daemon-served server: whether a server is
+// daemon-served, the set-up of its alias, its connection record, and the request transport.
+//
+// One implementation is current for the whole process. The default serves no server: every
+// server takes the classic path, and the transport fails with 133. Installing another (the real
+// daemon transport, or a test's) changes what every thread sees from its next call on.
+
+#include <cstdint>
+
+struct ADECB;
+struct XCB;
+
+namespace merl::request {
+
+class DaemonPath {
+ public:
+  virtual ~DaemonPath() = default;
+  // Nonzero when the daemon serves the server.
+  virtual int isVDEServer(const char* server) = 0;
+  // 0 once the server's alias is set up; else the set-up's failure code (its setupState, or 133).
+  virtual std::uint16_t connectXcb(const char* server) = 0;
+  // The server's connection record in the active-server table, or null.
+  virtual XCB* xcb(const char* server) = 0;
+  // Sends one request (or adds one record to an upload) of `length` bytes for the stream.
+  virtual std::uint16_t sendRequest(ADECB* adecb, const void* data, std::uint16_t length,
+                                    const char* option) = 0;
+  // Delivers the next reply record into buffer: *length is its room on entry and the record's
+  // length on return.
+  virtual std::uint16_t spaceRead(void* buffer, int* length, ADECB* adecb) = 0;
+};
+
+// The current implementation.
+DaemonPath& daemonPath();
+
+// Makes `path` current (it must outlive its time as current); null restores the default. The
+// previous one, or null for the default, is returned.
+DaemonPath* setDaemonPath(DaemonPath* path);
+
+}  // namespace merl::request
