@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/base/i_exception.h"
 #include "runtime/host/ddm/ddm_chain_transfer.h"
 #include "runtime/host/ddm/ddm_server_identity.h"
 #include "runtime/host/ddm/tests/record_stream.h"
