@@ -56,8 +56,8 @@ void DsCollectionItem::addChild(std::unique_ptr<DsItem> child) {
   if (cursorAtEnd) cursor_ = children_.size();
 }
 
-void DsCollectionItem::composeChildren(unsigned char* buffer, U4& pos) const {
-  for (const auto& child : children_) child->compose(buffer, pos);
+void DsCollectionItem::writeChildren(WireWriter& out) const {
+  for (const auto& child : children_) child->write(out);
 }
 
 void DsCollectionItem::decomposeChildren(DsBytes data, U4& pos, U4 length) {

@@ -38,7 +38,8 @@ class DsCollectionItem : public DsItem {
     return index < children_.size() ? children_[index].get() : nullptr;
   }
 
-  void composeChildren(unsigned char* buffer, U4& pos) const;
+  // Every child in order, through `out`.
+  void writeChildren(WireWriter& out) const;
   // Creates and decodes children from data[pos] until `length` bytes are used (a length of 0 or 1
   // gives no child). The `length` bytes must lie within `data`; children read only within them.
   void decomposeChildren(DsBytes data, U4& pos, U4 length);

@@ -1,6 +1,7 @@
 #include "runtime/datastream/ds_item.h"
 
 #include "runtime/datastream/ds_decode_error.h"
+#include "runtime/datastream/wire_writer.h"
 #include "runtime/host/frame/ddm_global.h"
 #include "runtime/host/frame/error_log.h"
 #include "runtime/host/frame/message_text.h"
@@ -21,7 +22,15 @@ void throwDecodeError(const std::string& detail) {
 
 }  // namespace wvcc
 
-void DsItem::compose(unsigned char*, U4&) const { logUnsupported("DsItem::compose()"); }
+void DsItem::compose(unsigned char* buffer, U4& pos) const {
+  const U4 length = getLength();
+  WireWriter out(std::span(buffer + pos, length));
+  write(out);
+  out.finish();
+  pos += length;
+}
+
+void DsItem::write(WireWriter&) const { logUnsupported("DsItem::compose()"); }
 
 void DsItem::decompose(DsBytes, U4&) { logUnsupported("DsItem::decompose()"); }
 

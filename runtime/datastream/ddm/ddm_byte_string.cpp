@@ -1,11 +1,8 @@
 #include "runtime/datastream/ddm/ddm_byte_string.h"
 
-#include <cstring>
+#include "runtime/datastream/wire_writer.h"
 
-void DdmByteString::compose(unsigned char* buffer, U4& pos) const {
-  if (!bytes_.empty()) std::memcpy(buffer + pos, bytes_.data(), bytes_.size());
-  pos += getLength();
-}
+void DdmByteString::write(WireWriter& out) const { out.bytes(bytes_.data(), bytes_.size()); }
 
 void DdmByteString::decomposeValue(DsBytes data, U4& pos, U4 length) {
   requireBytes(data, pos, length, "DdmByteString");

@@ -16,7 +16,7 @@ class DdmByteString : public DsSimpleItem {
   DdmByteString& operator=(const DdmByteString&) = default;
 
   // Writes exactly the held bytes.
-  void compose(unsigned char* buffer, U4& pos) const override;
+  void write(WireWriter& out) const override;
   // decompose() stays the DsItem default: only decomposeValue knows how many bytes to take.
   // Takes exactly `length` bytes at data[pos].
   void decomposeValue(DsBytes data, U4& pos, U4 length) override;

@@ -43,7 +43,7 @@ class DdmChain : public DdmObject {
   DdmChain& operator=(const DdmChain&) = default;
 
   // Every DSS in order.
-  void compose(unsigned char* buffer, U4& pos) const override { composeChildren(buffer, pos); }
+  void write(WireWriter& out) const override { writeChildren(out); }
   // Logs that chains are only sent; reads nothing.
   void decompose(DsBytes data, U4& pos) override;
   U4 getLength() const override { return childrenLength(); }

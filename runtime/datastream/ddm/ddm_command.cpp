@@ -1,5 +1,3 @@
 #include "runtime/datastream/ddm/ddm_command.h"
 
-void DdmCommand::compose(unsigned char* buffer, U4& pos) const {
-  composeWithChildren(buffer, pos, "DDM command");
-}
+void DdmCommand::write(WireWriter& out) const { writeWithChildren(out, "DDM command"); }

@@ -36,7 +36,7 @@ class DdmCommand : public DdmCodePointObject {
   DdmCommand& operator=(const DdmCommand&) = default;
 
   // A command longer than 0x7FFF bytes is refused (IInvalidParameter).
-  void compose(unsigned char* buffer, U4& pos) const override;
+  void write(WireWriter& out) const override;
   U4 getLength() const override { return lengthWithChildren(); }
   DsItem* clone() const override { return new DdmCommand(*this); }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "runtime/datastream/ds_decode_error.h"
+#include "runtime/datastream/wire_writer.h"
 
 namespace {
 
@@ -21,12 +22,12 @@ U2 lengthField(U4 length, bool continued) {
 
 }  // namespace
 
-void DdmReplyDss::compose(unsigned char* buffer, U4& pos) const {
-  DsU2Item(lengthField(getLength(), continued_)).compose(buffer, pos);
-  DsU1Item(kMagic).compose(buffer, pos);
-  format_.compose(buffer, pos);
-  correlationId_.compose(buffer, pos);
-  composeChildren(buffer, pos);
+void DdmReplyDss::write(WireWriter& out) const {
+  out.u2(lengthField(getLength(), continued_));
+  out.u1(kMagic);
+  format_.write(out);
+  correlationId_.write(out);
+  writeChildren(out);
 }
 
 void DdmReplyDss::decompose(DsBytes data, U4& pos) {
@@ -87,9 +88,9 @@ DdmDssSegment::DdmDssSegment(DsBytes data) {
   data_.decomposeValue(data, pos, static_cast<U4>(data.size()));
 }
 
-void DdmDssSegment::compose(unsigned char* buffer, U4& pos) const {
-  DsU2Item(lengthField(getLength(), continued_)).compose(buffer, pos);
-  data_.compose(buffer, pos);
+void DdmDssSegment::write(WireWriter& out) const {
+  out.u2(lengthField(getLength(), continued_));
+  data_.write(out);
 }
 
 void DdmDssSegment::decompose(DsBytes data, U4& pos) {

@@ -44,7 +44,7 @@ class DdmReplyDss : public DdmObject {
   DdmReplyDss& operator=(const DdmReplyDss&) = default;
 
   // Length (0x8000 added for a continued DSS), 0xD0, format, correlation id, children.
-  void compose(unsigned char* buffer, U4& pos) const override;
+  void write(WireWriter& out) const override;
   void decompose(DsBytes data, U4& pos) override;
   U4 getLength() const override { return childrenLength() + kHeaderLength; }
   // The envelope has no code point: only its children are searched.
@@ -115,7 +115,7 @@ class DdmDssSegment : public DsItem {
   DdmDssSegment& operator=(const DdmDssSegment&) = default;
 
   // Length (0x8000 added when continued), then the data.
-  void compose(unsigned char* buffer, U4& pos) const override;
+  void write(WireWriter& out) const override;
   // A length below 2 or beyond `data` is the decode error.
   void decompose(DsBytes data, U4& pos) override;
   U4 getLength() const override { return data_.getLength() + kHeaderLength; }

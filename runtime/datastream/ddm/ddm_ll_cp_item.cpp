@@ -3,6 +3,7 @@
 #include <string>
 
 #include "runtime/datastream/ds_decode_error.h"
+#include "runtime/datastream/wire_writer.h"
 
 namespace {
 
@@ -37,16 +38,18 @@ U4 DdmLlCpItem::getLength() const {
   return payloadLength() + kHeaderLength + (needsExtendedLength() ? 4 : 0);
 }
 
-void DdmLlCpItem::compose(unsigned char* buffer, U4& pos) const {
+void DdmLlCpItem::write(WireWriter& out) const {
   if (needsExtendedLength()) {
-    DsU2Item(kExtendedLengthField).compose(buffer, pos);
-    codePoint_.compose(buffer, pos);
-    DsU4Item(payloadLength()).compose(buffer, pos);
-  } else {
-    DsU2Item(static_cast<U2>(getLength())).compose(buffer, pos);
-    codePoint_.compose(buffer, pos);
+    out.u2(kExtendedLengthField);
+    codePoint_.write(out);
+    out.u4(payloadLength());
+    payload_->write(out);
+    return;
   }
-  if (payload_) payload_->compose(buffer, pos);
+  // LL counts what is written, and no more than announced can be.
+  auto ll = out.beginLength16(static_cast<U2>(getLength()));
+  codePoint_.write(out);
+  if (payload_) payload_->write(out);
 }
 
 void DdmLlCpItem::decompose(DsBytes data, U4& pos) {

@@ -29,7 +29,7 @@ class DdmLlCpItem : public DsItem {
   DdmLlCpItem& operator=(const DdmLlCpItem& other);
   ~DdmLlCpItem() override = default;
 
-  void compose(unsigned char* buffer, U4& pos) const override;
+  void write(WireWriter& out) const override;
   void decompose(DsBytes data, U4& pos) override;
   // 4 without payload; payload + 4 in the normal form; payload + 8 in the extended form.
   U4 getLength() const override;

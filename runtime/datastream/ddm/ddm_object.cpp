@@ -3,6 +3,7 @@
 #include <string>
 
 #include "runtime/datastream/ds_decode_error.h"
+#include "runtime/datastream/wire_writer.h"
 
 DsItem* DdmCodePointObject::find(U2 codePoint) {
   return codePoint == codePoint_.value() ? this : findChild(codePoint);
@@ -12,11 +13,11 @@ DsItem* DdmCodePointObject::extract(U2 codePoint) {
   return codePoint == codePoint_.value() ? this : extractChild(codePoint);
 }
 
-void DdmCodePointObject::composeWithChildren(unsigned char* buffer, U4& pos,
-                                             const char* item) const {
-  DsU2Item(lengthWord(lengthWithChildren(), item, kMaxLength)).compose(buffer, pos);
-  composeCodePoint(buffer, pos);
-  composeChildren(buffer, pos);
+void DdmCodePointObject::writeWithChildren(WireWriter& out, const char* item) const {
+  // LL counts what is written, and no more than announced can be.
+  auto ll = out.beginLength16(lengthWord(lengthWithChildren(), item, kMaxLength));
+  codePoint_.write(out);
+  writeChildren(out);
 }
 
 DsBytes DdmCodePointObject::decomposeHeader(DsBytes data, U4& pos, DsU2Item& codePoint,
@@ -35,8 +36,8 @@ void DdmCodePointObject::decomposeWithChildren(DsBytes data, U4& pos, const char
   pos = static_cast<U4>(bytes.size());
 }
 
-void DdmCompoundParameter::compose(unsigned char* buffer, U4& pos) const {
-  composeWithChildren(buffer, pos, "DDM compound parameter");
+void DdmCompoundParameter::write(WireWriter& out) const {
+  writeWithChildren(out, "DDM compound parameter");
 }
 
 void DdmCompoundParameter::decompose(DsBytes data, U4& pos) {

@@ -45,12 +45,11 @@ class DdmCodePointObject : public DdmObject {
   DsItem* extract(U2 codePoint) override;
   U2 codePoint() const override { return codePoint_.value(); }
 
-  void composeCodePoint(unsigned char* buffer, U4& pos) const { codePoint_.compose(buffer, pos); }
-
  protected:
   // LL (the children's length + 4), code point, children. An item longer than kMaxLength is
-  // refused (IInvalidParameter): its LL would read as the extended form.
-  void composeWithChildren(unsigned char* buffer, U4& pos, const char* item) const;
+  // refused (IInvalidParameter) before anything is written: its LL would read as the extended
+  // form.
+  void writeWithChildren(WireWriter& out, const char* item) const;
   U4 lengthWithChildren() const { return childrenLength() + kHeaderLength; }
   // Reads LL and CP of the item at data[pos] and leaves pos behind them. Returns the item's
   // bytes (data up to the item's end); an LL below 4 or beyond `data` is the decode error.
@@ -68,7 +67,7 @@ class DdmCompoundParameter : public DdmCodePointObject {
   DdmCompoundParameter(const DdmCompoundParameter&) = default;
   DdmCompoundParameter& operator=(const DdmCompoundParameter&) = default;
 
-  void compose(unsigned char* buffer, U4& pos) const override;
+  void write(WireWriter& out) const override;
   // Reads LL and the code point (kept), then (LL - 4) / 2 U2 values as children; an odd
   // LL - 4 is the decode error.
   void decompose(DsBytes data, U4& pos) override;

@@ -4,7 +4,7 @@
 //   DdmReplyObject   reply data (0x1219, 0x1424, 0x1430, 0x1443, 0x14AC)
 //   DdmReplyMessage  how a command ended, with a fixed description of its code point
 // Both are LL/CP framed, their children made by the factory within LL. They are only received:
-// compose() and getLength() are the DsItem defaults.
+// write() and getLength() are the DsItem defaults.
 
 #include <string>
 

@@ -1,12 +1,11 @@
 #include "runtime/datastream/ddm/ddm_value_items.h"
 
 #include "runtime/datastream/hostserver/secure_wipe.h"
+#include "runtime/datastream/wire_writer.h"
 #include "runtime/host/frame/ddm_global.h"
 #include "runtime/host/translation/translation_manager.h"
 
-void DdmBoolean::compose(unsigned char* buffer, U4& pos) const {
-  DsU1Item(value_ ? kTrue : kFalse).compose(buffer, pos);
-}
+void DdmBoolean::write(WireWriter& out) const { out.u1(value_ ? kTrue : kFalse); }
 
 void DdmBoolean::decompose(DsBytes data, U4& pos) {
   DsU1Item byte;

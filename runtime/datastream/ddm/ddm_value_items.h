@@ -30,7 +30,7 @@ class DdmBoolean : public DsSimpleItem {
   DdmBoolean(const DdmBoolean&) = default;
   DdmBoolean& operator=(const DdmBoolean&) = default;
 
-  void compose(unsigned char* buffer, U4& pos) const override;
+  void write(WireWriter& out) const override;
   void decompose(DsBytes data, U4& pos) override;
   U4 getLength() const override { return 1; }
   DsItem* clone() const override { return new DdmBoolean(*this); }

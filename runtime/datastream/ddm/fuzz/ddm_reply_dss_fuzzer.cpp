@@ -45,9 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
       item->compose(buffer.data(), end);
     } catch (const IException&) {
-      continue;  // a received item too long to be sent again
+      continue;  // too long to be sent again, or holding an item that is only received
     }
-    if (end > length) std::abort();
+    if (end != length) std::abort();
   }
   chain.hasSevereReply();
   while (chain.hasSeverityCode()) chain.severityCode();

@@ -13,6 +13,7 @@
 #include "runtime/datastream/ddm/ddm_byte_string.h"
 #include "runtime/datastream/ddm/ddm_chain.h"
 #include "runtime/datastream/ddm/ddm_ll_cp_item.h"
+#include "runtime/datastream/wire_writer.h"
 #include "runtime/datastream/ddm/tests/ddm_bytes.h"
 #include "runtime/host/frame/message_text.h"
 #include "runtime/testing/error_log_file.h"
@@ -284,13 +285,11 @@ TEST(DdmDss, ThreadsBuildingRequestsAtOnceGetDistinctIds) {
   EXPECT_EQ(distinct.size(), std::size_t{kThreads} * kPerThread);
 }
 
-// A code-point object that composes and copies itself, as the commands do.
+// A code-point object that writes and copies itself, as the commands do.
 class TestObject : public DdmCodePointObject {
  public:
   using DdmCodePointObject::DdmCodePointObject;
-  void compose(unsigned char* buffer, U4& pos) const override {
-    composeWithChildren(buffer, pos, "test object");
-  }
+  void write(WireWriter& out) const override { writeWithChildren(out, "test object"); }
   U4 getLength() const override { return lengthWithChildren(); }
   DsItem* clone() const override { return new TestObject(*this); }
 };
@@ -408,6 +407,48 @@ TEST(DdmEnvelopes, WhatDoesNotFitItsLengthFieldIsRefused) {
   std::vector<unsigned char> buffer(list.getLength());
   U4 pos = 0;
   EXPECT_THROW(list.compose(buffer.data(), pos), IInvalidParameter);
+}
+
+// A payload that announces `announced` bytes and writes `written`.
+class MisreportingPayload : public DsSimpleItem {
+ public:
+  MisreportingPayload(U4 announced, U4 written) : announced_(announced), written_(written) {}
+  void write(WireWriter& out) const override { out.fill(0x5A, written_); }
+  U4 getLength() const override { return announced_; }
+  DsItem* clone() const override { return new MisreportingPayload(*this); }
+
+ private:
+  U4 announced_;
+  U4 written_;
+};
+
+TEST(DdmEnvelopes, AnItemThatWritesOtherThanItAnnouncedIsTheEncodeError) {
+  const struct {
+    const char* label;
+    U4 announced;
+    U4 written;
+  } cases[] = {
+      {"one byte more", 3, 4},
+      {"one byte less", 3, 2},
+      {"more than its parameter's LL can count", 3, 0x8000},
+  };
+  for (const auto& c : cases) {
+    DdmChain chain(nullptr);
+    auto command = std::make_unique<DdmCommand>(DdmCommandCode::kSubmitRemoteCommand);
+    command->addParameter(std::make_unique<DdmLlCpItem>(
+        0xD005, std::make_unique<MisreportingPayload>(c.announced, c.written)));
+    auto dss = std::make_unique<DdmDss>(false);
+    dss->addChild(std::move(command));
+    chain.appendDss(std::move(dss));
+    // The chain's bytes between guards that must stay as they are.
+    const U4 length = chain.getLength();
+    Bytes buffer(length + 8, 0xEE);
+    U4 pos = 4;
+    EXPECT_THROW(chain.compose(buffer.data(), pos), WireEncodeError) << c.label;
+    EXPECT_EQ(pos, 4u) << c.label;
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 4), Bytes(4, 0xEE)) << c.label;
+    EXPECT_EQ(Bytes(buffer.end() - 4, buffer.end()), Bytes(4, 0xEE)) << c.label;
+  }
 }
 
 }  // namespace
