@@ -180,6 +180,40 @@ KTXCREQ_API uint16_t VDEConnectXCB(const char* server);
 /* Counterpart of VDEConnectXCB once a request is done: nothing to release. */
 KTXCREQ_API void VDEFreeXCB(const char* server);
 
+/* ---- Remote host API calls ----
+
+   Host APIs run as the host programs "*LIBL/" + their name on the host of the server's active
+   entry, through the run-time library's program call. Results: 0; 133 the server has no active
+   entry; 13 no memory; 333 the server's CCSID is not known (calls that send texts); any other
+   value is the run-time library's code of a failed run (outputs are then untouched). */
+
+/* The feedback of the CCSID APIs, in the workstation's order: class and code both 0 when the
+   host reported no error. */
+typedef struct CcsidFeedback {
+  uint16_t feedbackClass;
+  uint16_t code;
+  uint32_t reserved1;
+  uint32_t reserved2;
+} CcsidFeedback;
+
+/* The related default CCSID of input1 (input2, input3: the host's further inputs). A null
+   feedback leaves it, a null relatedCcsid as well, off the call. */
+KTXCREQ_API int QTQGRDC(const char* server, uint32_t input1, uint32_t input2, uint32_t input3,
+                        uint32_t* relatedCcsid, CcsidFeedback* feedback);
+
+/* User-space attributes: `receiver` (receiverLength bytes, format "SPCA0100": bytes returned and
+   available, space size, extendability, initial value, library) of the space `qualifiedName`
+   (20 characters: name and library). `errorCode` is a 116-byte error structure; without one
+   (null) the call passes four parameters and copies nothing back, not even the receiver. */
+KTXCREQ_API int QUSRUSAT(const char* server, void* receiver, int32_t receiverLength,
+                         const char* format, const char* qualifiedName, void* errorCode);
+
+/* Changes attributes of the user space `qualifiedName`: `attributes` are four u32 (number of
+   attributes 1, key 1, length 4, the new size). `returnedLibrary` is not written. `errorCode`
+   as for QUSRUSAT. */
+KTXCREQ_API int QUSCUSAT(const char* server, char* returnedLibrary, const char* qualifiedName,
+                         const uint32_t* attributes, void* errorCode);
+
 #ifdef __cplusplus
 }
 
