@@ -214,10 +214,38 @@ KTXCREQ_API int QUSRUSAT(const char* server, void* receiver, int32_t receiverLen
 KTXCREQ_API int QUSCUSAT(const char* server, char* returnedLibrary, const char* qualifiedName,
                          const uint32_t* attributes, void* errorCode);
 
+/* ---- Sign-on ----
+
+   Credentials of a daemon-served server are shared by all processes of the workstation: the user
+   id in the server's XCB (hostSerial), the password in the block "/SHAREMEM/" + the XCB's address,
+   which the process that made it keeps for its life. Sign-ons are serialised workstation-wide by
+   the block "/SHAREMEM/SIGNON"; the settings application "COMM" records in "serverList" the
+   servers signed on to and under each server's name the ids of the processes that have signed
+   on, newest first. */
+
+/* Makes sure this process has credentials for the server: once per process, from what the XCB
+   and the server's block hold, the logon file, or the logon prompt. 0; 5 no user id or password
+   (the prompt cancelled, or a value over 10 characters, which is not kept; also when another
+   sign-on holds the marker for 10 minutes): the XCB's busy byte is then cleared and its
+   setupState 5; 133 the server has no active entry. */
+KTXCREQ_API uint16_t signon(const char* server);
+
+/* Makes the module file name without its ".EXE" (else ".DLL") the application's user resource
+   library; a name with neither changes nothing. */
+KTXCREQ_API void resetResourceLibrary(const char* name);
+
 #ifdef __cplusplus
 }
 
 #include <string>
+
+struct ADECB;
+
+/* The user's current library on the server of adecb->server: refresh 0 gives the one kept in the
+   server's logon block (empty when none is known); otherwise the host is asked again (after
+   signon) and the answer kept. 0; 133 no active entry, no sign-on yet, or a refused sign-on. A
+   user without a current library gets an empty name. */
+KTXCREQ_API uint16_t GetCurLib(ADECB* adecb, std::string& library, int refresh);
 
 /* The kind of the configured server `name` (taken up to its first '/'): "*TCP" when the host-API
    library lists it among the TCP/IP servers, "*SNA" among the APPC ones, else "*MERL". */

@@ -8,6 +8,7 @@
 namespace merl::request {
 
 inline constexpr std::size_t kPartNameSize = 132;  // a part name and its NUL
+inline constexpr std::size_t kServerNameSize = 9;  // a server name and its NUL
 
 }  // namespace merl::request
 
@@ -19,4 +20,6 @@ struct ADECB {
   // by the stream, and whether they apply (1).
   char* typeFilter;
   std::uint8_t filterOn;
+  // The name of the server the stream is for, NUL-terminated.
+  char server[merl::request::kServerNameSize];
 };
