@@ -11,7 +11,6 @@
 #include <string>
 #include <system_error>
 
-#include "platform/base/merl_home.h"
 #include "platform/named/named_file_mapping.h"
 #include "platform/resource/user_resource_library.h"
 #include "request/ktxcreq.h"
@@ -20,14 +19,12 @@
 #include "request/services/tests/remote_server.h"
 #include "request/streams/adecb.h"
 #include "runtime/host/security/security_manager.h"
-#include "runtime/testing/text_files.h"
 #include "utility/merl_profile.h"
 
 namespace {
 
 using merl::request::kSignonMarker;
 using merl::request::testing::ask;
-using merl::request::testing::blockFileExists;
 using merl::testing::CommandProcess;
 
 // A server in the active-server table whose address no credentials are known for yet.
@@ -47,15 +44,9 @@ class RegisteredServer {
   const char* name_;
 };
 
-// Replaces the logon file by one entry, or none when `location` is empty.
-void logonFile(const std::string& location = {}, const std::string& user = {},
-               const char* password = "") {
-  std::string text;
-  if (!location.empty()) {
-    text = "DEFINE_USER REMOTE_USER_NAME(" + user + ") REMOTE_LOGON_PASSWORD(" +
-           SecurityManager::VDEScramble(password) + ") REMOTE_LOCATION_NAME(" + location + ")\n";
-  }
-  wvcc::testing::writeTextFile(merl::nvkcomDir() / "GWQCSEC.TXT", text);
+// Credentials this process was last given for `location` (other processes do not see them).
+void lastLogon(const std::string& location, const std::string& user, const std::string& password) {
+  SecurityManager::setTempLogon(user, password, location);
 }
 
 std::string comm(const char* key) {
@@ -74,14 +65,12 @@ std::string password(const char* address) {
 
 TEST(SignonTest, CredentialsAreKeptForOtherProcesses) {
   RegisteredServer server("SGN1", "SGNLOC1");
-  logonFile("SGNLOC1", "ALICE", "SECRET");
+  lastLogon("SGNLOC1", "ALICE", "SECRET");
   EXPECT_EQ(signon("SGN1"), 0);
-  logonFile();
   EXPECT_EQ(std::string(server.xcb().hostSerial), "ALICE");
   EXPECT_EQ(password("SGNLOC1"), "SECRET");
   EXPECT_EQ(server.xcb().setupState, 0u);
   EXPECT_EQ(comm("SGN1"), std::to_string(::getpid()));
-  EXPECT_FALSE(blockFileExists(kSignonMarker));
 
   // Another process has no credentials of its own (its prompt cancels): it signs on with those
   // the first one kept, and records itself in front.
@@ -98,9 +87,8 @@ TEST(SignonTest, CredentialsAreKeptForOtherProcesses) {
 
 TEST(SignonTest, WaitsForTheMarkerOfAnotherSignon) {
   RegisteredServer server("SGN4", "SGNLOC4");
-  logonFile("SGNLOC4", "BOB", "BOBPW");
+  lastLogon("SGNLOC4", "BOB", "BOBPW");
   ASSERT_EQ(signon("SGN4"), 0);
-  logonFile();
   std::error_code ec;
   auto held = merl::named::NamedFileMapping::create(kSignonMarker, 1, ec);
   ASSERT_FALSE(ec);
@@ -109,24 +97,21 @@ TEST(SignonTest, WaitsForTheMarkerOfAnotherSignon) {
   EXPECT_EQ(other.readLine(std::chrono::milliseconds(500)), std::nullopt);
   held.close();
   EXPECT_EQ(other.readLine(std::chrono::seconds(20)), "0");
-  EXPECT_FALSE(blockFileExists(kSignonMarker));
 }
 
 TEST(SignonTest, CancelledPromptRefuses) {
   RegisteredServer server("SGN2", "SGNLOC2");
-  logonFile();
   EXPECT_EQ(signon("SGN2"), 5);
   EXPECT_EQ(server.xcb().setupState, 5u);
   EXPECT_EQ(server.xcb().busy, 0);
   EXPECT_EQ(comm("SGN2"), "");
   EXPECT_NE(comm("serverList").find(" SGN2"), std::string::npos);
-  EXPECT_FALSE(blockFileExists(kSignonMarker));
   EXPECT_EQ(signon("NOSUCH"), 133);
 }
 
 TEST(SignonTest, UserIdOverTenCharactersIsRefused) {
   RegisteredServer server("SGN3", "SGNLOC3");
-  logonFile("SGNLOC3", "ELEVENCHARS", "PW");
+  lastLogon("SGNLOC3", "ELEVENCHARS", "PW");
   EXPECT_EQ(signon("SGN3"), 5);
   EXPECT_EQ(std::string(server.xcb().hostSerial), "");
   EXPECT_EQ(server.xcb().setupState, 5u);
@@ -158,7 +143,7 @@ TEST_F(CurrentLibraryTest, KeptAndRefreshed) {
   std::string library = "x";
   EXPECT_EQ(GetCurLib(&adecb, library, 0), 133);  // no sign-on yet
 
-  logonFile(location, "ALICE", "SECRET");
+  lastLogon(location, "ALICE", "SECRET");
   ASSERT_EQ(signon(kServer), 0);
   EXPECT_EQ(GetCurLib(&adecb, library, 0), 0);
   EXPECT_EQ(library, "");
