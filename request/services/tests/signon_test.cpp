@@ -139,7 +139,7 @@ class CurrentLibraryTest : public merl::request::testing::RemoteServerFixture {}
 
 TEST_F(CurrentLibraryTest, KeptAndRefreshed) {
   ADECB adecb{};
-  std::strcpy(adecb.server, kServer);
+  merl::request::setServer(adecb, kServer);
   std::string library = "x";
   EXPECT_EQ(GetCurLib(&adecb, library, 0), 133);  // no sign-on yet
 
@@ -163,7 +163,7 @@ TEST_F(CurrentLibraryTest, KeptAndRefreshed) {
   EXPECT_EQ(GetCurLib(&adecb, library, 1), 0);
   EXPECT_EQ(library, "");
 
-  std::strcpy(adecb.server, "NOSUCH");
+  merl::request::setServer(adecb, "NOSUCH");
   EXPECT_EQ(GetCurLib(&adecb, library, 1), 133);
 }
 
