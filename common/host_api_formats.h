@@ -1,9 +1,10 @@
 #pragma once
 // Layouts of the host APIs that the host-API library calls and the simulated host answers: the
-// error code parameter, the user information format USRI0300 and the job information format
-// JOBI0700. On the host, integers are big-endian and texts are in the job's CCSID.
+// error code parameter, the user information format USRI0300, the job information format
+// JOBI0700, the user-space attributes and the CCSID APIs' feedback. On the host, integers are big-endian and texts are in the job's CCSID.
 
 #include <cstddef>
+#include <cstdint>
 
 namespace merl::hostapi {
 
@@ -42,5 +43,24 @@ inline constexpr std::size_t kJobiCurrentCountOffset = 72;  // 0 or 1
 inline constexpr std::size_t kJobiUserCountOffset = 76;
 inline constexpr std::size_t kJobiLibrariesOffset = 80;
 inline constexpr std::size_t kJobiLibraryEntryLength = 11;
+
+// SPCA0100 of QUSRUSAT: bytes returned and available, u32 space size, 1-byte extendability
+// ('1' extendable), 1-byte initial value, the space's library.
+inline constexpr char kSpca0100[] = "SPCA0100";
+inline constexpr std::size_t kSpcaSizeOffset = 8;
+inline constexpr std::size_t kSpcaExtendabilityOffset = 12;
+inline constexpr std::size_t kSpcaInitialValueOffset = 13;
+inline constexpr std::size_t kSpcaLibraryOffset = 14;
+inline constexpr std::size_t kSpca0100Length = kSpcaLibraryOffset + kNameLength;  // 24
+
+// The attribute record of QUSCUSAT: u32 number of attributes, then per attribute u32 key, u32
+// length of its data and the data. Key 1 is the space's size (u32 data).
+inline constexpr std::uint32_t kSpaceSizeKey = 1;
+
+// The CCSID APIs QTQGRDC and QTQGESP report through a 12-byte feedback: u16 class, u16 code
+// (both 0: no error), two u32. QTQGESP's elements: at most 32 u32 values in 128 bytes.
+inline constexpr std::size_t kFeedbackLength = 12;
+inline constexpr std::size_t kEncodingElementsLength = 128;
+inline constexpr std::size_t kMaxEncodingElements = kEncodingElementsLength / 4;
 
 }  // namespace merl::hostapi

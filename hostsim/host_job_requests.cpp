@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "hostsim/ccsid_programs.h"
 #include "hostsim/file_information.h"
 #include "hostsim/host_job_answers.h"
 #include "hostsim/host_text.h"
@@ -17,6 +18,7 @@ namespace merl::hostsim {
 namespace {
 
 constexpr std::uint16_t kClassMember = 1;
+constexpr std::uint16_t kClassCcsid = 2;
 constexpr std::uint16_t kClassLanguage = 0x80;
 constexpr std::uint16_t kEndOfRecords = 0xFFFF;
 constexpr std::size_t kNumberDigits = 12;          // sequence number and date of a record
@@ -237,6 +239,20 @@ std::vector<AnswerRecord> answerDataStream(const JobRequest& q, RecordReader& r,
   return {w.take()};
 }
 
+// {2,7}: CCSID, a second u32 and the caller's element count (u32 each). The answer is the
+// reply record with QTQGESP's outputs from offset 8 on (count, value, elements, feedback).
+std::vector<AnswerRecord> answerEncodingElements(const JobRequest& q, RecordReader& r) {
+  const std::uint32_t ccsid = r.u32("CCSID");
+  r.u32("second value");
+  r.u32("count");
+  r.expectEnd("request");
+  AnswerRecord record = replyWriter(q, kStatusDone, 0).take();
+  record.resize(8);
+  const std::vector<std::uint8_t> answer = encodingElementsAnswer(ccsid);
+  record.insert(record.end(), answer.begin(), answer.end());
+  return {record};
+}
+
 std::vector<AnswerRecord> carryOut(const JobRequest& q, std::span<const std::uint8_t> request,
                                    std::span<const std::uint8_t> data) {
   if (request.size() < 4)
@@ -249,6 +265,7 @@ std::vector<AnswerRecord> carryOut(const JobRequest& q, std::span<const std::uin
   if (is(q, kClassMember, 1) || is(q, kClassMember, 2)) return answerGet(q, r);
   if (is(q, kClassMember, 4)) return answerFileInformation(q, r);
   if (is(q, kClassMember, 5) || is(q, kClassMember, 8)) return answerMemberList(q, r);
+  if (is(q, kClassCcsid, 7)) return answerEncodingElements(q, r);
   if (is(q, kClassLanguage, 1)) return answerFieldList(q, r);
   if (is(q, kClassLanguage, 3)) return answerDatabaseFileList(q, r);
   if (is(q, kClassLanguage, 6)) return answerDataStream(q, r, data);

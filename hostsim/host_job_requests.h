@@ -41,6 +41,9 @@
 //         an empty record. 473 (with the list head) when nothing matches.
 //   {0x80,6} LL name, u32, 14 bytes; then 22-byte records as data until the client
 //         reads; the reply holds the number of data records as u32 at 10.
+//   {2,7} encoding elements: u32 CCSID, u32, u32 count. The reply record holds from offset 8 the
+//         count and encoding scheme (u32), 128 element bytes and the 12-byte feedback (an unknown
+//         CCSID: class 1, code 2) of QTQGESP (ccsid_programs.h); 156 bytes.
 // Missing library, file or member: 287, 291 or 295. Any other request, one that cannot be
 // parsed and one the job cannot carry out (a member that cannot be read or written back) is
 // answered by a reply of status 7 alone and changes nothing.

@@ -89,9 +89,14 @@ void addSystemPrograms(HostPrograms& programs);
 // CHGJOB, CALL.
 void addJobCommands(HostPrograms& programs);
 
-// The user-space APIs QSYS/QUSCHGUS (change a user space) and QSYS/QUSRTVUS (retrieve from one)
-// and the command DLTUSRSPC, on the host's user spaces.
+// The user-space APIs QSYS/QUSCHGUS (change a user space), QSYS/QUSRTVUS (retrieve from one),
+// QSYS/QUSRUSAT (its attributes, format SPCA0100) and QSYS/QUSCUSAT (change its size) and the
+// command DLTUSRSPC, on the host's user spaces.
 void addUserSpacePrograms(HostPrograms& programs, UserSpaces& spaces);
+
+// The CCSID APIs QSYS/QTQGRDC (related default CCSID) and QSYS/QTQGESP (encoding elements)
+// (ccsid_programs.cpp).
+void addCcsidPrograms(HostPrograms& programs);
 
 // QGPL/KTXDSPCH, the dispatcher of the workstation daemon's requests (dispatcher_program.cpp).
 void addDispatcherProgram(HostPrograms& programs, UserSpaces& spaces);

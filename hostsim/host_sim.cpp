@@ -60,6 +60,7 @@ HostSim::HostSim(HostSimOptions options)
     }
   }
   addSystemPrograms(programs_);
+  addCcsidPrograms(programs_);
   addJobCommands(programs_);
   addUserSpacePrograms(programs_, userSpaces_);
   addDispatcherProgram(programs_, userSpaces_);

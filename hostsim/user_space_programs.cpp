@@ -94,6 +94,83 @@ bool retrieveUserSpace(HostCall& call, UserSpaces& spaces, std::vector<ProgramPa
   return true;
 }
 
+// QUSRUSAT: receiver (output), receiver length (U4), format name (8: SPCA0100), qualified user
+// space name (20), error code.
+bool retrieveUserSpaceAttributes(HostCall& call, UserSpaces& spaces,
+                                 std::vector<ProgramParameter>& p) {
+  const std::uint32_t ccsid = call.job.textCcsid();
+  if (p.size() != 5 || p[0].usage == 1 || p[1].data.size() != 4 ||
+      p[2].data.size() != kFormatNameLength || p[3].data.size() != kQualifiedNameLength ||
+      p[4].data.size() < 4 || p[4].usage == 1) {
+    return call.fail("CPD0172", "Parameters passed on CALL do not match those required.");
+  }
+  auto& errorCode = p[4].data;
+  if (!acceptErrorCode(call, errorCode)) return false;
+  const std::uint32_t length = getU32BE(p[1].data.data());
+  if (length < 8 || length > p[0].data.size()) {
+    return reportApiError(call, errorCode,
+                          {"CPF3C24", "Length of the receiver variable is not valid.", {}, {}});
+  }
+  const std::string format = fieldText(p[2].data, ccsid);
+  if (format != kSpca0100) {
+    return reportApiError(call, errorCode,
+                          {"CPF3C21", "Format name &1 is not valid.", {format}, p[2].data});
+  }
+  const QualifiedName space = qualifiedName(p[3].data, ccsid);
+  auto found = spaces.locate(call.job, space.library, space.name);
+  auto bytes = found ? spaces.get(*found, space.name) : std::nullopt;
+  if (!bytes) return reportApiError(call, errorCode, notFound(space, p[3].data));
+
+  std::vector<std::uint8_t> info(kSpca0100Length, 0);
+  const std::uint32_t returned = std::min<std::uint32_t>(length, kSpca0100Length);
+  putU32BE(info.data() + kBytesReturnedOffset, returned);
+  putU32BE(info.data() + kBytesAvailableOffset, kSpca0100Length);
+  putU32BE(info.data() + kSpcaSizeOffset, static_cast<std::uint32_t>(bytes->size()));
+  info[kSpcaExtendabilityOffset] = fromUtf8("1", ccsid).front();
+  const std::vector<std::uint8_t> library = fromUtf8(*found, ccsid);
+  std::fill_n(info.begin() + kSpcaLibraryOffset, kNameLength, fromUtf8(" ", ccsid).front());
+  std::copy_n(library.begin(), std::min(library.size(), kNameLength),
+              info.begin() + kSpcaLibraryOffset);
+  std::copy_n(info.begin(), returned, p[0].data.begin());
+  return true;
+}
+
+// QUSCUSAT: returned library (output, 10), qualified user space name (20), attributes (u32
+// count, then per attribute u32 key, u32 length and the data; key 1: the size, u32), error code.
+bool changeUserSpaceAttributes(HostCall& call, UserSpaces& spaces,
+                               std::vector<ProgramParameter>& p) {
+  const std::uint32_t ccsid = call.job.textCcsid();
+  if (p.size() != 4 || p[0].data.size() != kNameLength || p[0].usage == 1 ||
+      p[1].data.size() != kQualifiedNameLength || p[2].data.size() < 4 || p[3].data.size() < 4 ||
+      p[3].usage == 1) {
+    return call.fail("CPD0172", "Parameters passed on CALL do not match those required.");
+  }
+  auto& errorCode = p[3].data;
+  if (!acceptErrorCode(call, errorCode)) return false;
+  const QualifiedName space = qualifiedName(p[1].data, ccsid);
+  auto found = spaces.locate(call.job, space.library, space.name);
+  if (!found) return reportApiError(call, errorCode, notFound(space, p[1].data));
+
+  const std::vector<std::uint8_t>& attributes = p[2].data;
+  const std::uint32_t count = getU32BE(attributes.data());
+  std::size_t at = 4;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const bool headed = attributes.size() - at >= 8;
+    const std::uint32_t key = headed ? getU32BE(attributes.data() + at) : 0;
+    const std::uint32_t size = headed ? getU32BE(attributes.data() + at + 4) : 0;
+    if (!headed || size > attributes.size() - at - 8 || key != kSpaceSizeKey || size != 4) {
+      return reportApiError(
+          call, errorCode, {"CPF3C3C", "Value for parameter &1 not valid.", {"attributes"}, {}});
+    }
+    spaces.resize(*found, space.name, getU32BE(attributes.data() + at + 8));
+    at += 8 + size;
+  }
+  std::vector<std::uint8_t> library = fromUtf8(*found, ccsid);
+  library.resize(kNameLength, fromUtf8(" ", ccsid).front());
+  p[0].data = library;
+  return true;
+}
+
 // DLTUSRSPC USRSPC([LIB/]NAME): LIB may be *LIBL (the default) or *CURLIB.
 bool deleteUserSpace(HostCall& call, UserSpaces& spaces, const ClArguments& args) {
   const std::vector<std::string>& value = args.at("USRSPC");
@@ -121,6 +198,12 @@ void addUserSpacePrograms(HostPrograms& programs, UserSpaces& spaces) {
   });
   programs.addProgram("QSYS", "QUSRTVUS", [&spaces](HostCall& call, auto& parameters) {
     return retrieveUserSpace(call, spaces, parameters);
+  });
+  programs.addProgram("QSYS", "QUSRUSAT", [&spaces](HostCall& call, auto& parameters) {
+    return retrieveUserSpaceAttributes(call, spaces, parameters);
+  });
+  programs.addProgram("QSYS", "QUSCUSAT", [&spaces](HostCall& call, auto& parameters) {
+    return changeUserSpaceAttributes(call, spaces, parameters);
   });
   programs.addCommand("DLTUSRSPC", {{"USRSPC"}, {"USRSPC"}, [&spaces](HostCall& call, auto& args) {
                                       return deleteUserSpace(call, spaces, args);

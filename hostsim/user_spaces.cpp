@@ -29,6 +29,14 @@ UserSpaces::Change UserSpaces::change(std::string_view library, std::string_view
   return Change::kChanged;
 }
 
+bool UserSpaces::resize(std::string_view library, std::string_view name, std::size_t size) {
+  std::lock_guard lock(mutex_);
+  auto it = spaces_.find(std::pair{std::string(library), std::string(name)});
+  if (it == spaces_.end()) return false;
+  it->second.resize(size, 0);
+  return true;
+}
+
 bool UserSpaces::remove(std::string_view library, std::string_view name) {
   std::lock_guard lock(mutex_);
   return spaces_.erase(std::pair{std::string(library), std::string(name)}) != 0;

@@ -29,6 +29,10 @@ class UserSpaces {
   Change change(std::string_view library, std::string_view name, std::size_t start,
                 std::span<const std::uint8_t> bytes);
 
+  // Sets the space's size: bytes beyond it are dropped, new bytes are zero. False when there is
+  // no such space.
+  bool resize(std::string_view library, std::string_view name, std::size_t size);
+
   // False when there is no such space.
   bool remove(std::string_view library, std::string_view name);
 

@@ -280,6 +280,60 @@ KTXCREQ_API uint16_t VDEConnectXCB(const char* server);
 /* Counterpart of VDEConnectXCB once a request is done: nothing to release. */
 KTXCREQ_API void VDEFreeXCB(const char* server);
 
+/* ---- Remote host API calls ----
+
+   Host APIs run as the host programs "*LIBL/" + their name on the host of the server's active
+   entry, through the run-time library's program call. Results: 0; 133 the server has no active
+   entry; 13 no memory; 333 the server's CCSID is not known (calls that send texts); any other
+   value is the run-time library's code of a failed run (outputs are then untouched). */
+
+/* The feedback of the CCSID APIs, in the workstation's order: class and code both 0 when the
+   host reported no error. */
+typedef struct CcsidFeedback {
+  uint16_t feedbackClass;
+  uint16_t code;
+  uint32_t reserved1;
+  uint32_t reserved2;
+} CcsidFeedback;
+
+/* The related default CCSID of input1 (input2, input3: the host's further inputs). A null
+   feedback leaves it, a null relatedCcsid as well, off the call. */
+KTXCREQ_API int QTQGRDC(const char* server, uint32_t input1, uint32_t input2, uint32_t input3,
+                        uint32_t* relatedCcsid, CcsidFeedback* feedback);
+
+/* User-space attributes: `receiver` (receiverLength bytes, format "SPCA0100": bytes returned and
+   available, space size, extendability, initial value, library) of the space `qualifiedName`
+   (20 characters: name and library). `errorCode` is a 116-byte error structure; without one
+   (null) the call passes four parameters and copies nothing back, not even the receiver. */
+KTXCREQ_API int QUSRUSAT(const char* server, void* receiver, int32_t receiverLength,
+                         const char* format, const char* qualifiedName, void* errorCode);
+
+/* Changes attributes of the user space `qualifiedName`: `attributes` are four u32 (number of
+   attributes 1, key 1, length 4, the new size). `returnedLibrary` is not written. `errorCode`
+   as for QUSRUSAT. */
+KTXCREQ_API int QUSCUSAT(const char* server, char* returnedLibrary, const char* qualifiedName,
+                         const uint32_t* attributes, void* errorCode);
+
+/* ---- Sign-on ----
+
+   Credentials of a daemon-served server are shared by all processes of the workstation: the user
+   id in the server's XCB (hostSerial), the password in the block "/SHAREMEM/" + the XCB's address,
+   which the process that made it keeps for its life. Sign-ons are serialised workstation-wide by
+   the block "/SHAREMEM/SIGNON"; the settings application "COMM" records in "serverList" the
+   servers signed on to and under each server's name the ids of the processes that have signed
+   on, newest first. */
+
+/* Makes sure this process has credentials for the server: once per process, from what the XCB
+   and the server's block hold, the logon file, or the logon prompt. 0; 5 no user id or password
+   (the prompt cancelled, or a value over 10 characters, which is not kept; also when another
+   sign-on holds the marker for 10 minutes): the XCB's busy byte is then cleared and its
+   setupState 5; 133 the server has no active entry. */
+KTXCREQ_API uint16_t signon(const char* server);
+
+/* Makes the module file name without its ".EXE" (else ".DLL") the application's user resource
+   library; a name with neither changes nothing. */
+KTXCREQ_API void resetResourceLibrary(const char* name);
+
 /* ---- Server administration ----
 
    What programs see of the host servers of the workstation without opening a stream. Each VDE
@@ -351,6 +405,12 @@ KTXCREQ_API uint16_t AdeMapServerName(char* server, uint32_t flags, char* addres
 }
 
 #include <string>
+
+/* The user's current library on the server of adecb->server: refresh 0 gives the one kept in the
+   server's logon block (empty when none is known); otherwise the host is asked again (after
+   signon) and the answer kept. 0; 133 no active entry, no sign-on yet, or a refused sign-on. A
+   user without a current library gets an empty name. */
+KTXCREQ_API uint16_t GetCurLib(ADECB* adecb, std::string& library, int refresh);
 
 /* The kind of the configured server `name` (taken up to its first '/'): "*TCP" when the host-API
    library lists it among the TCP/IP servers, "*SNA" among the APPC ones, else "*MERL". */

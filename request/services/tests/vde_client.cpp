@@ -9,6 +9,7 @@
 //                             pauses that do not wait
 //   connect SERVER         -> VDEConnectXCB's result
 //   pid                    -> the process id
+//   signon SERVER          -> signon's result
 // NAME may not hold blanks.
 
 #include <unistd.h>
@@ -81,6 +82,9 @@ int main() {
     } else if (command == "connect") {
       in >> name;
       std::cout << VDEConnectXCB(name.c_str()) << std::endl;
+    } else if (command == "signon") {
+      in >> name;
+      std::cout << signon(name.c_str()) << std::endl;
     } else if (command == "pid") {
       std::cout << ::getpid() << std::endl;
     } else {
