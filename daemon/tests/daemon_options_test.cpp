@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "daemon/daemon_config.h"
+#include "daemon/framing.h"
 #include "daemon/host_table.h"
 #include "daemon/tests/daemon_output.h"
 #include "daemon/trace.h"
@@ -150,6 +151,7 @@ TEST(DaemonOptions, TraceLevelsTakeOnlyTheFirstLetter) {
     for (int level : c.on) EXPECT_TRUE(ipTraceOn(level)) << level;
     for (int level : c.off) EXPECT_FALSE(ipTraceOn(level)) << level;
   }
+  ipSetTimeout(60);  // the framing's default, for the tests that follow
 }
 
 TEST(DaemonOptions, UpperCaseTraceLinesFollowTheCOption) {
