@@ -2,8 +2,6 @@
 
 #include <cctype>
 #include <chrono>
-#include <cstdlib>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -158,14 +156,9 @@ int TcpPublishWindowHandle() {
 }
 
 void TcpPostQuit() {
-  std::istringstream words(merl::daemon::handleBlockText(merl::daemon::kUniqueHandleBlock));
-  for (std::string word; words >> word;) {
-    // An unsigned decimal handle; a word that is none (or too large) names no window.
-    char* end = nullptr;
-    const unsigned long long handle = std::strtoull(word.c_str(), &end, 10);
-    if (*end != '\0' || handle == 0 || handle > 0xffffffffULL) continue;
-    merl::postWindowMessage(static_cast<std::uint32_t>(handle), {kDaemonQuit, 0, 0});
-  }
+  const std::string text = merl::daemon::handleBlockText(merl::daemon::kUniqueHandleBlock);
+  for (const std::uint32_t handle : merl::daemon::handlesOf(text))
+    merl::postWindowMessage(handle, {kDaemonQuit, 0, 0});
 }
 
 void TcpEndServers() {

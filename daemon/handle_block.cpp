@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -31,6 +32,26 @@ std::string handleBlockText(const std::string& name) {
   const auto* data = reinterpret_cast<const char*>(view.data()) + kHeaderSize;
   const std::size_t room = view.size() - kHeaderSize;
   return std::string(data, strnlen(data, room));
+}
+
+std::vector<std::uint32_t> handlesOf(std::string_view text) {
+  std::vector<std::uint32_t> handles;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t start = text.find_first_not_of(' ', at);
+    if (start == std::string_view::npos) break;
+    const std::size_t end = std::min(text.find(' ', start), text.size());
+    std::uint64_t value = 0;
+    bool valid = true;
+    for (std::size_t i = start; i < end && valid; ++i) {
+      valid = text[i] >= '0' && text[i] <= '9';
+      value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
+      valid = valid && value <= 0xffffffffu;
+    }
+    if (valid && value != 0) handles.push_back(static_cast<std::uint32_t>(value));
+    at = end;
+  }
+  return handles;
 }
 
 PublishResult publishHandleBlock(const std::string& name, const std::string& text) {

@@ -7,7 +7,10 @@
 // library's VDEGetNamedSharedMem, VDEAllocNamedSharedMem and VDEFreeNamedSharedMem, which bind
 // here once that library offers them.
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace merl::daemon {
 
@@ -20,6 +23,10 @@ bool handleBlockExists(const std::string& name);
 // The block's data as text: up to its first zero byte, never past the end of the mapping; empty
 // when the block does not exist.
 std::string handleBlockText(const std::string& name);
+
+// The window handles of a block's text: its blank-separated unsigned decimal numbers; a word that
+// is not one, or names no possible handle (0, or above 32 bits), is left out.
+std::vector<std::uint32_t> handlesOf(std::string_view text);
 
 enum class PublishResult { kCreated, kExisted, kFailed };
 
