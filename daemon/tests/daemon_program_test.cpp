@@ -97,19 +97,19 @@ class Daemon {
   Strings lines_;
 };
 
-// Waits until the handle block exists: a daemon publishes it right after its window (and tray
-// icon) is made.
+bool isDecimal(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Waits until the handle block holds a handle: a daemon publishes it right after its window (and
+// tray icon) is made, and the block exists a moment before its handle is written.
 bool waitForBlock(const std::string& name) {
   const auto deadline = std::chrono::steady_clock::now() + kBound;
-  while (!handleBlockExists(name)) {
+  while (!isDecimal(handleBlockText(name))) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return true;
-}
-
-bool isDecimal(const std::string& text) {
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
 TEST(DaemonProgram, StopWordsWithoutADaemonEndAtOnce) {
@@ -130,7 +130,6 @@ TEST(DaemonProgram, StartsOncePublishesItsWindowServesAStrmerlJobAndStopsOnQuit)
   ASSERT_TRUE(daemon.waitFor("tray icon 8888 added: MERL Daemon - Port " + port));
   ASSERT_TRUE(daemon.waitFor("Waiting for a connection..."));
   ASSERT_TRUE(waitForBlock(kUniqueHandleBlock));
-  EXPECT_TRUE(isDecimal(handleBlockText(kUniqueHandleBlock)));
 
   // A second normal start finds the block and ends.
   EXPECT_EQ(run({"-P=" + port}), 0);
@@ -139,7 +138,6 @@ TEST(DaemonProgram, StartsOncePublishesItsWindowServesAStrmerlJobAndStopsOnQuit)
   Daemon abc({"/SERVER", "abc", "-Tg"});
   ASSERT_TRUE(abc.waitFor("Starting daemon window."));
   ASSERT_TRUE(waitForBlock(std::string(kHandleBlockPrefix) + "ABC"));
-  EXPECT_TRUE(isDecimal(handleBlockText(std::string(kHandleBlockPrefix) + "ABC")));
   EXPECT_NE(handleBlockText(std::string(kHandleBlockPrefix) + "ABC"),
             handleBlockText(kUniqueHandleBlock));
   EXPECT_EQ(run({"/server", "ABC"}), 0);
