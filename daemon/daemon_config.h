@@ -16,11 +16,11 @@ inline constexpr std::size_t kServerNameSlots = 64;
 inline constexpr std::size_t kServerNameSize = 32;
 
 struct TcpDaemonConfig {
-  std::int32_t port = 4200;     // the listener's TCP port
-  std::int32_t useDns = 0;      // 1: peers are named by a reverse look-up
-  std::int32_t beeps = 1;       // 1: a STRMERL server's registration beeps
-  std::int32_t announce = 0;    // 1: every accepted connection is announced in a box
-  std::int32_t dumpTrace = 0;   // 1: received records are dumped at trace level D
+  std::int32_t port = 4200;               // the listener's TCP port
+  std::int32_t useDns = 0;                // 1: peers are named by a reverse look-up
+  std::int32_t beeps = 1;                 // 1: a STRMERL server's registration beeps
+  std::int32_t announce = 0;              // 1: every accepted connection is announced in a box
+  std::int32_t dumpTrace = 0;             // 1: received records are dumped at trace level D
   std::int32_t showUserCommands = 0;      // feedback: the user's commands are shown
   std::int32_t showInternalCommands = 0;  // feedback: the internal commands are shown
   // What a host job's signature must carry, compared exactly.

@@ -209,7 +209,8 @@ void resetActiveServers() {
     ActTabEntry& entry = table[i];
     if (entry.ownerPid == 0 || entry.xcb.daemonConnected == 0) continue;
     auto* bytes = reinterpret_cast<unsigned char*>(&entry.xcb);
-    for (const XcbRange& range : kDaemonXcbBytes) std::memset(bytes + range.offset, 0, range.length);
+    for (const XcbRange& range : kDaemonXcbBytes)
+      std::memset(bytes + range.offset, 0, range.length);
   }
 }
 

@@ -33,11 +33,14 @@ Passes runPasses(Strings args) {
   argv.push_back(nullptr);
   Passes result;
   result.trace = TcpProcessTraceArgs(static_cast<int>(args.size()), argv.data());
-  if (result.trace) result.options = TcpProcessCmdLineArgs(static_cast<int>(args.size()), argv.data());
+  if (result.trace)
+    result.options = TcpProcessCmdLineArgs(static_cast<int>(args.size()), argv.data());
   return result;
 }
 
-std::string errorType(int type) { return "Error message of type " + std::to_string(type) + " issued."; }
+std::string errorType(int type) {
+  return "Error message of type " + std::to_string(type) + " issued.";
+}
 
 struct Case {
   Strings args;
@@ -51,8 +54,8 @@ struct Case {
 
 bool defaults(const TcpDaemonConfig& c) {
   return c.port == 4200 && c.beeps == 1 && c.useDns == 0 && c.announce == 0 && c.dumpTrace == 0 &&
-         c.showUserCommands == 0 && c.showInternalCommands == 0 &&
-         c.requiredSystemName[0] == 0 && c.requiredMerlPassword[0] == 0;
+         c.showUserCommands == 0 && c.showInternalCommands == 0 && c.requiredSystemName[0] == 0 &&
+         c.requiredMerlPassword[0] == 0;
 }
 
 TEST(DaemonOptions, TableOfArguments) {
@@ -60,19 +63,49 @@ TEST(DaemonOptions, TableOfArguments) {
   const std::string pass1 = "TcpProcessTraceArgs";
   const std::vector<Case> cases = {
       {{}, 1, 1, defaults, 0, pass2, "Starting."},
-      {{"-A"}, 1, 1, [](auto& c) { return c.announce == 1; }, 0, pass2,
+      {{"-A"},
+       1,
+       1,
+       [](auto& c) { return c.announce == 1; },
+       0,
+       pass2,
        "Announce incoming connections enabled."},
-      {{"/a+"}, 1, 1, [](auto& c) { return c.announce == 1; }, 0, pass2,
+      {{"/a+"},
+       1,
+       1,
+       [](auto& c) { return c.announce == 1; },
+       0,
+       pass2,
        "Announce incoming connections enabled."},
-      {{"-A", "/a-"}, 1, 1, [](auto& c) { return c.announce == 0; }, 0, pass2,
+      {{"-A", "/a-"},
+       1,
+       1,
+       [](auto& c) { return c.announce == 0; },
+       0,
+       pass2,
        "Announce incoming connections disabled."},
       {{"-Ax"}, 1, 0, nullptr, 3, pass2, "Incorrect syntax for '-Ax'."},
       {{"-B-"}, 1, 1, [](auto& c) { return c.beeps == 0; }, 0, pass2, "STRMERL beeps disabled."},
-      {{"-n"}, 1, 1, [](auto& c) { return c.useDns == 1; }, 0, pass2,
+      {{"-n"},
+       1,
+       1,
+       [](auto& c) { return c.useDns == 1; },
+       0,
+       pass2,
        "Use of DNS services enabled."},
-      {{"-P=65535"}, 1, 1, [](auto& c) { return c.port == 65535; }, 0, pass2,
+      {{"-P=65535"},
+       1,
+       1,
+       [](auto& c) { return c.port == 65535; },
+       0,
+       pass2,
        "Port value set to 65535."},
-      {{"-p=5000abc"}, 1, 1, [](auto& c) { return c.port == 5000; }, 0, pass2,
+      {{"-p=5000abc"},
+       1,
+       1,
+       [](auto& c) { return c.port == 5000; },
+       0,
+       pass2,
        "Port value set to 5000."},
       {{"-P=65536"}, 1, 0, nullptr, 4, pass2, "Incorrect port value '-P=65536'."},
       {{"-P=0"}, 1, 0, nullptr, 4, pass2, "Incorrect port value '-P=0'."},
@@ -80,26 +113,58 @@ TEST(DaemonOptions, TableOfArguments) {
       // Digits beyond any int saturate instead of wrapping into the valid range.
       {{"-P=4294971496"}, 1, 0, nullptr, 4, pass2, "Incorrect port value '-P=4294971496'."},
       {{"-P5000"}, 1, 0, nullptr, 3, pass2, "Incorrect syntax for '-P5000'."},
-      {{"-R"}, 1, 1, [](auto& c) { return c.showUserCommands == 1; }, 0, pass2,
+      {{"-R"},
+       1,
+       1,
+       [](auto& c) { return c.showUserCommands == 1; },
+       0,
+       pass2,
        "Show user commands enabled."},
-      {{"-Ra", "-R-"}, 1, 1,
-       [](auto& c) { return c.showUserCommands == 0 && c.showInternalCommands == 1; }, 0, pass2,
+      {{"-Ra", "-R-"},
+       1,
+       1,
+       [](auto& c) { return c.showUserCommands == 0 && c.showInternalCommands == 1; },
+       0,
+       pass2,
        "No user commands will be shown."},
-      {{"-ri"}, 1, 1, [](auto& c) { return c.showInternalCommands == 1 && c.showUserCommands == 0; },
-       0, pass2, "Show internal commands enabled."},
+      {{"-ri"},
+       1,
+       1,
+       [](auto& c) { return c.showInternalCommands == 1 && c.showUserCommands == 0; },
+       0,
+       pass2,
+       "Show internal commands enabled."},
       {{"-Rx"}, 1, 0, nullptr, 3, pass2, "Incorrect syntax for '-Rx'."},
-      {{"-S=abcdefghij"}, 1, 1,
-       [](auto& c) { return std::string(c.requiredSystemName) == "ABCDEFGHIJ"; }, 0, pass2,
+      {{"-S=abcdefghij"},
+       1,
+       1,
+       [](auto& c) { return std::string(c.requiredSystemName) == "ABCDEFGHIJ"; },
+       0,
+       pass2,
        "Required system name set to 'ABCDEFGHIJ'."},
-      {{"-S=abcdefghijk"}, 1, 0, nullptr, 3, pass2,
+      {{"-S=abcdefghijk"},
+       1,
+       0,
+       nullptr,
+       3,
+       pass2,
        "Incorrect system name value '-S=abcdefghijk'."},
       {{"-U="}, 1, 0, nullptr, 3, pass2, "Incorrect system user ID value '-U='."},
       {{"-Uqsecofr"}, 1, 0, nullptr, 3, pass2, "Incorrect syntax for '-Uqsecofr'."},
-      {{"/y=merl"}, 1, 1, [](auto& c) { return std::string(c.requiredMerlUser) == "MERL"; }, 0,
-       pass2, "Required MERL user ID set to 'MERL'."},
+      {{"/y=merl"},
+       1,
+       1,
+       [](auto& c) { return std::string(c.requiredMerlUser) == "MERL"; },
+       0,
+       pass2,
+       "Required MERL user ID set to 'MERL'."},
       // The password is never written in clear.
-      {{"-Z=secret"}, 1, 1,
-       [](auto& c) { return std::string(c.requiredMerlPassword) == "SECRET"; }, 0, pass2,
+      {{"-Z=secret"},
+       1,
+       1,
+       [](auto& c) { return std::string(c.requiredMerlPassword) == "SECRET"; },
+       0,
+       pass2,
        "Required MERL password set to '******'."},
       {{"-Sxyz"}, 1, 0, nullptr, 3, pass2, "Incorrect syntax for '-Sxyz'."},
       {{"-E"}, 1, 0, nullptr, 3, pass2, "Incorrect syntax for '-E'."},
@@ -107,7 +172,12 @@ TEST(DaemonOptions, TableOfArguments) {
       // A plain word is passed over by the first pass and refused by the second.
       {{"-Tg", "HELLO"}, 1, 0, nullptr, 1, pass2, "Unknown option 'HELLO'."},
       // SERVER ends the second pass: nothing after it is looked at.
-      {{"/SERVER", "abc", "-P=1"}, 1, 1, [](auto& c) { return c.port == 4200; }, 0, pass2,
+      {{"/SERVER", "abc", "-P=1"},
+       1,
+       1,
+       [](auto& c) { return c.port == 4200; },
+       0,
+       pass2,
        "Starting."},
       {{"-T"}, 0, -1, nullptr, 3, pass1, "Incorrect syntax for '-T'."},
       {{"-Tx"}, 0, -1, nullptr, 3, pass1, "Incorrect syntax for '-Tx'."},
@@ -197,7 +267,8 @@ TEST_F(ServerNames, SixtyFifthNameIsNotAddedAndAFreedSlotIsReused) {
   for (int i = 0; i < 64; ++i) TcpAddSvrName(("S" + std::to_string(i)).c_str());
   TcpAddSvrName("LAST");
   EXPECT_EQ(names().size(), 64u);
-  EXPECT_EQ(output_.traceTexts("TcpAddSvrName").back(), "Server name 'LAST' not added. List is full.");
+  EXPECT_EQ(output_.traceTexts("TcpAddSvrName").back(),
+            "Server name 'LAST' not added. List is full.");
   TcpRmvSvrName("S3");
   TcpAddSvrName("LAST");
   EXPECT_EQ(merl::daemon::serverNameInSlot(3), "LAST");
@@ -220,7 +291,8 @@ TEST_F(ServerNames, ThreadsAddingAtOnceNeverShareASlot) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t)
     threads.emplace_back([t] {
-      for (int i = 0; i < 8; ++i) TcpAddSvrName(("T" + std::to_string(t) + "N" + std::to_string(i)).c_str());
+      for (int i = 0; i < 8; ++i)
+        TcpAddSvrName(("T" + std::to_string(t) + "N" + std::to_string(i)).c_str());
     });
   for (auto& thread : threads) thread.join();
   auto listed = names();

@@ -155,8 +155,7 @@ TEST(DaemonProgram, StartsOncePublishesItsWindowServesAStrmerlJobAndStopsOnQuit)
 
   EXPECT_EQ(run({"/QUIT"}), 0);
   EXPECT_EQ(daemon.end(), 0);
-  EXPECT_EQ(daemon.trace("main"),
-            (Strings{"Starting.", "Starting daemon window.", "Done."}));
+  EXPECT_EQ(daemon.trace("main"), (Strings{"Starting.", "Starting daemon window.", "Done."}));
   EXPECT_EQ(daemon.trace("TcpEndServers"), Strings{"0 servers ended."});
   // The quit removed the tray icon; the stop finds none left.
   EXPECT_EQ(std::count(daemon.lines().begin(), daemon.lines().end(), "tray icon 8888 deleted"), 1);

@@ -83,7 +83,8 @@ TEST_F(DaemonWindow, TrayIconCarriesTheTitleAndRightClickShowsTheMenu) {
 
   const auto menus = callsOf(Kind::kPopupMenu);
   ASSERT_EQ(menus.size(), 1u);
-  EXPECT_EQ(menus[0].menuIds, (std::vector<unsigned long>{5002, 5003, 5004, 0, 5005, 5006, 0, 5007}));
+  EXPECT_EQ(menus[0].menuIds,
+            (std::vector<unsigned long>{5002, 5003, 5004, 0, 5005, 5006, 0, 5007}));
   for (const auto& item : window.popupMenu().items()) {
     if (item.id != 0) {
       EXPECT_FALSE(item.text.empty()) << item.id;
@@ -99,7 +100,7 @@ TEST_F(DaemonWindow, TrayIconCarriesTheTitleAndRightClickShowsTheMenu) {
 TEST_F(DaemonWindow, LeftClickShowsTheWindowAndMinimizeHidesIt) {
   TcpDaemonWindow& window = make();
   post(window, kTrayCallbackMessage, kTrayIconId, merl::ui::kLeftButtonUp);
-  post(window, 5008, 0);  // not the window's: nothing happens
+  post(window, 5008, 0);                                 // not the window's: nothing happens
   post(window, kTrayCallbackMessage, kTrayIconId, 512);  // a mouse move: nothing happens
   post(window, merl::ui::kSystemCommandMessage, merl::ui::kMinimize);
   runUntilClosed(window);
@@ -160,21 +161,20 @@ TEST_F(DaemonWindow, MenuItemsStartToolsAndCallTheServerAdministration) {
 
   std::vector<std::pair<std::string, bool>> administration;
   merl::ui::Window* owner = nullptr;
-  merl::daemon::setServerAdministration(
-      {nullptr,
-       [&](const char* name, std::uint32_t mode) {
-         administration.emplace_back("shutdown " + std::to_string(mode), name == nullptr);
-         return std::uint16_t{0};
-       },
-       [&](const char* server, merl::ui::Window* window) {
-         administration.emplace_back("libl", server == nullptr);
-         owner = window;
-       }});
+  merl::daemon::setServerAdministration({nullptr,
+                                         [&](const char* name, std::uint32_t mode) {
+                                           administration.emplace_back(
+                                               "shutdown " + std::to_string(mode), name == nullptr);
+                                           return std::uint16_t{0};
+                                         },
+                                         [&](const char* server, merl::ui::Window* window) {
+                                           administration.emplace_back("libl", server == nullptr);
+                                           owner = window;
+                                         }});
 
-  const std::pair<unsigned long, const char*> tools[] = {
-      {kMenuCommunicationSetup, "GWQCTCP"},
-      {kMenuHostPassword, "GWQEPW"},
-      {kMenuServerDefinitions, "KTXCSVRD"}};
+  const std::pair<unsigned long, const char*> tools[] = {{kMenuCommunicationSetup, "GWQCTCP"},
+                                                         {kMenuHostPassword, "GWQEPW"},
+                                                         {kMenuServerDefinitions, "KTXCSVRD"}};
   for (const auto& [id, tool] : tools) {
     SCOPED_TRACE(tool);
     const fs::path record = merl::merlHome() / (std::string(tool) + ".record");

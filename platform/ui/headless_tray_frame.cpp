@@ -23,8 +23,7 @@ Record& record() {
 void note(TrayCall::Kind kind, std::uint32_t owner, std::uint32_t id = 0, std::string text = {},
           Point point = {}, std::uint32_t number = 0, std::vector<unsigned long> menuIds = {}) {
   std::lock_guard guard(record().lock);
-  record().calls.push_back(
-      {kind, owner, id, std::move(text), point, number, std::move(menuIds)});
+  record().calls.push_back({kind, owner, id, std::move(text), point, number, std::move(menuIds)});
 }
 
 class HeadlessTrayFrame : public TrayFrame {

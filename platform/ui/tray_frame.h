@@ -91,9 +91,9 @@ struct TrayCall {
   };
   Kind kind;
   std::uint32_t owner = 0;
-  std::uint32_t id = 0;   // tray icon id; callback message in `number` for kAddTrayIcon
-  std::string text;       // title, icon path or tip
-  Point point;            // position, size (x width, y height) or menu position
+  std::uint32_t id = 0;  // tray icon id; callback message in `number` for kAddTrayIcon
+  std::string text;      // title, icon path or tip
+  Point point;           // position, size (x width, y height) or menu position
   std::uint32_t number = 0;
   std::vector<unsigned long> menuIds;  // kPopupMenu: the ids of the menu's items (0 separator)
 };
