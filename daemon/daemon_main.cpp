@@ -68,17 +68,34 @@ void destroyWindow() {
   daemonWindow = nullptr;
 }
 
-// The window phase: the window is made, published and run until it closes. Throws what the window
+enum class Published { kNoWindow, kPublished, kAnotherFirst };
+
+Published publishWindowHandle() {
+  if (!daemonWindow || !daemonWindow->isValid() || daemonWindow->windowHandle() == 0)
+    return Published::kNoWindow;
+  const std::string handle = std::to_string(daemonWindow->windowHandle());
+  const std::string serverName = daemonWindow->serverName();
+  const std::string name = serverName.empty() ? std::string(merl::daemon::kUniqueHandleBlock)
+                                              : merl::daemon::kHandleBlockPrefix + serverName;
+  // The block is made only when absent, so of two daemons that start together one publishes.
+  return merl::daemon::publishHandleBlock(name, handle) == merl::daemon::PublishResult::kExisted
+             ? Published::kAnotherFirst
+             : Published::kPublished;
+}
+
+// The window phase: the window is made, published and run until it closes. False when another
+// daemon of the same kind published first: this one is then a second copy. Throws what the window
 // throws.
-void runWindow(int normalMode, const std::string& serverName) {
+bool runWindow(int normalMode, const std::string& serverName) {
   const merl::ResourceLibrary texts("KTXCTCPD");
   daemonWindow = new TcpDaemonWindow(windowTitle(texts), normalMode, serverName);
-  TcpPublishWindowHandle();
+  if (publishWindowHandle() == Published::kAnotherFirst) return false;
   merl::ui::TrayFrame& frame = daemonWindow->frame();
   frame.setSize(350, 0);
   frame.moveTo({100, 100});
   frame.hide();
   daemonWindow->run();
+  return true;
 }
 
 }  // namespace
@@ -128,7 +145,12 @@ int TcpDaemonMain(int argc, char** argv) {
   }
 
   try {
-    runWindow(normalMode, serverName);
+    if (!runWindow(normalMode, serverName)) {
+      // The window is left as it is: its tear-down would clear what the other daemon keeps in
+      // the active-server table.
+      TcpRemoveTrayIcon();
+      return 0;
+    }
   } catch (...) {
     ipTrace(kTraceLevelG, kMain, "A daemon window error occurred.");
     ipCleanup();
@@ -145,15 +167,7 @@ int TcpDaemonMain(int argc, char** argv) {
   return 0;
 }
 
-int TcpPublishWindowHandle() {
-  if (!daemonWindow || !daemonWindow->isValid() || daemonWindow->windowHandle() == 0) return 0;
-  const std::string handle = std::to_string(daemonWindow->windowHandle());
-  const std::string serverName = daemonWindow->serverName();
-  const std::string name = serverName.empty() ? std::string(merl::daemon::kUniqueHandleBlock)
-                                              : merl::daemon::kHandleBlockPrefix + serverName;
-  merl::daemon::publishHandleBlock(name, handle);
-  return 1;
-}
+int TcpPublishWindowHandle() { return publishWindowHandle() == Published::kNoWindow ? 0 : 1; }
 
 void TcpPostQuit() {
   const std::string text = merl::daemon::handleBlockText(merl::daemon::kUniqueHandleBlock);

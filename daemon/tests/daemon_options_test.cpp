@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "daemon/daemon_config.h"
+#include "daemon/daemon_main.h"
 #include "daemon/framing.h"
 #include "daemon/host_table.h"
+#include "daemon/server_administration.h"
 #include "daemon/tests/daemon_output.h"
 #include "daemon/trace.h"
 
@@ -309,6 +311,36 @@ TEST_F(ServerNames, SlotIsClearedOnlyWhileItHoldsTheName) {
   EXPECT_EQ(names(), Strings{"NEW"});
   EXPECT_TRUE(merl::daemon::clearServerNameSlot(0, "NEW"));
   EXPECT_TRUE(names().empty());
+}
+
+TEST_F(ServerNames, EndServersShutsDownEachNameAndKeepsASlotTakenMeanwhile) {
+  TcpAddSvrName("SRV1");
+  TcpAddSvrName("SRV2");
+  std::vector<std::string> calls;
+  merl::daemon::setServerAdministration(
+      {[&](const char* name, std::uint16_t mode) {
+         calls.push_back(std::string("registry ") + name + " " + std::to_string(mode));
+         // The server's thread, woken by the shutdown, removes its name, and a new host server
+         // takes the slot before the stop clears it.
+         TcpRmvSvrName(name);
+         if (std::string(name) == "SRV1") TcpAddSvrName("NEW");
+         return std::int16_t{0};
+       },
+       [&](const char* name, std::uint32_t mode) {
+         calls.push_back(std::string("connections ") + name + " " + std::to_string(mode));
+         return std::uint16_t{0};
+       },
+       nullptr});
+  TcpEndServers();
+  merl::daemon::setServerAdministration({});
+  EXPECT_EQ(calls, (Strings{"registry SRV1 1", "connections SRV1 1", "registry SRV2 1",
+                            "connections SRV2 1"}));
+  EXPECT_EQ(names(), Strings{"NEW"});
+  EXPECT_EQ(
+      output_.traceTexts("TcpEndServers"),
+      (Strings{"De-registering server name 'SRV1'.", "SMS de-registration Rc=0.",
+               "Server name 'SRV1' removed.", "De-registering server name 'SRV2'.",
+               "SMS de-registration Rc=0.", "Server name 'SRV2' removed.", "2 servers ended."}));
 }
 
 }  // namespace
