@@ -21,7 +21,9 @@ struct __attribute__((packed)) XCB {
   std::uint32_t reserved0;
   std::uint32_t aliasThread;  // daemon: token of the worker of a daemon-served alias
   std::uint32_t reserved8;
-  std::uint32_t reserved12;
+  // Request library: the process id of the holder of a daemon-served server's `busy` byte, 0
+  // while nobody holds it or the holder has not written it yet (request/streams/session.h).
+  std::uint32_t busyHolder;
   std::uint32_t reserved16;
   std::uint32_t focusWindow;  // window brought to the front by the emulator switch
   std::uint32_t hostCcsid;    // nonzero once the alias is set up
@@ -86,6 +88,7 @@ inline constexpr std::size_t kServerNameMax = 8;  // characters of a server name
 static_assert(sizeof(XCB) == 115);
 static_assert(offsetof(XCB, aliasThread) == 4);
 static_assert(offsetof(XCB, reserved8) == 8);
+static_assert(offsetof(XCB, busyHolder) == 12);
 static_assert(offsetof(XCB, focusWindow) == 20);
 static_assert(offsetof(XCB, hostCcsid) == 24);
 static_assert(offsetof(XCB, pcCodePage) == 28);

@@ -2,17 +2,17 @@
 
 #include <iconv.h>
 
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
+#include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
+#include "platform/codepage/byte_table.h"
 #include "platform/codepage/code_page_table.h"
 #include "platform/codepage/codepage_results.h"
 
@@ -32,67 +32,46 @@ class PairConverter {
     for (iconv_t cd : idle_) iconv_close(cd);
   }
 
-  // Opens the first descriptor and, for two single-byte code pages, builds the table.
-  // False when iconv has no conversion between the two.
-  bool prepare() {
+  // Opens the first descriptor and, for two single-byte code pages, builds the table. The
+  // converter stays unusable when iconv has no conversion between the two.
+  void prepare() {
     iconv_t cd = iconv_open(to_.iconvName, from_.iconvName);
-    if (cd == kNoDescriptor) return false;
-    if (from_.singleByte && to_.singleByte) buildTable(cd);
+    if (cd == kNoDescriptor) return;
+    if (from_.singleByte && to_.singleByte) {
+      if (std::optional<ByteTable> table = makeByteTable(cd)) {
+        table_ = *table;
+        routine_ = bestTableRoutine();
+      }
+    }
     idle_.push_back(cd);
-    return true;
+    usable_ = true;
   }
 
-  ConversionResult convert(const unsigned char* source, std::uint32_t sourceLength,
-                           unsigned char* target, std::uint32_t targetSize) {
-    return hasTable_ ? convertByTable(source, sourceLength, target, targetSize)
-                     : convertByIconv(source, sourceLength, target, targetSize);
+  bool usable() const { return usable_; }
+
+  void convert(const unsigned char* source, std::uint32_t sourceLength, unsigned char* target,
+               std::uint32_t targetSize, ConversionResult& result) {
+    if (routine_) {
+      convertByTable(source, sourceLength, target, targetSize, result);
+    } else {
+      result = convertByIconv(source, sourceLength, target, targetSize);
+    }
   }
 
  private:
-  // An entry is the target byte, or kUnmapped for a byte that has no conversion.
-  static constexpr std::uint16_t kUnmapped = 0x100;
-
-  void buildTable(iconv_t cd) {
-    for (unsigned byte = 0; byte < 256; ++byte) {
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-      char in = static_cast<char>(byte);
-      char out[8];
-      char* inp = &in;
-      char* outp = out;
-      std::size_t inLeft = 1, outLeft = sizeof out;
-      std::size_t rc = iconv(cd, &inp, &inLeft, &outp, &outLeft);
-      if (rc != static_cast<std::size_t>(-1))
-        rc = iconv(cd, nullptr, nullptr, &outp, &outLeft);  // a stateful end would show here
-      std::size_t produced = sizeof out - outLeft;
-      if (rc == static_cast<std::size_t>(-1) || inLeft != 0) {
-        table_[byte] = kUnmapped;
-      } else if (produced == 1) {
-        table_[byte] = static_cast<unsigned char>(out[0]);
-      } else {
-        return;  // not one byte per byte after all: leave the pair to iconv
-      }
-    }
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    hasTable_ = true;
-  }
-
-  ConversionResult convertByTable(const unsigned char* source, std::uint32_t sourceLength,
-                                  unsigned char* target, std::uint32_t targetSize) const {
+  void convertByTable(const unsigned char* source, std::uint32_t sourceLength,
+                      unsigned char* target, std::uint32_t targetSize,
+                      ConversionResult& result) const {
     std::uint32_t n = sourceLength <= targetSize ? sourceLength : targetSize;
-    // Map without a branch per byte; the unmapped bit collects in `seen`.
-    std::uint16_t seen = 0;
-    for (std::uint32_t i = 0; i < n; ++i) {
-      std::uint16_t entry = table_[source[i]];
-      seen |= entry;
-      target[i] = static_cast<unsigned char>(entry);
+    result.code = n < sourceLength ? CODEPAGE_TARGET_TOO_SMALL : CODEPAGE_OK;
+    if (routine_(table_, source, target, n) && table_.hasUnmapped) {
+      // The marker stands exactly where the source held a byte without conversion.
+      const auto* first = static_cast<const unsigned char*>(std::memchr(target, table_.marker, n));
+      n = static_cast<std::uint32_t>(first - target);
+      result.code = CODEPAGE_INVALID_INPUT;
     }
-    if (seen & kUnmapped) {
-      std::uint32_t bad = 0;
-      while (!(table_[source[bad]] & kUnmapped)) ++bad;
-      return {CODEPAGE_INVALID_INPUT, bad, bad};
-    }
-    if (n < sourceLength) return {CODEPAGE_TARGET_TOO_SMALL, n, n};
-    return {CODEPAGE_OK, n, n};
+    result.sourceUsed = n;
+    result.targetUsed = n;
   }
 
   ConversionResult convertByIconv(const unsigned char* source, std::uint32_t sourceLength,
@@ -137,45 +116,56 @@ class PairConverter {
 
   const CodePage& from_;
   const CodePage& to_;
-  bool hasTable_ = false;
-  std::array<std::uint16_t, 256> table_{};
+  bool usable_ = false;
+  TableRoutine routine_ = nullptr;  // set when the pair converts by table_
+  ByteTable table_;
   std::mutex idleLock_;  // guards idle_
   std::vector<iconv_t> idle_;
 };
 
-// The converters made so far, by pair. A pair that iconv cannot convert is kept as null, so
-// that it is not tried again. Entries are never removed: converters outlive every call.
+// The converters made so far: one slot for each pair of known code pages, filled once, under
+// makeLock_, and read without a lock, so that a conversion finds its converter with one atomic
+// load however many threads convert. A pair that iconv cannot convert keeps its unusable
+// converter, so that it is not tried again. Converters outlive every call.
 class ConverterCache {
  public:
+  ConverterCache() : pages_(codePages()), slots_(pages_.size() * pages_.size()) {}
+
   // The converter of the pair, or null with the reason in `code`.
   PairConverter* find(std::uint32_t from, std::uint32_t to, int& code) {
-    const std::uint64_t key = (std::uint64_t{from} << 32) | to;
-    {
-      std::shared_lock guard(lock_);
-      if (auto it = converters_.find(key); it != converters_.end()) {
-        code = it->second ? CODEPAGE_OK : CODEPAGE_NO_TABLE;
-        return it->second.get();
-      }
-    }
     const CodePage* fromPage = findCodePage(from);
     const CodePage* toPage = findCodePage(to);
     if (!fromPage || !toPage) {
       code = CODEPAGE_PAIR_NOT_SUPPORTED;
       return nullptr;
     }
-    std::unique_lock guard(lock_);
-    auto& slot = converters_[key];
-    if (!slot) {
-      auto made = std::make_unique<PairConverter>(*fromPage, *toPage);
-      if (made->prepare()) slot = std::move(made);
-    }
-    code = slot ? CODEPAGE_OK : CODEPAGE_NO_TABLE;
-    return slot.get();
+    std::atomic<PairConverter*>& slot =
+        slots_[static_cast<std::size_t>(fromPage - pages_.data()) * pages_.size() +
+               static_cast<std::size_t>(toPage - pages_.data())];
+    PairConverter* converter = slot.load(std::memory_order_acquire);
+    if (!converter) converter = make(slot, *fromPage, *toPage);
+    code = converter->usable() ? CODEPAGE_OK : CODEPAGE_NO_TABLE;
+    return converter->usable() ? converter : nullptr;
   }
 
  private:
-  std::shared_mutex lock_;  // guards converters_
-  std::map<std::uint64_t, std::unique_ptr<PairConverter>> converters_;
+  PairConverter* make(std::atomic<PairConverter*>& slot, const CodePage& from, const CodePage& to) {
+    std::lock_guard guard(makeLock_);
+    PairConverter* converter = slot.load(std::memory_order_relaxed);
+    if (!converter) {
+      made_.push_back(std::make_unique<PairConverter>(from, to));
+      converter = made_.back().get();
+      converter->prepare();
+      // Published complete: a reader that sees the pointer sees the table behind it.
+      slot.store(converter, std::memory_order_release);
+    }
+    return converter;
+  }
+
+  const std::span<const CodePage> pages_;
+  std::vector<std::atomic<PairConverter*>> slots_;  // by from-page index * pages + to-page index
+  std::mutex makeLock_;                             // guards made_ and the filling of slots_
+  std::vector<std::unique_ptr<PairConverter>> made_;
 };
 
 // Never destroyed: conversions of other threads may still run while the process ends. The
@@ -187,22 +177,26 @@ ConverterCache& cache() {
 
 }  // namespace
 
-ConversionResult convert(std::uint32_t from, std::uint32_t to, const unsigned char* source,
-                         std::uint32_t sourceLength, unsigned char* target,
-                         std::uint32_t targetSize) {
-  if ((!source && sourceLength) || (!target && targetSize)) return {CODEPAGE_REQUEST_REJECTED};
-  if (int forced = forcedResult.load(std::memory_order_relaxed)) return {forced, 0, sourceLength};
-  int code = CODEPAGE_OK;
-  PairConverter* converter = nullptr;
-  if (from == to) {
-    if (!findCodePage(from)) return {CODEPAGE_PAIR_NOT_SUPPORTED};
+void convert(std::uint32_t from, std::uint32_t to, const unsigned char* source,
+             std::uint32_t sourceLength, unsigned char* target, std::uint32_t targetSize,
+             ConversionResult& result) {
+  if ((!source && sourceLength) || (!target && targetSize)) {
+    result = {CODEPAGE_REQUEST_REJECTED};
+  } else if (int forced = forcedResult.load(std::memory_order_relaxed)) {
+    result = {forced, 0, sourceLength};
+  } else if (from == to) {
+    if (!findCodePage(from)) {
+      result = {CODEPAGE_PAIR_NOT_SUPPORTED};
+      return;
+    }
     std::uint32_t n = sourceLength <= targetSize ? sourceLength : targetSize;
     if (n) std::memcpy(target, source, n);
-    return {n < sourceLength ? CODEPAGE_TARGET_TOO_SMALL : CODEPAGE_OK, n, n};
+    result = {n < sourceLength ? CODEPAGE_TARGET_TOO_SMALL : CODEPAGE_OK, n, n};
+  } else if (PairConverter* converter = cache().find(from, to, result.code)) {
+    converter->convert(source, sourceLength, target, targetSize, result);
+  } else {
+    result.sourceUsed = result.targetUsed = 0;
   }
-  converter = cache().find(from, to, code);
-  if (!converter) return {code};
-  return converter->convert(source, sourceLength, target, targetSize);
 }
 
 int checkPair(std::uint32_t from, std::uint32_t to) {

@@ -1,10 +1,10 @@
 #pragma once
 // Conversion of text between two code pages, the engine of the conversion libraries.
 //
-// Pairs of single-byte code pages convert through a 256-entry table built once from iconv;
-// every other pair goes through iconv itself, with descriptors kept for reuse. Converters are
-// cached per pair for the life of the process. Thread-safe: any number of conversions may run
-// at once.
+// Pairs of single-byte code pages convert through a 256-entry table built once from iconv
+// (byte_table.h); every other pair goes through iconv itself, with descriptors kept for reuse.
+// Converters are made on a pair's first use and kept for the life of the process; finding one
+// takes no lock. Thread-safe: any number of conversions may run at once.
 
 #include <cstdint>
 #include <string>
@@ -18,11 +18,13 @@ struct ConversionResult {
 };
 
 // Converts `sourceLength` bytes of `source` from code page `from` to code page `to` into
-// `target` (room for `targetSize` bytes). On CODEPAGE_OK `targetUsed` is the converted text's
-// length. On any other code the target's contents are unspecified.
-ConversionResult convert(std::uint32_t from, std::uint32_t to, const unsigned char* source,
-                         std::uint32_t sourceLength, unsigned char* target,
-                         std::uint32_t targetSize);
+// `target` (room for `targetSize` bytes), and stores the outcome in `result`. On CODEPAGE_OK
+// `targetUsed` is the converted text's length. On any other code the target's contents are
+// unspecified. (The outcome is stored field by field rather than returned, so that a caller
+// reading one field does not wait for a whole structure to be put together in memory.)
+void convert(std::uint32_t from, std::uint32_t to, const unsigned char* source,
+             std::uint32_t sourceLength, unsigned char* target, std::uint32_t targetSize,
+             ConversionResult& result);
 
 // Whether `from` converts to `to`: CODEPAGE_OK, CODEPAGE_PAIR_NOT_SUPPORTED for an unknown code
 // page, CODEPAGE_NO_TABLE for two known pages without a conversion. Not affected by forceResult.

@@ -1,6 +1,7 @@
 #include "platform/codepage/code_page_table.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 namespace merl::codepage {
@@ -50,14 +51,27 @@ constexpr bool sortedAliases() {
 static_assert(sortedCodePages(), "kCodePages must be sorted by number");
 static_assert(sortedAliases(), "kCcsidAliases must be sorted by CCSID");
 
+// Every conversion looks its two code pages up, so the lookup is one index: for each number up
+// to the highest known one, its position in kCodePages plus one, or 0.
+constexpr std::uint32_t kHighestNumber = kCodePages[std::size(kCodePages) - 1].number;
+using PositionIndex = std::array<std::uint8_t, kHighestNumber + 1>;
+static_assert(std::size(kCodePages) < 255, "positions must fit the index's bytes");
+
+constexpr PositionIndex makePositionIndex() {
+  PositionIndex index{};
+  for (std::size_t i = 0; i < std::size(kCodePages); ++i)
+    index[kCodePages[i].number] = static_cast<std::uint8_t>(i + 1);
+  return index;
+}
+constexpr PositionIndex kPositions = makePositionIndex();
+
 }  // namespace
 
 std::span<const CodePage> codePages() { return kCodePages; }
 
 const CodePage* findCodePage(std::uint32_t number) {
-  auto it = std::lower_bound(std::begin(kCodePages), std::end(kCodePages), number,
-                             [](const CodePage& page, std::uint32_t n) { return page.number < n; });
-  return it != std::end(kCodePages) && it->number == number ? &*it : nullptr;
+  if (number > kHighestNumber || kPositions[number] == 0) return nullptr;
+  return &kCodePages[kPositions[number] - 1];
 }
 
 std::optional<std::uint32_t> ccsidCodePage(std::uint32_t ccsid) {

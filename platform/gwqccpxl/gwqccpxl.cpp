@@ -16,8 +16,9 @@ int GWQCXL_Convert(uint32_t sourceCodePage, uint32_t targetCodePage, const unsig
                    unsigned char* target, uint32_t sourceLength, uint32_t targetSize,
                    uint32_t* sourceUsed, uint32_t* targetUsed, uint32_t* resultLength) {
   if (!sourceUsed || !targetUsed || !resultLength) return CODEPAGE_REQUEST_REJECTED;
-  merl::codepage::ConversionResult result = merl::codepage::convert(
-      sourceCodePage, targetCodePage, source, sourceLength, target, targetSize);
+  merl::codepage::ConversionResult result;
+  merl::codepage::convert(sourceCodePage, targetCodePage, source, sourceLength, target, targetSize,
+                          result);
   *sourceUsed = result.sourceUsed;
   *targetUsed = result.targetUsed;
   if (result.code == CODEPAGE_OK) *resultLength = result.targetUsed;

@@ -25,34 +25,37 @@ using merl::hlknl::fail;
 
 constexpr unsigned char kShiftOut = 0x0E;
 
-ConversionResult convert(const HlkConverter& c, const unsigned char* source, std::uint32_t length,
-                         unsigned char* target, std::uint32_t room) {
-  return merl::codepage::convert(c.source->number, c.target->number, source, length, target, room);
+void convert(const HlkConverter& c, const unsigned char* source, std::uint32_t length,
+             unsigned char* target, std::uint32_t room, ConversionResult& result) {
+  merl::codepage::convert(c.source->number, c.target->number, source, length, target, room,
+                          result);
 }
 
 // A conversion that keeps the text of a mixed host page single-byte: it stops at a shift-out in
 // the source, and before the first character that needs one in the target.
-ConversionResult convertSingleByteOnly(const HlkConverter& c, const unsigned char* source,
-                                       std::uint32_t length, unsigned char* target,
-                                       std::uint32_t room) {
+void convertSingleByteOnly(const HlkConverter& c, const unsigned char* source,
+                           std::uint32_t length, unsigned char* target, std::uint32_t room,
+                           ConversionResult& result) {
   if (c.source->shifted) {
     if (const void* shift = length ? std::memchr(source, kShiftOut, length) : nullptr) {
       const auto before =
           static_cast<std::uint32_t>(static_cast<const unsigned char*>(shift) - source);
-      ConversionResult prefix = convert(c, source, before, target, room);
-      if (prefix.code != CODEPAGE_OK) return prefix;
-      return {CODEPAGE_INVALID_INPUT, before, prefix.targetUsed};
+      convert(c, source, before, target, room, result);
+      if (result.code != CODEPAGE_OK) return;
+      result.code = CODEPAGE_INVALID_INPUT;
+      result.sourceUsed = before;
+      return;
     }
   }
-  ConversionResult result = convert(c, source, length, target, room);
-  if (result.code != CODEPAGE_OK || !c.target->shifted || result.targetUsed == 0) return result;
+  convert(c, source, length, target, room, result);
+  if (result.code != CODEPAGE_OK || !c.target->shifted || result.targetUsed == 0) return;
   const void* shift = std::memchr(target, kShiftOut, result.targetUsed);
-  if (!shift) return result;
+  if (!shift) return;
   // Converting again into exactly the room before the shift-out stops at the character that
   // needed it, which tells how much of the source converted.
   const auto before = static_cast<std::uint32_t>(static_cast<const unsigned char*>(shift) - target);
-  ConversionResult prefix = convert(c, source, length, target, before);
-  return {CODEPAGE_INVALID_INPUT, prefix.sourceUsed, prefix.targetUsed};
+  convert(c, source, length, target, before, result);
+  result.code = CODEPAGE_INVALID_INPUT;
 }
 
 void padRest(const HlkConverter& c, unsigned char* target, std::uint32_t used, std::uint32_t room) {
@@ -88,10 +91,12 @@ int hlkNL_Convert(HLKNL_CONVERTER converter, uint32_t sourceLength, uint32_t tar
   if (!converter || !errorCount || !firstErrorIndex || !resultLength)
     return fail(err, CODEPAGE_REQUEST_REJECTED, "HLKNL0008", "No converter or result pointer.");
   const HlkConverter& c = *converter;
-  ConversionResult result =
-      c.shifts || !(c.source->shifted || c.target->shifted)
-          ? convert(c, source, sourceLength, target, targetLength)
-          : convertSingleByteOnly(c, source, sourceLength, target, targetLength);
+  ConversionResult result;
+  if (c.shifts || !(c.source->shifted || c.target->shifted)) {
+    convert(c, source, sourceLength, target, targetLength, result);
+  } else {
+    convertSingleByteOnly(c, source, sourceLength, target, targetLength, result);
+  }
   // A forced failure claims the whole source; never more than the room was written.
   *resultLength = result.targetUsed <= targetLength ? result.targetUsed : targetLength;
   const bool badByte = result.code == CODEPAGE_INVALID_INPUT;

@@ -59,8 +59,9 @@ int hlkNL_ConvertCodePages(uint32_t sourceCodePage, uint32_t targetCodePage, uin
                            HLK_ERR_HANDLE err) {
   if (!sourceUsed || !targetUsed || !resultLength)
     return fail(err, CODEPAGE_REQUEST_REJECTED, "HLKNL0008", "No result pointer.");
-  merl::codepage::ConversionResult result = merl::codepage::convert(
-      sourceCodePage, targetCodePage, source, sourceLength, target, targetSize);
+  merl::codepage::ConversionResult result;
+  merl::codepage::convert(sourceCodePage, targetCodePage, source, sourceLength, target, targetSize,
+                          result);
   *sourceUsed = result.sourceUsed;
   *targetUsed = result.targetUsed;
   if (result.code != CODEPAGE_OK)

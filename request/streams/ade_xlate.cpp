@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "common/request_protocol.h"
 #include "request/ktxcreq.h"
-#include "request/streams/ade_return_code.h"
 #include "request/streams/ccsid_converter.h"
 #include "request/streams/shift_markers.h"
 #include "request/streams/text_translation.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "common/request_protocol.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
-#include "request/streams/ade_return_code.h"
 #include "request/streams/internal_error.h"
 #include "request/streams/shift_markers.h"
 #include "request/streams/text_translation.h"

@@ -1,11 +1,14 @@
 // Converts arbitrary bytes between arbitrary pairs of known code pages into targets of arbitrary
-// size: no conversion may write past its target or report more than it had.
+// size: no conversion may write past its target or report more than it had. The same bytes go
+// through every single-byte table routine of this CPU, which must give the plain loop's result.
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <span>
 #include <vector>
 
+#include "platform/codepage/byte_table.h"
 #include "platform/codepage/code_page_converter.h"
 #include "platform/codepage/code_page_table.h"
 #include "platform/codepage/codepage_results.h"
@@ -21,11 +24,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Room for 0 to 3 times the source, in quarter steps.
   const std::size_t targetSize = size * (room % 13) / 4;
   std::vector<unsigned char> target(targetSize);
-  merl::codepage::ConversionResult result =
-      merl::codepage::convert(from, to, data, static_cast<std::uint32_t>(size), target.data(),
-                              static_cast<std::uint32_t>(targetSize));
+  merl::codepage::ConversionResult result;
+  merl::codepage::convert(from, to, data, static_cast<std::uint32_t>(size), target.data(),
+                          static_cast<std::uint32_t>(targetSize), result);
   if (result.sourceUsed > size || result.targetUsed > targetSize) std::abort();
   if (result.code == CODEPAGE_OK && result.sourceUsed != size) std::abort();
   if (result.code == CODEPAGE_PAIR_NOT_SUPPORTED) std::abort();  // every page here is known
+
+  // A table shuffled by the input's first bytes, with a marker when the third is odd.
+  merl::codepage::ByteTable table;
+  for (unsigned byte = 0; byte < 256; ++byte)
+    table.bytes[byte] = static_cast<std::uint8_t>(byte * 167 + from + to);
+  table.hasUnmapped = room & 1;
+  table.marker = static_cast<std::uint8_t>(to);
+  std::vector<unsigned char> expected(size), converted(size);
+  const bool seen = merl::codepage::translatePlain(table, data, expected.data(), size);
+  for (const merl::codepage::NamedTableRoutine& routine : merl::codepage::tableRoutines()) {
+    if (routine.routine(table, data, converted.data(), size) != seen) std::abort();
+    if (size && std::memcmp(converted.data(), expected.data(), size) != 0) std::abort();
+  }
   return 0;
 }

@@ -1,7 +1,9 @@
 #include "runtime/host/api/conversion_exports.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "runtime/host/api/export_frame.h"
 #include "runtime/host/frame/message_text.h"
@@ -17,9 +19,30 @@ constexpr char kShiftIn = 0x0F;
 
 enum class Direction { kToHost, kFromHost };
 
-void convert(std::string& text, U2 ccsid, Direction direction) {
+// The text converted, in the calling thread's work buffer (or the text itself when the two code
+// pages are one); the caller's bytes are not touched, so a failure leaves them as they were.
+std::string_view converted(std::string_view text, U2 ccsid, Direction direction) {
   TranslationManager& manager = wvcc::requireTranslationManager();
-  direction == Direction::kToHost ? manager.toCcsid(text, ccsid) : manager.fromCcsid(text, ccsid);
+  return direction == Direction::kToHost ? manager.translatedToCcsid(text, ccsid)
+                                         : manager.translatedFromCcsid(text, ccsid);
+}
+
+// Copies `length` bytes of `source` to `target`, ending before the first zero byte among them,
+// and returns the number copied. Each block is searched and then copied while it is still in
+// the first-level cache, so that a long text is read from memory once. The two may be the same.
+std::size_t copyUpToZero(char* target, const char* source, std::size_t length) {
+  constexpr std::size_t kBlock = 16 * 1024;
+  std::size_t copied = 0;
+  while (copied < length) {
+    const std::size_t block = std::min(kBlock, length - copied);
+    const void* zero = std::memchr(source + copied, 0, block);
+    const std::size_t part =
+        zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - (source + copied)) : block;
+    std::memmove(target + copied, source + copied, part);
+    copied += part;
+    if (zero) break;
+  }
+  return copied;
 }
 
 int convertBlankPadded(char* field, int length, U2 ccsid, Direction direction) {
@@ -27,21 +50,20 @@ int convertBlankPadded(char* field, int length, U2 ccsid, Direction direction) {
   if (length == 0) return 0;
   wvcc::requireArgument(field != nullptr, "null field");
   const char pad = direction == Direction::kToHost ? 0x40 : 0x20;
-  std::string text(field, ::strnlen(field, static_cast<std::size_t>(length)));
-  if (text.empty()) return 0;
-  convert(text, ccsid, direction);
   const auto size = static_cast<std::size_t>(length);
-  if (text.size() > size) {
+  const std::string_view text(field, ::strnlen(field, size));
+  if (text.empty()) return 0;
+  std::string_view result = converted(text, ccsid, direction);
+  if (result.size() > size) {
     // Trailing blanks are given up to make the text fit, and only then.
-    std::size_t end = text.find_last_not_of(pad);
-    text.resize(end == std::string::npos ? 0 : end + 1);
-    if (text.size() > size) return kDoesNotFit;
+    std::size_t end = result.find_last_not_of(pad);
+    result = result.substr(0, end == std::string_view::npos ? 0 : end + 1);
+    if (result.size() > size) return kDoesNotFit;
   }
-  text.resize(size, pad);
-  // A zero byte in the converted text ends it; the rest of the field is zeroed.
-  const std::size_t copied = ::strnlen(text.data(), size);
-  std::memcpy(field, text.data(), copied);
-  std::memset(field + copied, 0, size - copied);
+  // The result padded to the field's length; a zero byte in it ends it and the rest of the
+  // field is zeroed.
+  const std::size_t copied = copyUpToZero(field, result.data(), result.size());
+  std::memset(field + copied, copied < result.size() ? 0 : pad, size - copied);
   return 0;
 }
 
@@ -51,12 +73,9 @@ int convertString(char* string, int bufferSize, U2 ccsid, Direction direction) {
   const auto size = static_cast<std::size_t>(bufferSize);
   const std::size_t length = size ? ::strnlen(string, size) : 0;
   if (length == size) return kDoesNotFit;  // no terminating zero within the buffer
-  std::string text(string, length);
-  convert(text, ccsid, direction);
-  if (text.size() + 1 > size) return kDoesNotFit;
-  const std::size_t copied = ::strnlen(text.data(), text.size());
-  std::memcpy(string, text.data(), copied);
-  string[copied] = '\0';
+  const std::string_view result = converted({string, length}, ccsid, direction);
+  if (result.size() + 1 > size) return kDoesNotFit;
+  string[copyUpToZero(string, result.data(), result.size())] = '\0';
   return 0;
 }
 
@@ -64,14 +83,13 @@ int pureDoubleByteToHost(char* data, int length, U2 ccsid) {
   wvcc::requireArgument(length >= 0, "negative length");
   wvcc::requireArgument(data != nullptr || length == 0, "null data");
   const auto size = static_cast<std::size_t>(length);
-  std::string text(data ? data : "", size);
-  convert(text, ccsid, Direction::kToHost);
+  const std::string_view text = converted({data ? data : "", size}, ccsid, Direction::kToHost);
   if (text.empty() && size == 0) return 0;
   if (text.size() != size + 2 || text.front() != kShiftOut || text.back() != kShiftIn) {
     wvcc::logMessageText(118);
     return kNotPureDoubleByte;
   }
-  std::memcpy(data, text.data() + 1, size);
+  std::memmove(data, text.data() + 1, size);
   return 0;
 }
 
@@ -79,12 +97,12 @@ int pureDoubleByteFromHost(char* data, int length, U2 ccsid) {
   wvcc::requireArgument(length >= 0, "negative length");
   wvcc::requireArgument(data != nullptr || length == 0, "null data");
   const auto size = static_cast<std::size_t>(length);
-  std::string text;
-  text.reserve(size + 2);
-  text += kShiftOut;
-  text.append(data ? data : "", size);
-  text += kShiftIn;
-  convert(text, ccsid, Direction::kFromHost);
+  std::string shifted;
+  shifted.reserve(size + 2);
+  shifted += kShiftOut;
+  shifted.append(data ? data : "", size);
+  shifted += kShiftIn;
+  const std::string_view text = converted(shifted, ccsid, Direction::kFromHost);
   if (text.size() != size) {
     wvcc::logMessageText(119);
     return kNotPureDoubleByte;

@@ -86,15 +86,15 @@ int ConversionLibrary::ccsidToCodePage(std::uint32_t ccsid, std::uint32_t& codeP
 ConversionCall ConversionLibrary::convert(std::uint32_t from, std::uint32_t to,
                                           const unsigned char* source, std::uint32_t length,
                                           unsigned char* target, std::uint32_t size) const {
-  ConversionCall call;
-  if (!nl_) {
-    call.code = xlConvert_(from, to, source, target, length, size, &call.firstCount,
-                           &call.secondCount, &call.resultLength);
-    return call;
-  }
-  call.code = convertCodePages_(from, to, length, size, source, target, &call.firstCount,
-                                &call.secondCount, &call.resultLength, nullptr);
-  if (call.code != 0) {
+  // The library writes the counts one by one; they are read back one by one, not as a whole
+  // structure, which would have to wait for the separate writes to reach memory.
+  std::uint32_t firstCount = 0, secondCount = 0, resultLength = 0;
+  const int code = nl_ ? convertCodePages_(from, to, length, size, source, target, &firstCount,
+                                           &secondCount, &resultLength, nullptr)
+                       : xlConvert_(from, to, source, target, length, size, &firstCount,
+                                    &secondCount, &resultLength);
+  const ConversionCall call{code, firstCount, secondCount, resultLength};
+  if (nl_ && call.code != 0) {
     reportFailure([&](HLK_ERR_HANDLE h) {
       std::uint32_t first = 0, second = 0, result = 0;
       convertCodePages_(from, to, length, size, source, target, &first, &second, &result, h);

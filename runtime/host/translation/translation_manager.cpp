@@ -1,5 +1,6 @@
 #include "runtime/host/translation/translation_manager.h"
 
+#include <algorithm>
 #include <limits>
 #include <mutex>
 #include <vector>
@@ -16,20 +17,38 @@ constexpr const char* kTranslateFunction =
     "TranslationManager::translateCodepages(IString&,ULONG,ULONG)";
 
 // Each thread converts in a work buffer of its own, which grows as its texts do and is kept for
-// the thread's next conversion.
-thread_local std::vector<unsigned char> workBuffer;
+// the thread's next conversion. Where it lies is plain data, so that a conversion finds it with
+// one thread-local lookup and no first-use check; the bytes belong to workBufferOwner, which is
+// reached only when the buffer grows and frees them when the thread ends.
+struct WorkBuffer {
+  unsigned char* bytes = nullptr;
+  std::size_t size = 0;
+};
+thread_local WorkBuffer workBuffer;
+
+struct WorkBufferOwner {
+  std::vector<unsigned char> bytes;
+  ~WorkBufferOwner() { workBuffer = {}; }
+};
+thread_local WorkBufferOwner workBufferOwner;
+
+WorkBuffer grownWorkBuffer(std::size_t size) {
+  std::vector<unsigned char>& bytes = workBufferOwner.bytes;
+  bytes.clear();
+  bytes.shrink_to_fit();
+  bytes.resize(size);
+  workBuffer = {bytes.data(), bytes.size()};
+  return workBuffer;
+}
 
 // The work buffer for a text of `length` bytes: at least `startSize`, and at least twice the
-// text plus one; when it must grow, it becomes exactly that.
-std::vector<unsigned char>& workBufferFor(std::size_t length, std::size_t startSize) {
-  if (workBuffer.size() < startSize) workBuffer.assign(startSize, 0);
+// text plus one; when it must grow, it becomes exactly the larger of the two.
+WorkBuffer workBufferFor(std::size_t length, std::size_t startSize) {
+  const WorkBuffer buffer = workBuffer;
   const std::size_t needed = 2 * length + 1;
-  if (workBuffer.size() < needed) {
-    workBuffer.clear();
-    workBuffer.shrink_to_fit();
-    workBuffer.resize(needed);
-  }
-  return workBuffer;
+  if (buffer.size < startSize || buffer.size < needed)
+    return grownWorkBuffer(std::max(startSize, needed));
+  return buffer;
 }
 
 // Code page 500 has no direct conversion with 932 or 936; it goes through 437 instead.
@@ -80,9 +99,19 @@ U2 TranslationManager::adjustCcsid(unsigned long ccsid) {
 }
 
 unsigned long TranslationManager::ccsidToCodepage(const int ccsid) const {
+  std::atomic<std::uint64_t>* known = nullptr;
+  const std::uint64_t key = kKnownCodePage | (static_cast<std::uint64_t>(ccsid) << 32);
+  if (ccsid >= 0 && ccsid <= 0xFFFF) {
+    known = &knownCodePages_[static_cast<std::size_t>(ccsid) % knownCodePages_.size()];
+    const std::uint64_t entry = known->load(std::memory_order_relaxed);
+    if ((entry & ~std::uint64_t{0xFFFFFFFF}) == key) return static_cast<std::uint32_t>(entry);
+  }
   std::uint32_t codePage = 0;
   int rc = library_->ccsidToCodePage(static_cast<std::uint32_t>(ccsid), codePage);
-  if (rc == 0) return codePage;
+  if (rc == 0) {
+    if (known) known->store(key | codePage, std::memory_order_relaxed);
+    return codePage;
+  }
   if (library_->usesConnectivityLibrary()) return static_cast<std::uint32_t>(ccsid);
   DdmTranslationFailure failure("", 200);
   failure.addLocation(
@@ -93,6 +122,12 @@ unsigned long TranslationManager::ccsidToCodepage(const int ccsid) const {
 void TranslationManager::translateCodepages(std::string& text, unsigned long from,
                                             unsigned long to) const {
   if (from == to) return;
+  text.assign(translated(text, from, to));
+}
+
+std::string_view TranslationManager::translated(std::string_view text, unsigned long from,
+                                                unsigned long to) const {
+  if (from == to) return text;
   // The libraries count in 32 bits, and the work buffer holds twice the text.
   if (text.size() > (std::numeric_limits<std::uint32_t>::max() - 1) / 2) {
     ConversionCall tooLong;
@@ -100,16 +135,16 @@ void TranslationManager::translateCodepages(std::string& text, unsigned long fro
     tooLong.secondCount = static_cast<std::uint32_t>(-1);
     throwConversionFailure(tooLong, from, to);
   }
-  std::vector<unsigned char>& buffer = workBufferFor(text.size(), bufferSize_);
+  const WorkBuffer buffer = workBufferFor(text.size(), bufferSize_);
   substituteCodePages(from, to);
   ConversionCall call = library_->convert(
       static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to),
       reinterpret_cast<const unsigned char*>(text.data()), static_cast<std::uint32_t>(text.size()),
-      buffer.data(), static_cast<std::uint32_t>(buffer.size()));
+      buffer.bytes, static_cast<std::uint32_t>(buffer.size));
   if (call.code != CODEPAGE_OK) throwConversionFailure(call, from, to);
   // A library that claims more than it had room for is not trusted beyond the buffer.
-  std::size_t length = call.resultLength <= buffer.size() ? call.resultLength : buffer.size();
-  text.assign(reinterpret_cast<const char*>(buffer.data()), length);
+  std::size_t length = call.resultLength <= buffer.size ? call.resultLength : buffer.size;
+  return {reinterpret_cast<const char*>(buffer.bytes), length};
 }
 
 void TranslationManager::throwConversionFailure(const ConversionCall& call, unsigned long from,
@@ -158,4 +193,12 @@ void TranslationManager::fromCcsid(std::string& text, U2 ccsid) const {
   translateCodepages(text, ccsidToCodepage(ccsid), workstationCodePage_);
 }
 
-std::size_t TranslationManager::workBufferSize() { return workBuffer.size(); }
+std::string_view TranslationManager::translatedToCcsid(std::string_view text, U2 ccsid) const {
+  return translated(text, workstationCodePage_, ccsidToCodepage(ccsid));
+}
+
+std::string_view TranslationManager::translatedFromCcsid(std::string_view text, U2 ccsid) const {
+  return translated(text, ccsidToCodepage(ccsid), workstationCodePage_);
+}
+
+std::size_t TranslationManager::workBufferSize() { return workBuffer.size; }

@@ -5,18 +5,22 @@
 //
 // Character conversion goes through the conversion libraries (conversion_library.h), bound once
 // per process at the first successful construction. Every conversion uses a work buffer of the
-// calling thread, so any number of threads may convert at once through one manager.
+// calling thread (freed when the thread ends) and takes no lock, so any number of threads may
+// convert at once through one manager.
 //
 // Failures throw (each logged before it is thrown): DdmTranslationFailure (188: no conversion
 // library; 200: a conversion or CCSID lookup failed; 202: the request was rejected),
 // DdmUnsupportedCcsid (a pair of code pages without conversion), DdmInvalidSignZone (102: a bad
 // sign in a zoned or packed field).
 
+#include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "runtime/host/api/wvcc_types.h"
 #include "runtime/host/translation/conversion_library.h"
@@ -53,6 +57,13 @@ class TranslationManager {
   // From the workstation code page to the CCSID's, and back.
   void toCcsid(std::string& text, U2 ccsid) const;
   void fromCcsid(std::string& text, U2 ccsid) const;
+
+  // The same conversions without changing `text`: the result lies in the calling thread's work
+  // buffer and stays valid until the thread's next conversion (equal code pages give `text`
+  // itself). They throw what the in-place forms throw.
+  std::string_view translated(std::string_view text, unsigned long from, unsigned long to) const;
+  std::string_view translatedToCcsid(std::string_view text, U2 ccsid) const;
+  std::string_view translatedFromCcsid(std::string_view text, U2 ccsid) const;
 
   // Zoned and packed decimal fields of `length` bytes, converted in place; the last byte
   // carries the sign. A length of 0 (or less) leaves the field untouched. toZonedAscii,
@@ -98,4 +109,9 @@ class TranslationManager {
   std::shared_ptr<const ConversionLibrary> library_;
   unsigned long bufferSize_;
   unsigned long workstationCodePage_ = 0;
+  // The code pages that the library gave for CCSIDs, so that it is asked once per CCSID: a slot
+  // holds kKnownCodePage | CCSID << 32 | code page, or 0. A lookup that fails is not kept, so it
+  // is repeated, and its failure reported, every time.
+  static constexpr std::uint64_t kKnownCodePage = std::uint64_t{1} << 63;
+  mutable std::array<std::atomic<std::uint64_t>, 64> knownCodePages_{};
 };

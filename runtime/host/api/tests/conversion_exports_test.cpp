@@ -42,6 +42,12 @@ void runCases(const FieldCase* begin, const FieldCase* end) {
 
 const std::string kSixNulls(6, '\0');
 
+std::string repeated(const std::string& part, int times) {
+  std::string whole;
+  for (int i = 0; i < times; ++i) whole += part;
+  return whole;
+}
+
 TEST(ConversionExports, BlankPaddedFieldsFitAndPad) {
   const FieldCase cases[] = {
       {"three characters and a zero", WVCR_Convert_BPString_To_Ccsid,
@@ -62,6 +68,11 @@ TEST(ConversionExports, BlankPaddedFieldsFitAndPad) {
        "A  B  ", 6, 37, 0, "\xc1\x40\x40\xc2\x40\x40"},
       {"a converted zero byte ends the copy", WVCR_Convert_BPString_To_Ccsid,
        std::string("AB\0\0\0\0", 6), 6, 13488, 0, kSixNulls},
+      {"a converted zero byte far into a long text ends the copy", WVCR_Convert_BPString_To_Ccsid,
+       repeated("\x82\xa0", 9000) + std::string("A\0zzzzzzzz", 10), 18010, 13488, 0,
+       repeated("\x30\x42", 9000) + std::string(10, '\0')},
+      {"the workstation's own CCSID only pads", WVCR_Convert_BPString_To_Ccsid,
+       std::string("AB\0z", 4), 4, 932, 0, "AB\x40\x40"},
       {"negative length", WVCR_Convert_BPString_To_Ccsid, "ABC", -1, 37, 3, "ABC"},
       {"unknown CCSID", WVCR_Convert_BPString_To_Ccsid, "ABC", 3, 12345, 18, "ABC"},
       {"unconvertible byte", WVCR_Convert_BPString_To_Ccsid, "A\x80", 2, 37, 18, "A\x80"},
@@ -84,6 +95,10 @@ TEST(ConversionExports, ZeroTerminatedStringsMustFitWithTheirZero) {
       {"empty string", WVCR_Convert_String_To_Ccsid, std::string("\0z", 2), 2, 37, 0,
        std::string("\0z", 2)},
       {"empty buffer", WVCR_Convert_String_To_Ccsid, "", 0, 37, 7, ""},
+      {"the workstation's own CCSID", WVCR_Convert_String_To_Ccsid, std::string("AB\0z", 4), 4, 932,
+       0, std::string("AB\0z", 4)},
+      {"a converted zero byte ends the string, the bytes behind stay", WVCR_Convert_String_To_Ccsid,
+       std::string("AB\0zzzz", 7), 7, 13488, 0, std::string("\0B\0zzzz", 7)},
       {"negative size", WVCR_Convert_String_To_Ccsid, std::string("A\0", 2), -5, 37, 3,
        std::string("A\0", 2)},
   };

@@ -246,6 +246,9 @@ TEST_F(TranslationManagerTest, RealFailuresOfTheLibraries) {
             "HLKNL0101.");
   EXPECT_EQ(wvcc::testing::errorLogCountWith({"HLKNL0202", "12345"}), 1);
   EXPECT_EQ(wvcc::testing::errorLogCountWith({"HLKNL0101", "1252", "12345"}), 1);
+  // Code pages found are remembered, a lookup that failed is not: it fails, and is logged, again.
+  EXPECT_THROW(hlk.toCcsid(text, 12345), DdmUnsupportedCcsid);
+  EXPECT_EQ(wvcc::testing::errorLogCountWith({"HLKNL0202", "12345"}), 2);
 }
 
 TEST_F(TranslationManagerTest, NoConversionLibraryThrows188AndIsRetried) {
