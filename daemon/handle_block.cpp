@@ -7,23 +7,26 @@
 #include <vector>
 
 #include "platform/named/named_file_mapping.h"
+#include "request/ktxcreq.h"
 
 namespace merl::daemon {
 
 namespace {
 
-constexpr std::size_t kHeaderSize = 8;
+constexpr std::size_t kHeaderSize = daemonblocks::kNamedSharedMemHeaderSize;
 
 void putU32(std::byte* at, std::uint32_t value) { std::memcpy(at, &value, sizeof value); }
 
 }  // namespace
 
 bool handleBlockExists(const std::string& name) {
-  std::error_code ec;
-  return named::NamedFileMapping::open(name, ec).valid();
+  void* block = VDEGetNamedSharedMem(name.c_str());
+  VDEFreeNamedSharedMem(block);
+  return block != nullptr;
 }
 
 std::string handleBlockText(const std::string& name) {
+  if (!handleBlockExists(name)) return {};
   std::error_code ec;
   const auto mapping = named::NamedFileMapping::open(name, ec);
   if (ec) return {};

@@ -1,23 +1,27 @@
 #pragma once
-// The daemon's handle blocks: named shared-memory blocks whose data is a window handle in decimal
-// and a zero byte. Each starts with the 8-byte header of the request library's named blocks
-// {u32 mapping handle, u32 creator process id}; the data follows it.
+// The daemon's handle blocks: named shared-memory blocks of the request library's kind (an 8-byte
+// header {mapping handle token, creator process id}, then the data) whose data is a window handle
+// in decimal and a zero byte.
 //
-// These three calls are the daemon's only use of named blocks here; they stand in for the request
-// library's VDEGetNamedSharedMem, VDEAllocNamedSharedMem and VDEFreeNamedSharedMem, which bind
-// here once that library offers them.
+// Whether a block exists is asked of the request library (VDEGetNamedSharedMem): a block whose
+// maker has ended does not count. Reading its text and making it go through the named-object
+// layer directly, because the daemon needs two things that the request library's calls do not
+// tell: the mapped size, so that a text without its zero byte is never read past the block, and
+// whether the block existed before, so that of two daemons starting together only one publishes.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/daemon_blocks.h"
+
 namespace merl::daemon {
 
 inline constexpr char kHandleBlockPrefix[] = "/SHAREMEM/MERLDaemon/";
-inline constexpr char kUniqueHandleBlock[] = "/SHAREMEM/MERLDaemon/Unique";
+inline constexpr const char* kUniqueHandleBlock = daemonblocks::kDaemonHandleBlock;
 
-// True when a block of that name exists (it is opened and released again).
+// True when a block of that name exists and its maker runs (it is opened and released again).
 bool handleBlockExists(const std::string& name);
 
 // The block's data as text: up to its first zero byte, never past the end of the mapping; empty

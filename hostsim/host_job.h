@@ -45,9 +45,15 @@ struct Job {
   // The job number as it appears in the job's qualified name: six digits.
   std::string numberText() const;
 
+  // The system part of every job's library list.
+  static const std::vector<std::string>& systemLibraries() {
+    static const std::vector<std::string> libraries{"QSYS", "QSYS2", "QHLPSYS", "QUSRSYS"};
+    return libraries;
+  }
+
   // The whole library list: the system part, the current library, the user part.
   std::vector<std::string> libraryList() const {
-    std::vector<std::string> list{"QSYS", "QSYS2", "QHLPSYS", "QUSRSYS"};
+    std::vector<std::string> list = systemLibraries();
     if (!currentLibrary.empty()) list.push_back(currentLibrary);
     list.insert(list.end(), userLibraries.begin(), userLibraries.end());
     return list;

@@ -81,15 +81,16 @@ class HostPrograms {
   std::map<std::string, CommandDefinition, std::less<>> commands_;
 };
 
-// The system programs that clients call: QSYS/QUSRJOBI (job information) and QSYS/QCNSKSVR.
+// The system programs that clients call: QSYS/QUSRJOBI (job information, formats JOBI0400 and
+// JOBI0700), QSYS/QSYRUSRI (user information, format USRI0300) and QSYS/QCNSKSVR.
 void addSystemPrograms(HostPrograms& programs);
 
 // Library-list, library and job commands: ADDLIBLE, RMVLIBLE, CHGCURLIB, CHGLIBL, CRTLIB,
 // CHGJOB, CALL.
 void addJobCommands(HostPrograms& programs);
 
-// The user-space API QSYS/QUSCHGUS (change a user space) and the command DLTUSRSPC, on the
-// host's user spaces.
+// The user-space APIs QSYS/QUSCHGUS (change a user space) and QSYS/QUSRTVUS (retrieve from one)
+// and the command DLTUSRSPC, on the host's user spaces.
 void addUserSpacePrograms(HostPrograms& programs, UserSpaces& spaces);
 
 // QGPL/KTXDSPCH, the dispatcher of the workstation daemon's requests (dispatcher_program.cpp).

@@ -1,7 +1,12 @@
 // The user-space APIs and commands of the simulated host.
 
 #include <algorithm>
+#include <optional>
+#include <span>
 
+#include "common/host_api_formats.h"
+
+#include "hostsim/api_error_code.h"
 #include "hostsim/host_programs.h"
 #include "hostsim/host_text.h"
 #include "hostsim/user_spaces.h"
@@ -10,34 +15,26 @@
 namespace merl::hostsim {
 namespace {
 
-// The error code parameter of the APIs: U4 bytes provided, U4 bytes available, the exception
-// id (7 characters), a reserved byte, then the exception data. With 0 bytes provided an error is
-// an escape message; with 8 or more it is written here and the call itself succeeds.
-constexpr std::size_t kErrorIdOffset = 8;
-constexpr std::size_t kErrorDataOffset = 16;
+using namespace merl::hostapi;
 
-struct ApiError {
-  const char* id;
-  const char* text;
-  std::vector<std::string> inserts;
-  std::vector<std::uint8_t> data;  // the exception data, host form
+struct QualifiedName {
+  std::string name;
+  std::string library;
 };
 
-// Reports `error` through the error code parameter, or as an escape message.
-bool report(HostCall& call, std::vector<std::uint8_t>& errorCode, const ApiError& error) {
-  const std::uint32_t provided = getU32BE(errorCode.data());
-  if (provided == 0) return call.fail(error.id, error.text, error.inserts);
-  const std::uint32_t ccsid = call.job.textCcsid();
-  std::vector<std::uint8_t> out(kErrorDataOffset, 0);
-  auto id = fixedField(error.id, 7, ccsid);
-  std::copy(id.begin(), id.end(), out.begin() + kErrorIdOffset);
-  out.insert(out.end(), error.data.begin(), error.data.end());
-  putU32BE(out.data(), provided);
-  putU32BE(out.data() + 4, static_cast<std::uint32_t>(out.size()));
-  // Only what the caller provided room for is written; bytes available tells the rest.
-  std::copy_n(out.begin() + 4, std::min<std::size_t>(provided, out.size()) - 4,
-              errorCode.begin() + 4);
-  return true;
+// A qualified name parameter: name and library, 10 characters each.
+QualifiedName qualifiedName(std::span<const std::uint8_t> field, std::uint32_t ccsid) {
+  return {fieldText(field.first(kNameLength), ccsid),
+          fieldText(field.subspan(kNameLength, kNameLength), ccsid)};
+}
+
+ApiError notFound(const QualifiedName& space, const std::vector<std::uint8_t>& field) {
+  return {"CPF9801", "Object &1 in library &2 not found.", {space.name, space.library}, field};
+}
+
+ApiError outOfRange(const QualifiedName& space, const std::vector<std::uint8_t>& field) {
+  return {"CPF3C12", "Starting position or length not valid for user space &1.", {space.name},
+          field};
 }
 
 // QUSCHGUS: qualified user space name (20: name, library), starting position (U4, from 1),
@@ -50,31 +47,50 @@ bool changeUserSpace(HostCall& call, UserSpaces& spaces, std::vector<ProgramPara
     return call.fail("CPD0172", "Parameters passed on CALL do not match those required.");
   }
   auto& errorCode = p[5].data;
-  const std::uint32_t provided = getU32BE(errorCode.data());
-  if ((provided != 0 && provided < 8) || provided > errorCode.size()) {
-    return call.fail("CPF3CF1", "Error code parameter not valid.");
-  }
-  if (provided != 0) putU32BE(errorCode.data() + 4, 0);  // no error so far
+  if (!acceptErrorCode(call, errorCode)) return false;
 
-  const std::string name = fieldText(std::span(p[0].data).first(10), ccsid);
-  const std::string library = fieldText(std::span(p[0].data).subspan(10), ccsid);
+  const QualifiedName space = qualifiedName(p[0].data, ccsid);
   const std::string force = fieldText(p[4].data, ccsid);
   if (force != "0" && force != "1" && force != "2") {
-    return report(call, errorCode,
-                  {"CPF3C3C", "Value for parameter &1 not valid.", {"force changes"}, {}});
+    return reportApiError(call, errorCode,
+                          {"CPF3C3C", "Value for parameter &1 not valid.", {"force changes"}, {}});
   }
-  auto found = spaces.locate(call.job, library, name);
-  if (!found) {
-    return report(call, errorCode,
-                  {"CPF9801", "Object &1 in library &2 not found.", {name, library}, p[0].data});
-  }
+  auto found = spaces.locate(call.job, space.library, space.name);
+  if (!found) return reportApiError(call, errorCode, notFound(space, p[0].data));
   const std::uint32_t start = getU32BE(p[1].data.data());
   if (start == 0 ||
-      spaces.change(*found, name, start - 1, p[3].data) != UserSpaces::Change::kChanged) {
-    return report(
-        call, errorCode,
-        {"CPF3C12", "Starting position or length not valid for user space &1.", {name}, p[0].data});
+      spaces.change(*found, space.name, start - 1, p[3].data) != UserSpaces::Change::kChanged) {
+    return reportApiError(call, errorCode, outOfRange(space, p[0].data));
   }
+  return true;
+}
+
+// QUSRTVUS: qualified user space name (20), starting position (U4, from 1), length of data (U4,
+// at least 1), receiver (output, at least that long), error code.
+bool retrieveUserSpace(HostCall& call, UserSpaces& spaces, std::vector<ProgramParameter>& p) {
+  const std::uint32_t ccsid = call.job.textCcsid();
+  if (p.size() != 5 || p[0].data.size() != kQualifiedNameLength || p[1].data.size() != 4 ||
+      p[2].data.size() != 4 || p[3].usage == 1 || p[4].data.size() < 4 || p[4].usage == 1) {
+    return call.fail("CPD0172", "Parameters passed on CALL do not match those required.");
+  }
+  auto& errorCode = p[4].data;
+  if (!acceptErrorCode(call, errorCode)) return false;
+
+  const QualifiedName space = qualifiedName(p[0].data, ccsid);
+  const std::uint32_t length = getU32BE(p[2].data.data());
+  if (length > p[3].data.size()) {
+    return reportApiError(call, errorCode,
+                          {"CPF3C24", "Length of the receiver variable is not valid.", {}, {}});
+  }
+  auto found = spaces.locate(call.job, space.library, space.name);
+  auto bytes = found ? spaces.get(*found, space.name) : std::nullopt;
+  if (!bytes) return reportApiError(call, errorCode, notFound(space, p[0].data));
+  const std::uint32_t start = getU32BE(p[1].data.data());
+  if (start == 0 || length == 0 || start - 1 > bytes->size() ||
+      length > bytes->size() - (start - 1)) {
+    return reportApiError(call, errorCode, outOfRange(space, p[0].data));
+  }
+  std::copy_n(bytes->begin() + (start - 1), length, p[3].data.begin());
   return true;
 }
 
@@ -102,6 +118,9 @@ bool deleteUserSpace(HostCall& call, UserSpaces& spaces, const ClArguments& args
 void addUserSpacePrograms(HostPrograms& programs, UserSpaces& spaces) {
   programs.addProgram("QSYS", "QUSCHGUS", [&spaces](HostCall& call, auto& parameters) {
     return changeUserSpace(call, spaces, parameters);
+  });
+  programs.addProgram("QSYS", "QUSRTVUS", [&spaces](HostCall& call, auto& parameters) {
+    return retrieveUserSpace(call, spaces, parameters);
   });
   programs.addCommand("DLTUSRSPC", {{"USRSPC"}, {"USRSPC"}, [&spaces](HostCall& call, auto& args) {
                                       return deleteUserSpace(call, spaces, args);

@@ -2,17 +2,20 @@
 
 #include <atomic>
 
+#include "request/ktxcreq.h"
+
 namespace merl::request {
 
 namespace {
 
 constexpr std::uint16_t kTransportFailed = 133;
 
-// No server is daemon-served until the daemon transport is installed.
-class NoDaemon final : public DaemonPath {
+// Whether a server is daemon-served and the set-up of its alias go to the daemon; the request
+// transport fails until it is installed.
+class DaemonStart final : public DaemonPath {
  public:
-  int isVDEServer(const char*) override { return 0; }
-  std::uint16_t connectXcb(const char*) override { return kTransportFailed; }
+  int isVDEServer(const char* server) override { return IsVDEServer(server); }
+  std::uint16_t connectXcb(const char* server) override { return VDEConnectXCB(server); }
   XCB* xcb(const char*) override { return nullptr; }
   std::uint16_t sendRequest(ADECB*, const void*, std::uint16_t, const char*) override {
     return kTransportFailed;
@@ -24,8 +27,8 @@ class NoDaemon final : public DaemonPath {
 };
 
 // Never destroyed: threads may still translate while the process ends.
-DaemonPath& noDaemon() {
-  static NoDaemon* const theDefault = new NoDaemon;
+DaemonPath& daemonStart() {
+  static DaemonStart* const theDefault = new DaemonStart;
   return *theDefault;
 }
 
@@ -35,7 +38,7 @@ std::atomic<DaemonPath*> current{nullptr};
 
 DaemonPath& daemonPath() {
   DaemonPath* path = current.load(std::memory_order_acquire);
-  return path ? *path : noDaemon();
+  return path ? *path : daemonStart();
 }
 
 DaemonPath* setDaemonPath(DaemonPath* path) {

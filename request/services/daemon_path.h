@@ -2,8 +2,8 @@
 // The calls by which the daemon-path functions reach a daemon-served server: whether a server is
 // daemon-served, the set-up of its alias, its connection record, and the request transport.
 //
-// One implementation is current for the whole process. The default serves no server: every
-// server takes the classic path, and the transport fails with 133. Installing another (the real
+// One implementation is current for the whole process. The default asks the daemon (IsVDEServer,
+// VDEConnectXCB), has no connection records, and its transport fails with 133. Installing another (the real
 // daemon transport, or a test's) changes what every thread sees from its next call on.
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The pauses of polling loops and the daemon path as the request library starts: the real pause
-// waits at least as long as asked, an installed sleeper takes its place, and no server is
-// daemon-served until the daemon transport is installed.
+// waits at least as long as asked, an installed sleeper takes its place, and the default asks the
+// daemon whether a server is daemon-served and for set-ups, while its transport fails.
 
 #include "request/services/sleeper.h"
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "request/services/daemon_path.h"
+#include "request/testing/unreachable_daemon.h"
 
 namespace {
 
@@ -35,7 +36,10 @@ TEST(Sleeper, InstalledSleeperTakesThePauses) {
   EXPECT_EQ(setSleeper(nullptr), recordPause);
 }
 
-TEST(DaemonPathDefault, ServesNoServerAndItsTransportFails) {
+TEST(DaemonPathDefault, AsksTheDaemonAndItsTransportFails) {
+  // A handle block whose window does not exist: the daemon counts as running, so nothing is
+  // started, and a set-up cannot reach it.
+  const merl::request::testing::UnreachableDaemon daemon;
   DaemonPath& path = daemonPath();
   EXPECT_EQ(path.isVDEServer("ANY"), 0);
   EXPECT_EQ(path.connectXcb("ANY"), 133);

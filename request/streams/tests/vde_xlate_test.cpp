@@ -10,6 +10,7 @@
 #include "request/ktxcreq.h"
 #include "request/testing/fake_daemon_path.h"
 #include "request/testing/translation_fixture.h"
+#include "request/testing/unreachable_daemon.h"
 
 namespace {
 
@@ -114,7 +115,8 @@ TEST_F(VdeXlate, InPlaceFieldsUseTheirLengthAsCapacity) {
   EXPECT_STREQ(mixed, "\xC1\x0E\x44\x81\x0F\xC2");
 }
 
-TEST(VdeXlateDefault, WithoutDaemonEveryServerTakesTheClassicPath) {
+TEST(VdeXlateDefault, AServerWithoutActiveEntryTakesTheClassicPath) {
+  const merl::request::testing::UnreachableDaemon daemon;  // so that none is started
   XCB xcb = xcbFor(1252, 37, "SERVED");
   char field[] = "\xC1\xC2";
   EXPECT_EQ(vdeXlateInPlace1(field, 2, &xcb), 0);

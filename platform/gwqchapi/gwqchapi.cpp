@@ -1,0 +1,106 @@
+// SetServer and the host APIs that return one receiver.
+
+#include "platform/gwqchapi/gwqchapi.h"
+
+#include <cstring>
+#include <new>
+
+#include "common/host_api_formats.h"
+#include "platform/base/byte_order.h"
+#include "platform/gwqchapi/export_guard.h"
+#include "platform/gwqchapi/host_api_call.h"
+
+namespace {
+
+using namespace merl::hostapi;
+using merl::gwqchapi::HostApiCall;
+
+// The text fields of a user-information format, converted for the workstation.
+struct TextField {
+  std::size_t offset;
+  std::size_t length;
+};
+constexpr TextField kUsri0300Texts[] = {{kUsriProfileOffset, kNameLength},
+                                        {kUsriCurrentLibraryOffset, kNameLength}};
+
+// A text of at most `width` characters that may also end early with a NUL.
+std::string_view fixedText(const char* text, std::size_t width) {
+  return {text, ::strnlen(text, width)};
+}
+
+// Turns the receiver's bytes returned and available into the workstation's byte order, and its
+// texts into its code page, as far as the host returned them.
+int receiverFromHost(const HostApiCall& call, std::span<const std::uint8_t> host,
+                     unsigned char* receiver, bool usri0300) {
+  std::memcpy(receiver, host.data(), host.size());
+  if (host.size() < 8) return 0;
+  const std::uint32_t returned = std::min<std::uint32_t>(
+      merl::getU32BE(host.data() + kBytesReturnedOffset), static_cast<std::uint32_t>(host.size()));
+  merl::putU32LE(receiver + kBytesReturnedOffset, returned);
+  merl::putU32LE(receiver + kBytesAvailableOffset,
+                 merl::getU32BE(host.data() + kBytesAvailableOffset));
+  if (!usri0300) return 0;
+  for (const TextField& f : kUsri0300Texts) {
+    if (f.offset + f.length > returned) continue;
+    const int code = call.fromHost(host.subspan(f.offset, f.length),
+                                   reinterpret_cast<char*>(receiver + f.offset));
+    if (code != 0) return code;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int SetServer(const char* address) {
+  return merl::gwqchapi::guarded([&] {
+    if (address == nullptr || *address == '\0') return GWQCHAPI_INVALID;
+    merl::gwqchapi::setThreadServer(address);
+    return GWQCHAPI_OK;
+  });
+}
+
+int QUSRTVUS(const char* qualifiedName, int32_t start, int32_t length, void* receiver,
+             void* errorCode) {
+  return merl::gwqchapi::guarded([&] {
+    const std::string& server = merl::gwqchapi::threadServer();
+    if (server.empty()) return GWQCHAPI_NO_SERVER;
+    if (qualifiedName == nullptr || receiver == nullptr || errorCode == nullptr || length < 0)
+      return GWQCHAPI_INVALID;
+    HostApiCall call(server);
+    call.addText(fixedText(qualifiedName, kQualifiedNameLength), kQualifiedNameLength);
+    call.addU32(static_cast<std::uint32_t>(start));
+    call.addU32(static_cast<std::uint32_t>(length));
+    const std::size_t out = call.addOutput(static_cast<std::size_t>(length));
+    const std::size_t error = call.addErrorCode(errorCode);
+    if (call.run("QSYS/QUSRTVUS") == 0) {
+      const auto bytes = call.output(out);
+      std::memcpy(receiver, bytes.data(), bytes.size());
+    }
+    return call.finishErrorCode(error, errorCode);
+  });
+}
+
+int QSYRUSRI(void* receiver, int32_t receiverLength, const char* format, const char* userProfile,
+             void* errorCode) {
+  return merl::gwqchapi::guarded([&] {
+    const std::string& server = merl::gwqchapi::threadServer();
+    if (server.empty()) return GWQCHAPI_NO_SERVER;
+    if (receiver == nullptr || format == nullptr || userProfile == nullptr ||
+        errorCode == nullptr || receiverLength < 0)
+      return GWQCHAPI_INVALID;
+    const std::string_view formatName = fixedText(format, kFormatNameLength);
+    HostApiCall call(server);
+    const std::size_t out = call.addOutput(static_cast<std::size_t>(receiverLength));
+    call.addU32(static_cast<std::uint32_t>(receiverLength));
+    call.addText(formatName, kFormatNameLength);
+    call.addText(fixedText(userProfile, kNameLength), kNameLength);
+    const std::size_t error = call.addErrorCode(errorCode);
+    if (call.run("QSYS/QSYRUSRI") == 0) {
+      const int code = receiverFromHost(call, call.output(out),
+                                        static_cast<unsigned char*>(receiver),
+                                        formatName == kUsri0300);
+      if (code != 0) return code;
+    }
+    return call.finishErrorCode(error, errorCode);
+  });
+}
