@@ -23,20 +23,27 @@ class NestingGuard {
   NestingGuard& operator=(const NestingGuard&) = delete;
 };
 
+// Copies of `children` in order. A child whose class cannot clone itself (its clone() logged
+// message 128 and gave none) is left out rather than kept as an empty slot.
+std::vector<std::unique_ptr<DsItem>> cloneChildren(
+    const std::vector<std::unique_ptr<DsItem>>& children) {
+  std::vector<std::unique_ptr<DsItem>> copies;
+  copies.reserve(children.size());
+  for (const auto& child : children)
+    if (DsItem* copy = child->clone()) copies.emplace_back(copy);
+  return copies;
+}
+
 }  // namespace
 
 DsCollectionItem::DsCollectionItem(const DsCollectionItem& other) : DsItem(other) {
-  children_.reserve(other.children_.size());
-  for (const auto& child : other.children_) children_.emplace_back(child->clone());
+  children_ = cloneChildren(other.children_);
   cursor_ = children_.size();
 }
 
 DsCollectionItem& DsCollectionItem::operator=(const DsCollectionItem& other) {
   if (this == &other) return *this;
-  std::vector<std::unique_ptr<DsItem>> copies;
-  copies.reserve(other.children_.size());
-  for (const auto& child : other.children_) copies.emplace_back(child->clone());
-  children_ = std::move(copies);
+  children_ = cloneChildren(other.children_);
   cursor_ = children_.size();
   return *this;
 }
@@ -49,8 +56,8 @@ void DsCollectionItem::addChild(std::unique_ptr<DsItem> child) {
   if (cursorAtEnd) cursor_ = children_.size();
 }
 
-void DsCollectionItem::composeChildren(unsigned char* buffer, U4& pos) const {
-  for (const auto& child : children_) child->compose(buffer, pos);
+void DsCollectionItem::writeChildren(WireWriter& out) const {
+  for (const auto& child : children_) child->write(out);
 }
 
 void DsCollectionItem::decomposeChildren(DsBytes data, U4& pos, U4 length) {

@@ -33,8 +33,13 @@ class DsCollectionItem : public DsItem {
   void addChild(DsItem* child);
   void addChild(std::unique_ptr<DsItem> child);
   std::size_t childCount() const { return children_.size(); }
+  // The child at `index` (counted from 0), or null past the last; the cursor does not move.
+  DsItem* childAt(std::size_t index) const {
+    return index < children_.size() ? children_[index].get() : nullptr;
+  }
 
-  void composeChildren(unsigned char* buffer, U4& pos) const;
+  // Every child in order, through `out`.
+  void writeChildren(WireWriter& out) const;
   // Creates and decodes children from data[pos] until `length` bytes are used (a length of 0 or 1
   // gives no child). The `length` bytes must lie within `data`; children read only within them.
   void decomposeChildren(DsBytes data, U4& pos, U4 length);

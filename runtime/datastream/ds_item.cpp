@@ -1,6 +1,7 @@
 #include "runtime/datastream/ds_item.h"
 
 #include "runtime/datastream/ds_decode_error.h"
+#include "runtime/datastream/wire_writer.h"
 #include "runtime/host/frame/ddm_global.h"
 #include "runtime/host/frame/error_log.h"
 #include "runtime/host/frame/message_text.h"
@@ -21,7 +22,15 @@ void throwDecodeError(const std::string& detail) {
 
 }  // namespace wvcc
 
-void DsItem::compose(unsigned char*, U4&) const { logUnsupported("DsItem::compose()"); }
+void DsItem::compose(unsigned char* buffer, U4& pos) const {
+  const U4 length = getLength();
+  WireWriter out(std::span(buffer + pos, length));
+  write(out);
+  out.finish();
+  pos += length;
+}
+
+void DsItem::write(WireWriter&) const { logUnsupported("DsItem::compose()"); }
 
 void DsItem::decompose(DsBytes, U4&) { logUnsupported("DsItem::decompose()"); }
 
@@ -52,6 +61,21 @@ void DsItem::requireBytes(DsBytes data, U4 pos, std::size_t count, const char* w
   wvcc::throwDecodeError(std::string(what) + " needs " + std::to_string(count) +
                          " bytes at offset " + std::to_string(pos) + " of a " +
                          std::to_string(data.size()) + "-byte record");
+}
+
+DsBytes DsItem::itemBytes(DsBytes data, U4 start, U4 length, U4 headerLength, const char* item) {
+  if (length < headerLength)
+    wvcc::throwDecodeError(std::string(item) + " length " + std::to_string(length) + " below " +
+                           std::to_string(headerLength) + " at offset " + std::to_string(start));
+  requireBytes(data, start, length, item);
+  return data.first(std::size_t{start} + length);
+}
+
+U2 DsItem::lengthWord(U4 length, const char* item, U4 limit) {
+  if (length > limit)
+    throw located(IInvalidParameter(std::string(item) + " of " + std::to_string(length) +
+                                    " bytes is too long for its length field"));
+  return static_cast<U2>(length);
 }
 
 void DsSimpleItem::decomposeValue(DsBytes data, U4& pos, U4) { decompose(data, pos); }

@@ -2,8 +2,10 @@
 // The base of every data-stream item: something that knows its length on the wire, writes itself
 // into a buffer at a running position and reads itself back from received bytes.
 //
-// Composing: the caller sizes the buffer from getLength() of the outermost item; compose() writes
-// at buffer + pos and advances pos by exactly getLength().
+// Composing: write() puts the item's getLength() bytes through a WireWriter, which checks every
+// write against its capacity; a compound writes its children through the same writer. compose()
+// writes the outermost item into the getLength() bytes at buffer + pos and advances pos by them:
+// an item that writes more or less than it announced is WireEncodeError, never a write past them.
 // Decomposing: received bytes are a bounded span; decompose() reads at data[pos] and advances pos.
 // A read that would pass the end of the span throws the decode error (see ds_decode_error.h), so
 // no item ever reads beyond what was received.
@@ -18,14 +20,19 @@
 
 using DsBytes = std::span<const unsigned char>;
 
+class WireWriter;
+
 class DsItem {
  public:
   DsItem() = default;
   virtual ~DsItem() = default;
 
-  // The defaults of compose, decompose, getLength and clone log message 128 with the operation's
+  // The defaults of write, decompose, getLength and clone log message 128 with the operation's
   // name and do nothing: a class that lacks the operation is reported, not thrown.
+  // Writes the item into the getLength() bytes at buffer + pos through write(); pos is advanced.
   virtual void compose(unsigned char* buffer, U4& pos) const;
+  // Writes the item's getLength() bytes.
+  virtual void write(WireWriter& out) const;
   virtual void decompose(DsBytes data, U4& pos);
   virtual U4 getLength() const;
   // The item, or a descendant, carrying `codePoint`; not owned by the caller. Default: none.
@@ -46,6 +53,13 @@ class DsItem {
 
   // Throws the decode error unless `count` bytes from `pos` lie within `data`.
   static void requireBytes(DsBytes data, U4 pos, std::size_t count, const char* what);
+  // The received bytes of a length-first item that starts at data[start] and announces `length`
+  // bytes, its header of headerLength bytes included: the decode error unless headerLength <=
+  // length and the item lies within `data`. Its children read only within what is returned.
+  static DsBytes itemBytes(DsBytes data, U4 start, U4 length, U4 headerLength, const char* item);
+  // `length` as the length word of a composed item; a request longer than `limit` is refused
+  // (IInvalidParameter) rather than sent with a cut length.
+  static U2 lengthWord(U4 length, const char* item, U4 limit = 0xFFFF);
 };
 
 // Base of every leaf item.

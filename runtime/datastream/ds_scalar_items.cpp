@@ -1,11 +1,9 @@
 #include "runtime/datastream/ds_scalar_items.h"
 
 #include "platform/base/byte_order.h"
+#include "runtime/datastream/wire_writer.h"
 
-void DsU1Item::compose(unsigned char* buffer, U4& pos) const {
-  buffer[pos] = value_;
-  pos += getLength();
-}
+void DsU1Item::write(WireWriter& out) const { out.u1(value_); }
 
 void DsU1Item::decompose(DsBytes data, U4& pos) {
   requireBytes(data, pos, 1, "DsU1Item");
@@ -13,10 +11,7 @@ void DsU1Item::decompose(DsBytes data, U4& pos) {
   pos += getLength();
 }
 
-void DsU2Item::compose(unsigned char* buffer, U4& pos) const {
-  merl::putU16BE(buffer + pos, value_);
-  pos += getLength();
-}
+void DsU2Item::write(WireWriter& out) const { out.u2(value_); }
 
 void DsU2Item::decompose(DsBytes data, U4& pos) {
   requireBytes(data, pos, 2, "DsU2Item");
@@ -24,10 +19,7 @@ void DsU2Item::decompose(DsBytes data, U4& pos) {
   pos += getLength();
 }
 
-void DsU4Item::compose(unsigned char* buffer, U4& pos) const {
-  merl::putU32BE(buffer + pos, value_);
-  pos += getLength();
-}
+void DsU4Item::write(WireWriter& out) const { out.u4(value_); }
 
 void DsU4Item::decompose(DsBytes data, U4& pos) {
   requireBytes(data, pos, 4, "DsU4Item");

@@ -10,7 +10,7 @@ class DsU1Item : public DsSimpleItem {
   DsU1Item(const DsU1Item&) = default;
   DsU1Item& operator=(const DsU1Item&) = default;
 
-  void compose(unsigned char* buffer, U4& pos) const override;
+  void write(WireWriter& out) const override;
   void decompose(DsBytes data, U4& pos) override;
   U4 getLength() const override { return 1; }
   DsItem* clone() const override { return new DsU1Item(*this); }
@@ -38,7 +38,7 @@ class DsU2Item : public DsSimpleItem {
     return *this;
   }
 
-  void compose(unsigned char* buffer, U4& pos) const override;
+  void write(WireWriter& out) const override;
   void decompose(DsBytes data, U4& pos) override;
   U4 getLength() const override { return 2; }
   DsItem* clone() const override { return new DsU2Item(*this); }
@@ -67,7 +67,7 @@ class DsU4Item : public DsSimpleItem {
   DsU4Item(const DsU4Item&) = default;
   DsU4Item& operator=(const DsU4Item&) = default;
 
-  void compose(unsigned char* buffer, U4& pos) const override;
+  void write(WireWriter& out) const override;
   void decompose(DsBytes data, U4& pos) override;
   U4 getLength() const override { return 4; }
   DsItem* clone() const override { return new DsU4Item(*this); }

@@ -2,12 +2,6 @@
 
 #include "platform/base/byte_order.h"
 
-void HostServerHeader::compose(unsigned char* buffer, U4& pos) const {
-  WireWriter out(std::span(buffer + pos, getLength()));
-  write(out);
-  pos += getLength();
-}
-
 void HostServerHeader::write(WireWriter& out) const {
   out.u4(totalLength_);
   out.u2(headerId_);

@@ -56,9 +56,8 @@ class HostServerHeader : public DsItem {
         templateLength_(templateLength),
         requestId_(requestId) {}
 
-  void compose(unsigned char* buffer, U4& pos) const override;
   // Writes the 20 bytes.
-  void write(WireWriter& out) const;
+  void write(WireWriter& out) const override;
   // Reads the 20 bytes at data[pos]; the decode error when fewer were received.
   void decompose(DsBytes data, U4& pos) override;
   U4 getLength() const override { return hostserver::kHeaderLength; }

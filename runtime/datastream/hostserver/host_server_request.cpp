@@ -6,12 +6,9 @@
 #include "runtime/datastream/ds_decode_error.h"
 #include "runtime/datastream/hostserver/host_text.h"
 
-void HostServerRequest::compose(unsigned char* buffer, U4& pos) const {
-  WireWriter out(std::span(buffer + pos, length_));
+void HostServerRequest::write(WireWriter& out) const {
   HostServerHeader(length_, serverId_, templateLength(length_), requestId_).write(out);
   composeBody(out);
-  out.finish();
-  pos += length_;
 }
 
 U2 WorkstationCcsidRequest::workstationCcsid() const {

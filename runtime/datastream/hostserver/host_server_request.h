@@ -19,7 +19,8 @@
 
 class HostServerRequest : public DsItem {
  public:
-  void compose(unsigned char* buffer, U4& pos) const override;
+  // The header, then the body.
+  void write(WireWriter& out) const override;
   U4 getLength() const override { return length_; }
 
   U2 serverId() const { return serverId_; }

@@ -76,22 +76,6 @@ void RocCompoundDsItem::decomposeCountedChildren(DsBytes data, U4& pos, U4 count
   }
 }
 
-U2 RocCompoundDsItem::lengthWord(U4 length, const char* item) {
-  if (length > 0xFFFF)
-    throw located(IInvalidParameter(std::string(item) + " of " + std::to_string(length) +
-                                    " bytes is too long for its 16-bit length"));
-  return static_cast<U2>(length);
-}
-
-DsBytes RocCompoundDsItem::itemBytes(DsBytes data, U4 start, U4 length, U4 headerLength,
-                                     const char* item) {
-  if (length < headerLength)
-    wvcc::throwDecodeError(std::string(item) + " length " + std::to_string(length) + " below " +
-                           std::to_string(headerLength) + " at offset " + std::to_string(start));
-  requireBytes(data, start, length, item);
-  return data.first(std::size_t{start} + length);
-}
-
 DsItem* RocCodePointItem::find(U2 codePoint) {
   if (codePoint != 0 && codePoint == codePoint_.value()) return this;
   return findChild(codePoint);

@@ -26,14 +26,6 @@ class RocCompoundDsItem : public DsCollectionItem {
  protected:
   RocCompoundDsItem() = default;
   RocCompoundDsItem(const RocCompoundDsItem&) = default;
-
-  // `length` as the U2 length word of a composed item; a request too long for it is refused
-  // (IInvalidParameter) rather than sent with a cut length.
-  static U2 lengthWord(U4 length, const char* item);
-  // The received bytes of a length-first item that starts at data[start] and announces `length`
-  // bytes, header included: the decode error unless headerLength <= length and the item lies
-  // within `data`.
-  static DsBytes itemBytes(DsBytes data, U4 start, U4 length, U4 headerLength, const char* item);
 };
 
 // A compound that carries a code point of its own and is found by it.

@@ -1,6 +1,7 @@
 #include "runtime/datastream/roc/roc_envelope.h"
 
 #include "runtime/datastream/roc/roc_item.h"
+#include "runtime/datastream/wire_writer.h"
 
 namespace {
 
@@ -8,10 +9,10 @@ constexpr U2 kEnvelopeConstant = 0x0001;
 
 }  // namespace
 
-void RocEnvelope::compose(unsigned char* buffer, U4& pos) const {
-  DsU2Item(lengthWord(getLength(), "RocEnvelope")).compose(buffer, pos);
-  DsU2Item(kEnvelopeConstant).compose(buffer, pos);
-  composeChildren(buffer, pos);
+void RocEnvelope::write(WireWriter& out) const {
+  out.u2(lengthWord(getLength(), "RocEnvelope"));
+  out.u2(kEnvelopeConstant);
+  writeChildren(out);
 }
 
 void RocEnvelope::decompose(DsBytes data, U4& pos) {
@@ -31,11 +32,11 @@ RocRequestHeader::RocRequestHeader(U2 headerCodePoint, bool keepCorrelation)
       correlationId_(keepCorrelation ? RocItem::currentCorrelationId()
                                      : RocItem::nextCorrelationId()) {}
 
-void RocRequestHeader::compose(unsigned char* buffer, U4& pos) const {
-  DsU2Item(lengthWord(getLength(), "RocRequestHeader")).compose(buffer, pos);
-  DsU2Item(headerCodePoint_).compose(buffer, pos);
-  DsU2Item(correlationId_).compose(buffer, pos);
-  composeChildren(buffer, pos);
+void RocRequestHeader::write(WireWriter& out) const {
+  out.u2(lengthWord(getLength(), "RocRequestHeader"));
+  out.u2(headerCodePoint_);
+  out.u2(correlationId_);
+  writeChildren(out);
 }
 
 void RocReplyHeader::decompose(DsBytes data, U4& pos) {

@@ -21,7 +21,7 @@ class RocEnvelope : public RocCompoundDsItem {
 
   RocEnvelope() = default;
 
-  void compose(unsigned char* buffer, U4& pos) const override;
+  void write(WireWriter& out) const override;
   void decompose(DsBytes data, U4& pos) override;
   U4 getLength() const override { return childrenLength() + kHeaderLength; }
   // Searches the children only: the envelope has no code point.
@@ -39,7 +39,7 @@ class RocRequestHeader : public RocCodePointItem {
  public:
   static constexpr U4 kHeaderLength = 6;
 
-  void compose(unsigned char* buffer, U4& pos) const override;
+  void write(WireWriter& out) const override;
   U4 getLength() const override { return childrenLength() + kHeaderLength; }
 
   U2 headerCodePoint() const { return headerCodePoint_; }

@@ -1,18 +1,15 @@
 #include "runtime/datastream/roc/roc_value_items.h"
 
-#include <cstring>
 #include <string>
 
 #include "runtime/datastream/ds_decode_error.h"
+#include "runtime/datastream/wire_writer.h"
 #include "runtime/host/frame/wvcc_exceptions.h"
 
 RocFixedLengthItem::RocFixedLengthItem(const char* bytes, U4 length)
     : bytes_(length == 0 ? std::string() : std::string(bytes, length)), length_(length) {}
 
-void RocFixedLengthItem::compose(unsigned char* buffer, U4& pos) const {
-  if (length_ != 0) std::memcpy(buffer + pos, bytes_.data(), length_);
-  pos += getLength();
-}
+void RocFixedLengthItem::write(WireWriter& out) const { out.bytes(bytes_.data(), length_); }
 
 void RocFixedLengthItem::decompose(DsBytes data, U4& pos) {
   requireBytes(data, pos, length_, "RocFixedLengthItem");
@@ -29,10 +26,10 @@ RocDataItem::RocDataItem(U2 codePoint, const char* bytes, U2 length) : codePoint
   if (length != 0) value_ = std::make_unique<RocFixedLengthItem>(bytes, length);
 }
 
-void RocDataItem::compose(unsigned char* buffer, U4& pos) const {
-  codePoint_.compose(buffer, pos);
-  DsU2Item(lengthWord(valueLength(), "RocDataItem")).compose(buffer, pos);
-  if (value_) value_->compose(buffer, pos);
+void RocDataItem::write(WireWriter& out) const {
+  codePoint_.write(out);
+  out.u2(lengthWord(valueLength(), "RocDataItem"));
+  if (value_) value_->write(out);
 }
 
 void RocDataItem::decompose(DsBytes data, U4& pos) {
@@ -74,15 +71,14 @@ const DsSimpleItem* RocIntegerItem::valueItem() const {
   }
 }
 
-void RocIntegerItem::compose(unsigned char* buffer, U4& pos) const {
-  codePoint_.compose(buffer, pos);
-  width_.compose(buffer, pos);
+void RocIntegerItem::write(WireWriter& out) const {
+  codePoint_.write(out);
+  width_.write(out);
   if (const DsSimpleItem* value = valueItem()) {
-    value->compose(buffer, pos);
+    value->write(out);
   } else {
     // Keeps the composed length equal to getLength().
-    std::memset(buffer + pos, 0, width_.value());
-    pos += width_.value();
+    out.fill(0, width_.value());
   }
 }
 
@@ -110,10 +106,10 @@ U4 RocIntegerItem::value() const {
   }
 }
 
-void RocParameterListItem::compose(unsigned char* buffer, U4& pos) const {
-  DsU2Item(kCodePoint).compose(buffer, pos);
-  DsU2Item(lengthWord(childrenLength(), "RocParameterListItem")).compose(buffer, pos);
-  composeChildren(buffer, pos);
+void RocParameterListItem::write(WireWriter& out) const {
+  out.u2(kCodePoint);
+  out.u2(lengthWord(childrenLength(), "RocParameterListItem"));
+  writeChildren(out);
 }
 
 void RocParameterListItem::decompose(DsBytes data, U4& pos) {

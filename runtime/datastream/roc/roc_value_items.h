@@ -26,7 +26,7 @@ class RocFixedLengthItem : public DsSimpleItem {
   // Copies `length` bytes from `bytes` (which may be null only when length is 0).
   RocFixedLengthItem(const char* bytes, U4 length);
 
-  void compose(unsigned char* buffer, U4& pos) const override;
+  void write(WireWriter& out) const override;
   // Copies the next n bytes, n set beforehand with setLength.
   void decompose(DsBytes data, U4& pos) override;
   // Sets the length to `length`, then reads that many bytes.
@@ -49,7 +49,7 @@ class RocDataItem : public RocCompoundDsItem {
  public:
   static constexpr U4 kHeaderLength = 4;
 
-  void compose(unsigned char* buffer, U4& pos) const override;
+  void write(WireWriter& out) const override;
   // Reads the value length and always consumes that many bytes into the value.
   void decompose(DsBytes data, U4& pos) override;
   U4 getLength() const override { return valueLength() + kHeaderLength; }
@@ -92,7 +92,7 @@ class RocIntegerItem : public RocCodePointItem {
   RocIntegerItem(U2 width, U4 value);
 
   // Another width (only from received bytes) composes as that many zero bytes.
-  void compose(unsigned char* buffer, U4& pos) const override;
+  void write(WireWriter& out) const override;
   // A width other than 1, 2 or 4 skips its bytes and leaves the value 0.
   void decompose(DsBytes data, U4& pos) override;
   U4 getLength() const override { return U4{width_.value()} + 4; }
@@ -121,7 +121,7 @@ class RocParameterListItem : public RocCompoundDsItem {
   RocParameterListItem(const RocParameterListItem&) = default;
 
   // The code point, the children's total length, the children.
-  void compose(unsigned char* buffer, U4& pos) const override;
+  void write(WireWriter& out) const override;
   // Reads the byte length and that many bytes as U2 values; an odd length is the decode error.
   void decompose(DsBytes data, U4& pos) override;
   U4 getLength() const override { return childrenLength() + kHeaderLength; }

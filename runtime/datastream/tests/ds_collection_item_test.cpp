@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/datastream/wire_writer.h"
 #include "runtime/host/frame/wvcc_exceptions.h"
 
 namespace {
@@ -17,10 +18,10 @@ class Leaf : public DsItem {
  public:
   explicit Leaf(unsigned char tag = 0, std::string value = {})
       : tag_(tag), value_(std::move(value)) {}
-  void compose(unsigned char* buffer, U4& pos) const override {
-    buffer[pos++] = tag_;
-    buffer[pos++] = static_cast<unsigned char>(value_.size());
-    for (char c : value_) buffer[pos++] = static_cast<unsigned char>(c);
+  void write(WireWriter& out) const override {
+    out.u1(tag_);
+    out.u1(static_cast<U1>(value_.size()));
+    out.bytes(value_.data(), value_.size());
   }
   void decompose(DsBytes data, U4& pos) override {
     requireBytes(data, pos, 2, "Leaf");
@@ -61,10 +62,10 @@ class Node : public DsCollectionItem {
     decomposeChildren(data, pos, n);
   }
   U4 getLength() const override { return 2 + childrenLength(); }
-  void compose(unsigned char* buffer, U4& pos) const override {
-    buffer[pos++] = tag_;
-    buffer[pos++] = static_cast<unsigned char>(childrenLength());
-    composeChildren(buffer, pos);
+  void write(WireWriter& out) const override {
+    out.u1(tag_);
+    out.u1(static_cast<U1>(childrenLength()));
+    writeChildren(out);
   }
   DsItem* find(U2 cp) override { return cp == tag_ ? this : findChild(cp); }
   DsItem* extract(U2 cp) override { return cp == tag_ ? this : extractChild(cp); }
@@ -189,6 +190,18 @@ TEST(DsCollectionItem, CopiesAreDeepAndTheCursorWalksTheChildren) {
   EXPECT_EQ(copy.childCount(), 2u);
   EXPECT_EQ(leafValue(copy.findChild('c')), "3");
   EXPECT_NE(copy.findChild('c'), original.findChild('c'));
+}
+
+TEST(DsCollectionItem, CopiesLeaveOutChildrenThatCannotCloneThemselves) {
+  class NoClone : public DsItem {};  // clone() is the logging default, which gives none
+  Node original;
+  original.addChild(new Leaf('a', "1"));
+  original.addChild(new NoClone);
+  Node copy(original);
+  EXPECT_EQ(copy.childCount(), 1u);
+  EXPECT_EQ(copy.getLength(), 5u);
+  copy = original;
+  EXPECT_EQ(copy.childCount(), 1u);
 }
 
 }  // namespace

@@ -102,9 +102,10 @@ TEST(DsItemDefaults, LogMessage128WithTheOperationAndDoNothing) {
   bare.decompose(DsBytes(buffer), pos);
   EXPECT_EQ(pos, 3u);
   EXPECT_EQ(bare.clone(), nullptr);
-  for (const char* op :
-       {"DsItem::getLength()", "DsItem::compose()", "DsItem::decompose()", "DsItem::clone()"})
+  for (const char* op : {"DsItem::compose()", "DsItem::decompose()", "DsItem::clone()"})
     EXPECT_EQ(wvcc::testing::errorLogCount(op), 1) << op;
+  // compose() asks for the length too, to know how many bytes it may write.
+  EXPECT_EQ(wvcc::testing::errorLogCount("DsItem::getLength()"), 2);
 }
 
 }  // namespace

@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "runtime/datastream/ds_item.h"
+#include "runtime/testing/wire_bytes.h"
 
 namespace hostserver_test {
 
-using Bytes = std::vector<unsigned char>;
+using wvcc::testing::Bytes;
 
 inline void appendU2(Bytes& out, std::uint16_t v) {
   out.push_back(static_cast<unsigned char>(v >> 8));
@@ -24,22 +25,9 @@ inline void appendU4(Bytes& out, std::uint32_t v) {
   appendU2(out, static_cast<std::uint16_t>(v));
 }
 
-// Composes `request` at position 3 of a buffer, checks that the position advances by getLength(),
-// and returns the request's bytes.
-inline Bytes composed(const DsItem& request) {
-  const std::uint32_t length = request.getLength();
-  Bytes buffer(3 + length, 0xEE);
-  std::uint32_t pos = 3;
-  request.compose(buffer.data(), pos);
-  EXPECT_EQ(pos, 3 + length);
-  return Bytes(buffer.begin() + 3, buffer.end());
-}
+using wvcc::testing::composed;
 
-inline Bytes concat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
+inline Bytes concat(std::initializer_list<Bytes> parts) { return wvcc::testing::cat(parts); }
 
 // A reply record: a 20-byte header (total length = 20 + body, or `total` when given) and `body`.
 inline Bytes record(std::uint16_t replyId, const Bytes& body, std::uint32_t total = 0) {

@@ -1,6 +1,6 @@
 #pragma once
-// Test helper: host (EBCDIC, CCSID 37) bytes made with the C library's converter, independently
-// of the run-time library's own translation code.
+// Test helper: host (EBCDIC) bytes made with the C library's converter, independently of the
+// run-time library's own translation code: CCSID 37 unless another converter is named.
 
 #include <iconv.h>
 
@@ -9,9 +9,10 @@
 
 namespace roc_test {
 
-inline std::string ebcdic(const std::string& text) {
-  iconv_t cd = iconv_open("IBM037", "ISO-8859-1");
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no IBM037 converter");
+inline std::string ebcdic(const std::string& text, const char* converter = "IBM037") {
+  iconv_t cd = iconv_open(converter, "ISO-8859-1");
+  if (cd == reinterpret_cast<iconv_t>(-1))
+    throw std::runtime_error(std::string("no converter ") + converter);
   std::string out(text.size(), '\0');
   char* in = const_cast<char*>(text.data());
   char* to = out.data();

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/i_exception.h"
@@ -9,6 +10,7 @@
 #include "runtime/datastream/roc/roc_item.h"
 #include "runtime/datastream/roc/roc_request.h"
 #include "runtime/datastream/roc/roc_value_items.h"
+#include "runtime/datastream/wire_writer.h"
 
 namespace {
 
@@ -112,6 +114,31 @@ TEST(RocRequest, ValuesThatDoNotFitTheirFieldsAreRefused) {
   Bytes buffer(envelope->getLength());
   U4 pos = 0;
   EXPECT_THROW(envelope->compose(buffer.data(), pos), IInvalidParameter);
+}
+
+// An item that announces `announced` bytes and writes `written`.
+class MisreportingItem : public DsItem {
+ public:
+  MisreportingItem(U4 announced, U4 written) : announced_(announced), written_(written) {}
+  void write(WireWriter& out) const override { out.fill(0x5A, written_); }
+  U4 getLength() const override { return announced_; }
+
+ private:
+  U4 announced_;
+  U4 written_;
+};
+
+TEST(RocRequest, AnItemThatWritesOtherThanItAnnouncedIsTheEncodeError) {
+  for (const auto& [announced, written] : {std::pair<U4, U4>{3, 4}, {3, 2}, {3, 64}}) {
+    auto envelope = request(0x1301, {new MisreportingItem(announced, written)});
+    // The envelope's bytes between guards that must stay as they are.
+    Bytes buffer(envelope->getLength() + 8, 0xEE);
+    U4 pos = 4;
+    EXPECT_THROW(envelope->compose(buffer.data(), pos), WireEncodeError) << written;
+    EXPECT_EQ(pos, 4u);
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 4), Bytes(4, 0xEE)) << written;
+    EXPECT_EQ(Bytes(buffer.end() - 4, buffer.end()), Bytes(4, 0xEE)) << written;
+  }
 }
 
 TEST(RocRequest, DataItemsAreFoundByTheirCodePointOnly) {

@@ -7,33 +7,15 @@
 #include <vector>
 
 #include "runtime/datastream/roc/tests/ebcdic.h"
+#include "runtime/testing/wire_bytes.h"
 
 namespace roc_test {
 
-using Bytes = std::vector<unsigned char>;
-
-inline Bytes u2(unsigned value) {
-  return {static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
-}
-
-inline Bytes u4(unsigned value) {
-  return {static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
-          static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
-}
-
-inline Bytes bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-inline Bytes cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
-
-inline Bytes cat(const std::vector<Bytes>& parts) {
-  Bytes out;
-  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
+using wvcc::testing::Bytes;
+using wvcc::testing::bytes;
+using wvcc::testing::cat;
+using wvcc::testing::u2;
+using wvcc::testing::u4;
 
 // A length-first header item: U2 length (header included), U2 code point, U2 correlation id.
 inline Bytes headerItem(unsigned codePoint, const Bytes& body, unsigned correlationId = 7) {

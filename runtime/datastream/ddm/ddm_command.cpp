@@ -1,0 +1,3 @@
+#include "runtime/datastream/ddm/ddm_command.h"
+
+void DdmCommand::write(WireWriter& out) const { writeWithChildren(out, "DDM command"); }
