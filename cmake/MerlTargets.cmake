@@ -125,11 +125,12 @@ function(merl_check_exports target)
 endfunction()
 
 # merl_add_gtest(NAME <name> SOURCES <files...> LIBS <targets...> [LOADS ...] [STARTS ...]
-#                [LABEL unit|e2e])
-# One GoogleTest executable; every test in it is registered with ctest under the label. Each test
-# program runs with MERL_HOME and MERL_SHM_DIR in a temporary directory of its own.
+#                [LABEL unit|e2e] [ENV <VAR=value>])
+# One GoogleTest executable; every test in it is registered with ctest under the label, with the
+# one environment variable of ENV set. Each test program runs with MERL_HOME and MERL_SHM_DIR in a
+# temporary directory of its own.
 function(merl_add_gtest)
-  cmake_parse_arguments(T "" "NAME;LABEL" "SOURCES;LIBS;LOADS;STARTS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;LABEL;ENV" "SOURCES;LIBS;LOADS;STARTS" ${ARGN})
   if(MERL_FUZZ)
     return()
   endif()
@@ -140,7 +141,11 @@ function(merl_add_gtest)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} merl_test_home GTest::gtest GTest::gmock
                                           GTest::gtest_main)
   _merl_runtime_needs(${T_NAME} LOADS ${T_LOADS} STARTS ${T_STARTS})
-  gtest_discover_tests(${T_NAME} PROPERTIES LABELS ${T_LABEL} DISCOVERY_TIMEOUT 60)
+  set(properties LABELS ${T_LABEL})
+  if(T_ENV)
+    list(APPEND properties ENVIRONMENT ${T_ENV})
+  endif()
+  gtest_discover_tests(${T_NAME} PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # merl_add_benchmark(NAME <name> SOURCES <files...> LIBS <targets...> [LOADS ...] [STARTS ...])

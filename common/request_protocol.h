@@ -134,6 +134,7 @@ enum AdeReturnCode : std::uint16_t {
   kAdeTranslationFailed = 328,
   kAdeAliasNotSetUp = 333,  // the daemon did not set a daemon-served alias up
   kAdeRecordCut = 388,
+  kAdeBadStamp = 389,  // a member stamp longer than its 14 bytes, or not within the answer
   kAdeDatabaseListOpened = 473,  // a database-file list open's answer that still opens it
   kAdeShadowFileFailed = 707,
   kAdeNotDaemonServed = 721,

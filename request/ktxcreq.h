@@ -12,9 +12,11 @@
 
 #ifdef __cplusplus
 #include "common/active_server_table.h"
+struct ADECB;
 extern "C" {
 #else
 typedef struct XCB XCB;
+typedef struct ADECB ADECB;
 #endif
 
 /* ---- Text translation ----
@@ -126,6 +128,104 @@ KTXCREQ_API uint16_t PRXGetEA(const char* file, const char* name, void* reserved
 /* 1 when the name may not be used for a workstation file (null, empty, a character below 0x20 or
    one of * ? < > "), else 0. */
 KTXCREQ_API int PRXInvalidFileName(const char* name);
+
+/* ---- Streams ----
+
+   A stream on a host member, list or message source is held in an ADECB, opaque to callers. An
+   open hands it out through *out as soon as it exists, also when the open then fails: the caller
+   closes every stream it got, open or failed, with AdeClose (or VDEClose for one that a VDE open
+   made), which gives back all it holds (session, channel, files, memory).
+
+   Open flags: 0x01 answer 20 instead of waiting for a busy server; 0x02 member read in stream
+   mode; 0x08 file information in binary form; 0x10 use the shadow-file cache (0x80 with it:
+   refresh from the host); 0x20 AdeOpenGet: look in the editor first; 0x20 and 0x40 are a member
+   read's mode; 0xC000 the member's stamp is exchanged. The low byte stays on the workstation. */
+
+/* A member stamp: u16 big-endian length (at most 14), then its bytes. */
+typedef struct MemberStamp {
+  uint8_t bytes[16];
+} MemberStamp;
+
+/* The data of AdeOpen per opcode: 1 (member read) and 13 (member write) take the member name
+   "LIBRARY/FILE(MEMBER)", or with 0xC000 an AdeOpenMember; 2 (list) and 16 (command) their text;
+   the others the records below. */
+typedef struct AdeOpenMember {
+  const char* name;
+  MemberStamp stamp; /* opcode 1: receives the member's stamp; 13: sent */
+} AdeOpenMember;
+
+typedef struct AdeOpenMemberRange { /* opcode 12 */
+  const char* name;
+  uint32_t first;
+  uint32_t second;
+  MemberStamp stamp; /* receives the member's stamp with 0xC000 */
+} AdeOpenMemberRange;
+
+typedef struct AdeOpenFieldList { /* opcode 3 */
+  const uint8_t* key;             /* 45 bytes: names in 11-byte rooms and a flag byte */
+  uint8_t* result;                /* 454 bytes: the record description, converted */
+} AdeOpenFieldList;
+
+typedef struct AdeOpenDatabaseFileList { /* opcode 4 */
+  const uint8_t* key;                    /* 36 bytes */
+  uint8_t* result;                       /* 36 bytes: the list head, converted */
+} AdeOpenDatabaseFileList;
+
+typedef struct AdeOpenListWithField { /* opcode 17 */
+  const char* name;
+  uint32_t first;
+  uint32_t second;
+  /* An LL field (u16 big-endian length, its bytes) sent with the request and replaced by the
+     answer's, which may not be longer (388). */
+  uint8_t* field;
+} AdeOpenListWithField;
+
+typedef struct AdeOpenLanguageStream { /* opcode 18 */
+  const char* name;
+  uint32_t value;
+  uint16_t number1;
+  uint16_t number2;
+  char object[10]; /* blank-padded */
+} AdeOpenLanguageStream;
+
+/* Opens a stream of the kind `opcode` (1, 2, 3, 4, 12, 13, 16, 17 or 18) on the server. 0, or
+   302 and 473 for a list and a database-file list that are open all the same; 7 the workstation-
+   local server (null, "", "LOCAL", "local") with any opcode but 16; 13 no memory; 135 an unknown
+   opcode; the session's codes (20, 21, 32751, -300); 133 a failed channel or a short answer;
+   328 a text that cannot be translated; 388 an opcode-17 field longer than the one sent; 389 a
+   stamp longer than 14 bytes; 707 a shadow file that cannot be used; the host's own codes. */
+KTXCREQ_API uint16_t AdeOpen(const char* server, uint8_t opcode, uint32_t flags, void* data,
+                             ADECB** out);
+/* The same through the daemon for a daemon-served server, else AdeOpen. */
+KTXCREQ_API uint16_t VDEOpen(const char* server, uint8_t opcode, uint32_t flags, void* data,
+                             ADECB** out);
+
+/* Opens a member for reading: `info` (room infoLength) receives its file information, `stamp`
+   (16 bytes) its stamp with 0xC000. With 0x20 a member open in the editor is handed out as an
+   editor-document stream (info zeroed). Codes as AdeOpen's; -300 also when the editor refuses;
+   295 an empty shadow file. */
+KTXCREQ_API uint16_t AdeOpenGet(const char* server, const char* member, const char* secondName,
+                                uint32_t flags, char* info, uint16_t infoLength, MemberStamp* stamp,
+                                ADECB** out);
+KTXCREQ_API uint16_t VDEOpenGet(const char* server, const char* member, const char* secondName,
+                                uint32_t flags, char* info, uint16_t infoLength, MemberStamp* stamp,
+                                ADECB** out);
+/* The bodies of the two, with a block-queue slot of the caller (null: none). */
+KTXCREQ_API uint16_t AdeBlockOpenGet(const char* server, const char* member, const char* secondName,
+                                     uint32_t flags, char* info, uint16_t infoLength,
+                                     MemberStamp* stamp, void* slot, ADECB** out);
+KTXCREQ_API uint16_t VDEBlockOpenGet(const char* server, const char* member, const char* secondName,
+                                     uint32_t flags, char* info, uint16_t infoLength,
+                                     MemberStamp* stamp, void* slot, ADECB** out);
+
+/* Frees a stream and all it holds; null is ignored. */
+KTXCREQ_API void AdeFreeADECB(ADECB* adecb);
+/* Closes a stream: drains what the host still sends and frees it. 0; the final reply's code of a
+   language-service stream; the local close's code; else the status of the last drain read. A put
+   stream is ended (its end record sent, the host's final reply read). Null: 0. */
+KTXCREQ_API uint16_t AdeClose(ADECB* adecb);
+/* The same for a stream of a daemon-served server (no drain), else AdeClose. */
+KTXCREQ_API uint16_t VDEClose(ADECB* adecb);
 
 /* ---- Named shared memory ----
 

@@ -7,13 +7,13 @@
 
 #include "platform/locale/locale_conventions.h"
 #include "utility/dynamic_link_library.h"
+#include "utility/time_of_day.h"
 #include "utility/utility_messages.h"
 
 using namespace merl::utility;
 
 namespace {
 
-constexpr long kSecondsPerDay = 24 * 60 * 60;
 constexpr unsigned long kMorningText = 28;
 constexpr unsigned long kAfternoonText = 29;
 
@@ -116,10 +116,7 @@ std::string getNLSDate(const std::chrono::year_month_day& date) {
 std::string getNLSTime(std::chrono::seconds timeOfDay) {
   long seconds = static_cast<long>(timeOfDay.count()) % kSecondsPerDay;
   if (seconds < 0) seconds += kSecondsPerDay;
-  if (seconds == 0) {
-    const std::tm now = localNow();
-    seconds = (now.tm_hour * 60L + now.tm_min) * 60L + now.tm_sec;
-  }
+  if (seconds == 0) seconds = static_cast<long>(merl::utility::localTimeOfDay().count());
   const int hours = static_cast<int>(seconds / 3600);
   const std::string minutesAndSeconds = twoDigits(static_cast<int>(seconds / 60 % 60)) + ':' +
                                         twoDigits(static_cast<int>(seconds % 60));

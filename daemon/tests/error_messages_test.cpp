@@ -10,7 +10,7 @@
 #include "daemon/ip_error.h"
 #include "daemon/tests/daemon_output.h"
 #include "platform/resource/resource_library.h"
-#include "platform/ui/scripted_logon_prompt.h"
+#include "platform/ui/testing/scripted_logon_prompt.h"
 
 namespace {
 

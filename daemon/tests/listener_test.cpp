@@ -24,7 +24,7 @@
 #include "hostsim/host_job_connection.h"
 #include "hostsim/host_sim.h"
 #include "hostsim/job_signature.h"
-#include "platform/ui/scripted_logon_prompt.h"
+#include "platform/ui/testing/scripted_logon_prompt.h"
 
 namespace {
 

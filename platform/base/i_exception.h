@@ -54,6 +54,8 @@ class MERL_EXCEPTION_API IException {
 
 // A parameter that a caller passed was not acceptable.
 MERL_DECLARE_EXCEPTION(IInvalidParameter, IException);
+// A request that the object cannot carry out in its present state or at all.
+MERL_DECLARE_EXCEPTION(IInvalidRequest, IException);
 
 // Adds the caller's source location to an exception before it is thrown:
 //   throw located(WvccCommException(text, 5));

@@ -6,6 +6,10 @@ ResourceLibrary::ResourceLibrary(const std::string& name) : library_(name) {
   function_ = library_.function<ResourceStringFunction>(kResourceStringSymbol);
 }
 
+ResourceLibrary::ResourceLibrary(const ModuleHandle& module) : library_(module) {
+  function_ = library_.function<ResourceStringFunction>(kResourceStringSymbol);
+}
+
 std::string ResourceLibrary::error() const {
   if (usable()) return {};
   if (!library_.loaded()) return library_.error();

@@ -26,6 +26,8 @@ using ResourceStringFunction = const char* (*)(unsigned long id);
 class ResourceLibrary {
  public:
   explicit ResourceLibrary(const std::string& name);
+  // The resource library of a module already loaded (with a reference of its own on it).
+  explicit ResourceLibrary(const ModuleHandle& module);
 
   // True when the library was loaded and exports the string function.
   bool usable() const { return function_ != nullptr; }

@@ -1,6 +1,8 @@
 // Linked into every test program: before any test runs, MERL_HOME and MERL_SHM_DIR point into a
 // fresh temporary directory of this process, so that no test reads or writes the user's own
-// files or meets another test program's named objects. The directory is removed at the end.
+// files or meets another test program's named objects. The directory is removed at the end. No
+// test reaches the user's display either: windows are headless unless a test puts the Qt back
+// end in place itself (on Qt's offscreen platform).
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -20,6 +22,9 @@ class TestHome : public ::testing::Environment {
     std::filesystem::create_directories(root_ / "shm");
     setenv("MERL_HOME", (root_ / "home").c_str(), 1);
     setenv("MERL_SHM_DIR", (root_ / "shm").c_str(), 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("MERL_UI");
   }
   void TearDown() override {
     std::error_code ec;

@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/ui/back_end.h"
+#include "platform/ui/headless_back_end.h"
 #include "platform/ui/tray_frame.h"
 
 namespace merl::ui {
@@ -12,7 +14,6 @@ struct Record {
   std::mutex lock;  // guards everything below
   std::vector<TrayCall> calls;
   int popupFailures = 0;
-  TrayFrameMaker maker;
 };
 
 Record& record() {
@@ -95,19 +96,13 @@ class HeadlessTrayFrame : public TrayFrame {
 
 }  // namespace
 
-std::unique_ptr<TrayFrame> makeTrayFrame(std::uint32_t owner, const std::string& title) {
-  TrayFrameMaker maker;
-  {
-    std::lock_guard guard(record().lock);
-    maker = record().maker;
-  }
-  if (maker) return maker(owner, title);
+std::unique_ptr<TrayFrame> HeadlessBackend::createTrayFrame(std::uint32_t owner,
+                                                            const std::string& title) {
   return std::make_unique<HeadlessTrayFrame>(owner, title);
 }
 
-void setTrayFrameMaker(TrayFrameMaker maker) {
-  std::lock_guard guard(record().lock);
-  record().maker = std::move(maker);
+std::unique_ptr<TrayFrame> makeTrayFrame(std::uint32_t owner, const std::string& title) {
+  return currentBackend().createTrayFrame(owner, title);
 }
 
 std::vector<TrayCall> headlessTrayCalls() {

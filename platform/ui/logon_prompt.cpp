@@ -1,6 +1,5 @@
 #include "platform/ui/logon_prompt.h"
 
-#include <cstdio>
 #include <mutex>
 
 namespace merl::ui {
@@ -13,27 +12,13 @@ std::mutex& promptLock() {
 }
 
 std::shared_ptr<LogonPrompt>& currentPrompt() {
-  static auto* prompt = new std::shared_ptr<LogonPrompt>(std::make_shared<HeadlessLogonPrompt>());
+  static auto* prompt = new std::shared_ptr<LogonPrompt>(std::make_shared<WindowLogonPrompt>());
   return *prompt;
 }
 
 }  // namespace
 
-BoxAnswer HeadlessLogonPrompt::logon(LogonBox& box) {
-  std::fprintf(stderr, "Logon for %s cancelled: no display to ask on.\n", box.location.c_str());
-  return BoxAnswer::kCancel;
-}
-
-BoxAnswer HeadlessLogonPrompt::changePassword(ChangePasswordBox& box) {
-  std::fprintf(stderr, "Password change for %s on %s cancelled: no display to ask on.\n",
-               box.userId.c_str(), box.systemName.c_str());
-  return BoxAnswer::kCancel;
-}
-
-BoxAnswer HeadlessLogonPrompt::message(const MessageBox& box) {
-  std::fprintf(stderr, "%s: %s\n", box.title.c_str(), box.text.c_str());
-  return box.defaultAnswer;
-}
+LogonPrompt::~LogonPrompt() = default;
 
 std::shared_ptr<LogonPrompt> logonPrompt() {
   std::lock_guard guard(promptLock());
@@ -42,7 +27,7 @@ std::shared_ptr<LogonPrompt> logonPrompt() {
 
 void setLogonPrompt(std::shared_ptr<LogonPrompt> prompt) {
   std::lock_guard guard(promptLock());
-  currentPrompt() = prompt ? std::move(prompt) : std::make_shared<HeadlessLogonPrompt>();
+  currentPrompt() = prompt ? std::move(prompt) : std::make_shared<WindowLogonPrompt>();
 }
 
 }  // namespace merl::ui

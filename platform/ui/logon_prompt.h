@@ -3,30 +3,19 @@
 // the dialog that asks for a new password when the host reports the old one expired, and the
 // message boxes shown with them.
 //
-// The library asks the current prompt (logonPrompt()). By default that is the headless prompt,
-// which cancels every logon and change-password dialog (there is nobody to answer it) and prints
-// each message box to standard error, taking its default answer. A windowing back end or a test
-// installs its own with setLogonPrompt. Prompts are called from any thread; an implementation
-// serialises itself.
+// The library asks the current prompt (logonPrompt()). By default that is the window prompt,
+// which shows the dialogs and boxes as windows of the back end in use (back_end.h): real windows
+// on a display; without one the dialogs are cancelled (there is nobody to answer them) and each
+// box is printed to standard error with its default answer. A test installs a prompt of its own
+// with setLogonPrompt. Prompts are called from any thread; an implementation serialises itself.
 
 #include <memory>
 #include <string>
 
-#include "platform/ui/window.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/ui_api.h"
 
 namespace merl::ui {
-
-// The button that ended a dialog or message box (the values are the Windows results: a result of
-// 2 means cancel to every caller; an Enter button answers kOk).
-enum class BoxAnswer {
-  kOk = 1,
-  kCancel = 2,
-  kAbort = 3,
-  kRetry = 4,
-  kIgnore = 5,
-  kYes = 6,
-  kNo = 7
-};
 
 struct LogonBox {
   std::string location;       // shown in the dialog
@@ -34,46 +23,26 @@ struct LogonBox {
   std::string password;       // filled in; on kOk what was entered
   std::string text;           // kept with the dialog, not shown
   bool focusOnUserId = true;  // input focus in the user-id field, else in the password field
+  std::string resources;      // the resource library the dialog's own texts come from
 };
 
 // The change-password dialog: the system and user id shown, two entry fields of at most 10
 // characters for the new password (OK is enabled only while both hold text), and a check box
-// "save the password".
+// "save the password". OK with two entries that differ shows `mismatch` over the dialog, which
+// stays open.
 struct ChangePasswordBox {
   std::string systemName;     // shown
   std::string userId;         // shown
-  std::string newPassword;    // on kOk the first entry field
-  std::string again;          // on kOk the second entry field
+  std::string newPassword;    // filled in; on kOk the first entry field
+  std::string again;          // filled in; on kOk the second entry field, the same text
   bool savePassword = false;  // the check box: selected at start when set; on kOk its state
+  std::string resources;      // the resource library the dialog's own texts come from
+  MessageBox mismatch;        // shown when the two entries differ
 };
 
-struct MessageBox {
-  enum class Buttons {
-    kOk,
-    kOkCancel,
-    kYesNo,
-    kYesNoCancel,
-    kAbortRetryIgnore,
-    kRetryCancel,
-    kCancel,
-    kEnter,
-    kEnterCancel,
-  };
-  enum class Icon { kNone, kInformation, kQuestion, kWarning, kError };
-  unsigned titleId = 0;  // resource ids of the texts (0: the texts are given ready)
-  unsigned textId = 0;
-  std::string title;
-  std::string text;
-  Buttons buttons = Buttons::kOk;
-  BoxAnswer defaultAnswer = BoxAnswer::kOk;
-  Icon icon = Icon::kNone;
-  Window* owner = nullptr;   // the window the box belongs to; null: none
-  unsigned long helpId = 0;  // the help panel of the box's help button; 0: none
-};
-
-class LogonPrompt {
+class MERL_UI_API LogonPrompt {
  public:
-  virtual ~LogonPrompt() = default;
+  virtual ~LogonPrompt();
   // Shows the modal logon dialog. kOk: box.userId and box.password hold the entered values;
   // kCancel: the user cancelled or closed it, and the box is unchanged.
   virtual BoxAnswer logon(LogonBox& box) = 0;
@@ -84,18 +53,34 @@ class LogonPrompt {
   virtual BoxAnswer message(const MessageBox& box) = 0;
 };
 
-// Cancels every logon and password change; prints message boxes to standard error with their
-// default answer.
-class HeadlessLogonPrompt : public LogonPrompt {
+// The dialogs and boxes as windows of the back end in use.
+class MERL_UI_API WindowLogonPrompt : public LogonPrompt {
  public:
+  // The dialog templates' ids, and the ids of their controls.
+  static constexpr unsigned long kLogonDialog = 0x1000;
+  static constexpr unsigned long kLocation = 0x1603;
+  static constexpr unsigned long kUserId = 0x1605;
+  static constexpr unsigned long kPassword = 0x1611;
+  static constexpr unsigned long kLogonOk = 1;
+  static constexpr unsigned long kLogonCancel = 2;
+  static constexpr unsigned long kChangePasswordDialog = 5680;
+  static constexpr unsigned long kSystemName = 5682;
+  static constexpr unsigned long kShownUserId = 5684;
+  static constexpr unsigned long kNewPassword = 5686;
+  static constexpr unsigned long kNewPasswordAgain = 5688;
+  static constexpr unsigned long kChangeOk = 5696;
+  static constexpr unsigned long kChangeCancel = 5697;
+  static constexpr unsigned long kSavePassword = 5699;
+  static constexpr std::size_t kNewPasswordLimit = 10;
+
   BoxAnswer logon(LogonBox& box) override;
   BoxAnswer changePassword(ChangePasswordBox& box) override;
   BoxAnswer message(const MessageBox& box) override;
 };
 
 // The current prompt (never null).
-std::shared_ptr<LogonPrompt> logonPrompt();
-// Installs a prompt; null restores the headless one.
-void setLogonPrompt(std::shared_ptr<LogonPrompt> prompt);
+MERL_UI_API std::shared_ptr<LogonPrompt> logonPrompt();
+// Installs a prompt; null restores the window prompt.
+MERL_UI_API void setLogonPrompt(std::shared_ptr<LogonPrompt> prompt);
 
 }  // namespace merl::ui

@@ -1,7 +1,8 @@
 #pragma once
 // The frame of a program that lives in the notification area: a top-level window with a title,
 // an icon, a place and a visibility, a tray icon and a popup menu. Window logic holds it; the back
-// end in use makes it (makeTrayFrame).
+// end in use makes it (makeTrayFrame); the Qt back end has no notification area of its own yet
+// and hands out the headless back end's frames.
 //
 // The frame belongs to a message window (platform/window_message): what the user does with it is
 // posted to that window as a window message, so that every reaction runs on the window's thread:
@@ -18,13 +19,13 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/ui/models/menu.h"
 #include "platform/ui/models/rectangle.h"
+#include "platform/ui/ui_api.h"
 #include "platform/ui/window.h"
 
 namespace merl::ui {
@@ -36,7 +37,7 @@ inline constexpr std::uint64_t kClose = 0xF060;
 inline constexpr std::uint16_t kLeftButtonUp = 514;
 inline constexpr std::uint16_t kRightButtonDown = 516;
 
-class TrayFrame : public Window {
+class MERL_UI_API TrayFrame : public Window {
  public:
   // The message window that receives the frame's events.
   virtual std::uint32_t owner() const = 0;
@@ -67,13 +68,9 @@ class TrayFrame : public Window {
 };
 
 // Makes the frame of the message window `owner` with the title, hidden, through the current back
-// end.
-std::unique_ptr<TrayFrame> makeTrayFrame(std::uint32_t owner, const std::string& title);
-
-// Installs the maker of a back end; null restores the headless one.
-using TrayFrameMaker =
-    std::function<std::unique_ptr<TrayFrame>(std::uint32_t owner, const std::string& title)>;
-void setTrayFrameMaker(TrayFrameMaker maker);
+// end (back_end.h).
+MERL_UI_API std::unique_ptr<TrayFrame> makeTrayFrame(std::uint32_t owner,
+                                                     const std::string& title);
 
 // What the headless back end was asked to do, in order.
 struct TrayCall {
@@ -97,9 +94,9 @@ struct TrayCall {
   std::uint32_t number = 0;
   std::vector<unsigned long> menuIds;  // kPopupMenu: the ids of the menu's items (0 separator)
 };
-std::vector<TrayCall> headlessTrayCalls();
-void clearHeadlessTrayCalls();
+MERL_UI_API std::vector<TrayCall> headlessTrayCalls();
+MERL_UI_API void clearHeadlessTrayCalls();
 // The next `count` popup menus of the headless back end fail to show.
-void failHeadlessPopupMenus(int count);
+MERL_UI_API void failHeadlessPopupMenus(int count);
 
 }  // namespace merl::ui

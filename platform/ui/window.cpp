@@ -4,6 +4,8 @@
 
 namespace merl::ui {
 
+Window::~Window() = default;
+
 void DesktopWindow::setTitle(const std::string& title) {
   throw IInvalidParameter("the desktop takes no title (\"" + title + "\")");
 }

@@ -17,7 +17,7 @@
 #include "hostsim/tests/host_fixture.h"
 #include "platform/base/merl_home.h"
 #include "platform/net/hosts_file.h"
-#include "platform/ui/scripted_logon_prompt.h"
+#include "platform/ui/testing/scripted_logon_prompt.h"
 #include "runtime/host/api/network_exports.h"
 #include "runtime/host/security/security_manager.h"
 

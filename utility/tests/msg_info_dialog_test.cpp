@@ -9,7 +9,7 @@
 
 #include "platform/base/i_exception.h"
 #include "platform/testing/trace_file.h"
-#include "platform/ui/scripted_logon_prompt.h"
+#include "platform/ui/testing/scripted_logon_prompt.h"
 #include "utility/msg_info.h"
 
 namespace {
@@ -111,7 +111,7 @@ TEST_F(MsgInfoDialog, TheTitleGoesOnARealOwner) {
 }
 
 // A back end that cannot show a box.
-class BrokenPrompt : public merl::ui::HeadlessLogonPrompt {
+class BrokenPrompt : public merl::ui::WindowLogonPrompt {
  public:
   BoxAnswer message(const MessageBox&) override { throw std::runtime_error("no window"); }
 };

@@ -7,13 +7,13 @@
 namespace merl::ui {
 
 void Menu::addCommand(unsigned long id, std::string text) {
-  items_.push_back({Item::Kind::kCommand, id, std::move(text), nullptr});
+  items_.push_back({Item::Kind::kCommand, id, std::move(text), nullptr, true});
 }
 
-void Menu::addSeparator() { items_.push_back({Item::Kind::kSeparator, 0, {}, nullptr}); }
+void Menu::addSeparator() { items_.push_back({Item::Kind::kSeparator, 0, {}, nullptr, true}); }
 
 Menu& Menu::addSubmenu(unsigned long id, std::string text) {
-  items_.push_back({Item::Kind::kSubmenu, id, std::move(text), std::make_unique<Menu>()});
+  items_.push_back({Item::Kind::kSubmenu, id, std::move(text), std::make_unique<Menu>(), true});
   return *items_.back().submenu;
 }
 
@@ -34,6 +34,12 @@ const Menu::Item* Menu::findItem(unsigned long id) const {
       if (const Item* inner = std::as_const(*item.submenu).findItem(id)) return inner;
   }
   return nullptr;
+}
+
+bool Menu::setEnabled(unsigned long id, bool enabled) {
+  Item* item = findMutableItem(id);
+  if (item) item->enabled = enabled;
+  return item != nullptr;
 }
 
 Menu::Item* Menu::findMutableItem(unsigned long id) {

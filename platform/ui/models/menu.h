@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/ui_api.h"
+
 namespace merl::ui {
 
-class Menu {
+class MERL_UI_API Menu {
  public:
   struct Item {
     enum class Kind { kCommand, kSeparator, kSubmenu };
@@ -16,6 +18,7 @@ class Menu {
     unsigned long id = 0;  // 0 for a separator
     std::string text;
     std::unique_ptr<Menu> submenu;  // set for kSubmenu
+    bool enabled = true;            // a disabled item cannot be chosen
   };
 
   Menu() = default;
@@ -34,6 +37,8 @@ class Menu {
 
   // The item with that id in this menu or its submenus, or null.
   const Item* findItem(unsigned long id) const;
+  // Enables or disables the item with that id; false when there is none.
+  bool setEnabled(unsigned long id, bool enabled);
   const std::vector<Item>& items() const { return items_; }
 
  private:

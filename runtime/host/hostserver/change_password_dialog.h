@@ -3,8 +3,9 @@
 // system name and user id shown, the new password entered twice (at most 10 characters each),
 // and a check box that asks for the new password to be saved in the logon file.
 //
-// The dialog stays up until the two entries agree (text 5700 is shown when they differ) or the
-// user cancels. It is shown through the current logon prompt (platform/ui/logon_prompt.h).
+// The dialog stays up until the two entries agree (text 5700 is shown over it when they differ)
+// or the user cancels. It is shown through the current logon prompt (platform/ui/logon_prompt.h)
+// with the texts of GWQCLOG9.
 
 #include <string>
 

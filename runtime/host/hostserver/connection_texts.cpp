@@ -69,15 +69,17 @@ std::string transportFailureText(int code, const std::string& systemName) {
 }
 
 merl::ui::MessageBox connectionBox(unsigned long textId, std::string text,
-                                   merl::ui::MessageBox::Buttons buttons) {
-  merl::ui::MessageBox box;
+                                   merl::ui::MessageBox::Icon icon) {
+  using merl::ui::MessageBox;
+  MessageBox box;
   box.titleId = kConnectionBoxTitle;
   box.textId = textId;
   box.title = connectionText(kConnectionBoxTitle);
   box.text = std::move(text);
-  box.buttons = buttons;
-  box.defaultAnswer = buttons == merl::ui::MessageBox::Buttons::kYesNo ? merl::ui::BoxAnswer::kYes
-                                                                       : merl::ui::BoxAnswer::kOk;
+  box.icon = icon;
+  const bool question = icon == MessageBox::Icon::kQuestion;
+  box.buttons = question ? MessageBox::Buttons::kYesNo : MessageBox::Buttons::kOk;
+  box.defaultAnswer = question ? merl::ui::BoxAnswer::kYes : merl::ui::BoxAnswer::kOk;
   return box;
 }
 

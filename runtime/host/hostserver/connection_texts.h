@@ -28,9 +28,9 @@ unsigned long transportFailureTextId(int code);
 // That text with its new-lines removed and every "%s" replaced by the host system name.
 std::string transportFailureText(int code, const std::string& systemName);
 
-// A message box with the connections' title and the given text.
-merl::ui::MessageBox connectionBox(
-    unsigned long textId, std::string text,
-    merl::ui::MessageBox::Buttons buttons = merl::ui::MessageBox::Buttons::kOk);
+// A message box with the connections' title and the given text: with an OK button, or with Yes
+// and No (Yes the default) for a question.
+merl::ui::MessageBox connectionBox(unsigned long textId, std::string text,
+                                   merl::ui::MessageBox::Icon icon);
 
 }  // namespace wvcc

@@ -378,7 +378,7 @@ int HostServerConnection::changePassword(const std::string& userId, const std::s
   const std::string question =
       wvcc::fillPlaceholders(wvcc::connectionText(kChangeQuestionText), {userId, systemName_});
   if (prompt->message(wvcc::connectionBox(kChangeQuestionText, question,
-                                          merl::ui::MessageBox::Buttons::kYesNo)) ==
+                                          merl::ui::MessageBox::Icon::kQuestion)) ==
       merl::ui::BoxAnswer::kNo)
     return kPasswordDeclined;
 
@@ -425,7 +425,7 @@ int HostServerConnection::changePassword(const std::string& userId, const std::s
     unsigned long textId = kChangeRefusedText + reply.secondaryCode();
     std::string refusal = wvcc::connectionText(textId);
     if (refusal.empty()) refusal = wvcc::connectionText(textId = kChangeRefusedText);
-    prompt->message(wvcc::connectionBox(textId, refusal));
+    prompt->message(wvcc::connectionBox(textId, refusal, merl::ui::MessageBox::Icon::kError));
   }
   GenericHostServerRequest end(hostserver::kSignonServer, hostserver::kEndSignonServer);
   sendTcp(end);  // the session ends either way
@@ -437,7 +437,8 @@ void HostServerConnection::reportError(int code, const std::string& detailText) 
   const std::string text = wvcc::transportFailureText(code, systemName_);
   if (ErrorLog* log = DdmGlobal::errorLog()) log->setLastErrorText(text);
   if (code != kQuietCode)
-    merl::ui::logonPrompt()->message(wvcc::connectionBox(wvcc::transportFailureTextId(code), text));
+    merl::ui::logonPrompt()->message(wvcc::connectionBox(wvcc::transportFailureTextId(code), text,
+                                                         merl::ui::MessageBox::Icon::kError));
   logText(detailText);
   logText(text);
   endTcp();

@@ -7,9 +7,12 @@
 #include <new>
 #include <string_view>
 
+#include "platform/base/ascii_case.h"
 #include "platform/base/file_lock.h"
 #include "platform/base/merl_home.h"
+#include "platform/resource/resource_library.h"
 #include "platform/ui/logon_prompt.h"
+#include "platform/ui/user_resources.h"
 #include "runtime/datastream/hostserver/secure_wipe.h"
 #include "runtime/host/definitions/definition_file_save.h"
 #include "runtime/host/definitions/keyword_file_writer.h"
@@ -89,6 +92,14 @@ void setLastLogon(const std::string& userId, const std::string& password,
 std::mutex& logonLock() {
   static auto* lock = new std::mutex;
   return *lock;
+}
+
+// The resource library of the logon dialog and of the box shown before it: the application's
+// user resource library, which becomes GWQCLOG9 unless it is GWQERC (and stays so).
+std::string promptResources() {
+  if (merl::upperCased(merl::ui::userResourceLibrary()).find("GWQERC.DLL") == std::string::npos)
+    merl::ui::setUserResourceLibrary(wvcc::kConnectionTextLibrary);
+  return merl::ui::userResourceLibrary();
 }
 
 // Shows the logon dialog; a cancel logs message 129 and throws.
@@ -223,7 +234,8 @@ void SecurityManager::RequestUidPwd(std::string location, std::string& userId,
   // A location without an entry is asked for its user id; one whose entry lacks the password is
   // asked for that, with the entry's user id filled in.
   const std::string text = entry ? entry->text : std::string();
-  merl::ui::LogonBox box{location, entry ? entry->userId : std::string(), {}, text, !entry};
+  merl::ui::LogonBox box{location,      entry ? entry->userId : std::string(), {}, text, !entry,
+                         promptResources()};
   askUser(box);
   storeWorking({location, box.userId, box.password, text, 0});
   userId = box.userId;
@@ -249,12 +261,13 @@ void SecurityManager::retryRequestUidPwd(std::string location, std::string& user
   // The refused credentials must not answer a later request.
   setLastLogon({}, {}, {});
 
-  merl::ui::LogonBox box{location, userId, {}, keptText, false};
+  merl::ui::LogonBox box{location, userId, {}, keptText, false, promptResources()};
   merl::ui::MessageBox refused;
   refused.titleId = kRefusedTitleId;
   refused.textId = kRefusedTextId;
-  refused.title = wvcc::connectionText(kRefusedTitleId);
-  refused.text = wvcc::connectionText(kRefusedTextId);
+  refused.title = merl::loadResourceString(box.resources, kRefusedTitleId).value_or("");
+  refused.text = merl::loadResourceString(box.resources, kRefusedTextId).value_or("");
+  refused.icon = merl::ui::MessageBox::Icon::kWarning;
   merl::ui::logonPrompt()->message(refused);
   askUser(box);
   storeWorking({location, box.userId, box.password, keptText, 0});

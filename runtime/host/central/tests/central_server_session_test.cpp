@@ -19,7 +19,7 @@
 #include "platform/base/byte_order.h"
 #include "platform/base/merl_home.h"
 #include "platform/net/hosts_file.h"
-#include "platform/ui/scripted_logon_prompt.h"
+#include "platform/ui/testing/scripted_logon_prompt.h"
 #include "runtime/host/api/conversion_table_exports.h"
 #include "runtime/host/api/network_exports.h"
 #include "runtime/host/conversation/conversation_libraries.h"

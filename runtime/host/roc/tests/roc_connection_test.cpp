@@ -21,7 +21,7 @@
 #include "platform/base/merl_home.h"
 #include "platform/gwqcvcc9/gwqcvcc9.h"
 #include "platform/net/hosts_file.h"
-#include "platform/ui/scripted_logon_prompt.h"
+#include "platform/ui/testing/scripted_logon_prompt.h"
 #include "runtime/datastream/roc/tests/ebcdic.h"
 #include "runtime/host/frame/wvcc_exceptions.h"
 #include "runtime/host/roc/roc_connection_table.h"

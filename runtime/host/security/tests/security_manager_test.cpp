@@ -13,8 +13,12 @@
 #include <vector>
 
 #include "platform/base/merl_home.h"
+#include "platform/resource/resource_library.h"
 #include "platform/testing/child_process.h"
-#include "platform/ui/scripted_logon_prompt.h"
+#include "platform/ui/testing/driver.h"
+#include "platform/ui/testing/scripted_logon_prompt.h"
+#include "platform/ui/testing/scripted_user.h"
+#include "platform/ui/user_resources.h"
 #include "runtime/host/frame/ddm_global.h"
 #include "runtime/host/frame/wvcc_exceptions.h"
 #include "runtime/testing/definition_file_saves.h"
@@ -440,6 +444,36 @@ TEST_F(SecurityManagerTest, TheSingletonFollowsTheLogonFile) {
 
   fs::remove(logonPath());
   EXPECT_EQ(DdmGlobal::securMgr(), third) << "a missing file keeps the manager";
+}
+
+}  // namespace
+
+namespace {
+
+// The prompt as a user meets it: the window prompt's logon dialog, read from GWQCLOG9 once the
+// security manager has made it the application's user resource library, answered through the
+// dialog's model.
+TEST(SecurityManagerWindows, TheLogonDialogComesFromGwqclog9AndAnswersTheRequest) {
+  fs::remove_all(merl::nvkcomDir());
+  SecurityManager::setTempUid("");
+  SecurityManager::setTempPwd("");
+  merl::ui::setUserResourceLibrary("");
+  merl::ui::testing::ModelDriver driver;
+  using P = merl::ui::WindowLogonPrompt;
+  merl::ui::testing::ScriptedUser user(
+      driver, {[](merl::ui::FrameWindow& w, merl::ui::testing::Driver& d) {
+        EXPECT_EQ(w.title(), merl::loadResourceString("GWQCLOG9", P::kLogonDialog));
+        EXPECT_EQ(d.shownText(w, P::kLocation), "SYS9");
+        d.type(w, P::kUserId, "ANN");
+        d.type(w, P::kPassword, "pw9");
+        d.press(w, P::kLogonOk);
+      }});
+  std::string userId;
+  std::string password;
+  SecurityManager().RequestUidPwd("SYS9", userId, password);
+  EXPECT_EQ(userId + "/" + password, "ANN/pw9");
+  EXPECT_EQ(merl::ui::userResourceLibrary(), "GWQCLOG9");
+  EXPECT_EQ(user.shown(), std::vector<unsigned long>{P::kLogonDialog});
 }
 
 }  // namespace

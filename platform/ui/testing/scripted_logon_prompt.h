@@ -1,7 +1,9 @@
 #pragma once
 // A logon prompt for tests: it records every box shown and answers from a script, one scripted
 // answer per box in the order the boxes come. With nothing left in the script a logon or
-// change-password dialog is cancelled and a message box takes its default answer. Thread-safe.
+// change-password dialog is cancelled and a message box takes its default answer. A
+// change-password dialog answered OK with two entries that differ shows its mismatch box, which
+// takes the next answer, and stays open. Thread-safe.
 
 #include <deque>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "platform/ui/scripted_logon_prompt.h"
+#include "platform/ui/testing/scripted_logon_prompt.h"
 
 namespace merl::ui {
 
@@ -49,13 +49,20 @@ BoxAnswer ScriptedLogonPrompt::logon(LogonBox& box) {
 BoxAnswer ScriptedLogonPrompt::changePassword(ChangePasswordBox& box) {
   std::lock_guard guard(lock_);
   shown_.emplace_back(box);
-  Answer next = nextDialogAnswer();
-  if (next.answer == BoxAnswer::kOk) {
-    box.newPassword = std::move(next.userId);
-    box.again = std::move(next.password);
-    box.savePassword = next.savePassword;
+  for (;;) {
+    Answer next = nextDialogAnswer();
+    if (next.answer != BoxAnswer::kOk) return next.answer;
+    if (next.userId == next.password) {
+      box.newPassword = std::move(next.userId);
+      box.again = std::move(next.password);
+      box.savePassword = next.savePassword;
+      return BoxAnswer::kOk;
+    }
+    // As the dialog does: the mismatch box comes up over it, takes the next answer, and the
+    // dialog stays open for the one after.
+    shown_.emplace_back(box.mismatch);
+    if (!script_.empty()) script_.pop_front();
   }
-  return next.answer;
 }
 
 BoxAnswer ScriptedLogonPrompt::message(const MessageBox& box) {

@@ -1,0 +1,474 @@
+#include "platform/ui/qt/qt_view.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QEventLoop>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QTimerEvent>
+#include <QVBoxLayout>
+#include <functional>
+
+#include "platform/ui/back_end.h"
+#include "platform/ui/qt/qt_text.h"
+
+namespace merl::ui::qt {
+
+namespace {
+
+// A top-level widget whose close requests (title bar, Escape) go to the model, which decides.
+template <class Base>
+class Closing : public Base {
+ public:
+  template <class... Args>
+  explicit Closing(std::function<void()> onClose, Args&&... args)
+      : Base(std::forward<Args>(args)...), onClose_(std::move(onClose)) {}
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    event->ignore();
+    onClose_();
+  }
+  std::function<void()> onClose_;
+};
+
+class ViewDialog : public Closing<QDialog> {
+ public:
+  using Closing::Closing;
+  void reject() override { onClose_(); }  // Escape
+};
+
+using ViewFrame = Closing<QMainWindow>;
+using ViewMessageBox = Closing<QMessageBox>;
+
+// Menu items under the cursor are reported even when disabled, so that a status line can say
+// why they are.
+class MenuStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == SH_Menu_AllowActiveAndDisabled) return 1;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
+
+// The window's timer: each timer event is a tick.
+class TimerObject : public QObject {
+ public:
+  TimerObject(QObject* parent, std::function<void()> tick) : QObject(parent), tick_(std::move(tick)) {
+    setObjectName(kTimerObject);
+  }
+
+ protected:
+  void timerEvent(QTimerEvent*) override { tick_(); }
+
+ private:
+  std::function<void()> tick_;
+};
+
+Qt::Alignment alignment(Align align) {
+  switch (align) {
+    case Align::kCenter:
+      return Qt::AlignHCenter | Qt::AlignVCenter;
+    case Align::kEnd:
+      return Qt::AlignRight | Qt::AlignVCenter;
+    case Align::kStart:
+      break;
+  }
+  return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+QMessageBox::StandardButton standardButton(BoxAnswer answer) {
+  switch (answer) {
+    case BoxAnswer::kCancel:
+      return QMessageBox::Cancel;
+    case BoxAnswer::kAbort:
+      return QMessageBox::Abort;
+    case BoxAnswer::kRetry:
+      return QMessageBox::Retry;
+    case BoxAnswer::kIgnore:
+      return QMessageBox::Ignore;
+    case BoxAnswer::kYes:
+      return QMessageBox::Yes;
+    case BoxAnswer::kNo:
+      return QMessageBox::No;
+    case BoxAnswer::kOk:
+      break;
+  }
+  return QMessageBox::Ok;
+}
+
+QMessageBox::Icon messageIcon(MessageBox::Icon icon) {
+  switch (icon) {
+    case MessageBox::Icon::kNone:
+      return QMessageBox::NoIcon;
+    case MessageBox::Icon::kQuestion:
+      return QMessageBox::Question;
+    case MessageBox::Icon::kWarning:
+      return QMessageBox::Warning;
+    case MessageBox::Icon::kError:
+      return QMessageBox::Critical;
+    case MessageBox::Icon::kInformation:
+      break;
+  }
+  return QMessageBox::Information;
+}
+
+void setTextOf(QWidget* widget, const QString& text) {
+  if (auto* label = qobject_cast<QLabel*>(widget)) {
+    if (label->text() != text) label->setText(text);
+  } else if (auto* field = qobject_cast<QLineEdit*>(widget)) {
+    if (field->text() != text) field->setText(text);
+  } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+    if (button->text() != text) button->setText(text);
+  }
+}
+
+}  // namespace
+
+QtView::QtView(FrameWindow& window, QWidget* ownerWidget) : window_(window) {
+  auto onClose = [this] { window_.userClosed(); };
+  if (const MessageBox* box = window.messageBox()) {
+    auto* messageBox = new ViewMessageBox(onClose, messageIcon(box->icon), fromAnsi(box->title),
+                                          fromAnsi(box->text), QMessageBox::NoButton, ownerWidget);
+    messageBox->setTextFormat(Qt::PlainText);
+    const ButtonAnswers buttons = buttonAnswers(box->buttons);
+    for (int i = 0; i < buttons.count; ++i) {
+      const BoxAnswer answer = buttons.answers[i];
+      QPushButton* button = messageBox->addButton(standardButton(answer));
+      if (answer == BoxAnswer::kOk && (box->buttons == MessageBox::Buttons::kEnter ||
+                                       box->buttons == MessageBox::Buttons::kEnterCancel))
+        button->setText(QObject::tr("Enter"));
+      button->setObjectName(QString::number(static_cast<int>(answer)));
+    }
+    auto buttonOf = [messageBox](BoxAnswer answer) {
+      return messageBox->findChild<QPushButton*>(QString::number(static_cast<int>(answer)));
+    };
+    if (QPushButton* defaultButton = buttonOf(box->defaultAnswer))
+      messageBox->setDefaultButton(defaultButton);
+    messageBox->setEscapeButton(buttonOf(escapeAnswer(*box)));
+    QObject::connect(messageBox, &QMessageBox::buttonClicked, messageBox,
+                     [this](QAbstractButton* button) {
+                       window_.userPressed(button->objectName().toUInt());
+                     });
+    top_ = messageBox;
+  } else if (window.kind() == WindowKind::kFrame) {
+    auto* frame = new ViewFrame(onClose, ownerWidget, Qt::Window);
+    content_ = new QWidget(frame);
+    frame->setCentralWidget(content_);
+    top_ = frame;
+  } else {
+    auto* dialog = new ViewDialog(onClose, ownerWidget);
+    content_ = new QWidget(dialog);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content_);
+    top_ = dialog;
+  }
+  top_->setAttribute(Qt::WA_DeleteOnClose, false);
+  top_->setProperty(kHandleProperty, window.handle());
+  top_->setWindowTitle(fromAnsi(window.title()));
+  buildContent();
+}
+
+QtView::~QtView() {
+  delete top_;  // its widgets, menus and timer with it
+}
+
+QWidget* QtView::widgetFor(ControlId id) const {
+  auto it = widgets_.find(id);
+  return it == widgets_.end() ? nullptr : it->second.data();
+}
+
+QWidget* QtView::makeWidget(const Control& control) {
+  QWidget* widget = nullptr;
+  const ControlId id = control.id;
+  switch (control.kind) {
+    case ControlKind::kStaticText:
+    case ControlKind::kStatusLine: {
+      auto* label = new QLabel;
+      label->setTextFormat(Qt::PlainText);
+      if (control.kind == ControlKind::kStatusLine)
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+      widget = label;
+      break;
+    }
+    case ControlKind::kEntryField: {
+      auto* field = new QLineEdit;
+      if (control.secret) field->setEchoMode(QLineEdit::Password);
+      if (control.limit != 0) field->setMaxLength(static_cast<int>(control.limit));
+      QObject::connect(field, &QLineEdit::textEdited, field, [this, id](const QString& text) {
+        window_.userTyped(id, toAnsi(text));
+      });
+      widget = field;
+      break;
+    }
+    case ControlKind::kPushButton: {
+      auto* button = new QPushButton;
+      button->setDefault(control.isDefault);
+      button->setAutoDefault(control.isDefault);
+      QObject::connect(button, &QPushButton::clicked, button, [this, id] { window_.userPressed(id); });
+      widget = button;
+      break;
+    }
+    case ControlKind::kCheckBox: {
+      auto* box = new QCheckBox;
+      QObject::connect(box, &QCheckBox::clicked, box, [this, id] { window_.userPressed(id); });
+      widget = box;
+      break;
+    }
+    case ControlKind::kButtonRow: {
+      widget = new QWidget;
+      auto* row = new QHBoxLayout(widget);
+      row->setContentsMargins(0, 0, 0, 0);
+      if (control.align != Align::kStart) row->addStretch();
+      for (const Control& button : window_.controls())
+        if (button.row == id) row->addWidget(makeWidget(button));
+      if (control.align != Align::kEnd) row->addStretch();
+      break;
+    }
+  }
+  widget->setObjectName(QString::number(id));
+  widgets_[id] = widget;
+  apply(control);
+  return widget;
+}
+
+void QtView::apply(const Control& control) {
+  QWidget* widget = widgetFor(control.id);
+  if (!widget) return;
+  if (control.kind != ControlKind::kButtonRow) setTextOf(widget, fromAnsi(control.text));
+  widget->setEnabled(control.enabled);
+  if (auto* box = qobject_cast<QCheckBox*>(widget)) box->setChecked(control.checked);
+  if (auto* label = qobject_cast<QLabel*>(widget)) {
+    label->setAlignment(alignment(control.align));
+    label->setWordWrap(control.wrap);
+    if (control.kind == ControlKind::kStatusLine) {
+      const int frame = 2 * label->frameWidth();
+      label->setMinimumHeight(label->fontMetrics().height() * control.lines + frame);
+    }
+  }
+  if (control.foreground) {
+    QPalette palette = widget->palette();
+    const QColor colour(control.foreground->red, control.foreground->green,
+                        control.foreground->blue);
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::ButtonText, colour);
+    palette.setColor(QPalette::Text, colour);
+    widget->setPalette(palette);
+  }
+}
+
+void QtView::buildContent() {
+  if (!content_) return;
+  // The old widgets go once control is back in the event loop: a handler may change the controls
+  // while one of them is still emitting the signal that called it.
+  delete content_->layout();
+  for (auto& [id, widget] : widgets_) {
+    if (!widget) continue;
+    widget->hide();
+    widget->setObjectName({});  // found no more by its id
+    widget->deleteLater();
+  }
+  widgets_.clear();
+
+  // The client grid with margins of its own; the status lines under it run along the window's
+  // edges.
+  auto* column = new QVBoxLayout(content_);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* grid = new QGridLayout;
+  const int margin = content_->style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+  grid->setContentsMargins(margin, margin, margin, margin);
+  column->addLayout(grid);
+  column->addStretch();
+  for (const Control& control : window_.controls()) {
+    if (control.row != 0) continue;  // made with its button row
+    QWidget* widget = makeWidget(control);
+    if (control.kind == ControlKind::kStatusLine) {
+      column->addWidget(widget);
+      continue;
+    }
+    grid->addWidget(widget, control.cell.row, control.cell.column, 1, control.cell.columnSpan);
+    // Entry fields take the room the window gives.
+    if (control.kind == ControlKind::kEntryField) grid->setColumnStretch(control.cell.column, 1);
+  }
+  buildMenu();
+  applyFont();
+}
+
+void QtView::buildMenu() {
+  auto* frame = qobject_cast<QMainWindow*>(top_.data());
+  if (!frame) return;
+  const Menu& model = window_.menuBar();
+  if (model.items().empty()) {
+    if (frame->menuWidget()) frame->setMenuBar(nullptr);
+    return;
+  }
+  if (!menuStyle_) menuStyle_ = std::make_unique<MenuStyle>();
+  QMenuBar* bar = frame->menuBar();
+  bar->clear();
+  bar->setStyle(menuStyle_.get());
+  QObject::disconnect(bar, &QMenuBar::hovered, nullptr, nullptr);
+  auto hovered = [this](QAction* action) {
+    if (action) window_.userSelectedMenuItem(action->data().toULongLong());
+  };
+  QObject::connect(bar, &QMenuBar::hovered, bar, hovered);
+
+  // Every menu reports the item under the cursor; when the last open one has gone, the menus
+  // have closed.
+  std::function<void(QWidget*, const Menu&)> fill = [&](QWidget* target, const Menu& menu) {
+    for (const Menu::Item& item : menu.items()) {
+      const unsigned long id = item.id;
+      QAction* action = nullptr;
+      if (item.kind == Menu::Item::Kind::kSeparator) {
+        action = new QAction(target);
+        action->setSeparator(true);
+      } else if (item.kind == Menu::Item::Kind::kSubmenu) {
+        auto* submenu = new QMenu(fromAnsi(item.text), target);
+        submenu->setStyle(menuStyle_.get());
+        QObject::connect(submenu, &QMenu::hovered, submenu, hovered);
+        QObject::connect(submenu, &QMenu::aboutToHide, submenu, [this] {
+          QTimer::singleShot(0, top_, [this] {
+            if (!QApplication::activePopupWidget()) window_.userClosedMenu();
+          });
+        });
+        fill(submenu, *item.submenu);
+        action = submenu->menuAction();
+      } else {
+        action = new QAction(fromAnsi(item.text), target);
+        QObject::connect(action, &QAction::triggered, action,
+                         [this, id] { window_.userChoseMenuItem(id); });
+      }
+      action->setData(QVariant::fromValue<qulonglong>(id));
+      action->setEnabled(item.enabled);
+      target->addAction(action);
+    }
+  };
+  fill(bar, model);
+}
+
+void QtView::applyFont() {
+  if (!top_) return;
+  const Font& model = window_.font();
+  QFont font = model.fixedPitch ? QFontDatabase::systemFont(QFontDatabase::FixedFont)
+                                : QApplication::font();
+  if (model.points > 0) font.setPointSize(model.points);
+  top_->setFont(font);
+}
+
+void QtView::applyFocus() {
+  if (QWidget* widget = widgetFor(window_.focus())) widget->setFocus(Qt::OtherFocusReason);
+}
+
+void QtView::showTop() {
+  if (!shownBefore_ && window_.kind() == WindowKind::kFrame) {
+    // A frame that would not lie wholly on the screen comes up in its middle.
+    if (QScreen* screen = top_->screen()) {
+      const QRect desktop = screen->availableGeometry();
+      QRect frame = top_->frameGeometry();
+      if (!desktop.contains(frame)) {
+        frame.moveCenter(desktop.center());
+        top_->move(frame.topLeft());
+      }
+    }
+  }
+  shownBefore_ = true;
+  top_->show();
+  top_->raise();
+  top_->activateWindow();
+  applyFocus();
+}
+
+void QtView::restartTimer() {
+  delete timer_.data();
+  const auto period = window_.timerPeriod();
+  if (period.count() <= 0 || !top_) return;
+  auto* timer = new TimerObject(top_, [this] { window_.timerFired(); });
+  timer->setProperty(kTimerIdProperty, timer->startTimer(period));
+  timer_ = timer;
+}
+
+void QtView::changed(Change what, ControlId id) {
+  if (!top_) return;  // the application went first
+  switch (what) {
+    case Change::kControl:
+      if (const Control* control = window_.control(id)) apply(*control);
+      break;
+    case Change::kControls:
+      buildContent();
+      break;
+    case Change::kTitle:
+      top_->setWindowTitle(fromAnsi(window_.title()));
+      break;
+    case Change::kMenu:
+      buildMenu();
+      break;
+    case Change::kFont:
+      applyFont();
+      break;
+    case Change::kFocus:
+      if (top_->isVisible()) applyFocus();
+      break;
+    case Change::kVisible:
+      if (window_.visible()) {
+        showTop();
+      } else {
+        top_->hide();
+        if (modalLoop_) modalLoop_->quit();
+      }
+      break;
+    case Change::kTimer:
+      restartTimer();
+      break;
+    case Change::kFit:
+      if (QLayout* layout = content_ ? content_->layout() : nullptr) layout->activate();
+      top_->adjustSize();
+      break;
+  }
+}
+
+void QtView::runModal() {
+  if (!top_) return;
+  QEventLoop loop;
+  modalLoop_ = &loop;
+  top_->setWindowModality(Qt::ApplicationModal);
+  showTop();
+  // The test's modal user, if any, acts once the loop runs.
+  QTimer::singleShot(0, &loop, [this] { actAsModalUser(window_); });
+  if (!window_.dismissed()) loop.exec(QEventLoop::DialogExec);
+  modalLoop_ = nullptr;
+}
+
+Size QtView::textSize(ControlId id) const {
+  QWidget* widget = widgetFor(id);
+  if (!widget) return {};
+  if (auto* label = qobject_cast<QLabel*>(widget)) {
+    // The text on one line, whatever the label's wrapping.
+    const QFontMetrics metrics = label->fontMetrics();
+    const QMargins margins = label->contentsMargins();
+    return {metrics.horizontalAdvance(label->text()) + margins.left() + margins.right(),
+            metrics.height() + margins.top() + margins.bottom()};
+  }
+  const QSize hint = widget->sizeHint();
+  return {hint.width(), hint.height()};
+}
+
+Size QtView::size() const {
+  if (!top_) return {};
+  return {top_->width(), top_->height()};
+}
+
+}  // namespace merl::ui::qt

@@ -1,0 +1,33 @@
+#pragma once
+// Drives a window through the widgets of its Qt view, with Qt's test input events: keys typed
+// into entry fields, mouse clicks on buttons and menu items, close events, timer events. Calls
+// are made on the GUI thread.
+
+#include "platform/ui/testing/driver.h"
+
+class QWidget;
+
+namespace merl::ui::testing {
+
+class QtDriver : public Driver {
+ public:
+  void type(FrameWindow& window, ControlId id, const std::string& text) override;
+  void press(FrameWindow& window, ControlId id) override;
+  void enter(FrameWindow& window) override;
+  void hoverMenuItem(FrameWindow& window, unsigned long itemId) override;
+  void chooseMenuItem(FrameWindow& window, unsigned long itemId) override;
+  void closeMenus(FrameWindow& window) override;
+  void close(FrameWindow& window) override;
+  void tick(FrameWindow& window) override;
+  std::string shownText(FrameWindow& window, ControlId id) override;
+  bool shownEnabled(FrameWindow& window, ControlId id) override;
+  bool shownChecked(FrameWindow& window, ControlId id) override;
+  bool shownVisible(FrameWindow& window) override;
+
+  // The window's top-level widget; null when it has none.
+  static QWidget* topWidget(const FrameWindow& window);
+  // Waits (events running) until the window is on the screen; false after a few seconds.
+  static bool waitUntilExposed(const FrameWindow& window);
+};
+
+}  // namespace merl::ui::testing

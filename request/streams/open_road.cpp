@@ -1,0 +1,88 @@
+// The roads of the opens.
+
+#include "request/streams/open_road.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "common/active_server_table.h"
+#include "common/request_protocol.h"
+#include "platform/ktxcglob/shared_data.h"
+#include "registry/ktxccdlg.h"
+#include "request/services/daemon_path.h"
+#include "request/streams/file_information.h"
+#include "request/streams/internal_error.h"
+#include "request/streams/reply_readers.h"
+
+namespace merl::request {
+
+XCB* OpenRoad::xcb(const ADECB& adecb) const {
+  return daemon ? daemonPath().xcb(adecb.server) : SMS_XCB(adecb.channel);
+}
+
+std::uint16_t OpenRoad::send(ADECB& adecb, std::span<const std::uint8_t> request) const {
+  if (daemon) {
+    // Every daemon-path answer but a member read's is left in a user space on the host, which
+    // the teardown deletes once this request has gone out.
+    if (adecb.opcode != kOpMemberRead && adecb.opcode != kOpMemberReadRange)
+      adecb.userSpaceReply = true;
+    return daemonPath().sendRequest(&adecb, request.data(),
+                                    static_cast<std::uint16_t>(request.size()), "*YES      ");
+  }
+  int length = static_cast<int>(request.size());
+  int mode = 2;
+  return IpcWrite(adecb.channel, request.data(), &length, &mode) == 0 ? kAdeOk
+                                                                      : kAdeTransportFailed;
+}
+
+std::uint16_t OpenRoad::receive(ADECB& adecb, std::uint8_t* buffer, int capacity,
+                                int* received) const {
+  return daemon ? VDEReceiveReply(buffer, capacity, &adecb, received)
+                : AdeReceiveReply(adecb.channel, buffer, capacity, received);
+}
+
+std::uint16_t OpenRoad::decodeFileInfo(std::uint32_t selector, std::span<const std::uint8_t> source,
+                                       std::span<char> target, std::uint16_t* outLength, XCB* xcb,
+                                       bool wantPartName) const {
+  return daemon
+             ? VDEDecodeFileInfo(selector, source, target, outLength, xcb, nullptr, wantPartName)
+             : AdeDecodeFileInfo(selector, source, target, outLength, xcb, nullptr, wantPartName);
+}
+
+std::uint16_t newAdecb(const OpenRoad& road, ADECB** out, const char* step) {
+  ADECB* adecb = new (std::nothrow) ADECB;
+  if (adecb == nullptr) {
+    reportAllocationFailure(road, step);
+    return kAdeNoMemory;
+  }
+  if (road.daemon) std::memcpy(adecb->programName, road.programName, kProgramNameSize);
+  *out = adecb;
+  return kAdeOk;
+}
+
+void reportAllocationFailure(const OpenRoad& road, const char* step) {
+  reportAllocationFailure(std::string(road.name) + ": " + step);
+}
+
+void reportAllocationFailure(const std::string& report) { adeInternalError(report); }
+
+void reportCache(std::string line, unsigned code, const std::string& path) {
+  if (const auto at = line.find("%X"); at != std::string::npos) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%X", code);
+    line.replace(at, 2, hex);
+  }
+  if (const auto at = line.find("%s"); at != std::string::npos) line.replace(at, 2, path);
+  adeInternalError(line);
+}
+
+bool carriesPartNames(const char* server) {
+  KtxcglobLock lock;
+  const ActTabEntry* entry = SMSDLGactive(server);
+  if (entry == nullptr) return false;
+  const std::string type(entry->hostType, ::strnlen(entry->hostType, sizeof entry->hostType));
+  return type.find("600") != std::string::npos && entry->xcb.hostClass >= 3;
+}
+
+}  // namespace merl::request

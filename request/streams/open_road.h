@@ -1,0 +1,73 @@
+#pragma once
+// What the classic and the daemon-path opens of streams share: the road a request takes (the
+// server's IPC channel, or the daemon), the making of an ADECB and the texts of their reports.
+
+#include <cstdint>
+#include <new>
+#include <span>
+#include <string>
+
+#include "request/streams/adecb.h"
+#include "request/streams/request_framing.h"
+
+struct XCB;
+
+namespace merl::request {
+
+// The size of an open's request and reply buffer.
+inline constexpr std::size_t kOpenBufferSize = 12308;
+// The size of a member read's I/O buffer.
+inline constexpr std::size_t kMemberIoBufferSize = 4098;
+
+struct OpenRoad {
+  bool daemon;
+  const TwinPolicy& twin;
+  // How the road's reports begin: "AdeOpen"/"VDEOpen" and "ADEOPEN"/"VDEOPEN", or those of the
+  // member opens.
+  const char* name;
+  const char* upperName;
+  // The program name a daemon-path request carries (blank-padded); unused on the classic road.
+  const char* programName;
+
+  // The connection record whose CCSID the stream's texts are translated to and from.
+  XCB* xcb(const ADECB& adecb) const;
+  // Sends the request on the stream's road: 0, or 133 when the channel write fails, or the
+  // daemon transport's code.
+  std::uint16_t send(ADECB& adecb, std::span<const std::uint8_t> request) const;
+  // Reads the first answer record (room `capacity`).
+  std::uint16_t receive(ADECB& adecb, std::uint8_t* buffer, int capacity, int* received) const;
+  std::uint16_t decodeFileInfo(std::uint32_t selector, std::span<const std::uint8_t> source,
+                               std::span<char> target, std::uint16_t* outLength, XCB* xcb,
+                               bool wantPartName) const;
+};
+
+// A new, zeroed ADECB in *out for the road (a daemon-path one carries the road's program name):
+// 0, or 13 after the report "<name>: Allocate ADECB" (`step` names it otherwise).
+std::uint16_t newAdecb(const OpenRoad& road, ADECB** out, const char* step = "Allocate ADECB");
+
+// Sizes a buffer; false after the internal error report `report` when memory runs out.
+template <typename Buffer>
+bool allocate(Buffer& buffer, std::size_t size, const std::string& report);
+void reportAllocationFailure(const OpenRoad& road, const char* step);
+
+// Reports `text` with "%X" replaced by the code in hexadecimal and "%s" by the path.
+void reportCache(std::string text, unsigned code = 0, const std::string& path = {});
+
+// Whether the server's answers carry project-manager part names: its entry's host type holds
+// "600" and its host class is 3 or more.
+bool carriesPartNames(const char* server);
+
+void reportAllocationFailure(const std::string& report);
+
+template <typename Buffer>
+bool allocate(Buffer& buffer, std::size_t size, const std::string& report) {
+  try {
+    buffer.assign(size, {});
+    return true;
+  } catch (const std::bad_alloc&) {
+    reportAllocationFailure(report);
+    return false;
+  }
+}
+
+}  // namespace merl::request

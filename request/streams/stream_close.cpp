@@ -1,0 +1,213 @@
+// The teardown of a stream and the two closes.
+
+#include "request/streams/stream_close.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common/active_server_table.h"
+#include "common/request_protocol.h"
+#include "platform/base/byte_order.h"
+#include "platform/ktxcglob/shared_data.h"
+#include "registry/ktxccdlg.h"
+#include "request/ktxcreq.h"
+#include "request/services/daemon_path.h"
+#include "request/streams/adecb.h"
+#include "request/streams/member_stamp.h"
+#include "request/streams/reply_readers.h"
+#include "request/streams/session.h"
+#include "request/streams/stream_hooks.h"
+#include "runtime/host/api/host_command_exports.h"
+
+namespace merl::request {
+
+namespace {
+
+constexpr char kEditWordProgram[] = "VDEEDITWRD";
+constexpr std::size_t kFinalReplySize = 32;
+constexpr int kDrainSize = 4096;
+constexpr std::uint16_t kMessageBlockSize = 140;
+
+bool hasProgram(const ADECB& adecb, const char* name) {
+  return std::memcmp(adecb.programName, name, kProgramNameSize) == 0;
+}
+
+bool onDaemonPath(const ADECB& adecb) { return adecb.programName[0] != '\0'; }
+
+bool isMemberRead(const ADECB& adecb) {
+  return adecb.opcode == kOpMemberRead || adecb.opcode == kOpMemberReadRange;
+}
+
+// A daemon-path member read (and an edit-word request) is answered in a reply block; every other
+// daemon-path request in a user space on the host.
+bool answeredInReplyBlock(const ADECB& adecb) {
+  return onDaemonPath(adecb) && (hasProgram(adecb, kEditWordProgram) || isMemberRead(adecb));
+}
+
+// The host address of the server's entry when a user space of this stream is to be deleted
+// there; empty otherwise.
+std::string userSpaceToDelete(const ADECB& adecb) {
+  if (!adecb.userSpaceReply || answeredInReplyBlock(adecb)) return {};
+  KtxcglobLock lock;
+  const ActTabEntry* entry = SMSDLGactive(adecb.server);
+  if (entry == nullptr || entry->xcb.daemonConnected == 0 || entry->xcb.setupState != 0) return {};
+  return {entry->xcb.address, ::strnlen(entry->xcb.address, sizeof entry->xcb.address)};
+}
+
+// Deletes the reply's user space, whatever the host answers: the teardown reports nothing.
+void deleteUserSpace(const std::string& address, const ADECB& adecb) {
+  std::string command = "DLTUSRSPC *CURLIB/";
+  command.append(adecb.programName, kProgramNameSize);
+  std::uint8_t block[kMessageBlockSize] = {};
+  putU16LE(block, kMessageBlockSize);
+  WVCC_Run_Host_Cmd(address.c_str(), command.c_str(), reinterpret_cast<HostMessageArea*>(block));
+}
+
+// Gives the busy byte back, and the set-up state with it, only when this stream took it: a
+// stream whose open was refused never held the byte that another request holds now.
+void releaseSession(const ADECB& adecb) {
+  if (!adecb.sessionTaken) return;
+  KtxcglobLock lock;
+  ActTabEntry* entry = SMSDLGactive(adecb.server);
+  if (entry == nullptr || entry->xcb.daemonConnected == 0) return;
+  entry->xcb.setupState = 0;
+  releaseDaemonSession(&entry->xcb);
+}
+
+void closeFile(std::FILE*& file) {
+  if (file != nullptr) std::fclose(file);
+  file = nullptr;
+}
+
+// Ends the put of a classic put stream: the end record, then the host's final reply into `reply`.
+// The host job takes the records of a put until its end record; without it the job would take
+// the next client's request on the channel for more of the member.
+std::uint16_t endPut(ADECB& adecb, std::uint8_t (&reply)[kFinalReplySize], int* received) {
+  adecb.putEnded = true;
+  std::uint8_t endRecord[2] = {0xFF, 0xFF};
+  int length = sizeof endRecord;
+  int flag = 2;
+  if (IpcWrite(adecb.channel, endRecord, &length, &flag) != 0) return kAdeTransportFailed;
+  return AdeReceiveReply(adecb.channel, reply, sizeof reply, received);
+}
+
+}  // namespace
+
+std::uint16_t endPutStream(ADECB* adecb, void* stamp) {
+  if (adecb == nullptr) return kAdeOk;
+  if (adecb->opcode != kOpMemberWrite) return kAdeWrongStream;
+  std::uint16_t rc = kAdeOk;
+  if (adecb->server[0] == '\0') {
+    rc = streamHooks().localClose(adecb);
+  } else {
+    std::uint8_t reply[kFinalReplySize];
+    int received = 0;
+    rc = endPut(*adecb, reply, &received);
+    std::size_t consumed = 0;
+    if (rc == kAdeOk && stamp != nullptr && received > static_cast<int>(kReplyHeaderSize) + 4)
+      rc = copyMemberStamp(
+          {reply + kReplyHeaderSize + 4, static_cast<std::size_t>(received) - kReplyHeaderSize - 4},
+          static_cast<std::uint8_t*>(stamp), &consumed);
+  }
+  AdeFreeADECB(adecb);
+  return rc;
+}
+
+}  // namespace merl::request
+
+using namespace merl::request;
+
+extern "C" void AdeFreeADECB(ADECB* adecb) {
+  if (adecb == nullptr) return;
+  StreamHooks& hooks = streamHooks();
+  if (const std::string address = userSpaceToDelete(*adecb); !address.empty())
+    deleteUserSpace(address, *adecb);
+  releaseSession(*adecb);
+  if (answeredInReplyBlock(*adecb)) {
+    if (adecb->spaceBlock != nullptr) VDEFreeNamedSharedMem(adecb->spaceBlock);
+    std::free(adecb->savedRequest);
+    adecb->spaceBlock = adecb->savedRequest = nullptr;
+    adecb->replyThreadId = 0;
+  }
+  std::free(adecb->spaceBlock);
+  std::free(adecb->savedRequest);
+  std::free(adecb->typeFilter);
+  if (adecb->channel != nullptr) {
+    // A put stream freed without its close would leave the host job waiting for more of the
+    // member: its put is ended, so that the channel is clean for the next client.
+    if (adecb->opcode == kOpMemberWrite && !adecb->putEnded) {
+      std::uint8_t reply[kFinalReplySize];
+      int received = 0;
+      endPut(*adecb, reply, &received);
+    }
+    IpcClose(adecb->channel);
+  }
+  if (adecb->localFp != nullptr) {
+    closeFile(adecb->localFp);
+  } else if (adecb->editDoc) {
+    // Held apart from the reply thread id, so a daemon-path editor-document stream unlocks too.
+    if ((adecb->openFlags & kOpenEditorFirst) && (adecb->openFlags & kOpenEditorDocument))
+      hooks.editUnlockEdit(adecb->editDoc->data());
+    adecb->editDoc.reset();
+  }
+  closeFile(adecb->shadowFp);
+  if (adecb->cacheWriter != nullptr) {
+    if (adecb->cacheWrite == 1)
+      hooks.closePut(adecb->cacheWriter, nullptr);
+    else
+      AdeFreeADECB(adecb->cacheWriter);
+  }
+  if (adecb->cacheWrite == 1) {
+    // Only a fill that read the whole answer may serve later opens; any other shadow file
+    // would hand out part of a member or list as the whole.
+    if (adecb->fillComplete)
+      hooks.updateCacheControl();
+    else if (!adecb->shadowPath.empty())
+      std::remove(adecb->shadowPath.c_str());
+  }
+  delete adecb;
+}
+
+extern "C" std::uint16_t AdeClose(ADECB* adecb) {
+  if (adecb == nullptr) return kAdeOk;
+  if (adecb->opcode == kOpMemberWrite) return streamHooks().closePut(adecb, nullptr);
+  std::uint16_t result = kAdeOk;
+  bool finalReply = false;
+  if (adecb->server[0] == '\0') {
+    result = streamHooks().localClose(adecb);
+  } else if (adecb->opcode == kOpLanguageStream || adecb->opcode == kOpLanguageWrite) {
+    std::uint8_t reply[kFinalReplySize];
+    result = AdeReceiveReply(adecb->channel, reply, sizeof reply);
+    finalReply = true;
+  }
+  if (adecb->channel != nullptr) {
+    // What the host still sends of its answer, so that the channel is clean for the next client.
+    char drain[kDrainSize];
+    for (;;) {
+      int length = sizeof drain;
+      int reply = 0;
+      const int rc = IpcRead(adecb->channel, drain, &length, &reply);
+      if (!finalReply) result = static_cast<std::uint16_t>(rc);
+      if (rc != 0 || length == 0) break;
+    }
+  }
+  AdeFreeADECB(adecb);
+  return result;
+}
+
+extern "C" std::uint16_t VDEClose(ADECB* adecb) {
+  if (adecb == nullptr) return kAdeOk;
+  DaemonPath& path = daemonPath();
+  if (path.isVDEServer(adecb->server) == 0) return AdeClose(adecb);
+  std::uint16_t result = kAdeOk;
+  if (adecb->server[0] == '\0') {
+    result = streamHooks().localClose(adecb);
+  } else if (adecb->opcode == kOpLanguageStream || adecb->opcode == kOpLanguageWrite) {
+    std::uint8_t reply[kFinalReplySize];
+    result = VDEReceiveReply(reply, sizeof reply, adecb);
+  }
+  VDEFreeXCB(adecb->server);
+  AdeFreeADECB(adecb);
+  return result;
+}

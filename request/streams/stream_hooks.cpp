@@ -1,0 +1,63 @@
+// The default hooks of streams.
+
+#include "request/streams/stream_hooks.h"
+
+#include "common/request_protocol.h"
+#include "request/streams/stream_close.h"
+
+namespace merl::request {
+
+namespace {
+
+bool noShadowFile(std::uint8_t, std::span<const std::uint8_t>, std::string*, std::uint16_t* code) {
+  *code = kCacheNotAvailable;
+  return false;
+}
+std::uint16_t noShadowRead(std::FILE*, void*, std::uint16_t* length) {
+  *length = 0;
+  return kCacheBadRecord;
+}
+std::uint16_t noShadowWrite(std::FILE*, const void*, std::uint16_t) { return kCacheBadRecord; }
+void noControlFile() {}
+
+std::uint16_t noLocalRead(const char*, const char*, std::uint32_t, char*, std::uint16_t, void*,
+                          ADECB*) {
+  return kAdeNotAvailable;
+}
+std::uint16_t noLocalWrite(const char*, const char*, std::uint32_t, const void*, ADECB*) {
+  return kAdeNotAvailable;
+}
+std::uint16_t noLocalEditor(ADECB*, const char*, std::uint32_t) { return kAdeNotAvailable; }
+// A local stream that no local open made holds nothing to close.
+std::uint16_t noLocalClose(ADECB*) { return kAdeOk; }
+
+constexpr int kDocumentNotOpen = 1;
+int noEditor(std::uint8_t*, const char*, const char*) { return kDocumentNotOpen; }
+void noEditorLock(std::uint8_t*) {}
+
+std::uint16_t openQueue(const char*, std::uint32_t, void** slot) {
+  *slot = nullptr;
+  return kAdeOk;
+}
+void noSlot(void*) {}
+
+std::uint16_t noCommandStream(ADECB*, const char*) { return kAdeNotAvailable; }
+std::string noAliases() { return {}; }
+void noLog(const char*, const char*, std::uint16_t) {}
+
+constexpr StreamHooks kDefaults{
+    noShadowFile,  noShadowRead,    noShadowWrite,   noControlFile, noLocalRead,  noLocalWrite,
+    noLocalEditor, noLocalClose,    noEditor,        noEditorLock,  noEditorLock, openQueue,
+    noSlot,        noCommandStream, noCommandStream, noAliases,     noLog,        endPutStream,
+};
+
+}  // namespace
+
+StreamHooks& streamHooks() {
+  static StreamHooks current = kDefaults;
+  return current;
+}
+
+const StreamHooks& defaultStreamHooks() { return kDefaults; }
+
+}  // namespace merl::request

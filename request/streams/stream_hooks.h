@@ -1,0 +1,92 @@
+#pragma once
+// The calls by which the opens and the teardown of streams reach services that live elsewhere:
+// the shadow-file cache, the workstation-local server, the programmer's editor, the block queue,
+// command streams, the list of active aliases, the command log and the end of a put stream.
+//
+// One set of hooks is current for the whole process. The defaults keep every other road going:
+// the cache finds nothing (704), the local server is not available (7), no member is open in
+// the editor, the block queue lets every caller through, a command stream is not available (7),
+// no alias is active, nothing is logged. Tests replace single hooks (StreamHooksOverride) before
+// they open streams; hooks are not changed while streams are in use.
+
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+
+struct ADECB;
+
+namespace merl::request {
+
+inline constexpr std::uint16_t kCacheNotAvailable = 704;
+inline constexpr std::uint16_t kCacheNewShadowFile = 709;  // no failure: a new, empty shadow file
+inline constexpr std::uint16_t kCacheBadRecord = 4102;
+inline constexpr std::uint16_t kCacheBadData = 4103;
+
+struct StreamHooks {
+  // Shadow-file cache. Looks the key of the given kind up: true when a shadow file serves it,
+  // with *path its path and *code 0; false with *code why (709: a new, empty shadow file at *path
+  // that the stream may fill; anything else: no cache).
+  bool (*locateShadowFile)(std::uint8_t kind, std::span<const std::uint8_t> key, std::string* path,
+                           std::uint16_t* code);
+  // Reads the next record of a shadow file into buffer (room *length; on return its length): 0,
+  // 260 at the end, 4102 a bad record, 4103 bad data.
+  std::uint16_t (*readShadowRecord)(std::FILE* file, void* buffer, std::uint16_t* length);
+  // Appends a record; 0, 4102, 4103 or 133.
+  std::uint16_t (*writeShadowRecord)(std::FILE* file, const void* record, std::uint16_t length);
+  // Rewrites the cache's control file.
+  void (*updateCacheControl)();
+
+  // Workstation-local server: opens a workstation file for reading (with its information and
+  // stamp) or writing into the stream, starts the workstation editor, closes a local stream.
+  std::uint16_t (*localOpenRead)(const char* file, const char* secondName, std::uint32_t flags,
+                                 char* info, std::uint16_t infoLength, void* stamp, ADECB* adecb);
+  std::uint16_t (*localOpenWrite)(const char* file, const char* secondName, std::uint32_t flags,
+                                  const void* stamp, ADECB* adecb);
+  std::uint16_t (*localStartEditor)(ADECB* adecb, const char* command, std::uint32_t flags);
+  std::uint16_t (*localClose)(ADECB* adecb);
+
+  // The editor: runs a command on a 24-byte document block (0 or 3: the document is open;
+  // negative: failure); locks and unlocks the document.
+  int (*editInvokeCommand)(std::uint8_t* block, const char* verb, const char* command);
+  void (*editLockEdit)(std::uint8_t* block);
+  void (*editUnlockEdit)(std::uint8_t* block);
+
+  // The calling process's block queue for the server: takes a slot (0, or why not) and gives it
+  // back.
+  std::uint16_t (*blockWait)(const char* server, std::uint32_t flags, void** slot);
+  void (*blockClear)(void* slot);
+
+  // Command streams on the classic and the daemon path.
+  std::uint16_t (*openCommandStream)(ADECB* adecb, const char* command);
+  std::uint16_t (*vdeOpenCommandStream)(ADECB* adecb, const char* command);
+  // The active aliases, blank-separated; empty when there is none.
+  std::string (*activeAliases)();
+  // Logs a command that could not be started, and the text of its code, for the server.
+  void (*logCommandFailure)(const char* server, const char* command, std::uint16_t code);
+
+  // Ends a put stream: completes it, reads the host's final reply, hands back the stamp (16
+  // bytes, may be null) and frees the stream; its code.
+  std::uint16_t (*closePut)(ADECB* adecb, void* stamp);
+};
+
+// The current hooks.
+StreamHooks& streamHooks();
+
+// The hooks every process starts with.
+const StreamHooks& defaultStreamHooks();
+
+// Replaces hooks for the life of the object (tests).
+class StreamHooksOverride {
+ public:
+  StreamHooksOverride() : saved_(streamHooks()) {}
+  ~StreamHooksOverride() { streamHooks() = saved_; }
+  StreamHooksOverride(const StreamHooksOverride&) = delete;
+  StreamHooksOverride& operator=(const StreamHooksOverride&) = delete;
+  StreamHooks* operator->() { return &streamHooks(); }
+
+ private:
+  StreamHooks saved_;
+};
+
+}  // namespace merl::request

@@ -1,0 +1,499 @@
+// Streams opened and closed on both roads: over a host server job of the simulated host behind
+// its real IPC channel (classic), and through a daemon path answered by the same host's job, whose
+// user spaces the teardown deletes with a real host command.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/active_server_table.h"
+#include "common/request_protocol.h"
+#include "hostsim/data_files.h"
+#include "hostsim/host_sim.h"
+#include "platform/ktxcglob/shared_data.h"
+#include "platform/net/hosts_file.h"
+#include "platform/testing/test_directory.h"
+#include "registry/ktxccdlg.h"
+#include "request/ktxcreq.h"
+#include "request/streams/adecb.h"
+#include "request/streams/file_information.h"
+#include "request/streams/session.h"
+#include "request/streams/stream_hooks.h"
+#include "request/testing/host_job_channel.h"
+#include "request/testing/host_job_daemon_path.h"
+#include "runtime/host/api/host_server_exports.h"
+#include "runtime/host/api/network_exports.h"
+
+namespace merl::request {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr char kClassic[] = "MERLHOST";
+constexpr char kServed[] = "VSERV";
+constexpr char kHello[] = "MYLIB/QTXTSRC(HELLO)";
+constexpr std::int64_t kSeeded = 1700000000;  // 2023-11-14 22:13:20 UTC
+
+Bytes hex(const std::string& text) {
+  Bytes out;
+  for (std::size_t i = 0; i + 1 < text.size();) {
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
+    out.push_back(static_cast<std::uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
+    i += 2;
+  }
+  return out;
+}
+
+// The stamp of the seeded members: "20231114221320" in EBCDIC, with its length.
+const Bytes kSeededStamp = hex("000E F2F0F2F3F1F1F1F4F2F2F1F3F2F0");
+
+Bytes stampBytes(const MemberStamp& stamp) {
+  return Bytes(stamp.bytes, stamp.bytes + 2 + ((stamp.bytes[0] << 8) | stamp.bytes[1]));
+}
+
+// A NUL-terminated name in a room of 11 bytes, as the list keys hold them.
+void room(std::uint8_t* at, const char* text) { std::memcpy(at, text, std::strlen(text)); }
+
+class StreamTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    {
+      KtxcglobLock lock;
+      ASSERT_TRUE(lock.held());
+      std::memset(static_cast<void*>(ktxcglobData()), 0, sizeof(KtxcglobData));
+    }
+    dir_ = merl::testing::freshTestDirectory("streams-");
+    for (const char* d : {"MYLIB/QTXTSRC", "MYLIB/QCLSRC"})
+      fs::create_directories(dir_ / "libraries" / d);
+    seed("MYLIB/QTXTSRC/source.conf", "text Text members\nmember HELLO Greeting\n");
+    seed("MYLIB/QTXTSRC/HELLO.TXT", "000100231001Hello\n000200231002  x  \n");
+    for (const char* m : {"A.CLP", "AB.CLP", "B.CLP"}) seed(std::string("MYLIB/QCLSRC/") + m, "");
+
+    hostsim::HostSimOptions options;
+    options.dataDir = dir_;
+    options.users = {{"ALICE", "SECRET"}};
+    host_ = hostsim::HostSim::startOnFreeOffset(options);
+    ASSERT_TRUE(host_);
+    hostsim::UserProfile alice;
+    alice.name = "ALICE";
+    alice.password = "SECRET";
+    alice.libraryList = {"MYLIB", "QGPL"};
+    host_->model().setUser(alice);
+    classic_ = std::make_unique<testing::HostJobChannel>(host_->model());
+
+    // The daemon-served server, at a location the run-time library reaches the host by.
+    static int locations = 0;
+    const std::string location = "VSYS" + std::to_string(++locations);
+    WVCC_Set_Network_Type(location.c_str(), "*TCP");
+    net::writeHostsEntry(location, host_->address(), host_->portOffset());
+    ASSERT_EQ(WVCC_Set_UserID_and_Password(location.c_str(), "ALICE", "SECRET"), 0);
+    XCB served{};
+    std::memcpy(served.alias, kServed, std::strlen(kServed));
+    std::memcpy(served.address, location.c_str(), location.size());
+    served.daemonConnected = 1;
+    served.hostCcsid = 37;
+    served.pcCodePage = 1252;
+    served.hostClass = 6;
+    ASSERT_EQ(SMSDLGregister(kServed, "600", &served), 0);
+    job_ = std::make_unique<hostsim::HostJobRequests>(
+        host_->model(), hostsim::startJob(host_->model(), alice, "MERLSRV"));
+    daemon_ = std::make_unique<testing::HostJobDaemonPath>(*job_, std::set<std::string>{kServed},
+                                                           &host_->userSpaces());
+  }
+  void TearDown() override {
+    daemon_.reset();
+    classic_->stop();
+  }
+
+  void seed(const std::string& rel, const std::string& text) {
+    hostsim::writeAtomically(dir_ / "libraries" / rel, text, kSeeded);
+  }
+  static XCB& servedXcb() { return SMSDLGactive(kServed)->xcb; }
+  bool userSpace(const char* name) const {
+    return host_->userSpaces().get("QGPL", name).has_value();
+  }
+  // Whether the classic server's channel is free for the next client, which it then answers.
+  static void expectChannelFree() {
+    IpcChannel* channel = nullptr;
+    ASSERT_EQ(AdeAcquireSession(kClassic, kFlagNoWait, &channel), kAdeOk);
+    IpcClose(channel);
+  }
+
+  fs::path dir_;
+  std::unique_ptr<hostsim::HostSim> host_;
+  std::unique_ptr<testing::HostJobChannel> classic_;
+  std::unique_ptr<hostsim::HostJobRequests> job_;
+  std::unique_ptr<testing::HostJobDaemonPath> daemon_;
+};
+
+// The data records of the opcodes, and the request each sends.
+struct Opened {
+  AdeOpenMember member{kHello, {}};
+  AdeOpenMemberRange range{kHello, 7, 8, {}};
+  std::array<std::uint8_t, 45> fieldKey{};
+  std::array<std::uint8_t, 454> fieldResult{};
+  AdeOpenFieldList fieldList{fieldKey.data(), fieldResult.data()};
+  std::array<std::uint8_t, 36> dbKey{};
+  std::array<std::uint8_t, 36> dbResult{};
+  AdeOpenDatabaseFileList dbList{dbKey.data(), dbResult.data()};
+  std::array<std::uint8_t, 4> field{0x00, 0x02, 0x01, 0x02};
+  AdeOpenListWithField withField{"MYLIB/QCLSRC(B)", 1, 2, field.data()};
+  AdeOpenLanguageStream language{
+      kHello, 1, 2, 3, {'O', 'B', 'J', ' ', ' ', ' ', ' ', ' ', ' ', ' '}};
+
+  Opened() {
+    room(fieldKey.data(), "QTXTSRC");
+    room(fieldKey.data() + 11, "MYLIB");
+    room(fieldKey.data() + 22, "QTXTSRC");
+    room(fieldKey.data() + 33, "SRCS*");
+    room(dbKey.data(), "Z*");
+    room(dbKey.data() + 11, "MYLIB");
+  }
+};
+
+struct OpcodeCase {
+  std::uint8_t opcode;
+  std::uint32_t flags;
+  void* (*data)(Opened&);
+  std::uint16_t opened;
+  const char* request;
+};
+
+const OpcodeCase kOpcodes[] = {
+    {1, 0xC060, [](Opened& o) -> void* { return &o.member; }, 0,
+     "0001 0001 0000C000 60 0014 D4E8D3C9C2 61 D8E3E7E3E2D9C3 4D C8C5D3D3D6 5D"},
+    {12, 0, [](Opened& o) -> void* { return &o.range; }, 0,
+     "0001 0002 00000000 00000007 00000008 00 0014 D4E8D3C9C2 61 D8E3E7E3E2D9C3 4D C8C5D3D3D6 5D"},
+    {2, 0x08000001, [](Opened&) -> void* { return const_cast<char*>("MYLIB/QCLSRC(A*)"); }, 0,
+     "0001 0005 08000000 0010 D4E8D3C9C2 61 D8C3D3E2D9C3 4D C15C 5D"},
+    {2, 0, [](Opened&) -> void* { return const_cast<char*>("MYLIB/QCLSRC(Z*)"); }, kAdeListOpened,
+     "0001 0005 00000000 0010 D4E8D3C9C2 61 D8C3D3E2D9C3 4D E95C 5D"},
+    {17, 0x08000000, [](Opened& o) -> void* { return &o.withField; }, 0,
+     "0001 0008 08000000 000F D4E8D3C9C2 61 D8C3D3E2D9C3 4D C2 5D 00000001 00000002 0002 0102"},
+    {3, 0, [](Opened& o) -> void* { return &o.fieldList; }, 0,
+     "0080 0001 D8E3E7E3E2D9C3 00000000 D4E8D3C9C2 000000000000 D8E3E7E3E2D9C3 00000000"
+     " E2D9C3E25C 000000000000 00"},
+    {4, 0, [](Opened& o) -> void* { return &o.dbList; }, kAdeDatabaseListOpened,
+     "0080 0003 E95C 000000000000000000 D4E8D3C9C2 000000000000 0000000000000000000000 000000"},
+    {13, 0, [](Opened&) -> void* { return const_cast<char*>("MYLIB/QTXTSRC(NEW)"); }, 0,
+     "0001 0003 00000000 00 0012 D4E8D3C9C2 61 D8E3E7E3E2D9C3 4D D5C5E6 5D"},
+    {18, 0, [](Opened& o) -> void* { return &o.language; }, 0,
+     "0080 0006 0014 D4E8D3C9C2 61 D8E3E7E3E2D9C3 4D C8C5D3D3D6 5D 00000001 0002 0003"
+     " D6C2D1 40404040404040"},
+};
+
+TEST_F(StreamTest, EveryOpcodeSendsItsRequestAndClosesWithNothingHeld) {
+  for (const OpcodeCase& c : kOpcodes) {
+    SCOPED_TRACE(static_cast<int>(c.opcode));
+    Opened o;
+    ADECB* stream = nullptr;
+    const std::size_t sent = daemon_->requests().size();
+    EXPECT_EQ(VDEOpen(kServed, c.opcode, c.flags, c.data(o), &stream), c.opened);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(daemon_->requests().size(), sent + 1);
+    EXPECT_EQ(daemon_->requests().back(), hex(c.request));
+    EXPECT_EQ(servedXcb().busy, 1);
+    EXPECT_EQ(VDEClose(stream), 0);
+    EXPECT_EQ(servedXcb().busy, 0);
+
+    // The same open on the classic road, answered by the job behind the channel.
+    Opened classic;
+    EXPECT_EQ(AdeOpen(kClassic, c.opcode, c.flags, c.data(classic), &stream), c.opened);
+    EXPECT_EQ(AdeClose(stream), 0);
+    expectChannelFree();
+  }
+}
+
+TEST_F(StreamTest, OpensDeliverWhatTheHostAnswers) {
+  Opened o;
+  ADECB* stream = nullptr;
+  ASSERT_EQ(AdeOpen(kClassic, 1, 0x4000, &o.member, &stream), 0);
+  EXPECT_EQ(stampBytes(o.member.stamp), kSeededStamp);
+  EXPECT_EQ(stream->ioBuffer.size(), 4098u);
+  EXPECT_EQ(AdeClose(stream), 0);
+
+  ASSERT_EQ(AdeOpen(kClassic, 12, 0x8000, &o.range, &stream), 0);
+  EXPECT_EQ(stampBytes(o.range.stamp), kSeededStamp);
+  EXPECT_EQ(AdeClose(stream), 0);
+
+  ASSERT_EQ(VDEOpen(kServed, 3, 0, &o.fieldList, &stream), 0);
+  const auto& r = o.fieldResult;
+  EXPECT_EQ(Bytes(r.begin(), r.begin() + 7), hex("0100 5C00 0000 00"));
+  EXPECT_EQ(std::string(r.begin() + 7, r.begin() + 65), "Text members" + std::string(46, ' '));
+  EXPECT_STREQ(reinterpret_cast<const char*>(r.data() + 65), "QTXTSRC");
+  EXPECT_STREQ(reinterpret_cast<const char*>(r.data() + 86), "MYLIB");
+  EXPECT_STREQ(reinterpret_cast<const char*>(r.data() + 128), "Text members");
+  EXPECT_EQ(Bytes(r.begin() + 438, r.begin() + 440), hex("2500"));
+  EXPECT_EQ(VDEClose(stream), 0);
+
+  ASSERT_EQ(AdeOpen(kClassic, 4, 0, &o.dbList, &stream), kAdeDatabaseListOpened);
+  EXPECT_EQ(std::string(o.dbResult.begin() + 12, o.dbResult.begin() + 35),
+            "MYLIB" + std::string(18, ' '));
+  EXPECT_EQ(AdeClose(stream), 0);
+
+  ASSERT_EQ(AdeOpen(kClassic, 17, 0x08000000, &o.withField, &stream), 0);
+  EXPECT_EQ(Bytes(o.field.begin(), o.field.end()), hex("0002 0102"));
+  EXPECT_EQ(stream->partNames, 1u);  // host type 600, host class 6
+  EXPECT_EQ(AdeClose(stream), 0);
+
+  ASSERT_EQ(AdeOpen(kClassic, 2, 0, const_cast<char*>("MYLIB/QTXTSRC FLDNAME(SRCD*)"), &stream), 0);
+  EXPECT_EQ(stream->withFieldNames, 1u);
+  EXPECT_EQ(AdeClose(stream), 0);
+  expectChannelFree();
+}
+
+TEST_F(StreamTest, ThePutStreamEndsWithItsEndRecordAndTheChannelServesTheNextClient) {
+  ADECB* stream = nullptr;
+  ASSERT_EQ(AdeOpen(kClassic, 13, 0, const_cast<char*>("MYLIB/QTXTSRC(NEW)"), &stream), 0);
+  EXPECT_EQ(AdeClose(stream), 0);
+  // Were the end record missing, the job would take this request for more of the member.
+  Opened o;
+  o.member.name = "MYLIB/QTXTSRC(NEW)";
+  ASSERT_EQ(AdeOpen(kClassic, 1, 0x4000, &o.member, &stream), 0);
+  EXPECT_EQ(AdeClose(stream), 0);
+
+  // A put stream freed without its close is ended all the same.
+  ASSERT_EQ(AdeOpen(kClassic, 13, 0, const_cast<char*>("MYLIB/QTXTSRC(NEW2)"), &stream), 0);
+  AdeFreeADECB(stream);
+  ASSERT_EQ(AdeOpen(kClassic, 1, 0x4000, &o.member, &stream), 0);
+  EXPECT_EQ(AdeClose(stream), 0);
+
+  // A language-service stream's close reads its final reply.
+  ASSERT_EQ(AdeOpen(kClassic, 18, 0, &o.language, &stream), 0);
+  EXPECT_EQ(AdeClose(stream), 0);
+  expectChannelFree();
+}
+
+TEST_F(StreamTest, TheWorkstationLocalServerAndUnknownOpcodes) {
+  ADECB* stream = nullptr;
+  for (const char* local : {"LOCAL", "local", ""}) {
+    EXPECT_EQ(AdeOpen(local, 2, 0, const_cast<char*>("X"), &stream), kAdeNotAvailable);
+    EXPECT_EQ(AdeClose(stream), 0);
+  }
+  ASSERT_EQ(AdeOpen("LOCAL", 2, 0, const_cast<char*>("X"), &stream), kAdeNotAvailable);
+  EXPECT_STREQ(stream->server, "LOCAL");
+  EXPECT_EQ(AdeClose(stream), 0);
+  EXPECT_EQ(AdeOpen(kClassic, 99, 0, nullptr, &stream), kAdeUnknownOpcode);
+  EXPECT_EQ(AdeClose(stream), 0);
+  EXPECT_EQ(AdeOpen("NOSUCH", 2, 0, const_cast<char*>("X"), &stream), kAdeNotConfigured);
+  EXPECT_EQ(AdeClose(stream), 0);
+  EXPECT_EQ(AdeClose(nullptr), 0);
+  EXPECT_EQ(VDEClose(nullptr), 0);
+  AdeFreeADECB(nullptr);
+  expectChannelFree();
+}
+
+TEST_F(StreamTest, MemberOpensHandOutInformationAndStamp) {
+  const std::uint32_t flags = kInfoName | kInfoType | kInfoRecordLength | 0x4000;
+  for (bool daemon : {false, true}) {
+    SCOPED_TRACE(daemon);
+    char info[64] = {};
+    MemberStamp stamp{};
+    ADECB* stream = nullptr;
+    const auto open = daemon ? VDEOpenGet : AdeOpenGet;
+    ASSERT_EQ(open(daemon ? kServed : kClassic, kHello, nullptr, flags, info, sizeof info, &stamp,
+                   &stream),
+              0);
+    EXPECT_STREQ(info, "HELLO     92 TXT ");
+    EXPECT_EQ(stampBytes(stamp), kSeededStamp);
+    EXPECT_EQ(stream->opcode, 1);
+    EXPECT_EQ(stream->spaceBlock != nullptr, daemon);
+    EXPECT_EQ(daemon ? VDEClose(stream) : AdeClose(stream), 0);
+  }
+  // The daemon-path member read gave its reply block back and left no user space behind.
+  EXPECT_EQ(VDEGetNamedSharedMem(daemon_->lastReplyBlock().c_str()), nullptr);
+  EXPECT_FALSE(userSpace("VDEOPENGET"));
+  EXPECT_EQ(servedXcb().busy, 0);
+  expectChannelFree();
+
+  // A missing member: the host's code; the stream is closed all the same.
+  char info[64];
+  ADECB* stream = nullptr;
+  EXPECT_EQ(AdeOpenGet(kClassic, "MYLIB/QTXTSRC(NONE)", nullptr, flags, info, sizeof info, nullptr,
+                       &stream),
+            295);
+  EXPECT_EQ(AdeClose(stream), 0);
+  expectChannelFree();
+}
+
+TEST_F(StreamTest, ClosingADaemonListDeletesItsUserSpaceOnTheHost) {
+  ADECB* stream = nullptr;
+  ASSERT_EQ(VDEOpen(kServed, 2, 0, const_cast<char*>("MYLIB/QCLSRC(A*)"), &stream), 0);
+  EXPECT_TRUE(userSpace("VDEOPEN"));
+  EXPECT_EQ(VDEClose(stream), 0);
+  EXPECT_FALSE(userSpace("VDEOPEN"));  // "DLTUSRSPC *CURLIB/VDEOPEN   " ran on the host
+  EXPECT_EQ(servedXcb().busy, 0);
+
+  // A server whose set-up failed keeps its space; its set-up state is reset.
+  ASSERT_EQ(VDEOpen(kServed, 2, 0, const_cast<char*>("MYLIB/QCLSRC(A*)"), &stream), 0);
+  servedXcb().setupState = 5;
+  EXPECT_EQ(VDEClose(stream), 0);
+  EXPECT_TRUE(userSpace("VDEOPEN"));
+  EXPECT_EQ(servedXcb().setupState, 0u);
+  EXPECT_EQ(servedXcb().busy, 0);
+}
+
+TEST_F(StreamTest, AnOpenRefusedBusyLeavesTheHoldersByte) {
+  ASSERT_EQ(AdeAcquireSession(kServed, kFlagNoWait, nullptr), 0);
+  host_->userSpaces().put("QGPL", "VDEOPEN", {1});
+  ADECB* stream = nullptr;
+  EXPECT_EQ(VDEOpen(kServed, 2, kOpenNoWait, const_cast<char*>("MYLIB/QCLSRC(A*)"), &stream),
+            kAdeBusy);
+  EXPECT_EQ(VDEClose(stream), 0);
+  EXPECT_EQ(servedXcb().busy, 1);
+  EXPECT_EQ(servedXcb().busyHolder, static_cast<std::uint32_t>(::getpid()));
+  EXPECT_TRUE(userSpace("VDEOPEN"));  // the holder's answer, not this stream's
+  releaseDaemonSession(&servedXcb());
+}
+
+// ---- The branches that reach other services, with fakes of them ----
+
+int controlUpdates = 0;
+int unlocks = 0;
+std::string editorCommand;
+std::string shadowFile;
+std::uint16_t shadowCode = 0;
+
+bool fakeLocate(std::uint8_t, std::span<const std::uint8_t>, std::string* path,
+                std::uint16_t* code) {
+  *path = shadowFile;
+  *code = shadowCode;
+  return true;
+}
+
+TEST_F(StreamTest, ACacheHitSendsNothingAndTakesNoSession) {
+  StreamHooksOverride hooks;
+  hooks->locateShadowFile = fakeLocate;
+  shadowFile = (dir_ / "list.lsf").string();
+  std::ofstream(shadowFile) << "cached";
+  shadowCode = 0;
+  ADECB* stream = nullptr;
+  ASSERT_EQ(VDEOpen(kServed, 2, kOpenUseCache, const_cast<char*>("MYLIB/QCLSRC(A*)"), &stream), 0);
+  EXPECT_TRUE(daemon_->requests().empty());
+  EXPECT_EQ(servedXcb().busy, 0);
+  EXPECT_NE(stream->shadowFp, nullptr);
+  EXPECT_EQ(VDEClose(stream), 0);
+  EXPECT_TRUE(fs::exists(shadowFile));
+}
+
+TEST_F(StreamTest, AShortCachedFieldListRecordFailsTheOpen) {
+  StreamHooksOverride hooks;
+  hooks->locateShadowFile = fakeLocate;
+  hooks->readShadowRecord = [](std::FILE*, void*, std::uint16_t* length) -> std::uint16_t {
+    *length = 453;
+    return 0;
+  };
+  shadowFile = (dir_ / "fields.lsf").string();
+  std::ofstream(shadowFile) << "x";
+  shadowCode = 0;
+  Opened o;
+  ADECB* stream = nullptr;
+  EXPECT_EQ(AdeOpen(kClassic, 3, kOpenUseCache, &o.fieldList, &stream), kAdeShadowFileFailed);
+  EXPECT_EQ(AdeClose(stream), 0);
+  expectChannelFree();
+}
+
+TEST_F(StreamTest, AnEmptyMemberShadowFileIsRefused) {
+  StreamHooksOverride hooks;
+  hooks->locateShadowFile = fakeLocate;
+  shadowFile = (dir_ / "member.lsf").string();
+  std::ofstream{shadowFile};
+  shadowCode = 0;
+  ADECB* stream = nullptr;
+  char info[16];
+  EXPECT_EQ(
+      AdeOpenGet(kClassic, kHello, nullptr, kOpenUseCache, info, sizeof info, nullptr, &stream),
+      kAdeCacheEmpty);
+  EXPECT_EQ(AdeClose(stream), 0);
+}
+
+TEST_F(StreamTest, AMemberOpenInTheEditorIsHandedOutAsItsDocument) {
+  StreamHooksOverride hooks;
+  hooks->editInvokeCommand = [](std::uint8_t*, const char* verb, const char* command) {
+    editorCommand = std::string(verb) + " " + command;
+    return 3;
+  };
+  hooks->editUnlockEdit = [](std::uint8_t*) { ++unlocks; };
+  unlocks = 0;
+  char info[8];
+  std::memset(info, 'x', sizeof info);
+  ADECB* stream = nullptr;
+  ASSERT_EQ(
+      AdeOpenGet(kClassic, kHello, nullptr, kOpenEditorFirst, info, sizeof info, nullptr, &stream),
+      0);
+  EXPECT_EQ(editorCommand, "GODOC NOACT FIND <MERLHOST>MYLIB/QTXTSRC(HELLO)");
+  EXPECT_EQ(stream->opcode, kOpEditorDocument);
+  EXPECT_EQ(stream->openFlags, kOpenEditorFirst | kOpenEditorDocument);
+  EXPECT_EQ(std::string(info, sizeof info), std::string(sizeof info, '\0'));
+  EXPECT_EQ(AdeClose(stream), 0);
+  EXPECT_EQ(unlocks, 1);
+
+  ASSERT_EQ(AdeOpenGet("LOCAL", "/tmp/x.txt", nullptr, kOpenEditorFirst, info, sizeof info, nullptr,
+                       &stream),
+            0);
+  EXPECT_EQ(editorCommand, "GODOC NOACT FIND /tmp/x.txt");
+  EXPECT_EQ(AdeClose(stream), 0);
+
+  hooks->editInvokeCommand = [](std::uint8_t*, const char*, const char*) { return -1; };
+  EXPECT_EQ(
+      AdeOpenGet(kClassic, kHello, nullptr, kOpenEditorFirst, info, sizeof info, nullptr, &stream),
+      kAdeSessionFailed);
+  EXPECT_EQ(AdeClose(stream), 0);
+  expectChannelFree();
+}
+
+TEST_F(StreamTest, OnlyACompleteFillIsKeptInTheCache) {
+  StreamHooksOverride hooks;
+  hooks->locateShadowFile = fakeLocate;
+  hooks->updateCacheControl = [] { ++controlUpdates; };
+  controlUpdates = 0;
+  shadowCode = kCacheNewShadowFile;
+  for (bool complete : {false, true}) {
+    shadowFile = (dir_ / (complete ? "done.lsf" : "abandoned.lsf")).string();
+    std::ofstream{shadowFile};
+    ADECB* stream = nullptr;
+    ASSERT_EQ(AdeOpen(kClassic, 2, kOpenUseCache, const_cast<char*>("MYLIB/QCLSRC(A*)"), &stream),
+              0);
+    EXPECT_EQ(stream->cacheWrite, 1u);
+    stream->fillComplete = complete;  // as the read that reaches the end of the list sets it
+    EXPECT_EQ(AdeClose(stream), 0);
+    EXPECT_EQ(fs::exists(shadowFile), complete);
+    EXPECT_EQ(controlUpdates, complete ? 1 : 0);
+  }
+  expectChannelFree();
+}
+
+TEST_F(StreamTest, ACommandTheDaemonCannotRunGoesToAnActiveAlias) {
+  StreamHooksOverride hooks;
+  hooks->vdeOpenCommandStream = [](ADECB*, const char*) -> std::uint16_t {
+    return kAdeNotDaemonServed;
+  };
+  hooks->openCommandStream = [](ADECB*, const char*) -> std::uint16_t { return 0; };
+  hooks->activeAliases = [] { return std::string(); };
+  ADECB* stream = nullptr;
+  EXPECT_EQ(VDEOpen(kServed, 16, 0, const_cast<char*>("DSPLIB"), &stream), kAdeNotDaemonServed);
+  EXPECT_EQ(VDEClose(stream), 0);
+  EXPECT_EQ(servedXcb().busy, 0);
+
+  hooks->activeAliases = [] { return std::string("MERLHOST VSERV"); };
+  ASSERT_EQ(VDEOpen(kServed, 16, 0, const_cast<char*>("DSPLIB"), &stream), 0);
+  EXPECT_STREQ(stream->server, kClassic);
+  EXPECT_NE(stream->channel, nullptr);
+  EXPECT_EQ(servedXcb().busy, 0);
+  EXPECT_EQ(AdeClose(stream), 0);
+  expectChannelFree();
+}
+
+}  // namespace
+}  // namespace merl::request

@@ -1,0 +1,185 @@
+// Shows each window of the system on a real display (run under Xvfb: xvfb-run), checks that it
+// came up as a window of the display with a title and nothing of its texts cut off, and saves a
+// screenshot of it as a PNG into the folder given: logon.png, change_password.png,
+// message_box.png, progress.png, info_area.png. Exits 1 when a window fails a check.
+//
+//   xvfb-run -a window_screenshots build/ci/screenshots
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "platform/ui/back_end.h"
+#include "platform/ui/logon_prompt.h"
+#include "platform/ui/qt/testing/qt_driver.h"
+#include "platform/ui/testing/scripted_user.h"
+#include "utility/my_info_area.h"
+#include "utility/progress_indicator.h"
+
+// The session bus library keeps a buffer for the life of the process.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace {
+
+using merl::ui::FrameWindow;
+using merl::ui::testing::Driver;
+using merl::ui::testing::QtDriver;
+using P = merl::ui::WindowLogonPrompt;
+
+std::filesystem::path folder;
+int failures = 0;
+
+void fail(const std::string& what) {
+  std::fprintf(stderr, "FAILED: %s\n", what.c_str());
+  ++failures;
+}
+
+// Every label and button shows its whole text: at least as wide and high as it asks to be.
+void checkNothingCutOff(QWidget* top, const std::string& name) {
+  for (QWidget* widget : top->findChildren<QWidget*>()) {
+    if (!widget->isVisible()) continue;
+    const auto* label = qobject_cast<QLabel*>(widget);
+    if (!label && !qobject_cast<QAbstractButton*>(widget)) continue;
+    if (label && (label->wordWrap() || label->text().isEmpty())) continue;
+    const QSize wanted = widget->minimumSizeHint();
+    if (widget->width() < wanted.width() || widget->height() < wanted.height())
+      fail(name + ": \"" + widget->property("text").toString().toStdString() + "\" is cut off (" +
+           std::to_string(widget->width()) + "x" + std::to_string(widget->height()) + " < " +
+           std::to_string(wanted.width()) + "x" + std::to_string(wanted.height()) + ")");
+  }
+}
+
+// Saves what the display shows of the rectangle (the window and its open menus).
+void screenshot(const QRect& area, const std::string& name) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const QPixmap shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+  const QImage image = shot.toImage();
+  bool varied = false;
+  for (int y = 0; y < image.height() && !varied; y += 3)
+    for (int x = 0; x < image.width() && !varied; x += 3) varied = image.pixel(x, y) != image.pixel(0, 0);
+  if (!varied) fail(name + ": the screenshot is blank");
+  const auto file = folder / (name + ".png");
+  if (!shot.save(QString::fromStdString(file.string()))) fail(name + ": cannot write " + file.string());
+  std::printf("%s\n", file.c_str());
+}
+
+// Waits until the window is on the display, checks it and takes its screenshot.
+void capture(FrameWindow& window, const std::string& name, const QRect& extra = {}) {
+  QWidget* top = QtDriver::topWidget(window);
+  if (!top || !QtDriver::waitUntilExposed(window)) {
+    fail(name + ": not shown on the display");
+    return;
+  }
+  QTest::qWait(200);  // painted
+  // Without a window manager the display draws no title bar: the title is checked here.
+  if (top->windowTitle().isEmpty()) fail(name + ": the window has no title");
+  checkNothingCutOff(top, name);
+  screenshot(top->frameGeometry().united(extra), name);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    return 2;
+  }
+  folder = argv[1];
+  std::filesystem::create_directories(folder);
+  if (std::string(merl::ui::currentBackend().name()) != "qt") {
+    std::fprintf(stderr, "FAILED: the back end chosen for the display is %s\n",
+                 merl::ui::currentBackend().name());
+    return 1;
+  }
+  QtDriver driver;
+  merl::ui::GuiLease lease;
+  if (!lease) {
+    std::fprintf(stderr, "FAILED: no display\n");
+    return 1;
+  }
+  merl::ui::callOnGuiThread([] {
+    if (QGuiApplication::platformName() != "xcb") fail("the platform is not the X display's");
+  });
+
+  // The dialogs and a message box, as the run-time library shows them.
+  merl::ui::testing::ScriptedUser user(
+      driver, {[](FrameWindow& w, Driver& d) {
+                 d.type(w, P::kUserId, "ANN");
+                 d.type(w, P::kPassword, "secret");
+                 capture(w, "logon");
+                 d.press(w, P::kLogonCancel);
+               },
+               [](FrameWindow& w, Driver& d) {
+                 d.type(w, P::kNewPassword, "new1");
+                 d.type(w, P::kNewPasswordAgain, "new1");
+                 capture(w, "change_password");
+                 d.press(w, P::kChangeCancel);
+               },
+               [](FrameWindow& w, Driver& d) {
+                 capture(w, "message_box");
+                 d.press(w, static_cast<merl::ui::ControlId>(merl::ui::BoxAnswer::kNo));
+               }});
+  P prompt;
+  merl::ui::LogonBox logon{"SYSTEM1", "", "", "", true, "GWQCLOG9"};
+  prompt.logon(logon);
+  merl::ui::ChangePasswordBox change{"SYSTEM1", "ANN", "", "", true, "GWQCLOG9", {}};
+  prompt.changePassword(change);
+  merl::ui::MessageBox question;
+  question.title = "Host Connection";
+  question.text = "The password of user ANN on the host system SYSTEM1 has expired. Change it now?";
+  question.buttons = merl::ui::MessageBox::Buttons::kYesNo;
+  question.icon = merl::ui::MessageBox::Icon::kQuestion;
+  prompt.message(question);
+
+  // The progress window with every part.
+  {
+    ProgressIndicator progress({ProgressIndicator::kText1 | ProgressIndicator::kText2 |
+                                    ProgressIndicator::kText3 | ProgressIndicator::kCloseButton |
+                                    ProgressIndicator::kStopButton,
+                                nullptr, "Receiving members", "Library: QGPL",
+                                "File: QRPGLESRC", "Member: ORDERENTRY"});
+    progress.display();
+    merl::ui::callOnGuiThread([&] { capture(progress.frame(), "progress"); });
+  }
+
+  // A frame with a menu and its information area, the menu open.
+  merl::ui::callOnGuiThread([&] {
+    FrameWindow frame(merl::ui::WindowKind::kFrame, "Library list");
+    merl::ui::Menu& file = frame.menuBar().addSubmenu(10, "File");
+    file.addCommand(13, "Open");
+    file.addCommand(17, "Close");
+    file.addCommand(18, "Stop");
+    frame.menuBar().addSubmenu(20, "Help").addCommand(21, "About");
+    frame.menuChanged();
+    frame.setMenuItemEnabled(18, false);
+    const char* const libraries[] = {"QGPL        General purpose library",
+                                     "QTEMP       Temporary library of the job",
+                                     "ORDERS      Order entry programs and files"};
+    for (int row = 0; row < 3; ++row) {
+      merl::ui::Control line;
+      line.id = static_cast<merl::ui::ControlId>(100 + row);
+      line.text = libraries[row];
+      line.cell = {row, 0, 1};
+      frame.addControl(line);
+    }
+    myInfoArea area(&frame, "KTXUTLRC", 500);
+    area.setTextIdBase(200).setDisabledText("Not available now").setInactiveText("Ready");
+    frame.fitToContent();
+    frame.show();
+    driver.hoverMenuItem(frame, 13);
+    QRect menus;
+    if (QWidget* popup = QApplication::activePopupWidget()) menus = popup->frameGeometry();
+    capture(frame, "info_area", menus);
+    driver.closeMenus(frame);
+  });
+  return failures == 0 ? 0 : 1;
+}
