@@ -179,8 +179,11 @@ DdmReply DdmServerSession::answer(const DdmRequest& request, const ReplyFault& f
   if (services_.log.enabled()) {
     // The security check carries the password: only its code point is logged.
     const bool secret = request.codePoint == ddm::kSecchk;
+    std::size_t objectBytes = 0;
+    for (const auto& object : request.objects) objectBytes += object.size();
     log("received " + hex16(request.codePoint) + " (" + std::to_string(request.parameters.size()) +
-        " parameter bytes, " + std::to_string(request.objects.size()) + " objects)" +
+        " parameter bytes, " + std::to_string(request.objects.size()) + " objects of " +
+        std::to_string(objectBytes) + " bytes)" +
         (secret ? "" : "\n" + hexDump(request.parameters)));
   }
   const Route* route = nullptr;
@@ -206,9 +209,13 @@ DdmReply DdmServerSession::exchangeServerAttributes(const DdmRequest& request,
       levels && levels->value.size() % 4 != 0) {
     throw MalformedRecord("manager levels of " + std::to_string(levels->value.size()) + " bytes");
   }
-  std::uint8_t levels[4];
-  putU16BE(levels, ddm::kSecurityManager);
-  putU16BE(levels + 2, faulted(fault, ddm::kSecurityManager, ddm::kSecurityManagerLevel));
+  // The one manager the host names; an omit fault for it leaves the list empty.
+  std::vector<std::uint8_t> levels;
+  if (fault.omitCodePoint != ddm::kSecurityManager) {
+    levels.resize(4);
+    putU16BE(levels.data(), ddm::kSecurityManager);
+    putU16BE(levels.data() + 2, faulted(fault, ddm::kSecurityManager, ddm::kSecurityManagerLevel));
+  }
   const std::string name = job_.numberText() + "/" + job_.user + "/" + job_.name;
   log("server attributes: job " + name);
   return {{ddm::ddmObject(ddm::kExcsatReply, {ddm::ddmText(ddm::kExternalName, name),

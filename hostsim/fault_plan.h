@@ -27,6 +27,8 @@
 // whole reply chain (shorten keeps each DSS length consistent), and:
 //   server=ddm user=ALICE refuse=8/14                  SECCHK answers that severity and code
 //   server=ddm request=0x1041 omit=0x115A              leave that code point out of the reply
+//                                                      (0x1440: the manager list names no
+//                                                      manager)
 //   server=ddm request=0x1041 value=0x1440:4           send 4 for that 2-byte value (0x1440:
 //                                                      the level after it in the manager list)
 //

@@ -136,6 +136,11 @@ std::uint32_t HostModel::version() const {
   return version_;
 }
 
+void HostModel::setVersion(std::uint32_t version) {
+  std::lock_guard lock(mutex_);
+  version_ = version;
+}
+
 std::string HostModel::releaseText() const {
   const std::uint32_t v = version();
   return "V" + std::to_string((v >> 16) & 0xFF) + "R" + std::to_string((v >> 8) & 0xFF) + "M" +

@@ -74,6 +74,8 @@ class HostModel {
   std::uint16_t systemCcsid() const;
   void setSystemCcsid(std::uint16_t ccsid);
   std::uint32_t version() const;
+  // The version the host servers report (0x00VVRRMM) and the DDM server's release level.
+  void setVersion(std::uint32_t version);
   // The version as a release text: 0x00070300 reads "V7R3M0".
   std::string releaseText() const;
   SystemIdentity identity() const;

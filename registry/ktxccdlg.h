@@ -39,6 +39,15 @@ KTXCCDLG_API int VDEExitProc(const char* alias);
 // Removes the first entry the calling process owns. The event is not looked at; always 1.
 KTXCCDLG_API int ExitProc(unsigned long event);
 
+// Ends the connection of the active server `name` (any case) whose host job is connected to the
+// daemon. Mode (low 16 bits): 0 probes the channel, 1 shuts the server down, any other value
+// stops it; a shutdown or stop asks the server side of the channel to end and frees the entry
+// where it stands (the counter of active servers is kept). Then up to four pauses of 250 ms, after
+// each a look-up of the name. 0 the entry is gone, or the server is daemon-served (nothing sent);
+// -9 no active server of that name; otherwise the stop step's code after the wait: -8 a stop
+// whose channel could not be opened; 0 after a shutdown or a probe.
+KTXCCDLG_API std::int16_t SMSDLGshutdown(const char* name, std::uint32_t mode);
+
 // 1 with the stored host type (at most 9 characters and a NUL, so 10 bytes) in `type` when a
 // definition of `name` exists (any case); 0 otherwise.
 KTXCCDLG_API int SMSDLGhostType(const char* name, char* type);

@@ -1,5 +1,6 @@
 #include "platform/process/process_spawn.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -93,17 +94,20 @@ class SpawnSettings {
   posix_spawnattr_t attributes_;
 };
 
-void reapWhenDone(pid_t pid) {
-  std::thread([pid] {
+// Reaps the child on a thread of its own, then closes `endNotice` (when there is one), which
+// tells a watcher that the child has ended.
+void reapWhenDone(pid_t pid, int endNotice) {
+  std::thread([pid, endNotice] {
     while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
+    if (endNotice >= 0) ::close(endNotice);
   }).detach();
 }
 
-}  // namespace
-
-int spawnDetached(const std::vector<std::string>& argv,
-                  const std::optional<std::filesystem::path>& workingDirectory) {
+// Starts the program; the reaper closes `endNotice` once it has ended. On failure the caller
+// still owns `endNotice`.
+int spawn(const std::vector<std::string>& argv,
+          const std::optional<std::filesystem::path>& workingDirectory, int endNotice) {
   if (argv.empty() || argv.front().empty()) return EINVAL;
   bool searchPath = false;
   const std::string file = programPath(argv.front(), searchPath);
@@ -119,7 +123,29 @@ int spawnDetached(const std::vector<std::string>& argv,
                       : posix_spawn(&pid, file.c_str(), settings.actions(), settings.attributes(),
                                     args.data(), environ);
   if (rc != 0) return rc;
-  reapWhenDone(pid);
+  reapWhenDone(pid, endNotice);
+  return 0;
+}
+
+}  // namespace
+
+int spawnDetached(const std::vector<std::string>& argv,
+                  const std::optional<std::filesystem::path>& workingDirectory) {
+  return spawn(argv, workingDirectory, -1);
+}
+
+int spawnWatched(const std::vector<std::string>& argv,
+                 const std::optional<std::filesystem::path>& workingDirectory, int* ended) {
+  *ended = -1;
+  int notice[2];
+  if (::pipe2(notice, O_CLOEXEC) != 0) return errno;
+  const int rc = spawn(argv, workingDirectory, notice[1]);
+  if (rc != 0) {
+    ::close(notice[1]);
+    ::close(notice[0]);
+    return rc;
+  }
+  *ended = notice[0];
   return 0;
 }
 

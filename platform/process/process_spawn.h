@@ -22,4 +22,11 @@ std::vector<std::string> splitCommandLine(const std::string& commandLine);
 int spawnDetached(const std::vector<std::string>& argv,
                   const std::optional<std::filesystem::path>& workingDirectory);
 
+// As spawnDetached, for a caller that waits for the program to do something before it ends: on
+// success *ended receives a descriptor (close-on-exec, not inherited by the child) that polls as
+// readable, reading end of file, once the program has ended and been reaped. The caller closes
+// it. On failure *ended is -1.
+int spawnWatched(const std::vector<std::string>& argv,
+                 const std::optional<std::filesystem::path>& workingDirectory, int* ended);
+
 }  // namespace merl

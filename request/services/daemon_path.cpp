@@ -10,13 +10,13 @@ namespace {
 
 constexpr std::uint16_t kTransportFailed = 133;
 
-// Whether a server is daemon-served and the set-up of its alias go to the daemon; the request
-// transport fails until it is installed.
+// Whether a server is daemon-served, the set-up of its alias and its connection record go to the
+// daemon; the request transport fails until it is installed.
 class DaemonStart final : public DaemonPath {
  public:
   int isVDEServer(const char* server) override { return IsVDEServer(server); }
   std::uint16_t connectXcb(const char* server) override { return VDEConnectXCB(server); }
-  XCB* xcb(const char*) override { return nullptr; }
+  XCB* xcb(const char* server) override { return VDEXCB(server); }
   std::uint16_t sendRequest(ADECB*, const void*, std::uint16_t, const char*) override {
     return kTransportFailed;
   }

@@ -1,20 +1,12 @@
 #pragma once
-// The pauses of the request library's polling loops, in milliseconds.
-//
-// One sleeper serves the whole process; tests install their own to run without waiting or to
-// record the pauses asked for.
+// The pauses of the request library's polling loops: the platform's sleeper.
 
-#include <cstdint>
+#include "platform/base/sleeper.h"
 
 namespace merl::request {
 
-using Sleeper = void (*)(std::uint32_t milliseconds);
-
-// Pauses the calling thread for at least `milliseconds` through the current sleeper.
-void pause(std::uint32_t milliseconds);
-
-// Makes `sleeper` current; null restores the real pause. The previous one is returned (null for
-// the real pause).
-Sleeper setSleeper(Sleeper sleeper);
+using merl::pause;
+using merl::setSleeper;
+using merl::Sleeper;
 
 }  // namespace merl::request

@@ -1,9 +1,14 @@
-// Splitting command lines and refusing what cannot be started. Starting and reaping real
-// programs is tested through the utility library's program start.
+// Splitting command lines, refusing what cannot be started, and the end notice of a watched
+// program. Starting and reaping real programs is otherwise tested through the utility library's
+// program start.
 
 #include "platform/process/process_spawn.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -40,9 +45,28 @@ TEST(SpawnDetached, WhatCannotStartIsRefusedWithItsErrno) {
       {{"/nonexistent/program"}, std::nullopt, ENOENT},
       {{"true"}, merl::merlHome() / "no-such-directory", ENOENT},
   };
-  for (const auto& c : cases)
+  for (const auto& c : cases) {
     EXPECT_EQ(merl::spawnDetached(c.argv, c.directory), c.expected)
         << (c.argv.empty() ? "(empty)" : c.argv.front());
+    int ended = 0;
+    EXPECT_EQ(merl::spawnWatched(c.argv, c.directory, &ended), c.expected);
+    EXPECT_EQ(ended, -1);
+  }
+}
+
+TEST(SpawnWatched, TheNoticeComesWhenTheProgramHasEndedAndNotBefore) {
+  // cat waits on the pipe until a writer has come and gone: the program's end is in our hands.
+  const std::string fifo = (merl::merlHome() / "watched.fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  int ended = -1;
+  ASSERT_EQ(merl::spawnWatched({"cat", fifo}, std::nullopt, &ended), 0);
+  pollfd notice{ended, POLLIN, 0};
+  EXPECT_EQ(::poll(&notice, 1, 0), 0);
+  ::close(::open(fifo.c_str(), O_WRONLY | O_CLOEXEC));  // waits for cat to open it
+  ASSERT_EQ(::poll(&notice, 1, 20000), 1);
+  char byte = 0;
+  EXPECT_EQ(::read(ended, &byte, 1), 0);
+  ::close(ended);
 }
 
 }  // namespace

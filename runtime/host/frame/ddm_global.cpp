@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "runtime/host/ddm/ddm_conversation_pool.h"
 #include "runtime/host/definitions/alias_manager.h"
 #include "runtime/host/definitions/definition_file_save.h"
 #include "runtime/host/frame/error_log.h"
@@ -39,6 +40,7 @@ T* lazyCreate(std::atomic<T*>& slot, Args&&... args) {
 std::atomic<ServerProtocolTable*> theServerProtocolTable{nullptr};
 std::atomic<ReturnCodeMapper*> theReturnCodeMapper{nullptr};
 std::atomic<HostServerConnectionPool*> theHostServerConnectionPool{nullptr};
+std::atomic<DdmConversationPool*> theDdmConversationPool{nullptr};
 std::atomic<ErrorLog*> theErrorLog{nullptr};
 std::atomic<RocConnectionTable*> theRocConnectionTable{nullptr};
 std::atomic<TranslationManager*> theTranslationManager{nullptr};
@@ -81,6 +83,8 @@ HostServerConnectionPool* DdmGlobal::hostServerConnectionPool() {
   return lazyCreate(theHostServerConnectionPool);
 }
 
+DdmConversationPool* DdmGlobal::ddmConversationPool() { return lazyCreate(theDdmConversationPool); }
+
 std::shared_ptr<SecurityManager> DdmGlobal::securMgr() {
   std::lock_guard guard(creationLock());
   SecurityManagerSlot& slot = securityManagerSlot();
@@ -117,6 +121,7 @@ void DdmGlobal::endAll() {
   // static termination runs. The connections end their host sessions (what the exit routine
   // left), and the error log's closing line follows what they log.
   if (HostServerConnectionPool* pool = theHostServerConnectionPool.load()) pool->shutdown();
+  if (DdmConversationPool* pool = theDdmConversationPool.load()) pool->shutdown();
   if (RocConnectionTable* table = theRocConnectionTable.load()) table->shutdown();
   if (ErrorLog* log = theErrorLog.load()) log->end();
 }

@@ -12,6 +12,7 @@
 
 #include "runtime/host/api/wvcc_types.h"
 
+class DdmConversationPool;
 class ErrorLog;
 class HostServerConnectionPool;
 class ReturnCodeMapper;
@@ -33,6 +34,8 @@ class DdmGlobal {
   // The keeper of the RST files; it lives as long as the library. Exported.
   GWQCWVC9_API static AliasManager* aliasMgr();
   static HostServerConnectionPool* hostServerConnectionPool();
+  // The DDM conversations, one per location.
+  static DdmConversationPool* ddmConversationPool();
   // The security manager, created anew when the logon file has changed since the last call (so
   // that edits by other processes are seen). The caller shares ownership: a manager that is
   // replaced meanwhile lives on until its last holder lets go. Null when it cannot be created.

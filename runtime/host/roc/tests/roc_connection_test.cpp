@@ -19,13 +19,13 @@
 #include "hostsim/host_sim.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/merl_home.h"
-#include "platform/gwqcvcc9/gwqcvcc9.h"
 #include "platform/net/hosts_file.h"
 #include "platform/ui/testing/scripted_logon_prompt.h"
 #include "runtime/datastream/roc/tests/ebcdic.h"
 #include "runtime/host/frame/wvcc_exceptions.h"
 #include "runtime/host/roc/roc_connection_table.h"
 #include "runtime/host/security/security_manager.h"
+#include "runtime/testing/appc_trace.h"
 #include "runtime/testing/dispatcher_call.h"
 #include "runtime/testing/error_log_file.h"
 #include "runtime/testing/text_files.h"
@@ -41,32 +41,11 @@ using merl::hostsim::ProgramParameter;
 using merl::ui::ScopedLogonPrompt;
 using merl::ui::ScriptedLogonPrompt;
 using roc_test::ebcdic;
+using wvcc::testing::AppcTrace;
 using wvcc::testing::DispatcherCall;
 using wvcc::testing::errorLogCount;
+using wvcc::testing::occurrences;
 using wvcc::testing::textFileContent;
-
-int occurrences(const std::string& text, const std::string& word) {
-  int n = 0;
-  for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
-  return n;
-}
-
-// The calls of the APPC library, in order ("CvccInitConv 0", ...), from when it was made.
-class AppcTrace {
- public:
-  AppcTrace() : file_(merl::merlHome() / "appc-trace.txt") {
-    fs::remove(file_);
-    setenv(GWQCVCC_TRACE_VARIABLE, file_.c_str(), 1);
-  }
-  ~AppcTrace() { unsetenv(GWQCVCC_TRACE_VARIABLE); }
-  int count(const std::string& call) const {
-    return occurrences(textFileContent(file_), call + " ");
-  }
-  std::string text() const { return textFileContent(file_); }
-
- private:
-  fs::path file_;
-};
 
 // A program of the simulated host that adds 1 to every byte of its input/output parameters.
 bool increment(merl::hostsim::HostCall&, std::vector<ProgramParameter>& parameters) {

@@ -1,10 +1,10 @@
-#include "request/services/sleeper.h"
+#include "platform/base/sleeper.h"
 
 #include <atomic>
 #include <chrono>
 #include <thread>
 
-namespace merl::request {
+namespace merl {
 
 namespace {
 
@@ -22,4 +22,4 @@ void pause(std::uint32_t milliseconds) {
 
 Sleeper setSleeper(Sleeper sleeper) { return current.exchange(sleeper, std::memory_order_acq_rel); }
 
-}  // namespace merl::request
+}  // namespace merl

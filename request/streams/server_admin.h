@@ -1,0 +1,34 @@
+#pragma once
+// What the server-administration functions share: the normalised form of a server argument and a
+// copy of the active-server table taken under its lock, so that no pointer into the table is held
+// across a call that can move its entries.
+
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/active_server_table.h"
+
+namespace merl::request {
+
+// The argument cut at its first blank and upper-cased; empty for null.
+std::string normalisedServerName(const char* server);
+
+// Whether the argument means the workstation: null, empty, "LOCAL" or "local" as given.
+bool workstationServer(const char* server);
+
+// The entries in use, in table order. `anyActive` is false while no server is active at all.
+struct ActiveServers {
+  bool anyActive = false;
+  std::vector<ActTabEntry> entries;
+};
+ActiveServers activeServers();
+
+// A field's text: up to its first NUL, never past its end.
+template <std::size_t N>
+std::string_view fieldText(const char (&field)[N]) {
+  return {field, ::strnlen(field, N)};
+}
+
+}  // namespace merl::request

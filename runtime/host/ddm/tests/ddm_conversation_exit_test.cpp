@@ -1,0 +1,67 @@
+// A process that ends with a DDM conversation through the local redirector: the conversation is
+// ended at exit, and its credential mapping goes with the process.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/base/merl_home.h"
+#include "platform/named/named_file_mapping.h"
+#include "platform/net/hosts_file.h"
+#include "platform/testing/child_process.h"
+#include "runtime/host/api/host_server_exports.h"
+#include "runtime/host/api/network_exports.h"
+#include "runtime/host/ddm/ddm_conversation_pool.h"
+#include "runtime/host/ddm/tests/ddm_test_host.h"
+#include "runtime/host/frame/ddm_global.h"
+#include "runtime/testing/host_server_fixture.h"
+
+namespace {
+
+using wvcc::testing::awaitLogLines;
+
+TEST(DdmConversationExit, TheConversationEndsAndItsCredentialMappingGoesWithTheProcess) {
+  constexpr const char* kSystem = "DDMEXIT";
+  // The child is made before any thread of this process: it connects through the redirector,
+  // says so, and leaves through the ordinary exit path when told.
+  merl::testing::SignalPipe toChild;
+  merl::testing::SignalPipe toParent;
+  merl::testing::ChildProcess child([&] {
+    const long long portOffset = toChild.receiveU32();
+    if (portOffset < 0) return 2;
+    WVCC_Set_Network_Type(kSystem, "*TCP");
+    merl::net::writeHostsEntry(kSystem, "127.0.0.1", static_cast<long>(portOffset));
+    if (WVCC_Set_UserID_and_Password(kSystem, "ALICE", "SECRET") != 0) return 3;
+    DdmGlobal::ddmConversationPool()->conversationFor(kSystem);
+    toParent.send();
+    if (toChild.receive(std::chrono::seconds(60)) < 0) return 4;
+    std::exit(0);
+  });
+
+  const auto logFile = merl::merlHome() / "ddm-exit.log";
+  auto host = ddm_test::startDdmHost(logFile);
+  host->model().setVersion(0x00030700);
+  toChild.sendU32(static_cast<std::uint32_t>(host->portOffset()));
+  ASSERT_EQ(toParent.receive(std::chrono::seconds(60)), 1);
+  {
+    std::error_code ec;
+    auto mapping = merl::named::NamedFileMapping::open(kSystem, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    auto view = mapping.mapView(ec);
+    ASSERT_FALSE(ec) << ec.message();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(view.data()), view.size()),
+              std::string("ALICE     SECRET    \0", 21));
+  }
+  toChild.send();
+  EXPECT_EQ(child.wait(), 0);
+  // The redirector saw the conversation end and ended its own with the host.
+  EXPECT_EQ(awaitLogLines(logFile, "ddm closed by the client", 1), 1);
+  std::error_code ec;
+  merl::named::NamedFileMapping::open(kSystem, ec);
+  EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
+}
+
+}  // namespace
