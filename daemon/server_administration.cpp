@@ -2,12 +2,12 @@
 
 #include <utility>
 
+#include "registry/ktxccdlg.h"
+#include "request/ktxcreq.h"
+
 namespace merl::daemon {
 
 namespace {
-
-constexpr std::int16_t kNoSuchEntry = -9;
-constexpr std::uint16_t kNotActive = 21;
 
 ServerAdministration& bound() {
   static auto* calls = new ServerAdministration;  // never destroyed: read until the process ends
@@ -19,12 +19,13 @@ ServerAdministration& bound() {
 void setServerAdministration(ServerAdministration calls) { bound() = std::move(calls); }
 
 std::int16_t registryShutdown(const char* name, std::uint16_t mode) {
-  return bound().registryShutdown ? bound().registryShutdown(name, mode) : kNoSuchEntry;
+  return bound().registryShutdown ? bound().registryShutdown(name, mode)
+                                   : SMSDLGshutdown(name, mode);
 }
 
 std::uint16_t connectionShutdown(const char* name, std::uint32_t mode) {
-  if (bound().connectionShutdown) return bound().connectionShutdown(name, mode);
-  return name ? kNotActive : 0;
+  return bound().connectionShutdown ? bound().connectionShutdown(name, mode)
+                                     : AdeShutdown(name, mode);
 }
 
 void libraryList(const char* server, ui::Window* owner) {

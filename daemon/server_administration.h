@@ -1,9 +1,9 @@
 #pragma once
 // The server-administration calls that the daemon makes at its stop and from its tray menu:
 // SMSDLGshutdown of the server registry, AdeShutdown and VDELibl of the request library. They
-// are reached through these bindings, which those libraries fill once they offer the calls; until
-// a call is bound it does nothing, and the shutdowns answer that no such server is active (-9 and
-// 21; with no name, AdeShutdown has nothing to end and answers 0).
+// are reached through these bindings, which tests may fill with stand-ins; unbound, the shutdowns
+// are the libraries' own calls, and VDELibl, which the request library does not offer yet, does
+// nothing.
 //
 // Bindings are set before the daemon's window exists and read on its thread.
 
