@@ -1,13 +1,14 @@
-// The server registry's dialog texts and the request library's messages. 1002 is the host type
-// given to every configured server and fits its 10-byte field; 1001, 1002 and 1003 tell the lines
-// of the server list apart, so none of them holds another. 2125 carries the request library's
-// internal error reports in its %1.
+// The server registry's dialog texts, the request library's messages and the daemon menu's quit
+// item. 1002 is the host type given to every configured server and fits its 10-byte field; 1001,
+// 1002 and 1003 tell the lines of the server list apart, so none of them holds another. 2125
+// carries the request library's internal error reports in its %1.
 
 #include "platform/resource/resource_table.h"
 
 namespace {
 
 constexpr merl::ResourceText kTexts[] = {
+    {322, "Quit MERL Daemon"},
     {1000, "Host servers help"},
     {1001, "Configured"},
     {1002, "ZR/600"},

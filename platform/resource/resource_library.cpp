@@ -20,6 +20,15 @@ std::optional<std::string> ResourceLibrary::string(unsigned long id) const {
   return resourceStringOf(library_, id);
 }
 
+std::optional<std::filesystem::path> ResourceLibrary::icon(unsigned long id) const {
+  if (!library_.loaded()) return std::nullopt;
+  const auto file = std::filesystem::path(library_.fileName()).parent_path() /
+                    (library_.name() + "." + std::to_string(id) + ".png");
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+  return file;
+}
+
 std::optional<std::string> resourceStringOf(const LoadedLibrary& library, unsigned long id) {
   const auto function = library.function<ResourceStringFunction>(kResourceStringSymbol);
   const char* text = function ? function(id) : nullptr;

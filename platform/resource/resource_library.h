@@ -5,7 +5,9 @@
 //   extern "C" const char* merlResourceString(unsigned long id);
 //
 // which returns the zero-terminated text of an id, or null when the library has no such text.
+// Icons are image files shipped beside the library: icon ID of library NAME is "NAME.ID.png".
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -35,6 +37,8 @@ class ResourceLibrary {
 
   // The text of an id; nullopt when the library is not usable or has no such text.
   std::optional<std::string> string(unsigned long id) const;
+  // The image file of an icon; nullopt when the library is not loaded or has no such icon.
+  std::optional<std::filesystem::path> icon(unsigned long id) const;
 
  private:
   LoadedLibrary library_;

@@ -25,8 +25,10 @@ namespace merl::testing {
 
 class CommandProcess {
  public:
-  // Starts `program` from the build's program directory with `args`.
-  explicit CommandProcess(const std::string& program, std::vector<std::string> args = {}) {
+  // Starts `program` from the build's program directory with `args`. With `withStandardError`
+  // its standard error is read as output too, in order with its standard output.
+  explicit CommandProcess(const std::string& program, std::vector<std::string> args = {},
+                          bool withStandardError = false) {
     // A process that ended must not take the test with it when the test writes to it.
     ::signal(SIGPIPE, SIG_IGN);
     args.insert(args.begin(), (programDir() / program).string());
@@ -37,6 +39,7 @@ class CommandProcess {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    if (withStandardError) posix_spawn_file_actions_adddup2(&actions, out[1], 2);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

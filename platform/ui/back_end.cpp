@@ -11,6 +11,7 @@
 
 #include "platform/base/load_by_name.h"
 #include "platform/ui/headless_back_end.h"
+#include "platform/ui/tray_frame.h"
 
 namespace merl::ui {
 
@@ -61,6 +62,11 @@ ModalUserSlot& modalUserSlot() {
 }  // namespace
 
 Backend::~Backend() = default;
+
+std::unique_ptr<TrayFrame> Backend::createTrayFrame(std::uint32_t owner,
+                                                    const std::string& title) {
+  return headlessBackend().createTrayFrame(owner, title);
+}
 
 BackendChoice chooseBackend(const char* merlUi, const char* display, const char* waylandDisplay) {
   if (isSet(merlUi)) {

@@ -8,8 +8,10 @@
 // unset, Qt when DISPLAY or WAYLAND_DISPLAY is set, else headless. When the Qt back end cannot be
 // loaded, the headless one is used (standard error says why).
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/ui/gui_thread.h"
@@ -19,6 +21,7 @@ namespace merl::ui {
 
 class View;
 class FrameWindow;
+class TrayFrame;
 
 class MERL_UI_API Backend {
  public:
@@ -26,6 +29,11 @@ class MERL_UI_API Backend {
   virtual const char* name() const = 0;
   // Makes the view of a window being made (GUI thread).
   virtual std::unique_ptr<View> createView(FrameWindow& window) = 0;
+  // Makes the frame of the message window `owner` for a program in the notification area
+  // (tray_frame.h), with the title, hidden. Used on the owner's thread. A back end without a
+  // notification area of its own (Qt's, for now) hands out the headless back end's frames.
+  virtual std::unique_ptr<TrayFrame> createTrayFrame(std::uint32_t owner,
+                                                     const std::string& title);
   virtual GuiThreadHost& guiThread() = 0;
   // True when the calling thread runs an event loop of this back end that the back end did not
   // start (an application of the process's own that uses the same toolkit).

@@ -47,6 +47,9 @@ class MERL_UI_API HeadlessBackend : public Backend {
   HeadlessBackend();
   const char* name() const override { return "headless"; }
   std::unique_ptr<View> createView(FrameWindow& window) override;
+  // headless_tray_frame.cpp
+  std::unique_ptr<TrayFrame> createTrayFrame(std::uint32_t owner,
+                                             const std::string& title) override;
   GuiThreadHost& guiThread() override { return host_; }
 
  private:

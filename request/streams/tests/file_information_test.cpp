@@ -6,6 +6,7 @@
 #include <fnmatch.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "request/streams/adecb.h"
 #include "request/streams/type_filter.h"
 #include "request/testing/translation_fixture.h"
+#include "request/testing/unreachable_daemon.h"
 
 namespace merl::request {
 namespace {
@@ -110,6 +112,18 @@ const std::vector<Case>& cases() {
   };
   return all;
 }
+
+// The daemon path's translation asks whether the daemon serves a server, which starts the daemon
+// program when none runs: for this whole test program one counts as running, so none is started.
+class NoDaemonStarted : public ::testing::Environment {
+ public:
+  void SetUp() override { daemon_ = std::make_unique<merl::request::testing::UnreachableDaemon>(); }
+  void TearDown() override { daemon_.reset(); }
+
+ private:
+  std::unique_ptr<merl::request::testing::UnreachableDaemon> daemon_;
+};
+const auto* const kNoDaemonStarted = ::testing::AddGlobalTestEnvironment(new NoDaemonStarted);
 
 class FileInformationTest : public ::testing::TestWithParam<Decode> {
  protected:

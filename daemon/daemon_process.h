@@ -1,0 +1,11 @@
+#pragma once
+// The end of the daemon process. Threads of the daemon are never joined and may be running, so
+// the process ends without running static destructors: standard output is flushed and the
+// process leaves with _exit.
+
+namespace merl::daemon {
+
+// Ends the process with the status (-1 becomes 255).
+[[noreturn]] void endDaemonProcess(int status);
+
+}  // namespace merl::daemon

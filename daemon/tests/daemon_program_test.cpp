@@ -1,0 +1,192 @@
+// The program KTXCTCPD as real processes: stop words, single instance, one-server mode, options
+// that fail, a crash, and a STRMERL host job of the simulated host connecting.
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "daemon/handle_block.h"
+#include "platform/testing/command_process.h"
+
+namespace {
+
+using merl::daemon::handleBlockExists;
+using merl::daemon::handleBlockText;
+using merl::daemon::kHandleBlockPrefix;
+using merl::daemon::kUniqueHandleBlock;
+using merl::testing::CommandProcess;
+using Strings = std::vector<std::string>;
+
+constexpr auto kBound = std::chrono::seconds(20);
+
+// A TCP port that nothing listens on now.
+int freePort() {
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(s);
+  return ntohs(address.sin_port);
+}
+
+// The exit status of a process that ends by itself; -1 when it did not end normally in time.
+int exitStatus(CommandProcess& process) {
+  const int status = process.wait(kBound);
+  return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int run(const Strings& args) {
+  CommandProcess process("KTXCTCPD", args);
+  return exitStatus(process);
+}
+
+// A daemon process whose output (trace and standard error) is read line by line.
+class Daemon {
+ public:
+  explicit Daemon(const Strings& args) : process_("KTXCTCPD", args, true) {}
+
+  // Reads output until a line holds the text (lines read before count too, since the daemon's
+  // threads write in no fixed order); false when none came in time.
+  bool waitFor(const std::string& text) {
+    for (const auto& line : lines_)
+      if (line.find(text) != std::string::npos) return true;
+    while (auto line = process_.readLine(kBound)) {
+      lines_.push_back(*line);
+      if (line->find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  // The rest of the output once the process has ended, and its exit status.
+  int end() {
+    while (auto line = process_.readLine(kBound)) lines_.push_back(*line);
+    return exitStatus(process_);
+  }
+  // The texts of the trace lines of a function, in order.
+  Strings trace(const std::string& function) const {
+    Strings texts;
+    for (const auto& line : lines_) {
+      const auto name = line.find("> " + function + ".");
+      const auto colon = line.find(": ", name);
+      if (name != std::string::npos && colon != std::string::npos)
+        texts.push_back(line.substr(colon + 2));
+    }
+    return texts;
+  }
+  // Ends the process with SIGKILL, as a crash would, and reads the rest of its output.
+  void kill() {
+    process_.signal(SIGKILL);
+    end();
+  }
+  const Strings& lines() const { return lines_; }
+
+ private:
+  CommandProcess process_;
+  Strings lines_;
+};
+
+bool isDecimal(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Waits until the handle block holds a handle: a daemon publishes it right after its window (and
+// tray icon) is made, and the block exists a moment before its handle is written.
+bool waitForBlock(const std::string& name) {
+  const auto deadline = std::chrono::steady_clock::now() + kBound;
+  while (!isDecimal(handleBlockText(name))) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+TEST(DaemonProgram, StopWordsWithoutADaemonEndAtOnce) {
+  for (const char* word : {"/quit", "/Stop", "/EXIT"}) EXPECT_EQ(run({word}), 0) << word;
+  EXPECT_FALSE(handleBlockExists(kUniqueHandleBlock));
+}
+
+TEST(DaemonProgram, BadOptionEndsWithMinusOneAndPublishesNothing) {
+  EXPECT_EQ(run({"-Tg", "-Q"}), 255);
+  EXPECT_EQ(run({"-P=0"}), 255);
+  EXPECT_EQ(run({"-Tz"}), 255);
+  EXPECT_FALSE(handleBlockExists(kUniqueHandleBlock));
+}
+
+TEST(DaemonProgram, StartsOncePublishesItsWindowServesAStrmerlJobAndStopsOnQuit) {
+  const std::string port = std::to_string(freePort());
+  Daemon daemon({"-Tg", "-P=" + port});
+  ASSERT_TRUE(daemon.waitFor("tray icon 8888 added: MERL Daemon - Port " + port));
+  ASSERT_TRUE(daemon.waitFor("Waiting for a connection..."));
+  ASSERT_TRUE(waitForBlock(kUniqueHandleBlock));
+
+  // A second normal start finds the block and ends.
+  EXPECT_EQ(run({"-P=" + port}), 0);
+
+  // A one-server daemon runs beside it, without listener and without tray icon.
+  Daemon abc({"/SERVER", "abc", "-Tg"});
+  ASSERT_TRUE(abc.waitFor("Starting daemon window."));
+  ASSERT_TRUE(waitForBlock(std::string(kHandleBlockPrefix) + "ABC"));
+  EXPECT_NE(handleBlockText(std::string(kHandleBlockPrefix) + "ABC"),
+            handleBlockText(kUniqueHandleBlock));
+  EXPECT_EQ(run({"/server", "ABC"}), 0);
+  abc.kill();
+  for (const auto& line : abc.lines()) {
+    EXPECT_EQ(line.find("TcpDaemon."), std::string::npos) << line;
+    EXPECT_EQ(line.find("tray icon"), std::string::npos) << line;
+  }
+
+  // A STRMERL host job of the simulated host is taken as one.
+  CommandProcess job("hostsim", {"--strmerl", "MYSRV", "--daemon", "127.0.0.1:" + port});
+  ASSERT_TRUE(daemon.waitFor("Connection is for STRMERL request."));
+  ASSERT_TRUE(daemon.waitFor("TcpMERLServer"));
+  EXPECT_NE(job.wait(kBound), -1);
+
+  EXPECT_EQ(run({"/QUIT"}), 0);
+  EXPECT_EQ(daemon.end(), 0);
+  EXPECT_EQ(daemon.trace("main"), (Strings{"Starting.", "Starting daemon window.", "Done."}));
+  EXPECT_EQ(daemon.trace("TcpEndServers"), Strings{"0 servers ended."});
+  // The quit removed the tray icon; the stop finds none left.
+  EXPECT_EQ(std::count(daemon.lines().begin(), daemon.lines().end(), "tray icon 8888 deleted"), 1);
+}
+
+TEST(DaemonProgram, AfterACrashTheBlockIsGoneAndANewDaemonStarts) {
+  {
+    Daemon crashed({"-P=" + std::to_string(freePort())});
+    ASSERT_TRUE(crashed.waitFor("tray icon 8888 added"));
+    ASSERT_TRUE(waitForBlock(kUniqueHandleBlock));
+    crashed.kill();
+  }
+  EXPECT_FALSE(handleBlockExists(kUniqueHandleBlock));
+  Daemon daemon({"-P=" + std::to_string(freePort())});
+  ASSERT_TRUE(daemon.waitFor("tray icon 8888 added"));
+  EXPECT_TRUE(waitForBlock(kUniqueHandleBlock));
+  EXPECT_EQ(run({"/exit"}), 0);
+  EXPECT_EQ(daemon.end(), 0);
+}
+
+TEST(DaemonProgram, StopWordAmongTheOptionsEndsTheProgram) {
+  for (const Strings& args : {Strings{"-Tg", "-stop"}, Strings{"-A", "-eXiT"}})
+    EXPECT_EQ(run(args), 0) << args.back();
+  EXPECT_FALSE(handleBlockExists(kUniqueHandleBlock));
+
+  // Beside a running daemon the program is a second copy, which ends before its options.
+  Daemon daemon({"-P=" + std::to_string(freePort())});
+  ASSERT_TRUE(waitForBlock(kUniqueHandleBlock));
+  EXPECT_EQ(run({"-Tg", "-stop"}), 0);
+  EXPECT_EQ(run({"/quit"}), 0);
+  EXPECT_EQ(daemon.end(), 0);
+}
+
+}  // namespace
