@@ -35,4 +35,20 @@ bool reportApiError(HostCall& call, std::vector<std::uint8_t>& errorCode, const 
   return true;
 }
 
+std::optional<bool> refuseReceiverOrFormat(HostCall& call, std::vector<ProgramParameter>& p,
+                                           std::vector<std::uint8_t>& errorCode,
+                                           std::uint32_t ccsid, std::string_view format) {
+  const std::uint32_t length = getU32BE(p[1].data.data());
+  if (length < 8 || length > p[0].data.size()) {
+    return reportApiError(call, errorCode,
+                          {"CPF3C24", "Length of the receiver variable is not valid.", {}, {}});
+  }
+  const std::string given = fieldText(p[2].data, ccsid);
+  if (given != format) {
+    return reportApiError(call, errorCode,
+                          {"CPF3C21", "Format name &1 is not valid.", {given}, p[2].data});
+  }
+  return std::nullopt;
+}
+
 }  // namespace merl::hostsim

@@ -4,7 +4,9 @@
 // parameter and the call itself succeeds.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hostsim/host_programs.h"
@@ -27,5 +29,13 @@ bool acceptErrorCode(HostCall& call, std::vector<std::uint8_t>& errorCode);
 // provided, as an escape message (false). Only what the caller provided room for is written;
 // bytes available tells the whole length.
 bool reportApiError(HostCall& call, std::vector<std::uint8_t>& errorCode, const ApiError& error);
+
+// Checks the receiver (parameter 0), its length (parameter 1) and the format name (parameter 2)
+// of a retrieve API: a length below 8 or beyond the receiver is CPF3C24, a format other than
+// `format` CPF3C21, each reported through `errorCode`. Returns what the call answers when one is
+// wrong, nothing when both are right.
+std::optional<bool> refuseReceiverOrFormat(HostCall& call, std::vector<ProgramParameter>& p,
+                                           std::vector<std::uint8_t>& errorCode,
+                                           std::uint32_t ccsid, std::string_view format);
 
 }  // namespace merl::hostsim

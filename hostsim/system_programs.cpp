@@ -124,16 +124,8 @@ bool retrieveUserInformation(HostCall& call, std::vector<ProgramParameter>& p) {
   }
   auto& errorCode = p[4].data;
   if (!acceptErrorCode(call, errorCode)) return false;
+  if (auto refused = refuseReceiverOrFormat(call, p, errorCode, ccsid, kUsri0300)) return *refused;
   const std::uint32_t length = getU32BE(p[1].data.data());
-  if (length < 8 || length > p[0].data.size()) {
-    return reportApiError(call, errorCode,
-                          {"CPF3C24", "Length of the receiver variable is not valid.", {}, {}});
-  }
-  const std::string format = fieldText(p[2].data, ccsid);
-  if (format != kUsri0300) {
-    return reportApiError(call, errorCode,
-                          {"CPF3C21", "Format name &1 is not valid.", {format}, p[2].data});
-  }
   std::string name = upperCase(fieldText(p[3].data, ccsid));
   if (name == "*CURRENT") name = call.job.user;
   const std::optional<UserProfile> profile = call.model.user(name);

@@ -106,16 +106,8 @@ bool retrieveUserSpaceAttributes(HostCall& call, UserSpaces& spaces,
   }
   auto& errorCode = p[4].data;
   if (!acceptErrorCode(call, errorCode)) return false;
+  if (auto refused = refuseReceiverOrFormat(call, p, errorCode, ccsid, kSpca0100)) return *refused;
   const std::uint32_t length = getU32BE(p[1].data.data());
-  if (length < 8 || length > p[0].data.size()) {
-    return reportApiError(call, errorCode,
-                          {"CPF3C24", "Length of the receiver variable is not valid.", {}, {}});
-  }
-  const std::string format = fieldText(p[2].data, ccsid);
-  if (format != kSpca0100) {
-    return reportApiError(call, errorCode,
-                          {"CPF3C21", "Format name &1 is not valid.", {format}, p[2].data});
-  }
   const QualifiedName space = qualifiedName(p[3].data, ccsid);
   auto found = spaces.locate(call.job, space.library, space.name);
   auto bytes = found ? spaces.get(*found, space.name) : std::nullopt;
