@@ -362,6 +362,11 @@ KTXCREQ_API uint16_t VDEHostType(const char* server, char* out);
 KTXCREQ_API uint16_t AdeAlias(const char* server, uint32_t flags, char* out);
 KTXCREQ_API uint16_t VDEAlias(const char* server, uint32_t flags, char* out);
 
+/* The first host server of the alias list (VDEAlias with flag 0x100 added: daemon-served servers
+   too, only host types holding "600", never the workstation), its name padded with blanks to 8
+   characters and not NUL-terminated, in `alias` (8 bytes). 0; 2 when there is none. */
+KTXCREQ_API uint16_t QVDEFIRST(uint32_t flags, char* alias);
+
 /* The information records of the workstation, the active servers and the configured servers that
    are not active, in that order, into `records` (room for *count), or only counted when `records`
    is null; *count becomes the number. Flags: 0x100 only servers of a host type holding "600" (no

@@ -4,6 +4,7 @@
 #include "request/streams/server_admin.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 
@@ -205,6 +206,17 @@ uint16_t AdeAlias(const char* server, uint32_t flags, char* out) {
 uint16_t VDEAlias(const char* server, uint32_t flags, char* out) {
   VDEInit(server, flags);
   return AdeAlias(server, flags | kAliasDaemonServed, out);
+}
+
+uint16_t QVDEFIRST(uint32_t flags, char* alias) {
+  constexpr std::size_t kNameWidth = 8;
+  // Room for the longest list: every active server with its host type.
+  std::array<char, merl::kActTabEntries * 18 + 2> list{};
+  if (VDEAlias(nullptr, flags | kZrHostsOnly, list.data()) == 0 || list[0] == '\0') return 2;
+  const std::size_t length = ::strnlen(list.data(), kNameWidth);
+  std::memcpy(alias, list.data(), length);
+  std::memset(alias + length, ' ', kNameWidth - length);
+  return 0;
 }
 
 uint16_t AdeServerInfo(ServerInfoRecord* records, uint32_t* count, uint32_t flags) {

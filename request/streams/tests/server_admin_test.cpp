@@ -122,6 +122,19 @@ TEST_F(ServerAdminTest, AliasListsLinesOfNineOrEighteenBytes) {
   EXPECT_EQ(out.substr(0, 37), "LOCAL   \0PROD    \0VSERV   \0NOCHAN  \0\0"s);
 }
 
+TEST_F(ServerAdminTest, FirstHostServerIsPaddedToEightAndNotTerminated) {
+  std::string alias(10, '\x7f');
+  EXPECT_EQ(QVDEFIRST(0, alias.data()), 0);
+  EXPECT_EQ(alias, "PROD    \x7f\x7f");
+  {
+    KtxcglobLock lock;
+    std::memset(static_cast<void*>(ktxcglobData()), 0, sizeof(KtxcglobData));
+  }
+  alias.assign(10, '\x7f');
+  EXPECT_EQ(QVDEFIRST(0, alias.data()), 2);
+  EXPECT_EQ(alias, std::string(10, '\x7f'));
+}
+
 TEST_F(ServerAdminTest, ServerInfoCountsFillsAndStopsShort) {
   define("CFGONE");
   define("CFGTWO");
