@@ -2,10 +2,13 @@
 // by the request library under the daemon's name, it ends at once when a daemon runs already;
 // otherwise it makes its window, publishes the handle block and answers message 5009 by setting
 // the alias up (host CCSID 37) or, with MERL_STANDIN_REFUSE set, by failing it (setup state 5).
-// With MERL_STANDIN_SILENT set it never publishes anything. It ends by itself after two minutes.
+// With MERL_STANDIN_SILENT set it never publishes anything and ends by itself soon after the
+// 30-second wait of a start, its standard streams closed so that it holds no pipe of the test
+// runner. Otherwise it ends by itself after two minutes.
 //
 // It appends "start PID" and "5009 ALIAS" lines to $MERL_HOME/standin_daemon.log.
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -29,6 +32,7 @@ using namespace merl::daemonblocks;
 using namespace std::chrono_literals;
 
 constexpr auto kLifetime = 2min;
+constexpr auto kSilentLifetime = 40s;  // beyond the start's 30-second wait
 
 void logLine(const std::string& line) {
   std::ofstream(merl::merlHome() / "standin_daemon.log", std::ios::app) << line << std::endl;
@@ -58,7 +62,9 @@ std::int64_t connectXcb(const merl::WindowMessage& message) {
 int main() {
   logLine("start " + std::to_string(::getpid()));
   if (std::getenv("MERL_STANDIN_SILENT")) {
-    std::this_thread::sleep_for(kLifetime);
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(null, fd);
+    std::this_thread::sleep_for(kSilentLifetime);
     return 0;
   }
   if (void* running = VDEGetNamedSharedMem(kDaemonHandleBlock)) {
