@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/text_pieces.h"
+#include "platform/testing/holds_in_order.h"
 #include "runtime/host/frame/ddm_global.h"
 #include "runtime/host/frame/error_log.h"
 #include "runtime/host/frame/message_text.h"

@@ -14,7 +14,7 @@
 #include "platform/codepage/codepage_results.h"
 #include "platform/gwqccpxl/gwqccpxl.h"
 #include "platform/hlknl/hlknl.h"
-#include "platform/testing/text_pieces.h"
+#include "platform/testing/holds_in_order.h"
 
 namespace {
 
