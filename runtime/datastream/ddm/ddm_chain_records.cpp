@@ -15,7 +15,8 @@ constexpr U4 kOptionLength = 4;
 std::unique_ptr<DdmLlCpItem> bytesParameter(U2 codePoint, const unsigned char* data, U4 length) {
   std::string bytes;
   if (data != nullptr) bytes.assign(reinterpret_cast<const char*>(data), length);
-  return std::make_unique<DdmLlCpItem>(codePoint, std::make_unique<DdmCharString>(std::move(bytes)));
+  return std::make_unique<DdmLlCpItem>(codePoint,
+                                       std::make_unique<DdmCharString>(std::move(bytes)));
 }
 
 // A new command beginning with a copy of the declared name.
@@ -119,8 +120,8 @@ void DdmChain::addDeleteRecord(const DdmLlCpItem& declaredName) {
 
 void DdmChain::addCloseFile(const DdmLlCpItem& declaredName, U1 option) {
   auto command = fileCommand(DdmCommandCode::kCloseFile, declaredName);
-  command->addParameter(
-      std::make_unique<DdmLlCpItem>(DdmCodePoint::kCloseOption, std::make_unique<DsU1Item>(option)));
+  command->addParameter(std::make_unique<DdmLlCpItem>(DdmCodePoint::kCloseOption,
+                                                      std::make_unique<DsU1Item>(option)));
   appendRequest(std::move(command));
 }
 

@@ -23,8 +23,8 @@ constexpr U1 kRolledBack = 2;
 constexpr unsigned char kDefaultFeodOptions[4] = {0x02, 0x00, 0x00, 0x0A};
 
 constexpr ExportFrame kOpenFrame{wvcc::kOpenHandlers, "WVCR_Open(_UFCB_T*,U2,char*)"};
-constexpr ExportFrame kReadFrame{
-    wvcc::kRecordHandlers, "getCommon(GET_TYPE,_UFCB_T*,unsigned char*,unsigned char*,U2)"};
+constexpr ExportFrame kReadFrame{wvcc::kRecordHandlers,
+                                 "getCommon(GET_TYPE,_UFCB_T*,unsigned char*,unsigned char*,U2)"};
 constexpr ExportFrame kPutFrame{wvcc::kRecordHandlers, "WVCR_Put(_UFCB_T*,unsigned char*,U2)"};
 constexpr ExportFrame kPutdrFrame{wvcc::kRecordHandlers,
                                   "WVCR_Putdr(_UFCB_T*,unsigned char*,unsigned char*,U2)"};

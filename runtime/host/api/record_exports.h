@@ -68,9 +68,9 @@ typedef struct WvcrBufferControl {
   int16_t count;              /* input: records received; output: records placed, not sent */
   int16_t bufferRecords;      /* the records the buffer holds */
   U2 recordLength;
-  U2 slotLength;              /* input: from one record of a block to the next */
-  U2 hostWord12;              /* from open feedback bytes 80-81 */
-  U2 hostWord14;              /* from open feedback bytes 82-83 */
+  U2 slotLength; /* input: from one record of a block to the next */
+  U2 hostWord12; /* from open feedback bytes 80-81 */
+  U2 hostWord14; /* from open feedback bytes 82-83 */
   unsigned char unused[4];
 } WvcrBufferControl;
 
@@ -79,13 +79,13 @@ typedef struct WvcrBufferControl {
    own; it is null from a successful WVCR_Close on. A longer host-format part follows hostPart in
    the application's own allocation (pass its whole length to WVCR_Open). */
 typedef struct _UFCB_T {
-  unsigned char* flagArea;     /* 0x00 */
-  void* inputSide;             /* 0x08 */
-  void* outputSide;            /* 0x10 */
-  unsigned char* openFeedback; /* 0x18 */
-  unsigned char* ioFeedback;   /* 0x20 */
-  void* openFile;              /* 0x28 */
-  unsigned char unused[8];     /* 0x30 */
+  unsigned char* flagArea;                                  /* 0x00 */
+  void* inputSide;                                          /* 0x08 */
+  void* outputSide;                                         /* 0x10 */
+  unsigned char* openFeedback;                              /* 0x18 */
+  unsigned char* ioFeedback;                                /* 0x20 */
+  void* openFile;                                           /* 0x28 */
+  unsigned char unused[8];                                  /* 0x30 */
   unsigned char hostPart[UFCB_MIN_LENGTH - UFCB_HOST_PART]; /* 0x38 */
 } _UFCB_T;
 

@@ -43,10 +43,9 @@ struct FieldCopy {
   unsigned from, width, to;
 };
 constexpr FieldCopy kOpenFeedbackFields[] = {
-    {1, 10, 0x02},  {11, 10, 0x0C}, {21, 10, 0x30}, {31, 2, 0x2C},  {33, 2, 0x2E},
-    {35, 4, 0x3A},  {39, 4, 0x3E},  {43, 4, 0x4B},  {47, 2, 0x4F},  {49, 1, 0x51},
-    {50, 1, 0x52},  {51, 10, 0x53}, {61, 2, 0x69},  {63, 2, 0x6D},  {66, 2, 0x82},
-    {84, 2, 0x47},  {86, 2, 0x49},  {88, 2, 0x89},
+    {1, 10, 0x02}, {11, 10, 0x0C}, {21, 10, 0x30}, {31, 2, 0x2C}, {33, 2, 0x2E}, {35, 4, 0x3A},
+    {39, 4, 0x3E}, {43, 4, 0x4B},  {47, 2, 0x4F},  {49, 1, 0x51}, {50, 1, 0x52}, {51, 10, 0x53},
+    {61, 2, 0x69}, {63, 2, 0x6D},  {66, 2, 0x82},  {84, 2, 0x47}, {86, 2, 0x49}, {88, 2, 0x89},
 };
 
 // Single bits: feedback byte and bit, area (or flag area) byte and bit.
@@ -230,7 +229,8 @@ void DdmOpenFile::updateOpenFeedback(DdmChain& reply) {
   if (item == nullptr) return;
   const unsigned char* feedback = item->bytes().data();
   unsigned char* area = openFeedback_.get();
-  for (const FieldCopy& f : kOpenFeedbackFields) std::memcpy(area + f.to, feedback + f.from, f.width);
+  for (const FieldCopy& f : kOpenFeedbackFields)
+    std::memcpy(area + f.to, feedback + f.from, f.width);
   copyBits(feedback, area, kOpenFeedbackBits);
   copyBits(feedback, flagArea_.get(), kFlagBits);
   if (isBlocked()) {
@@ -271,9 +271,9 @@ void DdmOpenFile::updateIoFeedback(DdmChain& reply) {
 void DdmOpenFile::receiveRecords(DdmChain& reply) {
   const DsBytes records = reply.records();
   if (records.size() > inputLength_) {
-    const std::string text = wvcc::logMessageText(
-        kBufferOverflow, std::to_string(records.size()).c_str(),
-        std::to_string(inputLength_).c_str());
+    const std::string text =
+        wvcc::logMessageText(kBufferOverflow, std::to_string(records.size()).c_str(),
+                             std::to_string(inputLength_).c_str());
     throw located(WvccInputBufferOverflow(text, kBufferOverflow));
   }
   if (!records.empty()) std::memcpy(inputBuffer_.get(), records.data(), records.size());

@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
   hostName(ufcb.hostPart + DDMREC_UFCB_FILE, items, sizeof items);
   hostName(ufcb.hostPart + DDMREC_UFCB_LIBRARY, reclib, sizeof reclib);
   hostName(ufcb.hostPart + DDMREC_UFCB_MEMBER, first, sizeof first);
-  ufcb.hostPart[DDMREC_UFCB_OPEN_BYTE] = DDMREC_UFCB_INPUT | DDMREC_UFCB_OUTPUT | DDMREC_UFCB_UPDATE;
+  ufcb.hostPart[DDMREC_UFCB_OPEN_BYTE] =
+      DDMREC_UFCB_INPUT | DDMREC_UFCB_OUTPUT | DDMREC_UFCB_UPDATE;
   rc = WVCR_Open(&ufcb, UFCB_MIN_LENGTH, argv[1]);
   if (rc != 0 || ufcb.openFile == NULL) return failed(3, "WVCR_Open", rc);
 

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -107,7 +107,8 @@ int get(Ufcb& f, U1 option) { return WVCR_Get(&f.block, Options(option).bytes, n
 
 int getByKey(Ufcb& f, const std::string& key, U1 option = DDMREC_GETK_EQUAL) {
   std::string control = key;
-  return WVCR_Getk(&f.block, Options(option).bytes, reinterpret_cast<unsigned char*>(control.data()),
+  return WVCR_Getk(&f.block, Options(option).bytes,
+                   reinterpret_cast<unsigned char*>(control.data()),
                    static_cast<U2>(control.size()));
 }
 
@@ -152,8 +153,8 @@ class RecordExportsTest : public wvcc::testing::HostServerFixture {
   void store(const std::vector<std::string>& records) {
     for (const auto& r : records) {
       U4 number = 0;
-      ASSERT_EQ(items->append({reinterpret_cast<const std::uint8_t*>(r.data()), r.size()}, 0,
-                              false, number),
+      ASSERT_EQ(items->append({reinterpret_cast<const std::uint8_t*>(r.data()), r.size()}, 0, false,
+                              number),
                 merl::hostsim::RecordChange::kDone);
     }
   }
@@ -226,8 +227,7 @@ TEST_F(RecordExportsTest, ReadsInSequenceByKeyAndByRecordNumber) {
       {"next", [](Ufcb& u) { return get(u, DDMREC_GET_NEXT); }, 1, rec("K0002", "two")},
       {"by number", [](Ufcb& u) { return getByNumber(u, 3); }, 2, rec("K0003", "three")},
       {"by key", [](Ufcb& u) { return getByKey(u, "K0001"); }, 3, rec("K0001", "one")},
-      {"key not less", [](Ufcb& u) { return getByKey(u, "K0001X", DDMREC_GETK_NOT_LESS); }, 3,
-       ""},
+      {"key not less", [](Ufcb& u) { return getByKey(u, "K0001X", DDMREC_GETK_NOT_LESS); }, 3, ""},
   };
   U4 reads = 0;
   for (const auto& c : cases) {
@@ -326,9 +326,9 @@ TEST_F(RecordExportsTest, ARefusedBlockKeepsTheRecordsTheHostDidNotStore) {
 
   Ufcb in("ITEMS", kInput, true, 10);
   ASSERT_EQ(in.open(location), 0);
-  EXPECT_EQ(readAll(in), (std::vector<std::string>{rec("K0001", "new"), rec("K0002", "new"),
-                                                   rec("K0003", "old"), rec("K0004", "new"),
-                                                   rec("K0009", "new")}));
+  EXPECT_EQ(readAll(in),
+            (std::vector<std::string>{rec("K0001", "new"), rec("K0002", "new"), rec("K0003", "old"),
+                                      rec("K0004", "new"), rec("K0009", "new")}));
   EXPECT_EQ(WVCR_Close(&in.block), 0);
 }
 
@@ -392,8 +392,9 @@ TEST_F(RecordExportsTest, TheCcsidsOfAFileAliasConnection) {
   const std::string location = newSystem();
   ASSERT_EQ(WVCC_Set_UserID_and_Password(location.c_str(), "hans", "hanspw"), 0);
   const std::string rst =
-      rstFile(location, "DEFINE_FILE FILE_ALIAS_NAME(ITEMS) REMOTE_FILE_NAME(RECLIB/ITEMS) "
-                        "SERVER_ALIAS_NAME(SRV)\n");
+      rstFile(location,
+              "DEFINE_FILE FILE_ALIAS_NAME(ITEMS) REMOTE_FILE_NAME(RECLIB/ITEMS) "
+              "SERVER_ALIAS_NAME(SRV)\n");
   char alias[] = "ITEMS";
   U2 ccsid = 0;
   EXPECT_EQ(WVCR_Get_Ddm_Datastream_Ccsid(alias, const_cast<char*>(rst.c_str()), &ccsid), 0);
