@@ -32,13 +32,6 @@ constexpr P kSpaceAttributesParameters[] = {
 constexpr P kChangeSpaceParameters[] = {
     {0, 10, kOut}, {10, 20, kInOut}, {30, 16, kInOut}, {46, 116, kInOut}};
 
-void feedbackOut(const std::uint8_t* host, CcsidFeedback* feedback) {
-  feedback->feedbackClass = getU16BE(host);
-  feedback->code = getU16BE(host + 2);
-  feedback->reserved1 = getU32BE(host + 4);
-  feedback->reserved2 = getU32BE(host + 8);
-}
-
 // The error structure's bytes provided, big-endian, into the area.
 void errorCodeIn(RemoteProgram& call, std::size_t offset, const void* errorCode) {
   call.putU32(offset, getU32LE(static_cast<const std::uint8_t*>(errorCode)));
@@ -63,6 +56,13 @@ void swapElementPairs(std::uint8_t* elements, std::uint32_t count) {
     const std::uint32_t value = getU32BE(elements + 4 * i);
     std::memcpy(elements + 4 * i, &value, 4);
   }
+}
+
+void feedbackOut(const std::uint8_t* host, CcsidFeedback* feedback) {
+  feedback->feedbackClass = getU16BE(host);
+  feedback->code = getU16BE(host + 2);
+  feedback->reserved1 = getU32BE(host + 4);
+  feedback->reserved2 = getU32BE(host + 8);
 }
 
 std::uint16_t feedbackCode(const CcsidFeedback& feedback) {
