@@ -103,7 +103,7 @@ void writeRecord(const std::string& path, const Bytes& record) {
              static_cast<std::streamsize>(bytes.size()));
 }
 
-Bytes le32(std::initializer_list<std::uint32_t> values) {
+Bytes le32(const std::vector<std::uint32_t>& values) {
   Bytes out;
   for (const std::uint32_t v : values) {
     out.resize(out.size() + 4);
@@ -114,7 +114,7 @@ Bytes le32(std::initializer_list<std::uint32_t> values) {
 
 // The 148-byte record of encoding elements: count, value, the elements, a feedback.
 Bytes elementsRecord(std::uint32_t count, std::uint32_t value,
-                     std::initializer_list<std::uint32_t> elements, std::uint16_t feedbackClass = 0,
+                     const std::vector<std::uint32_t>& elements, std::uint16_t feedbackClass = 0,
                      std::uint16_t feedbackCode = 0) {
   Bytes record = le32({count, value});
   Bytes e = le32(elements);
@@ -154,6 +154,16 @@ class CcsidWrapperTest : public testing::RemoteServerFixture {
       putU32BE(p[3].data.data(), getU32BE(p[0].data.data()) + 1);
       return true;
     });
+  }
+
+  // The elements of CCSID 939 in the host's table, asked without the cache.
+  static void expectElementsOf939(const char* server) {
+    std::uint32_t count = 32, value = 0;
+    Elements elements{};
+    EXPECT_EQ(VDEGetESCSEPElements(server, 939, 0, &count, &value, elements.data(), 0), 0);
+    EXPECT_EQ(count, 4u);
+    EXPECT_EQ(value, 0x1301u);
+    EXPECT_EQ(Elements({1172, 1027, 370, 300}), elements);
   }
 
   fs::path dir;
@@ -290,12 +300,9 @@ TEST_F(CcsidWrapperTest, AWriteThatFailsIsReportedWithTheRelatedCcsidName) {
 }
 
 TEST_F(CcsidWrapperTest, EncodingElementsOfADaemonServedServer) {
+  expectElementsOf939(kServer);
   std::uint32_t count = 32, value = 0;
   Elements elements{};
-  EXPECT_EQ(VDEGetESCSEPElements(kServer, 939, 0, &count, &value, elements.data(), 0), 0);
-  EXPECT_EQ(count, 4u);
-  EXPECT_EQ(value, 0x1301u);
-  EXPECT_EQ(Elements({1172, 1027, 370, 300}), elements);
 
   // Kept in the cache as one 148-byte record and delivered whole from it.
   cache.code = kCacheNewShadowFile;
@@ -307,11 +314,8 @@ TEST_F(CcsidWrapperTest, EncodingElementsOfADaemonServedServer) {
   EXPECT_EQ(count, 32u);
   const Bytes file = fileBytes(cache.path);
   ASSERT_EQ(file.size(), 150u);
-  EXPECT_EQ(
-      Bytes(file.begin() + 2, file.end()),
-      elementsRecord(32, 0x7200, {1200, 1200, 1200, 1200, 1200, 1200, 1200, 1200, 1200, 1200, 1200,
-                                  1200, 1200, 1200, 1200, 1200, 1200, 1200, 1200, 1200, 1200, 1200,
-                                  1200, 1200, 1200, 1200, 1200, 1200, 1200, 1200, 1200, 1200}));
+  EXPECT_EQ(Bytes(file.begin() + 2, file.end()),
+            elementsRecord(32, 0x7200, std::vector<std::uint32_t>(32, 1200)));
 
   cache.code = 0;
   writeRecord(cache.path, elementsRecord(3, 0x2100, {7, 8, 9}, 1, 2));
@@ -336,12 +340,9 @@ TEST_F(CcsidWrapperTest, TheWorkstationHasNoEncodingElements) {
 
 TEST_F(CcsidWrapperTest, EncodingElementsOverAClassicChannel) {
   const char* server = classic->server().c_str();
+  expectElementsOf939(server);
   std::uint32_t count = 32, value = 0;
   Elements elements{};
-  EXPECT_EQ(VDEGetESCSEPElements(server, 939, 0, &count, &value, elements.data(), 0), 0);
-  EXPECT_EQ(count, 4u);
-  EXPECT_EQ(value, 0x1301u);
-  EXPECT_EQ(Elements({1172, 1027, 370, 300}), elements);
 
   // The host tells 40 elements; 32 fit.
   EXPECT_EQ(VDEGetESCSEPElements(server, 13488, 0, &count, &value, elements.data(), 0), 0);
