@@ -30,7 +30,7 @@ std::string upper(std::string text) {
 }
 
 struct AliasThreads {
-  std::mutex lock;                                           // guards byAlias
+  std::mutex lock;                                              // guards byAlias
   std::map<std::string, std::unique_ptr<AliasThread>> byAlias;  // by upper-case alias
 };
 
@@ -89,8 +89,6 @@ DaemonBusyMarker DaemonBusyMarker::make(std::uint32_t token) {
   return marker;
 }
 
-void DaemonBusyMarker::free() {
-  VDEFreeNamedSharedMem(std::exchange(block_, nullptr));
-}
+void DaemonBusyMarker::free() { VDEFreeNamedSharedMem(std::exchange(block_, nullptr)); }
 
 }  // namespace merl::daemon

@@ -63,7 +63,8 @@ class DaemonBusyMarker {
   DaemonBusyMarker() = default;
   // Makes the marker of the token; an empty marker when the block cannot be made.
   static DaemonBusyMarker make(std::uint32_t token);
-  DaemonBusyMarker(DaemonBusyMarker&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
+  DaemonBusyMarker(DaemonBusyMarker&& other) noexcept
+      : block_(std::exchange(other.block_, nullptr)) {}
   DaemonBusyMarker& operator=(DaemonBusyMarker&&) = delete;
   ~DaemonBusyMarker() { free(); }
 

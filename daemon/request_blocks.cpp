@@ -39,8 +39,9 @@ RequestBlock readRequestBlock(std::span<const std::uint8_t> block) {
   RequestBlock request;
   request.adecb = readAdecb(block);
   if (block.size() < daemonblocks::kRequestBlockOverhead) return request;
-  request.dataLength = static_cast<std::uint16_t>(
-      block[daemonblocks::kRequestLengthOffset] | block[daemonblocks::kRequestLengthOffset + 1] << 8);
+  request.dataLength =
+      static_cast<std::uint16_t>(block[daemonblocks::kRequestLengthOffset] |
+                                 block[daemonblocks::kRequestLengthOffset + 1] << 8);
   if (!request.adecb->aliasTerminated)
     request.fault = BlockFault::kAliasUnterminated;
   else if (request.dataLength > daemonblocks::kMaxRequestData)

@@ -37,10 +37,10 @@ std::optional<std::string> readAliasBlock(std::span<const std::uint8_t> block);
 
 enum class BlockFault {
   kNone,
-  kShort,               // shorter than the fixed part of its layout
-  kAliasUnterminated,   // the alias field holds no NUL
-  kDataTooLong,         // n above what one request may carry (daemonblocks::kMaxRequestData)
-  kShorterThanData,     // the block ends before its n bytes of data and the option
+  kShort,              // shorter than the fixed part of its layout
+  kAliasUnterminated,  // the alias field holds no NUL
+  kDataTooLong,        // n above what one request may carry (daemonblocks::kMaxRequestData)
+  kShorterThanData,    // the block ends before its n bytes of data and the option
 };
 
 struct RequestBlock {

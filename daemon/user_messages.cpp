@@ -130,15 +130,14 @@ void sendRequest(std::uint64_t threadId) {
     requestForInactiveAlias(adecb, option);
     return;
   }
-  const auto dispatched =
-      dispatchWorker(kMessage, adecb.alias, true, [&](DaemonBusyMarker marker) {
-        const std::uint8_t* start = copy.data();
-        auto worker = std::make_shared<SendRequestFn>(
-            start, request.dataLength, start + blocks::kRequestDataOffset,
-            reinterpret_cast<const char*>(start) + optionOffset,
-            static_cast<std::uint32_t>(threadId), std::move(copy), std::move(marker));
-        return [worker] { worker->run(); };
-      });
+  const auto dispatched = dispatchWorker(kMessage, adecb.alias, true, [&](DaemonBusyMarker marker) {
+    const std::uint8_t* start = copy.data();
+    auto worker = std::make_shared<SendRequestFn>(
+        start, request.dataLength, start + blocks::kRequestDataOffset,
+        reinterpret_cast<const char*>(start) + optionOffset, static_cast<std::uint32_t>(threadId),
+        std::move(copy), std::move(marker));
+    return [worker] { worker->run(); };
+  });
   if (dispatched == Dispatch::kInactive) requestForInactiveAlias(adecb, option);
 }
 

@@ -17,7 +17,8 @@ namespace blocks = merl::daemonblocks;
 
 // A request block of `size` bytes (at least the header) with the data length field n and the
 // alias written as its 9 bytes.
-Bytes requestBlock(std::size_t size, std::uint16_t n, const std::string& alias = std::string("SRVA\0", 5)) {
+Bytes requestBlock(std::size_t size, std::uint16_t n,
+                   const std::string& alias = std::string("SRVA\0", 5)) {
   Bytes block(size, 0);
   std::memcpy(block.data() + 53, alias.data(), std::min<std::size_t>(alias.size(), 9));
   if (size >= 507) {
@@ -74,8 +75,8 @@ TEST(RequestBlocks, RequestBlocksAreCheckedAgainstTheirLength) {
     if (c.fault == BlockFault::kNone) {
       EXPECT_EQ(request.size(), c.size);
     }
-    EXPECT_FALSE(merl::daemon::describeFault(request.fault, c.block.size(), request.dataLength)
-                     .empty());
+    EXPECT_FALSE(
+        merl::daemon::describeFault(request.fault, c.block.size(), request.dataLength).empty());
   }
   const auto unterminated = merl::daemon::readRequestBlock(requestBlock(517, 0, "ALIAS1234"));
   EXPECT_EQ(unterminated.adecb->alias, "ALIAS123");

@@ -110,8 +110,8 @@ std::vector<std::uint32_t> markers() {
 bool logged(const std::string& detail) {
   std::ifstream in(merl::nvkcomDir() / "GWQCERRS.LOG");
   for (std::string line; std::getline(in, line);)
-    if (line.size() > detail.size() && line.compare(line.size() - detail.size() - 1,
-                                                    detail.size() + 1, " " + detail) == 0)
+    if (line.size() > detail.size() &&
+        line.compare(line.size() - detail.size() - 1, detail.size() + 1, " " + detail) == 0)
       return true;
   return false;
 }
@@ -207,8 +207,8 @@ class UserMessages : public ::testing::Test {
 
   // A requester process of its own.
   std::unique_ptr<CommandProcess> requester() {
-    return std::make_unique<CommandProcess>(
-        "ktxctcpd_test_requester", Strings{std::to_string(window_->windowHandle())});
+    return std::make_unique<CommandProcess>("ktxctcpd_test_requester",
+                                            Strings{std::to_string(window_->windowHandle())});
   }
   // Sends message {message, threadId} with the block "/SHAREMEM/<threadId>" (when given).
   void send(CommandProcess& process, std::uint32_t message, std::uint32_t threadId,
@@ -218,7 +218,8 @@ class UserMessages : public ::testing::Test {
       if (name.empty()) name = blocks::threadBlockName(threadId);
       const fs::path file = merl::merlHome() / ("block" + std::to_string(files_++));
       std::ofstream(file, std::ios::binary)
-          .write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
+          .write(reinterpret_cast<const char*>(block.data()),
+                 static_cast<std::streamsize>(block.size()));
       line += " " + name + " " + file.string();
     }
     process.send(line);
@@ -403,7 +404,6 @@ TEST_F(UserMessages, SecondRequestForAnAliasWaitsForTheFirstWorker) {
   ASSERT_TRUE(waitForPauses(pausesBefore + 2));
   EXPECT_EQ(second->readLine(std::chrono::milliseconds(0)), std::nullopt);
 
-  // Another alias is served meanwhile once the window thread is free again: see below.
   first->gate.open();
   ASSERT_EQ(second->readLine(), "sent 0 0");
   {
@@ -552,7 +552,8 @@ TEST_F(UserMessages, RequestBlocksThatBreakTheirLayoutAreRefusedWith13) {
 
 TEST_F(UserMessages, ConnectSetsTheAliasUpWhileTheSenderWaits) {
   setupThreadId_ = 7701;
-  ASSERT_TRUE(sendAndWait(blocks::kDaemonConnectXcbVde, 7701, Bytes{'S', 'R', 'V', 'A', 0, 0, 0, 0, 0}));
+  ASSERT_TRUE(
+      sendAndWait(blocks::kDaemonConnectXcbVde, 7701, Bytes{'S', 'R', 'V', 'A', 0, 0, 0, 0, 0}));
   // The view is released: with the sender's block gone, nothing is left.
   EXPECT_FALSE(blockExists(blocks::threadBlockName(7701)));
   // No block, or an alias without its NUL: nothing is set up.
