@@ -582,6 +582,32 @@ TEST_F(UserMessages, OtherMessagesChangeNothing) {
   EXPECT_TRUE(setups_.empty());
 }
 
+TEST_F(UserMessages, WorkersWithoutAHostRoadEndWhatTheyWereGiven) {
+  merl::daemon::setRequestWorkerBody(nullptr);
+  merl::daemon::setUploadWorkerBody(nullptr);
+  Request get;
+  get.program = "VDEGETFILE";
+  get.opcode = 1;
+  get.replyThreadId = 7901;
+  const std::string replyName = blocks::replyBlockName(kServed, 7901, get.program);
+  auto* reply = static_cast<std::uint8_t*>(
+      VDEAllocNamedSharedMem(replyName.c_str(), blocks::kReplyBlockSize));
+  ASSERT_TRUE(reply);
+  ASSERT_TRUE(sendAndWait(blocks::kDaemonSendRequestVde, 7902, requestBlock(get)));
+  ASSERT_TRUE(waitUntilIdle(kServed));
+  // The requester reads a failed reply instead of waiting for one.
+  EXPECT_EQ(reply[1], 10);
+  EXPECT_EQ(reply[2 + 4], 2);
+  EXPECT_EQ(xcb(kServed).workerBusy, 0);
+  VDEFreeNamedSharedMem(reply);
+
+  ASSERT_TRUE(sendAndWait(blocks::kDaemonSendPutVde, 7903, putBlock(kOther, 1)));
+  ASSERT_TRUE(waitUntilIdle(kOther));
+  EXPECT_EQ(xcb(kOther).setupState, 133u) << "the request that would use the upload is refused";
+  EXPECT_TRUE(markers().empty());
+  EXPECT_FALSE(blockExists(blocks::threadBlockName(7903)));
+}
+
 TEST(UserMessageHandler, OnlyQuitIsHandled) {
   auto window = std::make_unique<TcpDaemonWindow>("MERL Daemon - Port 4200", 1, "");
   TcpUserMsgHandler handler(window.get());
