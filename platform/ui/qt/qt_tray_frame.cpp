@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QEvent>
 #include <QFile>
 #include <QHBoxLayout>
@@ -24,7 +26,8 @@ namespace merl::ui::qt {
 
 namespace {
 
-constexpr int kIconSize = 32;
+constexpr int kIconSize = 16;  // the size of a title bar's icon
+constexpr int kActivationBound = 1000;  // ms
 
 // Tells the owner's message window; a window that has gone has nobody left to tell.
 void post(std::uint32_t owner, const WindowMessage& message) {
@@ -142,6 +145,15 @@ void QtTrayFrame::activate() {
   if (!widget_) return;
   widget_->raise();
   widget_->activateWindow();
+  // The display answers later: a change of the active window that came after the next window
+  // (a popup menu) was shown would close that window again. Its events are awaited here, a
+  // bounded time (a display may refuse), without running the owner's messages or the user's
+  // input.
+  QDeadlineTimer deadline(kActivationBound);
+  while (widget_ && widget_->isVisible() && !widget_->isActiveWindow() && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers |
+                                        QEventLoop::ExcludeUserInputEvents,
+                                    10);
 }
 
 bool QtTrayFrame::addTrayIcon(std::uint32_t id, const std::filesystem::path& icon,
@@ -187,9 +199,12 @@ bool QtTrayFrame::trackPopupMenu(const Menu& menu, Point at) {
   fillMenu(menu_, menu, [owner = owner_](unsigned long id) {
     post(owner, {kCommandMessage, id, 0});
   });
-  // The menu's right edge at the point; Qt keeps it on the screen.
-  menu_->popup(QPoint(static_cast<int>(at.x) - menu_->sizeHint().width(), static_cast<int>(at.y)));
-  return menu_->isVisible();
+  bool shown = false;
+  QObject::connect(menu_, &QMenu::aboutToShow, menu_, [&shown] { shown = true; });
+  // The menu's right edge at the point; Qt keeps it on the screen. Until the menu closes, Qt's
+  // loop runs here, and with it the owner's messages.
+  menu_->exec(QPoint(static_cast<int>(at.x) - menu_->sizeHint().width(), static_cast<int>(at.y)));
+  return shown;
 }
 
 }  // namespace merl::ui::qt

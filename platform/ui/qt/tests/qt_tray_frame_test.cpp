@@ -150,14 +150,17 @@ TEST_F(QtTrayFrame, TrayMenuCloseAndMinimizeReachTheOwner) {
     MessageWindow* window = owner.open([&](const WindowMessage& m) {
       QWidget* widget = frameWidget(owner.handle());
       if (m.message == kCallback && m.param2 == merl::ui::kRightButtonDown) {
+        // The menu stays up until it is closed; the owner's messages go on meanwhile.
+        QTimer::singleShot(0, [&] { EXPECT_FALSE(merl::postWindowMessage(owner.handle(), {1000, 0, 0})); });
         EXPECT_TRUE(frame->trackPopupMenu(menu, kAt));
+      } else if (m.message == 1000) {
         auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(popup, nullptr);
         menuPlace = popup->geometry();
         for (QAction* action : popup->actions())
           if (action->data().toULongLong() == 5002) action->trigger();
+        popup->hide();
       } else if (m.message == merl::ui::kCommandMessage) {
-        QApplication::activePopupWidget()->hide();
         frame->show();
         widget->close();
       } else if (m.message == merl::ui::kSystemCommandMessage && m.param1 == merl::ui::kClose) {
@@ -193,6 +196,7 @@ TEST_F(QtTrayFrame, TrayMenuCloseAndMinimizeReachTheOwner) {
   const std::vector<Seen> expected{
       {kCallback, kIconId, merl::ui::kLeftButtonUp},
       {kCallback, kIconId, merl::ui::kRightButtonDown},
+      {1000, 0, 0},
       {merl::ui::kCommandMessage, 5002, 0},
       {merl::ui::kSystemCommandMessage, merl::ui::kClose, 0},
       {merl::ui::kSystemCommandMessage, merl::ui::kMinimize, 0},
