@@ -29,6 +29,7 @@
 #include "daemon/handle_block.h"
 #include "daemon/tests/free_port.h"
 #include "platform/testing/command_process.h"
+#include "platform/ui/qt/testing/screenshot_folder.h"
 #include "platform/window_message/message_window.h"
 
 namespace {
@@ -177,12 +178,8 @@ int showDaemon(const QImage& empty) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
-    return 2;
-  }
-  folder = argv[1];
-  std::filesystem::create_directories(folder);
+  folder = merl::ui::testing::screenshotFolder(argc, argv);
+  if (folder.empty()) return 2;
   QApplication app(argc, argv);
   if (QGuiApplication::platformName() != "xcb") {
     std::fprintf(stderr, "FAILED: the platform is %s, not the X display's\n",
