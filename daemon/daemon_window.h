@@ -6,9 +6,9 @@
 //
 // It is a message window (platform/window_message) whose loop runs on the main thread, the window
 // thread: every tray, menu and user-message handler runs there. With windows shown, the window back
-// end's loop runs there and handles the window's messages too (platform/ui/message_loop.h). Its frame, tray icon and menu go
-// through platform/ui (tray_frame.h). Tray events arrive as message 7000, menu items as the
-// command message, frame commands as the system-command message.
+// end's loop runs there and handles the window's messages too (platform/ui/message_loop.h). Its
+// frame, tray icon and menu go through platform/ui (tray_frame.h). Tray events arrive as message
+// 7000, menu items as the command message, frame commands as the system-command message.
 //
 // Building the window in normal mode and tearing it down in either mode also clears what an
 // earlier daemon may have left behind: the daemon's fields in the active-server entries of

@@ -7,6 +7,9 @@
 //
 //   xvfb-run -a daemon_screenshots build/ci/screenshots
 
+#include <stdlib.h>
+#include <sys/wait.h>
+
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -14,9 +17,6 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
-#include <stdlib.h>
-#include <sys/wait.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -48,9 +48,7 @@ void fail(const std::string& what) {
   ++failures;
 }
 
-QImage grabScreen() {
-  return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-}
+QImage grabScreen() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
 
 // The smallest rectangle that holds every pixel in which the two images differ.
 QRect changedArea(const QImage& before, const QImage& now) {

@@ -1,17 +1,17 @@
 // The Qt 6 Widgets back end: libmerl_ui_qt.so, loaded by name (back_end.h). Its one export hands
 // out the back end.
 
+#include <dlfcn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QThread>
-#include <dlfcn.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>

@@ -4,8 +4,8 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -26,7 +26,7 @@ namespace merl::ui::qt {
 
 namespace {
 
-constexpr int kIconSize = 16;  // the size of a title bar's icon
+constexpr int kIconSize = 16;           // the size of a title bar's icon
 constexpr int kActivationBound = 1000;  // ms
 
 // Tells the owner's message window; a window that has gone has nobody left to tell.
@@ -151,9 +151,8 @@ void QtTrayFrame::activate() {
   // input.
   QDeadlineTimer deadline(kActivationBound);
   while (widget_ && widget_->isVisible() && !widget_->isActiveWindow() && !deadline.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers |
-                                        QEventLoop::ExcludeUserInputEvents,
-                                    10);
+    QCoreApplication::processEvents(
+        QEventLoop::ExcludeSocketNotifiers | QEventLoop::ExcludeUserInputEvents, 10);
 }
 
 bool QtTrayFrame::addTrayIcon(std::uint32_t id, const std::filesystem::path& icon,

@@ -274,8 +274,8 @@ TEST(WindowMessages, ReadyDescriptorTellsWhenTheLoopHasWork) {
   EXPECT_TRUE(window->processMessages(0ms));
   EXPECT_TRUE(handled.empty());
   EXPECT_FALSE(readable(ready));
-  const auto record = merl::window_wire::encodeRequest(
-      {merl::window_wire::Delivery::kPost, {5009, 1, 0}});
+  const auto record =
+      merl::window_wire::encodeRequest({merl::window_wire::Delivery::kPost, {5009, 1, 0}});
   ASSERT_EQ(::send(fd, record.data(), record.size(), MSG_NOSIGNAL), ssize_t(record.size()));
   EXPECT_TRUE(readable(ready));
   EXPECT_TRUE(window->processMessages(0ms));

@@ -3,15 +3,15 @@
 // and popup menu events and the frame's close and minimize reach the owner, and the frame goes
 // with the loop.
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -57,8 +57,8 @@ QWidget* frameWidget(std::uint32_t owner) {
 }
 
 std::filesystem::path iconFile() {
-  const auto file = std::filesystem::temp_directory_path() /
-                    ("tray_icon_" + std::to_string(::getpid()) + ".png");
+  const auto file =
+      std::filesystem::temp_directory_path() / ("tray_icon_" + std::to_string(::getpid()) + ".png");
   QImage image(32, 32, QImage::Format_RGB32);
   image.fill(Qt::darkCyan);
   EXPECT_TRUE(image.save(QString::fromStdString(file.string())));
@@ -78,8 +78,10 @@ class Owner {
         [this](const WindowMessage& m) -> std::int64_t {
           seen.push_back({m.message, m.param1, m.param2});
           threads.push_back(std::this_thread::get_id());
-          if (m.message == kQuit) window_->quit();
-          else handler_(m);
+          if (m.message == kQuit)
+            window_->quit();
+          else
+            handler_(m);
           return 0;
         },
         ec);
@@ -151,7 +153,9 @@ TEST_F(QtTrayFrame, TrayMenuCloseAndMinimizeReachTheOwner) {
       QWidget* widget = frameWidget(owner.handle());
       if (m.message == kCallback && m.param2 == merl::ui::kRightButtonDown) {
         // The menu stays up until it is closed; the owner's messages go on meanwhile.
-        QTimer::singleShot(0, [&] { EXPECT_FALSE(merl::postWindowMessage(owner.handle(), {1000, 0, 0})); });
+        QTimer::singleShot(0, [&] {
+          EXPECT_FALSE(merl::postWindowMessage(owner.handle(), {1000, 0, 0}));
+        });
         EXPECT_TRUE(frame->trackPopupMenu(menu, kAt));
       } else if (m.message == 1000) {
         auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -214,8 +218,9 @@ TEST_F(QtTrayFrame, TrayMenuCloseAndMinimizeReachTheOwner) {
 
 TEST_F(QtTrayFrame, WhatOpenOrAHandlerThrowsEndsTheLoopAndReachesTheCaller) {
   Owner owner;
-  EXPECT_THROW(merl::ui::runMessageLoop([]() -> MessageWindow* { throw std::runtime_error("open"); }),
-               std::runtime_error);
+  EXPECT_THROW(
+      merl::ui::runMessageLoop([]() -> MessageWindow* { throw std::runtime_error("open"); }),
+      std::runtime_error);
   EXPECT_THROW(merl::ui::runMessageLoop([&] {
                  MessageWindow* window =
                      owner.open([](const WindowMessage&) { throw std::logic_error("handler"); });
