@@ -11,12 +11,12 @@
 #include <future>
 #include <memory>
 
-#include "hostsim/data_files.h"
 #include "hostsim/host_text.h"
 #include "platform/base/byte_order.h"
 #include "platform/testing/command_process.h"
 #include "platform/testing/test_directory.h"
 #include "registry/ktxccdlg.h"
+#include "request/testing/hello_host_model.h"
 
 namespace merl::request::testing {
 namespace {
@@ -108,13 +108,7 @@ class HostJobChannelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = merl::testing::freshTestDirectory("channel-");
-    fs::create_directories(dir_ / "libraries/MYLIB/QTXTSRC");
-    hostsim::writeAtomically(dir_ / "libraries/MYLIB/QTXTSRC/HELLO.TXT", "Hello\n\nworld  \n");
-    model_ = std::make_unique<hostsim::HostModel>(dir_);
-    hostsim::UserProfile alice;
-    alice.name = "ALICE";
-    alice.libraryList = {"MYLIB"};
-    model_->setUser(alice);
+    model_ = helloHostModel(dir_, "Hello\n\nworld  \n");
     channel_ = std::make_unique<HostJobChannel>(*model_);
   }
 
