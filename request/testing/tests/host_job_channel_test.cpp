@@ -16,25 +16,15 @@
 #include "platform/testing/command_process.h"
 #include "platform/testing/test_directory.h"
 #include "registry/ktxccdlg.h"
+#include "request/testing/big_endian_bytes.h"
 #include "request/testing/hello_host_model.h"
 
 namespace merl::request::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
 using namespace std::chrono_literals;
 
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-Bytes u16(std::uint16_t v) {
-  return {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
-}
-Bytes u32(std::uint32_t v) {
-  return u16(static_cast<std::uint16_t>(v >> 16)) + u16(static_cast<std::uint16_t>(v));
-}
 Bytes ebcdic(const std::string& text) { return hostsim::fromUtf8(text, 37); }
 Bytes llText(const std::string& text) {
   return u16(static_cast<std::uint16_t>(text.size())) + ebcdic(text);
