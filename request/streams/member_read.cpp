@@ -61,6 +61,7 @@ std::uint16_t writeThrough(ADECB& adecb, const char* line, std::size_t size) {
 
 std::uint16_t readMemberRecord(const OpenRoad& road, ADECB& adecb, char* buffer,
                                std::uint16_t length, std::uint16_t* outLength, XCB* xcb) {
+  *outLength = 0;
   if (adecb.ioBuffer.size() < kMemberIoBufferSize) return kAdeTransportFailed;
   int n = 0;
   int reply = 0;
@@ -75,10 +76,7 @@ std::uint16_t readMemberRecord(const OpenRoad& road, ADECB& adecb, char* buffer,
   }
   const std::span<const std::uint8_t> record{
       reinterpret_cast<const std::uint8_t*>(adecb.ioBuffer.data()), static_cast<std::size_t>(n)};
-  if (isEndRecord(record)) {
-    *outLength = 0;
-    return endCode(record);
-  }
+  if (isEndRecord(record)) return endCode(record);
   if (record.size() < kPrefix) return kAdeTransportFailed;
   std::span<const char> line = lineOf(record);
   std::uint16_t result = kAdeOk;
