@@ -64,9 +64,8 @@ std::uint16_t OpenRoad::readRecord(ADECB& adecb, void* buffer, int capacity, int
 std::uint16_t OpenRoad::decodeFileInfo(std::uint32_t selector, std::span<const std::uint8_t> source,
                                        std::span<char> target, std::uint16_t* outLength, XCB* xcb,
                                        bool wantPartName, ADECB* adecb) const {
-  return daemon
-             ? VDEDecodeFileInfo(selector, source, target, outLength, xcb, adecb, wantPartName)
-             : AdeDecodeFileInfo(selector, source, target, outLength, xcb, adecb, wantPartName);
+  return daemon ? VDEDecodeFileInfo(selector, source, target, outLength, xcb, adecb, wantPartName)
+                : AdeDecodeFileInfo(selector, source, target, outLength, xcb, adecb, wantPartName);
 }
 
 std::uint16_t newAdecb(const OpenRoad& road, ADECB** out, const char* step) {
@@ -114,7 +113,8 @@ std::uint16_t writeShadowRecordOf(const char* upperName, const char* kind, const
                                   ADECB& adecb, const void* record, std::uint16_t length) {
   const std::uint16_t written = streamHooks().writeShadowRecord(adecb.shadowFp, record, length);
   const std::string prefix = std::string(upperName) + ": LSF FWRITE ERROR, " + kind;
-  if (written == kCacheBadRecord) reportCache(prefix + " " + recordTo + " %s.", 0, adecb.shadowPath);
+  if (written == kCacheBadRecord)
+    reportCache(prefix + " " + recordTo + " %s.", 0, adecb.shadowPath);
   if (written == kCacheBadData) reportCache(prefix + " DATA TO %s.", 0, adecb.shadowPath);
   if (written == kAdeOk || written == kAdeTransportFailed) return written;
   return kAdeShadowFileFailed;

@@ -13,12 +13,12 @@ namespace merl::request {
 
 namespace {
 
-constexpr std::size_t kNumbers = 74;          // the five u16 of every field description
-constexpr std::size_t kBaseEnd = 84;          // what a description without details holds
-constexpr std::size_t kDetailNumbers = 84;    // the nine u16 of the details
-constexpr std::size_t kTrailingTexts = 170;   // the characters at the end of the details
-constexpr std::size_t kTrailingBase = 73;     // their width before the variable part
-constexpr std::size_t kFieldListHead = 6;     // the three u16 of a field-list record
+constexpr std::size_t kNumbers = 74;         // the five u16 of every field description
+constexpr std::size_t kBaseEnd = 84;         // what a description without details holds
+constexpr std::size_t kDetailNumbers = 84;   // the nine u16 of the details
+constexpr std::size_t kTrailingTexts = 170;  // the characters at the end of the details
+constexpr std::size_t kTrailingBase = 73;    // their width before the variable part
+constexpr std::size_t kFieldListHead = 6;    // the three u16 of a field-list record
 
 std::uint16_t asTranslation(std::uint16_t rc) {
   return rc == kAdeOk ? kAdeOk : kAdeTranslationFailed;
@@ -57,8 +57,8 @@ std::uint16_t decodeFieldDescription(const TwinPolicy& twin, std::uint32_t flags
 std::uint16_t textInPlace(const TwinPolicy& twin, std::uint16_t direction,
                           std::span<std::uint8_t> text, std::size_t* produced, XCB* xcb) {
   auto* chars = reinterpret_cast<char*>(text.data());
-  return asTranslation(translateInto(twin, direction, {chars, text.size()}, {chars, text.size()},
-                                     xcb, produced));
+  return asTranslation(
+      translateInto(twin, direction, {chars, text.size()}, {chars, text.size()}, xcb, produced));
 }
 
 }  // namespace

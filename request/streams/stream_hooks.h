@@ -7,8 +7,9 @@
 // One set of hooks is current for the whole process. The defaults keep every other road going:
 // the cache finds nothing (704), the local server is not available (7), no member is open in
 // the editor, the block queue lets every caller through, a command stream is not available (7),
-// part records cannot be decoded (7), no alias is active, nothing is logged or shown. Tests replace single hooks (StreamHooksOverride) before
-// they open streams; hooks are not changed while streams are in use.
+// part records cannot be decoded (7), no alias is active, nothing is logged or shown. Tests replace
+// single hooks (StreamHooksOverride) before they open streams; hooks are not changed while streams
+// are in use.
 
 #include <cstdint>
 #include <cstdio>

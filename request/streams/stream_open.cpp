@@ -69,8 +69,7 @@ std::uint16_t readCachedResult(const OpenRoad& road, ADECB& adecb, void* data) {
   const char* kind = fields ? "(FIELD)" : "(DBF)";
   std::vector<std::uint8_t> record(size);
   auto length = static_cast<std::uint16_t>(size);
-  const std::uint16_t rc =
-      readShadowRecordOf(road.upperName, kind, adecb, record.data(), &length);
+  const std::uint16_t rc = readShadowRecordOf(road.upperName, kind, adecb, record.data(), &length);
   if (rc == kAdeShadowFileFailed) return rc;
   if (rc != kAdeOk || length != size) {
     reportCache(std::string(road.upperName) + ": LSF FREAD, BAD " + kind + " DATA SIZE FROM %s.", 0,

@@ -110,9 +110,8 @@ std::uint16_t readListEntry(const OpenRoad& road, ADECB& adecb, char* buffer, st
       rc = readRecord(road, adecb, area, kListArea, &n, &reply);
       if (rc != kAdeOk) break;
       if (n == 0) return kAdeNoData;
-      rc = road.decodeFileInfo(adecb.openFlags | kListSelector,
-                               {area, static_cast<std::size_t>(n)}, {buffer, length}, outLength,
-                               xcb, adecb.partNames != 0, &adecb);
+      rc = road.decodeFileInfo(adecb.openFlags | kListSelector, {area, static_cast<std::size_t>(n)},
+                               {buffer, length}, outLength, xcb, adecb.partNames != 0, &adecb);
     }
   } while (rc == kAdeSkipRecord && adecb.filterOn == 1);
   // The host ended the answer with an error: as far as the caller is concerned, the list ends.
@@ -147,11 +146,11 @@ std::uint16_t readSyntaxCheck(const OpenRoad& road, ADECB& adecb, char* buffer,
   if (const std::uint16_t rc = readRecord(road, adecb, buffer, length, &n, &reply); rc != kAdeOk)
     return rc;
   if (n <= 0) return kAdeNoData;
-  return shortRecord(decodeSyntaxRecord(road.twin,
-                                        {reinterpret_cast<const std::uint8_t*>(buffer),
-                                         static_cast<std::size_t>(n)},
-                                        {buffer, length}, outLength, xcb),
-                     n, length);
+  return shortRecord(
+      decodeSyntaxRecord(
+          road.twin, {reinterpret_cast<const std::uint8_t*>(buffer), static_cast<std::size_t>(n)},
+          {buffer, length}, outLength, xcb),
+      n, length);
 }
 
 std::uint16_t readCommandMessage(const OpenRoad& road, ADECB& adecb, char* buffer,
@@ -165,9 +164,9 @@ std::uint16_t readCommandMessage(const OpenRoad& road, ADECB& adecb, char* buffe
   if (n == 0) return kAdeEndOfData;
   const std::vector<std::uint8_t> record(buffer, buffer + n);
   const std::string server = adecb.server;
-  const std::uint16_t rc = decodeCommandRecord(
-      road.twin, adecb.openFlags, record, {buffer, length}, outLength, xcb,
-      [&](const char* text) { hooks.logCmdWindow(server.c_str(), text); });
+  const std::uint16_t rc =
+      decodeCommandRecord(road.twin, adecb.openFlags, record, {buffer, length}, outLength, xcb,
+                          [&](const char* text) { hooks.logCmdWindow(server.c_str(), text); });
   if (!(adecb.openFlags & kOpenNoCommandLog)) hooks.showCmdWindow(server.c_str());
   return rc;
 }

@@ -3,6 +3,8 @@
 // end codes, long runs of filtered list entries, the command window, and the opcodes a read
 // refuses.
 
+#include "request/streams/read_records.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,7 +18,6 @@
 #include "request/services/daemon_path.h"
 #include "request/streams/adecb.h"
 #include "request/streams/command_records.h"
-#include "request/streams/read_records.h"
 #include "request/streams/stream_hooks.h"
 #include "request/testing/translation_fixture.h"
 
@@ -119,8 +120,7 @@ TEST_F(ReadRecordsTest, AShortOrInconsistentFieldDescriptionIsRefusedAndLeftAlon
       r[85] = static_cast<std::uint8_t>(c.headings);
     }
     const Bytes before = r;
-    EXPECT_EQ(AdeDecodeReadRecord(c.flags, std::span(r).first(c.size), &xcb_),
-              kAdeTransportFailed);
+    EXPECT_EQ(AdeDecodeReadRecord(c.flags, std::span(r).first(c.size), &xcb_), kAdeTransportFailed);
     EXPECT_EQ(r, before);
   }
 }
@@ -162,7 +162,8 @@ TEST_F(ReadRecordsTest, SyntaxCheckOutputIsItsTextNulTerminated) {
 
 Bytes commandRecord(std::uint32_t severity) {
   Bytes r = ll("CPF1234");
-  for (int shift = 24; shift >= 0; shift -= 8) r.push_back(static_cast<std::uint8_t>(severity >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    r.push_back(static_cast<std::uint8_t>(severity >> shift));
   append(r, ll("Hello"));
   append(r, {1, 2, 3, 4, 5, 6});
   append(r, ll("More"));
@@ -182,7 +183,10 @@ TEST_F(ReadRecordsTest, CommandRecordsDeliverTheItemsTheirFlagsSelect) {
       {0x10000000, 64, 0, std::string("CPF1234\0", 8), {}},
       {0x90000000, 64, 0, std::string("CPF1234\n  7\0", 12), {}},
       {0xD0000000, 64, 0, "CPF1234\n  7\nHello\n" + six.substr(0, 5) + '\0', {"CPF1234   7 Hello"}},
-      {0xF0000000, 64, 0, "CPF1234\n  7\nHello\n" + six + std::string("More\0", 5),
+      {0xF0000000,
+       64,
+       0,
+       "CPF1234\n  7\nHello\n" + six + std::string("More\0", 5),
        {"CPF1234   7 Hello"}},
       // Cut to the room: the severity has no room, the text keeps one character.
       {0xD0000000, 10, kAdeRecordCut, std::string("CPF1234\nH\0", 10), {"CPF1234 H"}},
@@ -229,9 +233,9 @@ TEST_F(ReadRecordsTest, APlainCommandRecordIsItsTextThenTheRawBytes) {
   const Bytes overlong{0x00, 0x09, 0xC1};
   EXPECT_EQ(decodeCommandRecord(kClassicTwin, 0, overlong, target, &outLength, &xcb_, log),
             kAdeTransportFailed);
-  EXPECT_EQ(decodeCommandRecord(kClassicTwin, 0x90000000, ll("CPF1234"), target, &outLength,
-                                &xcb_, log),
-            kAdeTransportFailed);
+  EXPECT_EQ(
+      decodeCommandRecord(kClassicTwin, 0x90000000, ll("CPF1234"), target, &outLength, &xcb_, log),
+      kAdeTransportFailed);
 }
 
 // ---- Reads of scripted records ----
@@ -358,8 +362,7 @@ TEST_F(ScriptedReadTest, AFieldDescriptionCutByTheBufferIs388AndAShortOne133) {
     Stream stream = scriptedStream(kOpList, kFieldDetails);
     stream->withFieldNames = 1;
     daemon_.records = {record};
-    EXPECT_EQ(VDERead(stream.get(), buffer.data(), static_cast<std::uint16_t>(room), &length_),
-              rc);
+    EXPECT_EQ(VDERead(stream.get(), buffer.data(), static_cast<std::uint16_t>(room), &length_), rc);
   }
 }
 
@@ -386,7 +389,10 @@ TEST_F(ScriptedReadTest, StreamsThatCannotBeReadSaySo) {
   EXPECT_EQ(AdeRead(nullptr, buffer_, sizeof buffer_, &length_), kAdeEndOfData);
   EXPECT_EQ(VDERead(nullptr, buffer_, sizeof buffer_, &length_), kAdeEndOfData);
   for (auto [opcode, rc] : {std::pair<std::uint8_t, std::uint16_t>{kOpEditorDocument, 7},
-                            {kOpMemberWrite, 134}, {kOpLanguageStream, 134}, {22, 134}, {24, 134}}) {
+                            {kOpMemberWrite, 134},
+                            {kOpLanguageStream, 134},
+                            {22, 134},
+                            {24, 134}}) {
     Stream stream = scriptedStream(opcode, 0);
     std::memset(buffer_, '#', sizeof buffer_);
     EXPECT_EQ(VDERead(stream.get(), buffer_, sizeof buffer_, &length_), rc);

@@ -114,7 +114,8 @@ struct Road {
   Reader read;
   Closer close;
 };
-const Road kRoads[] = {{kClassic, AdeOpen, AdeRead, AdeClose}, {kServed, VDEOpen, VDERead, VDEClose}};
+const Road kRoads[] = {{kClassic, AdeOpen, AdeRead, AdeClose},
+                       {kServed, VDEOpen, VDERead, VDEClose}};
 
 // Every record of a stream until a nonzero code, and that code.
 struct Records {
@@ -136,9 +137,9 @@ TEST_F(StreamReadTest, RecordModeDeliversEachLineThenEndOfDataOnBothRoads) {
   for (const Road& road : kRoads) {
     SCOPED_TRACE(road.server);
     ADECB* stream = nullptr;
-    ASSERT_EQ(road.open(road.server, 1, kDataOnly, const_cast<char*>("MYLIB/QTXTSRC(THREE)"),
-                        &stream),
-              0);
+    ASSERT_EQ(
+        road.open(road.server, 1, kDataOnly, const_cast<char*>("MYLIB/QTXTSRC(THREE)"), &stream),
+        0);
     std::vector<char> buffer(64);
     for (const auto& line : kThreeLines) {
       std::uint16_t length = 0;
@@ -223,9 +224,9 @@ TEST_F(StreamReadTest, TheTypeFilterDeliversOnlyMatchingEntries) {
     for (const Road& road : kRoads) {
       SCOPED_TRACE(road.server);
       ADECB* stream = nullptr;
-      ASSERT_EQ(road.open(road.server, 2, 0x08000000, const_cast<char*>("MYLIB/QCLSRC(*ALL)"),
-                          &stream),
-                0);
+      ASSERT_EQ(
+          road.open(road.server, 2, 0x08000000, const_cast<char*>("MYLIB/QCLSRC(*ALL)"), &stream),
+          0);
       stream->typeFilter = strdup(c.filter);
       stream->filterOn = 1;
       const Records got = readAll(road, stream);
