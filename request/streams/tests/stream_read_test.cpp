@@ -342,6 +342,17 @@ class WriteThroughTest : public StreamReadTest {
     hooks_->updateCacheControl = FakeCache::update;
     hooks_->writeShadowRecord = FakeCache::writeShadow;
   }
+  // The member THREE opened to fill its shadow file; null when the open fails.
+  static ADECB* openCachedMember() {
+    char info[256];
+    ADECB* stream = nullptr;
+    if (AdeOpenGet(kClassic, "MYLIB/QTXTSRC(THREE)", nullptr, kDataOnly | kOpenUseCache, info,
+                   sizeof info, nullptr, &stream) != 0) {
+      AdeClose(stream);
+      return nullptr;
+    }
+    return stream;
+  }
   static std::string shadowText() {
     std::ifstream in(FakeCache::shadow, std::ios::binary);
     std::stringstream text;
@@ -352,11 +363,8 @@ class WriteThroughTest : public StreamReadTest {
 };
 
 TEST_F(WriteThroughTest, AMemberReadToItsEndLeavesExactlyTheDeliveredLinesInTheShadowFile) {
-  char info[256];
-  ADECB* stream = nullptr;
-  ASSERT_EQ(AdeOpenGet(kClassic, "MYLIB/QTXTSRC(THREE)", nullptr, kDataOnly | kOpenUseCache, info,
-                       sizeof info, nullptr, &stream),
-            0);
+  ADECB* stream = openCachedMember();
+  ASSERT_NE(stream, nullptr);
   ASSERT_NE(stream->cacheWriter, nullptr);
   const Records got = readAll(kRoads[0], stream);
   EXPECT_EQ(got.last, kAdeEndOfData);
@@ -368,11 +376,8 @@ TEST_F(WriteThroughTest, AMemberReadToItsEndLeavesExactlyTheDeliveredLinesInTheS
 }
 
 TEST_F(WriteThroughTest, AStreamClosedBeforeItsEndLeavesNoShadowFile) {
-  char info[256];
-  ADECB* stream = nullptr;
-  ASSERT_EQ(AdeOpenGet(kClassic, "MYLIB/QTXTSRC(THREE)", nullptr, kDataOnly | kOpenUseCache, info,
-                       sizeof info, nullptr, &stream),
-            0);
+  ADECB* stream = openCachedMember();
+  ASSERT_NE(stream, nullptr);
   char buffer[64];
   std::uint16_t length = 0;
   ASSERT_EQ(AdeRead(stream, buffer, sizeof buffer, &length), 0);
@@ -383,12 +388,9 @@ TEST_F(WriteThroughTest, AStreamClosedBeforeItsEndLeavesNoShadowFile) {
 }
 
 TEST_F(WriteThroughTest, AnAnswerCutShortOfItsEndRecordNeverCompletesTheFill) {
-  char info[256];
-  ADECB* stream = nullptr;
   classic_->job().failNextAnswer(hostsim::AnswerFault::kCutOff);
-  ASSERT_EQ(AdeOpenGet(kClassic, "MYLIB/QTXTSRC(THREE)", nullptr, kDataOnly | kOpenUseCache, info,
-                       sizeof info, nullptr, &stream),
-            0);
+  ADECB* stream = openCachedMember();
+  ASSERT_NE(stream, nullptr);
   EXPECT_EQ(readAll(kRoads[0], stream).last, kAdeEndOfData);
   EXPECT_FALSE(stream->fillComplete);
   EXPECT_EQ(AdeClose(stream), 0);
