@@ -85,6 +85,9 @@ int main(int argc, char** argv) {
   merl::hostsim::writeAtomically(dir / "data/libraries/MYLIB/QTXTSRC/BIG.TXT", text, 1700000000);
   model = std::make_unique<merl::hostsim::HostModel>(dir / "data");
   channel = std::make_unique<merl::request::testing::HostJobChannel>(*model);
+  // One read first, so that neither side pays for the first touch of the member and the channel.
+  ADECB* stream = openMember();
+  AdeClose(stream);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   channel->stop();
