@@ -27,9 +27,9 @@ inline constexpr std::uint16_t kCacheBadRecord = 4102;
 inline constexpr std::uint16_t kCacheBadData = 4103;
 
 struct StreamHooks {
-  // Shadow-file cache. Looks the key of the given kind up: true when a shadow file serves it,
-  // with *path its path and *code 0; false with *code why (709: a new, empty shadow file at *path
-  // that the stream may fill; anything else: no cache).
+  // Shadow-file cache. Looks the key of the given kind up: true with *path a shadow file, and
+  // *code 0 when it serves the key or 709 when it is new and empty, for the stream to fill;
+  // false with *code why there is no cache.
   bool (*locateShadowFile)(std::uint8_t kind, std::span<const std::uint8_t> key, std::string* path,
                            std::uint16_t* code);
   // Reads the next record of a shadow file into buffer (room *length; on return its length): 0,
