@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -402,6 +403,38 @@ TEST_F(ScriptedReadTest, StreamsThatCannotBeReadSaySo) {
   Stream cached = scriptedStream(kOpFieldList, kOpenUseCache);
   cached->shadowPath = "/nonexistent/shadow";
   EXPECT_EQ(AdeRead(cached.get(), buffer_, sizeof buffer_, &length_), kAdeShadowFileFailed);
+}
+
+// Shadow-file records as the cache keeps them: u16 little-endian length, then the bytes.
+std::uint16_t readLsfRecord(std::FILE* file, void* buffer, std::uint16_t* length) {
+  std::uint8_t head[2];
+  const std::size_t got = std::fread(head, 1, 2, file);
+  if (got == 0) return kAdeEndOfData;
+  const std::uint16_t size = static_cast<std::uint16_t>(head[0] | (head[1] << 8));
+  if (got != 2 || size > *length) return kCacheBadRecord;
+  if (std::fread(buffer, 1, size, file) != size) return kCacheBadData;
+  *length = size;
+  return 0;
+}
+
+TEST_F(ScriptedReadTest, AListServedFromItsShadowFileReadsItsRecordsAndRefusesBadOnes) {
+  hooks_->readShadowRecord = readLsfRecord;
+  for (auto [bytes, codes] : {std::pair<std::string, std::vector<std::uint16_t>>{
+                                  std::string("\3\0abc\1\0d", 8), {0, 0, kAdeEndOfData}},
+                              {std::string("\5\0ab", 4), {kAdeShadowFileFailed}},
+                              {std::string("\x7F", 1), {kAdeShadowFileFailed}}}) {
+    Stream stream = scriptedStream(kOpList, kOpenUseCache);
+    stream->shadowPath = "shadow";
+    stream->shadowFp = std::tmpfile();
+    std::fwrite(bytes.data(), 1, bytes.size(), stream->shadowFp);
+    std::rewind(stream->shadowFp);
+    std::string got;
+    for (std::uint16_t code : codes) {
+      EXPECT_EQ(VDERead(stream.get(), buffer_, sizeof buffer_, &length_), code);
+      if (code == 0) got.append(buffer_, length_);
+    }
+    EXPECT_EQ(got, codes.size() > 1 ? "abcd" : "");
+  }
 }
 
 }  // namespace
