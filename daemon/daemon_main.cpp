@@ -17,6 +17,7 @@
 #include "daemon/server_administration.h"
 #include "daemon/trace.h"
 #include "platform/resource/resource_library.h"
+#include "platform/ui/message_loop.h"
 
 namespace {
 
@@ -83,19 +84,25 @@ Published publishWindowHandle() {
              : Published::kPublished;
 }
 
-// The window phase: the window is made, published and run until it closes. False when another
-// daemon of the same kind published first: this one is then a second copy. Throws what the window
-// throws.
+// The window phase: the window is made, published and run until it closes, on this thread (with
+// windows shown, in the window back end's loop). False when another daemon of the same kind
+// published first: this one is then a second copy. Throws what the window throws.
 bool runWindow(int normalMode, const std::string& serverName) {
-  const merl::ResourceLibrary texts("KTXCTCPD");
-  daemonWindow = new TcpDaemonWindow(windowTitle(texts), normalMode, serverName);
-  if (publishWindowHandle() == Published::kAnotherFirst) return false;
-  merl::ui::TrayFrame& frame = daemonWindow->frame();
-  frame.setSize(350, 0);
-  frame.moveTo({100, 100});
-  frame.hide();
-  daemonWindow->run();
-  return true;
+  bool anotherFirst = false;
+  merl::ui::runMessageLoop([&]() -> merl::MessageWindow* {
+    const merl::ResourceLibrary texts("KTXCTCPD");
+    daemonWindow = new TcpDaemonWindow(windowTitle(texts), normalMode, serverName);
+    if (publishWindowHandle() == Published::kAnotherFirst) {
+      anotherFirst = true;
+      return nullptr;
+    }
+    merl::ui::TrayFrame& frame = daemonWindow->frame();
+    frame.setSize(350, 0);
+    frame.moveTo({100, 100});
+    frame.hide();
+    return &daemonWindow->messageWindow();
+  });
+  return !anotherFirst;
 }
 
 }  // namespace

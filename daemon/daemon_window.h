@@ -5,9 +5,10 @@
 // the tray icon.
 //
 // It is a message window (platform/window_message) whose loop runs on the main thread, the window
-// thread: every tray, menu and user-message handler runs there. Its frame, tray icon and menu go
-// through platform/ui (tray_frame.h). Tray events arrive as message 7000, menu items as the
-// command message, frame commands as the system-command message.
+// thread: every tray, menu and user-message handler runs there. With windows shown, the window back
+// end's loop runs there and handles the window's messages too (platform/ui/message_loop.h). Its
+// frame, tray icon and menu go through platform/ui (tray_frame.h). Tray events arrive as message
+// 7000, menu items as the command message, frame commands as the system-command message.
 //
 // Building the window in normal mode and tearing it down in either mode also clears what an
 // earlier daemon may have left behind: the daemon's fields in the active-server entries of
@@ -79,7 +80,10 @@ class TcpDaemonWindow {
   merl::ui::TrayFrame& frame() { return *frame_; }
   const merl::ui::Menu& popupMenu() const { return *popupMenu_; }
 
-  // Runs the message loop on the calling thread (the window thread) until the window is closed.
+  // The window's message window, for the loop that runs it (merl::ui::runMessageLoop).
+  merl::MessageWindow& messageWindow() { return *window_; }
+  // Runs the window's own message loop on the calling thread (the window thread) until the
+  // window is closed.
   void run();
   // Closes the window: hides it and ends the message loop once the message in hand is handled.
   void close();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "daemon/handle_block.h"
+#include "daemon/tests/free_port.h"
 #include "platform/testing/command_process.h"
 
 namespace {
@@ -28,19 +29,6 @@ using merl::testing::CommandProcess;
 using Strings = std::vector<std::string>;
 
 constexpr auto kBound = std::chrono::seconds(20);
-
-// A TCP port that nothing listens on now.
-int freePort() {
-  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(s);
-  return ntohs(address.sin_port);
-}
 
 // The exit status of a process that ends by itself; -1 when it did not end normally in time.
 int exitStatus(CommandProcess& process) {

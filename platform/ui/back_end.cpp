@@ -63,6 +63,12 @@ ModalUserSlot& modalUserSlot() {
 
 Backend::~Backend() = default;
 
+ReadableWatch::~ReadableWatch() = default;
+
+std::unique_ptr<ReadableWatch> Backend::watchReadable(int, std::function<void()>) {
+  return nullptr;
+}
+
 std::unique_ptr<TrayFrame> Backend::createTrayFrame(std::uint32_t owner,
                                                     const std::string& title) {
   return headlessBackend().createTrayFrame(owner, title);

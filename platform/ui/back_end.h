@@ -23,6 +23,13 @@ class View;
 class FrameWindow;
 class TrayFrame;
 
+// A descriptor that a back end's event loop watches (Backend::watchReadable); the watch ends when
+// the object goes.
+class MERL_UI_API ReadableWatch {
+ public:
+  virtual ~ReadableWatch();
+};
+
 class MERL_UI_API Backend {
  public:
   virtual ~Backend();
@@ -30,10 +37,15 @@ class MERL_UI_API Backend {
   // Makes the view of a window being made (GUI thread).
   virtual std::unique_ptr<View> createView(FrameWindow& window) = 0;
   // Makes the frame of the message window `owner` for a program in the notification area
-  // (tray_frame.h), with the title, hidden. Used on the owner's thread. A back end without a
-  // notification area of its own (Qt's, for now) hands out the headless back end's frames.
+  // (tray_frame.h), with the title, hidden. Used on the owner's thread: where that is not the
+  // back end's GUI thread, or the back end has no notification area of its own, the frame is the
+  // headless back end's.
   virtual std::unique_ptr<TrayFrame> createTrayFrame(std::uint32_t owner,
                                                      const std::string& title);
+  // Calls `readable` on the GUI thread, from its event loop, whenever `fd` polls readable, until
+  // the watch is destroyed (also from within `readable`). Called on the GUI thread. Null when
+  // the back end's loop watches no descriptors (headless).
+  virtual std::unique_ptr<ReadableWatch> watchReadable(int fd, std::function<void()> readable);
   virtual GuiThreadHost& guiThread() = 0;
   // True when the calling thread runs an event loop of this back end that the back end did not
   // start (an application of the process's own that uses the same toolkit).

@@ -131,6 +131,9 @@ bool GuiThreadHost::run(const std::function<void()>& started) {
   const bool opened = loop_->open();
   guard.lock();
   if (opened) {
+    // From here on the loop takes work and a quit, from `started` too.
+    state_ = State::kRunning;
+    changed_.notify_all();
     guard.unlock();
     {
       GuiThreadMark mark(backend_);

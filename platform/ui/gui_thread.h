@@ -42,8 +42,9 @@ class MERL_UI_API GuiThreadHost {
   void release();
   // Queues a function for the GUI thread; false, and the function dropped, when no loop runs.
   bool post(std::function<void()> function);
-  // Runs the loop on the calling thread until quit(); `started` runs first, on that thread.
-  // False when the loop could not open or another loop of this back end runs.
+  // Runs the loop on the calling thread until quit(); `started` runs first, on that thread, and
+  // may call quit() itself. False when the loop could not open or another loop of this back end
+  // runs.
   bool run(const std::function<void()>& started);
   // Ends run() (any thread).
   void quit();
@@ -76,8 +77,8 @@ MERL_UI_API Backend* guiThreadBackend();
 inline bool isGuiThread() { return guiThreadBackend() != nullptr; }
 
 // Runs the current back end's event loop on the calling thread, which becomes the GUI thread,
-// until quitEventLoop(); `started` runs on it first. False when no loop could run there (no
-// display, or the back end's GUI thread is another thread).
+// until quitEventLoop(); `started` runs on it first (and may quit it). False when no loop could
+// run there (no display, or the back end's GUI thread is another thread).
 MERL_UI_API bool runEventLoop(const std::function<void()>& started);
 MERL_UI_API void quitEventLoop();
 

@@ -96,6 +96,8 @@ class HeadlessTrayFrame : public TrayFrame {
 
 }  // namespace
 
+TrayFrame::~TrayFrame() = default;
+
 std::unique_ptr<TrayFrame> HeadlessBackend::createTrayFrame(std::uint32_t owner,
                                                             const std::string& title) {
   return std::make_unique<HeadlessTrayFrame>(owner, title);

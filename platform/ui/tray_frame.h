@@ -1,8 +1,8 @@
 #pragma once
 // The frame of a program that lives in the notification area: a top-level window with a title,
 // an icon, a place and a visibility, a tray icon and a popup menu. Window logic holds it; the back
-// end in use makes it (makeTrayFrame); the Qt back end has no notification area of its own yet
-// and hands out the headless back end's frames.
+// end in use makes it (makeTrayFrame): Qt's on Qt's GUI thread (qt/qt_tray_frame.h), else the
+// headless back end's.
 //
 // The frame belongs to a message window (platform/window_message): what the user does with it is
 // posted to that window as a window message, so that every reaction runs on the window's thread:
@@ -39,6 +39,8 @@ inline constexpr std::uint16_t kRightButtonDown = 516;
 
 class MERL_UI_API TrayFrame : public Window {
  public:
+  ~TrayFrame() override;
+
   // The message window that receives the frame's events.
   virtual std::uint32_t owner() const = 0;
 

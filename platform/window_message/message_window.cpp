@@ -1,6 +1,7 @@
 #include "platform/window_message/message_window.h"
 
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -45,6 +46,7 @@ struct MessageWindow::State {
   std::filesystem::path socketPath;
   UniqueFd listenFd;
   UniqueFd wakeFd;  // eventfd: quit() from another thread ends a wait in poll()
+  UniqueFd readyFd;  // epoll of the listening socket, wakeFd and the pending connections
   std::atomic<bool> quitting{false};
   std::atomic<std::thread::id> loopThread{};
 
@@ -92,6 +94,11 @@ void MessageWindow::State::acceptWaiting() {
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::geteuid()) {
       continue;
     }
+    // A sender whose record comes after it connected makes readyFd readable again.
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = fd;
+    ::epoll_ctl(readyFd.get(), EPOLL_CTL_ADD, fd, &event);
     pending.push_back({std::move(connection), Clock::now()});
   }
 }
@@ -136,9 +143,19 @@ std::unique_ptr<MessageWindow> MessageWindow::create(Handler handler, std::error
   state->handler = std::move(handler);
   state->wakeFd.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   state->listenFd.reset(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!state->wakeFd || !state->listenFd) {
+  state->readyFd.reset(::epoll_create1(EPOLL_CLOEXEC));
+  if (!state->wakeFd || !state->listenFd || !state->readyFd) {
     ec = sysError(errno);
     return nullptr;
+  }
+  for (const int fd : {state->listenFd.get(), state->wakeFd.get()}) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = fd;
+    if (::epoll_ctl(state->readyFd.get(), EPOLL_CTL_ADD, fd, &event) != 0) {
+      ec = sysError(errno);
+      return nullptr;
+    }
   }
 
   // Handle = process id and a per-process number: no other live process of this machine's
@@ -205,6 +222,8 @@ MessageWindow::~MessageWindow() {
 }
 
 std::uint32_t MessageWindow::handle() const { return state_->handle; }
+
+int MessageWindow::readyFd() const { return state_->readyFd.get(); }
 
 void MessageWindow::run() {
   while (processMessages(std::chrono::milliseconds::max())) {

@@ -47,6 +47,12 @@ class MessageWindow {
   // Returns false once quit() has been called.
   bool processMessages(std::chrono::milliseconds timeout);
 
+  // A descriptor that polls readable whenever processMessages() has something to do: a message
+  // or a connection has come, or quit() was called. For an event loop of another kind (a window
+  // toolkit's) that runs on the window thread and calls processMessages() with a zero timeout
+  // when it turns readable. Owned by the window; valid until it is destroyed.
+  int readyFd() const;
+
   // Makes run() and processMessages() return once the message in hand (if any) is handled, and
   // return at once from then on. Callable from any thread, the handler included.
   void quit();

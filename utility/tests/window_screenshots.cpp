@@ -21,6 +21,7 @@
 #include "platform/ui/back_end.h"
 #include "platform/ui/logon_prompt.h"
 #include "platform/ui/qt/testing/qt_driver.h"
+#include "platform/ui/qt/testing/screenshot_folder.h"
 #include "platform/ui/testing/scripted_user.h"
 #include "utility/my_info_area.h"
 #include "utility/progress_indicator.h"
@@ -89,12 +90,8 @@ void capture(FrameWindow& window, const std::string& name, const QRect& extra = 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
-    return 2;
-  }
-  folder = argv[1];
-  std::filesystem::create_directories(folder);
+  folder = merl::ui::testing::screenshotFolder(argc, argv);
+  if (folder.empty()) return 2;
   if (std::string(merl::ui::currentBackend().name()) != "qt") {
     std::fprintf(stderr, "FAILED: the back end chosen for the display is %s\n",
                  merl::ui::currentBackend().name());

@@ -1,21 +1,24 @@
 // The Qt 6 Widgets back end: libmerl_ui_qt.so, loaded by name (back_end.h). Its one export hands
 // out the back end.
 
-#include <QApplication>
-#include <QCoreApplication>
-#include <QLibraryInfo>
-#include <QThread>
 #include <dlfcn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QThread>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/ui/back_end.h"
+#include "platform/ui/qt/qt_tray_frame.h"
 #include "platform/ui/qt/qt_view.h"
 
 namespace merl::ui::qt {
@@ -119,6 +122,25 @@ class QtEventLoop : public EventLoop {
   std::unique_ptr<QApplication> app_;
 };
 
+// A descriptor watched by the application's loop.
+class QtReadableWatch : public ReadableWatch {
+ public:
+  QtReadableWatch(int fd, std::function<void()> readable)
+      : notifier_(new QSocketNotifier(fd, QSocketNotifier::Read, QCoreApplication::instance())) {
+    QObject::connect(notifier_, &QSocketNotifier::activated, notifier_,
+                     [readable = std::move(readable)] { readable(); });
+  }
+  // The watch may end from within its own call: the notifier goes once that call is done.
+  ~QtReadableWatch() override {
+    if (!notifier_) return;
+    notifier_->setEnabled(false);
+    notifier_->deleteLater();
+  }
+
+ private:
+  QPointer<QSocketNotifier> notifier_;  // owned by the application, which may go first
+};
+
 class QtBackend : public Backend {
  public:
   QtBackend() : host_(*this, std::make_unique<QtEventLoop>()) {}
@@ -128,6 +150,14 @@ class QtBackend : public Backend {
     if (auto* owner = dynamic_cast<FrameWindow*>(window.owner()); owner && &owner->backend() == this)
       ownerWidget = static_cast<QtView*>(owner->view())->widget();
     return std::make_unique<QtView>(window, ownerWidget);
+  }
+  std::unique_ptr<TrayFrame> createTrayFrame(std::uint32_t owner,
+                                             const std::string& title) override {
+    if (guiThreadBackend() != this) return Backend::createTrayFrame(owner, title);
+    return std::make_unique<QtTrayFrame>(owner, title);
+  }
+  std::unique_ptr<ReadableWatch> watchReadable(int fd, std::function<void()> readable) override {
+    return std::make_unique<QtReadableWatch>(fd, std::move(readable));
   }
   GuiThreadHost& guiThread() override { return host_; }
   bool ownsCallingThread() const override {

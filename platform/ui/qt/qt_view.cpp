@@ -23,6 +23,7 @@
 #include <functional>
 
 #include "platform/ui/back_end.h"
+#include "platform/ui/qt/qt_menu.h"
 #include "platform/ui/qt/qt_text.h"
 
 namespace merl::ui::qt {
@@ -329,15 +330,9 @@ void QtView::buildMenu() {
 
   // Every menu reports the item under the cursor; when the last open one has gone, the menus
   // have closed.
-  std::function<void(QWidget*, const Menu&)> fill = [&](QWidget* target, const Menu& menu) {
-    for (const Menu::Item& item : menu.items()) {
-      const unsigned long id = item.id;
-      QAction* action = nullptr;
-      if (item.kind == Menu::Item::Kind::kSeparator) {
-        action = new QAction(target);
-        action->setSeparator(true);
-      } else if (item.kind == Menu::Item::Kind::kSubmenu) {
-        auto* submenu = new QMenu(fromAnsi(item.text), target);
+  fillMenu(
+      bar, model, [this](unsigned long id) { window_.userChoseMenuItem(id); },
+      [&](QMenu* submenu) {
         submenu->setStyle(menuStyle_.get());
         QObject::connect(submenu, &QMenu::hovered, submenu, hovered);
         QObject::connect(submenu, &QMenu::aboutToHide, submenu, [this] {
@@ -345,19 +340,7 @@ void QtView::buildMenu() {
             if (!QApplication::activePopupWidget()) window_.userClosedMenu();
           });
         });
-        fill(submenu, *item.submenu);
-        action = submenu->menuAction();
-      } else {
-        action = new QAction(fromAnsi(item.text), target);
-        QObject::connect(action, &QAction::triggered, action,
-                         [this, id] { window_.userChoseMenuItem(id); });
-      }
-      action->setData(QVariant::fromValue<qulonglong>(id));
-      action->setEnabled(item.enabled);
-      target->addAction(action);
-    }
-  };
-  fill(bar, model);
+      });
 }
 
 void QtView::applyFont() {

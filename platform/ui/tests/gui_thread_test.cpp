@@ -139,3 +139,19 @@ TEST(GuiThread, AProgramsLoopServesOtherThreadsAndWhatItLeavesQueuedIsDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GuiThread, AProgramsLoopQuitWhileStartingEndsOnceStarted) {
+  CountingBackend backend;
+  bool ranQueued = false;
+  EXPECT_TRUE(backend.guiThread().run([&] {
+    // Work queued while starting runs before the quit that came after it.
+    EXPECT_TRUE(merl::ui::postToGuiThread(backend, [&] { ranQueued = true; }));
+    backend.guiThread().quit();
+  }));
+  EXPECT_TRUE(ranQueued);
+  EXPECT_EQ(backend.loop->closed, 1);
+}
+
+}  // namespace

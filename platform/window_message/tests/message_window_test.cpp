@@ -3,6 +3,7 @@
 #include "platform/window_message/message_window.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/testing/child_process.h"
+#include "platform/window_message/window_message_wire.h"
 
 namespace {
 
@@ -238,6 +240,57 @@ TEST(WindowMessages, SendToTheOwnWindowFromItsThreadRunsTheHandlerAtOnce) {
   sender.join();
   EXPECT_FALSE(ec) << ec.message();
   EXPECT_EQ(result, 42);
+}
+
+bool readable(int fd) {
+  pollfd entry{fd, POLLIN, 0};
+  return ::poll(&entry, 1, 0) == 1;
+}
+
+// The ready descriptor, as an event loop of another kind watches it: readable for a connection
+// whose record comes later, for the record, and for quit(); quiet once all is handled.
+TEST(WindowMessages, ReadyDescriptorTellsWhenTheLoopHasWork) {
+  std::error_code ec;
+  std::vector<std::uint64_t> handled;
+  auto window = MessageWindow::create(
+      [&](const WindowMessage& m) -> std::int64_t {
+        handled.push_back(m.param1);
+        return 0;
+      },
+      ec);
+  ASSERT_FALSE(ec) << ec.message();
+  const int ready = window->readyFd();
+  EXPECT_FALSE(readable(ready));
+
+  // A sender that connects and writes its record only after the loop has accepted it.
+  const std::string path = merl::windowSocketPath(window->handle(), ec).string();
+  ASSERT_LT(path.size(), sizeof(sockaddr_un::sun_path));
+  const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
+  EXPECT_TRUE(readable(ready));
+  EXPECT_TRUE(window->processMessages(0ms));
+  EXPECT_TRUE(handled.empty());
+  EXPECT_FALSE(readable(ready));
+  const auto record =
+      merl::window_wire::encodeRequest({merl::window_wire::Delivery::kPost, {5009, 1, 0}});
+  ASSERT_EQ(::send(fd, record.data(), record.size(), MSG_NOSIGNAL), ssize_t(record.size()));
+  EXPECT_TRUE(readable(ready));
+  EXPECT_TRUE(window->processMessages(0ms));
+  EXPECT_EQ(handled, std::vector<std::uint64_t>{1});
+  ::close(fd);
+
+  ASSERT_FALSE(postWindowMessage(window->handle(), {5009, 2, 0}));
+  EXPECT_TRUE(readable(ready));
+  EXPECT_TRUE(window->processMessages(0ms));
+  EXPECT_EQ(handled, (std::vector<std::uint64_t>{1, 2}));
+  EXPECT_FALSE(readable(ready));
+
+  window->quit();
+  EXPECT_TRUE(readable(ready));
+  EXPECT_FALSE(window->processMessages(0ms));
 }
 
 TEST(WindowMessages, WindowInADirectoryWithALongPathIsReachable) {
