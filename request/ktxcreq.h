@@ -218,6 +218,22 @@ KTXCREQ_API uint16_t VDEBlockOpenGet(const char* server, const char* member, con
                                      uint32_t flags, char* info, uint16_t infoLength,
                                      MemberStamp* stamp, void* slot, ADECB** out);
 
+/* Reads the next record of a stream into buffer (room `length`); *outLength receives its length
+   (outLength may be null). What a record is depends on the stream: a member line (translated;
+   with open flag 0x02 as many lines as fill the buffer, each followed by a line feed), a list
+   entry decoded as file information, a field description, a field-list or database-file record,
+   a line of syntax-check output, or a command's message lines (a NUL-terminated text; each
+   message also goes to the command window, which is shown unless the open flags have 0x2000).
+   A stream that fills the shadow-file cache writes each record it delivers through to it.
+   0 a record was delivered; 260 end of data (also for a null stream); 1 a stream-mode read that
+   got nothing; 7 an editor-document stream; 133 a failed channel or a malformed record; 134 a
+   stream that cannot be read; 328 a text that cannot be translated; 388 a record cut to the
+   buffer; 707 a shadow file that cannot be read or written; an end record's or the host's code.
+   A failure does not close the stream. */
+KTXCREQ_API uint16_t AdeRead(ADECB* adecb, char* buffer, uint16_t length, uint16_t* outLength);
+/* The same for a stream of a daemon-served server, else AdeRead. */
+KTXCREQ_API uint16_t VDERead(ADECB* adecb, char* buffer, uint16_t length, uint16_t* outLength);
+
 /* Frees a stream and all it holds; null is ignored. */
 KTXCREQ_API void AdeFreeADECB(ADECB* adecb);
 /* Closes a stream: drains what the host still sends and frees it. 0; the final reply's code of a

@@ -91,7 +91,7 @@ class HostJobDaemonPath final : public DaemonPath {
     const std::vector<std::uint8_t> record = std::move(exchange.records.front());
     exchange.records.pop_front();
     if (static_cast<int>(record.size()) > *length) return 133;
-    std::memcpy(buffer, record.data(), record.size());
+    if (!record.empty()) std::memcpy(buffer, record.data(), record.size());
     *length = static_cast<int>(record.size());
     return 0;
   }
