@@ -18,7 +18,6 @@
 #include "request/streams/open_road.h"
 #include "request/streams/request_framing.h"
 #include "request/streams/run_length.h"
-#include "request/streams/session.h"
 
 namespace merl::request {
 
@@ -171,16 +170,11 @@ std::uint16_t getFile(const OpenRoad& road, const char* server, const char* memb
         rc != kAdeOk)
       return rc;
   }
-  ADECB* made = nullptr;
-  if (const std::uint16_t rc = newAdecb(road, &made); rc != kAdeOk) return rc;
-  TransferAdecb adecb(made, AdeFreeADECB);
+  TransferAdecb adecb(nullptr, AdeFreeADECB);
+  std::uint16_t rc = beginTransfer(road, server, options, adecb);
+  if (rc != kAdeOk) return rc;
   // A daemon-path get is answered in a reply block, as a member read is.
   if (road.daemon) adecb->opcode = kOpMemberRead;
-  setServer(*adecb, server);
-
-  std::uint16_t rc = AdeAcquireSession(server, options & kTransferSessionFlags, &adecb->channel);
-  adecb->sessionTaken = rc == kAdeOk;
-  if (rc != kAdeOk) return rc;
   MemberFileWriter file;
   if (!file.open(localFile)) return kAdeLocalOpenFailed;
 

@@ -20,7 +20,6 @@
 #include "request/streams/reply_readers.h"
 #include "request/streams/request_framing.h"
 #include "request/streams/run_length.h"
-#include "request/streams/session.h"
 
 namespace merl::request {
 
@@ -147,12 +146,8 @@ std::uint16_t putFile(const OpenRoad& road, const char* server, const char* loca
   const std::string format = formatText(localFile);
   MemberFileReader file;
   if (!file.open(localFile, options & kTransferBinary)) return kAdeLocalOpenFailed;
-  ADECB* made = nullptr;
-  if (const std::uint16_t rc = newAdecb(road, &made); rc != kAdeOk) return rc;
-  TransferAdecb adecb(made, AdeFreeADECB);
-  setServer(*adecb, server);
-  std::uint16_t rc = AdeAcquireSession(server, options & kTransferSessionFlags, &adecb->channel);
-  adecb->sessionTaken = rc == kAdeOk;
+  TransferAdecb adecb(nullptr, AdeFreeADECB);
+  std::uint16_t rc = beginTransfer(road, server, options, adecb);
   if (rc != kAdeOk) return rc;
   XCB* xcb = road.xcb(*adecb);
 

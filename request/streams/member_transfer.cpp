@@ -3,8 +3,22 @@
 #include "common/active_server_table.h"
 #include "request/services/daemon_path.h"
 #include "request/streams/member_stamp.h"
+#include "request/streams/open_road.h"
+#include "request/streams/session.h"
 
 namespace merl::request {
+
+std::uint16_t beginTransfer(const OpenRoad& road, const char* server, std::uint32_t options,
+                            TransferAdecb& adecb) {
+  ADECB* made = nullptr;
+  if (const std::uint16_t rc = newAdecb(road, &made); rc != kAdeOk) return rc;
+  adecb.reset(made);
+  setServer(*adecb, server);
+  const std::uint16_t rc =
+      AdeAcquireSession(server, options & kTransferSessionFlags, &adecb->channel);
+  adecb->sessionTaken = rc == kAdeOk;
+  return rc;
+}
 
 std::uint16_t channelWrite(IpcChannel* channel, std::span<const std::uint8_t> bytes, int flag) {
   int length = static_cast<int>(bytes.size());

@@ -29,6 +29,13 @@ inline constexpr std::uint8_t kEndRecord[2] = {0xFF, 0xFF};
 // request's blocks; either way the session. Freed with AdeFreeADECB, which gives all of it back.
 using TransferAdecb = std::unique_ptr<ADECB, void (*)(ADECB*)>;
 
+struct OpenRoad;
+
+// Makes the transfer's ADECB for the server on the road into `adecb` and acquires the server's
+// session with the low byte of `options`: 0, or 13 or the session's code.
+std::uint16_t beginTransfer(const OpenRoad& road, const char* server, std::uint32_t options,
+                            TransferAdecb& adecb);
+
 // Adds bytes to the request on the channel; `flag` 1 more follows, 2 it ends. 0 or IpcWrite's
 // code.
 std::uint16_t channelWrite(IpcChannel* channel, std::span<const std::uint8_t> bytes, int flag);
