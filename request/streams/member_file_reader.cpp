@@ -24,7 +24,9 @@ bool MemberFileReader::open(const std::string& path, bool binary) {
   if (fd_ < 0) return false;
   binary_ = binary;
   buffer_.resize(kBufferSize);
-  return true;
+  // A file that cannot be read at all (a directory, say) fails here, before anything is sent.
+  fill(binary ? kMemberRecordMax : kLineLookahead);
+  return !failed_;
 }
 
 void MemberFileReader::fill(std::size_t wanted) {

@@ -352,6 +352,7 @@ TEST_P(MemberTransferTest, StampsFormatTextAndNames) {
   EXPECT_EQ(GetParam().get(GetParam().server, "MYLIB/QTXTSRC(AB)", noName.data(), 0, nullptr), 385);
   EXPECT_EQ(GetParam().put(GetParam().server, file.c_str(), noName.data(), 0, nullptr), 385);
   EXPECT_EQ(put(local_ / "missing", "MYLIB/QTXTSRC(AB)", 0), kAdeLocalOpenFailed);
+  EXPECT_EQ(put(local_, "MYLIB/QTXTSRC(AB)", 0), kAdeLocalOpenFailed) << "a directory";
   expectSessionFree();
 }
 
@@ -410,6 +411,33 @@ TEST_P(DaemonTransferTest, APutUploadsFirstAndMarksOnlyItsFinalRequest) {
   std::string member = "MYLIB/QTXTSRC(UP)";
   EXPECT_EQ(VDEPutFile(kUnregistered, file.c_str(), member.data(), 0, nullptr),
             kAdeTransportFailed);
+}
+
+TEST_P(DaemonTransferTest, APutSendsTheRecordFormatOfTheLocalCopy) {
+  const fs::path copy = local_ / "copy.txt";
+  ASSERT_EQ(get("MYLIB/QTXTSRC(AB)", copy, kDataOnly | 0x10000000), kAdeOk);
+  const fs::path own = local_ / "own.txt";
+  writeFile(own, "x\n");
+  const char* names[] = {".LRECL", ".RECFM", nullptr};
+  const char* values[] = {"80", ""};
+  const std::uint16_t lengths[] = {3, 1};
+  ASSERT_EQ(PRXSetEAs(own.c_str(), names, values, lengths, nullptr), 0);
+  struct Case {
+    fs::path file;
+    std::string format;
+  } cases[] = {{copy, "RECFM=F LRECL=92 BLKSZ=4096"}, {own, "LRECL=80"}, {local_ / "ab", ""}};
+  writeFile(local_ / "ab", "");
+  for (const Case& c : cases) {
+    ASSERT_EQ(put(c.file, "MYLIB/QTXTSRC(AB)", kDataOnly), kAdeOk);
+    Bytes expected = {0, 1, 0, 3, 0, 0, 4, 0, 0};
+    for (const std::string& text : {std::string("MYLIB/QTXTSRC(AB)"), c.format}) {
+      const Bytes host = ebcdic(text);
+      expected.insert(expected.end(), {0, static_cast<std::uint8_t>(host.size())});
+      expected.insert(expected.end(), host.begin(), host.end());
+    }
+    expected.insert(expected.end(), {0, 0});
+    EXPECT_EQ(daemon_->requests().back(), expected) << c.format;
+  }
 }
 
 TEST_P(DaemonTransferTest, AnAliasThatIsNotSetUpEndsWithItsState) {
