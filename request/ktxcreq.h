@@ -374,6 +374,41 @@ KTXCREQ_API uint16_t signon(const char* server);
    library; a name with neither changes nothing. */
 KTXCREQ_API void resetResourceLibrary(const char* name);
 
+/* ---- Whole-member transfer ----
+
+   Options (u32): the low byte goes to the session (bit 0: answer 20 instead of waiting for a busy
+   server), the rest to the host unchanged. 0x60 the get's mode byte; 0x100 run-length coded
+   records (text mode only); 0x200 binary mode (no translation, no line ends); 0xC000 the get
+   hands out the member's stamp; 0x10000000 the get records ".BLKSIZE" and ".RECFM" on the local
+   copy besides ".LRECL".
+
+   A text-mode local copy holds the member's records joined by "\n", with no line end after the
+   last; an upload takes each line without its "\n" and one "\r" before it, in records of at
+   most 4096 bytes. */
+
+/* Downloads the member LIBRARY/FILE(MEMBER) into the workstation file `localFile` (an empty name
+   is first filled in with the name derived from the member). The file is replaced only when the
+   download succeeds; its record format is then recorded as its attributes. `stamp` receives the
+   member's stamp with 0xC000. 0; 388 a record was longer than a read (text mode: cut); 258 the
+   local file cannot be made; 259 it cannot be written; 133 a failed channel or a bad answer; 1
+   a daemon reply that cannot be read; the session's codes; the host's own codes. */
+KTXCREQ_API uint16_t AdeGetFile(const char* server, const char* member, char* localFile,
+                                uint32_t options, MemberStamp* stamp);
+/* The same through the daemon for a daemon-served server, else AdeGetFile. */
+KTXCREQ_API uint16_t VDEGetFile(const char* server, const char* member, char* localFile,
+                                uint32_t options, MemberStamp* stamp);
+
+/* Uploads the workstation file `localFile` into the member (an empty name is first filled in
+   with the name derived from the file), sending its record-format attributes and `stamp` (may be
+   null), which then receives the member's new stamp. 0; 389 a stamp longer than 14 bytes; 258
+   the file cannot be opened; 259 it could not be read to its end; 133 a failed channel or a bad
+   answer, or (daemon path) a server without an active entry; the session's codes; the host's
+   own codes (286 the member changed since the stamp was handed out). */
+KTXCREQ_API uint16_t AdePutFile(const char* server, const char* localFile, char* member,
+                                uint32_t options, MemberStamp* stamp);
+KTXCREQ_API uint16_t VDEPutFile(const char* server, const char* localFile, char* member,
+                                uint32_t options, MemberStamp* stamp);
+
 /* ---- Server administration ----
 
    What programs see of the host servers of the workstation without opening a stream. Each VDE
