@@ -35,20 +35,15 @@ constexpr int kDocumentNotOpen = 1;
 int noEditor(std::uint8_t*, const char*, const char*) { return kDocumentNotOpen; }
 void noEditorLock(std::uint8_t*) {}
 
-std::uint16_t openQueue(const char*, std::uint32_t, void** slot) {
-  *slot = nullptr;
-  return kAdeOk;
-}
-void noSlot(void*) {}
-
 std::uint16_t noCommandStream(ADECB*, const char*) { return kAdeNotAvailable; }
 std::string noAliases() { return {}; }
 void noLog(const char*, const char*, std::uint16_t) {}
 
 constexpr StreamHooks kDefaults{
-    noShadowFile,  noShadowRead,    noShadowWrite,   noControlFile, noLocalRead,  noLocalWrite,
-    noLocalEditor, noLocalClose,    noEditor,        noEditorLock,  noEditorLock, openQueue,
-    noSlot,        noCommandStream, noCommandStream, noAliases,     noLog,        endPutStream,
+    noShadowFile, noShadowRead, noShadowWrite,   noControlFile,   noLocalRead,
+    noLocalWrite, noLocalEditor, noLocalClose,   noEditor,        noEditorLock,
+    noEditorLock, noCommandStream, noCommandStream, noAliases,    noLog,
+    endPutStream,
 };
 
 }  // namespace
