@@ -80,8 +80,8 @@ const Session* findSession(const Script& script, char letter) {
 void logCall(const Script& script, std::int32_t function, std::int32_t length, std::int32_t rc,
              const std::string& dataIn) {
   if (script.log.empty()) return;
-  std::string line = std::to_string(function) + ' ' + std::to_string(length) + ' ' +
-                     std::to_string(rc) + ' ';
+  std::string line =
+      std::to_string(function) + ' ' + std::to_string(length) + ' ' + std::to_string(rc) + ' ';
   char hex[3];
   for (unsigned char byte : dataIn) {
     std::snprintf(hex, sizeof hex, "%02X", byte);
@@ -147,9 +147,9 @@ std::int32_t call(const Script& script, std::int32_t function, char* data, std::
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) void HLLAPI_ENTRY(std::int32_t* function,
-                                                                      char* data,
-                                                                      std::int32_t* length,
-                                                                      std::int32_t* rc) {
+                                                                    char* data,
+                                                                    std::int32_t* length,
+                                                                    std::int32_t* rc) {
   const Script script = readScript();
   const std::int32_t lengthIn = *length;
   const std::size_t logged = static_cast<std::size_t>(std::clamp(lengthIn, 0, 64));

@@ -64,9 +64,8 @@ struct EmulatorLibrary {
   const char* entry;
 };
 constexpr std::array kEmulatorLibraries{
-    EmulatorLibrary{"ZT7HLL32", "HLLAPI"},
-    EmulatorLibrary{"MBXHLL32", "hllapi"},  // linkKind1
-    EmulatorLibrary{"UXHLLAPI", "HLLAPI"},  // linkKind2
+    EmulatorLibrary{"ZT7HLL32", "HLLAPI"}, EmulatorLibrary{"MBXHLL32", "hllapi"},  // linkKind1
+    EmulatorLibrary{"UXHLLAPI", "HLLAPI"},                                         // linkKind2
 };
 
 // The process's emulator library and entry point, found once and kept (never unloaded: the

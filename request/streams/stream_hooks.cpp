@@ -40,10 +40,9 @@ std::string noAliases() { return {}; }
 void noLog(const char*, const char*, std::uint16_t) {}
 
 constexpr StreamHooks kDefaults{
-    noShadowFile, noShadowRead, noShadowWrite,   noControlFile,   noLocalRead,
-    noLocalWrite, noLocalEditor, noLocalClose,   noEditor,        noEditorLock,
-    noEditorLock, noCommandStream, noCommandStream, noAliases,    noLog,
-    endPutStream,
+    noShadowFile,    noShadowRead, noShadowWrite, noControlFile, noLocalRead,  noLocalWrite,
+    noLocalEditor,   noLocalClose, noEditor,      noEditorLock,  noEditorLock, noCommandStream,
+    noCommandStream, noAliases,    noLog,         endPutStream,
 };
 
 }  // namespace

@@ -247,16 +247,16 @@ using namespace merl::request;
 
 extern "C" std::uint16_t AdeBlockOpenGet(const char* server, const char* member,
                                          const char* secondName, std::uint32_t flags, char* info,
-                                         std::uint16_t infoLength, MemberStamp* stamp, BlockTicket slot,
-                                         ADECB** out) {
+                                         std::uint16_t infoLength, MemberStamp* stamp,
+                                         BlockTicket slot, ADECB** out) {
   return openGet(kAdeGetRoad, server, member, secondName, flags, info, infoLength, stamp, slot,
                  out);
 }
 
 extern "C" std::uint16_t VDEBlockOpenGet(const char* server, const char* member,
                                          const char* secondName, std::uint32_t flags, char* info,
-                                         std::uint16_t infoLength, MemberStamp* stamp, BlockTicket slot,
-                                         ADECB** out) {
+                                         std::uint16_t infoLength, MemberStamp* stamp,
+                                         BlockTicket slot, ADECB** out) {
   if (server == nullptr || daemonPath().isVDEServer(server) == 0)
     return AdeBlockOpenGet(server, member, secondName, flags, info, infoLength, stamp, slot, out);
   return openGet(kVdeGetRoad, server, member, secondName, flags, info, infoLength, stamp, slot,

@@ -217,7 +217,8 @@ TEST_F(EmulatorSessions, NoMatchingSessionStillStartsTheNotification) {
 
 TEST_F(EmulatorSessions, MoreSessionsThanTheBufferHoldsAreCutToIt) {
   std::string lines;
-  for (int i = 0; i < 30; ++i) lines += std::string("session ") + static_cast<char>('a' + i) + " 9 x\n";
+  for (int i = 0; i < 30; ++i)
+    lines += std::string("session ") + static_cast<char>('a' + i) + " 9 x\n";
   script(lines);
   registerServer("PROD");
   EXPECT_EQ(setEmulation("PROD"), 0);
@@ -309,9 +310,8 @@ TEST_F(EmulatorSessions, StartSwitchesTheStrmerlServerOnAThreadOfItsOwn) {
     // The start holds "termSem" for its switch: the switch cannot finish before this test lets it.
     named::NamedMutex& lock = switchLock();
     ASSERT_TRUE(takeNamedLock(lock));
-    std::future<int> started = std::async(std::launch::async, [] {
-      return AdeSwitchFocusStart(std::string("PROD").c_str());
-    });
+    std::future<int> started = std::async(
+        std::launch::async, [] { return AdeSwitchFocusStart(std::string("PROD").c_str()); });
     EXPECT_EQ(started.wait_for(kStillBlocked), std::future_status::timeout);
     lock.release();
     EXPECT_EQ(started.get(), 0);
