@@ -17,6 +17,8 @@ namespace merl::hostsim {
 inline constexpr std::uint8_t kStatusDone = 0;
 inline constexpr std::uint8_t kStatusBusy = 3;
 inline constexpr std::uint8_t kStatusFailed = 7;
+// The reply record's header: class, function, status, three zero bytes and the return code.
+inline constexpr std::size_t kReplyHeaderLength = 10;
 
 inline constexpr std::uint16_t kRcStaleStamp = 286;
 inline constexpr std::uint16_t kRcNoLibrary = 287;

@@ -322,6 +322,7 @@ std::vector<AnswerRecord> HostJobRequests::answer(std::span<const std::uint8_t> 
     }
   }
   if (fault == AnswerFault::kShortReply) records.front().resize(6);
+  if (fault == AnswerFault::kHeaderOnly) records.front().resize(kReplyHeaderLength);
   if (fault == AnswerFault::kCutOff) records.pop_back();
   return records;
 }

@@ -73,6 +73,7 @@ enum class AnswerFault {
   kNone,
   kBusy,        // a reply of status 3 alone; the request is not carried out
   kShortReply,  // the reply record cut to 6 bytes
+  kHeaderOnly,  // the reply record cut to its 10-byte header
   kCutOff,      // the answer's last record left out
 };
 

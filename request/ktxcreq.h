@@ -340,6 +340,30 @@ KTXCREQ_API int QUSRUSAT(const char* server, void* receiver, int32_t receiverLen
 KTXCREQ_API int QUSCUSAT(const char* server, char* returnedLibrary, const char* qualifiedName,
                          const uint32_t* attributes, void* errorCode);
 
+/* The CCSID APIs with sign-on and the local shadow-file cache in front. `flags` 0x10 answers
+   from the cache (kind 9 and 10, keyed by the three numbers) when it knows the key, else asks the
+   host and keeps the answer; 0x80 always asks the host and renews the kept answer. Results: 0;
+   709 the answer was asked of the host and kept for the first time; 768 + 16 × class + code a
+   feedback of the host; 707 a shadow file could not be read or written (logged); 291 an empty
+   shadow file; the cache's own failure codes; 133 no active entry; the sign-on's refusal (5);
+   the codes of the remote host API calls above. */
+
+/* The related default CCSID of input1 into *relatedCcsid, for a daemon-served server only
+   (else 721). 768 when relatedCcsid is null. */
+KTXCREQ_API uint16_t VDEGetRelatedDefaultCCSID(const char* server, uint32_t input1,
+                                               uint32_t input2, uint32_t input3,
+                                               uint32_t* relatedCcsid, uint32_t flags);
+
+/* The encoding scheme (*value) and encoding elements (128 bytes, at most 32 u32; *count of them
+   valid) of the CCSID input1; *count goes to the host as the caller's element count. A server
+   the daemon does not serve is asked over its channel (the request {2,7}; its host class must
+   be 6 or more, else 7; its session not acquired: 32668; a short answer: 133), where bit 0 of
+   `flags` answers a server in use at once instead of waiting. 21 for a null or empty server,
+   "LOCAL" and "local"; 768 when count, value or elements is null. */
+KTXCREQ_API uint16_t VDEGetESCSEPElements(const char* server, uint32_t input1, uint32_t input2,
+                                          uint32_t* count, uint32_t* value, void* elements,
+                                          uint32_t flags);
+
 /* ---- Sign-on ----
 
    Credentials of a daemon-served server are shared by all processes of the workstation: the user

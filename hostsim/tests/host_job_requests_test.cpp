@@ -355,6 +355,11 @@ TEST_F(HostJobRequestsTest, FaultsSpoilTheNextAnswerOnly) {
   shortened[0].resize(6);
   EXPECT_EQ(get("MYLIB/QTXTSRC(HELLO)", 0), shortened);
 
+  jobs_->failNextAnswer(AnswerFault::kHeaderOnly);
+  Answer headerOnly = whole;
+  headerOnly[0].resize(10);
+  EXPECT_EQ(get("MYLIB/QTXTSRC(HELLO)", 0), headerOnly);
+
   jobs_->failNextAnswer(AnswerFault::kCutOff);
   EXPECT_EQ(get("MYLIB/QTXTSRC(HELLO)", 0), Answer(whole.begin(), whole.end() - 1));
   EXPECT_EQ(get("MYLIB/QTXTSRC(HELLO)", 0), whole);

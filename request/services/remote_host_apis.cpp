@@ -25,30 +25,28 @@ constexpr int kNoServerCcsid = 333;
 
 constexpr P kRelatedCcsidParameters[] = {
     {0, 4, kInOut}, {4, 4, kInOut}, {8, 4, kInOut}, {12, 4, kOut}, {16, 12, kOut}};
-constexpr P kEncodingElementsParameters[] = {{0, 4, kInOut},    {4, 4, kInOut},
-                                             {8, 4, kInOut},    {12, 4, kOut},
-                                             {16, 128, kOut},   {144, 12, kOut}};
+constexpr P kEncodingElementsParameters[] = {{0, 4, kInOut}, {4, 4, kInOut},  {8, 4, kInOut},
+                                             {12, 4, kOut},  {16, 128, kOut}, {144, 12, kOut}};
 constexpr P kSpaceAttributesParameters[] = {
     {0, 24, kOut}, {24, 4, kInOut}, {28, 8, kInOut}, {36, 20, kInOut}, {56, 116, kInOut}};
 constexpr P kChangeSpaceParameters[] = {
     {0, 10, kOut}, {10, 20, kInOut}, {30, 16, kInOut}, {46, 116, kInOut}};
-
-void feedbackOut(const std::uint8_t* host, CcsidFeedback* feedback) {
-  feedback->feedbackClass = getU16BE(host);
-  feedback->code = getU16BE(host + 2);
-  feedback->reserved1 = getU32BE(host + 4);
-  feedback->reserved2 = getU32BE(host + 8);
-}
 
 // The error structure's bytes provided, big-endian, into the area.
 void errorCodeIn(RemoteProgram& call, std::size_t offset, const void* errorCode) {
   call.putU32(offset, getU32LE(static_cast<const std::uint8_t*>(errorCode)));
 }
 
-// The server's CCSID, for calls that send texts; 0 when it cannot be had.
-U2 serverCcsid(const std::string& address) {
-  U2 ccsid = 0;
-  return WVCC_Get_Server_CCSID(address.c_str(), &ccsid) == 0 ? ccsid : 0;
+// The opening of a call that sends texts: the server's active entry made the current server, and
+// its CCSID. 0, or 133 (no active entry, after logging `notActive` when it is not null) or 333
+// (the CCSID cannot be had).
+int openTextCall(const char* server, const char* notActive, std::string* address, U2* ccsid) {
+  auto active = activeAddress(server, notActive);
+  if (!active) return kNotActive;
+  *address = std::move(*active);
+  SetServer(address->c_str());
+  *ccsid = 0;
+  return WVCC_Get_Server_CCSID(address->c_str(), ccsid) == 0 && *ccsid != 0 ? 0 : kNoServerCcsid;
 }
 
 }  // namespace
@@ -58,6 +56,13 @@ void swapElementPairs(std::uint8_t* elements, std::uint32_t count) {
     const std::uint32_t value = getU32BE(elements + 4 * i);
     std::memcpy(elements + 4 * i, &value, 4);
   }
+}
+
+void feedbackOut(const std::uint8_t* host, CcsidFeedback* feedback) {
+  feedback->feedbackClass = getU16BE(host);
+  feedback->code = getU16BE(host + 2);
+  feedback->reserved1 = getU32BE(host + 4);
+  feedback->reserved2 = getU32BE(host + 8);
 }
 
 std::uint16_t feedbackCode(const CcsidFeedback& feedback) {
@@ -118,11 +123,10 @@ KTXCREQ_API int QUSRUSAT(const char* server, void* receiver, std::int32_t receiv
                          const char* format, const char* qualifiedName, void* errorCode) {
   using namespace merl;
   using namespace merl::request;
-  const auto address = activeAddress(server, nullptr);
-  if (!address) return kNotActive;
-  SetServer(address->c_str());
-  const U2 ccsid = serverCcsid(*address);
-  if (ccsid == 0) return kNoServerCcsid;
+  std::string address;
+  U2 ccsid = 0;
+  if (const int opened = openTextCall(server, nullptr, &address, &ccsid); opened != 0)
+    return opened;
   RemoteProgram call(172, kSpaceAttributesParameters, errorCode ? 5 : 4);
   call.putU32(kBytesAvailableOffset, kSpca0100Length);
   call.putU32(24, static_cast<std::uint32_t>(receiverLength));
@@ -131,12 +135,13 @@ KTXCREQ_API int QUSRUSAT(const char* server, void* receiver, std::int32_t receiv
     return kNoServerCcsid;
   }
   if (errorCode) errorCodeIn(call, 56, errorCode);
-  const int result = call.run("QUSRUSAT", *address);
+  const int result = call.run("QUSRUSAT", address);
   if (result != 0 || errorCode == nullptr) return result;
   copyErrorCodeBack(call.at(56), errorCode, ccsid);
   if (receiver != nullptr && receiverLength > 0) {
     std::uint8_t* info = call.at(0);
-    for (const std::size_t offset : {kBytesReturnedOffset, kBytesAvailableOffset, kSpcaSizeOffset}) {
+    for (const std::size_t offset :
+         {kBytesReturnedOffset, kBytesAvailableOffset, kSpcaSizeOffset}) {
       const std::uint32_t v = getU32BE(info + offset);
       std::memcpy(info + offset, &v, 4);
     }
@@ -154,16 +159,17 @@ KTXCREQ_API int QUSCUSAT(const char* server, char* /*returnedLibrary: left as pa
                          void* errorCode) {
   using namespace merl;
   using namespace merl::request;
-  const auto address = activeAddress(server, "QUSCUSAT:server not active");
-  if (!address) return kNotActive;
-  SetServer(address->c_str());
-  const U2 ccsid = serverCcsid(*address);
-  if (ccsid == 0) return kNoServerCcsid;
+  std::string address;
+  U2 ccsid = 0;
+  if (const int opened = openTextCall(server, "QUSCUSAT:server not active", &address, &ccsid);
+      opened != 0)
+    return opened;
   RemoteProgram call(162, kChangeSpaceParameters, errorCode ? 4 : 3);
   if (call.putText(10, qualifiedName, kQualifiedNameLength, ccsid) != 0) return kNoServerCcsid;
-  for (std::size_t i = 0; attributes != nullptr && i < 4; ++i) call.putU32(30 + 4 * i, attributes[i]);
+  for (std::size_t i = 0; attributes != nullptr && i < 4; ++i)
+    call.putU32(30 + 4 * i, attributes[i]);
   if (errorCode) errorCodeIn(call, 46, errorCode);
-  const int result = call.run("QUSCUSAT", *address);
+  const int result = call.run("QUSCUSAT", address);
   if (result == 0 && errorCode != nullptr) copyErrorCodeBack(call.at(46), errorCode, ccsid);
   return result;
 }

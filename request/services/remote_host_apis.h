@@ -18,6 +18,9 @@ int QTQGESP(const char* server, std::uint32_t input1, std::uint32_t input2, std:
 // count leaves the last element as it is. `count` is at most 32.
 void swapElementPairs(std::uint8_t* elements, std::uint32_t count);
 
+// The 12 feedback bytes as the host sends them (big-endian) into the workstation's form.
+void feedbackOut(const std::uint8_t* host, CcsidFeedback* feedback);
+
 // Host feedback into a return code: 0, or 768 + 16 × class + code.
 std::uint16_t feedbackCode(const CcsidFeedback& feedback);
 
