@@ -163,7 +163,7 @@ std::int32_t hllapi(HllapiEntry entry, std::int32_t function, char* data, std::i
   return hllapi(entry, function, data, &length);
 }
 
-// A data buffer of `length` bytes that starts with the session letter: the library may read (and
+// A data buffer of N bytes that starts with the session letter: the library may read (and
 // write) as many bytes as the length says.
 template <std::size_t N>
 std::array<char, N> letterBlock(char letter, char second = 0) {
