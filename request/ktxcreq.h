@@ -129,6 +129,31 @@ KTXCREQ_API uint16_t PRXGetEA(const char* file, const char* name, void* reserved
    one of * ? < > "), else 0. */
 KTXCREQ_API int PRXInvalidFileName(const char* name);
 
+/* ---- Block queue ----
+
+   The threads of one process take turns, first come first served, at the start of host requests
+   that must not overlap (the block-mode opens, project queries). A ticket is the caller's place in
+   the process's queue of 100 places; 0 means none. A caller with no ticket calls AdeBlockWait
+   with its ticket variable 0, does its guarded step and calls AdeBlockClear; a caller that holds
+   a ticket from AdeBlockSet passes it to the block-mode open, which then neither joins nor
+   clears. Flag bit 0 (1): do not wait; other bits are ignored. A holder that never clears blocks
+   the later holders of its process; a wait that lasts 10 minutes fails (-300) and its ticket
+   leaves the queue. */
+typedef uint32_t BlockTicket;
+
+/* Joins the queue: 0 with the new ticket in *ticket; 20 with flag bit 0 when the queue is not
+   empty (not joined); 21 the server has no active entry (the workstation, "LOCAL", never has);
+   -300 no queue, or 100 tickets outstanding; or AdeHostType's code. */
+KTXCREQ_API int AdeBlockSet(const char* server, uint32_t flags, BlockTicket* ticket);
+/* Joins when *ticket is 0 (AdeBlockSet), then waits until the ticket is at the head. 0 when the
+   caller may go on; 20 with flag bit 0 when it would have to wait; -300; or AdeBlockSet's code. */
+KTXCREQ_API int AdeBlockWait(const char* server, uint32_t flags, BlockTicket* ticket);
+/* Leaves the queue: 0 (also for ticket 0); 134 the ticket is not at the head (nothing changes);
+   -300 the queue cannot be reached. */
+KTXCREQ_API int AdeBlockClear(BlockTicket ticket);
+/* The process's exit procedure: drops the queue. */
+KTXCREQ_API void AdeExitProc(void);
+
 /* ---- Streams ----
 
    A stream on a host member, list or message source is held in an ADECB, opaque to callers. An
@@ -210,13 +235,14 @@ KTXCREQ_API uint16_t AdeOpenGet(const char* server, const char* member, const ch
 KTXCREQ_API uint16_t VDEOpenGet(const char* server, const char* member, const char* secondName,
                                 uint32_t flags, char* info, uint16_t infoLength, MemberStamp* stamp,
                                 ADECB** out);
-/* The bodies of the two, with a block-queue slot of the caller (null: none). */
+/* The bodies of the two, with a block-queue ticket the caller holds (0: none; the open then takes
+   its turn with a ticket of its own). */
 KTXCREQ_API uint16_t AdeBlockOpenGet(const char* server, const char* member, const char* secondName,
                                      uint32_t flags, char* info, uint16_t infoLength,
-                                     MemberStamp* stamp, void* slot, ADECB** out);
+                                     MemberStamp* stamp, BlockTicket slot, ADECB** out);
 KTXCREQ_API uint16_t VDEBlockOpenGet(const char* server, const char* member, const char* secondName,
                                      uint32_t flags, char* info, uint16_t infoLength,
-                                     MemberStamp* stamp, void* slot, ADECB** out);
+                                     MemberStamp* stamp, BlockTicket slot, ADECB** out);
 
 /* Reads the next record of a stream into buffer (room `length`); *outLength receives its length
    (outLength may be null). What a record is depends on the stream: a member line (translated;
@@ -480,6 +506,31 @@ KTXCREQ_API int VDEHostBusy(const char* server);
    which holds at least 9 bytes. 0; 7 the workstation ("LOCAL" or "local"); 21 not found; 133 no
    flag or an empty argument. */
 KTXCREQ_API uint16_t AdeMapServerName(char* server, uint32_t flags, char* address);
+
+/* ---- Emulator session switch ----
+
+   A host server reached through its IPC channel may be shown in a terminal-emulator session; its
+   XCB keeps the session's letter. The emulator is reached through its EHLLAPI library, loaded by
+   name (ZT7HLL32, MBXHLL32, UXHLLAPI) and kept once found; without one, every function here
+   behaves as for a server without a session. Daemon-served servers have no emulator session. */
+
+/* 1 when the server's emulator session is known (found now, by the "<server>" on its screen, or
+   earlier), 0 otherwise. */
+KTXCREQ_API int setEmulation(const char* server);
+/* 1 when the server's emulator window was brought to the front, 0 otherwise. */
+KTXCREQ_API int switchToEmulation(const char* server);
+/* Starts bringing the server's emulator session (else its XCB's focus window) to the front on a
+   thread of its own, which holds the workstation-wide lock "termSem" while it runs: a second
+   start waits until the first switch has finished. 0 (also when the server has no session:
+   nothing is started); 21 the server is not active; -300 the switch could not be started
+   (logged). */
+KTXCREQ_API int AdeSwitchFocusStart(const char* server);
+/* Asks a running switch to stop; 1 when the last switch has finished, else 0. */
+KTXCREQ_API int AdeSwitchFocusStop(void);
+/* Shows the server's emulator session, or with mode 1 and a focus window in the XCB gives that
+   window the focus. 0. VDEShowEmulation does nothing for a daemon-served server. */
+KTXCREQ_API int AdeShowEmulation(const char* server, int mode);
+KTXCREQ_API int VDEShowEmulation(const char* server, int mode);
 
 #ifdef __cplusplus
 }

@@ -43,12 +43,6 @@ constexpr int kDocumentNotOpen = 1;
 int noEditor(std::uint8_t*, const char*, const char*) { return kDocumentNotOpen; }
 void noEditorLock(std::uint8_t*) {}
 
-std::uint16_t openQueue(const char*, std::uint32_t, void** slot) {
-  *slot = nullptr;
-  return kAdeOk;
-}
-void noSlot(void*) {}
-
 std::uint16_t noCommandStream(ADECB*, const char*) { return kAdeNotAvailable; }
 void noWindowText(const char*, const char*) {}
 void noWindow(const char*) {}
@@ -74,8 +68,6 @@ constexpr StreamHooks kDefaults{
     .editInvokeCommand = noEditor,
     .editLockEdit = noEditorLock,
     .editUnlockEdit = noEditorLock,
-    .blockWait = openQueue,
-    .blockClear = noSlot,
     .openCommandStream = noCommandStream,
     .vdeOpenCommandStream = noCommandStream,
     .logCmdWindow = noWindowText,

@@ -1,15 +1,14 @@
 #pragma once
 // The calls by which the opens, reads and the teardown of streams reach services that live
-// elsewhere: the shadow-file cache, the workstation-local server, the programmer's editor, the
-// block queue, command streams and their command window, the decoder of project-manager parts,
+// elsewhere: the shadow-file cache, the workstation-local server, the programmer's editor,
+// command streams and their command window, the decoder of project-manager parts,
 // the list of active aliases, the command log and the end of a put stream.
 //
 // One set of hooks is current for the whole process. The defaults keep every other road going:
 // the cache finds nothing (704), the local server is not available (7), no member is open in
-// the editor, the block queue lets every caller through, a command stream is not available (7),
-// part records cannot be decoded (7), no alias is active, nothing is logged or shown. Tests replace
-// single hooks (StreamHooksOverride) before they open streams; hooks are not changed while streams
-// are in use.
+// the editor, a command stream is not available (7), part records cannot be decoded (7), no
+// alias is active, nothing is logged or shown. Tests replace single hooks (StreamHooksOverride)
+// before they open streams; hooks are not changed while streams are in use.
 
 #include <cstdint>
 #include <cstdio>
@@ -60,11 +59,6 @@ struct StreamHooks {
   int (*editInvokeCommand)(std::uint8_t* block, const char* verb, const char* command);
   void (*editLockEdit)(std::uint8_t* block);
   void (*editUnlockEdit)(std::uint8_t* block);
-
-  // The calling process's block queue for the server: takes a slot (0, or why not) and gives it
-  // back.
-  std::uint16_t (*blockWait)(const char* server, std::uint32_t flags, void** slot);
-  void (*blockClear)(void* slot);
 
   // Command streams on the classic and the daemon path.
   std::uint16_t (*openCommandStream)(ADECB* adecb, const char* command);
