@@ -9,3 +9,5 @@ void DdmByteString::decomposeValue(DsBytes data, U4& pos, U4 length) {
   bytes_.assign(reinterpret_cast<const char*>(data.data()) + pos, length);
   pos += length;
 }
+
+void DdmByteView::write(WireWriter& out) const { out.bytes(data_, length_); }

@@ -28,3 +28,21 @@ class DdmByteString : public DsSimpleItem {
  protected:
   std::string bytes_;
 };
+
+// DdmByteView: bytes that the item does not own, written as they are; for record data that goes
+// out of the caller's buffer without a copy of its own. The bytes must outlive the item. It is
+// only sent.
+class DdmByteView : public DsSimpleItem {
+ public:
+  DdmByteView(const unsigned char* data, U4 length) : data_(data), length_(length) {}
+  DdmByteView(const DdmByteView&) = default;
+  DdmByteView& operator=(const DdmByteView&) = default;
+
+  void write(WireWriter& out) const override;
+  U4 getLength() const override { return length_; }
+  DsItem* clone() const override { return new DdmByteView(*this); }
+
+ private:
+  const unsigned char* data_;
+  U4 length_;
+};

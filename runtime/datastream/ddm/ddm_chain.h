@@ -21,6 +21,7 @@
 #include "runtime/datastream/ddm/ddm_code_points.h"
 #include "runtime/datastream/ddm/ddm_command.h"
 #include "runtime/datastream/ddm/ddm_dss.h"
+#include "runtime/datastream/ddm/ddm_feedback_items.h"
 #include "runtime/datastream/ddm/ddm_ll_cp_item.h"
 
 // What a chain needs of its DDM conversation. The conversation outlives its chains.
@@ -72,6 +73,31 @@ class DdmChain : public DdmObject {
   // The command is sent as given (the caller converted it).
   void addSubmitRemoteCommand(const std::string& command);
 
+  // Record requests of an open file, each beginning with a copy of the file's declared name
+  // (0x1136). Options are 4 bytes (0xD119); control bytes (0xD105) are `controlLength` bytes,
+  // none when null. All are copied and sent as they are.
+  // Open (0xD011) with the host-format part of the UFCB (0xD11F).
+  void addOpenFile(const DdmLlCpItem& declaredName, const unsigned char* ufcbBytes, U4 length);
+  void addGet(const DdmLlCpItem& declaredName, const unsigned char* options,
+              const unsigned char* control, U2 controlLength);
+  void addGetByRecordNumber(const DdmLlCpItem& declaredName, const unsigned char* options,
+                            const unsigned char* control, U2 controlLength);
+  void addGetByKey(const DdmLlCpItem& declaredName, const unsigned char* options,
+                   const unsigned char* control, U2 controlLength);
+  void addPutDirect(const DdmLlCpItem& declaredName, const unsigned char* options,
+                    const unsigned char* control, U2 controlLength);
+  void addPut(const DdmLlCpItem& declaredName, const unsigned char* control, U2 controlLength);
+  void addUpdate(const DdmLlCpItem& declaredName, const unsigned char* options);
+  void addRelease(const DdmLlCpItem& declaredName, const unsigned char* options);
+  void addForceEndOfData(const DdmLlCpItem& declaredName, const unsigned char* options);
+  void addDeleteRecord(const DdmLlCpItem& declaredName);
+  // Close (0xD004) with the one-byte close option (0xD121).
+  void addCloseFile(const DdmLlCpItem& declaredName, U1 option);
+  // An object DSS carrying the last request's correlation id, holding the records parameter
+  // (0xD405) over the `length` bytes at `data`. The bytes are not copied: they must stay until
+  // the chain has been sent.
+  void addRecordObject(const unsigned char* data, U4 length);
+
   // True when a reply DSS holds a reply message or object whose first severity code is 8 or
   // more; one without a severity code is not severe.
   bool hasSevereReply();
@@ -91,12 +117,27 @@ class DdmChain : public DdmObject {
   U2 severityCode();
   bool hasSecurityCheckCode() { return find(DdmCodePoint::kSecurityCheckCode) != nullptr; }
   U1 securityCheckCode();
+  // The record bytes (0xD405) and the feedback items of a record reply, left in the chain: they
+  // stay valid while it does. Empty or null without one.
+  bool hasRecords() { return find(DdmCodePoint::kRecords) != nullptr; }
+  DsBytes records();
+  bool hasIoFeedback() { return ioFeedback() != nullptr; }
+  const DdmIoFeedbackItem* ioFeedback();
+  bool hasOpenFeedback() { return openFeedback() != nullptr; }
+  const DdmOpenFeedbackItem* openFeedback();
 
  private:
   // The CCSID character parameters are sent in.
   U2 dataStreamCcsid() const;
   // Appends a new request DSS holding `command`.
   void appendRequest(std::unique_ptr<DdmCommand> command);
+  // The shared record builders: one for the commands with options and control bytes, one for
+  // those with options only. Another command is refused (IInvalidParameter).
+  void addRecordRequest(DdmCommandCode code, const DdmLlCpItem& declaredName,
+                        const unsigned char* options, const unsigned char* control,
+                        U2 controlLength);
+  void addOptionsRequest(DdmCommandCode code, const DdmLlCpItem& declaredName,
+                         const unsigned char* options);
   // The value of the first `codePoint` parameter, which is taken out and deleted; 0 without one.
   template <class Value>
   auto extractValue(U2 codePoint) -> decltype(Value().value());

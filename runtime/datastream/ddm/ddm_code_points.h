@@ -8,6 +8,7 @@
 namespace DdmCodePoint {
 
 // Parameters.
+inline constexpr U2 kDeclaredName = 0x1136;
 inline constexpr U2 kServerClassName = 0x1147;
 inline constexpr U2 kSeverityCode = 0x1149;   // 8 and above: the request failed
 inline constexpr U2 kErrorCode114A = 0x114A;  // a one-byte error code, logged (message 130)
@@ -24,11 +25,16 @@ inline constexpr U2 kManagerLevels = 0x1404;  // pairs of manager code point and
 inline constexpr U2 kLockLevel = 0x1472;
 inline constexpr U2 kCommitResult = 0x2115;
 inline constexpr U2 kRemoteCommand = 0xD103;
+inline constexpr U2 kControlBytes = 0xD105;
 inline constexpr U2 kHostMessageId = 0xD112;
 inline constexpr U2 kHostMessageData = 0xD116;
 inline constexpr U2 kHostMessageType = 0xD117;
+inline constexpr U2 kRecordOptions = 0xD119;
+inline constexpr U2 kUfcb = 0xD11F;
+inline constexpr U2 kCloseOption = 0xD121;
 inline constexpr U2 kIoFeedback = 0xD402;
 inline constexpr U2 kOpenFeedback = 0xD404;
+inline constexpr U2 kRecords = 0xD405;
 // The placeholder of an item whose code point the library does not know.
 inline constexpr U2 kUnknown = 0xFFFF;
 

@@ -64,8 +64,8 @@ void DdmReplyDss::addSegment(const DdmDssSegment& segment) {
   decomposeChildren(bytesOf(body), pos, static_cast<U4>(body.size()));
 }
 
-DdmDss::DdmDss(bool keepCorrelationId) {
-  format_.setValue(kRequest);
+DdmDss::DdmDss(bool keepCorrelationId, U1 type) {
+  format_.setValue(type);
   correlationId_ = keepCorrelationId ? currentCorrelationId() : nextCorrelationId();
 }
 

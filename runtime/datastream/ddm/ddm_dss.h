@@ -84,15 +84,15 @@ class DdmReplyDss : public DdmObject {
   std::string rawBody_;
 };
 
-// A request DSS (format 0x01).
+// A DSS to send: a request (format 0x01) or an object (format 0x03) that travels with one.
 class DdmDss : public DdmReplyDss {
  public:
   // After this the correlation id starts again at 0.
   static constexpr U2 kMaxCorrelationId = 32766;
 
   // Takes the current correlation id; unless keepCorrelationId, the counter is advanced first
-  // and the DSS takes the new value.
-  explicit DdmDss(bool keepCorrelationId);
+  // and the DSS takes the new value. `type` is kRequest or kObject.
+  explicit DdmDss(bool keepCorrelationId, U1 type = kRequest);
 
   // The process-wide counter (0 at load): adds 1, giving 0 after kMaxCorrelationId, and
   // returns the new value. Thread-safe: concurrent callers get distinct values.

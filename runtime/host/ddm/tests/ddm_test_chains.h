@@ -15,8 +15,7 @@ namespace ddm_test {
 // parameter (0xD405) of `parameterLength` bytes.
 class ObjectDss : public DdmDss {
  public:
-  explicit ObjectDss(std::size_t parameterLength) : DdmDss(true) {
-    format_.setValue(kObject);
+  explicit ObjectDss(std::size_t parameterLength) : DdmDss(true, kObject) {
     addChild(std::make_unique<DdmLlCpItem>(
         0xD405, std::make_unique<DdmByteString>(std::string(parameterLength, 'r'))));
   }

@@ -1,0 +1,89 @@
+/* A client application written in C: it includes the run-time library's record export header
+   and the record dialect, and works a keyed file of the host through libGWQCWVC9.so, as
+   applications built for the host do.
+
+   Arguments: the location (a host name of the hosts file), a user id and its password. The file
+   is RECLIB/ITEMS, 20-byte records with a 5-byte unique key. The client writes K0001 to K0003,
+   updates K0001 (byte 5 becomes 'U'), deletes K0002 and closes. Exit status 0 when every call
+   returned what it should, else the number of the step that did not. */
+#include <stdio.h>
+#include <string.h>
+
+#include "common/ddm_record_dialect.h"
+#include "runtime/host/api/host_server_exports.h"
+#include "runtime/host/api/network_exports.h"
+#include "runtime/host/api/record_exports.h"
+
+#define RECORD_LENGTH 20
+
+static int failed(int step, const char* call, int rc) {
+  fprintf(stderr, "step %d: %s returned %d\n", step, call, rc);
+  return step;
+}
+
+/* A name in the host's characters (CCSID 37), blank-padded. */
+static void hostName(unsigned char* field, const unsigned char* name, size_t length) {
+  memset(field, 0x40, DDMREC_UFCB_NAME_LENGTH);
+  memcpy(field, name, length);
+}
+
+static int getByKey(_UFCB_T* ufcb, const char* key) {
+  unsigned char options[4] = {DDMREC_GETK_EQUAL, 0, 0, 0};
+  unsigned char control[5];
+  memcpy(control, key, sizeof control);
+  return WVCR_Getk(ufcb, options, control, sizeof control);
+}
+
+int main(int argc, char** argv) {
+  static const unsigned char items[] = {0xC9, 0xE3, 0xC5, 0xD4, 0xE2};
+  static const unsigned char reclib[] = {0xD9, 0xC5, 0xC3, 0xD3, 0xC9, 0xC2};
+  static const unsigned char first[] = {0x5C, 0xC6, 0xC9, 0xD9, 0xE2, 0xE3};
+  static const char* const keys[] = {"K0001", "K0002", "K0003"};
+  unsigned char options[4] = {0, 0, 0, 0};
+  _UFCB_T ufcb;
+  unsigned char* record;
+  int rc;
+  int i;
+  if (argc != 4) return 1;
+
+  WVCC_Set_Network_Type(argv[1], "*TCP");
+  rc = WVCC_Set_UserID_and_Password(argv[1], argv[2], argv[3]);
+  if (rc != 0) return failed(2, "WVCC_Set_UserID_and_Password", rc);
+
+  memset(&ufcb, 0, sizeof ufcb);
+  hostName(ufcb.hostPart + DDMREC_UFCB_FILE, items, sizeof items);
+  hostName(ufcb.hostPart + DDMREC_UFCB_LIBRARY, reclib, sizeof reclib);
+  hostName(ufcb.hostPart + DDMREC_UFCB_MEMBER, first, sizeof first);
+  ufcb.hostPart[DDMREC_UFCB_OPEN_BYTE] =
+      DDMREC_UFCB_INPUT | DDMREC_UFCB_OUTPUT | DDMREC_UFCB_UPDATE;
+  rc = WVCR_Open(&ufcb, UFCB_MIN_LENGTH, argv[1]);
+  if (rc != 0 || ufcb.openFile == NULL) return failed(3, "WVCR_Open", rc);
+
+  for (i = 0; i < 3; ++i) {
+    record = (unsigned char*)ufcb.outputSide;
+    memset(record, '.', RECORD_LENGTH);
+    memcpy(record, keys[i], 5);
+    rc = WVCR_Put(&ufcb, NULL, 0);
+    if (rc != 0) return failed(4, "WVCR_Put", rc);
+  }
+
+  rc = getByKey(&ufcb, "K0001");
+  record = (unsigned char*)ufcb.inputSide;
+  if (rc != 0 || memcmp(record, "K0001.", 6) != 0) return failed(5, "WVCR_Getk", rc);
+  record[5] = 'U';
+  rc = WVCR_Upd(&ufcb, options);
+  if (rc != 0) return failed(6, "WVCR_Upd", rc);
+
+  rc = getByKey(&ufcb, "K0002");
+  if (rc != 0) return failed(7, "WVCR_Getk", rc);
+  rc = WVCR_Del(&ufcb);
+  if (rc != 0) return failed(8, "WVCR_Del", rc);
+  rc = getByKey(&ufcb, "K0002");
+  if (rc != 2) return failed(9, "WVCR_Getk", rc);
+  rc = getByKey(&ufcb, "K0001");
+  if (rc != 0 || record[5] != 'U') return failed(10, "WVCR_Getk", rc);
+
+  rc = WVCR_Close(&ufcb);
+  if (rc != 0 || ufcb.openFile != NULL) return failed(11, "WVCR_Close", rc);
+  return 0;
+}
