@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "common/adecb_image.h"
 
 namespace merl::daemonblocks {
 
@@ -15,8 +18,9 @@ inline constexpr std::size_t kNamedSharedMemHeaderSize = 8;
 // Exists while the daemon runs: its window handle as NUL-terminated decimal text.
 inline constexpr char kDaemonHandleBlock[] = "/SHAREMEM/MERLDaemon/Unique";
 
-// The alias, request and put blocks of a requesting thread: "/SHAREMEM/" + its thread id.
-inline std::string threadBlockName(std::uint32_t threadId) {
+// The alias, request and put blocks of a requesting thread: "/SHAREMEM/" + its thread id (the
+// first parameter of the window message that names the block).
+inline std::string threadBlockName(std::uint64_t threadId) {
   return "/SHAREMEM/" + std::to_string(threadId);
 }
 
@@ -26,5 +30,58 @@ inline constexpr std::size_t kAliasBlockSize = 9;
 // Sent to the daemon's window: set the alias in the sender thread's alias block up (parameter 1
 // the thread id, parameter 2 0). The daemon answers once the set-up is done or has failed.
 inline constexpr std::uint32_t kDaemonConnectXcbVde = 5009;
+// Sent: hand the request in the sender thread's request block to a worker for its alias.
+inline constexpr std::uint32_t kDaemonSendRequestVde = 5010;
+// Names a block "/SHAREMEM/QTQGRDC/" + parameter 1 that the daemon opens and releases.
+inline constexpr std::uint32_t kDaemonQtqgrdc = 5013;
+inline constexpr char kQtqgrdcBlockPrefix[] = "/SHAREMEM/QTQGRDC/";
+// Sent: hand the upload piece in the sender thread's put block to a worker for its alias.
+inline constexpr std::uint32_t kDaemonSendPutVde = 5015;
+
+// The request block: the 505-byte ADECB image, the data length n (u16 little-endian), n bytes of
+// request data, the 10-character option. n + 517 bytes.
+inline constexpr std::size_t kRequestLengthOffset = adecb_image::kSize;
+inline constexpr std::size_t kRequestDataOffset = kRequestLengthOffset + 2;
+inline constexpr std::size_t kOptionSize = 10;
+inline constexpr std::size_t kRequestBlockOverhead = kRequestDataOffset + kOptionSize;
+static_assert(kRequestBlockOverhead == 517);
+inline constexpr std::string_view kOptionFirstSend = "*YES      ";  // a request's first send
+inline constexpr std::string_view kOptionNextPiece = "*NO       ";  // a re-send for the next piece
+static_assert(kOptionFirstSend.size() == kOptionSize && kOptionNextPiece.size() == kOptionSize);
+
+// The most request data one request can carry: the daemon's worker hands the data to the host
+// program together with 28,727 bytes of its own, and the run-time library's program call takes
+// at most 30,000 bytes of parameters.
+inline constexpr std::size_t kMaxRequestData = 30000 - 28727;
+
+// The put block: the ADECB image and one whole upload piece.
+inline constexpr std::size_t kUploadPieceSize = 0x7000;
+inline constexpr std::size_t kPutBlockSize = adecb_image::kSize + kUploadPieceSize;
+static_assert(kPutBlockSize == 29177);
+
+// Exists while a worker of the daemon runs for an alias: "/SHAREMEM/MERLDaemon/" + the alias's
+// aliasThread token in decimal; one byte.
+inline constexpr char kBusyMarkerPrefix[] = "/SHAREMEM/MERLDaemon/";
+inline constexpr std::size_t kBusyMarkerSize = 1;
+inline std::string busyMarkerName(std::uint32_t token) {
+  return kBusyMarkerPrefix + std::to_string(token);
+}
+
+// The reply block of a request whose answer comes back through the daemon: made by the
+// requester, 0x7000 bytes, named "/SHAREMEM/" + alias + the requester's thread id in decimal +
+// the 10-character program name (trailing blanks kept). It holds records {u16 big-endian length,
+// bytes} from offset 0.
+inline constexpr std::size_t kReplyBlockSize = 0x7000;
+inline std::string replyBlockName(std::string_view alias, std::uint32_t threadId,
+                                  std::string_view programName) {
+  std::string name = "/SHAREMEM/";
+  name.append(alias).append(std::to_string(threadId)).append(programName);
+  return name;
+}
+// Requests whose answer comes back in the reply block: the edit-word request and member reads.
+inline constexpr std::string_view kEditWordProgram = "VDEEDITWRD";
+inline constexpr bool isReplyBlockRequest(std::uint8_t opcode, std::string_view programName) {
+  return programName == kEditWordProgram || opcode == 1 || opcode == 12;
+}
 
 }  // namespace merl::daemonblocks

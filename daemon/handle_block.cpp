@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "daemon/shared_block.h"
 #include "platform/named/named_file_mapping.h"
 #include "request/ktxcreq.h"
 
@@ -27,14 +28,10 @@ bool handleBlockExists(const std::string& name) {
 
 std::string handleBlockText(const std::string& name) {
   if (!handleBlockExists(name)) return {};
-  std::error_code ec;
-  const auto mapping = named::NamedFileMapping::open(name, ec);
-  if (ec) return {};
-  auto view = mapping.mapView(ec);
-  if (ec || view.size() <= kHeaderSize) return {};
-  const auto* data = reinterpret_cast<const char*>(view.data()) + kHeaderSize;
-  const std::size_t room = view.size() - kHeaderSize;
-  return std::string(data, strnlen(data, room));
+  const auto block = SharedBlockView::open(name);
+  if (!block) return {};
+  const auto* data = reinterpret_cast<const char*>(block->data().data());
+  return std::string(data, strnlen(data, block->data().size()));
 }
 
 std::vector<std::uint32_t> handlesOf(std::string_view text) {

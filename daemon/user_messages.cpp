@@ -1,13 +1,197 @@
 #include "daemon/user_messages.h"
 
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/daemon_blocks.h"
+#include "daemon/alias_setup.h"
+#include "daemon/alias_threads.h"
 #include "daemon/daemon_main.h"
 #include "daemon/daemon_window.h"
+#include "daemon/log_line.h"
+#include "daemon/reply_block.h"
+#include "daemon/request_blocks.h"
+#include "daemon/request_worker.h"
+#include "daemon/shared_block.h"
+#include "daemon/upload_worker.h"
+#include "platform/base/sleeper.h"
+#include "registry/ktxccdlg.h"
+
+namespace {
+
+namespace blocks = merl::daemonblocks;
+using merl::daemon::AdecbFields;
+using merl::daemon::AliasThread;
+using merl::daemon::BlockFault;
+using merl::daemon::DaemonBusyMarker;
+using merl::daemon::logLine;
+using merl::daemon::SharedBlockView;
+
+constexpr std::uint32_t kWorkerPollMs = 100;
+constexpr int kNotTaken = 13;
+
+void logNotActive(const std::string& alias) {
+  logLine("Daemon thread: server " + alias + " not active");
+}
+
+// The sender still waits: it reads the failure from the alias's XCB once the send returns.
+void markNotTaken(const std::string& alias) {
+  if (ActTabEntry* entry = SMSDLGactive(alias.c_str())) SrvMarkAliasFailed(entry, kNotTaken);
+}
+
+void requestForInactiveAlias(const AdecbFields& adecb, std::string_view option) {
+  if (adecb.alias.empty())
+    logLine("Daemon thread:DAEMON_SEND_REQUEST_VDE: error no alias sent for request" +
+            adecb.programName);
+  logNotActive(adecb.alias);
+  if (option == blocks::kOptionFirstSend &&
+      blocks::isReplyBlockRequest(adecb.opcode, adecb.programName))
+    merl::daemon::writeFailureRecord(adecb);
+}
+
+enum class Dispatch { kStarted, kInactive, kFailed };
+
+// Starts the worker that `makeWorker` makes from the busy marker on the alias's thread object,
+// once the alias's previous worker has ended. kInactive when the alias is not active (any more):
+// nothing was made. kFailed when the worker could not be made or started: logged, and the alias
+// marked failed.
+template <typename MakeWorker>
+Dispatch dispatchWorker(const char* message, const std::string& alias, bool request,
+                        MakeWorker makeWorker) {
+  AliasThread* thread = merl::daemon::aliasThreadOf(alias);
+  if (!thread) {
+    logLine(std::string(message) + ": no worker thread left for server " + alias);
+    markNotTaken(alias);
+    return Dispatch::kFailed;
+  }
+  while (thread->runs()) merl::pause(kWorkerPollMs);
+
+  // The wait may have taken long: the entry is looked up anew before each write.
+  XCB* xcb = merl::daemon::activeXcb(alias);
+  if (!xcb) return Dispatch::kInactive;
+  xcb->aliasThread = thread->token();
+  DaemonBusyMarker marker = DaemonBusyMarker::make(thread->token());
+  if (!marker.exists()) {
+    logLine(std::string(message) + ": unable to make the busy marker of server " + alias);
+    markNotTaken(alias);
+    return Dispatch::kFailed;
+  }
+  if (request) {
+    if (XCB* busy = merl::daemon::activeXcb(alias)) busy->workerBusy = 1;
+  }
+  if (thread->start(makeWorker(std::move(marker)))) return Dispatch::kStarted;
+  logLine(std::string(message) + ": unable to start a worker for server " + alias);
+  if (request) {
+    if (XCB* busy = merl::daemon::activeXcb(alias)) busy->workerBusy = 0;
+  }
+  markNotTaken(alias);
+  return Dispatch::kFailed;
+}
+
+void connectXcb(std::uint64_t threadId) {
+  const auto block = SharedBlockView::open(blocks::threadBlockName(threadId));
+  if (!block) return;
+  if (const auto alias = merl::daemon::readAliasBlock(block->data()))
+    SrvAliasSetup(alias->c_str());
+  else
+    logLine("DAEMON_CONNECT_XCB_VDE: the alias block holds no alias of at most 8 characters");
+}
+
+void sendRequest(std::uint64_t threadId) {
+  constexpr char kMessage[] = "DAEMON_SEND_REQUEST_VDE";
+  auto block = SharedBlockView::open(blocks::threadBlockName(threadId));
+  if (!block) return;
+  const auto request = merl::daemon::readRequestBlock(block->data());
+  if (request.fault != BlockFault::kNone) {
+    logLine(std::string(kMessage) + ": request " +
+            merl::daemon::describeFault(request.fault, block->data().size(), request.dataLength) +
+            " refused");
+    if (request.adecb) markNotTaken(request.adecb->alias);
+    return;
+  }
+  const AdecbFields& adecb = *request.adecb;
+  std::vector<std::uint8_t> copy;
+  try {
+    copy.assign(block->data().begin(), block->data().begin() + request.size());
+  } catch (const std::bad_alloc&) {
+    logLine(std::string(kMessage) + ": unable to allocate memory");
+    markNotTaken(adecb.alias);
+    return;
+  }
+  block->release();
+
+  const std::size_t optionOffset = blocks::kRequestDataOffset + request.dataLength;
+  const std::string option(reinterpret_cast<const char*>(copy.data()) + optionOffset,
+                           blocks::kOptionSize);
+  if (!merl::daemon::activeXcb(adecb.alias)) {
+    requestForInactiveAlias(adecb, option);
+    return;
+  }
+  const auto dispatched = dispatchWorker(kMessage, adecb.alias, true, [&](DaemonBusyMarker marker) {
+    const std::uint8_t* start = copy.data();
+    auto worker = std::make_shared<SendRequestFn>(
+        start, request.dataLength, start + blocks::kRequestDataOffset,
+        reinterpret_cast<const char*>(start) + optionOffset, static_cast<std::uint32_t>(threadId),
+        std::move(copy), std::move(marker));
+    return [worker] { worker->run(); };
+  });
+  if (dispatched == Dispatch::kInactive) requestForInactiveAlias(adecb, option);
+}
+
+void sendPut(std::uint64_t threadId) {
+  constexpr char kMessage[] = "DAEMON_SEND_PUT_VDE";
+  auto block = SharedBlockView::open(blocks::threadBlockName(threadId));
+  if (!block) return;
+  const auto put = merl::daemon::readPutBlock(block->data());
+  if (put.fault != BlockFault::kNone) {
+    logLine(std::string(kMessage) + ": put " +
+            merl::daemon::describeFault(put.fault, block->data().size(), 0) + " refused");
+    return;
+  }
+  const std::string alias = put.adecb->alias;
+  if (!merl::daemon::activeXcb(alias)) {
+    logNotActive(alias);
+    return;
+  }
+  const auto dispatched = dispatchWorker(kMessage, alias, false, [&](DaemonBusyMarker marker) {
+    const std::uint8_t* start = block->data().data();
+    auto worker = std::make_shared<SendPutRequestFn>(start, start + merl::adecb_image::kSize,
+                                                     std::move(*block), std::move(marker));
+    return [worker] { worker->run(); };
+  });
+  if (dispatched == Dispatch::kInactive) logNotActive(alias);
+}
+
+void openQtqgrdcBlock(std::uint64_t blockId) {
+  SharedBlockView::open(blocks::kQtqgrdcBlockPrefix + std::to_string(blockId));
+}
+
+}  // namespace
 
 bool TcpUserMsgHandler::handleEvent(const merl::WindowMessage& event) {
-  if (event.message != kDaemonQuit) return false;
-  if (window_->closing()) return true;
-  TcpRemoveTrayIcon();
-  window_->close();
-  TcpPostQuit();
-  return true;
+  switch (event.message) {
+    case kDaemonQuit:
+      if (window_->closing()) return true;
+      TcpRemoveTrayIcon();
+      window_->close();
+      TcpPostQuit();
+      return true;
+    case blocks::kDaemonConnectXcbVde:
+      connectXcb(event.param1);
+      return false;
+    case blocks::kDaemonSendRequestVde:
+      sendRequest(event.param1);
+      return false;
+    case blocks::kDaemonQtqgrdc:
+      openQtqgrdcBlock(event.param1);
+      return false;
+    case blocks::kDaemonSendPutVde:
+      sendPut(event.param1);
+      return false;
+    default:
+      return false;
+  }
 }

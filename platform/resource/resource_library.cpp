@@ -40,4 +40,15 @@ std::optional<std::string> loadResourceString(const std::string& library, unsign
   return ResourceLibrary(library).string(id);
 }
 
+std::string resourceStringWithInsert(const std::string& library, unsigned long id,
+                                     const std::string& insert) {
+  constexpr std::string_view kInsert = "%1";
+  std::string text = loadResourceString(library, id).value_or("");
+  if (text.empty()) return insert;
+  for (std::size_t at = text.find(kInsert); at != std::string::npos;
+       at = text.find(kInsert, at + insert.size()))
+    text.replace(at, kInsert.size(), insert);
+  return text;
+}
+
 }  // namespace merl

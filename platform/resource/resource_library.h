@@ -52,4 +52,9 @@ std::optional<std::string> resourceStringOf(const LoadedLibrary& library, unsign
 // Opens the library for the one text and closes it again.
 std::optional<std::string> loadResourceString(const std::string& library, unsigned long id);
 
+// The text of an id with every "%1" replaced by `insert`; `insert` alone when the library has no
+// text, or an empty one, for the id. For log lines whose frame a resource library may give.
+std::string resourceStringWithInsert(const std::string& library, unsigned long id,
+                                     const std::string& insert);
+
 }  // namespace merl

@@ -35,6 +35,18 @@ TEST(ResourceLibrary, MissingLibraryOrFunctionIsNotUsable) {
   EXPECT_NE(noFunction.error().find("merlResourceString"), std::string::npos);
 }
 
+TEST(ResourceLibrary, InsertReplacesEveryPercentOneOrStandsAlone) {
+  // Message 100 of KTXUTLRC holds one %1; an insert that itself holds %1 is not replaced again.
+  const std::string frame = merl::loadResourceString("KTXUTLRC", 100).value_or("");
+  const std::size_t at = frame.find("%1");
+  ASSERT_NE(at, std::string::npos);
+  std::string expected = frame;
+  expected.replace(at, 2, "x%1y");
+  EXPECT_EQ(merl::resourceStringWithInsert("KTXUTLRC", 100, "x%1y"), expected);
+  EXPECT_EQ(merl::resourceStringWithInsert("KTXUTLRC", 345, "detail"), "detail");
+  EXPECT_EQ(merl::resourceStringWithInsert("NO_SUCH_RESOURCES", 100, "detail"), "detail");
+}
+
 TEST(ResourceTable, SearchFindsEveryIdAndNothingElse) {
   constexpr merl::ResourceText kTable[] = {{1, "a"}, {5, "b"}, {9, "c"}};
   static_assert(merl::resourceTableSorted(kTable));

@@ -1,0 +1,26 @@
+#pragma once
+// The set-up of a daemon-served alias before the daemon runs requests for it, and the failure
+// mark that tells a requester that the daemon could not serve it.
+//
+// The set-up on the host is not here yet: until it is, SrvAliasSetup fails for every alias
+// that is not set up (5, the alias marked failed). Tests put a set-up of their own in its place.
+
+#include <functional>
+
+#include "common/active_server_table.h"
+
+// 0 when the alias is set up; 133 when it is not active, not daemon-served, "LOCAL" or blank;
+// 5 when the set-up failed (the alias is then marked failed with 5).
+int SrvAliasSetup(const char* alias);
+
+// Sets the entry's setupState to `state` and its hostCcsid to 0 (the alias counts as not set up,
+// so the next request sets it up again); returns `state`.
+int SrvMarkAliasFailed(ActTabEntry* entry, int state);
+
+namespace merl::daemon {
+
+// Makes `setup` run in place of SrvAliasSetup's own work; null restores it. Set before the
+// daemon's window handles messages.
+void setAliasSetup(std::function<int(const char* alias)> setup);
+
+}  // namespace merl::daemon

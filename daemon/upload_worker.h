@@ -1,0 +1,41 @@
+#pragma once
+// The upload worker of a daemon-served alias: writes one upload piece that a requester handed to
+// the daemon's window (message 5015) on the alias's thread object.
+//
+// The host road of the worker is not here yet: until it is, the worker writes nothing and marks
+// the alias failed (133), so that the request that would use the upload is refused. Tests put a
+// body of their own in its place.
+
+#include <cstdint>
+#include <functional>
+
+#include "daemon/alias_threads.h"
+#include "daemon/shared_block.h"
+
+// What the window thread hands an upload worker: the daemon's own view of the requester's put
+// block (not copied) with pointers into it, and the busy marker. The worker releases the view
+// and then frees the marker; what it has not released by the end of its run goes when the object
+// does, in that order.
+class SendPutRequestFn {
+ public:
+  SendPutRequestFn(const std::uint8_t* adecb, const std::uint8_t* data,
+                   merl::daemon::SharedBlockView block, merl::daemon::DaemonBusyMarker busyMarker)
+      : adecb(adecb), data(data), busyMarker(std::move(busyMarker)), block(std::move(block)) {}
+
+  // sendPutRequestThreadFn: writes the piece on the worker's thread.
+  void run();
+
+  const std::uint8_t* const adecb;  // the ADECB image at the start of the put block
+  const std::uint8_t* const data;   // the 0x7000-byte upload piece that follows it
+  // Declared before the view so that it goes last: its end tells the requester the worker is done.
+  merl::daemon::DaemonBusyMarker busyMarker;
+  merl::daemon::SharedBlockView block;
+};
+
+namespace merl::daemon {
+
+// Makes `body` run in place of the worker's own; null restores it. Set before the daemon's
+// window handles messages.
+void setUploadWorkerBody(std::function<void(SendPutRequestFn&)> body);
+
+}  // namespace merl::daemon
