@@ -127,6 +127,8 @@ enum AdeReturnCode : std::uint16_t {
   kAdeTransportFailed = 133,  // the channel or the daemon transport failed, or a bad reply
   kAdeUnknownStream = 134,
   kAdeUnknownOpcode = 135,
+  kAdeLocalOpenFailed = 258,   // a workstation file of a transfer cannot be opened or made
+  kAdeLocalWriteFailed = 259,  // a workstation file cannot be written, or read to its end
   kAdeEndOfData = 260,
   kAdeCacheEmpty = 295,
   kAdeListOpened = 302,  // a list open's host answer that still opens the stream

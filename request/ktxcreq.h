@@ -129,6 +129,31 @@ KTXCREQ_API uint16_t PRXGetEA(const char* file, const char* name, void* reserved
    one of * ? < > "), else 0. */
 KTXCREQ_API int PRXInvalidFileName(const char* name);
 
+/* ---- Block queue ----
+
+   The threads of one process take turns, first come first served, at the start of host requests
+   that must not overlap (the block-mode opens, project queries). A ticket is the caller's place in
+   the process's queue of 100 places; 0 means none. A caller with no ticket calls AdeBlockWait
+   with its ticket variable 0, does its guarded step and calls AdeBlockClear; a caller that holds
+   a ticket from AdeBlockSet passes it to the block-mode open, which then neither joins nor
+   clears. Flag bit 0 (1): do not wait; other bits are ignored. A holder that never clears blocks
+   the later holders of its process; a wait that lasts 10 minutes fails (-300) and its ticket
+   leaves the queue. */
+typedef uint32_t BlockTicket;
+
+/* Joins the queue: 0 with the new ticket in *ticket; 20 with flag bit 0 when the queue is not
+   empty (not joined); 21 the server has no active entry (the workstation, "LOCAL", never has);
+   -300 no queue, or 100 tickets outstanding; or AdeHostType's code. */
+KTXCREQ_API int AdeBlockSet(const char* server, uint32_t flags, BlockTicket* ticket);
+/* Joins when *ticket is 0 (AdeBlockSet), then waits until the ticket is at the head. 0 when the
+   caller may go on; 20 with flag bit 0 when it would have to wait; -300; or AdeBlockSet's code. */
+KTXCREQ_API int AdeBlockWait(const char* server, uint32_t flags, BlockTicket* ticket);
+/* Leaves the queue: 0 (also for ticket 0); 134 the ticket is not at the head (nothing changes);
+   -300 the queue cannot be reached. */
+KTXCREQ_API int AdeBlockClear(BlockTicket ticket);
+/* The process's exit procedure: drops the queue. */
+KTXCREQ_API void AdeExitProc(void);
+
 /* ---- Streams ----
 
    A stream on a host member, list or message source is held in an ADECB, opaque to callers. An
@@ -210,13 +235,30 @@ KTXCREQ_API uint16_t AdeOpenGet(const char* server, const char* member, const ch
 KTXCREQ_API uint16_t VDEOpenGet(const char* server, const char* member, const char* secondName,
                                 uint32_t flags, char* info, uint16_t infoLength, MemberStamp* stamp,
                                 ADECB** out);
-/* The bodies of the two, with a block-queue slot of the caller (null: none). */
+/* The bodies of the two, with a block-queue ticket the caller holds (0: none; the open then takes
+   its turn with a ticket of its own). */
 KTXCREQ_API uint16_t AdeBlockOpenGet(const char* server, const char* member, const char* secondName,
                                      uint32_t flags, char* info, uint16_t infoLength,
-                                     MemberStamp* stamp, void* slot, ADECB** out);
+                                     MemberStamp* stamp, BlockTicket slot, ADECB** out);
 KTXCREQ_API uint16_t VDEBlockOpenGet(const char* server, const char* member, const char* secondName,
                                      uint32_t flags, char* info, uint16_t infoLength,
-                                     MemberStamp* stamp, void* slot, ADECB** out);
+                                     MemberStamp* stamp, BlockTicket slot, ADECB** out);
+
+/* Reads the next record of a stream into buffer (room `length`); *outLength receives its length
+   (outLength may be null). What a record is depends on the stream: a member line (translated;
+   with open flag 0x02 as many lines as fill the buffer, each followed by a line feed), a list
+   entry decoded as file information, a field description, a field-list or database-file record,
+   a line of syntax-check output, or a command's message lines (a NUL-terminated text; each
+   message also goes to the command window, which is shown unless the open flags have 0x2000).
+   A stream that fills the shadow-file cache writes each record it delivers through to it.
+   0 a record was delivered; 260 end of data (also for a null stream); 1 a stream-mode read that
+   got nothing; 7 an editor-document stream; 133 a failed channel or a malformed record; 134 a
+   stream that cannot be read; 328 a text that cannot be translated; 388 a record cut to the
+   buffer; 707 a shadow file that cannot be read or written; an end record's or the host's code.
+   A failure does not close the stream. */
+KTXCREQ_API uint16_t AdeRead(ADECB* adecb, char* buffer, uint16_t length, uint16_t* outLength);
+/* The same for a stream of a daemon-served server, else AdeRead. */
+KTXCREQ_API uint16_t VDERead(ADECB* adecb, char* buffer, uint16_t length, uint16_t* outLength);
 
 /* Frees a stream and all it holds; null is ignored. */
 KTXCREQ_API void AdeFreeADECB(ADECB* adecb);
@@ -358,6 +400,63 @@ KTXCREQ_API uint16_t signon(const char* server);
    library; a name with neither changes nothing. */
 KTXCREQ_API void resetResourceLibrary(const char* name);
 
+/* ---- Whole-member transfer ----
+
+   Options (u32): the low byte goes to the session (bit 0: answer 20 instead of waiting for a busy
+   server), the rest to the host unchanged. 0x60 the get's mode byte; 0x100 run-length coded
+   records (text mode only); 0x200 binary mode (no translation, no line ends); 0xC000 the get
+   hands out the member's stamp; 0x10000000 the get records ".BLKSIZE" and ".RECFM" on the local
+   copy besides ".LRECL".
+
+   A text-mode local copy holds the member's records joined by "\n", with no line end after the
+   last; an upload takes each line without its "\n" and one "\r" before it, in records of at
+   most 4096 bytes. */
+
+/* Downloads the member LIBRARY/FILE(MEMBER) into the workstation file `localFile` (an empty name
+   is first filled in with the name derived from the member). The file is replaced only when the
+   download succeeds; its record format is then recorded as its attributes. `stamp` receives the
+   member's stamp with 0xC000. 0; 388 a record was longer than a read (text mode: cut); 258 the
+   local file cannot be made; 259 it cannot be written; 133 a failed channel or a bad answer; 1
+   a daemon reply that cannot be read; the session's codes; the host's own codes. */
+KTXCREQ_API uint16_t AdeGetFile(const char* server, const char* member, char* localFile,
+                                uint32_t options, MemberStamp* stamp);
+/* The same through the daemon for a daemon-served server, else AdeGetFile. */
+KTXCREQ_API uint16_t VDEGetFile(const char* server, const char* member, char* localFile,
+                                uint32_t options, MemberStamp* stamp);
+
+/* Uploads the workstation file `localFile` into the member (an empty name is first filled in
+   with the name derived from the file), sending its record-format attributes and `stamp` (may be
+   null), which then receives the member's new stamp. 0; 389 a stamp longer than 14 bytes; 258
+   the file cannot be opened; 259 it could not be read to its end; 133 a failed channel or a bad
+   answer, or (daemon path) a server without an active entry; the session's codes; the host's
+   own codes (286 the member changed since the stamp was handed out). */
+KTXCREQ_API uint16_t AdePutFile(const char* server, const char* localFile, char* member,
+                                uint32_t options, MemberStamp* stamp);
+KTXCREQ_API uint16_t VDEPutFile(const char* server, const char* localFile, char* member,
+                                uint32_t options, MemberStamp* stamp);
+
+/* ---- Library lists ----
+
+   Each server has a wanted list of up to 25 host libraries in the settings store
+   ("Application settings", application "MERL Libarary List\" + server, keys "0" to "24"), the
+   list applied before its last save (the same + "\OLD") and the marks of the processes that have
+   applied it (the same + "\Application", keyed by process id). Server names are used as given. */
+
+/* Adds the library in front of the library list of the server's host job (ADDLIBLE), after
+   signing on. 1 when the host's first message is CPC2196 or the name is empty (nothing sent);
+   0 otherwise, also without a command for a server without an active entry or a name that is
+   not a host name of 1 to 10 characters. */
+KTXCREQ_API int addLibrary(const char* library, const char* server);
+
+/* Brings the host job's library list in line with the wanted list: removes the libraries of the
+   applied list (entry 0 first), adds those of the wanted list (the last entry first, so that
+   entry 0 stands first), then marks this process as having applied the list, also when a command
+   failed. 1 when every add and remove succeeded, else 0. */
+KTXCREQ_API int refreshLIBL(const char* server);
+
+/* 1 when this process has no mark for the server (whatever the mark's value), else 0. */
+KTXCREQ_API int needRefreshLIBL(const char* server);
+
 /* ---- Server administration ----
 
    What programs see of the host servers of the workstation without opening a stream. Each VDE
@@ -429,6 +528,31 @@ KTXCREQ_API int VDEHostBusy(const char* server);
    which holds at least 9 bytes. 0; 7 the workstation ("LOCAL" or "local"); 21 not found; 133 no
    flag or an empty argument. */
 KTXCREQ_API uint16_t AdeMapServerName(char* server, uint32_t flags, char* address);
+
+/* ---- Emulator session switch ----
+
+   A host server reached through its IPC channel may be shown in a terminal-emulator session; its
+   XCB keeps the session's letter. The emulator is reached through its EHLLAPI library, loaded by
+   name (ZT7HLL32, MBXHLL32, UXHLLAPI) and kept once found; without one, every function here
+   behaves as for a server without a session. Daemon-served servers have no emulator session. */
+
+/* 1 when the server's emulator session is known (found now, by the "<server>" on its screen, or
+   earlier), 0 otherwise. */
+KTXCREQ_API int setEmulation(const char* server);
+/* 1 when the server's emulator window was brought to the front, 0 otherwise. */
+KTXCREQ_API int switchToEmulation(const char* server);
+/* Starts bringing the server's emulator session (else its XCB's focus window) to the front on a
+   thread of its own, which holds the workstation-wide lock "termSem" while it runs: a second
+   start waits until the first switch has finished. 0 (also when the server has no session:
+   nothing is started); 21 the server is not active; -300 the switch could not be started
+   (logged). */
+KTXCREQ_API int AdeSwitchFocusStart(const char* server);
+/* Asks a running switch to stop; 1 when the last switch has finished, else 0. */
+KTXCREQ_API int AdeSwitchFocusStop(void);
+/* Shows the server's emulator session, or with mode 1 and a focus window in the XCB gives that
+   window the focus. 0. VDEShowEmulation does nothing for a daemon-served server. */
+KTXCREQ_API int AdeShowEmulation(const char* server, int mode);
+KTXCREQ_API int VDEShowEmulation(const char* server, int mode);
 
 #ifdef __cplusplus
 }

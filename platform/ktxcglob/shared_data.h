@@ -38,6 +38,11 @@ struct KtxcglobData {
   // The offset in `strings` behind the last text.
   std::uint32_t dlgBuffer;
   char strings[merl::kSharedTextAreaSize];
+  // The emulator focus switch: termFlag 0 while a switch may run, 1 once it was asked to stop;
+  // fSWdone 0 from the start of a switch, 1 when its thread has finished. Read and written
+  // without the lock, one 32-bit value at a time (std::atomic_ref).
+  alignas(4) std::uint32_t termFlag;
+  alignas(4) std::uint32_t fSWdone;
 };
 static_assert(std::is_standard_layout_v<KtxcglobData> &&
               std::is_trivially_copyable_v<KtxcglobData>);

@@ -320,4 +320,37 @@ void FrameWindow::timerFired() {
   });
 }
 
+namespace {
+
+struct FocusRequests {
+  std::mutex lock;  // guards handles
+  std::vector<Handle> handles;
+};
+
+FocusRequests& focusRecord() {
+  static FocusRequests record;
+  return record;
+}
+
+}  // namespace
+
+void showAndFocus(Handle handle) {
+  {
+    FocusRequests& record = focusRecord();
+    std::lock_guard guard(record.lock);
+    record.handles.push_back(handle);
+  }
+  if (FrameWindow::fromHandle(handle) == nullptr) return;
+  // Showing a shown window brings it to the front and activates it (the view's show).
+  callOnGuiThread(currentBackend(), [handle] {
+    if (FrameWindow* window = FrameWindow::fromHandle(handle)) window->show();
+  });
+}
+
+std::vector<Handle> focusRequests() {
+  FocusRequests& record = focusRecord();
+  std::lock_guard guard(record.lock);
+  return record.handles;
+}
+
 }  // namespace merl::ui

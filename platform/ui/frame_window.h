@@ -264,4 +264,12 @@ class MERL_UI_API FrameWindow : public Window {
   std::unique_ptr<View> view_;
 };
 
+// Makes the window of this process with that handle visible, brings it to the front and gives it
+// the input focus (on its GUI thread; any thread may call). A handle that is no living window of
+// this process is left alone: windows of other programs are not ours to raise. Every handle asked
+// for is recorded.
+MERL_UI_API void showAndFocus(Handle handle);
+// The handles passed to showAndFocus in this process, oldest first (tests).
+MERL_UI_API std::vector<Handle> focusRequests();
+
 }  // namespace merl::ui

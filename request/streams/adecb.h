@@ -39,6 +39,7 @@ enum StreamOpcode : std::uint8_t {
   kOpLanguageStream = 18,
   kOpLanguageWrite = 19,
   kOpEditorDocument = 20,
+  kOpPartList = 21,
 };
 
 // Open flags (the flags argument of the opens, kept in openFlags).
@@ -48,6 +49,7 @@ inline constexpr std::uint32_t kOpenUseCache = 0x10;
 inline constexpr std::uint32_t kOpenEditorFirst = 0x20;
 inline constexpr std::uint32_t kOpenModeBits = 0x60;  // sent as a member read's mode byte
 inline constexpr std::uint32_t kOpenRefreshCache = 0x80;
+inline constexpr std::uint32_t kOpenTranslateAlt = 0x40;  // the alternative translation direction
 inline constexpr std::uint32_t kOpenNoCommandLog = 0x2000;
 inline constexpr std::uint32_t kOpenEditorDocument = 0x8000;
 inline constexpr std::uint32_t kOpenStamp = 0xC000;
@@ -104,6 +106,9 @@ struct ADECB {
   // Whether a stream that fills the cache read its answer to the end cleanly: only then is the
   // shadow file kept and the control file rewritten.
   bool fillComplete = false;
+  // Whether a read of a stream that fills the cache failed, or its member answer ended without
+  // its end record: the fill is then never complete.
+  bool fillFailed = false;
   // Whether the end record of a classic put stream went out.
   bool putEnded = false;
 };

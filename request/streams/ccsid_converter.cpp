@@ -148,9 +148,10 @@ int CvtConvert(CcsidConverter* converter, const char* source, char* target, int*
   }
   // A record that is not in table mode was made by CvtCreate, inside a Converter.
   const Converter& c = *reinterpret_cast<const Converter*>(converter);
+  // The library writes what it produces; the area is only grown, never cleared between calls.
   thread_local std::vector<unsigned char> workArea;
   try {
-    workArea.assign(2 * n, 0);
+    if (workArea.size() < 2 * n) workArea.resize(2 * n);
   } catch (const std::bad_alloc&) {
     merl::request::setLastError(*converter, merl::request::kOutOfMemory);
     return 0;
@@ -160,6 +161,8 @@ int CvtConvert(CcsidConverter* converter, const char* source, char* target, int*
       c.convert(toHost ? c.toHost : c.fromHost, static_cast<std::uint32_t>(n),
                 static_cast<std::uint32_t>(2 * n), reinterpret_cast<const unsigned char*>(source),
                 workArea.data(), &errors, &firstError, &produced, nullptr);
+  // A library that claims more than it had room for is not trusted beyond the area.
+  produced = std::min(produced, static_cast<std::uint32_t>(2 * n));
   *length = static_cast<int>(produced);
   if (produced > 0) std::memcpy(target, workArea.data(), produced);
   if (rc != 0) {

@@ -14,6 +14,7 @@
 #include "request/streams/file_information.h"
 #include "request/streams/internal_error.h"
 #include "request/streams/reply_readers.h"
+#include "request/streams/stream_hooks.h"
 
 namespace merl::request {
 
@@ -42,12 +43,29 @@ std::uint16_t OpenRoad::receive(ADECB& adecb, std::uint8_t* buffer, int capacity
                 : AdeReceiveReply(adecb.channel, buffer, capacity, received);
 }
 
+std::uint16_t OpenRoad::readRecord(ADECB& adecb, void* buffer, int capacity, int* received,
+                                   int* reply) const {
+  int length = capacity;
+  *received = 0;
+  *reply = 0;
+  if (daemon) {
+    if (const std::uint16_t rc = daemonPath().spaceRead(buffer, &length, &adecb); rc != kAdeOk)
+      return rc;
+    // The transport reports its length; never trust more than the room it was given.
+    if (length < 0 || length > capacity) return kAdeTransportFailed;
+  } else {
+    if (const int rc = IpcRead(adecb.channel, buffer, &length, reply); rc != 0)
+      return static_cast<std::uint16_t>(rc);
+  }
+  *received = length;
+  return kAdeOk;
+}
+
 std::uint16_t OpenRoad::decodeFileInfo(std::uint32_t selector, std::span<const std::uint8_t> source,
                                        std::span<char> target, std::uint16_t* outLength, XCB* xcb,
-                                       bool wantPartName) const {
-  return daemon
-             ? VDEDecodeFileInfo(selector, source, target, outLength, xcb, nullptr, wantPartName)
-             : AdeDecodeFileInfo(selector, source, target, outLength, xcb, nullptr, wantPartName);
+                                       bool wantPartName, ADECB* adecb) const {
+  return daemon ? VDEDecodeFileInfo(selector, source, target, outLength, xcb, adecb, wantPartName)
+                : AdeDecodeFileInfo(selector, source, target, outLength, xcb, adecb, wantPartName);
 }
 
 std::uint16_t newAdecb(const OpenRoad& road, ADECB** out, const char* step) {
@@ -75,6 +93,31 @@ void reportCache(std::string line, unsigned code, const std::string& path) {
   }
   if (const auto at = line.find("%s"); at != std::string::npos) line.replace(at, 2, path);
   adeInternalError(line);
+}
+
+std::uint16_t readShadowRecordOf(const char* upperName, const char* kind, ADECB& adecb,
+                                 void* buffer, std::uint16_t* length) {
+  const std::uint16_t rc = streamHooks().readShadowRecord(adecb.shadowFp, buffer, length);
+  const std::string prefix = std::string(upperName) + ": LSF FREAD, BAD " + kind;
+  if (rc == kCacheBadRecord) {
+    reportCache(prefix + " RECORD FROM %s.", 0, adecb.shadowPath);
+  } else if (rc == kCacheBadData) {
+    reportCache(prefix + " DATA FROM %s.", 0, adecb.shadowPath);
+  } else {
+    return rc;
+  }
+  return kAdeShadowFileFailed;
+}
+
+std::uint16_t writeShadowRecordOf(const char* upperName, const char* kind, const char* recordTo,
+                                  ADECB& adecb, const void* record, std::uint16_t length) {
+  const std::uint16_t written = streamHooks().writeShadowRecord(adecb.shadowFp, record, length);
+  const std::string prefix = std::string(upperName) + ": LSF FWRITE ERROR, " + kind;
+  if (written == kCacheBadRecord)
+    reportCache(prefix + " " + recordTo + " %s.", 0, adecb.shadowPath);
+  if (written == kCacheBadData) reportCache(prefix + " DATA TO %s.", 0, adecb.shadowPath);
+  if (written == kAdeOk || written == kAdeTransportFailed) return written;
+  return kAdeShadowFileFailed;
 }
 
 bool carriesPartNames(const char* server) {

@@ -36,9 +36,16 @@ struct OpenRoad {
   std::uint16_t send(ADECB& adecb, std::span<const std::uint8_t> request) const;
   // Reads the first answer record (room `capacity`).
   std::uint16_t receive(ADECB& adecb, std::uint8_t* buffer, int capacity, int* received) const;
+  // Reads one record of the stream's answer into `buffer` (room `capacity`): 0 with *received
+  // the bytes placed and *reply the channel's reply (classic; 0 on the daemon path); else the
+  // channel's or the daemon transport's failure code (133 for a length beyond the room).
+  std::uint16_t readRecord(ADECB& adecb, void* buffer, int capacity, int* received,
+                           int* reply) const;
+  // AdeDecodeFileInfo or VDEDecodeFileInfo; `adecb` (may be null) keeps the part name and the
+  // type filter.
   std::uint16_t decodeFileInfo(std::uint32_t selector, std::span<const std::uint8_t> source,
                                std::span<char> target, std::uint16_t* outLength, XCB* xcb,
-                               bool wantPartName) const;
+                               bool wantPartName, ADECB* adecb = nullptr) const;
 };
 
 // A new, zeroed ADECB in *out for the road (a daemon-path one carries the road's program name):
@@ -52,6 +59,19 @@ void reportAllocationFailure(const OpenRoad& road, const char* step);
 
 // Reports `text` with "%X" replaced by the code in hexadecimal and "%s" by the path.
 void reportCache(std::string text, unsigned code = 0, const std::string& path = {});
+
+// Reads the next record of the stream's shadow file (an open file) into `buffer` (room *length;
+// on return the record's length): the record reader's code (0, 260 at the end), or 707 after
+// the report "<upperName>: LSF FREAD, BAD <kind> RECORD FROM %s." (4102) or "... DATA FROM %s."
+// (4103) with the shadow path. `kind` is "(LIST)", "(FIELD)" or "(DBF)".
+std::uint16_t readShadowRecordOf(const char* upperName, const char* kind, ADECB& adecb,
+                                 void* buffer, std::uint16_t* length);
+
+// Appends a record to the stream's shadow file: 0; 133 from the record writer as it is; any
+// other failure 707, after the report "<upperName>: LSF FWRITE ERROR, <kind> <recordTo> %s."
+// (4102) or "... <kind> DATA TO %s." (4103). `recordTo` is "RECORD TO" or "RECORD LENGTH TO".
+std::uint16_t writeShadowRecordOf(const char* upperName, const char* kind, const char* recordTo,
+                                  ADECB& adecb, const void* record, std::uint16_t length);
 
 // Whether the server's answers carry project-manager part names: its entry's host type holds
 // "600" and its host class is 3 or more.

@@ -30,25 +30,53 @@ std::uint16_t noLocalWrite(const char*, const char*, std::uint32_t, const void*,
 std::uint16_t noLocalEditor(ADECB*, const char*, std::uint32_t) { return kAdeNotAvailable; }
 // A local stream that no local open made holds nothing to close.
 std::uint16_t noLocalClose(ADECB*) { return kAdeOk; }
+std::uint16_t noLocalRecord(ADECB*, void*, std::uint16_t, std::uint16_t* length) {
+  *length = 0;
+  return kAdeNotAvailable;
+}
+std::uint16_t noLocalWriteRecord(ADECB*, const void*, std::uint16_t, std::uint16_t* written) {
+  *written = 0;
+  return kAdeNotAvailable;
+}
 
 constexpr int kDocumentNotOpen = 1;
 int noEditor(std::uint8_t*, const char*, const char*) { return kDocumentNotOpen; }
 void noEditorLock(std::uint8_t*) {}
 
-std::uint16_t openQueue(const char*, std::uint32_t, void** slot) {
-  *slot = nullptr;
-  return kAdeOk;
-}
-void noSlot(void*) {}
-
 std::uint16_t noCommandStream(ADECB*, const char*) { return kAdeNotAvailable; }
+void noWindowText(const char*, const char*) {}
+void noWindow(const char*) {}
+std::uint16_t noPartDecoder(std::uint32_t, std::uint32_t, std::span<const std::uint8_t>, char*,
+                            std::uint16_t, std::uint16_t* outLength, XCB*) {
+  *outLength = 0;
+  return kAdeNotAvailable;
+}
 std::string noAliases() { return {}; }
 void noLog(const char*, const char*, std::uint16_t) {}
 
 constexpr StreamHooks kDefaults{
-    noShadowFile,  noShadowRead,    noShadowWrite,   noControlFile, noLocalRead,  noLocalWrite,
-    noLocalEditor, noLocalClose,    noEditor,        noEditorLock,  noEditorLock, openQueue,
-    noSlot,        noCommandStream, noCommandStream, noAliases,     noLog,        endPutStream,
+    .locateShadowFile = noShadowFile,
+    .readShadowRecord = noShadowRead,
+    .writeShadowRecord = noShadowWrite,
+    .updateCacheControl = noControlFile,
+    .localOpenRead = noLocalRead,
+    .localOpenWrite = noLocalWrite,
+    .localStartEditor = noLocalEditor,
+    .localClose = noLocalClose,
+    .localReadRecord = noLocalRecord,
+    .localWriteRecord = noLocalWriteRecord,
+    .editInvokeCommand = noEditor,
+    .editLockEdit = noEditorLock,
+    .editUnlockEdit = noEditorLock,
+    .openCommandStream = noCommandStream,
+    .vdeOpenCommandStream = noCommandStream,
+    .logCmdWindow = noWindowText,
+    .showCmdWindow = noWindow,
+    .decodePartRecord = noPartDecoder,
+    .vdeDecodePartRecord = noPartDecoder,
+    .activeAliases = noAliases,
+    .logCommandFailure = noLog,
+    .closePut = endPutStream,
 };
 
 }  // namespace

@@ -1,13 +1,14 @@
 #pragma once
-// The calls by which the opens and the teardown of streams reach services that live elsewhere:
-// the shadow-file cache, the workstation-local server, the programmer's editor, the block queue,
-// command streams, the list of active aliases, the command log and the end of a put stream.
+// The calls by which the opens, reads and the teardown of streams reach services that live
+// elsewhere: the shadow-file cache, the workstation-local server, the programmer's editor,
+// command streams and their command window, the decoder of project-manager parts,
+// the list of active aliases, the command log and the end of a put stream.
 //
 // One set of hooks is current for the whole process. The defaults keep every other road going:
 // the cache finds nothing (704), the local server is not available (7), no member is open in
-// the editor, the block queue lets every caller through, a command stream is not available (7),
-// no alias is active, nothing is logged. Tests replace single hooks (StreamHooksOverride) before
-// they open streams; hooks are not changed while streams are in use.
+// the editor, a command stream is not available (7), part records cannot be decoded (7), no
+// alias is active, nothing is logged or shown. Tests replace single hooks (StreamHooksOverride)
+// before they open streams; hooks are not changed while streams are in use.
 
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <string>
 
 struct ADECB;
+struct XCB;
 
 namespace merl::request {
 
@@ -24,9 +26,9 @@ inline constexpr std::uint16_t kCacheBadRecord = 4102;
 inline constexpr std::uint16_t kCacheBadData = 4103;
 
 struct StreamHooks {
-  // Shadow-file cache. Looks the key of the given kind up: true when a shadow file serves it,
-  // with *path its path and *code 0; false with *code why (709: a new, empty shadow file at *path
-  // that the stream may fill; anything else: no cache).
+  // Shadow-file cache. Looks the key of the given kind up: true with *path a shadow file, and
+  // *code 0 when it serves the key or 709 when it is new and empty, for the stream to fill;
+  // false with *code why there is no cache.
   bool (*locateShadowFile)(std::uint8_t kind, std::span<const std::uint8_t> key, std::string* path,
                            std::uint16_t* code);
   // Reads the next record of a shadow file into buffer (room *length; on return its length): 0,
@@ -45,6 +47,12 @@ struct StreamHooks {
                                   const void* stamp, ADECB* adecb);
   std::uint16_t (*localStartEditor)(ADECB* adecb, const char* command, std::uint32_t flags);
   std::uint16_t (*localClose)(ADECB* adecb);
+  // Reads the next record of a local stream into buffer (room `capacity`; *length the bytes
+  // delivered), and writes one record to a local put stream (*written the bytes written).
+  std::uint16_t (*localReadRecord)(ADECB* adecb, void* buffer, std::uint16_t capacity,
+                                   std::uint16_t* length);
+  std::uint16_t (*localWriteRecord)(ADECB* adecb, const void* data, std::uint16_t length,
+                                    std::uint16_t* written);
 
   // The editor: runs a command on a 24-byte document block (0 or 3: the document is open;
   // negative: failure); locks and unlocks the document.
@@ -52,14 +60,22 @@ struct StreamHooks {
   void (*editLockEdit)(std::uint8_t* block);
   void (*editUnlockEdit)(std::uint8_t* block);
 
-  // The calling process's block queue for the server: takes a slot (0, or why not) and gives it
-  // back.
-  std::uint16_t (*blockWait)(const char* server, std::uint32_t flags, void** slot);
-  void (*blockClear)(void* slot);
-
   // Command streams on the classic and the daemon path.
   std::uint16_t (*openCommandStream)(ADECB* adecb, const char* command);
   std::uint16_t (*vdeOpenCommandStream)(ADECB* adecb, const char* command);
+  // The command window of the server: adds a text to it, and brings it up.
+  void (*logCmdWindow)(const char* server, const char* text);
+  void (*showCmdWindow)(const char* server);
+
+  // Decodes a project-manager part record of a part list (opcode 21) into buffer (room
+  // `length`, *outLength the bytes delivered), classic and daemon-path twin.
+  std::uint16_t (*decodePartRecord)(std::uint32_t flags, std::uint32_t selector,
+                                    std::span<const std::uint8_t> record, char* buffer,
+                                    std::uint16_t length, std::uint16_t* outLength, XCB* xcb);
+  std::uint16_t (*vdeDecodePartRecord)(std::uint32_t flags, std::uint32_t selector,
+                                       std::span<const std::uint8_t> record, char* buffer,
+                                       std::uint16_t length, std::uint16_t* outLength, XCB* xcb);
+
   // The active aliases, blank-separated; empty when there is none.
   std::string (*activeAliases)();
   // Logs a command that could not be started, and the text of its code, for the server.

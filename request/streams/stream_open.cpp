@@ -13,6 +13,7 @@
 #include "request/streams/adecb.h"
 #include "request/streams/member_stamp.h"
 #include "request/streams/open_road.h"
+#include "request/streams/record_fields.h"
 #include "request/streams/session.h"
 #include "request/streams/stream_hooks.h"
 
@@ -65,22 +66,18 @@ std::uint16_t readCachedResult(const OpenRoad& road, ADECB& adecb, void* data) {
   std::uint8_t* result = fields ? static_cast<AdeOpenFieldList*>(data)->result
                                 : static_cast<AdeOpenDatabaseFileList*>(data)->result;
   const std::size_t size = fields ? kFieldListRecordSize : kDatabaseListRecordSize;
-  const std::string kind = fields ? "(FIELD)" : "(DBF)";
+  const char* kind = fields ? "(FIELD)" : "(DBF)";
   std::vector<std::uint8_t> record(size);
   auto length = static_cast<std::uint16_t>(size);
-  const std::uint16_t rc = streamHooks().readShadowRecord(adecb.shadowFp, record.data(), &length);
-  const std::string prefix = std::string(road.upperName) + ": LSF FREAD, BAD " + kind;
-  if (rc == kCacheBadRecord) {
-    reportCache(prefix + " RECORD FROM %s.", 0, adecb.shadowPath);
-  } else if (rc == kCacheBadData) {
-    reportCache(prefix + " DATA FROM %s.", 0, adecb.shadowPath);
-  } else if (rc != kAdeOk || length != size) {
-    reportCache(prefix + " DATA SIZE FROM %s.", 0, adecb.shadowPath);
-  } else {
-    if (result != nullptr) std::copy(record.begin(), record.end(), result);
-    return kAdeOk;
+  const std::uint16_t rc = readShadowRecordOf(road.upperName, kind, adecb, record.data(), &length);
+  if (rc == kAdeShadowFileFailed) return rc;
+  if (rc != kAdeOk || length != size) {
+    reportCache(std::string(road.upperName) + ": LSF FREAD, BAD " + kind + " DATA SIZE FROM %s.", 0,
+                adecb.shadowPath);
+    return kAdeShadowFileFailed;
   }
-  return kAdeShadowFileFailed;
+  if (result != nullptr) std::copy(record.begin(), record.end(), result);
+  return kAdeOk;
 }
 
 // Looks the list up in the cache. Returns true when the open ends here with *rc: served from the
@@ -114,44 +111,23 @@ bool openFromCache(const OpenRoad& road, ADECB& adecb, void* data, std::uint16_t
   return true;
 }
 
-// A fixed field translated from the host in place.
-std::uint16_t fromHostInPlace(const OpenRoad& road, std::uint8_t* field, std::size_t width,
-                              XCB* xcb) {
-  return translateInPlace(road.twin.translate, kFromHost, reinterpret_cast<char*>(field),
-                          static_cast<std::int16_t>(width), xcb);
-}
-
-// A NUL-terminated text in a room translated from the host and NUL-terminated again.
-std::uint16_t roomFromHost(const OpenRoad& road, std::uint16_t direction, std::uint8_t* room,
-                           std::size_t width, XCB* xcb) {
-  const std::string text(reinterpret_cast<const char*>(room),
-                         ::strnlen(reinterpret_cast<const char*>(room), width - 1));
-  std::size_t produced = 0;
-  const std::uint16_t rc = translateInto(
-      road.twin, direction, text, {reinterpret_cast<char*>(room), width - 1}, xcb, &produced);
-  room[rc == kAdeOk ? produced : text.size()] = 0;
-  return rc;
-}
-
-void u16ToWorkstation(std::uint8_t* field) { putU16LE(field, getU16BE(field)); }
-
 // The field-list record description as delivered: numbers little-endian, texts translated.
 std::uint16_t convertFieldListRecord(const OpenRoad& road, std::uint32_t flags, std::uint8_t* r,
                                      XCB* xcb) {
   for (std::size_t at : {0, 2, 4}) u16ToWorkstation(r + at);
   for (std::size_t at = 438; at <= 452; at += 2) u16ToWorkstation(r + at);
-  const std::uint16_t direction = (flags & 0x40) ? 3 : 1;
-  std::uint16_t rc = fromHostInPlace(road, r + 7, 58, xcb);
-  if (rc == kAdeOk) rc = fromHostInPlace(road, r + 179, 258, xcb);
+  const std::uint16_t direction = listTextDirection(flags);
+  std::uint16_t rc = fieldFromHost(road.twin, r + 7, 58, xcb);
+  if (rc == kAdeOk) rc = fieldFromHost(road.twin, r + 179, 258, xcb);
   for (auto [at, width] : {std::pair{65, 21}, {86, 21}, {107, 21}, {128, 51}})
-    if (rc == kAdeOk) rc = roomFromHost(road, direction, r + at, width, xcb);
+    if (rc == kAdeOk) rc = roomFromHost(road.twin, direction, r + at, width, xcb);
   return rc == kAdeOk ? kAdeOk : kAdeTranslationFailed;
 }
 
 std::uint16_t convertDatabaseListRecord(const OpenRoad& road, std::uint8_t* r, XCB* xcb) {
   for (std::size_t at : {0, 2, 4}) u16ToWorkstation(r + at);
   putU32LE(r + 8, getU32BE(r + 8));
-  return fromHostInPlace(road, r + 12, 23, xcb) == kAdeOk ? kAdeOk : kAdeTranslationFailed;
+  return fieldFromHost(road.twin, r + 12, 23, xcb) == kAdeOk ? kAdeOk : kAdeTranslationFailed;
 }
 
 // The result record of a field or database-file list: taken from the answer, converted and, when
@@ -169,14 +145,8 @@ std::uint16_t deliverResult(const OpenRoad& road, ADECB& adecb, void* data,
                                : convertDatabaseListRecord(road, record.data(), xcb);
   if (result != nullptr) std::copy(record.begin(), record.end(), result);
   if (rc != kAdeOk || !adecb.cacheWrite) return rc;
-  const std::uint16_t written = streamHooks().writeShadowRecord(adecb.shadowFp, record.data(),
-                                                                static_cast<std::uint16_t>(size));
-  const std::string prefix =
-      std::string(road.upperName) + ": LSF FWRITE ERROR, " + (fields ? "(FIELD)" : "(DBF)");
-  if (written == kCacheBadRecord) reportCache(prefix + " RECORD TO %s.", 0, adecb.shadowPath);
-  if (written == kCacheBadData) reportCache(prefix + " DATA TO %s.", 0, adecb.shadowPath);
-  if (written == kAdeOk || written == kAdeTransportFailed) return written;
-  return kAdeShadowFileFailed;
+  return writeShadowRecordOf(road.upperName, fields ? "(FIELD)" : "(DBF)", "RECORD TO", adecb,
+                             record.data(), static_cast<std::uint16_t>(size));
 }
 
 // Writes the request of the opcode; 135 for an opcode that has none.

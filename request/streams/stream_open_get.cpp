@@ -14,6 +14,7 @@
 #include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
 #include "request/streams/adecb.h"
+#include "request/streams/block_queue.h"
 #include "request/streams/internal_error.h"
 #include "request/streams/member_stamp.h"
 #include "request/streams/open_road.h"
@@ -169,7 +170,7 @@ std::uint16_t prepareCacheFill(const OpenRoad& road, ADECB& adecb, const char* i
 
 std::uint16_t openGet(const OpenRoad& road, const char* server, const char* member,
                       const char* secondName, std::uint32_t flags, char* info,
-                      std::uint16_t infoLength, MemberStamp* stamp, void* slot, ADECB** out) {
+                      std::uint16_t infoLength, MemberStamp* stamp, BlockTicket slot, ADECB** out) {
   if (out == nullptr) return kAdeNotAvailable;
   *out = nullptr;
   if (const std::uint16_t rc = newAdecb(road, out); rc != kAdeOk) return rc;
@@ -190,12 +191,10 @@ std::uint16_t openGet(const OpenRoad& road, const char* server, const char* memb
   if (road.daemon) {
     rc = AdeAcquireSession(adecb.server, flags & 0xFF, &adecb.channel);
   } else {
-    void* taken = nullptr;
-    if (slot == nullptr) {
-      if (rc = hooks.blockWait(adecb.server, flags, &taken); rc != kAdeOk) return rc;
-    }
+    BlockTurn turn(adecb.server, flags, slot);
+    if (turn.rc() != 0) return static_cast<std::uint16_t>(turn.rc());
     rc = AdeAcquireSession(adecb.server, flags & 0xFF, &adecb.channel);
-    if (slot == nullptr) hooks.blockClear(taken);
+    turn.release();  // the turn covers the acquisition only
   }
   adecb.sessionTaken = rc == kAdeOk;
   if (rc != kAdeOk) return rc;
@@ -248,16 +247,16 @@ using namespace merl::request;
 
 extern "C" std::uint16_t AdeBlockOpenGet(const char* server, const char* member,
                                          const char* secondName, std::uint32_t flags, char* info,
-                                         std::uint16_t infoLength, MemberStamp* stamp, void* slot,
-                                         ADECB** out) {
+                                         std::uint16_t infoLength, MemberStamp* stamp,
+                                         BlockTicket slot, ADECB** out) {
   return openGet(kAdeGetRoad, server, member, secondName, flags, info, infoLength, stamp, slot,
                  out);
 }
 
 extern "C" std::uint16_t VDEBlockOpenGet(const char* server, const char* member,
                                          const char* secondName, std::uint32_t flags, char* info,
-                                         std::uint16_t infoLength, MemberStamp* stamp, void* slot,
-                                         ADECB** out) {
+                                         std::uint16_t infoLength, MemberStamp* stamp,
+                                         BlockTicket slot, ADECB** out) {
   if (server == nullptr || daemonPath().isVDEServer(server) == 0)
     return AdeBlockOpenGet(server, member, secondName, flags, info, infoLength, stamp, slot, out);
   return openGet(kVdeGetRoad, server, member, secondName, flags, info, infoLength, stamp, slot,
@@ -267,11 +266,11 @@ extern "C" std::uint16_t VDEBlockOpenGet(const char* server, const char* member,
 extern "C" std::uint16_t AdeOpenGet(const char* server, const char* member, const char* secondName,
                                     std::uint32_t flags, char* info, std::uint16_t infoLength,
                                     MemberStamp* stamp, ADECB** out) {
-  return AdeBlockOpenGet(server, member, secondName, flags, info, infoLength, stamp, nullptr, out);
+  return AdeBlockOpenGet(server, member, secondName, flags, info, infoLength, stamp, 0, out);
 }
 
 extern "C" std::uint16_t VDEOpenGet(const char* server, const char* member, const char* secondName,
                                     std::uint32_t flags, char* info, std::uint16_t infoLength,
                                     MemberStamp* stamp, ADECB** out) {
-  return VDEBlockOpenGet(server, member, secondName, flags, info, infoLength, stamp, nullptr, out);
+  return VDEBlockOpenGet(server, member, secondName, flags, info, infoLength, stamp, 0, out);
 }

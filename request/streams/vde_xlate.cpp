@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/request_protocol.h"
@@ -27,7 +28,7 @@ using SegmentConversion = int (*)(char* text, int size, U2 ccsid);
 // the first failing segment's code (that segment stays as it was) or 0. Each segment may take the
 // room the capacity leaves it; the first segment is always converted, and NULs after the last
 // one are left out.
-int convertSegments(const std::string& text, std::size_t capacity, SegmentConversion convert,
+int convertSegments(std::string_view text, std::size_t capacity, SegmentConversion convert,
                     U2 ccsid, std::string& out) {
   const std::size_t lastText = text.find_last_not_of('\0');
   thread_local std::vector<char> segment;
@@ -35,23 +36,27 @@ int convertSegments(const std::string& text, std::size_t capacity, SegmentConver
   std::size_t position = 0;
   do {
     std::size_t end = text.find('\0', position);
-    if (end == std::string::npos) end = text.size();
+    if (end == std::string_view::npos) end = text.size();
     const std::size_t length = end - position;
     if (position > 0) out += '\0';
     // The room left for this segment and its NUL, but never less than the segment itself
     // takes: a segment without room fails in the conversion (7), not in the copy.
     const std::size_t room = capacity + 1 > out.size() ? capacity + 1 - out.size() : 0;
-    segment.assign(std::max(room, length + 1), '\0');
+    // Grown, never cleared: the conversion reads up to the segment's NUL and ends its result
+    // with one.
+    if (const std::size_t size = std::max(room, length + 1); segment.size() < size)
+      segment.resize(size);
     std::memcpy(segment.data(), text.data() + position, length);
+    segment[length] = '\0';
     const int rc = convert(segment.data(), static_cast<int>(room), ccsid);
     if (rc != 0) {
       if (result == 0) result = rc;
-      out.append(text, position, length);
+      out.append(text.substr(position, length));
     } else {
       out.append(segment.data(), ::strnlen(segment.data(), segment.size()));
     }
     position = end + 1;
-  } while (lastText != std::string::npos && position <= lastText);
+  } while (lastText != std::string_view::npos && position <= lastText);
   return result;
 }
 
@@ -80,11 +85,13 @@ uint16_t VDEXlate(uint16_t flags, const char* source, char* target, int16_t leng
     return kAdeOk;
   }
 
-  thread_local std::string prepared;
+  // Single-byte text is converted straight from the source; double-byte text gets its markers
+  // first.
+  thread_local std::string marked;
+  std::string_view prepared(source, n);
   if (xcb->dbcs) {
-    prepareShiftMarkers(source, n, toPc, prepared);
-  } else {
-    prepared.assign(source, n);
+    prepareShiftMarkers(source, n, toPc, marked);
+    prepared = marked;
   }
   if (prepared.size() > capacity) return tooLong();
 

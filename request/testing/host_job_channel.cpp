@@ -131,9 +131,10 @@ void HostJobChannel::giveEntryBack() {
   }
 }
 
-void HostJobChannel::failNextRead(int reply) {
+void HostJobChannel::failNextRead(int reply, int afterReads) {
   std::lock_guard lock(faultMutex_);
   nextReadReply_ = reply;
+  readsBeforeFault_ = afterReads;
 }
 
 void HostJobChannel::stallNextRead() {
@@ -225,7 +226,9 @@ void HostJobChannel::answerPending() {
 
 bool HostJobChannel::readFault(int* length, int* code) {
   std::unique_lock lock(faultMutex_);
-  if (nextReadReply_) {
+  if (nextReadReply_ && readsBeforeFault_ > 0) {
+    --readsBeforeFault_;
+  } else if (nextReadReply_) {
     *code = *std::exchange(nextReadReply_, std::nullopt);
     *length = 0;
     return true;

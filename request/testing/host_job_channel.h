@@ -62,9 +62,10 @@ class HostJobChannel {
   // Whether the serving loop has ended (a Shutdown, a Read answered 259, or a failure).
   bool ended() const { return ended_; }
 
-  // The next Read is answered with this reply (257 Error or 259 Shutdown, which ends the loop)
-  // and no data, and consumes nothing of the answer.
-  void failNextRead(int reply);
+  // The next Read (or the one after `afterReads` Reads answered as usual) is answered with this
+  // reply (257 Error or 259 Shutdown, which ends the loop) and no data, and consumes nothing of
+  // the answer.
+  void failNextRead(int reply, int afterReads = 0);
   // The next Read waits, without answering, until releaseRead() or stop().
   void stallNextRead();
   void releaseRead();
@@ -100,6 +101,7 @@ class HostJobChannel {
   std::mutex faultMutex_;  // guards the fields below
   std::condition_variable stallChanged_;
   std::optional<int> nextReadReply_;
+  int readsBeforeFault_ = 0;
   bool stallNext_ = false;
   bool stalled_ = false;
   bool stopping_ = false;

@@ -5,6 +5,9 @@
 //
 //   - a request that is whole is answered at once; a put waits for its end record among the
 //     later sends, a data stream for the first read;
+//   - while the ADECB's spacePos is nonzero a send adds one record to an upload, as the daemon
+//     writes uploads into a user space; the end record (FF FF) completes it and sets spacePos
+//     back to 0, and the stream's next request takes the upload as its data;
 //   - a member read is answered in a reply block (the ADECB's spaceBlock, a named shared block
 //     "/SHAREMEM/test reply N" made here); every other answer is also left in a user space of the
 //     host, named after the request's program name in the job's current library, as the host
@@ -47,6 +50,14 @@ class HostJobDaemonPath final : public DaemonPath {
 
   // The requests sent, in order (each as its first send carried it).
   const std::vector<std::vector<std::uint8_t>>& requests() const { return requests_; }
+  // Every send in order: an upload record or a request (its first send), with the putActive
+  // byte of the alias's connection record at that moment.
+  struct Send {
+    bool upload = false;
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t putActive = 0;
+  };
+  const std::vector<Send>& sends() const { return sends_; }
   // The name of the last reply block made.
   const std::string& lastReplyBlock() const { return lastReplyBlock_; }
 
@@ -61,6 +72,19 @@ class HostJobDaemonPath final : public DaemonPath {
   std::uint16_t sendRequest(ADECB* adecb, const void* data, std::uint16_t length,
                             const char*) override {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
+    const XCB* record = xcb(adecb->server);
+    sends_.push_back({adecb->spacePos != 0,
+                      {bytes, bytes + length},
+                      record ? record->putActive : std::uint8_t{0}});
+    if (adecb->spacePos != 0) {
+      // spacePos is the 1-based fill position: 1 starts an upload.
+      std::vector<std::uint8_t>& upload = uploads_[adecb];
+      if (adecb->spacePos == 1) upload.clear();
+      upload.insert(upload.end(), bytes, bytes + length);
+      adecb->spacePos += length;
+      if (length == 2 && bytes[0] == 0xFF && bytes[1] == 0xFF) adecb->spacePos = 0;
+      return 0;
+    }
     // A stream's first send starts its exchange: an ADECB made anew (pieceCount 0) may stand
     // where a freed one stood.
     Exchange& exchange = exchanges_[adecb];
@@ -68,6 +92,10 @@ class HostJobDaemonPath final : public DaemonPath {
     if (exchange.request.empty()) {
       exchange.request.assign(bytes, bytes + length);
       requests_.push_back(exchange.request);
+      if (auto upload = uploads_.find(adecb); upload != uploads_.end()) {
+        exchange.data = std::move(upload->second);
+        uploads_.erase(upload);
+      }
     } else {
       exchange.data.insert(exchange.data.end(), bytes, bytes + length);
     }
@@ -91,7 +119,7 @@ class HostJobDaemonPath final : public DaemonPath {
     const std::vector<std::uint8_t> record = std::move(exchange.records.front());
     exchange.records.pop_front();
     if (static_cast<int>(record.size()) > *length) return 133;
-    std::memcpy(buffer, record.data(), record.size());
+    if (!record.empty()) std::memcpy(buffer, record.data(), record.size());
     *length = static_cast<int>(record.size());
     return 0;
   }
@@ -129,6 +157,8 @@ class HostJobDaemonPath final : public DaemonPath {
   hostsim::UserSpaces* spaces_;
   DaemonPath* previous_;
   std::map<ADECB*, Exchange> exchanges_;
+  std::map<ADECB*, std::vector<std::uint8_t>> uploads_;
+  std::vector<Send> sends_;
   std::vector<std::vector<std::uint8_t>> requests_;
   int replyBlocks_ = 0;
   std::string lastReplyBlock_;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "platform/base/i_exception.h"
 #include "platform/ui/frame_window.h"
 
@@ -73,3 +76,21 @@ TEST(BackEnd, AWindowIsMadeOnTheGuiThreadAndFoundByItsHandle) {
 }
 
 }  // namespace
+
+TEST(BackEnd, ShowAndFocusShowsOnlyThisProcesssWindows) {
+  const auto lease = merl::ui::leaseGuiThread();
+  std::unique_ptr<merl::ui::FrameWindow> window;
+  merl::ui::callOnGuiThread(
+      [&] { window = std::make_unique<merl::ui::FrameWindow>(merl::ui::WindowKind::kFrame, "w"); });
+  const merl::ui::Handle handle = window->handle();
+  const merl::ui::Handle elsewhere = handle + 1000;  // no window of this process
+
+  merl::ui::showAndFocus(elsewhere);
+  merl::ui::showAndFocus(handle);
+  EXPECT_TRUE(*merl::ui::callOnGuiThread([&] { return window->visible(); }));
+  const std::vector<merl::ui::Handle> asked = merl::ui::focusRequests();
+  ASSERT_GE(asked.size(), 2u);
+  EXPECT_EQ(asked[asked.size() - 2], elsewhere);
+  EXPECT_EQ(asked.back(), handle);
+  merl::ui::callOnGuiThread([&] { window.reset(); });
+}

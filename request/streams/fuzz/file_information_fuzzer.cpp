@@ -8,20 +8,12 @@
 #include <cstring>
 #include <vector>
 
-#include "common/active_server_table.h"
-#include "platform/base/load_by_name.h"
 #include "request/streams/adecb.h"
 #include "request/streams/file_information.h"
-#include "request/testing/fake_daemon_path.h"
-
-// The run-time and the utility library each carry (and export) the platform's exception classes,
-// built from the same source; a process that loads both registers those globals twice.
-extern "C" const char* __asan_default_options() { return "detect_odr_violation=0"; }
+#include "request/streams/fuzz/fuzz_setup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static merl::request::testing::FakeDaemonPath daemon({"FUZZ"});
-  static auto* texts = new merl::LoadedLibrary("KTXCCRES");
-  if (!texts->loaded()) std::abort();
+  merl::request::fuzzing::setUpOnce();
   if (size < 6) return 0;
   const std::uint32_t selector = (std::uint32_t{data[0]} << 24) | (std::uint32_t{data[1]} << 16) |
                                  (std::uint32_t{data[2]} << 8) | data[3];
@@ -29,10 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t room = data[5];
   // The answer in a buffer of its own size, so that a read past it is caught.
   const std::vector<std::uint8_t> answer(data + 6, data + size);
-  XCB xcb{};
-  xcb.pcCodePage = 1252;
-  xcb.hostCcsid = 37;
-  std::memcpy(xcb.alias, "FUZZ", 4);
+  XCB xcb = merl::request::fuzzing::fuzzXcb();
   char filter[] = "C* ?X? TXT";
   ADECB adecb{};
   adecb.typeFilter = filter;

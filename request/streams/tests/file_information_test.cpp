@@ -14,26 +14,20 @@
 #include "common/request_protocol.h"
 #include "request/streams/adecb.h"
 #include "request/streams/type_filter.h"
+#include "request/testing/big_endian_bytes.h"
 #include "request/testing/translation_fixture.h"
 #include "request/testing/unreachable_daemon.h"
 
 namespace merl::request {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using testing::Bytes;
 using testing::bytes;
+using testing::operator+;
+using testing::u16;
+using testing::u32;
 using testing::xcbFor;
 
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-Bytes u16(std::uint16_t v) {
-  return {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
-}
-Bytes u32(std::uint32_t v) {
-  return u16(static_cast<std::uint16_t>(v >> 16)) + u16(static_cast<std::uint16_t>(v));
-}
 // Upper-case letters and digits in CCSID 37.
 Bytes host(const std::string& text) {
   Bytes out;

@@ -18,7 +18,6 @@
 
 #include "common/active_server_table.h"
 #include "common/request_protocol.h"
-#include "hostsim/data_files.h"
 #include "platform/base/ascii_case.h"
 #include "platform/ktxcglob/shared_data.h"
 #include "platform/testing/command_process.h"
@@ -31,6 +30,7 @@
 #include "request/streams/reply_readers.h"
 #include "request/streams/request_framing.h"
 #include "request/testing/host_job_channel.h"
+#include "request/testing/hello_host_model.h"
 #include "utility/merl_profile.h"
 #include "utility/util_env.h"
 
@@ -65,13 +65,7 @@ class SessionTest : public ::testing::Test {
       std::memset(static_cast<void*>(ktxcglobData()), 0, sizeof(KtxcglobData));
     }
     dir_ = merl::testing::freshTestDirectory("session-");
-    fs::create_directories(dir_ / "libraries/MYLIB/QTXTSRC");
-    hostsim::writeAtomically(dir_ / "libraries/MYLIB/QTXTSRC/HELLO.TXT", "Hello\nworld\n");
-    model_ = std::make_unique<hostsim::HostModel>(dir_);
-    hostsim::UserProfile alice;
-    alice.name = "ALICE";
-    alice.libraryList = {"MYLIB"};
-    model_->setUser(alice);
+    model_ = testing::helloHostModel(dir_, "Hello\nworld\n");
     host_ = std::make_unique<testing::HostJobChannel>(*model_);
 
     XCB served{};

@@ -11,30 +11,20 @@
 #include <future>
 #include <memory>
 
-#include "hostsim/data_files.h"
 #include "hostsim/host_text.h"
 #include "platform/base/byte_order.h"
 #include "platform/testing/command_process.h"
 #include "platform/testing/test_directory.h"
 #include "registry/ktxccdlg.h"
+#include "request/testing/big_endian_bytes.h"
+#include "request/testing/hello_host_model.h"
 
 namespace merl::request::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
 using namespace std::chrono_literals;
 
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-Bytes u16(std::uint16_t v) {
-  return {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
-}
-Bytes u32(std::uint32_t v) {
-  return u16(static_cast<std::uint16_t>(v >> 16)) + u16(static_cast<std::uint16_t>(v));
-}
 Bytes ebcdic(const std::string& text) { return hostsim::fromUtf8(text, 37); }
 Bytes llText(const std::string& text) {
   return u16(static_cast<std::uint16_t>(text.size())) + ebcdic(text);
@@ -108,13 +98,7 @@ class HostJobChannelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = merl::testing::freshTestDirectory("channel-");
-    fs::create_directories(dir_ / "libraries/MYLIB/QTXTSRC");
-    hostsim::writeAtomically(dir_ / "libraries/MYLIB/QTXTSRC/HELLO.TXT", "Hello\n\nworld  \n");
-    model_ = std::make_unique<hostsim::HostModel>(dir_);
-    hostsim::UserProfile alice;
-    alice.name = "ALICE";
-    alice.libraryList = {"MYLIB"};
-    model_->setUser(alice);
+    model_ = helloHostModel(dir_, "Hello\n\nworld  \n");
     channel_ = std::make_unique<HostJobChannel>(*model_);
   }
 

@@ -14,3 +14,16 @@ inline void secureWipe(std::string& text) {
   secureWipe(text.data(), text.size());
   text.clear();
 }
+
+// A user id and password as a sign-on finds them; both are wiped when it goes.
+struct WipedCredentials {
+  std::string userId;
+  std::string password;
+  WipedCredentials() = default;
+  WipedCredentials(const WipedCredentials&) = delete;
+  WipedCredentials& operator=(const WipedCredentials&) = delete;
+  ~WipedCredentials() {
+    secureWipe(userId);
+    secureWipe(password);
+  }
+};

@@ -86,11 +86,6 @@ std::string textOf(const DdmLlCpItem& item) {
 
 }  // namespace
 
-DdmConversation::Credentials::~Credentials() {
-  secureWipe(userId);
-  secureWipe(password);
-}
-
 DdmConversation::DdmConversation(const char* systemName)
     : Conversation(systemName),
       systemName_(systemName ? systemName : ""),

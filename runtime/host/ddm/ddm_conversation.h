@@ -46,6 +46,7 @@
 #include "platform/named/named_file_mapping.h"
 #include "runtime/datastream/ddm/ddm_chain.h"
 #include "runtime/datastream/ddm/ddm_ll_cp_item.h"
+#include "runtime/datastream/hostserver/secure_wipe.h"
 #include "runtime/host/conversation/conversation.h"
 
 class DdmOpenFile;
@@ -99,15 +100,7 @@ class DdmConversation : public Conversation, public DdmChainConversation {
   U4 hostVersion() const { return hostVersion_; }
 
  private:
-  // A user id and password; the password is wiped when it goes.
-  struct Credentials {
-    std::string userId;
-    std::string password;
-    Credentials() = default;
-    Credentials(const Credentials&) = delete;
-    Credentials& operator=(const Credentials&) = delete;
-    ~Credentials();
-  };
+  using Credentials = WipedCredentials;
 
   // The whole connect, until the host has accepted the user or a failure throws.
   void connect();

@@ -2,7 +2,6 @@
 // on a port of their own.
 
 #include <poll.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include "platform/net/hosts_file.h"
 #include "platform/net/socket_io.h"
 #include "platform/process/process_spawn.h"
+#include "platform/window_message/unique_fd.h"
 #include "runtime/datastream/hostserver/secure_wipe.h"
 #include "runtime/host/conversation/conversation_libraries.h"
 #include "runtime/host/ddm/ddm_conversation.h"
@@ -42,14 +42,6 @@ std::string callBackPort(const std::string& systemName) {
   return std::to_string(long{DdmConversation::kCallBackPort} + (entry ? entry->portOffset : 0));
 }
 
-// Closes a descriptor when it goes.
-struct Descriptor {
-  int fd = -1;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 }  // namespace
 
 int DdmConversation::openThroughRedirector(const Credentials& credentials) {
@@ -60,17 +52,17 @@ int DdmConversation::openThroughRedirector(const Credentials& credentials) {
     throw located(WvccCommException(text, kCallBackFailed));
   }
   writeCredentialMapping(credentials);
-  Descriptor ended;
   const std::string program = redirector();
   int code = GWQCTCP_TIMED_OUT;
-  if (const int error =
-          merl::spawnWatched({program, systemName_, kRedirectorAddress, port}, std::nullopt,
-                             &ended.fd);
-      error != 0) {
+  int endedFd = -1;
+  const int error = merl::spawnWatched({program, systemName_, kRedirectorAddress, port},
+                                       std::nullopt, &endedFd);
+  const merl::UniqueFd ended(endedFd);
+  if (error != 0) {
     // No call-back will come.
     logText("The local redirector " + program + " could not be started: " + std::strerror(error));
   } else {
-    code = awaitCallBack(ended.fd);
+    code = awaitCallBack(ended.get());
   }
   // The port is needed no longer, and another system may need it.
   std::int32_t noSocket = -1;

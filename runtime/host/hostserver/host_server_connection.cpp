@@ -146,16 +146,6 @@ std::string quotedValue(const std::string& text) {
 
 }  // namespace
 
-// A user id and password as found (not yet in host form); the password is wiped when it goes.
-struct HostServerConnection::Credentials {
-  std::string userId;
-  std::string password;
-  Credentials() = default;
-  Credentials(const Credentials&) = delete;
-  Credentials& operator=(const Credentials&) = delete;
-  ~Credentials() { secureWipe(password); }
-};
-
 // The 10-byte host-form values of one start-server attempt; wiped when they go.
 struct HostServerConnection::SignonValues {
   std::string userId;

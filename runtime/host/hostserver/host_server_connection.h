@@ -24,6 +24,7 @@
 #include <string>
 
 #include "runtime/datastream/hostserver/host_message_area.h"
+#include "runtime/datastream/hostserver/secure_wipe.h"
 #include "runtime/host/conversation/conversation.h"
 
 class HostServerConnection : public Conversation {
@@ -71,7 +72,8 @@ class HostServerConnection : public Conversation {
                                    std::string& password);
 
  private:
-  struct Credentials;
+  // As found, not yet in host form.
+  using Credentials = WipedCredentials;
   struct SignonValues;
 
   void findCredentials(Credentials& credentials);

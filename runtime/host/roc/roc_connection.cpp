@@ -64,13 +64,8 @@ RocConnection::~RocConnection() = default;
 
 void RocConnection::open() {
   std::shared_ptr<SecurityManager> security = wvcc::requireSecurityManager();
-  std::string userId;
-  std::string password;
-  struct Wipe {
-    std::string& text;
-    ~Wipe() { secureWipe(text.data(), text.size()); }
-  } wipePassword{password};
-  security->RequestUidPwd(location_, userId, password);
+  WipedCredentials credentials;
+  security->RequestUidPwd(location_, credentials.userId, credentials.password);
 
   {
     std::lock_guard guard(sideInformationLock);
@@ -84,7 +79,7 @@ void RocConnection::open() {
   std::lock_guard guard(exchangeLock_);
   for (;;) {
     int code = initAppc(kTransactionProgram, location_, "", kOptions[0], kOptions[1], kOptions[2],
-                        userId, password);
+                        credentials.userId, credentials.password);
     if (code != 0) throwCommFailure(kStartFailed, code);
     conversationEnd_.started();
     U2 ccsid = 0;
@@ -94,7 +89,7 @@ void RocConnection::open() {
     // The refused conversation goes before the user is asked again: a cancelled prompt must not
     // leave it open, and the next attempt starts a new one.
     conversationEnd_.end();
-    security->retryRequestUidPwd(location_, userId, password);
+    security->retryRequestUidPwd(location_, credentials.userId, credentials.password);
   }
 }
 

@@ -1,0 +1,190 @@
+// Get and put of a 10 MB member (125,000 records of 80 characters) over a host server job of the
+// simulated host behind its real IPC channel, beside the bare channel traffic of the same
+// records (the request, then IpcRead of each record, or IpcWrite of each record and the end
+// record) and iconv of the same bytes, in one run. The job's own work (reading and storing the
+// member) is in every figure but iconv's.
+
+#include <benchmark/benchmark.h>
+#include <iconv.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/request_protocol.h"
+#include "hostsim/data_files.h"
+#include "hostsim/host_model.h"
+#include "hostsim/host_text.h"
+#include "request/ktxcreq.h"
+#include "request/streams/reply_readers.h"
+#include "request/streams/session.h"
+#include "request/testing/host_job_channel.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kRecords = 125000;
+constexpr std::size_t kLineSize = 80;
+constexpr std::uint32_t kDataOnly = 0x400;
+constexpr char kMember[] = "MYLIB/QTXTSRC(BIG)";
+
+struct Setup {
+  fs::path dir;
+  std::string text;  // the member's lines, joined by "\n"
+  std::unique_ptr<merl::hostsim::HostModel> model;
+  std::unique_ptr<merl::request::testing::HostJobChannel> channel;
+};
+Setup* setup = nullptr;
+
+std::string memberText() {
+  std::string text;
+  for (std::size_t i = 0; i < kRecords; ++i) {
+    std::string line = "       MOVE CUSTOMER-" + std::to_string(i) + " TO WS-RECORD.   * ";
+    line.resize(kLineSize, static_cast<char>('A' + i % 26));
+    text += line + (i + 1 < kRecords ? "\n" : "");
+  }
+  return text;
+}
+
+std::int64_t memberBytes() { return static_cast<std::int64_t>(kRecords * kLineSize); }
+
+// The get request of the member, framed by hand.
+std::vector<std::uint8_t> getRequest() {
+  const auto name = merl::hostsim::fromUtf8(kMember, 37);
+  std::vector<std::uint8_t> r = {
+      0, 1, 0, 1, 0, 0, 0x04, 0, 0, 0, static_cast<std::uint8_t>(name.size())};
+  r.insert(r.end(), name.begin(), name.end());
+  r.insert(r.end(), {0, 0});
+  return r;
+}
+
+void BM_GetFile(benchmark::State& state) {
+  std::string local = (setup->dir / "got.txt").string();
+  for (auto _ : state) {
+    if (AdeGetFile("MERLHOST", kMember, local.data(), kDataOnly, nullptr) != 0)
+      state.SkipWithError("get failed");
+  }
+  state.SetBytesProcessed(state.iterations() * memberBytes());
+}
+
+void BM_BareIpcRead(benchmark::State& state) {
+  const auto request = getRequest();
+  std::vector<char> buffer(4096);
+  for (auto _ : state) {
+    IpcChannel* channel = nullptr;
+    merl::request::AdeAcquireSession("MERLHOST", 0, &channel);
+    int length = static_cast<int>(request.size());
+    int flag = 2;
+    IpcWrite(channel, request.data(), &length, &flag);
+    for (;;) {
+      int n = 4095;
+      int reply = 0;
+      if (IpcRead(channel, buffer.data(), &n, &reply) != 0 || n < 2 ||
+          (static_cast<unsigned char>(buffer[0]) == 0xFF &&
+           static_cast<unsigned char>(buffer[1]) == 0xFF))
+        break;
+    }
+    IpcClose(channel);
+  }
+  state.SetBytesProcessed(state.iterations() * memberBytes());
+}
+
+void BM_PutFile(benchmark::State& state) {
+  const std::string local = (setup->dir / "put.txt").string();
+  std::ofstream(local, std::ios::binary) << setup->text;
+  for (auto _ : state) {
+    std::string member = "MYLIB/QTXTSRC(PUT)";
+    if (AdePutFile("MERLHOST", local.c_str(), member.data(), kDataOnly, nullptr) != 0)
+      state.SkipWithError("put failed");
+  }
+  state.SetBytesProcessed(state.iterations() * memberBytes());
+}
+
+void BM_BareIpcWrite(benchmark::State& state) {
+  const auto name = merl::hostsim::fromUtf8("MYLIB/QTXTSRC(PUT)", 37);
+  std::vector<std::uint8_t> request = {
+      0, 1, 0, 3, 0, 0, 0x04, 0, 0, 0, static_cast<std::uint8_t>(name.size())};
+  request.insert(request.end(), name.begin(), name.end());
+  request.insert(request.end(), {0, 0, 0, 0});
+  const auto host = merl::hostsim::fromUtf8(setup->text, 37);
+  std::vector<std::uint8_t> reply(4097);
+  for (auto _ : state) {
+    IpcChannel* channel = nullptr;
+    merl::request::AdeAcquireSession("MERLHOST", 0, &channel);
+    int length = static_cast<int>(request.size());
+    int flag = 1;
+    IpcWrite(channel, request.data(), &length, &flag);
+    std::uint8_t record[2 + kLineSize];
+    for (std::size_t i = 0; i < kRecords; ++i) {
+      record[0] = 0;
+      record[1] = kLineSize;
+      std::memcpy(record + 2, host.data() + i * (kLineSize + 1), kLineSize);
+      length = sizeof record;
+      flag = 1;
+      IpcWrite(channel, record, &length, &flag);
+    }
+    const std::uint8_t end[2] = {0xFF, 0xFF};
+    length = 2;
+    flag = 2;
+    IpcWrite(channel, end, &length, &flag);
+    if (merl::request::AdeReceiveReply(channel, reply.data(), 4097) != 0)
+      state.SkipWithError("bare put failed");
+    IpcClose(channel);
+  }
+  state.SetBytesProcessed(state.iterations() * memberBytes());
+}
+
+void BM_Iconv(benchmark::State& state) {
+  iconv_t cd = iconv_open("CP037", "CP1252");
+  std::string target(setup->text.size(), '\0');
+  for (auto _ : state) {
+    char* in = setup->text.data();
+    char* out = target.data();
+    std::size_t inLeft = setup->text.size(), outLeft = target.size();
+    iconv(cd, &in, &inLeft, &out, &outLeft);
+    benchmark::DoNotOptimize(target.data());
+  }
+  iconv_close(cd);
+  state.SetBytesProcessed(state.iterations() * memberBytes());
+}
+
+BENCHMARK(BM_Iconv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareIpcRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareIpcWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PutFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A home and named objects of this run's own.
+  char home[] = "/tmp/member-transfer-bench-XXXXXX";
+  if (mkdtemp(home) == nullptr) return 1;
+  setenv("MERL_HOME", home, 1);
+  setenv("MERL_SHM_DIR", (std::string(home) + "/shm").c_str(), 1);
+  fs::create_directories(std::string(home) + "/shm");
+  Setup s;
+  setup = &s;
+  s.dir = home;
+  s.text = memberText();
+  fs::create_directories(s.dir / "libraries/MYLIB/QTXTSRC");
+  merl::hostsim::writeAtomically(s.dir / "libraries/MYLIB/QTXTSRC/BIG.TXT", s.text + "\n", 0);
+  s.model = std::make_unique<merl::hostsim::HostModel>(s.dir);
+  merl::hostsim::UserProfile alice;
+  alice.name = "ALICE";
+  alice.libraryList = {"MYLIB"};
+  s.model->setUser(alice);
+  s.channel = std::make_unique<merl::request::testing::HostJobChannel>(*s.model);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  s.channel->stop();
+  fs::remove_all(home);
+  return 0;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The local copy of a member being downloaded. The bytes go into a new file beside the target
+// (beside the file a symbolic link names, so the link stays a link), which replaces the target
+// only when the download is committed; a download that fails leaves the user's file as it was.
+// The new file gets the old one's permission bits, or those of a new file (0666 less the umask).
+//
+// Writes are buffered: a record costs a copy, not a system call. Belongs to one thread.
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace merl::request {
+
+class MemberFileWriter {
+ public:
+  MemberFileWriter() = default;
+  ~MemberFileWriter();  // removes the new file unless it was committed
+  MemberFileWriter(const MemberFileWriter&) = delete;
+  MemberFileWriter& operator=(const MemberFileWriter&) = delete;
+
+  // Makes the new file for the target `path`; false when it cannot be made.
+  bool open(const std::string& path);
+  // Appends bytes; false, from the first failure on, when they cannot be written.
+  bool write(const void* data, std::size_t length);
+  // Writes what is buffered, closes the new file and renames it over the target; false (and the
+  // new file removed) when a write failed or the file cannot be completed.
+  bool commit();
+
+ private:
+  std::string target_;
+  std::string temporary_;
+  std::FILE* file_ = nullptr;
+  bool failed_ = false;
+};
+
+}  // namespace merl::request

@@ -1,0 +1,43 @@
+#include "request/streams/member_transfer.h"
+
+#include "common/active_server_table.h"
+#include "request/services/daemon_path.h"
+#include "request/streams/member_stamp.h"
+#include "request/streams/open_road.h"
+#include "request/streams/session.h"
+
+namespace merl::request {
+
+std::uint16_t beginTransfer(const OpenRoad& road, const char* server, std::uint32_t options,
+                            TransferAdecb& adecb) {
+  ADECB* made = nullptr;
+  if (const std::uint16_t rc = newAdecb(road, &made); rc != kAdeOk) return rc;
+  adecb.reset(made);
+  setServer(*adecb, server);
+  const std::uint16_t rc =
+      AdeAcquireSession(server, options & kTransferSessionFlags, &adecb->channel);
+  adecb->sessionTaken = rc == kAdeOk;
+  return rc;
+}
+
+std::uint16_t channelWrite(IpcChannel* channel, std::span<const std::uint8_t> bytes, int flag) {
+  int length = static_cast<int>(bytes.size());
+  // The flag comes back as the reply of the last transaction: it is set anew for every write.
+  return static_cast<std::uint16_t>(IpcWrite(channel, bytes.data(), &length, &flag));
+}
+
+std::uint16_t copyReplyStamp(std::span<const std::uint8_t> reply, MemberStamp* stamp) {
+  if (reply.size() < kTransferStampOffset) return kAdeBadStamp;
+  std::size_t consumed = 0;
+  return copyMemberStamp(reply.subspan(kTransferStampOffset), stamp->bytes, &consumed);
+}
+
+std::uint16_t aliasSetUpState(const char* server) {
+  const XCB* xcb = daemonPath().xcb(server);
+  if (xcb == nullptr) return kAdeTransportFailed;
+  if (xcb->hostCcsid != 0) return kAdeOk;
+  if (xcb->setupState == 0) return kAdeTransportFailed;
+  return static_cast<std::uint16_t>(xcb->setupState);
+}
+
+}  // namespace merl::request

@@ -1,0 +1,51 @@
+#pragma once
+// What the whole-member get and put (AdeGetFile, VDEGetFile, AdePutFile, VDEPutFile, declared in
+// request/ktxcreq.h) share: their options, the ADECB that holds a transfer's session, the
+// channel writes of the classic road and the checks of the daemon road.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "common/request_protocol.h"
+#include "platform/ktxcglob/ipc_channel.h"
+#include "request/ktxcreq.h"
+#include "request/streams/adecb.h"
+
+namespace merl::request {
+
+// Options of a transfer; the low byte goes to the session, the rest to the host.
+inline constexpr std::uint32_t kTransferSessionFlags = 0xFF;
+inline constexpr std::uint32_t kTransferRunLength = 0x100;  // text mode only
+inline constexpr std::uint32_t kTransferBinary = 0x200;
+inline constexpr std::uint32_t kTransferAllAttributes = 0x10000000;  // get: also .BLKSIZE, .RECFM
+
+// Where the stamp field stands in the reply of a get and of a put.
+inline constexpr std::size_t kTransferStampOffset = 14;
+// The end record of a member's records.
+inline constexpr std::uint8_t kEndRecord[2] = {0xFF, 0xFF};
+
+// The ADECB of a transfer: on the classic road it holds the channel, on the daemon road the
+// request's blocks; either way the session. Freed with AdeFreeADECB, which gives all of it back.
+using TransferAdecb = std::unique_ptr<ADECB, void (*)(ADECB*)>;
+
+struct OpenRoad;
+
+// Makes the transfer's ADECB for the server on the road into `adecb` and acquires the server's
+// session with the low byte of `options`: 0, or 13 or the session's code.
+std::uint16_t beginTransfer(const OpenRoad& road, const char* server, std::uint32_t options,
+                            TransferAdecb& adecb);
+
+// Adds bytes to the request on the channel; `flag` 1 more follows, 2 it ends. 0 or IpcWrite's
+// code.
+std::uint16_t channelWrite(IpcChannel* channel, std::span<const std::uint8_t> bytes, int flag);
+
+// Copies the reply's stamp field (`reply` holds the bytes received) into `stamp`: 0, or 389 when
+// the reply does not hold a whole field of at most 14 bytes.
+std::uint16_t copyReplyStamp(std::span<const std::uint8_t> reply, MemberStamp* stamp);
+
+// Daemon road: 0 while the alias of the server is set up (its connection record has a host
+// CCSID), else the record's setupState (133 without a record, or a state of 0).
+std::uint16_t aliasSetUpState(const char* server);
+
+}  // namespace merl::request

@@ -1,0 +1,44 @@
+#pragma once
+// The calls by which whole-member transfers reach the member services and the name mapping that
+// live elsewhere: the file information of a member (both roads) and the derivation of a
+// workstation name from a member name and back.
+//
+// One set of hooks is current for the whole process. The defaults: file information is not
+// available (7), so a get records no attributes; a name cannot be derived (385). Tests replace
+// single hooks (MemberTransferHooksOverride); hooks are not changed while transfers run.
+
+#include <cstdint>
+
+namespace merl::request {
+
+struct MemberTransferHooks {
+  // The decoded file information of the member for `selector` into `target` (room `length`): 0,
+  // or why not.
+  std::uint16_t (*getFileInfo)(const char* server, const char* member, std::uint32_t selector,
+                               char* target, std::uint16_t length);
+  std::uint16_t (*vdeGetFileInfo)(const char* server, const char* member, std::uint32_t selector,
+                                  char* target, std::uint16_t length);
+  // Writes the workstation name derived from the host name LIB/FILE(MEMBER) into `localName`:
+  // 0, or why not.
+  std::uint16_t (*mapRemoteName)(const char* server, const char* hostName, char* localName);
+  // Writes the host name derived from the workstation file `path` into `hostName`: 0, or why not.
+  std::uint16_t (*mapLocalName)(const char* server, const char* path, char* hostName);
+};
+
+// The current hooks.
+MemberTransferHooks& memberTransferHooks();
+
+// Replaces hooks for the life of the object (tests).
+class MemberTransferHooksOverride {
+ public:
+  MemberTransferHooksOverride() : saved_(memberTransferHooks()) {}
+  ~MemberTransferHooksOverride() { memberTransferHooks() = saved_; }
+  MemberTransferHooksOverride(const MemberTransferHooksOverride&) = delete;
+  MemberTransferHooksOverride& operator=(const MemberTransferHooksOverride&) = delete;
+  MemberTransferHooks* operator->() { return &memberTransferHooks(); }
+
+ private:
+  MemberTransferHooks saved_;
+};
+
+}  // namespace merl::request
