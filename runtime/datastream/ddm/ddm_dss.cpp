@@ -52,17 +52,23 @@ void DdmReplyDss::decompose(DsBytes data, U4& pos) {
 
 void DdmReplyDss::addSegment(const DdmDssSegment& segment) {
   if (!awaitsSegments_) wvcc::throwDecodeError("DDM DSS segment for a DSS that awaits none");
-  const std::string& bytes = segment.data().bytes();
+  const DsBytes bytes = segment.data();
   if (bytes.size() > kMaxBodyLength - rawBody_.size())
     wvcc::throwDecodeError("DDM DSS body beyond " + std::to_string(kMaxBodyLength) + " bytes");
-  rawBody_ += bytes;
+  rawBody_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (segment.isContinued()) return;
   awaitsSegments_ = false;
-  const std::string body = std::move(rawBody_);
-  rawBody_.clear();
   U4 pos = 0;
-  decomposeChildren(bytesOf(body), pos, static_cast<U4>(body.size()));
+  try {
+    decomposeChildren(bytesOf(rawBody_), pos, static_cast<U4>(rawBody_.size()));
+  } catch (...) {
+    rawBody_.clear();
+    throw;
+  }
+  rawBody_.clear();
 }
+
+void DdmReplyDss::swapBodyBuffer(std::string& buffer) { rawBody_.swap(buffer); }
 
 DdmDss::DdmDss(bool keepCorrelationId, U1 type) {
   format_.setValue(type);
@@ -84,13 +90,17 @@ DdmDssSegment::DdmDssSegment(DsBytes data) {
   if (data.size() > kMaxDataLength)
     throw located(IInvalidParameter("DDM DSS segment of " + std::to_string(data.size()) +
                                     " bytes is longer than " + std::to_string(kMaxDataLength)));
-  U4 pos = 0;
-  data_.decomposeValue(data, pos, static_cast<U4>(data.size()));
+  owned_.assign(reinterpret_cast<const char*>(data.data()), data.size());
+}
+
+DsBytes DdmDssSegment::data() const {
+  return received_.data() != nullptr ? received_ : bytesOf(owned_);
 }
 
 void DdmDssSegment::write(WireWriter& out) const {
   out.u2(lengthField(getLength(), continued_));
-  data_.write(out);
+  const DsBytes bytes = data();
+  out.bytes(bytes.data(), bytes.size());
 }
 
 void DdmDssSegment::decompose(DsBytes data, U4& pos) {
@@ -100,5 +110,7 @@ void DdmDssSegment::decompose(DsBytes data, U4& pos) {
   continued_ = (length.value() & DdmReplyDss::kContinued) != 0;
   totalLength_ = length.value() & ~U4{DdmReplyDss::kContinued};
   const DsBytes item = itemBytes(data, start, totalLength_, kHeaderLength, "DDM DSS segment");
-  data_.decomposeValue(item, pos, static_cast<U4>(item.size() - pos));
+  owned_.clear();
+  received_ = item.subspan(pos);
+  pos = static_cast<U4>(item.size());
 }

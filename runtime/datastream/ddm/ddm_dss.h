@@ -8,9 +8,11 @@
 // Format bits: 0x40 chained (another DSS of the chain follows), 0x10 the next DSS carries the
 // same correlation id, 0x03 the type: 1 request, 2 reply, 3 object.
 //
-// A received DSS is either complete (its children decoded) or continued: the body bytes wait
-// in the raw body until addSegment() gets the last segment, then the children are decoded from
-// all of them. A body that grows beyond kMaxBodyLength is the decode error.
+// A received DSS is either complete (its children decoded) or continued: the body bytes are
+// joined in the raw body until addSegment() gets the last segment, then the children are decoded
+// from all of them. A body that grows beyond kMaxBodyLength is the decode error. A receiver may
+// lend the DSS a buffer of its own for the raw body (swapBodyBuffer), so that the join reuses
+// its storage from reply to reply.
 //
 // DSS are built and read by one thread; the correlation counter is shared by all threads.
 
@@ -72,6 +74,9 @@ class DdmReplyDss : public DdmObject {
   // decodes the children from the whole body. A segment for a DSS that awaits none, and a body
   // beyond kMaxBodyLength, are the decode error.
   void addSegment(const DdmDssSegment& segment);
+  // Exchanges the raw body's storage with `buffer`; for use between decodes, not while the DSS
+  // awaits segments. Once the children are decoded, the raw body is left empty, its storage kept.
+  void swapBodyBuffer(std::string& buffer);
 
  protected:
   DsU1Item format_;
@@ -106,7 +111,8 @@ class DdmDssSegment : public DsItem {
   // The most data one segment carries.
   static constexpr U4 kMaxDataLength = 0x7FFD;
 
-  // An empty segment, to be decoded.
+  // An empty segment, to be decoded. A decoded segment does not copy its data: data() views the
+  // decoded bytes, and is valid only while they are.
   DdmDssSegment() = default;
   // A segment to send, carrying a copy of `data`; more than kMaxDataLength bytes is refused
   // (IInvalidParameter).
@@ -118,17 +124,18 @@ class DdmDssSegment : public DsItem {
   void write(WireWriter& out) const override;
   // A length below 2 or beyond `data` is the decode error.
   void decompose(DsBytes data, U4& pos) override;
-  U4 getLength() const override { return data_.getLength() + kHeaderLength; }
+  U4 getLength() const override { return static_cast<U4>(data().size()) + kHeaderLength; }
   DsItem* clone() const override { return new DdmDssSegment(*this); }
 
   bool isContinued() const { return continued_; }
   void setContinued() { continued_ = true; }
-  const DdmByteString& data() const { return data_; }
+  DsBytes data() const;
   // The received length field without the continuation bit.
   U4 totalLength() const { return totalLength_; }
 
  private:
-  DdmByteString data_;
+  std::string owned_;  // the data of a segment to send
+  DsBytes received_;   // the data of a decoded segment, in the decoded bytes
   U4 totalLength_ = 0;
   bool continued_ = false;
 };

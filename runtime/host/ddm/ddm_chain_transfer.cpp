@@ -68,10 +68,9 @@ bool skipRest(bool chained, const DdmRecordReader& read, ChainBudget& budget) no
       DdmDssSegment head;
       if (read(head) != 0) return false;
       budget.take(head.totalLength());
-      const std::string& envelope = head.data().bytes();
-      if (envelope.size() < kEnvelopeRest || static_cast<U1>(envelope[0]) != DdmReplyDss::kMagic)
-        return false;
-      chained = (static_cast<U1>(envelope[1]) & DdmReplyDss::kChained) != 0;
+      const DsBytes envelope = head.data();
+      if (envelope.size() < kEnvelopeRest || envelope[0] != DdmReplyDss::kMagic) return false;
+      chained = (envelope[1] & DdmReplyDss::kChained) != 0;
       if (readSegments(read, budget, [](const DdmDssSegment&) {}, head.isContinued()) != 0)
         return false;
     }
@@ -96,12 +95,22 @@ int writeDdmChain(DdmChain& chain, const DdmRecordWriter& write) {
   return 0;
 }
 
-int readDdmChain(DdmChain& reply, const DdmRecordReader& read, bool& intact) {
+int readDdmChain(DdmChain& reply, const DdmRecordReader& read, bool& intact,
+                 std::string& bodyBuffer) {
   intact = false;
   ChainBudget budget;
   for (;;) {
     auto received = std::make_unique<DdmReplyDss>();
     DdmReplyDss& dss = *received;
+    // The joined body goes back to the caller's buffer however the DSS ends.
+    dss.swapBodyBuffer(bodyBuffer);
+    struct GiveBack {
+      DdmReplyDss& dss;
+      std::string& buffer;
+      ~GiveBack() {
+        if (!dss.awaitsSegments()) dss.swapBodyBuffer(buffer);
+      }
+    } giveBack{dss, bodyBuffer};
     try {
       if (const int code = read(dss); code != 0) return code;
       budget.take(dss.totalLength());

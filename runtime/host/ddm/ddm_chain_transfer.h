@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 
 #include "runtime/datastream/ddm/ddm_chain.h"
 
@@ -33,5 +34,7 @@ int writeDdmChain(DdmChain& chain, const DdmRecordWriter& write);
 // caller once the rest of the chain has been read and dropped, so that the next exchange starts
 // at its own reply. `intact` tells whether the conversation stands at the end of the chain: false
 // after a failed read, and after malformed bytes (the decode error), which leave the rest
-// unknown.
-int readDdmChain(DdmChain& reply, const DdmRecordReader& read, bool& intact);
+// unknown. A continued DSS joins its segments in `bodyBuffer`'s storage, which is handed back
+// afterwards (empty), so that a receiver keeping the buffer allocates it once.
+int readDdmChain(DdmChain& reply, const DdmRecordReader& read, bool& intact,
+                 std::string& bodyBuffer);

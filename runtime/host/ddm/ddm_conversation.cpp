@@ -271,7 +271,7 @@ int DdmConversation::sendReceive(DdmChain& request, DdmChain& reply) {
     code = readDdmChain(
         reply,
         [&](DsItem& record) { return overTcp ? receiveTcp(record, 0, true) : receiveAppc(record); },
-        intact);
+        intact, replyBody_);
   } catch (...) {
     if (!intact) abandon();
     throw;

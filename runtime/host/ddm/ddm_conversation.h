@@ -131,6 +131,9 @@ class DdmConversation : public Conversation, public DdmChainConversation {
   merl::named::NamedFileMapping credentialMapping_;  // the one this conversation made
   bool appcStarted_ = false;
   std::recursive_mutex exchange_;  // held for one exchange at a time; guards appcStarted_
+  // Where the segments of a reply's DSS are joined, kept from exchange to exchange; guarded by
+  // exchange_.
+  std::string replyBody_;
 
   std::mutex jobCcsidLock_;  // guards jobCcsid_
   U2 jobCcsid_ = kUnknownCcsid;

@@ -188,7 +188,7 @@ TEST(DdmReplyDss, ContinuedDssIsCompletedByItsSegments) {
       segment.decompose(span(segments[i]), pos);
       EXPECT_EQ(pos, segments[i].size());
       EXPECT_EQ(segment.isContinued(), i + 1 < segments.size());
-      EXPECT_EQ(segment.data().getLength(), segments[i].size() - 2);
+      EXPECT_EQ(segment.data().size(), segments[i].size() - 2);
       dss.addSegment(segment);
     }
     EXPECT_FALSE(dss.awaitsSegments());

@@ -26,8 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ddm_test::RecordStream stream(std::vector<unsigned char>(data + 4, data + size));
   DdmChain reply(nullptr);
   bool intact = false;
+  std::string joined;
   try {
-    readDdmChain(reply, std::ref(stream), intact);
+    readDdmChain(reply, std::ref(stream), intact, joined);
     DdmOpenFile file(nullptr, &ufcb, UFCB_MIN_LENGTH);
     std::memcpy(ufcb.ioFeedback, &data[2], 2);
     file.updateOpenFeedback(reply);

@@ -31,8 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ddm_test::RecordStream stream(std::vector<unsigned char>(data, data + size));
   DdmChain reply(nullptr);
   bool intact = false;
+  std::string joined;
   try {
-    readDdmChain(reply, std::ref(stream), intact);
+    readDdmChain(reply, std::ref(stream), intact, joined);
   } catch (const IException&) {
   }
   return 0;

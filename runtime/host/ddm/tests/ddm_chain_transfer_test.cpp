@@ -160,17 +160,23 @@ TEST(DdmChainReading, ContinuedDssAndChainedDssBehindIt) {
       {"three chained DSS", cat({dss(0x42, 1, replyMessage(4)), dss(0x43, 1, replyMessage(8)),
                                  dss(0x02, 2, replyMessage(0))}),
        {4, 8, 0}},
+      {"a shorter continued DSS joined in the buffer of the longer one",
+       continuedDss(0x02, 1, cat({replyMessage(12)}), {4}),
+       {12}},
   };
+  // One buffer joins the bodies of every chain, as a conversation's does.
+  std::string joined;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     // Bytes of the next exchange follow; they stay unread.
     RecordStream stream(cat({c.wire, dss(0x02, 9, replyMessage(0))}));
     DdmChain reply(nullptr);
     bool intact = false;
-    EXPECT_EQ(readDdmChain(reply, std::ref(stream), intact), 0);
+    EXPECT_EQ(readDdmChain(reply, std::ref(stream), intact, joined), 0);
     EXPECT_TRUE(intact);
     EXPECT_EQ(severities(reply), c.severities);
     EXPECT_EQ(stream.left(), 16u);
+    EXPECT_TRUE(joined.empty());
   }
 }
 
@@ -178,7 +184,8 @@ TEST(DdmChainReading, AFailedReadIsReturnedAndTheChainIsNotIntact) {
   RecordStream stream(cat({dss(0x42, 1, replyMessage(0)), u2(0x8010)}));  // then nothing
   DdmChain reply(nullptr);
   bool intact = true;
-  EXPECT_EQ(readDdmChain(reply, std::ref(stream), intact), 1054);
+  std::string joined;
+  EXPECT_EQ(readDdmChain(reply, std::ref(stream), intact, joined), 1054);
   EXPECT_FALSE(intact);
 }
 
@@ -217,7 +224,8 @@ TEST(DdmChainReading, ARefusedHostMessageSkipsTheRestOfItsChain) {
     RecordStream stream(cat({c.wire, dss(0x02, 9, replyMessage(0))}));
     DdmChain reply(nullptr);
     bool intact = false;
-    EXPECT_THROW(readDdmChain(reply, std::ref(stream), intact), WvccZr600HandlerException);
+    std::string joined;
+    EXPECT_THROW(readDdmChain(reply, std::ref(stream), intact, joined), WvccZr600HandlerException);
     EXPECT_TRUE(intact);
     EXPECT_EQ(Refuser::calls, 1);  // the skipped messages reach nobody
     EXPECT_EQ(stream.left(), 16u);
@@ -243,7 +251,8 @@ TEST(DdmChainReading, MalformedBytesAndOverlongChainsAreTheDecodeError) {
     RecordStream stream(c.wire);
     DdmChain reply(nullptr);
     bool intact = true;
-    expectDecodeError([&] { readDdmChain(reply, std::ref(stream), intact); }, c.label);
+    std::string joined;
+    expectDecodeError([&] { readDdmChain(reply, std::ref(stream), intact, joined); }, c.label);
     EXPECT_FALSE(intact) << c.label;
   }
 }
