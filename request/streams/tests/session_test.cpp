@@ -29,6 +29,7 @@
 #include "request/streams/file_information.h"
 #include "request/streams/reply_readers.h"
 #include "request/streams/request_framing.h"
+#include "request/testing/daemon_served_server.h"
 #include "request/testing/host_job_channel.h"
 #include "request/testing/hello_host_model.h"
 #include "utility/merl_profile.h"
@@ -68,12 +69,7 @@ class SessionTest : public ::testing::Test {
     model_ = testing::helloHostModel(dir_, "Hello\nworld\n");
     host_ = std::make_unique<testing::HostJobChannel>(*model_);
 
-    XCB served{};
-    std::memcpy(served.alias, kServed, std::strlen(kServed));
-    served.daemonConnected = 1;
-    served.hostCcsid = 37;
-    served.pcCodePage = 1252;
-    ASSERT_EQ(SMSDLGregister(kServed, "600", &served), 0);
+    ASSERT_EQ(testing::registerDaemonServed(kServed, 0), 0);
     servedXcb_ = &SMSDLGactive(kServed)->xcb;
     pausesAsked = 0;
     clearAtPause = -1;

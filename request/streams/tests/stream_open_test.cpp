@@ -26,6 +26,7 @@
 #include "request/streams/file_information.h"
 #include "request/streams/session.h"
 #include "request/streams/stream_hooks.h"
+#include "request/testing/daemon_served_server.h"
 #include "request/testing/host_job_channel.h"
 #include "request/testing/host_job_daemon_path.h"
 #include "runtime/host/api/host_server_exports.h"
@@ -98,14 +99,7 @@ class StreamTest : public ::testing::Test {
     WVCC_Set_Network_Type(location.c_str(), "*TCP");
     net::writeHostsEntry(location, host_->address(), host_->portOffset());
     ASSERT_EQ(WVCC_Set_UserID_and_Password(location.c_str(), "ALICE", "SECRET"), 0);
-    XCB served{};
-    std::memcpy(served.alias, kServed, std::strlen(kServed));
-    std::memcpy(served.address, location.c_str(), location.size());
-    served.daemonConnected = 1;
-    served.hostCcsid = 37;
-    served.pcCodePage = 1252;
-    served.hostClass = 6;
-    ASSERT_EQ(SMSDLGregister(kServed, "600", &served), 0);
+    ASSERT_EQ(testing::registerDaemonServed(kServed, 6, location), 0);
     job_ = std::make_unique<hostsim::HostJobRequests>(
         host_->model(), hostsim::startJob(host_->model(), alice, "MERLSRV"));
     daemon_ = std::make_unique<testing::HostJobDaemonPath>(*job_, std::set<std::string>{kServed},

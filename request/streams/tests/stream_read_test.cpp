@@ -25,6 +25,7 @@
 #include "request/ktxcreq.h"
 #include "request/streams/adecb.h"
 #include "request/streams/stream_hooks.h"
+#include "request/testing/daemon_served_server.h"
 #include "request/testing/host_job_channel.h"
 #include "request/testing/host_job_daemon_path.h"
 
@@ -78,13 +79,7 @@ class StreamReadTest : public ::testing::Test {
     model_->setUser(alice);
     classic_ = std::make_unique<testing::HostJobChannel>(*model_);
 
-    XCB served{};
-    std::memcpy(served.alias, kServed, std::strlen(kServed));
-    served.daemonConnected = 1;
-    served.hostCcsid = 37;
-    served.pcCodePage = 1252;
-    served.hostClass = 6;
-    ASSERT_EQ(SMSDLGregister(kServed, "600", &served), 0);
+    ASSERT_EQ(testing::registerDaemonServed(kServed), 0);
     job_ = std::make_unique<hostsim::HostJobRequests>(*model_,
                                                       hostsim::startJob(*model_, alice, "MERLSRV"));
     daemon_ = std::make_unique<testing::HostJobDaemonPath>(*job_, std::set<std::string>{kServed});
