@@ -490,9 +490,10 @@ std::uint16_t sendPutBuffer(ADECB* adecb) {
 }
 
 std::uint16_t VDESpaceRead(void* buffer, int* length, ADECB* adecb) {
-  if (length == nullptr || adecb == nullptr) return kAdeTransportFailed;
+  if (length == nullptr) return kAdeTransportFailed;
   const int capacity = std::max(*length, 0);
   *length = 0;
+  if (adecb == nullptr) return kAdeTransportFailed;
   if (buffer == nullptr && capacity != 0) return kAdeTransportFailed;
   if (programOf(*adecb) == blocks::kEditWordProgram)
     return readEditWord(buffer, capacity, length, *adecb);
