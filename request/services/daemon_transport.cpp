@@ -49,19 +49,22 @@ constexpr std::string_view kSpaceDamaged = "CPF3C14";
 
 std::atomic<std::int64_t> waitBoundMs{std::chrono::milliseconds(std::chrono::minutes(10)).count()};
 
-// The end of one bounded wait.
+// One bounded wait of a polling loop. The first looks follow each other closely (a piece is
+// mostly there within a millisecond or two); the pauses then double up to the loop's interval.
 class Deadline {
  public:
   Deadline() : end_(Clock::now() + daemonWaitBound()) {}
-  // Pauses unless the bound has passed; false (no pause) once it has.
-  bool pause(std::uint32_t milliseconds) const {
+  // Pauses at most `interval` unless the bound has passed; false (no pause) once it has.
+  bool pause(std::uint32_t interval) {
     if (Clock::now() >= end_) return false;
-    request::pause(milliseconds);
+    request::pause(std::min(next_, interval));
+    next_ = std::min(2 * next_, interval);
     return true;
   }
 
  private:
   Clock::time_point end_;
+  std::uint32_t next_ = 1;
 };
 
 std::uint16_t fail(const std::string& text) {
@@ -131,8 +134,16 @@ class ThreadBlock {
 };
 
 // The u16 big-endian length at `at` of a block that another process writes: read before the
-// bytes it announces, which the writer stores before it.
+// bytes it announces, which the writer stores before it. The first length of a reply block, the
+// one written last, is aligned and read whole.
 std::uint16_t loadLength(const std::uint8_t* at) {
+  if (reinterpret_cast<std::uintptr_t>(at) % alignof(std::uint16_t) == 0) {
+    const std::uint16_t raw =
+        __atomic_load_n(reinterpret_cast<const std::uint16_t*>(at), __ATOMIC_ACQUIRE);
+    std::uint8_t bytes[2];
+    std::memcpy(bytes, &raw, sizeof bytes);
+    return getU16BE(bytes);
+  }
   const std::uint8_t high = __atomic_load_n(at, __ATOMIC_ACQUIRE);
   const std::uint8_t low = __atomic_load_n(at + 1, __ATOMIC_ACQUIRE);
   return static_cast<std::uint16_t>(high << 8 | low);

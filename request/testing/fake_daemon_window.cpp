@@ -152,10 +152,25 @@ void FakeDaemonWindow::takeRequest(std::uint64_t threadId) {
     }
     return;
   }
+  Taken taken;
+  taken.program.assign(adecb.programName, kProgramNameSize);
+  taken.opcode = adecb.opcode;
+  taken.option.assign(
+      reinterpret_cast<const char*>(copy.data()) + blocks::kRequestDataOffset + length,
+      blocks::kOptionSize);
+  taken.pieceCount = adecb.pieceCount;
+  taken.data.assign(copy.begin() + blocks::kRequestDataOffset,
+                    copy.begin() + blocks::kRequestDataOffset + length);
+  const std::string replyBlock =
+      blocks::replyBlockName(alias, adecb.replyThreadId, taken.program);
   void* marker = prepareWorker(alias, true);
   if (marker == nullptr) return;
-  workers_[alias] = std::thread([this, copy = std::move(copy), mode, alias, marker]() mutable {
-    runRequest(std::move(copy), mode);
+  {
+    std::lock_guard lock(mutex_);
+    taken_.push_back(taken);
+  }
+  workers_[alias] = std::thread([this, taken = std::move(taken), replyBlock, mode, alias, marker] {
+    runRequest(taken, replyBlock, mode);
     endWorker(alias, true, marker);
   });
 }
@@ -191,42 +206,26 @@ void FakeDaemonWindow::endWorker(const std::string& alias, bool request, void* m
   VDEFreeNamedSharedMem(marker);
 }
 
-void FakeDaemonWindow::runRequest(Bytes copy, Mode mode) {
-  ADECB adecb;
-  applyImage(std::span<const std::uint8_t, adecb_image::kSize>(copy.data(), adecb_image::kSize),
-             adecb);
-  const std::size_t length = getU16LE(copy.data() + blocks::kRequestLengthOffset);
-  Taken taken;
-  taken.program.assign(adecb.programName, kProgramNameSize);
-  taken.opcode = adecb.opcode;
-  taken.option.assign(
-      reinterpret_cast<const char*>(copy.data()) + blocks::kRequestDataOffset + length,
-      blocks::kOptionSize);
-  taken.pieceCount = adecb.pieceCount;
-  taken.data.assign(copy.begin() + blocks::kRequestDataOffset,
-                    copy.begin() + blocks::kRequestDataOffset + length);
-  {
-    std::lock_guard lock(mutex_);
-    taken_.push_back(taken);
-  }
+void FakeDaemonWindow::runRequest(const Taken& taken, const std::string& replyBlock, Mode mode) {
   if (mode == Mode::kSilent) return;
-  if (blocks::isReplyBlockRequest(adecb.opcode, taken.program))
-    answerInReplyBlock(
-        taken, blocks::replyBlockName(adecb.server, adecb.replyThreadId, taken.program), mode);
+  if (blocks::isReplyBlockRequest(taken.opcode, taken.program))
+    answerInReplyBlock(taken, replyBlock, mode);
   else
     answerInSpace(taken, mode);
 }
 
 void FakeDaemonWindow::answerInReplyBlock(const Taken& taken, const std::string& blockName,
                                           Mode mode) {
-  std::vector<hostsim::AnswerRecord> records;
+  std::shared_ptr<const std::vector<hostsim::AnswerRecord>> answer;
   {
     // The host program answers a first send anew; a re-send continues that answer.
     std::lock_guard lock(mutex_);
-    auto& answer = answers_[blockName];
-    if (taken.option == blocks::kOptionFirstSend) answer = job_.answer(taken.data);
-    records = answer;
+    auto& kept = answers_[blockName];
+    if (taken.option == blocks::kOptionFirstSend || !kept)
+      kept = std::make_shared<const std::vector<hostsim::AnswerRecord>>(job_.answer(taken.data));
+    answer = kept;
   }
+  const auto& records = *answer;
   Bytes piece(kPiece);
   std::size_t at = 0;
   for (std::size_t i = taken.pieceCount; i < records.size(); ++i) {

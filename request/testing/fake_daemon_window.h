@@ -74,7 +74,7 @@ class FakeDaemonWindow {
   // Waits for the alias's worker to end, names the next in its XCB and makes its marker; null
   // when the alias is not active.
   void* prepareWorker(const std::string& alias, bool request);
-  void runRequest(std::vector<std::uint8_t> copy, Mode mode);
+  void runRequest(const Taken& taken, const std::string& replyBlock, Mode mode);
   void runPut(std::uint8_t* block, Mode mode);
   void answerInReplyBlock(const Taken& taken, const std::string& blockName, Mode mode);
   void answerInSpace(const Taken& taken, Mode mode);
@@ -86,7 +86,8 @@ class FakeDaemonWindow {
   std::atomic<int> pieces_{0};
   mutable std::mutex mutex_;  // guards taken_ and answers_
   std::vector<Taken> taken_;
-  std::map<std::string, std::vector<hostsim::AnswerRecord>> answers_;  // by reply block
+  // The answers of reply-block requests, by reply block.
+  std::map<std::string, std::shared_ptr<const std::vector<hostsim::AnswerRecord>>> answers_;
   std::map<std::string, std::thread> workers_;  // by alias; the window thread's
   std::unique_ptr<MessageWindow> window_;
   void* handleBlock_ = nullptr;
