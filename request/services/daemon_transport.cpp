@@ -295,20 +295,26 @@ std::uint16_t noReply(const ADECB& adecb) {
               " of server " + serverOf(adecb) + " within " + boundText());
 }
 
-std::uint16_t corruptLength(const ADECB& adecb, std::size_t at, std::uint16_t length) {
-  return fail("VDESpaceRead:record length " + std::to_string(length) + " at offset " +
-              std::to_string(at) + " passes the reply block of " + std::string(programOf(adecb)));
+std::uint16_t corruptLength(const ADECB& adecb, std::size_t at) {
+  return fail("VDESpaceRead:record length at offset " + std::to_string(at) +
+              " passes the reply block of " + std::string(programOf(adecb)));
+}
+
+// Waits until the daemon's worker has filled the reply block: it writes the first length last.
+bool awaitPiece(const std::uint8_t* block) {
+  for (Deadline deadline; loadLength(block) == 0;)
+    if (!deadline.pause(kReplyPollMs)) return false;
+  return true;
 }
 
 // The edit-word answer: one record at offset 0 of the reply block.
 std::uint16_t readEditWord(void* buffer, int capacity, int* length, ADECB& adecb) {
   const auto* block = static_cast<const std::uint8_t*>(adecb.spaceBlock);
   if (block == nullptr) return fail("VDESpaceRead:no reply block for VDEEDITWRD");
-  std::uint16_t recordLength = 0;
-  for (Deadline deadline; (recordLength = loadLength(block)) == 0;)
-    if (!deadline.pause(kReplyPollMs)) return noReply(adecb);
-  if (kLengthWord + recordLength > kPiece) return corruptLength(adecb, 0, recordLength);
-  return deliver({block + kLengthWord, recordLength}, buffer, capacity, length, adecb);
+  if (!awaitPiece(block)) return noReply(adecb);
+  const PieceRecord record = replyRecordAt({block, kPiece}, 0);
+  if (record.kind != PieceRecord::kRecord) return corruptLength(adecb, 0);
+  return deliver(record.bytes, buffer, capacity, length, adecb);
 }
 
 // A member read's answer: the records of the reply block, piece after piece.
@@ -316,19 +322,14 @@ std::uint16_t readReplyBlock(void* buffer, int capacity, int* length, ADECB& ade
   auto* block = static_cast<std::uint8_t*>(adecb.spaceBlock);
   if (block == nullptr || adecb.savedRequest == nullptr)
     return fail("VDESpaceRead:no reply block for " + std::string(programOf(adecb)));
-  for (Deadline deadline;;) {
-    const std::size_t at = adecb.spacePos;
-    const std::uint16_t recordLength = at + kLengthWord <= kPiece ? loadLength(block + at) : 0;
-    if (recordLength == 0 && at == 0) {
-      // The worker has not filled the piece yet.
-      if (!deadline.pause(kReplyPollMs)) return noReply(adecb);
-      continue;
-    }
-    if (recordLength != 0) {
-      if (at + kLengthWord + recordLength > kPiece) return corruptLength(adecb, at, recordLength);
-      adecb.spacePos += kLengthWord + recordLength;
+  for (;;) {
+    if (adecb.spacePos == 0 && !awaitPiece(block)) return noReply(adecb);
+    const PieceRecord record = replyRecordAt({block, kPiece}, adecb.spacePos);
+    if (record.kind == PieceRecord::kCorrupt) return corruptLength(adecb, adecb.spacePos);
+    if (record.kind == PieceRecord::kRecord) {
+      adecb.spacePos += static_cast<std::uint32_t>(kLengthWord + record.bytes.size());
       ++adecb.pieceCount;
-      return deliver({block + at + kLengthWord, recordLength}, buffer, capacity, length, adecb);
+      return deliver(record.bytes, buffer, capacity, length, adecb);
     }
     // The piece is used up: the daemon fills the block anew with the records after those
     // delivered (pieceCount travels with the re-send).
@@ -338,7 +339,6 @@ std::uint16_t readReplyBlock(void* buffer, int capacity, int* length, ADECB& ade
                                               blocks::kOptionNextPiece.data());
         rc != kAdeOk)
       return rc;
-    deadline = Deadline();
   }
 }
 
@@ -454,6 +454,14 @@ std::optional<std::uint32_t> spaceSize(const ADECB& adecb, const std::string& qu
 }
 
 }  // namespace
+
+PieceRecord replyRecordAt(std::span<const std::uint8_t> piece, std::size_t at) {
+  if (at > piece.size() || piece.size() - at < kLengthWord) return {PieceRecord::kUsedUp, {}};
+  const std::uint16_t length = getU16BE(piece.data() + at);
+  if (length == 0) return {PieceRecord::kUsedUp, {}};
+  if (piece.size() - at - kLengthWord < length) return {PieceRecord::kCorrupt, {}};
+  return {PieceRecord::kRecord, piece.subspan(at + kLengthWord, length)};
+}
 
 std::chrono::milliseconds daemonWaitBound() {
   return std::chrono::milliseconds(waitBoundMs.load(std::memory_order_relaxed));

@@ -17,7 +17,9 @@
 // A stream belongs to one thread at a time; each thread has one request outstanding.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 struct ADECB;
 
@@ -48,6 +50,15 @@ std::uint16_t VDESpaceRead(void* buffer, int* length, ADECB* adecb);
 // which signs on to the server), once the host has written that far. 0; 5 the sign-on was
 // refused; 133 (logged) no active entry, a failure of the host, or nothing within the bound.
 std::uint16_t DownloadUserSpace(ADECB* adecb);
+
+// The record at offset `at` of a reply-block piece: kRecord with its bytes; kUsedUp when the
+// piece holds no further record there (a zero length, or fewer than 2 bytes left); kCorrupt when
+// its length passes the end of the piece.
+struct PieceRecord {
+  enum Kind { kRecord, kUsedUp, kCorrupt } kind;
+  std::span<const std::uint8_t> bytes;
+};
+PieceRecord replyRecordAt(std::span<const std::uint8_t> piece, std::size_t at);
 
 // The bound of every wait above: 10 minutes unless set. Thread-safe.
 std::chrono::milliseconds daemonWaitBound();
