@@ -12,13 +12,12 @@
 #include <vector>
 
 #include "common/daemon_blocks.h"
-#include "hostsim/data_files.h"
 #include "hostsim/host_job.h"
 #include "hostsim/host_job_requests.h"
-#include "hostsim/host_model.h"
 #include "hostsim/user_spaces.h"
 #include "request/ktxcreq.h"
 #include "request/streams/member_transfer_hooks.h"
+#include "request/testing/bench_member.h"
 #include "request/testing/daemon_served_server.h"
 #include "request/testing/fake_daemon_window.h"
 
@@ -26,29 +25,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kRecords = 125000;
-constexpr std::size_t kLineSize = 80;
+using merl::request::testing::BenchMember;
+
 constexpr std::uint32_t kDataOnly = 0x400;
 constexpr char kAlias[] = "BENCHSRV";
-constexpr char kMember[] = "MYLIB/QTXTSRC(BIG)";
 
-struct Setup {
-  fs::path dir;
-  std::string text;
-};
-Setup* setup = nullptr;
-
-std::string memberText() {
-  std::string text;
-  for (std::size_t i = 0; i < kRecords; ++i) {
-    std::string line = "       MOVE CUSTOMER-" + std::to_string(i) + " TO WS-RECORD.   * ";
-    line.resize(kLineSize, static_cast<char>('A' + i % 26));
-    text += line + (i + 1 < kRecords ? "\n" : "");
-  }
-  return text;
-}
-
-std::int64_t memberBytes() { return static_cast<std::int64_t>(kRecords * kLineSize); }
+BenchMember* setup = nullptr;
 
 // The member's format is not what is measured.
 std::uint16_t noFileInfo(const char*, const char*, std::uint32_t, char*, std::uint16_t) {
@@ -58,10 +40,10 @@ std::uint16_t noFileInfo(const char*, const char*, std::uint32_t, char*, std::ui
 void BM_VdeGetFile(benchmark::State& state) {
   std::string local = (setup->dir / "got.txt").string();
   for (auto _ : state) {
-    if (VDEGetFile(kAlias, kMember, local.data(), kDataOnly, nullptr) != 0)
+    if (VDEGetFile(kAlias, BenchMember::kMember, local.data(), kDataOnly, nullptr) != 0)
       state.SkipWithError("get failed");
   }
-  state.SetBytesProcessed(state.iterations() * memberBytes());
+  state.SetBytesProcessed(state.iterations() * BenchMember::bytes());
 }
 
 void BM_MemcpyThroughSharedBlock(benchmark::State& state) {
@@ -79,7 +61,7 @@ void BM_MemcpyThroughSharedBlock(benchmark::State& state) {
     benchmark::DoNotOptimize(target.data());
   }
   VDEFreeNamedSharedMem(block);
-  state.SetBytesProcessed(state.iterations() * memberBytes());
+  state.SetBytesProcessed(state.iterations() * BenchMember::bytes());
 }
 
 BENCHMARK(BM_MemcpyThroughSharedBlock)->Unit(benchmark::kMillisecond);
@@ -88,25 +70,12 @@ BENCHMARK(BM_VdeGetFile)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A home and named objects of this run's own.
-  char home[] = "/tmp/daemon-transport-bench-XXXXXX";
-  if (mkdtemp(home) == nullptr) return 1;
-  setenv("MERL_HOME", home, 1);
-  setenv("MERL_SHM_DIR", (std::string(home) + "/shm").c_str(), 1);
-  fs::create_directories(std::string(home) + "/shm");
-  Setup s;
-  setup = &s;
-  s.dir = home;
-  s.text = memberText();
-  fs::create_directories(s.dir / "libraries/MYLIB/QTXTSRC");
-  merl::hostsim::writeAtomically(s.dir / "libraries/MYLIB/QTXTSRC/BIG.TXT", s.text + "\n", 0);
-  merl::hostsim::HostModel model(s.dir);
-  merl::hostsim::UserProfile alice;
-  alice.name = "ALICE";
-  alice.libraryList = {"MYLIB"};
-  model.setUser(alice);
+  BenchMember member("daemon-transport-bench");
+  if (!member.ok()) return 1;
+  setup = &member;
   merl::hostsim::UserSpaces spaces;
-  merl::hostsim::HostJobRequests job(model, merl::hostsim::startJob(model, alice, "MERLSRV"));
+  merl::hostsim::HostJobRequests job(*member.model,
+                                     merl::hostsim::startJob(*member.model, member.alice, "MERLSRV"));
   if (merl::request::testing::registerDaemonServed(kAlias) != 0) return 1;
   {
     merl::request::MemberTransferHooksOverride hooks;
@@ -116,6 +85,5 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
   }
   VDEExitProc(kAlias);
-  fs::remove_all(home);
   return 0;
 }
