@@ -219,6 +219,8 @@ TEST(DaemonProgram, ServesTheConfiguredHostsAndDropsOneThatLeavesTheTable) {
   EXPECT_TRUE(waitForServer("OTHERSYS", "127.0.0.2"));
   EXPECT_TRUE(waitForServer("SIMSYS", ""));
 
+  // The passes begin before the window: the quit needs its published handle.
+  ASSERT_TRUE(waitForBlock(kUniqueHandleBlock));
   EXPECT_EQ(run({"/quit"}), 0);
   EXPECT_EQ(daemon.end(), 0);
   std::filesystem::remove(merl::nvkcomDir() / "GWQCTCP.TBL");
