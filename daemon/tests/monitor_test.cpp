@@ -4,6 +4,7 @@
 #include "daemon/monitor.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -204,6 +205,24 @@ TEST_F(MonitorTest, NothingIsRemovedWhenNoConfiguredHostIsSeen) {
   tcpIp = "unknown";
   TcpMonitorServers();
   EXPECT_EQ(entryNames(), (Names{"alpha"}));
+}
+
+TEST_F(MonitorTest, EntryOfAProcessThatEndedIsTakenOver) {
+  tcpIp = "alpha";
+  names["alpha"] = {0, "10.0.0.1"};
+  TcpMonitorServers();
+  // The daemon that registered it ended without removing it.
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  SMSDLGactive(nullptr)[0].ownerPid = static_cast<std::uint32_t>(child);
+  EXPECT_EQ(SrvFindActiveServer("alpha"), nullptr);
+
+  TcpMonitorServers();
+  const ActTabEntry* entry = SMSDLGactive("alpha");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->ownerPid, static_cast<std::uint32_t>(::getpid()));
 }
 
 TEST_F(MonitorTest, AliasesTheRegistryRefusesAreReplacedAndLongAliasesKeepEightCharacters) {
