@@ -69,6 +69,54 @@ void makeDebuggerBlock(HostServerRecord& record, const char* jobName, const char
 
 }  // namespace
 
+namespace merl::daemon {
+
+void decodeHandshake(const unsigned char (&handshake)[kHandshakeMax], int length,
+                     HostServerRecord& record, char (&jobName)[kJobNameLength + 1]) {
+  record.handshakeLength = length;
+  ipTracef(kTraceLevelG, kFunction, "Handshake contains %d bytes of data.", length);
+
+  record.hostCcsid = (handshake[kHsCcsid] << 8) | handshake[kHsCcsid + 1];
+  record.pcCodePage = static_cast<std::int32_t>(merl::ansiCodePage());
+  record.dbcs = dbcsFlag(static_cast<std::uint32_t>(record.pcCodePage),
+                         static_cast<std::uint32_t>(record.hostCcsid));
+  record.interactive = handshake[kHsInteractive] != 0 ? 1 : 0;
+  record.hostRelease = SrvDecodeHostVersion(handshake + kHsRelease);
+
+  // Each field is its first word, upper-cased, within its width.
+  hostField(record.serverName, handshake, kHsServerName, 8);
+  hostField(record.serverType, handshake, kHsServerType, 3);
+  hostField(record.hostUser, handshake, kHsHostUser, 10);
+  hostField(record.hostSerial, handshake, kHsSerial, 16);
+
+  std::memcpy(jobName, handshake + kHsJobName, kJobNameLength);
+  ipEbcdicToAscii(reinterpret_cast<unsigned char*>(jobName), kJobNameLength);
+  jobName[kJobNameLength] = '\0';
+
+  char stamps[3][kPtfTextSize];
+  for (int i = 0; i < 3; ++i) {
+    SrvDecodePtfStamp(record.ptfStamps[i], handshake + kHsPtfStamps[i]);
+    SrvFormatPtfStamp(stamps[i], record.ptfStamps[i]);
+  }
+
+  ipTracef(kTraceLevelG, kFunction, "Server name is '%s'.", record.serverName);
+  ipTracef(kTraceLevelG, kFunction, "Server type is '%s'.", record.serverType);
+  ipTracef(kTraceLevelG, kFunction, "Host user ID is '%s'.", record.hostUser);
+  ipTracef(kTraceLevelG, kFunction, "Host serial number is '%s'.", record.hostSerial);
+  ipTracef(kTraceLevelG, kFunction, "Host code page is %03d.", record.hostCcsid);
+  ipTracef(kTraceLevelG, kFunction, "PC code page is %03d.", record.pcCodePage);
+  ipTracef(kTraceLevelG, kFunction, "DBCS flag is %d.", record.dbcs);
+  ipTracef(kTraceLevelG, kFunction, "Interactive host session: %s.",
+           record.interactive ? "Yes" : "No");
+  ipTracef(kTraceLevelG, kFunction, "Host handshake version is %s.",
+           hostReleaseText(record.hostRelease));
+  for (int i = 0; i < 3; ++i)
+    ipTracef(kTraceLevelG, kFunction, "PTF time stamp #%d is %s.", i + 1, stamps[i]);
+  ipTracef(kTraceLevelG, kFunction, "Qualified job name is '%s'.", jobName);
+}
+
+}  // namespace merl::daemon
+
 int SrvInitialHandshake(IpConv* conv, HostServerRecord* record) {
   ipTrace(kTraceLevelG, kFunction, "Starting.");
   if (record == nullptr) return 0;
@@ -98,48 +146,8 @@ int SrvInitialHandshake(IpConv* conv, HostServerRecord* record) {
     ipTrace(kTraceLevelG, kFunction, "Handshake contains no data.");
     return 0;
   }
-  record->handshakeLength = length;
-  ipTracef(kTraceLevelG, kFunction, "Handshake contains %d bytes of data.", length);
-
-  record->hostCcsid = (handshake[kHsCcsid] << 8) | handshake[kHsCcsid + 1];
-  record->pcCodePage = static_cast<std::int32_t>(merl::ansiCodePage());
-  record->dbcs = merl::daemon::dbcsFlag(static_cast<std::uint32_t>(record->pcCodePage),
-                                        static_cast<std::uint32_t>(record->hostCcsid));
-  record->interactive = handshake[kHsInteractive] != 0 ? 1 : 0;
-  record->hostRelease = SrvDecodeHostVersion(handshake + kHsRelease);
-
-  // Each field is its first word, upper-cased, within its width.
-  hostField(record->serverName, handshake, kHsServerName, 8);
-  hostField(record->serverType, handshake, kHsServerType, 3);
-  hostField(record->hostUser, handshake, kHsHostUser, 10);
-  hostField(record->hostSerial, handshake, kHsSerial, 16);
-
   char jobName[kJobNameLength + 1];
-  std::memcpy(jobName, handshake + kHsJobName, kJobNameLength);
-  ipEbcdicToAscii(reinterpret_cast<unsigned char*>(jobName), kJobNameLength);
-  jobName[kJobNameLength] = '\0';
-
-  char stamps[3][kPtfTextSize];
-  for (int i = 0; i < 3; ++i) {
-    SrvDecodePtfStamp(record->ptfStamps[i], handshake + kHsPtfStamps[i]);
-    SrvFormatPtfStamp(stamps[i], record->ptfStamps[i]);
-  }
-
-  ipTracef(kTraceLevelG, kFunction, "Server name is '%s'.", record->serverName);
-  ipTracef(kTraceLevelG, kFunction, "Server type is '%s'.", record->serverType);
-  ipTracef(kTraceLevelG, kFunction, "Host user ID is '%s'.", record->hostUser);
-  ipTracef(kTraceLevelG, kFunction, "Host serial number is '%s'.", record->hostSerial);
-  ipTracef(kTraceLevelG, kFunction, "Host code page is %03d.", record->hostCcsid);
-  ipTracef(kTraceLevelG, kFunction, "PC code page is %03d.", record->pcCodePage);
-  ipTracef(kTraceLevelG, kFunction, "DBCS flag is %d.", record->dbcs);
-  ipTracef(kTraceLevelG, kFunction, "Interactive host session: %s.",
-           record->interactive ? "Yes" : "No");
-  ipTracef(kTraceLevelG, kFunction, "Host handshake version is %s.",
-           merl::daemon::hostReleaseText(record->hostRelease));
-  for (int i = 0; i < 3; ++i)
-    ipTracef(kTraceLevelG, kFunction, "PTF time stamp #%d is %s.", i + 1, stamps[i]);
-  ipTracef(kTraceLevelG, kFunction, "Qualified job name is '%s'.", jobName);
-
+  merl::daemon::decodeHandshake(handshake, length, *record, jobName);
   if (record->hostRelease == 0 || record->hostRelease == 1) {
     TcpShowError(kBadHandshake, error);
     ipTrace(kTraceLevelG, kFunction, "Unsupported host server version.");

@@ -20,3 +20,14 @@ inline constexpr std::size_t kDebuggerClientName = 32;
 // shown and traced, or for a null record. A debugger block that cannot be made is traced and
 // does not fail the handshake.
 int SrvInitialHandshake(IpConv* conv, HostServerRecord* record);
+
+namespace merl::daemon {
+
+// Decodes a received handshake of `length` bytes (1 to 256; the buffer's bytes beyond it are
+// zero) into the record and traces what it found: its length, the host CCSID, the workstation's
+// code page and the double-byte flag, the interactive flag, the release, the four texts, the PTF
+// stamps, and the qualified job name into `jobName` (26 characters in ASCII, blanks kept).
+void decodeHandshake(const unsigned char (&handshake)[kHandshakeMax], int length,
+                     HostServerRecord& record, char (&jobName)[kJobNameLength + 1]);
+
+}  // namespace merl::daemon
