@@ -12,7 +12,7 @@
 // Both processes inherit the test's MERL_HOME and MERL_SHM_DIR. The daemon's output is read on
 // a thread of the fixture for as long as it runs (so it never blocks on a full pipe); tests wait
 // for its trace lines with waitForTrace. The test program must name KTXCTCPD and hostsim among
-// the programs it starts.
+// the programs it starts, and link ktxccdlg and merl_named.
 
 #include <algorithm>
 #include <chrono>
@@ -30,7 +30,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "platform/named/named_file_mapping.h"
 #include "platform/testing/command_process.h"
+#include "registry/ktxccdlg.h"
 
 namespace merl::request::testing {
 
@@ -40,35 +42,22 @@ struct StrmerlRelayOptions {
   std::string jobUser = "ALICE";                 // the user the jobs run as
   std::vector<std::string> daemonOptions;        // added to the daemon's command line
   std::chrono::milliseconds bound{std::chrono::seconds(30)};
+  // false: the daemon traces nothing (for measurements); its start and the registrations are
+  // then found by looking at the daemon's handle block and the active-server table, and
+  // waitForTrace finds nothing.
+  bool trace = true;
 };
 
 class StrmerlRelay {
  public:
   explicit StrmerlRelay(StrmerlRelayOptions options) : options_(std::move(options)) {
     port_ = freeLoopbackPort();
-    std::vector<std::string> args{"-Tg", "-B-", "-P=" + std::to_string(port_)};
+    std::vector<std::string> args{"-B-", "-P=" + std::to_string(port_)};
+    if (options_.trace) args.insert(args.begin(), "-Tg");
     args.insert(args.end(), options_.daemonOptions.begin(), options_.daemonOptions.end());
     daemon_ = std::make_unique<merl::testing::CommandProcess>("KTXCTCPD", args, true);
     reader_ = std::thread([this] { readDaemon(); });
-    if (!waitForTrace("TcpDaemon", "Waiting for a connection...")) {
-      failure_ = "the daemon does not listen";
-      return;
-    }
-    std::vector<std::string> jobArgs{"--daemon", "127.0.0.1:" + std::to_string(port_),
-                                     "--data", options_.data.string(), "--job-user",
-                                     options_.jobUser};
-    for (const auto& server : options_.servers) {
-      jobArgs.push_back("--strmerl");
-      jobArgs.push_back(server);
-    }
-    host_ = std::make_unique<merl::testing::CommandProcess>("hostsim", jobArgs, true);
-    for (const auto& server : options_.servers) {
-      if (!waitForTrace("TcpAddSvrName", "Server name '" + server + "' added.")) {
-        failure_ = "server " + server + " was not registered";
-        return;
-      }
-    }
-    ready_ = true;
+    ready_ = options_.trace ? startTraced() : startUntraced();
   }
   ~StrmerlRelay() {
     stop();
@@ -132,6 +121,60 @@ class StrmerlRelay {
     ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
     ::close(s);
     return ntohs(address.sin_port);
+  }
+
+  void startJobs() {
+    std::vector<std::string> jobArgs{"--daemon", "127.0.0.1:" + std::to_string(port_),
+                                     "--data", options_.data.string(), "--job-user",
+                                     options_.jobUser};
+    for (const auto& server : options_.servers) {
+      jobArgs.push_back("--strmerl");
+      jobArgs.push_back(server);
+    }
+    host_ = std::make_unique<merl::testing::CommandProcess>("hostsim", jobArgs, true);
+  }
+
+  bool startTraced() {
+    if (!waitForTrace("TcpDaemon", "Waiting for a connection...")) {
+      failure_ = "the daemon does not listen";
+      return false;
+    }
+    startJobs();
+    for (const auto& server : options_.servers) {
+      if (!waitForTrace("TcpAddSvrName", "Server name '" + server + "' added.")) {
+        failure_ = "server " + server + " was not registered";
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Without a trace nothing tells when the daemon listens: the jobs start once its handle block
+  // is there, and start again when they ended without getting through.
+  bool startUntraced() {
+    const auto deadline = std::chrono::steady_clock::now() + options_.bound;
+    const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); };
+    for (;;) {
+      std::error_code ec;
+      if (merl::named::NamedFileMapping::open("/SHAREMEM/MERLDaemon/Unique", ec).valid()) break;
+      if (std::chrono::steady_clock::now() > deadline) {
+        failure_ = "the daemon did not start";
+        return false;
+      }
+      pause();
+    }
+    startJobs();
+    for (;;) {
+      if (std::all_of(options_.servers.begin(), options_.servers.end(),
+                      [](const std::string& s) { return SMSDLGactive(s.c_str()) != nullptr; }))
+        return true;
+      if (std::chrono::steady_clock::now() > deadline) {
+        failure_ = "the servers were not registered";
+        return false;
+      }
+      if (host_->wait(std::chrono::milliseconds(0)) != -1) startJobs();
+      pause();
+    }
   }
 
   // Caller holds lock_.
