@@ -136,8 +136,9 @@ void TcpMERLServer(std::unique_ptr<TcpConnectionArgs> args) {
   const int served = IpcServe(channel, &handler);
   IpcClose(channel);
   TcpBeep(&record, served != 0 ? kBeepFailed : kBeepEnded);
-  // A client that shut the channel down mid-answer leaves the job's rest on the connection.
-  relayDropOwed(conv, context.relay);
+  // A client that shut the channel down mid-exchange leaves a record open or the job's answer
+  // on the connection.
+  relayEndExchange(conv, context.relay);
   SrvSendEndRecord(conv);
   SrvRegister(&record, kDeregister);
   record.debuggerBlock.close();

@@ -94,7 +94,7 @@ void receiveFailed(Call& call, int* length, int* code) {
 // dropping the rest of an owed answer. False after a failure, with the reply set.
 bool send(Call& call, const unsigned char* data, int* length, int flag, int* code) {
   RelayState& relay = call.context.relay;
-  if (!relay.writeOpen && !relayDropOwed(call.context.conv, relay)) {
+  if (!relay.writeOpen && !relayEndExchange(call.context.conv, relay)) {
     receiveFailed(call, length, code);
     return false;
   }
@@ -136,7 +136,14 @@ void handOut(Call& call, unsigned char* data, int room, int first, int* length, 
 
 }  // namespace
 
-bool relayDropOwed(IpConv* conv, RelayState& relay) {
+bool relayEndExchange(IpConv* conv, RelayState& relay) {
+  if (relay.writeOpen) {
+    // A record left open would swallow whatever is sent next, the end record included.
+    relay.writeOpen = false;
+    if (!ipPut(conv, nullptr, 0, kIpLast)) return false;
+    relay.owed = true;
+    relay.inRecord = false;
+  }
   if (!relay.owed) return true;
   relay.scratch.resize(kReceiveMax);
   int got = 0;

@@ -53,6 +53,7 @@ struct SrvChannelContext {
 // does not know (no reply set).
 int SrvRequestHandler(IpcChannel* channel, unsigned char* data, int* length, int* code);
 
-// Reads and drops what is left of an owed answer. False when the receive failed (the state is
-// then cleared: nothing more is read on that connection).
-bool relayDropOwed(IpConv* conv, RelayState& relay);
+// Brings the connection to the end of an exchange: ends a record that a Write left open (the
+// job then owes its answer) and reads and drops what is left of an owed answer. False when the
+// send or a receive failed (the state is then cleared: nothing more is read on that connection).
+bool relayEndExchange(IpConv* conv, RelayState& relay);

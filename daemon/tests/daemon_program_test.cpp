@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "daemon/handle_block.h"
-#include "daemon/tests/free_port.h"
+#include "platform/testing/free_port.h"
 #include "platform/testing/command_process.h"
 
 namespace {

@@ -461,6 +461,35 @@ TEST_F(HostServerTest, NewRequestDropsWhatThePreviousClientLeftUnread) {
   EXPECT_EQ(host.get(), (std::vector<Bytes>{filled(20, 7), filled(30, 8)}));
 }
 
+TEST_F(HostServerTest, ARecordLeftOpenIsEndedAndAnsweredBeforeTheEndRecord) {
+  tcpDaemonConfig.beeps = 0;
+  auto job = registered("OPEN");
+  const Bytes written = filled(70000, 2);
+  auto host = std::async(std::launch::async, [&] {
+    const Bytes request = job->receive();
+    job->send(filled(10, 1));  // an answer nobody reads
+    job->send({});
+    return std::make_pair(request, job->endsWithEndRecord());
+  });
+  {
+    Client client("OPEN");
+    ASSERT_TRUE(client.open());
+    // The channel sends two Write blocks of 32,760 bytes: the daemon sends a full DATA message
+    // of the record and keeps the rest.
+    EXPECT_EQ(client.write(Bytes(written.begin(), written.begin() + 35000), 1), 0);
+    EXPECT_EQ(client.write(Bytes(written.begin() + 35000, written.end()), 1), 0);
+  }
+  int error = 0;
+  IpcChannel* channel = IpcOpen("OPEN", kIpcClient, &error);
+  ASSERT_NE(channel, nullptr);
+  EXPECT_EQ(IpcShutdown(channel), 0);
+  IpcClose(channel);
+  const auto [request, endRecord] = host.get();
+  EXPECT_EQ(request, Bytes(written.begin(), written.begin() + 2 * 32760));
+  EXPECT_TRUE(endRecord);
+  EXPECT_TRUE(ended("OPEN"));
+}
+
 TEST_F(HostServerTest, HostClosingDuringAReadEndsTheServerAndFreesItsName) {
   tcpDaemonConfig.beeps = 0;
   auto job = registered("DROP");

@@ -26,12 +26,9 @@
 #include <thread>
 #include <vector>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "platform/named/named_file_mapping.h"
 #include "platform/testing/command_process.h"
+#include "platform/testing/free_port.h"
 #include "registry/ktxccdlg.h"
 
 namespace merl::request::testing {
@@ -51,7 +48,7 @@ struct StrmerlRelayOptions {
 class StrmerlRelay {
  public:
   explicit StrmerlRelay(StrmerlRelayOptions options) : options_(std::move(options)) {
-    port_ = freeLoopbackPort();
+    port_ = freePort();
     std::vector<std::string> args{"-B-", "-P=" + std::to_string(port_)};
     if (options_.trace) args.insert(args.begin(), "-Tg");
     args.insert(args.end(), options_.daemonOptions.begin(), options_.daemonOptions.end());
@@ -111,18 +108,6 @@ class StrmerlRelay {
   const std::vector<std::string>& jobLines() const { return jobLines_; }
 
  private:
-  static int freeLoopbackPort() {
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(s);
-    return ntohs(address.sin_port);
-  }
-
   void startJobs() {
     std::vector<std::string> jobArgs{"--daemon", "127.0.0.1:" + std::to_string(port_),
                                      "--data", options_.data.string(), "--job-user",
