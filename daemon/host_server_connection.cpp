@@ -1,9 +1,147 @@
 #include "daemon/host_server_connection.h"
 
+#include <cstring>
+
+#include "daemon/beep.h"
+#include "daemon/daemon_config.h"
+#include "daemon/error_messages.h"
+#include "daemon/framing.h"
+#include "daemon/host_handshake.h"
+#include "daemon/host_table.h"
+#include "daemon/request_relay.h"
 #include "daemon/trace.h"
+#include "registry/ktxccdlg.h"
+
+namespace {
+
+constexpr char kFunction[] = "TcpMERLServer";
+
+// Error types.
+constexpr int kAlreadyActive = 7;
+constexpr int kIncorrectName = 8;
+constexpr int kNotRegistered = 9;
+constexpr int kNoChannel = 22;
+
+// Registry results.
+constexpr std::uint16_t kRegistered = 0;
+constexpr std::uint16_t kInvalidName = 11;
+constexpr std::uint16_t kNameActive = 52;
+
+void showForServer(int type, const HostServerRecord& record) {
+  TcpErrorRecord error{};
+  std::strncpy(error.text1, record.serverName, sizeof error.text1 - 1);
+  TcpShowError(type, error);
+}
+
+// Ends a connection: the end record, the connection ended, the debugger block closed. The
+// handle is freed by its owner.
+void endConnection(IpConv* conv, HostServerRecord& record) {
+  SrvSendEndRecord(conv);
+  ipServerEndClient(conv);
+  record.debuggerBlock.close();
+}
+
+int registerServer(HostServerRecord& record) {
+  constexpr char kName[] = "SrvRegister";
+  const XCB xcb = merl::daemon::strmerlConnectionRecord(record);
+  ipTracef(kTraceLevelG, kName, "Starting SMS registration of %s.", record.serverName);
+  const std::uint16_t rc = SMSDLGregister(record.serverName, record.serverType, &xcb);
+  ipTracef(kTraceLevelG, kName, "SMS registration Rc=%d.", rc);
+  switch (rc) {
+    case kRegistered:
+      TcpAddSvrName(record.serverName);
+      return 1;
+    case kInvalidName:
+      showForServer(kIncorrectName, record);
+      ipTracef(kTraceLevelG, kName, "Server name '%s' is incorrect.", record.serverName);
+      return 0;
+    case kNameActive:
+      showForServer(kAlreadyActive, record);
+      ipTracef(kTraceLevelG, kName, "Server name %s is already active.", record.serverName);
+      return 0;
+    default:
+      showForServer(kNotRegistered, record);
+      ipTracef(kTraceLevelG, kName, "Server %s registration failed.", record.serverName);
+      return 0;
+  }
+}
+
+int deregisterServer(HostServerRecord& record) {
+  constexpr char kName[] = "SrvRegister";
+  ipTracef(kTraceLevelG, kName, "Starting SMS de-registration of %s.", record.serverName);
+  const int rc = SMSDLGshutdown(record.serverName, 1);
+  ipTracef(kTraceLevelG, kName, "SMS de-registration Rc=%d.", rc);
+  // The registry's shutdown goes through the channel, which this thread has closed already: the
+  // entry would stay, and refuse every later server of this name.
+  if (SMSDLGremoveOwned(record.serverName))
+    ipTracef(kTraceLevelG, kName, "Entry of %s removed.", record.serverName);
+  TcpRmvSvrName(record.serverName);
+  return 1;
+}
+
+}  // namespace
+
+int SrvRegister(HostServerRecord* record, int operation) {
+  ipTrace(kTraceLevelG, "SrvRegister", "Starting.");
+  if (record == nullptr) return 0;
+  if (operation == kRegister) return registerServer(*record);
+  if (operation == kDeregister) return deregisterServer(*record);
+  return 0;
+}
+
+void SrvSendEndRecord(IpConv* conv) {
+  ipGetPutReset(conv);
+  ipPut(conv, kEndRecord, sizeof kEndRecord, kIpLast);
+}
 
 void TcpMERLServer(std::unique_ptr<TcpConnectionArgs> args) {
-  ipTrace(kTraceLevelG, "TcpMERLServer", "Starting.");
+  ipTrace(kTraceLevelG, kFunction, "Starting.");
   TakenConnection connection = takeConnectionArgs(std::move(args));
-  ipServerEndClient(connection.conv.get());
+  IpConv* conv = connection.conv.get();
+  HostServerRecord record{};
+  record.beeps = tcpDaemonConfig.beeps != 0 ? 1 : 0;
+
+  if (!SrvInitialHandshake(conv, &record)) {
+    ipTrace(kTraceLevelG, kFunction, "Handshake error, ending connection.");
+    return endConnection(conv, record);
+  }
+  if (SMSDLGactive(record.serverName) != nullptr) {
+    showForServer(kAlreadyActive, record);
+    ipTracef(kTraceLevelG, kFunction, "Server with name %s is already active.", record.serverName);
+    return endConnection(conv, record);
+  }
+  TcpBeep(&record, kBeepConnected);
+  int error = 0;
+  IpcChannel* channel = IpcOpen(record.serverName, kIpcServer, &error);
+  if (channel == nullptr) {
+    showForServer(kNoChannel, record);
+    ipTracef(kTraceLevelG, kFunction, "Unable to create IPC handle for server %s.",
+             record.serverName);
+    TcpBeep(&record, kBeepFailed);
+    return endConnection(conv, record);
+  }
+  SrvChannelContext context;
+  context.conv = conv;
+  context.record = &record;
+  context.signature = &connection.signature;
+  IpcSetUserData(channel, &context);
+  if (!SrvRegister(&record, kRegister)) {
+    TcpBeep(&record, kBeepFailed);
+    IpcClose(channel);
+    return endConnection(conv, record);
+  }
+  TcpAddHostEntry(conv->name, record.serverName);
+
+  const IpcHandlerRecord handler{SrvRequestHandler};
+  const int served = IpcServe(channel, &handler);
+  IpcClose(channel);
+  TcpBeep(&record, served != 0 ? kBeepFailed : kBeepEnded);
+  // A client that shut the channel down mid-exchange leaves a record open or the job's answer
+  // on the connection.
+  relayEndExchange(conv, context.relay);
+  SrvSendEndRecord(conv);
+  SrvRegister(&record, kDeregister);
+  record.debuggerBlock.close();
+  ipServerEndClient(conv);
+  ipTracef(kTraceLevelG, kFunction, "Server thread for %s has ended normally.", record.serverName);
 }

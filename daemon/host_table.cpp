@@ -4,6 +4,8 @@
 #include <memory>
 #include <mutex>
 
+#include "request/ktxcreq.h"
+
 namespace {
 
 constexpr std::size_t kHostSlots = 10;
@@ -13,10 +15,14 @@ struct HostSlot {
   std::string server;  // empty: the slot is free
 };
 
+// The request library's probe of the server's channel: 20 while a client holds it.
+int requestLibraryProbe(const std::string& server) { return AdeHostBusy(server.c_str()); }
+
 struct HostTable {
   std::mutex lock;  // guards slots and probe
   std::array<HostSlot, kHostSlots> slots;
-  std::shared_ptr<const merl::daemon::HostBusyProbe> probe;
+  std::shared_ptr<const merl::daemon::HostBusyProbe> probe =
+      std::make_shared<const merl::daemon::HostBusyProbe>(requestLibraryProbe);
 };
 
 HostTable& table() {
@@ -77,7 +83,8 @@ namespace merl::daemon {
 void setHostBusyProbe(HostBusyProbe probe) {
   HostTable& t = table();
   std::lock_guard guard(t.lock);
-  t.probe = probe ? std::make_shared<const HostBusyProbe>(std::move(probe)) : nullptr;
+  t.probe = std::make_shared<const HostBusyProbe>(probe ? std::move(probe)
+                                                          : HostBusyProbe(requestLibraryProbe));
 }
 
 void clearHostTable() {

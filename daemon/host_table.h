@@ -25,8 +25,8 @@ int TcpHostBusy(const std::string& host);
 
 namespace merl::daemon {
 
-// The busy probe for a server name, which the request library answers; until one is installed,
-// every server is not busy (0). Null restores that.
+// The busy probe for a server name: by default the request library's AdeHostBusy (20 while a
+// client holds the server's channel). Null restores that.
 using HostBusyProbe = std::function<int(const std::string& server)>;
 void setHostBusyProbe(HostBusyProbe probe);
 

@@ -108,6 +108,16 @@ int VDEExitProc(const char* alias) {
   return 1;
 }
 
+int SMSDLGremoveOwned(const char* name) {
+  merl::KtxcglobLock lock;
+  if (name == nullptr || !lock.held()) return 0;
+  KtxcglobData& data = *ktxcglobData();
+  const int index = findActiveEntry(data, name);
+  if (index < 0 || data.actTab[index].ownerPid != currentPid()) return 0;
+  smsRemoveEntry(data, index);
+  return 1;
+}
+
 int ExitProc(unsigned long /*event*/) {
   merl::KtxcglobLock lock;
   if (!lock.held()) return 1;

@@ -36,6 +36,11 @@ KTXCCDLG_API XCB* SMS_XCB(const IpcChannel* channel);
 // characters of both compared). Always 1.
 KTXCCDLG_API int VDEExitProc(const char* alias);
 
+// Removes the entry in use of the server `name` (any case) when the calling process owns it: for
+// a process that registered a server and gives it back once its channel is gone, when no
+// shutdown through the channel can reach the entry. 1 when an entry was removed, else 0.
+KTXCCDLG_API int SMSDLGremoveOwned(const char* name);
+
 // Removes the first entry the calling process owns. The event is not looked at; always 1.
 KTXCCDLG_API int ExitProc(unsigned long event);
 

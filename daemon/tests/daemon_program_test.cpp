@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "daemon/handle_block.h"
-#include "daemon/tests/free_port.h"
 #include "platform/base/merl_home.h"
 #include "platform/net/hosts_file.h"
+#include "platform/testing/free_port.h"
 #include "platform/testing/command_process.h"
 #include "registry/ktxccdlg.h"
 
@@ -142,16 +142,19 @@ TEST(DaemonProgram, StartsOncePublishesItsWindowServesAStrmerlJobAndStopsOnQuit)
     EXPECT_EQ(line.find("tray icon"), std::string::npos) << line;
   }
 
-  // A STRMERL host job of the simulated host is taken as one.
+  // A STRMERL host job of the simulated host registers its server; the stop shuts it down and
+  // the job ends on the end record.
   CommandProcess job("hostsim", {"--strmerl", "MYSRV", "--daemon", "127.0.0.1:" + port});
   ASSERT_TRUE(daemon.waitFor("Connection is for STRMERL request."));
-  ASSERT_TRUE(daemon.waitFor("TcpMERLServer"));
-  EXPECT_NE(job.wait(kBound), -1);
+  ASSERT_TRUE(daemon.waitFor("Server name 'MYSRV' added."));
 
   EXPECT_EQ(run({"/QUIT"}), 0);
   EXPECT_EQ(daemon.end(), 0);
+  EXPECT_EQ(exitStatus(job), 0);
   EXPECT_EQ(daemon.trace("main"), (Strings{"Starting.", "Starting daemon window.", "Done."}));
-  EXPECT_EQ(daemon.trace("TcpEndServers"), Strings{"0 servers ended."});
+  const Strings ended = daemon.trace("TcpEndServers");
+  ASSERT_FALSE(ended.empty());
+  EXPECT_EQ(ended.back(), "1 servers ended.");
   // The quit removed the tray icon; the stop finds none left.
   EXPECT_EQ(std::count(daemon.lines().begin(), daemon.lines().end(), "tray icon 8888 deleted"), 1);
 }

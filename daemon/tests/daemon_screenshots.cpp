@@ -27,7 +27,7 @@
 
 #include "daemon/daemon_window.h"
 #include "daemon/handle_block.h"
-#include "daemon/tests/free_port.h"
+#include "platform/testing/free_port.h"
 #include "platform/testing/command_process.h"
 #include "platform/ui/qt/testing/screenshot_folder.h"
 #include "platform/window_message/message_window.h"

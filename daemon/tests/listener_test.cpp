@@ -24,6 +24,7 @@
 #include "hostsim/host_job_connection.h"
 #include "hostsim/host_sim.h"
 #include "hostsim/job_signature.h"
+#include "platform/ktxcglob/ipc_channel.h"
 #include "platform/ui/testing/scripted_logon_prompt.h"
 
 namespace {
@@ -135,7 +136,7 @@ TEST_F(ListenerTest, SignaturesAreAcceptedOrRefused) {
        goldenFields(),
        {},
        Identification::kAccepted,
-       {},
+       {4024},  // the STRMERL thread waits in vain for the handshake
        {},
        "TcpMERLServer",
        "Connection is for STRMERL request."},
@@ -155,7 +156,7 @@ TEST_F(ListenerTest, SignaturesAreAcceptedOrRefused) {
        goldenFields(),
        {},
        Identification::kAccepted,
-       {},
+       {4024},  // the STRMERL thread waits in vain for the handshake
        {},
        "TcpMERLServer",
        nullptr},
@@ -401,9 +402,10 @@ TEST_F(ListenerTest, AnnouncedConnectionsAndTheDumpsOfTheRecord) {
   EXPECT_EQ(merl::hostsim::identify(*connection, goldenFields(), 1), Identification::kAccepted);
   EXPECT_TRUE(connection->waitForClose());
   const auto shown = boxes();
-  ASSERT_EQ(shown.size(), 1u);
+  ASSERT_EQ(shown.size(), 2u);  // the announcement, then the handshake that did not come
   EXPECT_EQ(shown[0].first, 4021u);
   EXPECT_NE(shown[0].second.find("127.0.0.1"), std::string::npos);
+  EXPECT_EQ(shown[1].first, 4024u);
 
   // The bytes of the dump under a heading: the hex digits between the bars of each row.
   auto dumped = [&](const std::string& heading) {
@@ -445,7 +447,8 @@ TEST_F(ListenerTest, AnnouncedConnectionsAndTheDumpsOfTheRecord) {
 }
 
 // The simulated host's STRMERL job against a daemon that requires the system name SYSA: a host
-// named SYSB is refused after the pause, one named SYSA is handed to the STRMERL thread.
+// named SYSB is refused after the pause, one named SYSA is handed to the STRMERL thread, which
+// registers its server until a client shuts it down.
 TEST_F(ListenerTest, StrmerlJobsOfTheSimulatedHostAreCheckedBySystemName) {
   setRequired(tcpDaemonConfig.requiredSystemName, "SYSA");
   start(500ms);
@@ -455,7 +458,7 @@ TEST_F(ListenerTest, StrmerlJobsOfTheSimulatedHostAreCheckedBySystemName) {
     bool threadStarted;
   } cases[] = {
       {"SYSB", merl::hostsim::StrmerlEnd::kRefused, false},
-      {"SYSA", merl::hostsim::StrmerlEnd::kLost, true},  // the thread ends it for now
+      {"SYSA", merl::hostsim::StrmerlEnd::kEndRecord, true},  // registered, then shut down
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.system);
@@ -468,6 +471,14 @@ TEST_F(ListenerTest, StrmerlJobsOfTheSimulatedHostAreCheckedBySystemName) {
     merl::hostsim::StrmerlOptions job;
     job.serverName = "SRV1";
     const auto& strmerl = host.startStrmerl(job);
+    if (c.threadStarted) {
+      ASSERT_TRUE(output_.waitForTrace("TcpAddSvrName", "Server name 'SRV1' added.", 10s));
+      int error = 0;
+      IpcChannel* channel = IpcOpen("SRV1", kIpcClient, &error);
+      ASSERT_NE(channel, nullptr);
+      EXPECT_EQ(IpcShutdown(channel), 0);
+      IpcClose(channel);
+    }
     ASSERT_TRUE(strmerl.waitForEnd(10s));
     EXPECT_EQ(strmerl.end(), c.end) << strmerl.endLine();
     EXPECT_TRUE(output_.waitForTrace("TcpDaemon", "Waiting for a connection...", 10s));

@@ -1,0 +1,228 @@
+// Get and put of a 10 MB member (125,000 records of 80 characters) over the classic road with
+// real processes: this process as the request library's client of the server's IPC channel, the
+// daemon KTXCTCPD relaying to the simulated host's STRMERL job (hostsim). Beside them, in one
+// run, a bare loopback peer pair moving the same records under the same chunk, acknowledgement
+// and CONFIRM rule: the get's answer as one record per member record, the put as one record of
+// all of them, each answer ended by an empty record. Afterwards the daemon's resident memory
+// with one job connected and after 64 jobs have connected (the active-server table takes 20
+// servers; the others are refused and end).
+
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hostsim/data_files.h"
+#include "hostsim/host_job_connection.h"
+#include "platform/testing/command_process.h"
+#include "registry/ktxccdlg.h"
+#include "request/ktxcreq.h"
+#include "request/testing/strmerl_relay.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using merl::hostsim::HostJobConnection;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::size_t kRecords = 125000;
+constexpr std::size_t kLineSize = 80;
+constexpr std::uint32_t kDataOnly = 0x400;
+constexpr char kMember[] = "MYLIB/QTXTSRC(BIG)";
+constexpr auto kWait = std::chrono::seconds(60);
+
+fs::path home;
+std::string memberText;
+
+std::string makeMemberText() {
+  std::string text;
+  for (std::size_t i = 0; i < kRecords; ++i) {
+    std::string line = "       MOVE CUSTOMER-" + std::to_string(i) + " TO WS-RECORD.   * ";
+    line.resize(kLineSize, static_cast<char>('A' + i % 26));
+    text += line + (i + 1 < kRecords ? "\n" : "");
+  }
+  return text;
+}
+
+std::int64_t memberBytes() { return static_cast<std::int64_t>(kRecords * kLineSize); }
+
+void BM_DaemonGet(benchmark::State& state) {
+  std::string local = (home / "got.txt").string();
+  for (auto _ : state)
+    if (AdeGetFile("MERLHOST", kMember, local.data(), kDataOnly, nullptr) != 0)
+      state.SkipWithError("get failed");
+  state.SetBytesProcessed(state.iterations() * memberBytes());
+}
+
+void BM_DaemonPut(benchmark::State& state) {
+  const std::string local = (home / "put.txt").string();
+  std::ofstream(local, std::ios::binary) << memberText;
+  for (auto _ : state) {
+    std::string member = "MYLIB/QTXTSRC(PUT)";
+    if (AdePutFile("MERLHOST", local.c_str(), member.data(), kDataOnly, nullptr) != 0)
+      state.SkipWithError("put failed");
+  }
+  state.SetBytesProcessed(state.iterations() * memberBytes());
+}
+
+// Two ends of a loopback TCP connection, each speaking the job's framing.
+struct PeerPair {
+  std::unique_ptr<HostJobConnection> client, host;
+};
+
+PeerPair peerPair() {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::listen(listener, 1);
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  std::string error;
+  PeerPair pair;
+  pair.client = HostJobConnection::connect("127.0.0.1", ntohs(address.sin_port),
+                                           std::chrono::milliseconds(kWait), -1, error);
+  const int accepted = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  ::close(listener);
+  pair.host = std::make_unique<HostJobConnection>(accepted, -1, kWait);
+  return pair;
+}
+
+// The member's records as the job sends them: a length word and the data.
+std::vector<Bytes> records() {
+  std::vector<Bytes> out;
+  for (std::size_t i = 0; i < kRecords; ++i) {
+    Bytes record{0, static_cast<std::uint8_t>(kLineSize)};
+    record.insert(record.end(), memberText.begin() + static_cast<long>(i * (kLineSize + 1)),
+                  memberText.begin() + static_cast<long>(i * (kLineSize + 1) + kLineSize));
+    out.push_back(std::move(record));
+  }
+  return out;
+}
+
+void BM_BareGet(benchmark::State& state) {
+  PeerPair pair = peerPair();
+  const auto answer = records();
+  const Bytes request(40, 0x40);
+  for (auto _ : state) {
+    std::thread host([&] {
+      Bytes got;
+      pair.host->receiveRecord(got);
+      for (const auto& record : answer) pair.host->sendRecord(record);
+      pair.host->sendRecord({});
+    });
+    pair.client->sendRecord(request);
+    Bytes record;
+    std::size_t count = 0;
+    while (pair.client->receiveRecord(record) && !record.empty()) ++count;
+    host.join();
+    if (count != kRecords) state.SkipWithError("bare get lost records");
+  }
+  state.SetBytesProcessed(state.iterations() * memberBytes());
+}
+
+void BM_BarePut(benchmark::State& state) {
+  PeerPair pair = peerPair();
+  Bytes put(40, 0x40);
+  for (const auto& record : records()) put.insert(put.end(), record.begin(), record.end());
+  put.insert(put.end(), {0xFF, 0xFF});
+  for (auto _ : state) {
+    std::thread host([&] {
+      Bytes got;
+      pair.host->receiveRecord(got);
+      pair.host->sendRecord(Bytes(16, 0));
+      pair.host->sendRecord({});
+    });
+    pair.client->sendRecord(put);
+    Bytes record;
+    while (pair.client->receiveRecord(record) && !record.empty()) {
+    }
+    host.join();
+  }
+  state.SetBytesProcessed(state.iterations() * memberBytes());
+}
+
+BENCHMARK(BM_BareGet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DaemonGet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarePut)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DaemonPut)->Unit(benchmark::kMillisecond);
+
+long residentKilobytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+int activeServers() {
+  const ActTabEntry* table = SMSDLGactive(nullptr);
+  int count = 0;
+  for (int i = 0; table && i < merl::kActTabEntries; ++i)
+    if (table[i].ownerPid != 0) ++count;
+  return count;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A home and named objects of this run's own.
+  char dir[] = "/tmp/strmerl-relay-bench-XXXXXX";
+  if (mkdtemp(dir) == nullptr) return 1;
+  home = dir;
+  setenv("MERL_HOME", dir, 1);
+  setenv("MERL_SHM_DIR", (home / "shm").c_str(), 1);
+  fs::create_directories(home / "shm");
+  memberText = makeMemberText();
+  fs::create_directories(home / "host/libraries/MYLIB/QTXTSRC");
+  fs::create_directories(home / "host/users");
+  merl::hostsim::writeAtomically(home / "host/libraries/MYLIB/QTXTSRC/BIG.TXT", memberText + "\n");
+  merl::hostsim::writeAtomically(home / "host/users/ALICE", "liblist MYLIB\n");
+
+  int status = 0;
+  {
+    merl::request::testing::StrmerlRelayOptions options;
+    options.data = home / "host";
+    options.bound = kWait;
+    // The relay's trace lines would be part of every figure: the daemon traces nothing.
+    options.trace = false;
+    merl::request::testing::StrmerlRelay relay(options);
+    if (!relay.ready()) {
+      std::fprintf(stderr, "relay not ready: %s\n", relay.failure().c_str());
+      return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+
+    const long one = residentKilobytes(relay.daemonPid());
+    std::vector<std::string> args{"--daemon", "127.0.0.1:" + std::to_string(relay.port()),
+                                  "--data", options.data.string(), "--job-user", "ALICE"};
+    for (int i = 1; i < 64; ++i) {
+      args.push_back("--strmerl");
+      args.push_back("JOB" + std::to_string(i));
+    }
+    merl::testing::CommandProcess more("hostsim", args);
+    // The jobs past the table's 20 entries are refused; all 63 have connected once their lines
+    // came (a registered job ends at the stop).
+    int lines = 0;
+    while (lines < 63 - 19 && more.readLine(kWait)) ++lines;
+    const long many = residentKilobytes(relay.daemonPid());
+    std::printf("daemon resident memory: %ld kB with 1 job, %ld kB after 64 jobs connected "
+                "(%d servers active, %d jobs refused)\n",
+                one, many, activeServers(), lines);
+    status = relay.stop() == 0 ? 0 : 1;
+    more.wait(kWait);
+  }
+  fs::remove_all(home);
+  return status;
+}

@@ -1,0 +1,193 @@
+#include "daemon/request_relay.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "daemon/daemon_config.h"
+#include "daemon/error_messages.h"
+#include "daemon/framing.h"
+#include "daemon/host_text.h"
+#include "daemon/trace.h"
+
+namespace {
+
+constexpr char kFunction[] = "SrvRequestHandler";
+constexpr int kReceiveMax = 32760;  // so that an answer never exceeds what the channel hands on
+constexpr std::size_t kAddressOffset = 128;
+constexpr int kDumpMax = 64;
+
+// Error types.
+constexpr int kSendFailed = 11;
+constexpr int kReceiveFailed = 12;
+
+const char* replyName(int reply) {
+  switch (reply) {
+    case kIpcReplyNone:
+      return "None";
+    case kIpcReplyError:
+      return "Error";
+    case kIpcReplyShutdown:
+      return "Shutdown";
+    case kIpcReplyMore:
+      return "More";
+    case kIpcReplyDone:
+      return "Done";
+    default:
+      return "???";
+  }
+}
+
+// Dumps the first 64 bytes of the data as they are and through the EBCDIC-to-ASCII table; the
+// data is not changed.
+void dump(const char* ebcdicTitle, const char* asciiTitle, const unsigned char* data, int length) {
+  if (!tcpDaemonConfig.dumpTrace || length < 1) return;
+  const int n = std::min(length, kDumpMax);
+  unsigned char ascii[kDumpMax];
+  std::memcpy(ascii, data, static_cast<std::size_t>(n));
+  ipTraceDump(kFunction, ebcdicTitle, data, static_cast<std::uint16_t>(n));
+  ipEbcdicToAscii(ascii, n);
+  ipTraceDump(kFunction, asciiTitle, ascii, static_cast<std::uint16_t>(n));
+}
+
+// The next piece of the owed answer into `buffer` (1 to kReceiveMax bytes): a record that was
+// handed out to its end is followed by the job's next one, and the empty record ends the answer.
+// `continued` tells whether the piece goes on a record begun earlier. False when the receive
+// failed; nothing more is then owed.
+bool nextPiece(IpConv* conv, RelayState& relay, unsigned char* buffer, int maximum, int* got,
+               bool* continued) {
+  // After a whole record the framing answers 0 bytes until it is reset; a record still being
+  // written must not be reset, the receive ends it first.
+  if (!relay.inRecord && conv->lastOperation == kIpOpRead) ipGetPutReset(conv);
+  int flag = 0;
+  *got = 0;
+  *continued = relay.inRecord;
+  if (!ipGet(conv, buffer, maximum, got, &flag)) {
+    relay.owed = relay.inRecord = relay.writeOpen = false;
+    return false;
+  }
+  if (!relay.inRecord && *got == 0 && flag == kIpLast)
+    relay.owed = false;
+  else
+    relay.inRecord = flag != kIpLast;
+  return true;
+}
+
+struct Call {
+  SrvChannelContext& context;
+  TcpErrorRecord error;
+};
+
+void failed(Call& call, int type, const char* trace, int* length, int* code) {
+  ipGetConvError(call.context.conv, &call.error.errorClass, &call.error.errorNumber);
+  TcpShowError(type, call.error);
+  ipTracef(kTraceLevelG, kFunction, trace, call.context.record->serverName,
+           call.error.errorClass, call.error.errorNumber);
+  *length = 0;
+  *code = kIpcReplyShutdown;
+}
+
+void receiveFailed(Call& call, int* length, int* code) {
+  failed(call, kReceiveFailed, "Receive of data from %s failed (%d-%d).", length, code);
+}
+
+// Sends the request bytes as a piece of the record (kIpMore) or its end (kIpLast), after
+// dropping the rest of an owed answer. False after a failure, with the reply set.
+bool send(Call& call, const unsigned char* data, int* length, int flag, int* code) {
+  RelayState& relay = call.context.relay;
+  if (!relay.writeOpen && !relayEndExchange(call.context.conv, relay)) {
+    receiveFailed(call, length, code);
+    return false;
+  }
+  if (!ipPut(call.context.conv, data, *length, flag)) {
+    relay.owed = relay.inRecord = relay.writeOpen = false;
+    failed(call, kSendFailed, "Send of data to %s failed (%d-%d).", length, code);
+    return false;
+  }
+  relay.writeOpen = flag == kIpMore;
+  if (flag == kIpLast) {
+    relay.owed = true;
+    relay.inRecord = false;
+  }
+  return true;
+}
+
+// Hands out the next piece of the owed answer, at most `room` bytes; `first` is the reply for a
+// record's first piece.
+void handOut(Call& call, unsigned char* data, int room, int first, int* length, int* code) {
+  RelayState& relay = call.context.relay;
+  if (relay.writeOpen) {
+    // The receive ends the record being written; its answer is owed from now on.
+    relay.writeOpen = false;
+    relay.owed = true;
+    relay.inRecord = false;
+  }
+  *code = first;
+  *length = 0;
+  if (!relay.owed || room <= 0) return;
+  bool continued = false;
+  if (!nextPiece(call.context.conv, relay, data, std::min(room, kReceiveMax), length,
+                 &continued)) {
+    receiveFailed(call, length, code);
+    return;
+  }
+  if (continued) *code = kIpcReplyMore;
+  dump("IPC read-ebcdic (64bytes-max)", "IPC read-ascii (64bytes-max)", data, *length);
+}
+
+}  // namespace
+
+bool relayEndExchange(IpConv* conv, RelayState& relay) {
+  if (relay.writeOpen) {
+    // A record left open would swallow whatever is sent next, the end record included.
+    relay.writeOpen = false;
+    if (!ipPut(conv, nullptr, 0, kIpLast)) return false;
+    relay.owed = true;
+    relay.inRecord = false;
+  }
+  if (!relay.owed) return true;
+  relay.scratch.resize(kReceiveMax);
+  int got = 0;
+  bool continued = false;
+  while (relay.owed)
+    if (!nextPiece(conv, relay, relay.scratch.data(), kReceiveMax, &got, &continued))
+      return false;
+  return true;
+}
+
+int SrvRequestHandler(IpcChannel* channel, unsigned char* data, int* length, int* code) {
+  ipTrace(kTraceLevelG, kFunction, "Starting.");
+  auto* context = static_cast<SrvChannelContext*>(IpcGetUserData(channel));
+  Call call{*context, {}};
+  ipGetConvName(context->conv, call.error.text1, call.error.text1 + kAddressOffset);
+  std::strncpy(call.error.text2, context->record->serverName, sizeof call.error.text2 - 1);
+
+  switch (*code) {
+    case kIpcRequestNone:
+      ipTracef(kTraceLevelG, kFunction, "IPC request (None, %d bytes).", *length);
+      if (send(call, data, length, kIpLast, code))
+        handOut(call, data, kReceiveMax, kIpcReplyNone, length, code);
+      break;
+    case kIpcRequestShutdown:
+      ipTracef(kTraceLevelG, kFunction, "IPC request (Shutdown, %d bytes).", *length);
+      *length = 0;
+      *code = kIpcReplyShutdown;
+      break;
+    case kIpcRequestWrite:
+    case kIpcRequestWriteDone: {
+      const bool last = *code == kIpcRequestWriteDone;
+      ipTracef(kTraceLevelG, kFunction, "Server request (%s, %d bytes).",
+               last ? "Write-Done" : "Write", *length);
+      dump("IPC write-ebcdic (64bytes-max)", "IPC write-ascii (64bytes-max)", data, *length);
+      if (send(call, data, length, last ? kIpLast : kIpMore, code)) *code = kIpcReplyDone;
+      break;
+    }
+    case kIpcRequestRead:
+      ipTracef(kTraceLevelG, kFunction, "Server request (Read, %d bytes).", *length);
+      handOut(call, data, *length, kIpcReplyDone, length, code);
+      break;
+    default:
+      return 0;
+  }
+  ipTracef(kTraceLevelG, kFunction, "IPC reply (%s, %d bytes).", replyName(*code), *length);
+  return 1;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The request relay between a STRMERL server's IPC channel and its host server job: the handler
+// that the channel's serve loop calls for every request but the ping, on the connection's
+// thread. It carries the request library's requests to the job as records and the job's answers
+// back, never looking inside the bytes.
+//
+// The job answers every request with its records and ends the answer with an empty record. The
+// relay hands the answer out as the request library reads it:
+//
+//   Write          the bytes as a piece of the record, more to follow       261, request length
+//   Write-Done     the bytes as the end of the record; an answer is owed    261, request length
+//   None           the bytes as a whole record, then the answer's first     256, bytes received
+//                  record (at most 32,760 bytes)
+//   Read           the next piece of the answer, at most min(32,760, room)  261 (a record's first
+//                  bytes: one record per Read; a record longer than the      piece) or 260 (its
+//                  room comes in pieces                                      later pieces)
+//   Shutdown       nothing                                                  259, 0
+//
+// A Read after the empty record, or with no answer owed, answers 0 bytes without touching the
+// connection; a Read after a Write first ends the record and then owes the answer. A Write,
+// Write-Done or None, and the end record of the connection, first read and drop what is left of
+// an owed answer, so a new request never meets the rest of an old one. A failed send (error
+// type 11) or receive (12) answers 259, which ends the serve loop and the connection.
+
+#include <cstdint>
+#include <vector>
+
+#include "daemon/host_server_record.h"
+#include "daemon/ip_conv.h"
+#include "daemon/signature_record.h"
+#include "platform/ktxcglob/ipc_channel.h"
+
+// What the relay knows of the answer the host job owes; one per connection.
+struct RelayState {
+  bool owed = false;       // the job still owes (the rest of) an answer
+  bool inRecord = false;   // a record of it has been handed out, not to its end
+  bool writeOpen = false;  // a Write sent a piece of a record that nothing has ended yet
+  std::vector<unsigned char> scratch;  // where dropped answer bytes go
+};
+
+// The user data of a STRMERL server's channel: the count of the pointers that follow (3), the
+// connection, the decoded handshake and the thread's signature copy (not used by the relay);
+// then the relay's state. Lives on the connection thread while the channel is served.
+struct SrvChannelContext {
+  std::uint32_t count = 3;
+  IpConv* conv = nullptr;
+  HostServerRecord* record = nullptr;
+  SignatureRecord* signature = nullptr;
+  RelayState relay;
+};
+
+// The channel's handler (IpcRequestHandler). 1 when the request was handled; 0 for a request it
+// does not know (no reply set).
+int SrvRequestHandler(IpcChannel* channel, unsigned char* data, int* length, int* code);
+
+// Brings the connection to the end of an exchange: ends a record that a Write left open (the
+// job then owes its answer) and reads and drops what is left of an owed answer. False when the
+// send or a receive failed (the state is then cleared: nothing more is read on that connection).
+bool relayEndExchange(IpConv* conv, RelayState& relay);

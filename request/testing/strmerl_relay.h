@@ -1,0 +1,199 @@
+#pragma once
+// Test fixture: the classic road with real processes. A workstation daemon (KTXCTCPD, trace
+// level G, tones off) on a free loopback port, and a simulated host (hostsim) whose STRMERL host
+// server jobs register their servers through it; the test process is then a client of the
+// servers' IPC channels, as the request library is (AdeGetFile, AdePutFile, ...).
+//
+//   StrmerlRelay relay({.servers = {"MERLHOST"}, .data = dir, .jobUser = "ALICE"});
+//   ASSERT_TRUE(relay.ready()) << relay.failure();
+//   AdeGetFile("MERLHOST", "MYLIB/QTXTSRC(HELLO)", local, 0, nullptr);
+//   relay.stop();   // "KTXCTCPD /QUIT": the jobs get the end record and end
+//
+// Both processes inherit the test's MERL_HOME and MERL_SHM_DIR. The daemon's output is read on
+// a thread of the fixture for as long as it runs (so it never blocks on a full pipe); tests wait
+// for its trace lines with waitForTrace. The test program must name KTXCTCPD and hostsim among
+// the programs it starts, and link ktxccdlg and merl_named.
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+#include "platform/named/named_file_mapping.h"
+#include "platform/testing/command_process.h"
+#include "platform/testing/free_port.h"
+#include "registry/ktxccdlg.h"
+
+namespace merl::request::testing {
+
+struct StrmerlRelayOptions {
+  std::vector<std::string> servers{"MERLHOST"};  // one STRMERL job each
+  std::filesystem::path data;                    // the host's data directory
+  std::string jobUser = "ALICE";                 // the user the jobs run as
+  std::vector<std::string> daemonOptions;        // added to the daemon's command line
+  std::chrono::milliseconds bound{std::chrono::seconds(30)};
+  // false: the daemon traces nothing (for measurements); its start and the registrations are
+  // then found by looking at the daemon's handle block and the active-server table, and
+  // waitForTrace finds nothing.
+  bool trace = true;
+};
+
+class StrmerlRelay {
+ public:
+  explicit StrmerlRelay(StrmerlRelayOptions options) : options_(std::move(options)) {
+    port_ = freePort();
+    std::vector<std::string> args{"-B-", "-P=" + std::to_string(port_)};
+    if (options_.trace) args.insert(args.begin(), "-Tg");
+    args.insert(args.end(), options_.daemonOptions.begin(), options_.daemonOptions.end());
+    daemon_ = std::make_unique<merl::testing::CommandProcess>("KTXCTCPD", args, true);
+    reader_ = std::thread([this] { readDaemon(); });
+    ready_ = options_.trace ? startTraced() : startUntraced();
+  }
+  ~StrmerlRelay() {
+    stop();
+    if (daemon_->pid() > 0) daemon_->signal(SIGKILL);  // a daemon that did not stop
+    if (reader_.joinable()) reader_.join();
+  }
+  StrmerlRelay(const StrmerlRelay&) = delete;
+  StrmerlRelay& operator=(const StrmerlRelay&) = delete;
+
+  bool ready() const { return ready_; }
+  const std::string& failure() const { return failure_; }
+  int port() const { return port_; }
+  pid_t daemonPid() const { return daemon_->pid(); }
+
+  // Waits until the daemon has written a trace line of the function with the text (lines written
+  // before count too); false when none came within the bound.
+  bool waitForTrace(const std::string& function, const std::string& text) {
+    std::unique_lock guard(lock_);
+    return changed_.wait_for(guard, options_.bound, [&] { return traced(function, text); });
+  }
+  // The texts of the daemon's trace lines of a function so far, in order.
+  std::vector<std::string> trace(const std::string& function) const {
+    std::lock_guard guard(lock_);
+    std::vector<std::string> texts;
+    for (const auto& line : lines_) {
+      const auto name = line.find("> " + function + ".");
+      const auto colon = line.find(": ", name);
+      if (name != std::string::npos && colon != std::string::npos)
+        texts.push_back(line.substr(colon + 2));
+    }
+    return texts;
+  }
+
+  // Stops the daemon with "KTXCTCPD /QUIT" and waits for both processes; the host's exit status
+  // (0: every job ended on the end record), or -1 when a process did not end in time. The host's
+  // lines ("STRMERL NAME: ...") are in jobLines() afterwards. A second call returns the first
+  // one's result.
+  int stop() {
+    if (stopped_) return hostStatus_;
+    stopped_ = true;
+    merl::testing::CommandProcess quit("KTXCTCPD", {"/QUIT"});
+    quit.wait(options_.bound);
+    daemon_->wait(options_.bound);
+    if (!host_) return hostStatus_ = -1;
+    const int status = host_->wait(options_.bound);
+    // The host has ended: its output ends after the lines it wrote.
+    while (auto line = host_->readLine(options_.bound)) jobLines_.push_back(*line);
+    hostStatus_ = status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return hostStatus_;
+  }
+  const std::vector<std::string>& jobLines() const { return jobLines_; }
+
+ private:
+  void startJobs() {
+    std::vector<std::string> jobArgs{"--daemon", "127.0.0.1:" + std::to_string(port_),
+                                     "--data", options_.data.string(), "--job-user",
+                                     options_.jobUser};
+    for (const auto& server : options_.servers) {
+      jobArgs.push_back("--strmerl");
+      jobArgs.push_back(server);
+    }
+    host_ = std::make_unique<merl::testing::CommandProcess>("hostsim", jobArgs, true);
+  }
+
+  bool startTraced() {
+    if (!waitForTrace("TcpDaemon", "Waiting for a connection...")) {
+      failure_ = "the daemon does not listen";
+      return false;
+    }
+    startJobs();
+    for (const auto& server : options_.servers) {
+      if (!waitForTrace("TcpAddSvrName", "Server name '" + server + "' added.")) {
+        failure_ = "server " + server + " was not registered";
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Without a trace nothing tells when the daemon listens: the jobs start once its handle block
+  // is there, and start again when they ended without getting through.
+  bool startUntraced() {
+    const auto deadline = std::chrono::steady_clock::now() + options_.bound;
+    const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); };
+    for (;;) {
+      std::error_code ec;
+      if (merl::named::NamedFileMapping::open("/SHAREMEM/MERLDaemon/Unique", ec).valid()) break;
+      if (std::chrono::steady_clock::now() > deadline) {
+        failure_ = "the daemon did not start";
+        return false;
+      }
+      pause();
+    }
+    startJobs();
+    for (;;) {
+      if (std::all_of(options_.servers.begin(), options_.servers.end(),
+                      [](const std::string& s) { return SMSDLGactive(s.c_str()) != nullptr; }))
+        return true;
+      if (std::chrono::steady_clock::now() > deadline) {
+        failure_ = "the servers were not registered";
+        return false;
+      }
+      if (host_->wait(std::chrono::milliseconds(0)) != -1) startJobs();
+      pause();
+    }
+  }
+
+  // Caller holds lock_.
+  bool traced(const std::string& function, const std::string& text) const {
+    return std::any_of(lines_.begin(), lines_.end(), [&](const std::string& line) {
+      const auto name = line.find("> " + function + ".");
+      return name != std::string::npos && line.find(": " + text, name) != std::string::npos;
+    });
+  }
+
+  void readDaemon() {
+    // Ends when the daemon's output ends (it has ended) or nothing comes for a long time.
+    while (auto line = daemon_->readLine(std::chrono::minutes(10))) {
+      {
+        std::lock_guard guard(lock_);
+        lines_.push_back(std::move(*line));
+      }
+      changed_.notify_all();
+    }
+  }
+
+  const StrmerlRelayOptions options_;
+  int port_ = 0;
+  std::unique_ptr<merl::testing::CommandProcess> daemon_;
+  std::unique_ptr<merl::testing::CommandProcess> host_;
+  std::thread reader_;
+  mutable std::mutex lock_;  // guards lines_
+  std::condition_variable changed_;
+  std::vector<std::string> lines_;
+  bool ready_ = false;
+  std::string failure_;
+  bool stopped_ = false;
+  int hostStatus_ = -1;
+  std::vector<std::string> jobLines_;
+};
+
+}  // namespace merl::request::testing
