@@ -16,7 +16,6 @@
 #include "platform/base/byte_order.h"
 #include "platform/ui/back_end.h"
 #include "platform/ui/testing/scripted_user.h"
-#include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
 #include "request/services/tests/library_list_fixture.h"
 #include "runtime/testing/text_files.h"
@@ -86,11 +85,7 @@ class LiblWindowTest : public merl::request::testing::LibraryListTest {
 
   // A second server at the same host.
   void registerSecondServer() {
-    XCB xcb{};
-    std::memcpy(xcb.alias, kSecondServer, std::strlen(kSecondServer));
-    std::strncpy(xcb.address, location.c_str(), sizeof xcb.address - 1);
-    xcb.hostClass = 6;
-    ASSERT_EQ(SMSDLGregister(kSecondServer, "600", &xcb), 0);
+    ASSERT_EQ(merl::request::testing::registerRemoteServer(kSecondServer, location, nullptr), 0);
   }
 
   merl::ui::testing::ModelDriver driver_;
