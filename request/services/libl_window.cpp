@@ -75,7 +75,9 @@ constexpr ControlPlace kControls[] = {
     {ControlKind::kPushButton, W::kClose, 308, 0, {}, W::kButtonBar},
 };
 
-std::string windowTitle() { return ResourceLibrary(kResources).string(kTitle).value_or("Library List"); }
+std::string windowTitle() {
+  return ResourceLibrary(kResources).string(kTitle).value_or("Library List");
+}
 
 // Whether a process with that id runs (one of another user's counts).
 bool processExists(long pid) {
@@ -246,8 +248,8 @@ void LiblWindow::apply() {
   // A process signed on before has not chosen this server's host for this thread.
   if (const auto address = activeAddress(currentServer_.c_str(), nullptr))
     SetServer(address->c_str());
-  if (RmtList("*LIBL", "QSYS", "*LIB", "*ALL", nullptr, receiver.data(), nullptr, nullptr,
-              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) == 0)
+  if (RmtList("*LIBL", "QSYS", "*LIB", "*ALL", nullptr, receiver.data(), nullptr, nullptr, nullptr,
+              nullptr, nullptr, nullptr, nullptr, nullptr) == 0)
     setItems(kHostList, hostLibraryNames(std::span(receiver).first(kListSize)));
   clearInfo();
   updateControls(false);

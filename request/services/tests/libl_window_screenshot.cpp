@@ -67,11 +67,12 @@ int main(int argc, char** argv) {
 
   merl::ui::testing::QtDriver driver;
   merl::ui::testing::ScriptedUser user(driver, {[&](FrameWindow& w, Driver& d) {
-    if (QGuiApplication::platformName() != "xcb") shots.fail("the platform is not the X display's");
-    d.type(w, W::kNameField, "TOOLS");
-    shots.capture(w, "libl_window");
-    d.press(w, W::kClose);
-  }});
+                                         if (QGuiApplication::platformName() != "xcb")
+                                           shots.fail("the platform is not the X display's");
+                                         d.type(w, W::kNameField, "TOOLS");
+                                         shots.capture(w, "libl_window");
+                                         d.press(w, W::kClose);
+                                       }});
   VDELibl(kServer, nullptr);
   if (user.shown().empty()) shots.fail("libl_window: the window did not come up");
   VDEExitProc(kServer);

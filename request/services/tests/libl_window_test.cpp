@@ -22,8 +22,8 @@
 
 namespace {
 
-using merl::request::LibraryListImage;
 using merl::request::LiblWindow;
+using merl::request::LibraryListImage;
 using merl::request::testing::pid;
 using merl::request::testing::store;
 using merl::ui::BoxAnswer;
@@ -122,7 +122,8 @@ TEST_F(LiblWindowTest, OpenedWithAServerAppliesShowsAndLoadsItsList) {
         const std::string job = jobLibraryList();
         EXPECT_EQ(job, "QSYS QSYS2 QHLPSYS QUSRSYS LIBA LIBB QGPL QTEMP");
         std::string shown;
-        for (const std::string& name : items(w, W::kHostList)) shown += (shown.empty() ? "" : " ") + name;
+        for (const std::string& name : items(w, W::kHostList))
+          shown += (shown.empty() ? "" : " ") + name;
         EXPECT_EQ(shown, job);
         EXPECT_TRUE(enabled(w, W::kNameField));
         EXPECT_TRUE(enabled(w, W::kHostListButton));
@@ -177,17 +178,17 @@ TEST_F(LiblWindowTest, SavingKeepsTheOldListAndDeletesTheMarks) {
   store(merl::request::wantedListApplication(kServer), {{"0", "LIBA"}});
   store(merl::request::marksApplication(kServer), {{"1", "UPDATED"}});
   const auto shown = run(kServer, {[](FrameWindow& w, Driver& d) {
-                                     // Up to 26 names in the box; the first 25 are stored.
-                                     for (int i = 0; i < 25; ++i) {
-                                       d.type(w, W::kNameField, "L" + std::to_string(i));
-                                       d.press(w, W::kAdd);
-                                     }
-                                     EXPECT_EQ(items(w, W::kWantedList).size(), 26U);
-                                     d.press(w, W::kSave);  // no question
-                                     EXPECT_EQ(libl(w).listChanged(), 0);
-                                     EXPECT_FALSE(w.control(W::kInfoArea)->text.empty());
-                                     d.press(w, W::kSaveAndClose);  // unchanged: no question
-                                   }});
+                           // Up to 26 names in the box; the first 25 are stored.
+                           for (int i = 0; i < 25; ++i) {
+                             d.type(w, W::kNameField, "L" + std::to_string(i));
+                             d.press(w, W::kAdd);
+                           }
+                           EXPECT_EQ(items(w, W::kWantedList).size(), 26U);
+                           d.press(w, W::kSave);  // no question
+                           EXPECT_EQ(libl(w).listChanged(), 0);
+                           EXPECT_FALSE(w.control(W::kInfoArea)->text.empty());
+                           d.press(w, W::kSaveAndClose);  // unchanged: no question
+                         }});
   EXPECT_EQ(shown, std::vector<unsigned long>{311});
   std::vector<std::string> expected{"LIBA"};
   for (int i = 0; i < 24; ++i) expected.push_back("L" + std::to_string(i));
@@ -202,21 +203,21 @@ TEST_F(LiblWindowTest, SwitchingServersAsksAndCancelKeepsTheStore) {
   registerSecondServer();
   store(merl::request::wantedListApplication(kServer), {{"0", "LIBA"}});
   store(merl::request::wantedListApplication(kSecondServer), {{"0", "LIBD"}});
-  const auto shown = run(kServer, {[](FrameWindow& w, Driver& d) {
-                                     d.type(w, W::kNameField, "LIBB");
-                                     d.press(w, W::kAdd);
-                                     d.select(w, W::kServerBox, 2);  // asks; cancelled
-                                     EXPECT_EQ(libl(w).currentServer(), kSecondServer);
-                                     EXPECT_EQ(items(w, W::kWantedList),
-                                               std::vector<std::string>{"LIBD"});
-                                     d.type(w, W::kNameField, "LIBC");
-                                     d.press(w, W::kAdd);
-                                     d.select(w, W::kServerBox, 1);  // asks; saved
-                                     EXPECT_EQ(libl(w).currentServer(), kServer);
-                                     d.press(w, W::kClose);
-                                   },
-                                   [](FrameWindow& w, Driver& d) { d.press(w, kCancel); },
-                                   [](FrameWindow& w, Driver& d) { d.press(w, kOk); }});
+  const auto shown =
+      run(kServer, {[](FrameWindow& w, Driver& d) {
+                      d.type(w, W::kNameField, "LIBB");
+                      d.press(w, W::kAdd);
+                      d.select(w, W::kServerBox, 2);  // asks; cancelled
+                      EXPECT_EQ(libl(w).currentServer(), kSecondServer);
+                      EXPECT_EQ(items(w, W::kWantedList), std::vector<std::string>{"LIBD"});
+                      d.type(w, W::kNameField, "LIBC");
+                      d.press(w, W::kAdd);
+                      d.select(w, W::kServerBox, 1);  // asks; saved
+                      EXPECT_EQ(libl(w).currentServer(), kServer);
+                      d.press(w, W::kClose);
+                    },
+                    [](FrameWindow& w, Driver& d) { d.press(w, kCancel); },
+                    [](FrameWindow& w, Driver& d) { d.press(w, kOk); }});
   EXPECT_EQ(shown, (std::vector<unsigned long>{311, W::kQuestionSave, W::kQuestionSave}));
   EXPECT_EQ(storedList(merl::request::wantedListApplication(kServer)),
             std::vector<std::string>{"LIBA"});
@@ -231,14 +232,13 @@ TEST_F(LiblWindowTest, SwitchingServersAsksAndCancelKeepsTheStore) {
 TEST_F(LiblWindowTest, TheFirstServerChosenIsShownWithoutAQuestion) {
   store(merl::request::wantedListApplication(kServer), {{"0", "LIBA"}});
   const auto shown = run(nullptr, {[](FrameWindow& w, Driver& d) {
-                                     d.select(w, W::kServerBox, 1);
-                                     EXPECT_EQ(libl(w).currentServer(), kServer);
-                                     EXPECT_EQ(items(w, W::kWantedList),
-                                               std::vector<std::string>{"LIBA"});
-                                     EXPECT_FALSE(items(w, W::kHostList).empty());
-                                     EXPECT_TRUE(enabled(w, W::kNameField));
-                                     d.press(w, W::kSaveAndClose);
-                                   }});
+                           d.select(w, W::kServerBox, 1);
+                           EXPECT_EQ(libl(w).currentServer(), kServer);
+                           EXPECT_EQ(items(w, W::kWantedList), std::vector<std::string>{"LIBA"});
+                           EXPECT_FALSE(items(w, W::kHostList).empty());
+                           EXPECT_TRUE(enabled(w, W::kNameField));
+                           d.press(w, W::kSaveAndClose);
+                         }});
   EXPECT_EQ(shown, std::vector<unsigned long>{311});
   MERLProfile profile("Application settings", "KTXCMERL.INI", 0);
   EXPECT_FALSE(profile.containsApplication(merl::request::wantedListApplication("").c_str()));
@@ -278,7 +278,9 @@ TEST(HostLibraryNames, TakesTenCharacterPiecesUpToTheEndOfTheAnswer) {
     std::vector<std::string> names;
   } cases[] = {
       {"ZeroEnds", std::string("LIBA      LIBB      \0LIBC      ", 31), {"LIBA", "LIBB"}},
-      {"ReceiverEnds", "LIBA      LIBB      LIBC      LIBD      ", {"LIBA", "LIBB", "LIBC", "LIBD"}},
+      {"ReceiverEnds",
+       "LIBA      LIBB      LIBC      LIBD      ",
+       {"LIBA", "LIBB", "LIBC", "LIBD"}},
       {"BlankPieceEnds", "LIBA                LIBC      ", {"LIBA"}},
       {"ShortLastPiece", std::string("LIBA      LIB\0", 14), {"LIBA", "LIB"}},
       {"Empty", std::string(1, '\0'), {}},

@@ -20,7 +20,8 @@
 
 namespace merl::request::testing {
 
-inline void store(const std::string& application, const std::map<std::string, std::string>& values) {
+inline void store(const std::string& application,
+                  const std::map<std::string, std::string>& values) {
   MERLProfile profile("Application settings", "KTXCMERL.INI", 0);
   for (const auto& [key, value] : values) profile.setText(key.c_str(), value, application.c_str());
 }
