@@ -213,8 +213,10 @@ void FrameWindow::removeItem(ControlId id, std::size_t index) {
     if (index >= c.items.size()) return;
     c.items.erase(c.items.begin() + static_cast<std::ptrdiff_t>(index));
     const int removed = static_cast<int>(index);
-    if (c.selected == removed) c.selected = -1;
-    else if (c.selected > removed) --c.selected;
+    if (c.selected == removed)
+      c.selected = -1;
+    else if (c.selected > removed)
+      --c.selected;
   });
 }
 

@@ -289,10 +289,9 @@ QWidget* QtView::makeWidget(const Control& control) {
       QObject::connect(list, &QListWidget::currentRowChanged, list, [this, id](int row) {
         if (row >= 0) window_.userSelected(id, row);
       });
-      QObject::connect(list, &QListWidget::itemActivated, list,
-                       [this, id, list](QListWidgetItem* item) {
-                         window_.userEntered(id, list->row(item));
-                       });
+      QObject::connect(
+          list, &QListWidget::itemActivated, list,
+          [this, id, list](QListWidgetItem* item) { window_.userEntered(id, list->row(item)); });
       widget = list;
       break;
     }
