@@ -29,7 +29,10 @@ std::uint16_t connectionShutdown(const char* name, std::uint32_t mode) {
 }
 
 void libraryList(const char* server, ui::Window* owner) {
-  if (bound().libraryList) bound().libraryList(server, owner);
+  if (bound().libraryList)
+    bound().libraryList(server, owner);
+  else
+    VDELibl(server, owner);
 }
 
 }  // namespace merl::daemon

@@ -1,9 +1,8 @@
 #pragma once
 // The server-administration calls that the daemon makes at its stop and from its tray menu:
 // SMSDLGshutdown of the server registry, AdeShutdown and VDELibl of the request library. They
-// are reached through these bindings, which tests may fill with stand-ins; unbound, the shutdowns
-// are the libraries' own calls, and VDELibl, which the request library does not offer yet, does
-// nothing.
+// are reached through these bindings, which tests may fill with stand-ins; unbound, they are the
+// libraries' own calls.
 //
 // Bindings are set before the daemon's window exists and read on its thread.
 

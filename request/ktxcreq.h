@@ -565,6 +565,16 @@ KTXCREQ_API int VDEShowEmulation(const char* server, int mode);
    user without a current library gets an empty name. */
 KTXCREQ_API uint16_t GetCurLib(ADECB* adecb, std::string& library, int refresh);
 
+namespace merl::ui {
+class Window;
+}
+
+/* Opens the library-list window over `owner` (may be null), on the GUI thread of the back end in
+   use, and returns once it closes; with a server name (may be null) that server is shown,
+   its wanted list applied and loaded, before the user acts. Without a display the window closes
+   at once. 0. */
+extern "C" KTXCREQ_API int VDELibl(const char* server, merl::ui::Window* owner);
+
 /* The kind of the configured server `name` (taken up to its first '/'): "*TCP" when the host-API
    library lists it among the TCP/IP servers, "*SNA" among the APPC ones, else "*MERL". */
 KTXCREQ_API std::string WhichServer(const std::string& name);

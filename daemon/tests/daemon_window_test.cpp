@@ -18,6 +18,7 @@
 #include "daemon/server_administration.h"
 #include "platform/base/merl_home.h"
 #include "platform/testing/scoped_env.h"
+#include "platform/ui/testing/scripted_user.h"
 #include "platform/ui/tray_frame.h"
 #include "registry/ktxccdlg.h"
 #include "utility/merl_profile.h"
@@ -200,6 +201,22 @@ TEST_F(DaemonWindow, MenuItemsStartToolsAndCallTheServerAdministration) {
   runUntilClosed(window);
   EXPECT_EQ(administration,
             (std::vector<std::pair<std::string, bool>>{{"shutdown 1", true}, {"libl", true}}));
+  EXPECT_EQ(owner, &window.frame());
+}
+
+// Unbound, the menu item opens the request library's library-list window over the frame.
+TEST_F(DaemonWindow, LibraryListItemOpensTheLibraryListWindow) {
+  merl::ui::testing::ModelDriver driver;
+  const merl::ui::Window* owner = nullptr;
+  merl::ui::testing::ScriptedUser user(
+      driver, {[&](merl::ui::FrameWindow& libl, merl::ui::testing::Driver& d) {
+        owner = libl.owner();
+        d.close(libl);
+      }});
+  TcpDaemonWindow& window = make();
+  post(window, merl::ui::kCommandMessage, kMenuLibraryList);
+  runUntilClosed(window);
+  EXPECT_EQ(user.shown(), std::vector<unsigned long>{311});
   EXPECT_EQ(owner, &window.frame());
 }
 

@@ -65,6 +65,9 @@ void WindowHandler::menuItemSelected(FrameWindow&, unsigned long) {}
 void WindowHandler::menuClosed(FrameWindow&) {}
 bool WindowHandler::closeRequested(FrameWindow&) { return false; }
 void WindowHandler::timerTick(FrameWindow&) {}
+void WindowHandler::selectionChanged(FrameWindow&, ControlId) {}
+bool WindowHandler::itemEntered(FrameWindow&, ControlId) { return false; }
+void WindowHandler::listOpened(FrameWindow&, ControlId) {}
 
 View::~View() = default;
 
@@ -177,6 +180,72 @@ void FrameWindow::setLines(ControlId id, int lines) {
   changeControl(id, [&](Control& c) { c.lines = std::max(lines, 1); });
 }
 
+void FrameWindow::setHighlighted(ControlId id, bool highlighted) {
+  changeControl(id, [&](Control& c) { c.highlighted = highlighted; });
+}
+
+void FrameWindow::setDefaultButton(ControlId id) {
+  for (Control& control : controls_) {
+    if (control.kind != ControlKind::kPushButton || control.isDefault == (control.id == id))
+      continue;
+    control.isDefault = control.id == id;
+    changed(View::Change::kControl, control.id);
+  }
+}
+
+void FrameWindow::setItems(ControlId id, std::vector<std::string> items) {
+  changeControl(id, [&](Control& c) {
+    c.items = std::move(items);
+    c.selected = -1;
+  });
+}
+
+void FrameWindow::insertItem(ControlId id, std::size_t index, std::string text) {
+  changeControl(id, [&](Control& c) {
+    index = std::min(index, c.items.size());
+    c.items.insert(c.items.begin() + static_cast<std::ptrdiff_t>(index), std::move(text));
+    if (c.selected >= static_cast<int>(index)) ++c.selected;
+  });
+}
+
+void FrameWindow::removeItem(ControlId id, std::size_t index) {
+  changeControl(id, [&](Control& c) {
+    if (index >= c.items.size()) return;
+    c.items.erase(c.items.begin() + static_cast<std::ptrdiff_t>(index));
+    const int removed = static_cast<int>(index);
+    if (c.selected == removed)
+      c.selected = -1;
+    else if (c.selected > removed)
+      --c.selected;
+  });
+}
+
+void FrameWindow::select(ControlId id, int index) {
+  changeControl(id, [&](Control& c) {
+    c.selected = index >= 0 && static_cast<std::size_t>(index) < c.items.size() ? index : -1;
+    if (c.kind == ControlKind::kComboBox && c.selected >= 0) {
+      c.text = c.items[static_cast<std::size_t>(c.selected)];
+      cutAtLimit(c.text, c.limit);
+    }
+  });
+}
+
+void FrameWindow::setRowSize(ControlId grid, int row, Track track) {
+  gridSizes_[grid].rows[row] = track;
+  changed(View::Change::kControls);
+}
+
+void FrameWindow::setColumnSize(ControlId grid, int column, Track track) {
+  gridSizes_[grid].columns[column] = track;
+  changed(View::Change::kControls);
+}
+
+const GridSizes& FrameWindow::gridSizes(ControlId grid) const {
+  static const GridSizes kNone;
+  auto it = gridSizes_.find(grid);
+  return it == gridSizes_.end() ? kNone : it->second;
+}
+
 void FrameWindow::setFocus(ControlId id) {
   focus_ = id;
   changed(View::Change::kFocus, id);
@@ -253,11 +322,41 @@ void FrameWindow::notifyControlChanged(ControlId id) {
   });
 }
 
+Control* FrameWindow::findEnabled(ControlId id, std::initializer_list<ControlKind> kinds) {
+  Control* control = findControl(id);
+  if (!control || !control->enabled) return nullptr;
+  return std::find(kinds.begin(), kinds.end(), control->kind) == kinds.end() ? nullptr : control;
+}
+
 void FrameWindow::userTyped(ControlId id, std::string text) {
-  const Control* control = findControl(id);
-  if (!control || control->kind != ControlKind::kEntryField || !control->enabled) return;
+  if (!findEnabled(id, {ControlKind::kEntryField, ControlKind::kComboBox})) return;
   setText(id, std::move(text));
   notifyControlChanged(id);
+}
+
+void FrameWindow::userSelected(ControlId id, int index) {
+  const Control* control = findEnabled(id, {ControlKind::kListBox, ControlKind::kComboBox});
+  if (!control || index < 0 || static_cast<std::size_t>(index) >= control->items.size()) return;
+  select(id, index);
+  untilHandled([&](WindowHandler& h) {
+    h.selectionChanged(*this, id);
+    return false;
+  });
+}
+
+void FrameWindow::userEntered(ControlId id, int index) {
+  const Control* control = findEnabled(id, {ControlKind::kListBox});
+  if (!control || index < 0 || static_cast<std::size_t>(index) >= control->items.size()) return;
+  select(id, index);
+  untilHandled([&](WindowHandler& h) { return h.itemEntered(*this, id); });
+}
+
+void FrameWindow::userOpenedList(ControlId id) {
+  if (!findEnabled(id, {ControlKind::kComboBox})) return;
+  untilHandled([&](WindowHandler& h) {
+    h.listOpened(*this, id);
+    return false;
+  });
 }
 
 void FrameWindow::userPressed(ControlId id) {

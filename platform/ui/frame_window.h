@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,15 +66,42 @@ enum class ControlKind : std::uint8_t {
   kCheckBox,    // an on/off choice with its text
   kButtonRow,   // a row that holds the push buttons naming it as their row
   kStatusLine,  // a text under the client area, across the window
+  kComboBox,    // an entry field with a list of items to choose from, which drops down
+  kListBox,     // a list of text items, one of them selected
+  kGroup,       // a titled border around a grid of its own: the controls naming it as parent
 };
 
 enum class Align : std::uint8_t { kStart, kCenter, kEnd };
 
-// Where a control sits in the window's client area: a grid of rows and columns.
+// Where a control sits in its grid (the window's client area or a group's inside): rows and
+// columns, with the rows and columns it spans.
 struct Cell {
   int row = 0;
   int column = 0;
   int columnSpan = 1;
+  int rowSpan = 1;
+};
+
+// The size of one row or column of a grid, in pixels, and whether it takes the room the window
+// gives beyond what its grid needs.
+struct Track {
+  int size = 0;
+  bool grows = false;
+  friend bool operator==(const Track&, const Track&) = default;
+};
+
+// The row and column sizes set for one grid, by index; the others are as their content needs.
+struct GridSizes {
+  std::map<int, Track> rows;
+  std::map<int, Track> columns;
+};
+
+// The help of a window: recorded for it, not shown (there is no help viewer here).
+struct HelpSetting {
+  std::string file;
+  std::string title;
+  unsigned long table = 0;  // the help table of the window's resource library
+  unsigned long id = 0;     // the window's help id in it
 };
 
 struct Control {
@@ -81,6 +110,7 @@ struct Control {
   std::string text;             // in the workstation code page
   Cell cell;                    // unused for a push button in a row and for a status line
   ControlId row = 0;            // push button: the button row it sits in (0: placed by its cell)
+  ControlId parent = 0;         // the group whose grid holds it (0: the client area's)
   Align align = Align::kStart;  // text: within its cell; button row: where its buttons gather
   bool enabled = true;
   bool checked = false;    // check box
@@ -90,6 +120,9 @@ struct Control {
   bool wrap = false;       // static text, status line: broken at words
   int lines = 1;           // status line: the number of text lines it is high
   std::optional<Rgb> foreground;
+  bool highlighted = false;        // shown in the system's highlight colours
+  std::vector<std::string> items;  // list box, combination box
+  int selected = -1;               // list box, combination box: the selected item (-1: none)
 };
 
 // FrameWindow logic's reactions to a window's events. Several handlers may follow one window; the one
@@ -114,6 +147,13 @@ class MERL_UI_API WindowHandler {
   virtual bool closeRequested(FrameWindow& window);
   // The window's timer fired; every handler hears it.
   virtual void timerTick(FrameWindow& window);
+  // The user selected an item of a list box or combination box; every handler hears it.
+  virtual void selectionChanged(FrameWindow& window, ControlId id);
+  // The user entered an item of a list box (double-click or Enter); true when this handler
+  // acted on it, which ends the search for one.
+  virtual bool itemEntered(FrameWindow& window, ControlId id);
+  // The user opened the list of a combination box; every handler hears it before the list shows.
+  virtual void listOpened(FrameWindow& window, ControlId id);
 };
 
 // The back end's side of one window: made with the window, destroyed with it (GUI thread).
@@ -188,6 +228,26 @@ class MERL_UI_API FrameWindow : public Window {
   void setForeground(ControlId id, Rgb colour);
   void setWrap(ControlId id, bool wrap);
   void setLines(ControlId id, int lines);
+  void setHighlighted(ControlId id, bool highlighted);
+  // The push button becomes the one Enter presses; no other is.
+  void setDefaultButton(ControlId id);
+  // Items of a list box or combination box. An index past the end adds at the end; removing an
+  // item moves the selection with the items after it and clears it when it was that item.
+  void setItems(ControlId id, std::vector<std::string> items);
+  void insertItem(ControlId id, std::size_t index, std::string text);
+  void removeItem(ControlId id, std::size_t index);
+  // Selects an item (-1 or an index out of range: none). A combination box's text becomes the
+  // item's.
+  void select(ControlId id, int index);
+
+  // Row and column sizes of a grid: the client area's (0) or a group's.
+  void setRowSize(ControlId grid, int row, Track track);
+  void setColumnSize(ControlId grid, int column, Track track);
+  // The sizes set for a grid (empty when none were).
+  const GridSizes& gridSizes(ControlId grid) const;
+
+  const HelpSetting& help() const { return help_; }
+  void setHelp(HelpSetting help) { help_ = std::move(help); }
   // The control that has the input focus when the window comes up (0: the back end's choice).
   ControlId focus() const { return focus_; }
   void setFocus(ControlId id);
@@ -224,8 +284,11 @@ class MERL_UI_API FrameWindow : public Window {
 
   // What the user did, from the view (or a test): each acts only on an enabled control of the
   // kind it names and ignores any other id.
-  void userTyped(ControlId id, std::string text);  // an entry field's new text
+  void userTyped(ControlId id, std::string text);  // an entry or combination box's new text
   void userPressed(ControlId id);                  // a push button or a check box
+  void userSelected(ControlId id, int index);      // an item of a list or combination box
+  void userEntered(ControlId id, int index);       // an item of a list box, double-clicked
+  void userOpenedList(ControlId id);               // the list of a combination box
   void userSelectedMenuItem(unsigned long itemId);
   void userChoseMenuItem(unsigned long itemId);
   void userClosedMenu();
@@ -244,6 +307,8 @@ class MERL_UI_API FrameWindow : public Window {
   bool untilHandled(Fn&& fn);
   bool dispatchCommand(ControlId id);
   void notifyControlChanged(ControlId id);
+  // The enabled control with that id and one of the kinds, or null.
+  Control* findEnabled(ControlId id, std::initializer_list<ControlKind> kinds);
 
   Backend& backend_;
   const WindowKind kind_;
@@ -254,6 +319,8 @@ class MERL_UI_API FrameWindow : public Window {
   Font font_;
   std::vector<Control> controls_;
   ControlId focus_ = 0;
+  std::map<ControlId, GridSizes> gridSizes_;
+  HelpSetting help_;
   Menu menuBar_;
   std::vector<WindowHandler*> handlers_;
   bool visible_ = false;

@@ -47,7 +47,15 @@ class HeadlessView : public View {
       case ControlKind::kPushButton:
         return {text + 2 * kMargin, kLineHeight + kMargin};
       case ControlKind::kEntryField:
+      case ControlKind::kComboBox:
         return {std::max(text, 10 * kCharWidth) + kMargin, kLineHeight + kMargin};
+      case ControlKind::kListBox: {
+        std::size_t widest = 10;
+        for (const std::string& item : control->items) widest = std::max(widest, item.size());
+        return {static_cast<long>(widest) * kCharWidth + kMargin, 5 * kLineHeight + kMargin};
+      }
+      case ControlKind::kGroup:
+        return {text + 2 * kMargin, kLineHeight + kMargin};
       case ControlKind::kCheckBox:
         return {text + 3 * kCharWidth, kLineHeight};
       case ControlKind::kButtonRow: {
@@ -70,7 +78,7 @@ class HeadlessView : public View {
     long statusHeight = 0;
     long width = 0;
     for (const Control& control : window_.controls()) {
-      if (control.row != 0) continue;  // inside its button row
+      if (control.row != 0 || control.parent != 0) continue;  // inside its row or group
       const Size text = textSize(control.id);
       if (control.kind == ControlKind::kStatusLine) {
         statusHeight += text.height * control.lines;

@@ -23,7 +23,6 @@ namespace {
 constexpr char kApplicationPrefix[] = "MERL Libarary List\\";
 constexpr char kMarkValue[] = "UPDATED";
 constexpr char kAddedMessage[] = "CPC2196";
-constexpr char kWhiteSpace[] = " \t\r\n\f\v";
 
 // The message block of a host command: its capacity and, on return, the first message's id.
 constexpr std::uint16_t kMessageBlockSize = 140;
@@ -32,12 +31,6 @@ constexpr std::size_t kFirstMessageIdOffset = 12;
 
 std::unique_ptr<MERLProfile> openStore() {
   return std::make_unique<MERLProfile>("Application settings", "KTXCMERL.INI", 0);
-}
-
-std::string stripped(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(kWhiteSpace);
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
 }
 
 void loadList(MERLProfile& store, const std::string& application, LibraryListImage& image) {
@@ -77,6 +70,13 @@ int changeLibraryList(const char* verb, const std::string& library, const std::s
 std::string processKey() { return std::to_string(::getpid()); }
 
 }  // namespace
+
+std::string stripped(const std::string& text) {
+  constexpr char kWhiteSpace[] = " \t\r\n\f\v";
+  const std::size_t first = text.find_first_not_of(kWhiteSpace);
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
+}
 
 std::string wantedListApplication(const std::string& server) { return kApplicationPrefix + server; }
 

@@ -41,6 +41,9 @@ void loadLiblLists(const std::string& server, LibraryListImage& wanted, LibraryL
 // that is not a host name of 1 to 10 characters.
 int removeLibrary(std::string library, std::string server);
 
+// The text without white space at either end.
+std::string stripped(const std::string& text);
+
 // Whether `name` is a host object name: 1 to 10 characters, a letter or # $ @ first, then
 // letters, digits, # $ @ and _.
 bool isHostLibraryName(const std::string& name);

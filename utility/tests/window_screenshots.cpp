@@ -5,23 +5,17 @@
 //
 //   xvfb-run -a window_screenshots build/ci/screenshots
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
-#include <QImage>
-#include <QLabel>
 #include <QMenu>
-#include <QPixmap>
-#include <QScreen>
-#include <QTest>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "platform/ui/back_end.h"
 #include "platform/ui/logon_prompt.h"
 #include "platform/ui/qt/testing/qt_driver.h"
 #include "platform/ui/qt/testing/screenshot_folder.h"
+#include "platform/ui/qt/testing/screenshots.h"
 #include "platform/ui/testing/scripted_user.h"
 #include "utility/my_info_area.h"
 #include "utility/progress_indicator.h"
@@ -36,62 +30,21 @@ using merl::ui::testing::Driver;
 using merl::ui::testing::QtDriver;
 using P = merl::ui::WindowLogonPrompt;
 
-std::filesystem::path folder;
-int failures = 0;
+merl::ui::testing::Screenshots* shots = nullptr;
 
-void fail(const std::string& what) {
-  std::fprintf(stderr, "FAILED: %s\n", what.c_str());
-  ++failures;
-}
+void fail(const std::string& what) { shots->fail(what); }
 
-// Every label and button shows its whole text: at least as wide and high as it asks to be.
-void checkNothingCutOff(QWidget* top, const std::string& name) {
-  for (QWidget* widget : top->findChildren<QWidget*>()) {
-    if (!widget->isVisible()) continue;
-    const auto* label = qobject_cast<QLabel*>(widget);
-    if (!label && !qobject_cast<QAbstractButton*>(widget)) continue;
-    if (label && (label->wordWrap() || label->text().isEmpty())) continue;
-    const QSize wanted = widget->minimumSizeHint();
-    if (widget->width() < wanted.width() || widget->height() < wanted.height())
-      fail(name + ": \"" + widget->property("text").toString().toStdString() + "\" is cut off (" +
-           std::to_string(widget->width()) + "x" + std::to_string(widget->height()) + " < " +
-           std::to_string(wanted.width()) + "x" + std::to_string(wanted.height()) + ")");
-  }
-}
-
-// Saves what the display shows of the rectangle (the window and its open menus).
-void screenshot(const QRect& area, const std::string& name) {
-  QScreen* screen = QGuiApplication::primaryScreen();
-  const QPixmap shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
-  const QImage image = shot.toImage();
-  bool varied = false;
-  for (int y = 0; y < image.height() && !varied; y += 3)
-    for (int x = 0; x < image.width() && !varied; x += 3) varied = image.pixel(x, y) != image.pixel(0, 0);
-  if (!varied) fail(name + ": the screenshot is blank");
-  const auto file = folder / (name + ".png");
-  if (!shot.save(QString::fromStdString(file.string()))) fail(name + ": cannot write " + file.string());
-  std::printf("%s\n", file.c_str());
-}
-
-// Waits until the window is on the display, checks it and takes its screenshot.
 void capture(FrameWindow& window, const std::string& name, const QRect& extra = {}) {
-  QWidget* top = QtDriver::topWidget(window);
-  if (!top || !QtDriver::waitUntilExposed(window)) {
-    fail(name + ": not shown on the display");
-    return;
-  }
-  QTest::qWait(200);  // painted
-  // Without a window manager the display draws no title bar: the title is checked here.
-  if (top->windowTitle().isEmpty()) fail(name + ": the window has no title");
-  checkNothingCutOff(top, name);
-  screenshot(top->frameGeometry().united(extra), name);
+  shots->capture(window, name, extra);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  folder = merl::ui::testing::screenshotFolder(argc, argv);
+  const std::filesystem::path folder = merl::ui::testing::screenshotFolder(argc, argv);
   if (folder.empty()) return 2;
+  merl::ui::testing::Screenshots screenshots(folder);
+  shots = &screenshots;
   if (std::string(merl::ui::currentBackend().name()) != "qt") {
     std::fprintf(stderr, "FAILED: the back end chosen for the display is %s\n",
                  merl::ui::currentBackend().name());
@@ -178,5 +131,5 @@ int main(int argc, char** argv) {
     capture(frame, "info_area", menus);
     driver.closeMenus(frame);
   });
-  return failures == 0 ? 0 : 1;
+  return screenshots.failures() == 0 ? 0 : 1;
 }

@@ -3,13 +3,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDialog>
 #include <QEventLoop>
 #include <QFontDatabase>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -17,10 +20,13 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QTimerEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
+#include <type_traits>
 
 #include "platform/ui/back_end.h"
 #include "platform/ui/qt/qt_menu.h"
@@ -79,6 +85,46 @@ class TimerObject : public QObject {
  private:
   std::function<void()> tick_;
 };
+
+// A combination box that tells the model before its list drops down, so that the list can be
+// filled again first.
+class ViewComboBox : public QComboBox {
+ public:
+  explicit ViewComboBox(std::function<void()> opening) : opening_(std::move(opening)) {}
+  void showPopup() override {
+    opening_();
+    QComboBox::showPopup();
+  }
+
+ private:
+  std::function<void()> opening_;
+};
+
+// The items of a list or combination box as the model holds them, without signals: only what
+// the user does is reported.
+template <class Box>
+void showItems(Box* box, const Control& control) {
+  const QSignalBlocker blocker(box);
+  QStringList items;
+  for (const std::string& item : control.items) items.push_back(fromAnsi(item));
+  QStringList shown;
+  for (int i = 0; i < box->count(); ++i) {
+    if constexpr (std::is_same_v<Box, QListWidget>)
+      shown.push_back(box->item(i)->text());
+    else
+      shown.push_back(box->itemText(i));
+  }
+  if (shown != items) {
+    box->clear();
+    box->addItems(items);
+  }
+  if constexpr (std::is_same_v<Box, QListWidget>) {
+    box->setCurrentRow(control.selected);
+  } else {
+    if (box->currentIndex() != control.selected) box->setCurrentIndex(control.selected);
+    if (box->currentText() != fromAnsi(control.text)) box->setEditText(fromAnsi(control.text));
+  }
+}
 
 Qt::Alignment alignment(Align align) {
   switch (align) {
@@ -214,7 +260,45 @@ QWidget* QtView::makeWidget(const Control& control) {
       QObject::connect(field, &QLineEdit::textEdited, field, [this, id](const QString& text) {
         window_.userTyped(id, toAnsi(text));
       });
+      // A dialog presses its default button on Enter itself; a frame is told here.
+      if (window_.kind() == WindowKind::kFrame)
+        QObject::connect(field, &QLineEdit::returnPressed, field, [this] {
+          for (const Control& button : window_.controls())
+            if (button.kind == ControlKind::kPushButton && button.isDefault) {
+              window_.userPressed(button.id);
+              return;
+            }
+        });
       widget = field;
+      break;
+    }
+    case ControlKind::kComboBox: {
+      auto* box = new ViewComboBox([this, id] { window_.userOpenedList(id); });
+      box->setEditable(true);
+      box->setInsertPolicy(QComboBox::NoInsert);
+      if (control.limit != 0) box->lineEdit()->setMaxLength(static_cast<int>(control.limit));
+      QObject::connect(box->lineEdit(), &QLineEdit::textEdited, box,
+                       [this, id](const QString& text) { window_.userTyped(id, toAnsi(text)); });
+      QObject::connect(box, &QComboBox::activated, box,
+                       [this, id](int index) { window_.userSelected(id, index); });
+      widget = box;
+      break;
+    }
+    case ControlKind::kListBox: {
+      auto* list = new QListWidget;
+      QObject::connect(list, &QListWidget::currentRowChanged, list, [this, id](int row) {
+        if (row >= 0) window_.userSelected(id, row);
+      });
+      QObject::connect(
+          list, &QListWidget::itemActivated, list,
+          [this, id, list](QListWidgetItem* item) { window_.userEntered(id, list->row(item)); });
+      widget = list;
+      break;
+    }
+    case ControlKind::kGroup: {
+      auto* group = new QGroupBox;
+      fillGrid(new QGridLayout(group), id);
+      widget = group;
       break;
     }
     case ControlKind::kPushButton: {
@@ -253,6 +337,23 @@ void QtView::apply(const Control& control) {
   if (!widget) return;
   if (control.kind != ControlKind::kButtonRow) setTextOf(widget, fromAnsi(control.text));
   widget->setEnabled(control.enabled);
+  if (auto* button = qobject_cast<QPushButton*>(widget)) {
+    button->setDefault(control.isDefault);
+    button->setAutoDefault(control.isDefault);
+  }
+  if (auto* group = qobject_cast<QGroupBox*>(widget)) group->setTitle(fromAnsi(control.text));
+  if (auto* list = qobject_cast<QListWidget*>(widget)) showItems(list, control);
+  if (auto* box = qobject_cast<QComboBox*>(widget)) showItems(box, control);
+  if (control.highlighted != widget->autoFillBackground()) {
+    // Highlighted: the palette's highlight colours; else the system's own again.
+    QPalette palette = QApplication::palette(widget);
+    if (control.highlighted) {
+      palette.setColor(QPalette::Window, palette.color(QPalette::Highlight));
+      palette.setColor(QPalette::WindowText, palette.color(QPalette::HighlightedText));
+    }
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(control.highlighted);
+  }
   if (auto* box = qobject_cast<QCheckBox*>(widget)) box->setChecked(control.checked);
   if (auto* label = qobject_cast<QLabel*>(widget)) {
     label->setAlignment(alignment(control.align));
@@ -293,21 +394,39 @@ void QtView::buildContent() {
   auto* grid = new QGridLayout;
   const int margin = content_->style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
   grid->setContentsMargins(margin, margin, margin, margin);
-  column->addLayout(grid);
-  column->addStretch();
-  for (const Control& control : window_.controls()) {
-    if (control.row != 0) continue;  // made with its button row
-    QWidget* widget = makeWidget(control);
-    if (control.kind == ControlKind::kStatusLine) {
-      column->addWidget(widget);
-      continue;
-    }
-    grid->addWidget(widget, control.cell.row, control.cell.column, 1, control.cell.columnSpan);
-    // Entry fields take the room the window gives.
-    if (control.kind == ControlKind::kEntryField) grid->setColumnStretch(control.cell.column, 1);
-  }
+  // Without rows that grow, the room the window gives goes under the grid.
+  const auto& rows = window_.gridSizes(0).rows;
+  const bool rowsGrow =
+      std::any_of(rows.begin(), rows.end(), [](const auto& row) { return row.second.grows; });
+  column->addLayout(grid, rowsGrow ? 1 : 0);
+  if (!rowsGrow) column->addStretch();
+  fillGrid(grid, 0);
+  for (const Control& control : window_.controls())
+    if (control.kind == ControlKind::kStatusLine) column->addWidget(makeWidget(control));
   buildMenu();
   applyFont();
+}
+
+void QtView::fillGrid(QGridLayout* grid, ControlId parent) {
+  const GridSizes& sizes = window_.gridSizes(parent);
+  for (const Control& control : window_.controls()) {
+    // Buttons of a row are made with their row, status lines under the grid.
+    if (control.parent != parent || control.row != 0 || control.kind == ControlKind::kStatusLine)
+      continue;
+    grid->addWidget(makeWidget(control), control.cell.row, control.cell.column,
+                    control.cell.rowSpan, control.cell.columnSpan);
+    // Without sizes of their own, entry fields take the room the window gives.
+    if (control.kind == ControlKind::kEntryField && sizes.columns.empty())
+      grid->setColumnStretch(control.cell.column, 1);
+  }
+  for (const auto& [row, track] : sizes.rows) {
+    grid->setRowMinimumHeight(row, track.size);
+    grid->setRowStretch(row, track.grows ? 1 : 0);
+  }
+  for (const auto& [column, track] : sizes.columns) {
+    grid->setColumnMinimumWidth(column, track.size);
+    grid->setColumnStretch(column, track.grows ? 1 : 0);
+  }
 }
 
 void QtView::buildMenu() {

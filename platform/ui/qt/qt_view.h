@@ -37,6 +37,8 @@ class QtView : public View {
 
  private:
   void buildContent();
+  // Adds the controls of a grid (0: the client area's, else a group's) with its sizes.
+  void fillGrid(QGridLayout* grid, ControlId parent);
   QWidget* makeWidget(const Control& control);
   void apply(const Control& control);
   void buildMenu();

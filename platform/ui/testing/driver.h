@@ -4,6 +4,7 @@
 // (ModelDriver). Every call is made on the window's GUI thread.
 
 #include <string>
+#include <vector>
 
 #include "platform/ui/frame_window.h"
 
@@ -18,6 +19,12 @@ class Driver {
   virtual void press(FrameWindow& window, ControlId id) = 0;
   // Presses Enter where the input focus is: the default button acts.
   virtual void enter(FrameWindow& window) = 0;
+  // Clicks an item of a list box, or chooses one from a combination box's list (opening it).
+  virtual void select(FrameWindow& window, ControlId id, int index) = 0;
+  // Double-clicks an item of a list box.
+  virtual void enterItem(FrameWindow& window, ControlId id, int index) = 0;
+  // Opens the list of a combination box and closes it again.
+  virtual void openList(FrameWindow& window, ControlId id) = 0;
   // Moves onto a menu item of the menu bar or of a menu, opening the menus on its way.
   virtual void hoverMenuItem(FrameWindow& window, unsigned long itemId) = 0;
   // Chooses a menu item.
@@ -32,6 +39,9 @@ class Driver {
   virtual std::string shownText(FrameWindow& window, ControlId id) = 0;
   virtual bool shownEnabled(FrameWindow& window, ControlId id) = 0;
   virtual bool shownChecked(FrameWindow& window, ControlId id) = 0;
+  // The items a list or combination box shows, and the selected one (-1: none).
+  virtual std::vector<std::string> shownItems(FrameWindow& window, ControlId id) = 0;
+  virtual int shownSelection(FrameWindow& window, ControlId id) = 0;
   // Whether the window is up.
   virtual bool shownVisible(FrameWindow& window) = 0;
 };
@@ -54,6 +64,15 @@ class ModelDriver : public Driver {
         return;
       }
   }
+  void select(FrameWindow& window, ControlId id, int index) override {
+    window.userOpenedList(id);
+    window.userSelected(id, index);
+  }
+  void enterItem(FrameWindow& window, ControlId id, int index) override {
+    window.userSelected(id, index);
+    window.userEntered(id, index);
+  }
+  void openList(FrameWindow& window, ControlId id) override { window.userOpenedList(id); }
   void hoverMenuItem(FrameWindow& window, unsigned long itemId) override {
     window.userSelectedMenuItem(itemId);
   }
@@ -75,6 +94,14 @@ class ModelDriver : public Driver {
   bool shownChecked(FrameWindow& window, ControlId id) override {
     const Control* control = window.control(id);
     return control && control->checked;
+  }
+  std::vector<std::string> shownItems(FrameWindow& window, ControlId id) override {
+    const Control* control = window.control(id);
+    return control ? control->items : std::vector<std::string>();
+  }
+  int shownSelection(FrameWindow& window, ControlId id) override {
+    const Control* control = window.control(id);
+    return control ? control->selected : -1;
   }
   bool shownVisible(FrameWindow& window) override { return window.visible(); }
 };

@@ -3,8 +3,10 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -82,7 +84,9 @@ bool QtDriver::waitUntilExposed(const FrameWindow& window) {
 }
 
 void QtDriver::type(FrameWindow& window, ControlId id, const std::string& text) {
-  auto* field = qobject_cast<QLineEdit*>(controlWidget(window, id));
+  QWidget* widget = controlWidget(window, id);
+  auto* field = qobject_cast<QLineEdit*>(widget);
+  if (auto* box = qobject_cast<QComboBox*>(widget)) field = box->lineEdit();
   if (!field) return;
   field->setFocus();
   field->selectAll();
@@ -100,6 +104,63 @@ void QtDriver::enter(FrameWindow& window) {
   if (!top) return;
   QWidget* focus = top->focusWidget();
   QTest::keyClick(focus ? focus : top, Qt::Key_Return);
+}
+
+namespace {
+
+// Clicks (or double-clicks) the row of a list widget where the user sees it.
+void clickRow(QListWidget* list, int index, bool twice) {
+  QListWidgetItem* item = list->item(index);
+  if (!item) return;
+  list->scrollToItem(item);
+  const QPoint at = list->visualItemRect(item).center();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+  if (twice) QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+}  // namespace
+
+void QtDriver::select(FrameWindow& window, ControlId id, int index) {
+  QWidget* widget = controlWidget(window, id);
+  if (auto* list = qobject_cast<QListWidget*>(widget)) {
+    clickRow(list, index, false);
+  } else if (auto* box = qobject_cast<QComboBox*>(widget)) {
+    // Opened (the model hears of it), then the item is taken as the user's choice.
+    box->showPopup();
+    box->hidePopup();
+    if (index < 0 || index >= box->count()) return;
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+  }
+}
+
+void QtDriver::enterItem(FrameWindow& window, ControlId id, int index) {
+  if (auto* list = qobject_cast<QListWidget*>(controlWidget(window, id)))
+    clickRow(list, index, true);
+}
+
+void QtDriver::openList(FrameWindow& window, ControlId id) {
+  if (auto* box = qobject_cast<QComboBox*>(controlWidget(window, id))) {
+    box->showPopup();
+    box->hidePopup();
+  }
+}
+
+std::vector<std::string> QtDriver::shownItems(FrameWindow& window, ControlId id) {
+  std::vector<std::string> items;
+  QWidget* widget = controlWidget(window, id);
+  if (auto* list = qobject_cast<QListWidget*>(widget))
+    for (int i = 0; i < list->count(); ++i) items.push_back(qt::toAnsi(list->item(i)->text()));
+  if (auto* box = qobject_cast<QComboBox*>(widget))
+    for (int i = 0; i < box->count(); ++i) items.push_back(qt::toAnsi(box->itemText(i)));
+  return items;
+}
+
+int QtDriver::shownSelection(FrameWindow& window, ControlId id) {
+  QWidget* widget = controlWidget(window, id);
+  if (auto* list = qobject_cast<QListWidget*>(widget)) return list->currentRow();
+  if (auto* box = qobject_cast<QComboBox*>(widget)) return box->currentIndex();
+  return -1;
 }
 
 void QtDriver::hoverMenuItem(FrameWindow& window, unsigned long itemId) {
@@ -145,6 +206,7 @@ std::string QtDriver::shownText(FrameWindow& window, ControlId id) {
   QWidget* widget = controlWidget(window, id);
   if (auto* label = qobject_cast<QLabel*>(widget)) return qt::toAnsi(label->text());
   if (auto* field = qobject_cast<QLineEdit*>(widget)) return qt::toAnsi(field->text());
+  if (auto* box = qobject_cast<QComboBox*>(widget)) return qt::toAnsi(box->currentText());
   if (auto* button = qobject_cast<QAbstractButton*>(widget)) return qt::toAnsi(button->text());
   return {};
 }

@@ -14,6 +14,9 @@ class QtDriver : public Driver {
   void type(FrameWindow& window, ControlId id, const std::string& text) override;
   void press(FrameWindow& window, ControlId id) override;
   void enter(FrameWindow& window) override;
+  void select(FrameWindow& window, ControlId id, int index) override;
+  void enterItem(FrameWindow& window, ControlId id, int index) override;
+  void openList(FrameWindow& window, ControlId id) override;
   void hoverMenuItem(FrameWindow& window, unsigned long itemId) override;
   void chooseMenuItem(FrameWindow& window, unsigned long itemId) override;
   void closeMenus(FrameWindow& window) override;
@@ -22,6 +25,8 @@ class QtDriver : public Driver {
   std::string shownText(FrameWindow& window, ControlId id) override;
   bool shownEnabled(FrameWindow& window, ControlId id) override;
   bool shownChecked(FrameWindow& window, ControlId id) override;
+  std::vector<std::string> shownItems(FrameWindow& window, ControlId id) override;
+  int shownSelection(FrameWindow& window, ControlId id) override;
   bool shownVisible(FrameWindow& window) override;
 
   // The window's top-level widget; null when it has none.
