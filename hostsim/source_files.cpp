@@ -37,6 +37,24 @@ std::string memberFileName(const MemberInfo& info) {
   return info.type.empty() ? info.name : info.name + "." + info.type;
 }
 
+// Rewrites the file's settings with the description of member `name` replaced (none when empty).
+void writeMemberText(const fs::path& dir, const std::string& name, const std::string& text) {
+  const fs::path conf = dir / kFileSettings;
+  std::string kept;
+  if (fs::exists(conf)) {
+    std::istringstream in(readWhole(conf));
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream words(line);
+      std::string key, member;
+      words >> key >> member;
+      if (key == "member" && upperCase(member) == name) continue;
+      kept += line + "\n";
+    }
+  }
+  if (!text.empty()) kept += "member " + name + " " + text + "\n";
+  writeAtomically(conf, kept);
+}
+
 }  // namespace
 
 void SourceFiles::load(const fs::path& librariesDir) {
@@ -191,6 +209,76 @@ MemberPut SourceFiles::putMember(std::string_view library, std::string_view file
   const std::int64_t changed = updated.info.changed;
   slot->members[std::string(name)] = std::move(updated);
   return {PutResult::kStored, changed};
+}
+
+MemberChange SourceFiles::locate(std::string_view library, std::string_view file,
+                                 std::string_view name, FileSlot** fileSlot,
+                                 MemberSlot** memberSlot) const {
+  *fileSlot = find(library, file);
+  if (*fileSlot == nullptr) return MemberChange::kNoFile;
+  auto it = (*fileSlot)->members.find(name);
+  if (it == (*fileSlot)->members.end()) return MemberChange::kNoMember;
+  *memberSlot = &it->second;
+  return MemberChange::kDone;
+}
+
+MemberChange SourceFiles::describeMember(std::string_view library, std::string_view file,
+                                         std::string_view name,
+                                         const std::optional<std::string>& type,
+                                         const std::optional<std::string>& text) {
+  std::lock_guard lock(mutex_);
+  FileSlot* slot = nullptr;
+  MemberSlot* member = nullptr;
+  if (const MemberChange found = locate(library, file, name, &slot, &member);
+      found != MemberChange::kDone)
+    return found;
+  MemberInfo info = member->info;
+  if (type) info.type = *type;
+  if (text) info.text = *text;
+  fs::path path = member->path;
+  if (!path.empty()) {
+    if (text && *text != member->info.text) writeMemberText(slot->dir, info.name, info.text);
+    if (type && *type != member->info.type) {
+      path = slot->dir / memberFileName(info);
+      fs::rename(member->path, path);
+    }
+  }
+  member->info = std::move(info);
+  member->path = std::move(path);
+  return MemberChange::kDone;
+}
+
+MemberChange SourceFiles::setMemberChanged(std::string_view library, std::string_view file,
+                                           std::string_view name, std::int64_t changed) {
+  std::lock_guard lock(mutex_);
+  FileSlot* slot = nullptr;
+  MemberSlot* member = nullptr;
+  if (const MemberChange found = locate(library, file, name, &slot, &member);
+      found != MemberChange::kDone)
+    return found;
+  if (!member->path.empty()) {
+    setModifiedSeconds(member->path, changed);
+  }
+  member->info.changed = changed;
+  return MemberChange::kDone;
+}
+
+MemberChange SourceFiles::deleteMember(std::string_view library, std::string_view file,
+                                       std::string_view name, std::string_view expectedStamp) {
+  std::lock_guard lock(mutex_);
+  FileSlot* slot = nullptr;
+  MemberSlot* member = nullptr;
+  if (const MemberChange found = locate(library, file, name, &slot, &member);
+      found != MemberChange::kDone)
+    return found;
+  if (!expectedStamp.empty() && memberStamp(member->info.changed) != expectedStamp)
+    return MemberChange::kStale;
+  if (!member->path.empty()) {
+    fs::remove(member->path);
+    if (!member->info.text.empty()) writeMemberText(slot->dir, member->info.name, "");
+  }
+  slot->members.erase(std::string(name));
+  return MemberChange::kDone;
 }
 
 }  // namespace merl::hostsim
