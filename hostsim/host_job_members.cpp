@@ -129,8 +129,8 @@ std::vector<AnswerRecord> answerSetFileInformation(const JobRequest& q, RecordRe
 
   const MemberLookup found = locateMember(q, name);
   if (found.rc != 0) return {reply(q, found.rc)};
-  return {reply(q, codeOf(q.model.sourceFiles().describeMember(
-                       found.file.library, found.file.name, found.info.name, type, text)))};
+  return {reply(q, codeOf(q.model.sourceFiles().describeMember(found.file.library, found.file.name,
+                                                               found.info.name, type, text)))};
 }
 
 std::vector<AnswerRecord> answerGetDates(const JobRequest& q, RecordReader& r) {

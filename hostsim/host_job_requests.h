@@ -72,11 +72,11 @@ enum class RequestExtent {
 // What to do wrong in the next answer, for tests of the client's error paths.
 enum class AnswerFault {
   kNone,
-  kBusy,        // a reply of status 3 alone; the request is not carried out
-  kShortReply,  // the reply record cut to 6 bytes
-  kHeaderOnly,  // the reply record cut to its 10-byte header
-  kCutOff,      // the answer's last record left out
-  kDataCut,     // the reply record's last 4 bytes left out (when it holds more than 14)
+  kBusy,              // a reply of status 3 alone; the request is not carried out
+  kShortReply,        // the reply record cut to 6 bytes
+  kHeaderOnly,        // the reply record cut to its 10-byte header
+  kCutOff,            // the answer's last record left out
+  kDataCut,           // the reply record's last 4 bytes left out (when it holds more than 14)
   kNoMemberWithData,  // the reply's return code made 295, its data left as they are
 };
 

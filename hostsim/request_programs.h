@@ -18,8 +18,8 @@ struct Job;
 
 // The reply space's content for `program` (blanks removed), or nothing when no request program
 // of that name exists here.
-std::optional<std::vector<std::uint8_t>> requestProgramAnswer(HostModel& model, const Job& job,
-                                                              std::string_view program,
-                                                              std::span<const std::uint8_t> request);
+std::optional<std::vector<std::uint8_t>> requestProgramAnswer(
+    HostModel& model, const Job& job, std::string_view program,
+    std::span<const std::uint8_t> request);
 
 }  // namespace merl::hostsim

@@ -211,74 +211,62 @@ MemberPut SourceFiles::putMember(std::string_view library, std::string_view file
   return {PutResult::kStored, changed};
 }
 
-MemberChange SourceFiles::locate(std::string_view library, std::string_view file,
-                                 std::string_view name, FileSlot** fileSlot,
-                                 MemberSlot** memberSlot) const {
-  *fileSlot = find(library, file);
-  if (*fileSlot == nullptr) return MemberChange::kNoFile;
-  auto it = (*fileSlot)->members.find(name);
-  if (it == (*fileSlot)->members.end()) return MemberChange::kNoMember;
-  *memberSlot = &it->second;
-  return MemberChange::kDone;
+template <typename Change>
+MemberChange SourceFiles::changeMember(std::string_view library, std::string_view file,
+                                       std::string_view name, Change change) {
+  std::lock_guard lock(mutex_);
+  FileSlot* slot = find(library, file);
+  if (slot == nullptr) return MemberChange::kNoFile;
+  auto it = slot->members.find(name);
+  if (it == slot->members.end()) return MemberChange::kNoMember;
+  return change(*slot, it);
 }
 
 MemberChange SourceFiles::describeMember(std::string_view library, std::string_view file,
                                          std::string_view name,
                                          const std::optional<std::string>& type,
                                          const std::optional<std::string>& text) {
-  std::lock_guard lock(mutex_);
-  FileSlot* slot = nullptr;
-  MemberSlot* member = nullptr;
-  if (const MemberChange found = locate(library, file, name, &slot, &member);
-      found != MemberChange::kDone)
-    return found;
-  MemberInfo info = member->info;
-  if (type) info.type = *type;
-  if (text) info.text = *text;
-  fs::path path = member->path;
-  if (!path.empty()) {
-    if (text && *text != member->info.text) writeMemberText(slot->dir, info.name, info.text);
-    if (type && *type != member->info.type) {
-      path = slot->dir / memberFileName(info);
-      fs::rename(member->path, path);
+  return changeMember(library, file, name, [&](FileSlot& slot, auto it) {
+    MemberSlot& member = it->second;
+    MemberInfo info = member.info;
+    if (type) info.type = *type;
+    if (text) info.text = *text;
+    fs::path path = member.path;
+    if (!path.empty()) {
+      if (text && *text != member.info.text) writeMemberText(slot.dir, info.name, info.text);
+      if (type && *type != member.info.type) {
+        path = slot.dir / memberFileName(info);
+        fs::rename(member.path, path);
+      }
     }
-  }
-  member->info = std::move(info);
-  member->path = std::move(path);
-  return MemberChange::kDone;
+    member.info = std::move(info);
+    member.path = std::move(path);
+    return MemberChange::kDone;
+  });
 }
 
 MemberChange SourceFiles::setMemberChanged(std::string_view library, std::string_view file,
                                            std::string_view name, std::int64_t changed) {
-  std::lock_guard lock(mutex_);
-  FileSlot* slot = nullptr;
-  MemberSlot* member = nullptr;
-  if (const MemberChange found = locate(library, file, name, &slot, &member);
-      found != MemberChange::kDone)
-    return found;
-  if (!member->path.empty()) {
-    setModifiedSeconds(member->path, changed);
-  }
-  member->info.changed = changed;
-  return MemberChange::kDone;
+  return changeMember(library, file, name, [&](FileSlot&, auto it) {
+    if (!it->second.path.empty()) setModifiedSeconds(it->second.path, changed);
+    it->second.info.changed = changed;
+    return MemberChange::kDone;
+  });
 }
 
 MemberChange SourceFiles::deleteMember(std::string_view library, std::string_view file,
                                        std::string_view name, std::string_view expectedStamp) {
-  std::lock_guard lock(mutex_);
-  FileSlot* slot = nullptr;
-  MemberSlot* member = nullptr;
-  if (const MemberChange found = locate(library, file, name, &slot, &member);
-      found != MemberChange::kDone)
-    return found;
-  if (!expectedStamp.empty() && memberStamp(member->info.changed) != expectedStamp)
-    return MemberChange::kStale;
-  if (!member->path.empty()) {
-    fs::remove(member->path);
-    if (!member->info.text.empty()) writeMemberText(slot->dir, member->info.name, "");
-  }
-  slot->members.erase(std::string(name));
-  return MemberChange::kDone;
+  return changeMember(library, file, name, [&](FileSlot& slot, auto it) {
+    const MemberSlot& member = it->second;
+    if (!expectedStamp.empty() && memberStamp(member.info.changed) != expectedStamp)
+      return MemberChange::kStale;
+    if (!member.path.empty()) {
+      fs::remove(member.path);
+      if (!member.info.text.empty()) writeMemberText(slot.dir, member.info.name, "");
+    }
+    slot.members.erase(it);
+    return MemberChange::kDone;
+  });
 }
 
 }  // namespace merl::hostsim

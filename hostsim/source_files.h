@@ -87,8 +87,8 @@ class SourceFiles {
   MemberChange setMemberChanged(std::string_view library, std::string_view file,
                                 std::string_view name, std::int64_t changed);
   // Removes the member; with a non-empty `expectedStamp` only when that is its stamp.
-  MemberChange deleteMember(std::string_view library, std::string_view file,
-                            std::string_view name, std::string_view expectedStamp);
+  MemberChange deleteMember(std::string_view library, std::string_view file, std::string_view name,
+                            std::string_view expectedStamp);
 
  private:
   struct MemberSlot {
@@ -103,9 +103,11 @@ class SourceFiles {
   };
   FileSlot* find(std::string_view library, std::string_view file) const;  // holds mutex_
   void readRecords(MemberSlot& slot) const;                               // caller holds mutex_
-  // The member's slot, or why there is none; caller holds mutex_.
-  MemberChange locate(std::string_view library, std::string_view file, std::string_view name,
-                      FileSlot** fileSlot, MemberSlot** memberSlot) const;
+  // Runs `change` (FileSlot&, the member's iterator) under mutex_ when the member exists; its
+  // result, or why there is no member.
+  template <typename Change>
+  MemberChange changeMember(std::string_view library, std::string_view file, std::string_view name,
+                            Change change);
 
   mutable std::mutex mutex_;  // guards everything below
   std::uint32_t ccsid_ = 37;

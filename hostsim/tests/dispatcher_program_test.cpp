@@ -66,7 +66,8 @@ TEST_F(DispatcherTest, AnswersOtherRequestsInAUserSpaceNamedAfterTheProgram) {
 
 TEST_F(DispatcherTest, MemberServiceProgramsAnswerAsTheHostServerJob) {
   // A lock of a member whose file the job's library list does not hold: 291.
-  const Bytes lock = hex("0001 0009 00000000 00") + Bytes{0, 10} + ebcdic("QTXTSRC(X)") + hex("0000");
+  const Bytes lock =
+      hex("0001 0009 00000000 00") + Bytes{0, 10} + ebcdic("QTXTSRC(X)") + hex("0000");
   auto p = parameters(lock);
   p[3].data = ebcdic("VDELOCK", 10);
   ASSERT_TRUE(call("*LIBL", "KTXDSPCH", p));

@@ -371,8 +371,7 @@ TEST_F(HostJobRequestsTest, LockHandsOutOrChecksTheStamp) {
     Bytes req;
     Answer answer;
   } cases[] = {
-      {request(1, 9, u32(0xC001) + Bytes{0} + hello),
-       {replyHead(1, 9, 0) + ll(kSeededStamp)}},
+      {request(1, 9, u32(0xC001) + Bytes{0} + hello), {replyHead(1, 9, 0) + ll(kSeededStamp)}},
       {request(1, 9, u32(0) + Bytes{0} + hello + ll(kSeededStamp)), {replyHead(1, 9, 0)}},
       {request(1, 9, u32(0) + Bytes{0} + hello + ll({})), {replyHead(1, 9, 0)}},
       {request(1, 9, u32(0) + Bytes{0} + hello + ll(ebcdic("20000101000000"))),
@@ -395,9 +394,9 @@ TEST_F(HostJobRequestsTest, SetFileInformationStoresTypeAndText) {
                         u32(0x0A200000) + Bytes{0} + hello + llText("rpg") + llText("New text") +
                             llText("ignored"))),
             Answer{replyHead(1, 7, 0)});
-  EXPECT_EQ(ask(request(1, 7, u32(0x08000000) + Bytes{0} + llText("MYLIB/QTXTSRC(NONE)") +
-                                  llText("X"))),
-            Answer{replyHead(1, 7, 295)});
+  EXPECT_EQ(
+      ask(request(1, 7, u32(0x08000000) + Bytes{0} + llText("MYLIB/QTXTSRC(NONE)") + llText("X"))),
+      Answer{replyHead(1, 7, 295)});
   // The change is the host's own: a host started anew over the directory finds it.
   HostModel again(dir_);
   const auto info = again.sourceFiles().memberInfo("MYLIB", "QTXTSRC", "HELLO");
@@ -411,8 +410,8 @@ TEST_F(HostJobRequestsTest, DatesAnswerEachNameAndSetTheLastChange) {
   const Bytes names = Bytes{0} + llText("MYLIB/QTXTSRC(HELLO)") + Bytes{0} +
                       llText("MYLIB/QTXTSRC(NONE)") + Bytes{0} + llText("NOLIB/QTXTSRC(X)");
   EXPECT_EQ(ask(request(1, 10, u32(0x80000000) + names)),
-            Answer{replyHead(1, 10, 0) + u32(0x80000000) + u16(0) +
-                   hex("07e7 0b 0e 16 0d 14 00") + u16(295) + u16(287)});
+            Answer{replyHead(1, 10, 0) + u32(0x80000000) + u16(0) + hex("07e7 0b 0e 16 0d 14 00") +
+                   u16(295) + u16(287)});
   // The year comes in the workstation's order: 1999 is CF 07.
   EXPECT_EQ(ask(request(1, 11, u32(0x80000000) + hex("cf07 0c 1f 17 3b 3a 00") + names)),
             Answer{replyHead(1, 11, 0) + u32(0x80000000) + u16(0) + u16(295) + u16(287)});

@@ -14,9 +14,7 @@ std::uint16_t localGetFileInfo(const char*, std::uint32_t, char*, std::uint16_t)
   return kAdeNotAvailable;
 }
 
-std::uint16_t localSetFileInfo(const char*, const char*, std::uint32_t) {
-  return kAdeNotAvailable;
-}
+std::uint16_t localSetFileInfo(const char*, const char*, std::uint32_t) { return kAdeNotAvailable; }
 
 std::uint16_t localGetDateTime(const char*, AdeDateTimeEntry*, std::uint32_t) {
   return kAdeNotAvailable;

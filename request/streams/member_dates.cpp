@@ -52,19 +52,18 @@ std::uint16_t exchangeDates(const ServiceRoad& road, const char* server,
     textBytes += name.size();
   }
   ServiceCall call(road);
-  if (const std::uint16_t rc = call.begin(server, options); rc != kAdeOk) return rc;
-  std::vector<std::uint8_t> request;
-  if (!allocateRequest(road, request, requestRoom(textBytes, names.size()))) return kAdeNoMemory;
-  RequestWriter w(call.twin(), request, call.xcb());
-  w.header(code);
+  if (const std::uint16_t rc =
+          call.begin(server, options, requestRoom(textBytes, names.size()), code);
+      rc != kAdeOk)
+    return rc;
+  RequestWriter& w = call.writer();
   w.u32((options & kHostFlagsMask) | kDateOptions);
   w.bytes(head);
   for (std::string_view name : names) {
     w.byte(0);
     w.llString(name.data(), static_cast<std::uint16_t>(name.size()));
   }
-  if (w.rc() != kAdeOk) return w.rc();
-  return call.exchange(w.written(), reply, received);
+  return call.exchange(reply, received);
 }
 
 std::uint16_t getDateTime(const ServiceRoad& road, const char* server, const char* names,

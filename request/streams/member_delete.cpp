@@ -55,22 +55,20 @@ std::uint16_t deleteLocal(const char* file) {
 std::uint16_t deleteFile(const ServiceRoad& road, const char* server, const char* member,
                          std::uint32_t options, MemberStamp* stamp) {
   ServiceCall call(road);
-  if (const std::uint16_t rc = call.begin(server, options); rc != kAdeOk) return rc;
-  std::vector<std::uint8_t> request;
-  if (!allocateRequest(road, request, requestRoom(member ? std::strlen(member) : 0, 1)))
-    return kAdeNoMemory;
-  RequestWriter w(call.twin(), request, call.xcb());
-  w.header(kRequestDeleteFile);
+  if (const std::uint16_t rc = call.begin(
+          server, options, requestRoom(member ? std::strlen(member) : 0, 1), kRequestDeleteFile);
+      rc != kAdeOk)
+    return rc;
+  RequestWriter& w = call.writer();
   w.byte(static_cast<std::uint8_t>(options & kOpenModeBits));
   w.llString(member);
   w.llBytes(stamp ? stamp->bytes : nullptr, 0);
-  if (w.rc() != kAdeOk) return w.rc();
   std::vector<std::uint8_t> reply;
   if (!allocate(reply, call.daemon() ? kDaemonReplyRoom : kReplyRoom,
                 std::string(road.open.name) + ": Allocate data buffer"))
     return kAdeNoMemory;
   std::size_t received = 0;
-  return call.exchange(w.written(), reply, &received);
+  return call.exchange(reply, &received);
 }
 
 }  // namespace

@@ -22,21 +22,17 @@ constexpr std::size_t kGetReplyRoom = 512;
 constexpr std::size_t kSetReplyRoom = 256;
 constexpr std::size_t kItemsOffset = kReplyHeaderSize + 4;
 constexpr std::uint32_t kLocalNotAllowed = 0x10;
-// The host leaves the source file's description out of what a caller asking for every item
-// gets.
-constexpr std::uint32_t kEveryItem = 0xFFFF0000;
 // The value texts of a set, in the order they are sent.
 constexpr std::uint32_t kValueBits[] = {0x08000000, 0x02000000, 0x00200000};
 
 std::uint16_t getFileInfo(const ServiceRoad& road, const char* server, const char* member,
                           std::uint32_t selector, char* target, std::uint16_t length) {
   ServiceCall call(road);
-  if (const std::uint16_t rc = call.begin(server, selector); rc != kAdeOk) return rc;
-  std::vector<std::uint8_t> request;
-  if (!allocateRequest(road, request, requestRoom(member ? std::strlen(member) : 0, 1)))
-    return kAdeNoMemory;
-  RequestWriter w(call.twin(), request, call.xcb());
-  w.header(kRequestGetFileInfo);
+  if (const std::uint16_t rc = call.begin(
+          server, selector, requestRoom(member ? std::strlen(member) : 0, 1), kRequestGetFileInfo);
+      rc != kAdeOk)
+    return rc;
+  RequestWriter& w = call.writer();
   w.u32(selector & kHostFlagsMask);
   w.byte(static_cast<std::uint8_t>(selector & kOpenModeBits));
   w.llString(member);
@@ -47,17 +43,17 @@ std::uint16_t getFileInfo(const ServiceRoad& road, const char* server, const cha
   }
   std::uint8_t reply[kGetReplyRoom];
   std::size_t received = 0;
-  const std::uint16_t rc = call.exchange(w.written(), reply, &received);
+  const std::uint16_t rc = call.exchange(reply, &received);
   if (rc != kAdeOk && rc != kAdeCacheEmpty) return rc;
   if (received < kItemsOffset) return kAdeTransportFailed;
   std::uint32_t items = readU32BE(reply + kReplyHeaderSize);
   items |= selector & kInfoBinary;
-  if (selector == kEveryItem) items &= ~kInfoFileText;
-  std::uint16_t produced = 0;
-  const OpenRoad& open = road.open;
-  if (const std::uint16_t decoded = open.decodeFileInfo(
+  // A caller asking for every item gets them without the source file's description, which the
+  // host sends all the same.
+  if (selector == kInfoItems) items &= ~kInfoFileText;
+  if (const std::uint16_t decoded = call.decodeFileInfo(
           items, std::span<const std::uint8_t>(reply, received).subspan(kItemsOffset),
-          {target, length}, &produced, call.xcb(), carriesPartNames(server));
+          {target, length}, carriesPartNames(server));
       decoded != kAdeOk)
     return decoded;
   return rc;  // 295 with the information is success too
@@ -72,7 +68,7 @@ std::uint16_t setFileInfo(const ServiceRoad& road, const char* server, const cha
     texts.push_back(next);
     if (next != nullptr) next += std::strlen(next) + 1;
   };
-  if (!(selector & kEveryItem)) {
+  if (!(selector & kInfoItems)) {
     take();
   } else {
     for (std::uint32_t bit : kValueBits) {
@@ -83,20 +79,18 @@ std::uint16_t setFileInfo(const ServiceRoad& road, const char* server, const cha
   for (const char* text : texts) textBytes += text ? std::strlen(text) : 0;
 
   ServiceCall call(road);
-  if (const std::uint16_t rc = call.begin(server, selector); rc != kAdeOk) return rc;
-  std::vector<std::uint8_t> request;
-  if (!allocateRequest(road, request, requestRoom(textBytes, texts.size() + 1)))
-    return kAdeNoMemory;
-  RequestWriter w(call.twin(), request, call.xcb());
-  w.header(kRequestSetFileInfo);
+  if (const std::uint16_t rc = call.begin(
+          server, selector, requestRoom(textBytes, texts.size() + 1), kRequestSetFileInfo);
+      rc != kAdeOk)
+    return rc;
+  RequestWriter& w = call.writer();
   w.u32(selector & kHostFlagsMask);
   w.byte(0);
   w.llString(member);
   for (const char* text : texts) w.llString(text);
-  if (w.rc() != kAdeOk) return w.rc();
   std::uint8_t reply[kSetReplyRoom];
   std::size_t received = 0;
-  return call.exchange(w.written(), reply, &received);
+  return call.exchange(reply, &received);
 }
 
 }  // namespace
@@ -120,8 +114,8 @@ extern "C" std::uint16_t VDEGetFileInfo(const char* server, const char* member,
   return getFileInfo(kVdeGetInfoRoad, server, member, selector, target, length);
 }
 
-extern "C" std::uint16_t AdeSetFileInfo(const char* server, const char* member,
-                                        const char* values, std::uint32_t selector) {
+extern "C" std::uint16_t AdeSetFileInfo(const char* server, const char* member, const char* values,
+                                        std::uint32_t selector) {
   if (isLocalServer(server)) {
     if (selector & kLocalNotAllowed) return kAdeNotAvailable;
     return localSetFileInfo(member, values, selector);
@@ -129,8 +123,8 @@ extern "C" std::uint16_t AdeSetFileInfo(const char* server, const char* member,
   return setFileInfo(kAdeSetInfoRoad, server, member, values, selector);
 }
 
-extern "C" std::uint16_t VDESetFileInfo(const char* server, const char* member,
-                                        const char* values, std::uint32_t selector) {
+extern "C" std::uint16_t VDESetFileInfo(const char* server, const char* member, const char* values,
+                                        std::uint32_t selector) {
   if (server == nullptr || daemonPath().isVDEServer(server) == 0)
     return AdeSetFileInfo(server, member, values, selector);
   return setFileInfo(kVdeSetInfoRoad, server, member, values, selector);

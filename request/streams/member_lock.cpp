@@ -14,8 +14,7 @@ namespace merl::request {
 namespace {
 
 const ServiceRoad kAdeLockRoad{{false, kClassicTwin, "AdeLock", "ADELOCK", ""}};
-const ServiceRoad kVdeLockRoad{{true, kDaemonTwin, "VDEPutFile", "VDEPUTFILE", "VDELOCK   "},
-                               true};
+const ServiceRoad kVdeLockRoad{{true, kDaemonTwin, "VDEPutFile", "VDEPUTFILE", "VDELOCK   "}, true};
 
 constexpr std::size_t kReplyRoom = 256;
 constexpr std::uint32_t kLocalNotAllowed = 0x10;
@@ -25,21 +24,18 @@ std::uint16_t lock(const ServiceRoad& road, const char* server, const char* memb
   const bool sendStamp = !(options & kOpenStamp);
   if (sendStamp && stampTooLong(stamp)) return kAdeBadStamp;
   ServiceCall call(road);
-  if (const std::uint16_t rc = call.begin(server, options); rc != kAdeOk) return rc;
-  std::vector<std::uint8_t> request;
-  if (!allocateRequest(road, request, requestRoom(member ? std::strlen(member) : 0, 1)))
-    return kAdeNoMemory;
-  RequestWriter w(call.twin(), request, call.xcb());
-  w.header(kRequestLock);
+  if (const std::uint16_t rc = call.begin(
+          server, options, requestRoom(member ? std::strlen(member) : 0, 1), kRequestLock);
+      rc != kAdeOk)
+    return rc;
+  RequestWriter& w = call.writer();
   w.u32(options);  // the whole word: the host program reads the low byte too
   w.byte(0);
   w.llString(member);
   if (sendStamp) w.llBytes(stamp ? stamp->bytes : nullptr, 0);
-  if (w.rc() != kAdeOk) return w.rc();
   std::uint8_t reply[kReplyRoom];
   std::size_t received = 0;
-  if (const std::uint16_t rc = call.exchange(w.written(), reply, &received); rc != kAdeOk)
-    return rc;
+  if (const std::uint16_t rc = call.exchange(reply, &received); rc != kAdeOk) return rc;
   if (sendStamp || stamp == nullptr) return kAdeOk;
   // The member's stamp stands at 10, its length word included.
   if (received < kReplyHeaderSize) return kAdeBadStamp;

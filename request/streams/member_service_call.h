@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -28,21 +29,28 @@ class ServiceCall {
  public:
   explicit ServiceCall(const ServiceRoad& road) : road_(road) {}
 
-  // Acquires the session of `server` with the low byte of `options` and makes the ADECB: 0, or
-  // the session's code, or 13.
-  std::uint16_t begin(const char* server, std::uint32_t options);
-  // The connection record whose CCSID the request's texts are translated to.
-  XCB* xcb() const { return road_.open.xcb(*adecb_); }
+  // Acquires the session of `server` with the low byte of `options`, makes the ADECB and a
+  // request buffer of `requestRoom` bytes, and starts the request `code`: 0, or the session's
+  // code, or 13.
+  std::uint16_t begin(const char* server, std::uint32_t options, std::size_t requestRoom,
+                      AdeRequestCode code);
+  // The request's writer, translating to the CCSID of the server's connection record.
+  RequestWriter& writer() { return *writer_; }
   bool daemon() const { return road_.open.daemon; }
-  const TwinPolicy& twin() const { return road_.open.twin; }
-  // Sends the request and reads the first record of the answer into `reply`: the reply's code
-  // (0 success), or the send's; *received the bytes of the record.
-  std::uint16_t exchange(std::span<const std::uint8_t> request, std::span<std::uint8_t> reply,
-                         std::size_t* received);
+  // Sends the request written and reads the first record of the answer into `reply`: the
+  // reply's code (0 success), or the writer's or the send's; *received the bytes of the record.
+  std::uint16_t exchange(std::span<std::uint8_t> reply, std::size_t* received);
+  // AdeDecodeFileInfo or VDEDecodeFileInfo with the server's connection record.
+  std::uint16_t decodeFileInfo(std::uint32_t selector, std::span<const std::uint8_t> source,
+                               std::span<char> target, bool wantPartName) const;
 
  private:
+  std::uint16_t acquire(const char* server, std::uint32_t options);
+
   const ServiceRoad& road_;
   TransferAdecb adecb_{nullptr, AdeFreeADECB};
+  std::vector<std::uint8_t> request_;
+  std::optional<RequestWriter> writer_;
 };
 
 // Whether a stamp that is to go out is longer than a stamp may be (14 bytes).
@@ -51,9 +59,5 @@ bool stampTooLong(const MemberStamp* stamp);
 // Room for a request of a header, a few numbers and the texts of `texts` bytes in all: every
 // text may take three times its length in the host CCSID, and its length field.
 std::size_t requestRoom(std::size_t texts, std::size_t count);
-
-// Sizes the request buffer; false after the internal error report "<name>: Allocate request"
-// when memory runs out.
-bool allocateRequest(const ServiceRoad& road, std::vector<std::uint8_t>& buffer, std::size_t size);
 
 }  // namespace merl::request

@@ -16,8 +16,7 @@ std::uint16_t noNameMapping(const char*, const char*, char*) { return kNameNotDe
 }  // namespace
 
 MemberTransferHooks& memberTransferHooks() {
-  static MemberTransferHooks current{AdeGetFileInfo, VDEGetFileInfo, noNameMapping,
-                                     noNameMapping};
+  static MemberTransferHooks current{AdeGetFileInfo, VDEGetFileInfo, noNameMapping, noNameMapping};
   return current;
 }
 

@@ -64,12 +64,10 @@ TEST(FileInformationBlock, WritesBigEndianNumbersAndTheFormatAsAByte) {
     std::uint16_t capacity;
     std::uint32_t written;
   } cases[] = {
-      {0x80000000, 7, 0},  // the date needs 8 bytes
-      {0x80000000, 8, 8},
-      {0x08000000, 3, 0},  // "CBL" and its NUL
-      {0x02000000, 1, 1},  // a null text: one NUL
-      {0x00100000, 64, 0},
-      {0x04000000, 64, 0},
+      {0x80000000, 7, 0},                       // the date needs 8 bytes
+      {0x80000000, 8, 8},  {0x08000000, 3, 0},  // "CBL" and its NUL
+      {0x02000000, 1, 1},                       // a null text: one NUL
+      {0x00100000, 64, 0}, {0x04000000, 64, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(AdePutFIB(c.mask, &fib, out, c.capacity), c.written) << std::hex << c.mask;

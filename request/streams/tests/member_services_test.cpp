@@ -12,20 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "common/active_server_table.h"
 #include "common/request_protocol.h"
 #include "hostsim/data_files.h"
 #include "hostsim/host_job.h"
 #include "hostsim/host_model.h"
 #include "hostsim/host_text.h"
-#include "platform/ktxcglob/shared_data.h"
 #include "platform/testing/test_directory.h"
-#include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
-#include "request/streams/session.h"
-#include "request/testing/daemon_served_server.h"
-#include "request/testing/host_job_channel.h"
-#include "request/testing/host_job_daemon_path.h"
+#include "request/testing/host_job_roads.h"
 
 namespace merl::request {
 namespace {
@@ -33,8 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr char kClassic[] = "MERLHOST";
-constexpr char kServed[] = "VSERV";
+constexpr const char* kClassic = testing::HostJobRoads::kClassic;
+constexpr const char* kServed = testing::HostJobRoads::kServed;
 constexpr std::int64_t kSeeded = 1700000000;  // 2023-11-14 22:13:20 UTC
 constexpr char kHello[] = "MYLIB/QTXTSRC(HELLO)";
 
@@ -67,11 +61,6 @@ const Road kDaemonRoad{kServed,        VDELock,        VDEGetFileInfo, VDESetFil
 class MemberServicesTest : public ::testing::TestWithParam<Road> {
  protected:
   void SetUp() override {
-    {
-      KtxcglobLock lock;
-      ASSERT_TRUE(lock.held());
-      std::memset(static_cast<void*>(ktxcglobData()), 0, sizeof(KtxcglobData));
-    }
     dir_ = merl::testing::freshTestDirectory("services-");
     fs::create_directories(dir_ / "libraries/MYLIB/QTXTSRC");
     seed("source.conf", "rcdlen 112\ntext Text members\nmember HELLO Greeting\n");
@@ -82,15 +71,7 @@ class MemberServicesTest : public ::testing::TestWithParam<Road> {
     alice.name = "ALICE";
     alice.libraryList = {"MYLIB", "QGPL"};
     model_->setUser(alice);
-    classic_ = std::make_unique<testing::HostJobChannel>(*model_);
-    ASSERT_EQ(testing::registerDaemonServed(kServed), 0);
-    job_ = std::make_unique<hostsim::HostJobRequests>(*model_,
-                                                      hostsim::startJob(*model_, alice, "MERLSRV"));
-    daemon_ = std::make_unique<testing::HostJobDaemonPath>(*job_, std::set<std::string>{kServed});
-  }
-  void TearDown() override {
-    daemon_.reset();
-    classic_->stop();
+    roads_ = std::make_unique<testing::HostJobRoads>(*model_, alice);
   }
 
   void seed(const std::string& name, const std::string& text) {
@@ -100,24 +81,15 @@ class MemberServicesTest : public ::testing::TestWithParam<Road> {
     return model_->sourceFiles().memberInfo("MYLIB", "QTXTSRC", name);
   }
   bool daemonRoad() const { return GetParam().server == kServed; }
-  hostsim::HostJobRequests& job() { return daemonRoad() ? *job_ : classic_->job(); }
+  hostsim::HostJobRequests& job() { return roads_->jobOf(GetParam().server); }
   // The requests the daemon road sent (none are seen on the classic road).
-  std::size_t requestsSent() const { return daemon_->requests().size(); }
-  // Whether the server answers the next client: its channel (classic) or busy byte is free.
-  void expectSessionFree() {
-    IpcChannel* channel = nullptr;
-    ASSERT_EQ(AdeAcquireSession(GetParam().server, kFlagNoWait, &channel), kAdeOk);
-    if (channel != nullptr)
-      IpcClose(channel);
-    else
-      releaseDaemonSession(&SMSDLGactive(kServed)->xcb);
-  }
+  std::size_t requestsSent() const { return roads_->daemon().requests().size(); }
+  const Bytes& lastRequest() const { return roads_->daemon().requests().back(); }
+  void expectSessionFree() { testing::HostJobRoads::expectSessionFree(GetParam().server); }
 
   fs::path dir_;
   std::unique_ptr<hostsim::HostModel> model_;
-  std::unique_ptr<testing::HostJobChannel> classic_;
-  std::unique_ptr<hostsim::HostJobRequests> job_;
-  std::unique_ptr<testing::HostJobDaemonPath> daemon_;
+  std::unique_ptr<testing::HostJobRoads> roads_;
 };
 
 TEST_P(MemberServicesTest, LockHandsOutTheStampOrHasTheHostCheckIt) {
@@ -128,7 +100,7 @@ TEST_P(MemberServicesTest, LockHandsOutTheStampOrHasTheHostCheckIt) {
   EXPECT_EQ(std::memcmp(stamp.bytes, seeded.bytes, sizeof stamp.bytes), 0);
   if (daemonRoad()) {
     // The whole options word goes out, its low byte too, and no stamp follows the name.
-    const Bytes& sent = daemon_->requests().back();
+    const Bytes& sent = lastRequest();
     EXPECT_EQ(Bytes(sent.begin(), sent.begin() + 9), (Bytes{0, 1, 0, 9, 0, 0, 0xC0, 0x02, 0}));
     EXPECT_EQ(sent.size(), 9u + 2 + std::strlen(kHello));
   }
@@ -184,7 +156,7 @@ TEST_P(MemberServicesTest, SetFileInformationSendsTheSelectedTexts) {
   EXPECT_EQ(road.setInfo(road.server, kHello, "RPG\0Ignored", 0), kAdeOk);
   EXPECT_EQ(member("HELLO")->type, "TXT");
   if (daemonRoad()) {
-    const Bytes& sent = daemon_->requests().back();
+    const Bytes& sent = lastRequest();
     EXPECT_EQ(sent.size(), 9u + 2 + std::strlen(kHello) + 2 + 3);
   }
   EXPECT_EQ(road.setInfo(road.server, kHello, "RPG\0New text", 0x0A000000), kAdeOk);
