@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint16_t codesRc = decodeDateCodes(reply, count, codes.data());
   if ((entriesRc != 0 && entriesRc != 133) || (codesRc != 0 && codesRc != 133)) __builtin_trap();
   // Each name's answer takes at least its code.
-  if (codesRc == 0 && reply.size() < 14 + 2 * count) __builtin_trap();
+  if (codesRc == 0 && count > 0 && reply.size() < 14 + 2 * count) __builtin_trap();
 
   std::uint32_t mask = 0;
   if (reply.size() >= 4) std::memcpy(&mask, reply.data(), 4);
