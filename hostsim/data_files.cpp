@@ -51,14 +51,16 @@ void writeAtomically(const fs::path& file, const std::string& content,
     out << content;
     if (!out.flush()) throw std::runtime_error("cannot write " + tmp.string());
   }
-  if (modified) {
-    const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(*modified), 0}};
-    if (::utimensat(AT_FDCWD, tmp.c_str(), times, 0) != 0) {
-      throw std::runtime_error("cannot set the time of " + tmp.string() + ": " +
-                               std::strerror(errno));
-    }
-  }
+  if (modified) setModifiedSeconds(tmp, *modified);
   fs::rename(tmp, file);
+}
+
+void setModifiedSeconds(const fs::path& file, std::int64_t seconds) {
+  const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), 0}};
+  if (::utimensat(AT_FDCWD, file.c_str(), times, 0) != 0) {
+    throw std::runtime_error("cannot set the time of " + file.string() + ": " +
+                             std::strerror(errno));
+  }
 }
 
 std::int64_t modifiedSeconds(const fs::path& file) {

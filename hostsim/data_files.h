@@ -25,6 +25,9 @@ unsigned long settingNumber(const std::string& value, const std::filesystem::pat
 void writeAtomically(const std::filesystem::path& file, const std::string& content,
                      std::optional<std::int64_t> modified = std::nullopt);
 
+// Sets the modification time of a file; throws std::runtime_error when it cannot.
+void setModifiedSeconds(const std::filesystem::path& file, std::int64_t seconds);
+
 // The modification time of a file in seconds since the epoch.
 std::int64_t modifiedSeconds(const std::filesystem::path& file);
 

@@ -7,12 +7,12 @@
 // and for a request whose answer comes back in the call itself:
 //   8 size of the reply area      9 reply area (output)        10 piece count
 //
-// The simulated host has no request programs behind the dispatcher; it answers every request
-// alike with the reply record
+// The request programs of the member services (request_programs.h) answer their requests; every
+// other request is answered alike with the reply record
 //   U4 L, the request program name (10, as received), the request data
-// which goes into the reply area (cut to its size) when there is one, else into the user space
-// named after the request program in the library of parameter 3 (created or replaced).
-// Parameter 5 receives the length of the reply record. Parameters that do not match this list,
+// The answer goes into the reply area (cut to its size) when there is one, else into the user
+// space named after the request program in the library of parameter 3 (created or replaced).
+// Parameter 5 receives the length of the answer. Parameters that do not match this list,
 // a blank program name or a library that does not exist fail the call.
 //
 // It lives in QGPL, which every job's library list holds, so that "*LIBL/KTXDSPCH" is found
@@ -23,6 +23,7 @@
 #include "hostsim/host_model.h"
 #include "hostsim/host_programs.h"
 #include "hostsim/host_text.h"
+#include "hostsim/request_programs.h"
 #include "hostsim/user_spaces.h"
 #include "platform/base/byte_order.h"
 
@@ -69,10 +70,15 @@ bool dispatch(HostCall& call, UserSpaces& spaces, std::vector<ProgramParameter>&
   }
 
   const auto& data = p[kRequestData].data;
-  std::vector<std::uint8_t> record(4);
-  putU32BE(record.data(), static_cast<std::uint32_t>(data.size()));
-  record.insert(record.end(), p[kProgramName].data.begin(), p[kProgramName].data.end());
-  record.insert(record.end(), data.begin(), data.end());
+  std::vector<std::uint8_t> record;
+  if (auto answer = requestProgramAnswer(call.model, call.job, program, data)) {
+    record = std::move(*answer);
+  } else {
+    record.resize(4);
+    putU32BE(record.data(), static_cast<std::uint32_t>(data.size()));
+    record.insert(record.end(), p[kProgramName].data.begin(), p[kProgramName].data.end());
+    record.insert(record.end(), data.begin(), data.end());
+  }
 
   if (p.size() == kReplyAreaParameters) {
     auto& area = p[kReplyArea].data;

@@ -40,6 +40,16 @@ void putLLString(RecordWriter& w, const std::string& text, std::uint32_t ccsid) 
   w.bytes(bytes);
 }
 
+void putDateTime(RecordWriter& w, std::int64_t seconds) {
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  ::gmtime_r(&t, &tm);
+  w.u16(static_cast<std::uint16_t>(tm.tm_year + 1900));
+  for (int v : {tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, 0}) {
+    w.u8(static_cast<std::uint8_t>(v));
+  }
+}
+
 void putFileInformation(RecordWriter& w, std::uint32_t selector, const FileInformation& info,
                         std::uint32_t ccsid) {
   if (selector & kItemName) {
@@ -47,15 +57,7 @@ void putFileInformation(RecordWriter& w, std::uint32_t selector, const FileInfor
     putLLString(w, info.name, ccsid);
     w.u16(0);
   }
-  if (selector & kItemChanged) {
-    const std::time_t t = static_cast<std::time_t>(info.changed);
-    std::tm tm{};
-    ::gmtime_r(&t, &tm);
-    w.u16(static_cast<std::uint16_t>(tm.tm_year + 1900));
-    for (int v : {tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, 0}) {
-      w.u8(static_cast<std::uint8_t>(v));
-    }
-  }
+  if (selector & kItemChanged) putDateTime(w, info.changed);
   if (selector & kItemBlockSize) w.u32(info.recordLength);
   if (selector & kItemRecordLength) w.u32(info.recordLength);
   if (selector & kItemFixed) w.u8(1);

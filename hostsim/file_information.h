@@ -40,6 +40,10 @@ FileInformation informationOf(const SourceFile& file);
 void putFileInformation(RecordWriter& w, std::uint32_t selector, const FileInformation& info,
                         std::uint32_t ccsid);
 
+// A date and time (UTC) in the 8 bytes of the change item: u16 year, month, day, hour, minute,
+// second, a zero byte.
+void putDateTime(RecordWriter& w, std::int64_t seconds);
+
 // An LL string: u16 length, then the text in the CCSID.
 void putLLString(RecordWriter& w, const std::string& text, std::uint32_t ccsid);
 

@@ -50,8 +50,12 @@ RecordWriter replyWriter(const JobRequest& request, std::uint8_t status, std::ui
 // A reply record of those 10 bytes alone.
 AnswerRecord reply(const JobRequest& request, std::uint16_t rc);
 
-// The text of an LL string.
+// An LL field's bytes, and the text of an LL string.
+std::span<const std::uint8_t> readLLBytes(RecordReader& r, const char* what);
 std::string readLLText(RecordReader& r, std::uint32_t ccsid, const char* what);
+
+// The member's stamp for its last change, as LL field.
+void putStamp(RecordWriter& w, std::int64_t changed, std::uint32_t ccsid);
 
 // A name written [LIB/]FILE[(MEMBER)], upper-cased; LIB is *LIBL when it is not given. Nothing
 // is checked here: a name that is not valid is simply not found.
@@ -80,5 +84,14 @@ bool matchesPattern(std::string_view name, std::string_view pattern);
 std::vector<AnswerRecord> answerMemberList(const JobRequest& request, RecordReader& r);
 std::vector<AnswerRecord> answerFieldList(const JobRequest& request, RecordReader& r);
 std::vector<AnswerRecord> answerDatabaseFileList(const JobRequest& request, RecordReader& r);
+
+// The answers of the member services {1,6}, {1,7}, {1,9}, {1,10} and {1,11}, from the
+// parameters on (host_job_members.cpp). Throw MalformedRecord for a request that cannot be
+// parsed.
+std::vector<AnswerRecord> answerDelete(const JobRequest& request, RecordReader& r);
+std::vector<AnswerRecord> answerSetFileInformation(const JobRequest& request, RecordReader& r);
+std::vector<AnswerRecord> answerLock(const JobRequest& request, RecordReader& r);
+std::vector<AnswerRecord> answerGetDates(const JobRequest& request, RecordReader& r);
+std::vector<AnswerRecord> answerSetDates(const JobRequest& request, RecordReader& r);
 
 }  // namespace merl::hostsim

@@ -28,17 +28,6 @@ bool is(const JobRequest& q, std::uint16_t requestClass, std::uint16_t function)
   return q.requestClass == requestClass && q.function == function;
 }
 
-// An LL field's bytes.
-std::span<const std::uint8_t> readLLBytes(RecordReader& r, const char* what) {
-  return r.bytes(r.u16(what), what);
-}
-
-void putStamp(RecordWriter& w, std::int64_t changed, std::uint32_t ccsid) {
-  auto stamp = fromUtf8(memberStamp(changed), ccsid);
-  w.u16(static_cast<std::uint16_t>(stamp.size()));
-  w.bytes(stamp);
-}
-
 // The 12 digits of a record's sequence number and date.
 std::vector<std::uint8_t> numberDigits(const SourceRecord& record, std::uint32_t ccsid) {
   char digits[16];
@@ -265,6 +254,11 @@ std::vector<AnswerRecord> carryOut(const JobRequest& q, std::span<const std::uin
   if (is(q, kClassMember, 1) || is(q, kClassMember, 2)) return answerGet(q, r);
   if (is(q, kClassMember, 4)) return answerFileInformation(q, r);
   if (is(q, kClassMember, 5) || is(q, kClassMember, 8)) return answerMemberList(q, r);
+  if (is(q, kClassMember, 6)) return answerDelete(q, r);
+  if (is(q, kClassMember, 7)) return answerSetFileInformation(q, r);
+  if (is(q, kClassMember, 9)) return answerLock(q, r);
+  if (is(q, kClassMember, 10)) return answerGetDates(q, r);
+  if (is(q, kClassMember, 11)) return answerSetDates(q, r);
   if (is(q, kClassCcsid, 7)) return answerEncodingElements(q, r);
   if (is(q, kClassLanguage, 1)) return answerFieldList(q, r);
   if (is(q, kClassLanguage, 3)) return answerDatabaseFileList(q, r);
@@ -322,6 +316,10 @@ std::vector<AnswerRecord> HostJobRequests::answer(std::span<const std::uint8_t> 
     }
   }
   if (fault == AnswerFault::kShortReply) records.front().resize(6);
+  if (fault == AnswerFault::kDataCut && records.front().size() > kReplyHeaderLength + 4)
+    records.front().resize(records.front().size() - 4);
+  if (fault == AnswerFault::kNoMemberWithData && records.front().size() >= kReplyHeaderLength)
+    putU16BE(records.front().data() + 8, kRcNoMember);
   if (fault == AnswerFault::kHeaderOnly) records.front().resize(kReplyHeaderLength);
   if (fault == AnswerFault::kCutOff) records.pop_back();
   return records;
@@ -341,6 +339,16 @@ RecordWriter replyWriter(const JobRequest& request, std::uint8_t status, std::ui
 
 AnswerRecord reply(const JobRequest& request, std::uint16_t rc) {
   return replyWriter(request, kStatusDone, rc).take();
+}
+
+std::span<const std::uint8_t> readLLBytes(RecordReader& r, const char* what) {
+  return r.bytes(r.u16(what), what);
+}
+
+void putStamp(RecordWriter& w, std::int64_t changed, std::uint32_t ccsid) {
+  auto stamp = fromUtf8(memberStamp(changed), ccsid);
+  w.u16(static_cast<std::uint16_t>(stamp.size()));
+  w.bytes(stamp);
 }
 
 std::string readLLText(RecordReader& r, std::uint32_t ccsid, const char* what) {

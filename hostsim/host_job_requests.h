@@ -41,6 +41,7 @@
 //         an empty record. 473 (with the list head) when nothing matches.
 //   {0x80,6} LL name, u32, 14 bytes; then 22-byte records as data until the client
 //         reads; the reply holds the number of data records as u32 at 10.
+//   {1,6}, {1,7}, {1,9}, {1,10}, {1,11} member services: host_job_members.cpp.
 //   {2,7} encoding elements: u32 CCSID, u32, u32 count. The reply record holds from offset 8 the
 //         count and encoding scheme (u32), 128 element bytes and the 12-byte feedback (an unknown
 //         CCSID: class 1, code 2) of QTQGESP (ccsid_programs.h); 156 bytes.
@@ -71,10 +72,12 @@ enum class RequestExtent {
 // What to do wrong in the next answer, for tests of the client's error paths.
 enum class AnswerFault {
   kNone,
-  kBusy,        // a reply of status 3 alone; the request is not carried out
-  kShortReply,  // the reply record cut to 6 bytes
-  kHeaderOnly,  // the reply record cut to its 10-byte header
-  kCutOff,      // the answer's last record left out
+  kBusy,              // a reply of status 3 alone; the request is not carried out
+  kShortReply,        // the reply record cut to 6 bytes
+  kHeaderOnly,        // the reply record cut to its 10-byte header
+  kCutOff,            // the answer's last record left out
+  kDataCut,           // the reply record's last 4 bytes left out (when it holds more than 14)
+  kNoMemberWithData,  // the reply's return code made 295, its data left as they are
 };
 
 class HostJobRequests {

@@ -37,6 +37,24 @@ std::string memberFileName(const MemberInfo& info) {
   return info.type.empty() ? info.name : info.name + "." + info.type;
 }
 
+// Rewrites the file's settings with the description of member `name` replaced (none when empty).
+void writeMemberText(const fs::path& dir, const std::string& name, const std::string& text) {
+  const fs::path conf = dir / kFileSettings;
+  std::string kept;
+  if (fs::exists(conf)) {
+    std::istringstream in(readWhole(conf));
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream words(line);
+      std::string key, member;
+      words >> key >> member;
+      if (key == "member" && upperCase(member) == name) continue;
+      kept += line + "\n";
+    }
+  }
+  if (!text.empty()) kept += "member " + name + " " + text + "\n";
+  writeAtomically(conf, kept);
+}
+
 }  // namespace
 
 void SourceFiles::load(const fs::path& librariesDir) {
@@ -191,6 +209,64 @@ MemberPut SourceFiles::putMember(std::string_view library, std::string_view file
   const std::int64_t changed = updated.info.changed;
   slot->members[std::string(name)] = std::move(updated);
   return {PutResult::kStored, changed};
+}
+
+template <typename Change>
+MemberChange SourceFiles::changeMember(std::string_view library, std::string_view file,
+                                       std::string_view name, Change change) {
+  std::lock_guard lock(mutex_);
+  FileSlot* slot = find(library, file);
+  if (slot == nullptr) return MemberChange::kNoFile;
+  auto it = slot->members.find(name);
+  if (it == slot->members.end()) return MemberChange::kNoMember;
+  return change(*slot, it);
+}
+
+MemberChange SourceFiles::describeMember(std::string_view library, std::string_view file,
+                                         std::string_view name,
+                                         const std::optional<std::string>& type,
+                                         const std::optional<std::string>& text) {
+  return changeMember(library, file, name, [&](FileSlot& slot, auto it) {
+    MemberSlot& member = it->second;
+    MemberInfo info = member.info;
+    if (type) info.type = *type;
+    if (text) info.text = *text;
+    fs::path path = member.path;
+    if (!path.empty()) {
+      if (text && *text != member.info.text) writeMemberText(slot.dir, info.name, info.text);
+      if (type && *type != member.info.type) {
+        path = slot.dir / memberFileName(info);
+        fs::rename(member.path, path);
+      }
+    }
+    member.info = std::move(info);
+    member.path = std::move(path);
+    return MemberChange::kDone;
+  });
+}
+
+MemberChange SourceFiles::setMemberChanged(std::string_view library, std::string_view file,
+                                           std::string_view name, std::int64_t changed) {
+  return changeMember(library, file, name, [&](FileSlot&, auto it) {
+    if (!it->second.path.empty()) setModifiedSeconds(it->second.path, changed);
+    it->second.info.changed = changed;
+    return MemberChange::kDone;
+  });
+}
+
+MemberChange SourceFiles::deleteMember(std::string_view library, std::string_view file,
+                                       std::string_view name, std::string_view expectedStamp) {
+  return changeMember(library, file, name, [&](FileSlot& slot, auto it) {
+    const MemberSlot& member = it->second;
+    if (!expectedStamp.empty() && memberStamp(member.info.changed) != expectedStamp)
+      return MemberChange::kStale;
+    if (!member.path.empty()) {
+      fs::remove(member.path);
+      if (!member.info.text.empty()) writeMemberText(slot.dir, member.info.name, "");
+    }
+    slot.members.erase(it);
+    return MemberChange::kDone;
+  });
 }
 
 }  // namespace merl::hostsim

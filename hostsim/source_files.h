@@ -39,6 +39,9 @@ struct SourceFile {
 
 enum class PutResult { kStored, kNoFile, kStale };
 
+// The outcome of a change to a member's description, date or existence.
+enum class MemberChange { kDone, kNoFile, kNoMember, kStale };
+
 struct MemberPut {
   PutResult result = PutResult::kNoFile;
   std::int64_t changed = 0;  // the member's new change time, when stored
@@ -74,6 +77,19 @@ class SourceFiles {
                       std::vector<SourceRecord> records, std::string_view expectedStamp,
                       std::int64_t now);
 
+  // Sets the member's type (a host name, or empty for none; the member's file is renamed) and
+  // its description (kept in source.conf), each only when given. Throws like putMember when the
+  // change cannot be written; the member is then unchanged.
+  MemberChange describeMember(std::string_view library, std::string_view file,
+                              std::string_view name, const std::optional<std::string>& type,
+                              const std::optional<std::string>& text);
+  // Sets the member's last change (its file's modification time).
+  MemberChange setMemberChanged(std::string_view library, std::string_view file,
+                                std::string_view name, std::int64_t changed);
+  // Removes the member; with a non-empty `expectedStamp` only when that is its stamp.
+  MemberChange deleteMember(std::string_view library, std::string_view file, std::string_view name,
+                            std::string_view expectedStamp);
+
  private:
   struct MemberSlot {
     MemberInfo info;
@@ -87,6 +103,11 @@ class SourceFiles {
   };
   FileSlot* find(std::string_view library, std::string_view file) const;  // holds mutex_
   void readRecords(MemberSlot& slot) const;                               // caller holds mutex_
+  // Runs `change` (FileSlot&, the member's iterator) under mutex_ when the member exists; its
+  // result, or why there is no member.
+  template <typename Change>
+  MemberChange changeMember(std::string_view library, std::string_view file, std::string_view name,
+                            Change change);
 
   mutable std::mutex mutex_;  // guards everything below
   std::uint32_t ccsid_ = 37;

@@ -435,6 +435,111 @@ KTXCREQ_API uint16_t AdePutFile(const char* server, const char* localFile, char*
 KTXCREQ_API uint16_t VDEPutFile(const char* server, const char* localFile, char* member,
                                 uint32_t options, MemberStamp* stamp);
 
+/* ---- Member services ----
+
+   Single requests on host members, each sent over the server's IPC channel (Ade) or, for a
+   daemon-served server, through the daemon (VDE; any other server goes to the Ade function).
+   The server null, "", "LOCAL" or "local" is the workstation itself: the member is a workstation
+   file. Options: the low byte goes to the session (bit 0: answer 20 instead of waiting for a
+   busy server), the rest to the host. Every function returns 0 or the code of its failure:
+   session codes, 133 a failed channel, daemon transport or a bad answer, 389 a stamp longer than
+   14 bytes (going out or coming back), or the host's own codes (286 the member changed since
+   the stamp was handed out, 287/291/295 no such library, file or member). */
+
+/* A date and time: year in workstation byte order, month, day, hour, minute, second, spare. */
+typedef struct AdeDateTime {
+  uint16_t year;
+  uint8_t month;
+  uint8_t day;
+  uint8_t hour;
+  uint8_t minute;
+  uint8_t second;
+  uint8_t spare;
+} AdeDateTime;
+
+/* One name's answer of AdeGetDateTime: the host's code for it and, when that is 0, its last
+   change (left as it was otherwise). */
+typedef struct AdeDateTimeEntry {
+  uint16_t code;
+  AdeDateTime dateTime;
+} AdeDateTimeEntry;
+
+/* Locks or unlocks the member (the options mean what the host program makes of them; all of
+   them, the low byte included, are sent). With a bit of 0xC000 no stamp is sent and `stamp` (may
+   be null) receives the member's stamp; otherwise `stamp` (null: none) is sent for the host to
+   check. Workstation: 7 with options bit 0x10; else `stamp` receives the file's date and time. */
+KTXCREQ_API uint16_t AdeLock(const char* server, const char* member, uint32_t options,
+                             MemberStamp* stamp);
+KTXCREQ_API uint16_t VDELock(const char* server, const char* member, uint32_t options,
+                             MemberStamp* stamp);
+
+/* The member's file information for `selector` (the items of the decoder of file information;
+   0x08 binary form), decoded into `target` (room `length`). 0, or 295 with the information of
+   the source file when the member does not exist; 130 the target is too small. */
+KTXCREQ_API uint16_t AdeGetFileInfo(const char* server, const char* member, uint32_t selector,
+                                    char* target, uint16_t length);
+KTXCREQ_API uint16_t VDEGetFileInfo(const char* server, const char* member, uint32_t selector,
+                                    char* target, uint16_t length);
+
+/* Sets the member's type (selector bit 0x08000000) and descriptive text (0x02000000) from
+   `values`, NUL-terminated texts taken in that order for the bits set, and a third text for
+   0x00200000; without any bit of 0xFFFF0000 the first text is sent alone. Workstation: 7 with
+   bit 0x10. */
+KTXCREQ_API uint16_t AdeSetFileInfo(const char* server, const char* member, const char* values,
+                                    uint32_t selector);
+KTXCREQ_API uint16_t VDESetFileInfo(const char* server, const char* member, const char* values,
+                                    uint32_t selector);
+
+/* The last change of each member of `names` (NUL-terminated names ended by an empty name, at
+   most 49) into one entry of `target` per name. 133, nothing sent, for more than 49 names. */
+KTXCREQ_API uint16_t AdeGetDateTime(const char* server, const char* names, uint32_t options,
+                                    AdeDateTimeEntry* target);
+KTXCREQ_API uint16_t VDEGetDateTime(const char* server, const char* names, uint32_t options,
+                                    AdeDateTimeEntry* target);
+
+/* Sets the last change of each member of `names` (at most 249) to `dateTime`; `codes` receives
+   the host's code for each name. 133, nothing sent, for more than 249 names. */
+KTXCREQ_API uint16_t AdeSetDateTime(const char* server, const char* names, uint32_t options,
+                                    AdeDateTime dateTime, uint16_t* codes);
+KTXCREQ_API uint16_t VDESetDateTime(const char* server, const char* names, uint32_t options,
+                                    AdeDateTime dateTime, uint16_t* codes);
+
+/* Deletes the member; `stamp` (null: none) is sent for the host to check. Options 0x60 are the
+   request's mode. Workstation: the file is removed with the attributes recorded for it; 384 when
+   it does not exist (its attributes are removed all the same) or cannot be removed (they are
+   kept). */
+KTXCREQ_API uint16_t AdeDeleteFile(const char* server, const char* member, uint32_t options,
+                                   MemberStamp* stamp);
+KTXCREQ_API uint16_t VDEDeleteFile(const char* server, const char* member, uint32_t options,
+                                   MemberStamp* stamp);
+
+/* ---- File information block ----
+
+   The file information of a member or file. date: day in bits 0-4, month 5-8, year 9-20 (its
+   low 12 bits); time: second in bits 0-5, minute 6-11, hour 12-16; other bits are kept. */
+typedef struct FIB {
+  uint32_t date;
+  uint32_t time;
+  uint32_t size;             /* block size (of a workstation file: its size in bytes) */
+  uint16_t recordLength;
+  uint16_t variableFormat;   /* 0 fixed, 1 variable */
+  char* type;
+  char* text;
+  char* name;
+} FIB;
+
+/* Fills the fields of the items of `mask` from the binary form of decoded file information (in
+   the order name 0x00100000, date 0x80000000, size 0x40000000, record length 0x20000000, format
+   0x10000000, type 0x08000000, a text 0x04000000 that is skipped, text 0x02000000); the text
+   fields point into `stream`, which must outlive their use. The stream must hold every item of
+   the mask. Returns the bytes consumed. */
+KTXCREQ_API uint32_t AdeGetFIB(uint32_t mask, const char* stream, FIB* fib);
+
+/* Writes the items of `mask` (date, size and record length big-endian, the format as 1 fixed or
+   0 variable, type and text with their NUL; a null text as one NUL) into `target`. Returns the
+   bytes written, or 0 when an item does not fit `capacity` (0 also when nothing was selected). */
+KTXCREQ_API uint32_t AdePutFIB(uint32_t mask, const FIB* fib, char* target, uint16_t capacity);
+
 /* ---- Library lists ----
 
    Each server has a wanted list of up to 25 host libraries in the settings store

@@ -64,6 +64,18 @@ TEST_F(DispatcherTest, AnswersOtherRequestsInAUserSpaceNamedAfterTheProgram) {
   EXPECT_EQ(again[4].data, u32(15));
 }
 
+TEST_F(DispatcherTest, MemberServiceProgramsAnswerAsTheHostServerJob) {
+  // A lock of a member whose file the job's library list does not hold: 291.
+  const Bytes lock =
+      hex("0001 0009 00000000 00") + Bytes{0, 10} + ebcdic("QTXTSRC(X)") + hex("0000");
+  auto p = parameters(lock);
+  p[3].data = ebcdic("VDELOCK", 10);
+  ASSERT_TRUE(call("*LIBL", "KTXDSPCH", p));
+  const Bytes space = hex("000a 0001 0009 00000000 0123 0002 ffff 0000");
+  EXPECT_EQ(spaces.get(currentLibraryOf(job), "VDELOCK"), space);
+  EXPECT_EQ(p[4].data, u32(static_cast<std::uint32_t>(space.size())));
+}
+
 TEST_F(DispatcherTest, ParametersThatDoNotMatchFailTheCall) {
   auto shortList = parameters(hex("01"));
   shortList.pop_back();

@@ -365,6 +365,88 @@ TEST_F(HostJobRequestsTest, FaultsSpoilTheNextAnswerOnly) {
   EXPECT_EQ(get("MYLIB/QTXTSRC(HELLO)", 0), whole);
 }
 
+TEST_F(HostJobRequestsTest, LockHandsOutOrChecksTheStamp) {
+  const Bytes hello = llText("MYLIB/QTXTSRC(HELLO)");
+  struct Case {
+    Bytes req;
+    Answer answer;
+  } cases[] = {
+      {request(1, 9, u32(0xC001) + Bytes{0} + hello), {replyHead(1, 9, 0) + ll(kSeededStamp)}},
+      {request(1, 9, u32(0) + Bytes{0} + hello + ll(kSeededStamp)), {replyHead(1, 9, 0)}},
+      {request(1, 9, u32(0) + Bytes{0} + hello + ll({})), {replyHead(1, 9, 0)}},
+      {request(1, 9, u32(0) + Bytes{0} + hello + ll(ebcdic("20000101000000"))),
+       {replyHead(1, 9, 286)}},
+      {request(1, 9, u32(0) + Bytes{0} + llText("MYLIB/QTXTSRC(NONE)") + ll({})),
+       {replyHead(1, 9, 295)}},
+      // Strictly as sent: a stamp with 0xC000, or none without it, cannot be parsed.
+      {request(1, 9, u32(0x4000) + Bytes{0} + hello + ll({})), {replyHead(1, 9, 0, 7)}},
+      {request(1, 9, u32(0) + Bytes{0} + hello), {replyHead(1, 9, 0, 7)}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ask(c.req), c.answer) << ::testing::PrintToString(c.req);
+}
+
+TEST_F(HostJobRequestsTest, SetFileInformationStoresTypeAndText) {
+  const Bytes hello = llText("MYLIB/QTXTSRC(HELLO)");
+  EXPECT_EQ(ask(request(1, 7, u32(0) + Bytes{0} + hello + llText("anything"))),
+            Answer{replyHead(1, 7, 0)});
+  EXPECT_EQ(model_->sourceFiles().memberInfo("MYLIB", "QTXTSRC", "HELLO")->type, "TXT");
+  EXPECT_EQ(ask(request(1, 7,
+                        u32(0x0A200000) + Bytes{0} + hello + llText("rpg") + llText("New text") +
+                            llText("ignored"))),
+            Answer{replyHead(1, 7, 0)});
+  EXPECT_EQ(
+      ask(request(1, 7, u32(0x08000000) + Bytes{0} + llText("MYLIB/QTXTSRC(NONE)") + llText("X"))),
+      Answer{replyHead(1, 7, 295)});
+  // The change is the host's own: a host started anew over the directory finds it.
+  HostModel again(dir_);
+  const auto info = again.sourceFiles().memberInfo("MYLIB", "QTXTSRC", "HELLO");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->type, "RPG");
+  EXPECT_EQ(info->text, "New text");
+  EXPECT_EQ(info->changed, kSeeded);
+}
+
+TEST_F(HostJobRequestsTest, DatesAnswerEachNameAndSetTheLastChange) {
+  const Bytes names = Bytes{0} + llText("MYLIB/QTXTSRC(HELLO)") + Bytes{0} +
+                      llText("MYLIB/QTXTSRC(NONE)") + Bytes{0} + llText("NOLIB/QTXTSRC(X)");
+  EXPECT_EQ(ask(request(1, 10, u32(0x80000000) + names)),
+            Answer{replyHead(1, 10, 0) + u32(0x80000000) + u16(0) + hex("07e7 0b 0e 16 0d 14 00") +
+                   u16(295) + u16(287)});
+  // The year comes in the workstation's order: 1999 is CF 07.
+  EXPECT_EQ(ask(request(1, 11, u32(0x80000000) + hex("cf07 0c 1f 17 3b 3a 00") + names)),
+            Answer{replyHead(1, 11, 0) + u32(0x80000000) + u16(0) + u16(295) + u16(287)});
+  EXPECT_EQ(ask(request(1, 10, u32(0x80000000) + names)).at(0),
+            replyHead(1, 10, 0) + u32(0x80000000) + u16(0) + hex("07cf 0c 1f 17 3b 3a 00") +
+                u16(295) + u16(287));
+  EXPECT_EQ(HostModel(dir_).sourceFiles().memberInfo("MYLIB", "QTXTSRC", "HELLO")->changed,
+            946684798);  // 1999-12-31 23:59:58 UTC
+  for (const Bytes& bad : {request(1, 10, u32(0x80000000) + Bytes{1} + llText("HELLO")),
+                           request(1, 11, u32(0x80000000) + hex("cf07 0d 1f 17 3b 3a 00")),
+                           request(1, 10, u32(0x80000000) + Bytes{0} + u16(9) + ebcdic("AB"))}) {
+    EXPECT_EQ(ask(bad).at(0)[4], 7) << ::testing::PrintToString(bad);
+  }
+}
+
+TEST_F(HostJobRequestsTest, DeleteRemovesTheMemberWhoseStampIsCurrent) {
+  const Bytes hello = llText("MYLIB/QTXTSRC(HELLO)");
+  EXPECT_EQ(ask(request(1, 6, Bytes{0} + hello + ll(ebcdic("20000101000000")))),
+            Answer{replyHead(1, 6, 286)});
+  EXPECT_EQ(ask(request(1, 6, Bytes{0} + hello + ll(kSeededStamp))), Answer{replyHead(1, 6, 0)});
+  EXPECT_EQ(ask(request(1, 6, Bytes{0} + hello + ll({}))), Answer{replyHead(1, 6, 295)});
+  EXPECT_FALSE(fs::exists(dir_ / "libraries/MYLIB/QTXTSRC/HELLO.TXT"));
+  EXPECT_FALSE(HostModel(dir_).sourceFiles().memberInfo("MYLIB", "QTXTSRC", "HELLO"));
+  EXPECT_EQ(ask(request(1, 6, Bytes{0} + llText("MYLIB/QCLSRC(A)") + ll({}))),
+            Answer{replyHead(1, 6, 0)});
+}
+
+TEST_F(HostJobRequestsTest, FaultsCutTheDataOrMakeTheMemberMissing) {
+  const Bytes req = request(1, 4, u32(0x20000000) + Bytes{0} + llText("MYLIB/QTXTSRC(HELLO)"));
+  jobs_->failNextAnswer(AnswerFault::kNoMemberWithData);
+  EXPECT_EQ(ask(req), Answer{replyHead(1, 4, 295) + u32(0x20000000) + u32(92)});
+  jobs_->failNextAnswer(AnswerFault::kDataCut);
+  EXPECT_EQ(ask(req), Answer{replyHead(1, 4, 0) + u32(0x20000000)});
+}
+
 TEST(RunLength, CodesAndExpandsRecords) {
   struct Case {
     Bytes plain;

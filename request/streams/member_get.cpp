@@ -79,7 +79,10 @@ void recordAttributes(const OpenRoad& road, const char* server, const char* memb
   MemberTransferHooks& hooks = memberTransferHooks();
   char info[kInfoRoom] = {};
   const auto getInfo = road.daemon ? hooks.vdeGetFileInfo : hooks.getFileInfo;
-  if (getInfo(server, member, kAttributeSelector, info, sizeof info) != kAdeOk) return;
+  // 295 carries the information too.
+  if (const std::uint16_t rc = getInfo(server, member, kAttributeSelector, info, sizeof info);
+      rc != kAdeOk && rc != kAdeCacheEmpty)
+    return;
   // The binary form: u32 block size, u32 record length (workstation order), 'F' or 'V', NUL.
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(info);
   char blockSize[16];

@@ -3,6 +3,7 @@
 #include "request/streams/member_transfer_hooks.h"
 
 #include "common/request_protocol.h"
+#include "request/ktxcreq.h"
 
 namespace merl::request {
 
@@ -10,15 +11,12 @@ namespace {
 
 constexpr std::uint16_t kNameNotDerived = 385;
 
-std::uint16_t noFileInfo(const char*, const char*, std::uint32_t, char*, std::uint16_t) {
-  return kAdeNotAvailable;
-}
 std::uint16_t noNameMapping(const char*, const char*, char*) { return kNameNotDerived; }
 
 }  // namespace
 
 MemberTransferHooks& memberTransferHooks() {
-  static MemberTransferHooks current{noFileInfo, noFileInfo, noNameMapping, noNameMapping};
+  static MemberTransferHooks current{AdeGetFileInfo, VDEGetFileInfo, noNameMapping, noNameMapping};
   return current;
 }
 

@@ -3,9 +3,9 @@
 // live elsewhere: the file information of a member (both roads) and the derivation of a
 // workstation name from a member name and back.
 //
-// One set of hooks is current for the whole process. The defaults: file information is not
-// available (7), so a get records no attributes; a name cannot be derived (385). Tests replace
-// single hooks (MemberTransferHooksOverride); hooks are not changed while transfers run.
+// One set of hooks is current for the whole process. The defaults: file information comes from
+// AdeGetFileInfo and VDEGetFileInfo; a name cannot be derived (385). Tests replace single hooks
+// (MemberTransferHooksOverride); hooks are not changed while transfers run.
 
 #include <cstdint>
 

@@ -22,15 +22,11 @@
 #include "hostsim/host_model.h"
 #include "hostsim/host_text.h"
 #include "platform/base/byte_order.h"
-#include "platform/ktxcglob/shared_data.h"
 #include "platform/testing/test_directory.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
 #include "request/streams/member_transfer_hooks.h"
-#include "request/streams/session.h"
-#include "request/testing/daemon_served_server.h"
-#include "request/testing/host_job_channel.h"
-#include "request/testing/host_job_daemon_path.h"
+#include "request/testing/host_job_roads.h"
 
 namespace merl::request {
 namespace {
@@ -38,8 +34,8 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr char kClassic[] = "MERLHOST";
-constexpr char kServed[] = "VSERV";
+constexpr const char* kClassic = testing::HostJobRoads::kClassic;
+constexpr const char* kServed = testing::HostJobRoads::kServed;
 constexpr char kUnregistered[] = "GHOST";     // daemon-served, but without an active entry
 constexpr std::int64_t kSeeded = 1700000000;  // 2023-11-14 22:13:20 UTC
 constexpr std::uint32_t kDataOnly = 0x400;    // the host sends and takes record data alone
@@ -89,11 +85,6 @@ const Road kDaemonRoad{kServed, VDEGetFile, VDEPutFile};
 class MemberTransferTest : public ::testing::TestWithParam<Road> {
  protected:
   void SetUp() override {
-    {
-      KtxcglobLock lock;
-      ASSERT_TRUE(lock.held());
-      std::memset(static_cast<void*>(ktxcglobData()), 0, sizeof(KtxcglobData));
-    }
     dir_ = merl::testing::freshTestDirectory("transfer-");
     local_ = dir_ / "local";
     fs::create_directories(local_);
@@ -110,19 +101,10 @@ class MemberTransferTest : public ::testing::TestWithParam<Road> {
     alice.name = "ALICE";
     alice.libraryList = {"MYLIB", "QGPL"};
     model_->setUser(alice);
-    classic_ = std::make_unique<testing::HostJobChannel>(*model_);
-
-    ASSERT_EQ(testing::registerDaemonServed(kServed), 0);
-    job_ = std::make_unique<hostsim::HostJobRequests>(*model_,
-                                                      hostsim::startJob(*model_, alice, "MERLSRV"));
-    daemon_ = std::make_unique<testing::HostJobDaemonPath>(
-        *job_, std::set<std::string>{kServed, kUnregistered});
+    roads_ = std::make_unique<testing::HostJobRoads>(*model_, alice,
+                                                     std::set<std::string>{kUnregistered});
     hooks_->getFileInfo = fixedInfo;
     hooks_->vdeGetFileInfo = fixedInfo;
-  }
-  void TearDown() override {
-    daemon_.reset();
-    classic_->stop();
   }
 
   void seed(const std::string& member, const std::string& text) {
@@ -146,23 +128,13 @@ class MemberTransferTest : public ::testing::TestWithParam<Road> {
     std::string name = member;
     return GetParam().put(GetParam().server, file.c_str(), name.data(), options, stamp);
   }
-  // Whether the server answers the next client: its channel (classic) or busy byte is free.
-  void expectSessionFree() {
-    IpcChannel* channel = nullptr;
-    ASSERT_EQ(AdeAcquireSession(GetParam().server, kFlagNoWait, &channel), kAdeOk);
-    if (channel != nullptr)
-      IpcClose(channel);
-    else
-      releaseDaemonSession(&SMSDLGactive(kServed)->xcb);
-  }
+  void expectSessionFree() { testing::HostJobRoads::expectSessionFree(GetParam().server); }
   bool daemonRoad() const { return GetParam().server == kServed; }
 
   fs::path dir_;
   fs::path local_;
   std::unique_ptr<hostsim::HostModel> model_;
-  std::unique_ptr<testing::HostJobChannel> classic_;
-  std::unique_ptr<hostsim::HostJobRequests> job_;
-  std::unique_ptr<testing::HostJobDaemonPath> daemon_;
+  std::unique_ptr<testing::HostJobRoads> roads_;
   MemberTransferHooksOverride hooks_;
 };
 
@@ -217,7 +189,7 @@ TEST_P(MemberTransferTest, AFailedGetLeavesTheUsersFileAndTheServerFree) {
       {hostsim::AnswerFault::kNone, "MYLIB/QTXTSRC(NOSUCH)", 295},
   };
   for (const Case& c : cases) {
-    (daemonRoad() ? *job_ : classic_->job()).failNextAnswer(c.fault);
+    roads_->jobOf(GetParam().server).failNextAnswer(c.fault);
     EXPECT_EQ(get(c.member, file, kDataOnly), c.rc) << c.member;
     EXPECT_EQ(readFile(file), "mine");
     expectSessionFree();
@@ -338,9 +310,9 @@ TEST_P(MemberTransferTest, StampsFormatTextAndNames) {
   // A stamp length above 14 is refused before anything is sent.
   MemberStamp bad{};
   bad.bytes[1] = 15;
-  const auto sent = daemon_->sends().size();
+  const auto sent = roads_->daemon().sends().size();
   EXPECT_EQ(put(file, "MYLIB/QTXTSRC(AB)", kDataOnly, &bad), kAdeBadStamp);
-  EXPECT_EQ(daemon_->sends().size(), sent);
+  EXPECT_EQ(roads_->daemon().sends().size(), sent);
 
   // Empty names: the default mapping refuses them.
   std::string noName;
@@ -371,7 +343,7 @@ TEST_P(ClassicTransferTest, AChannelFailureInMidTransferIs133AndKeepsTheFile) {
   const fs::path file = local_ / "keep.txt";
   writeFile(file, "mine");
   // The reply and the first record are read; then the server end answers Error.
-  classic_->failNextRead(257, 2);
+  roads_->classic().failNextRead(257, 2);
   EXPECT_EQ(get("MYLIB/QTXTSRC(AB)", file, kDataOnly), kAdeTransportFailed);
   EXPECT_EQ(readFile(file), "mine");
 }
@@ -384,7 +356,7 @@ TEST_P(DaemonTransferTest, APutUploadsFirstAndMarksOnlyItsFinalRequest) {
   const fs::path file = local_ / "up.txt";
   writeFile(file, "one\ntwo\n");
   ASSERT_EQ(put(file, "MYLIB/QTXTSRC(UP)", kDataOnly), kAdeOk);
-  const auto& sends = daemon_->sends();
+  const auto& sends = roads_->daemon().sends();
   ASSERT_EQ(sends.size(), 4u);
   for (int i = 0; i < 3; ++i) {
     EXPECT_TRUE(sends[i].upload);
@@ -431,7 +403,7 @@ TEST_P(DaemonTransferTest, APutSendsTheRecordFormatOfTheLocalCopy) {
       expected.insert(expected.end(), host.begin(), host.end());
     }
     expected.insert(expected.end(), {0, 0});
-    EXPECT_EQ(daemon_->requests().back(), expected) << c.format;
+    EXPECT_EQ(roads_->daemon().requests().back(), expected) << c.format;
   }
 }
 
@@ -442,10 +414,10 @@ TEST_P(DaemonTransferTest, AnAliasThatIsNotSetUpEndsWithItsState) {
   const fs::path file = local_ / "ab.txt";
   writeFile(file, "x\n");
   // The member name cannot be translated for an alias without a host CCSID: nothing goes out.
-  const auto sent = daemon_->sends().size();
+  const auto sent = roads_->daemon().sends().size();
   EXPECT_NE(get("MYLIB/QTXTSRC(AB)", file, kDataOnly), kAdeOk);
   EXPECT_NE(put(file, "MYLIB/QTXTSRC(AB)", kDataOnly), kAdeOk);
-  EXPECT_EQ(daemon_->sends().size(), sent);
+  EXPECT_EQ(roads_->daemon().sends().size(), sent);
   EXPECT_EQ(readFile(file), "x\n");
   EXPECT_EQ(records("AB"), (std::vector<Bytes>{ebcdic("A"), ebcdic("B")}));
 }
