@@ -7,12 +7,14 @@
 // and for a request whose answer comes back in the call itself:
 //   8 size of the reply area      9 reply area (output)        10 piece count
 //
-// The simulated host has no request programs behind the dispatcher; it answers every request
-// alike with the reply record
+// The request programs "VDEEXECUTE" and "VSNDEXCREQ" run the host command of their request in
+// the calling job (host_job_commands.h); their answer's records go into the user space as a
+// host program leaves them there (u16 length and bytes each, then the end of the data). Every
+// other request is answered alike with the reply record
 //   U4 L, the request program name (10, as received), the request data
 // which goes into the reply area (cut to its size) when there is one, else into the user space
 // named after the request program in the library of parameter 3 (created or replaced).
-// Parameter 5 receives the length of the reply record. Parameters that do not match this list,
+// Parameter 5 receives the length of the reply record (of the space's records). Parameters that do not match this list,
 // a blank program name or a library that does not exist fail the call.
 //
 // It lives in QGPL, which every job's library list holds, so that "*LIBL/KTXDSPCH" is found
@@ -20,9 +22,11 @@
 
 #include <algorithm>
 
+#include "hostsim/host_job_commands.h"
 #include "hostsim/host_model.h"
 #include "hostsim/host_programs.h"
 #include "hostsim/host_text.h"
+#include "hostsim/record_reader.h"
 #include "hostsim/user_spaces.h"
 #include "platform/base/byte_order.h"
 
@@ -69,10 +73,19 @@ bool dispatch(HostCall& call, UserSpaces& spaces, std::vector<ProgramParameter>&
   }
 
   const auto& data = p[kRequestData].data;
-  std::vector<std::uint8_t> record(4);
-  putU32BE(record.data(), static_cast<std::uint32_t>(data.size()));
-  record.insert(record.end(), p[kProgramName].data.begin(), p[kProgramName].data.end());
-  record.insert(record.end(), data.begin(), data.end());
+  std::vector<std::uint8_t> record;
+  if (program == "VDEEXECUTE" || program == "VSNDEXCREQ") {
+    try {
+      record = userSpaceRecords(answerCommandRequest(call.model, call.job, call.programs, data));
+    } catch (const MalformedRecord& e) {
+      return call.fail("CPF9898", "Request not valid: &1.", {e.what()});
+    }
+  } else {
+    record.resize(4);
+    putU32BE(record.data(), static_cast<std::uint32_t>(data.size()));
+    record.insert(record.end(), p[kProgramName].data.begin(), p[kProgramName].data.end());
+    record.insert(record.end(), data.begin(), data.end());
+  }
 
   if (p.size() == kReplyAreaParameters) {
     auto& area = p[kReplyArea].data;

@@ -8,17 +8,14 @@ namespace merl::request {
 
 namespace {
 
-constexpr std::uint16_t kNameNotDerived = 385;
-
 std::uint16_t noFileInfo(const char*, const char*, std::uint32_t, char*, std::uint16_t) {
   return kAdeNotAvailable;
 }
-std::uint16_t noNameMapping(const char*, const char*, char*) { return kNameNotDerived; }
 
 }  // namespace
 
 MemberTransferHooks& memberTransferHooks() {
-  static MemberTransferHooks current{noFileInfo, noFileInfo, noNameMapping, noNameMapping};
+  static MemberTransferHooks current{noFileInfo, noFileInfo};
   return current;
 }
 
