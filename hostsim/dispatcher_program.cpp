@@ -14,8 +14,8 @@
 //   U4 L, the request program name (10, as received), the request data
 // which goes into the reply area (cut to its size) when there is one, else into the user space
 // named after the request program in the library of parameter 3 (created or replaced).
-// Parameter 5 receives the length of the reply record (of the space's records). Parameters that do not match this list,
-// a blank program name or a library that does not exist fail the call.
+// Parameter 5 receives the length of the reply record (of the space's records). Parameters that do
+// not match this list, a blank program name or a library that does not exist fail the call.
 //
 // It lives in QGPL, which every job's library list holds, so that "*LIBL/KTXDSPCH" is found
 // without the product library.

@@ -59,13 +59,12 @@ bool submitJob(HostCall& call, const ClArguments& args, const StrmerlStarter& st
 }  // namespace
 
 void addSubmitJobCommand(HostPrograms& programs, StrmerlStarter start) {
-  programs.addCommand(
-      "SBMJOB",
-      {{"CMD", "JOBQ", "JOBD", "CURLIB", "INLLIBL", "CCSID"},
-       {"CMD"},
-       [start = std::move(start)](HostCall& call, const ClArguments& args) {
-         return submitJob(call, args, start);
-       }});
+  programs.addCommand("SBMJOB",
+                      {{"CMD", "JOBQ", "JOBD", "CURLIB", "INLLIBL", "CCSID"},
+                       {"CMD"},
+                       [start = std::move(start)](HostCall& call, const ClArguments& args) {
+                         return submitJob(call, args, start);
+                       }});
 }
 
 }  // namespace merl::hostsim

@@ -368,9 +368,9 @@ KTXCREQ_API int QUSCUSAT(const char* server, char* returnedLibrary, const char* 
 
 /* The related default CCSID of input1 into *relatedCcsid, for a daemon-served server only
    (else 721). 768 when relatedCcsid is null. */
-KTXCREQ_API uint16_t VDEGetRelatedDefaultCCSID(const char* server, uint32_t input1,
-                                               uint32_t input2, uint32_t input3,
-                                               uint32_t* relatedCcsid, uint32_t flags);
+KTXCREQ_API uint16_t VDEGetRelatedDefaultCCSID(const char* server, uint32_t input1, uint32_t input2,
+                                               uint32_t input3, uint32_t* relatedCcsid,
+                                               uint32_t flags);
 
 /* The encoding scheme (*value) and encoding elements (128 bytes, at most 32 u32; *count of them
    valid) of the CCSID input1; *count goes to the host as the caller's element count. A server

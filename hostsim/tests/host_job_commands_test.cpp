@@ -11,14 +11,6 @@
 namespace merl::hostsim::testing {
 namespace {
 
-Bytes u16(std::uint16_t v) {
-  return {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
-}
-Bytes u32(std::uint32_t v) {
-  return u16(static_cast<std::uint16_t>(v >> 16)) + u16(static_cast<std::uint16_t>(v));
-}
-Bytes ll(const Bytes& b) { return u16(static_cast<std::uint16_t>(b.size())) + b; }
-Bytes llText(const std::string& text) { return ll(ebcdic(text)); }
 Bytes replyHead(std::uint16_t fn, std::uint16_t rc) {
   return u16(2) + u16(fn) + Bytes{0, 0, 0, 0} + u16(rc);
 }
@@ -111,9 +103,12 @@ TEST_F(HostJobCommandsTest, TheDispatcherLeavesTheAnswerInTheUserSpaceAsRecords)
     const Bytes data = command(2, 0, "ADDLIBLE LIBA");
     job.userLibraries = {"QGPL"};  // where the dispatcher is found
     std::vector<ProgramParameter> p = {
-        {3, data},           {3, ProgramCallFixture::u32(static_cast<std::uint32_t>(data.size()))},
-        {3, ebcdic("QGPL", 10)}, {3, ebcdic(program, 10)},
-        {3, ProgramCallFixture::u32(0)}, {3, ebcdic("*YES", 10)},
+        {3, data},
+        {3, ProgramCallFixture::u32(static_cast<std::uint32_t>(data.size()))},
+        {3, ebcdic("QGPL", 10)},
+        {3, ebcdic(program, 10)},
+        {3, ProgramCallFixture::u32(0)},
+        {3, ebcdic("*YES", 10)},
         {3, ebcdic("ALIAS1", 9)},
     };
     ASSERT_TRUE(call("*LIBL", "KTXDSPCH", p)) << (messages.empty() ? "" : messages.back().text);
@@ -138,15 +133,16 @@ TEST_F(HostJobCommandsTest, SubmittedStrmerlStartsItsJobOrIsRefused) {
     HostCall c{model, job, programs, messages};
     return programs.runCommand(c, text);
   };
-  const std::string tail = " JOBQ(QGPL/QINTER) JOBD(*USRPRF) CURLIB(*USRPRF) INLLIBL(*JOBD) "
-                           "CCSID(*USRPRF)";
+  const std::string tail =
+      " JOBQ(QGPL/QINTER) JOBD(*USRPRF) CURLIB(*USRPRF) INLLIBL(*JOBD) "
+      "CCSID(*USRPRF)";
   EXPECT_TRUE(run("SBMJOB CMD(STRMERL SERVER(prod) RMTLOCNAME(*PRV))" + tail));
   EXPECT_EQ(started, std::vector<std::string>{"PROD ALICE"});
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages.back().id, "CPC1221");
 
-  for (const std::string cmd : {"CMD(DSPLIB QGPL)", "CMD(STRMERL SERVER(TOOLONGNAME))",
-                                "CMD(STRMERL)"}) {
+  for (const std::string cmd :
+       {"CMD(DSPLIB QGPL)", "CMD(STRMERL SERVER(TOOLONGNAME))", "CMD(STRMERL)"}) {
     SCOPED_TRACE(cmd);
     EXPECT_FALSE(run("SBMJOB " + cmd + tail));
     EXPECT_EQ(messages.back().id, "CPF1338");

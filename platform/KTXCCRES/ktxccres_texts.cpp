@@ -1,8 +1,8 @@
 // The server registry's dialog texts, the request library's messages (one per return code of
 // its requests: the severity letter and a blank, then the text, "%1" and "%2" standing for the
 // names a message is about) and the daemon menu's
-// quit item. 1002 is the host type given to every configured server and fits its 10-byte field; 1001,
-// 1002 and 1003 tell the lines of the server list apart, so none of them holds another. 2125
+// quit item. 1002 is the host type given to every configured server and fits its 10-byte field;
+// 1001, 1002 and 1003 tell the lines of the server list apart, so none of them holds another. 2125
 // carries the request library's internal error reports in its %1.
 
 #include "platform/resource/resource_table.h"

@@ -49,21 +49,6 @@ std::uint16_t deliverSecond(const std::string& echo, char* second) {
   return n < tail.size() ? kAdeRecordCut : kAdeOk;
 }
 
-// Translates one message record into a window line: its text, or with kCommandTwoTexts its two
-// texts joined by a blank. False for a record that does not hold them.
-bool messageLine(const TwinPolicy& twin, std::uint32_t flags, std::span<const std::uint8_t> record,
-                 XCB* xcb, std::string* line) {
-  ReplyReader r(twin, record, xcb);
-  std::vector<char> text(record.size() * 3 + 1);
-  line->assign(text.data(), r.llString(text));
-  if (flags & kCommandTwoTexts) {
-    const std::size_t n = r.llString(text);
-    *line += ' ';
-    line->append(text.data(), n);
-  }
-  return r.rc() == kAdeOk;
-}
-
 std::uint16_t execute(const OpenRoad& road, const char* server, const char* command, char* second,
                       std::uint32_t flags, std::uint32_t* value, std::uint8_t* indicator,
                       int* logged) {
@@ -112,8 +97,9 @@ std::uint16_t execute(const OpenRoad& road, const char* server, const char* comm
     if (windowInUse) {
       std::string shown = command;
       std::string echo;
-      const bool echoed = second != nullptr && received > 0 &&
-                          readEcho(road.twin, reply, kReplyHeaderSize, xcb, &echo) != kAdeTransportFailed;
+      const bool echoed =
+          second != nullptr && received > 0 &&
+          readEcho(road.twin, reply, kReplyHeaderSize, xcb, &echo) != kAdeTransportFailed;
       if (echoed && !echo.empty()) shown = echo;
       logFailure(window, shown, rc);
       if (logged != nullptr) *logged = 1;
@@ -143,11 +129,13 @@ std::uint16_t execute(const OpenRoad& road, const char* server, const char* comm
   for (;;) {
     int n = 0;
     int code = 0;
-    readFailure = road.readRecord(*adecb, buffer.data(), static_cast<int>(buffer.size()), &n, &code);
+    readFailure =
+        road.readRecord(*adecb, buffer.data(), static_cast<int>(buffer.size()), &n, &code);
     if (readFailure != kAdeOk || n == 0) break;
     if (!windowInUse) continue;
     std::string line;
-    if (!messageLine(road.twin, flags, {buffer.data(), static_cast<std::size_t>(n)}, xcb, &line)) {
+    const std::span<const std::uint8_t> record(buffer.data(), static_cast<std::size_t>(n));
+    if (!commandMessageLine(road.twin, flags, record, xcb, &line)) {
       readFailure = kAdeTransportFailed;
       break;
     }
@@ -176,9 +164,9 @@ std::uint16_t exchangeCommand(const OpenRoad& road, ADECB& adecb, bool focus,
   *received = 0;
   *sent = false;
   if (focus && !road.daemon) {
-    const std::uint16_t rc = sendWithFocus(adecb.server, adecb.channel, buffer.data(),
-                                           static_cast<int>(length),
-                                           static_cast<int>(buffer.size()), received);
+    const std::uint16_t rc =
+        sendWithFocus(adecb.server, adecb.channel, buffer.data(), static_cast<int>(length),
+                      static_cast<int>(buffer.size()), received);
     *sent = rc != kAdeTransportFailed || *received > 0;
     return rc;
   }
@@ -235,6 +223,19 @@ std::uint16_t readEcho(const TwinPolicy& twin, std::span<const std::uint8_t> rep
   return cut ? kAdeRecordCut : kAdeOk;
 }
 
+bool commandMessageLine(const TwinPolicy& twin, std::uint32_t flags,
+                        std::span<const std::uint8_t> record, XCB* xcb, std::string* line) {
+  ReplyReader r(twin, record, xcb);
+  std::vector<char> text(record.size() * 3 + 1);
+  line->assign(text.data(), r.llString(text));
+  if (flags & kCommandTwoTexts) {
+    const std::size_t n = r.llString(text);
+    *line += ' ';
+    line->append(text.data(), n);
+  }
+  return r.rc() == kAdeOk;
+}
+
 bool noSessionOn600(bool daemon, const char* server, std::uint16_t rc) {
   if (rc != kAdeNoSession) return false;
   char type[16] = {};
@@ -251,9 +252,8 @@ void logFailure(CmdWindowServer& window, const std::string& shown, std::uint16_t
 
 using namespace merl::request;
 
-std::uint16_t AdeExecute(const char* server, const char* command, char* second,
-                         std::uint32_t flags, std::uint32_t* value, std::uint8_t* indicator,
-                         int* logged) {
+std::uint16_t AdeExecute(const char* server, const char* command, char* second, std::uint32_t flags,
+                         std::uint32_t* value, std::uint8_t* indicator, int* logged) {
   if (isLocalServer(server)) {
     if (logged != nullptr) *logged = 0;
     return streamHooks().localStartEditor(nullptr, command, flags);
@@ -261,9 +261,8 @@ std::uint16_t AdeExecute(const char* server, const char* command, char* second,
   return execute(kAdeExecuteRoad, server, command, second, flags, value, indicator, logged);
 }
 
-std::uint16_t VDEExecute(const char* server, const char* command, char* second,
-                         std::uint32_t flags, std::uint32_t* value, std::uint8_t* indicator,
-                         int* logged) {
+std::uint16_t VDEExecute(const char* server, const char* command, char* second, std::uint32_t flags,
+                         std::uint32_t* value, std::uint8_t* indicator, int* logged) {
   if (server == nullptr || daemonPath().isVDEServer(server) == 0)
     return AdeExecute(server, command, second, flags, value, indicator, logged);
   return execute(kVdeExecuteRoad, server, command, second, flags, value, indicator, logged);

@@ -57,6 +57,12 @@ std::uint16_t sendWithFocus(const char* server, IpcChannel* channel, void* buffe
 std::uint16_t readEcho(const TwinPolicy& twin, std::span<const std::uint8_t> reply, std::size_t at,
                        XCB* xcb, std::string* echo);
 
+// One message record of a command's answer as a window line: its text translated from the host,
+// or with kCommandTwoTexts its two texts joined by a blank; bytes after them are ignored. False
+// for a record that does not hold them (or a text that cannot be translated).
+bool commandMessageLine(const TwinPolicy& twin, std::uint32_t flags,
+                        std::span<const std::uint8_t> record, XCB* xcb, std::string* line);
+
 // Whether a code of 32668 comes from a server whose host type holds "600" (on the daemon road
 // its twin asks): such a failure shows the text of 20 (busy) and still returns 32668.
 bool noSessionOn600(bool daemon, const char* server, std::uint16_t rc);

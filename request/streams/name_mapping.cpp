@@ -13,11 +13,11 @@ namespace {
 using merl::request::kAdeOk;
 
 constexpr std::uint16_t kNameNotMapped = 385;
-constexpr std::size_t kMemberChars = 8;        // of a workstation name's stem
-constexpr std::size_t kExtensionChars = 3;     // of a workstation name's extension
-constexpr std::size_t kHostNameChars = 10;     // of a host file or member name
-constexpr std::size_t kLocalNameRoom = 13;     // MEMBER.EXT and its NUL
-constexpr std::size_t kHostNameRoom = 32;      // *CURLIB/FILE(MEMBER) and its NUL
+constexpr std::size_t kMemberChars = 8;     // of a workstation name's stem
+constexpr std::size_t kExtensionChars = 3;  // of a workstation name's extension
+constexpr std::size_t kHostNameChars = 10;  // of a host file or member name
+constexpr std::size_t kLocalNameRoom = 13;  // MEMBER.EXT and its NUL
+constexpr std::size_t kHostNameRoom = 32;   // *CURLIB/FILE(MEMBER) and its NUL
 constexpr char kCurrentLibrary[] = "*CURLIB/";
 
 struct SourceFileRow {

@@ -56,7 +56,7 @@ std::uint16_t AdeSubmitServerJob(const char* server, const char* location) {
   }
   if (rc == 0) return kAdeOk;
   return rc == kRunTimeSignOnCancelled ? kSignOnCancelled
-                                        : static_cast<std::uint16_t>(kAdeSessionFailed);
+                                       : static_cast<std::uint16_t>(kAdeSessionFailed);
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 //
 // One set of hooks is current for the whole process. The defaults keep every other road going:
 // the cache finds nothing (704), the local server is not available (7), no member is open in
-// the editor, part records cannot be decoded (7), no alias is active. Tests replace single hooks (StreamHooksOverride)
-// before they open streams; hooks are not changed while streams are in use.
+// the editor, part records cannot be decoded (7), no alias is active. Tests replace single hooks
+// (StreamHooksOverride) before they open streams; hooks are not changed while streams are in use.
 
 #include <cstdint>
 #include <cstdio>

@@ -83,8 +83,8 @@ TEST_F(HostCommandTest, BothRoadsLeaveTheSameLogAndShowItUnlessTold) {
     SCOPED_TRACE(kRoads[road].server);
     testing::CommandWindowRecorder windows;
     int logged = 0;
-    ASSERT_EQ(kRoads[road].execute(kRoads[road].server, "ADDLIBLE LIBA", nullptr, kHidden,
-                                   nullptr, nullptr, &logged),
+    ASSERT_EQ(kRoads[road].execute(kRoads[road].server, "ADDLIBLE LIBA", nullptr, kHidden, nullptr,
+                                   nullptr, &logged),
               0);
     EXPECT_EQ(logged, 1);
     ASSERT_EQ(windows.files().size(), 1u);
@@ -113,9 +113,9 @@ TEST_F(HostCommandTest, FunctionThreeHandsBackValueIndicatorAndTheSecondText) {
     std::uint32_t value = 99;
     std::uint8_t indicator = 99;
     int logged = 9;
-    EXPECT_EQ(road.execute(road.server, "CHGCURLIB LIBA", second, kNoWindow, &value, &indicator,
-                           &logged),
-              0);
+    EXPECT_EQ(
+        road.execute(road.server, "CHGCURLIB LIBA", second, kNoWindow, &value, &indicator, &logged),
+        0);
     EXPECT_EQ(value, 1u);  // one message
     EXPECT_EQ(indicator, 0);
     EXPECT_STREQ(second, "MEMBER");
@@ -132,9 +132,9 @@ TEST_F(HostCommandTest, FailuresLogTheCommandAndTheCodesText) {
     SCOPED_TRACE(road.server);
     testing::CommandWindowRecorder windows;
     int logged = 0;
-    EXPECT_EQ(road.execute(road.server, "CRTLIB LIB(9BAD)", nullptr, kHidden, nullptr, nullptr,
-                           &logged),
-              2);
+    EXPECT_EQ(
+        road.execute(road.server, "CRTLIB LIB(9BAD)", nullptr, kHidden, nullptr, nullptr, &logged),
+        2);
     EXPECT_EQ(logged, 1);
     EXPECT_EQ(windows.files(),
               std::multiset<std::string>{"CRTLIB LIB(9BAD)\n" + rcWindowText(2) + "\n"});
@@ -156,11 +156,11 @@ TEST_F(HostCommandTest, NoSessionOnAHostOfType600ShowsBusyOnTheClassicRoadOnly) 
     testing::CommandWindowRecorder windows;
     jobOf(kRoads[road].server).failNextAnswer(hostsim::AnswerFault::kNoSession);
     char second[256] = "X";
-    EXPECT_EQ(kRoads[road].execute(kRoads[road].server, "CHGCURLIB LIBA", second, kHidden,
-                                   nullptr, nullptr, nullptr),
+    EXPECT_EQ(kRoads[road].execute(kRoads[road].server, "CHGCURLIB LIBA", second, kHidden, nullptr,
+                                   nullptr, nullptr),
               kNoSession);
-    EXPECT_EQ(windows.files(), std::multiset<std::string>{"CHGCURLIB LIBA\n" +
-                                                          rcWindowText(shown[road]) + "\n"});
+    EXPECT_EQ(windows.files(),
+              std::multiset<std::string>{"CHGCURLIB LIBA\n" + rcWindowText(shown[road]) + "\n"});
   }
 }
 
@@ -219,8 +219,8 @@ TEST_F(HostCommandTest, CommandStreamsSendTheCommandAndReadItsMessages) {
     EXPECT_EQ(road.read(stream, buffer, sizeof buffer, &length), kAdeEndOfData);
     EXPECT_EQ(road.close(stream), 0);
     // The open's window (not shown) and the read's (shown).
-    EXPECT_EQ(windows.files(), (std::multiset<std::string>{"addlible liba\n",
-                                                           std::string(kAdded) + "\n\n"}));
+    EXPECT_EQ(windows.files(),
+              (std::multiset<std::string>{"addlible liba\n", std::string(kAdded) + "\n\n"}));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -35,16 +36,18 @@ std::string errorLog() {
 
 TEST(RcMessages, CodesFindTheirMessageFirstMatchElse2008) {
   const std::pair<std::uint16_t, std::uint16_t> rows[] = {
-      {0, 2009},    {133, 2040},   {498, 2051},   {652, 2148},  {659, 2148}, {720, 2006},
-      {32668, 2021}, {32754, 2021}, {65236, 2015}, {65336, 2027}, {4711, 2008}, {20, 2020},
-      {32753, 2008}, {3, 2008},
+      {0, 2009},    {133, 2040},   {498, 2051},   {652, 2148},   {659, 2148},
+      {720, 2006},  {32668, 2021}, {32754, 2021}, {65236, 2015}, {65336, 2027},
+      {4711, 2008}, {20, 2020},    {32753, 2008}, {3, 2008},
   };
   for (const auto& [rc, id] : rows) EXPECT_EQ(rcMessageId(rc), id) << rc;
 }
 
 TEST(RcMessages, EveryMessageOfTheTableHasATextWithItsSeverity) {
-  for (unsigned rc = 0; rc <= 0xFFFF; ++rc) {
-    const std::uint16_t id = rcMessageId(static_cast<std::uint16_t>(rc));
+  std::set<std::uint16_t> ids;
+  for (unsigned rc = 0; rc <= 0xFFFF; ++rc) ids.insert(rcMessageId(static_cast<std::uint16_t>(rc)));
+  EXPECT_EQ(ids.size(), 127u);
+  for (const std::uint16_t id : ids) {
     const std::string text = messageText(id);
     ASSERT_GT(text.size(), 2u) << id;
     EXPECT_NE(std::string("IWEQ").find(text[0]), std::string::npos) << id;

@@ -373,8 +373,8 @@ TEST_F(ScriptedReadTest, CommandReadsLogEachMessageAndShowTheWindowUnlessTold) {
     EXPECT_EQ(windows.files(),
               (std::multiset<std::string>{"CPF1234  30 Hello" + end, "CPF1234   7 Hello" + end}));
     if (!quiet) {
-      const testing::CommandWindowRecorder::Arguments editor{"MERLEDIT", "/C", "MERL", "D",
-                                                             kScripted, " "};
+      const testing::CommandWindowRecorder::Arguments editor{"MERLEDIT", "/C",      "MERL",
+                                                             "D",        kScripted, " "};
       const auto starts = windows.starts(2);
       ASSERT_EQ(starts.size(), 2u);
       for (auto arguments : starts) {

@@ -38,8 +38,8 @@ void shortPause(std::uint32_t milliseconds) {
     std::lock_guard lock(pausesLock);
     pauses.push_back(milliseconds);
   }
-  std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(
-      std::chrono::milliseconds(milliseconds), 250ms));
+  std::this_thread::sleep_for(
+      std::min<std::chrono::milliseconds>(std::chrono::milliseconds(milliseconds), 250ms));
 }
 
 class BatchStrmerl : public ::testing::Test {
@@ -109,7 +109,7 @@ class BatchStrmerl : public ::testing::Test {
   std::thread listening_;
   std::atomic<bool> waiting_{false};
   std::mutex outputLock_;  // guards output_
-  std::string output_;      // the daemon's, for failure messages
+  std::string output_;     // the daemon's, for failure messages
   std::unique_ptr<hostsim::HostSim> host_;
 };
 
