@@ -64,6 +64,7 @@ HostSim::HostSim(HostSimOptions options)
   addJobCommands(programs_);
   addUserSpacePrograms(programs_, userSpaces_);
   addDispatcherProgram(programs_, userSpaces_);
+  addProductPrograms(programs_);
   addSubmitJobCommand(programs_, [this](const std::string& server, const std::string& user) {
     if (options_.daemonPort == 0) return false;
     StrmerlOptions job;
