@@ -7,22 +7,27 @@
 // and for a request whose answer comes back in the call itself:
 //   8 size of the reply area      9 reply area (output)        10 piece count
 //
-// The request programs of the member services (request_programs.h) answer their requests; every
+// The request programs "VDEEXECUTE" and "VSNDEXCREQ" run the host command of their request in
+// the calling job (host_job_commands.h); their answer's records go into the user space as a
+// host program leaves them there (u16 length and bytes each, then the end of the data). The
+// request programs of the member services (request_programs.h) answer their requests. Every
 // other request is answered alike with the reply record
 //   U4 L, the request program name (10, as received), the request data
-// The answer goes into the reply area (cut to its size) when there is one, else into the user
-// space named after the request program in the library of parameter 3 (created or replaced).
-// Parameter 5 receives the length of the answer. Parameters that do not match this list,
-// a blank program name or a library that does not exist fail the call.
+// which goes into the reply area (cut to its size) when there is one, else into the user space
+// named after the request program in the library of parameter 3 (created or replaced).
+// Parameter 5 receives the length of the answer. Parameters that do not match this list, a blank
+// program name or a library that does not exist fail the call.
 //
 // It lives in QGPL, which every job's library list holds, so that "*LIBL/KTXDSPCH" is found
 // without the product library.
 
 #include <algorithm>
 
+#include "hostsim/host_job_commands.h"
 #include "hostsim/host_model.h"
 #include "hostsim/host_programs.h"
 #include "hostsim/host_text.h"
+#include "hostsim/record_reader.h"
 #include "hostsim/request_programs.h"
 #include "hostsim/user_spaces.h"
 #include "platform/base/byte_order.h"
@@ -71,7 +76,13 @@ bool dispatch(HostCall& call, UserSpaces& spaces, std::vector<ProgramParameter>&
 
   const auto& data = p[kRequestData].data;
   std::vector<std::uint8_t> record;
-  if (auto answer = requestProgramAnswer(call.model, call.job, program, data)) {
+  if (program == "VDEEXECUTE" || program == "VSNDEXCREQ") {
+    try {
+      record = userSpaceRecords(answerCommandRequest(call.model, call.job, call.programs, data));
+    } catch (const MalformedRecord& e) {
+      return call.fail("CPF9898", "Request not valid: &1.", {e.what()});
+    }
+  } else if (auto answer = requestProgramAnswer(call.model, call.job, program, data)) {
     record = std::move(*answer);
   } else {
     record.resize(4);

@@ -8,6 +8,7 @@
 #include "hostsim/ccsid_programs.h"
 #include "hostsim/file_information.h"
 #include "hostsim/host_job_answers.h"
+#include "hostsim/host_job_commands.h"
 #include "hostsim/host_text.h"
 #include "hostsim/record_file.h"
 #include "hostsim/run_length.h"
@@ -269,7 +270,26 @@ std::vector<AnswerRecord> carryOut(const JobRequest& q, std::span<const std::uin
 
 }  // namespace
 
-HostJobRequests::HostJobRequests(HostModel& model, Job job) : model_(model), job_(std::move(job)) {}
+HostJobRequests::HostJobRequests(HostModel& model, Job job, const HostPrograms* programs)
+    : model_(model),
+      programs_(programs != nullptr ? *programs : standardPrograms()),
+      job_(std::move(job)) {}
+
+Job HostJobRequests::job() const {
+  std::lock_guard lock(jobMutex_);
+  return job_;
+}
+
+const HostPrograms& standardPrograms() {
+  static const HostPrograms* const programs = [] {
+    auto* made = new HostPrograms;
+    addSystemPrograms(*made);
+    addCcsidPrograms(*made);
+    addJobCommands(*made);
+    return made;
+  }();
+  return *programs;
+}
 
 RequestExtent HostJobRequests::extentOf(std::span<const std::uint8_t> request,
                                         std::span<const std::uint8_t> data) {
@@ -300,15 +320,20 @@ std::vector<AnswerRecord> HostJobRequests::answer(std::span<const std::uint8_t> 
     std::lock_guard lock(faultMutex_);
     fault = std::exchange(fault_, AnswerFault::kNone);
   }
+  std::lock_guard jobLock(jobMutex_);
   const JobRequest q{model_, job_, job_.textCcsid(),
                      request.size() >= 4 ? getU16BE(request.data()) : std::uint16_t{0},
                      request.size() >= 4 ? getU16BE(request.data() + 2) : std::uint16_t{0}};
   std::vector<AnswerRecord> records;
   if (fault == AnswerFault::kBusy) {
     records.push_back(replyWriter(q, kStatusBusy, 0).take());
+  } else if (fault == AnswerFault::kNoSession) {
+    records.push_back(reply(q, kRcNoSession));
   } else {
     try {
-      records = carryOut(q, request, data);
+      records = isCommandRequest(request) && data.empty()
+                    ? answerCommandRequest(model_, job_, programs_, request)
+                    : carryOut(q, request, data);
     } catch (const std::exception&) {
       // Not parsable, or the model could not read or write a member: the request failed and
       // changed nothing.

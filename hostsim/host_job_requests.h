@@ -42,6 +42,8 @@
 //   {0x80,6} LL name, u32, 14 bytes; then 22-byte records as data until the client
 //         reads; the reply holds the number of data records as u32 at 10.
 //   {1,6}, {1,7}, {1,9}, {1,10}, {1,11} member services: host_job_members.cpp.
+//   {2,2}, {2,3} host commands, run in the job (host_job_commands.h) with the commands of the
+//         host's program registry.
 //   {2,7} encoding elements: u32 CCSID, u32, u32 count. The reply record holds from offset 8 the
 //         count and encoding scheme (u32), 128 element bytes and the 12-byte feedback (an unknown
 //         CCSID: class 1, code 2) of QTQGESP (ccsid_programs.h); 156 bytes.
@@ -58,6 +60,7 @@
 
 #include "hostsim/host_job.h"
 #include "hostsim/host_model.h"
+#include "hostsim/host_programs.h"
 
 namespace merl::hostsim {
 
@@ -78,12 +81,14 @@ enum class AnswerFault {
   kCutOff,            // the answer's last record left out
   kDataCut,           // the reply record's last 4 bytes left out (when it holds more than 14)
   kNoMemberWithData,  // the reply's return code made 295, its data left as they are
+  kNoSession,         // a reply with code 32668 alone; the request is not carried out
 };
 
 class HostJobRequests {
  public:
-  // The job's requests act on `model`, which must outlive this object.
-  HostJobRequests(HostModel& model, Job job);
+  // The job's requests act on `model` and run host commands through `programs` (null: the
+  // standard commands, standardPrograms()); both must outlive this object.
+  HostJobRequests(HostModel& model, Job job, const HostPrograms* programs = nullptr);
 
   // Whether `request` (the bytes of the request message) and `data` (what later messages
   // brought) make a whole request.
@@ -97,13 +102,20 @@ class HostJobRequests {
   // Applies to the next answer only.
   void failNextAnswer(AnswerFault fault);
 
-  const Job& job() const { return job_; }
+  // The job as it stands (commands may have changed it).
+  Job job() const;
 
  private:
   HostModel& model_;
-  const Job job_;
+  const HostPrograms& programs_;
+  mutable std::mutex jobMutex_;  // guards job_; held while a request is carried out
+  Job job_;
   std::mutex faultMutex_;  // guards fault_
   AnswerFault fault_ = AnswerFault::kNone;
 };
+
+// The host's standard programs and commands (system programs, CCSID programs, job commands), for
+// jobs that run without a host of their own.
+const HostPrograms& standardPrograms();
 
 }  // namespace merl::hostsim

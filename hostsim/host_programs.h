@@ -102,6 +102,11 @@ void addCcsidPrograms(HostPrograms& programs);
 // double-byte one (product_programs.cpp).
 void addProductPrograms(HostPrograms& programs);
 
+// Starts the STRMERL host server job of a server as `user`; false when it cannot be started.
+using StrmerlStarter = std::function<bool(const std::string& server, const std::string& user)>;
+// SBMJOB with a STRMERL command, which starts that job through `start` (submit_job.cpp).
+void addSubmitJobCommand(HostPrograms& programs, StrmerlStarter start);
+
 // QGPL/KTXDSPCH, the dispatcher of the workstation daemon's requests (dispatcher_program.cpp).
 void addDispatcherProgram(HostPrograms& programs, UserSpaces& spaces);
 

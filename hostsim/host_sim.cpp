@@ -65,6 +65,14 @@ HostSim::HostSim(HostSimOptions options)
   addUserSpacePrograms(programs_, userSpaces_);
   addDispatcherProgram(programs_, userSpaces_);
   addProductPrograms(programs_);
+  addSubmitJobCommand(programs_, [this](const std::string& server, const std::string& user) {
+    if (options_.daemonPort == 0) return false;
+    StrmerlOptions job;
+    job.serverName = server;
+    job.jobUser = user;
+    startStrmerl(std::move(job));
+    return true;
+  });
 }
 
 HostSim::~HostSim() { stop(); }
@@ -124,6 +132,7 @@ StrmerlJob& HostSim::startStrmerl(StrmerlOptions options,
     options.daemonPort = options_.daemonPort;
   }
   options.faults = faults_.jobFaults(options.serverName);
+  if (options.programs == nullptr) options.programs = &programs_;
   std::lock_guard lock(jobsMutex_);
   jobs_.push_back(
       std::make_unique<StrmerlJob>(model_, *log_, std::move(options), std::move(ended)));

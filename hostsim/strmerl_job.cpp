@@ -157,7 +157,7 @@ void StrmerlJob::run() {
 
 StrmerlEnd StrmerlJob::serve(HostJobConnection& connection, std::string& detail) {
   const StrmerlFaults& faults = options_.faults;
-  HostJobRequests requests(model_, job_);
+  HostJobRequests requests(model_, job_, options_.programs);
   if (faults.wrongAck) connection.injectFault(LinkFault::kWrongAck);
   bool oversized = faults.oversizedChunk;
   unsigned answerRecords = 0;

@@ -33,6 +33,7 @@
 namespace merl::hostsim {
 
 class HostModel;
+class HostPrograms;
 class SimLog;
 
 struct StrmerlOptions {
@@ -47,6 +48,9 @@ struct StrmerlOptions {
   std::string merlPassword;
   std::chrono::milliseconds wait{std::chrono::minutes(10)};  // every wait on the daemon
   StrmerlFaults faults;
+  // The host's programs and commands, which the job's host commands run; null: the standard
+  // ones. Must outlive the job.
+  const HostPrograms* programs = nullptr;
 };
 
 // How a job ended.

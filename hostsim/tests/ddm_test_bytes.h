@@ -11,13 +11,6 @@
 
 namespace merl::hostsim::testing {
 
-inline Bytes u16(std::uint16_t v) {
-  return {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
-}
-inline Bytes u32(std::uint32_t v) {
-  return u16(static_cast<std::uint16_t>(v >> 16)) + u16(v & 0xFFFF);
-}
-
 // An LL/CP item, in the extended form (0x8008) when it does not fit the normal one.
 inline Bytes item(std::uint16_t codePoint, const Bytes& value) {
   if (value.size() + 4 > 0x7FFF) {

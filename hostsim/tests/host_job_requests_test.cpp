@@ -22,14 +22,6 @@ using Answer = std::vector<AnswerRecord>;
 constexpr std::int64_t kSeeded = 1700000000;  // 2023-11-14 22:13:20 UTC
 const Bytes kSeededStamp = ebcdic("20231114221320");
 
-Bytes u16(std::uint16_t v) {
-  return {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
-}
-Bytes u32(std::uint32_t v) {
-  return u16(static_cast<std::uint16_t>(v >> 16)) + u16(static_cast<std::uint16_t>(v));
-}
-Bytes ll(const Bytes& b) { return u16(static_cast<std::uint16_t>(b.size())) + b; }
-Bytes llText(const std::string& text) { return ll(ebcdic(text)); }
 // A NUL-terminated name in a room of `width` bytes.
 Bytes room(const std::string& text, std::size_t width = 11) {
   Bytes b = ebcdic(text);

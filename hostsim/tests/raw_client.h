@@ -60,6 +60,16 @@ Bytes hex(const std::string& text);
 Bytes ebcdic(const std::string& text, std::size_t width = 0);
 Bytes operator+(Bytes a, const Bytes& b);
 
+// Big-endian numbers, an LL field (u16 length and the bytes) and an LL string of EBCDIC text.
+inline Bytes u16(std::uint16_t v) {
+  return {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+}
+inline Bytes u32(std::uint32_t v) {
+  return u16(static_cast<std::uint16_t>(v >> 16)) + u16(static_cast<std::uint16_t>(v));
+}
+inline Bytes ll(const Bytes& b) { return u16(static_cast<std::uint16_t>(b.size())) + b; }
+inline Bytes llText(const std::string& text) { return ll(ebcdic(text)); }
+
 // A run-command request (remote-command server) for an ASCII command text, in CCSID 37.
 Bytes runCommandRequest(const std::string& text);
 

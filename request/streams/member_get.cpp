@@ -170,8 +170,7 @@ std::uint16_t getFile(const OpenRoad& road, const char* server, const char* memb
                       std::uint32_t options, MemberStamp* stamp) {
   if (localFile == nullptr) return kAdeLocalOpenFailed;
   if (localFile[0] == '\0') {
-    if (const std::uint16_t rc = memberTransferHooks().mapRemoteName(server, member, localFile);
-        rc != kAdeOk)
+    if (const std::uint16_t rc = AdeMapRemoteName(server, member, localFile); rc != kAdeOk)
       return rc;
   }
   TransferAdecb adecb(nullptr, AdeFreeADECB);

@@ -139,8 +139,7 @@ std::uint16_t putFile(const OpenRoad& road, const char* server, const char* loca
   if (stamp != nullptr && getU16BE(stamp->bytes) > kMemberStampMaxLength) return kAdeBadStamp;
   if (localFile == nullptr || member == nullptr) return kAdeLocalOpenFailed;
   if (member[0] == '\0') {
-    if (const std::uint16_t rc = memberTransferHooks().mapLocalName(server, localFile, member);
-        rc != kAdeOk)
+    if (const std::uint16_t rc = AdeMapLocalName(server, localFile, member); rc != kAdeOk)
       return rc;
   }
   const std::string format = formatText(localFile);

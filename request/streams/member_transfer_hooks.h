@@ -1,11 +1,10 @@
 #pragma once
-// The calls by which whole-member transfers reach the member services and the name mapping that
-// live elsewhere: the file information of a member (both roads) and the derivation of a
-// workstation name from a member name and back.
+// The calls by which whole-member transfers reach the member services that live elsewhere: the
+// file information of a member (both roads).
 //
 // One set of hooks is current for the whole process. The defaults: file information comes from
-// AdeGetFileInfo and VDEGetFileInfo; a name cannot be derived (385). Tests replace single hooks
-// (MemberTransferHooksOverride); hooks are not changed while transfers run.
+// AdeGetFileInfo and VDEGetFileInfo. Tests replace single hooks (MemberTransferHooksOverride);
+// hooks are not changed while transfers run.
 
 #include <cstdint>
 
@@ -18,11 +17,6 @@ struct MemberTransferHooks {
                                char* target, std::uint16_t length);
   std::uint16_t (*vdeGetFileInfo)(const char* server, const char* member, std::uint32_t selector,
                                   char* target, std::uint16_t length);
-  // Writes the workstation name derived from the host name LIB/FILE(MEMBER) into `localName`:
-  // 0, or why not.
-  std::uint16_t (*mapRemoteName)(const char* server, const char* hostName, char* localName);
-  // Writes the host name derived from the workstation file `path` into `hostName`: 0, or why not.
-  std::uint16_t (*mapLocalName)(const char* server, const char* path, char* hostName);
 };
 
 // The current hooks.

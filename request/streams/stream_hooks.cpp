@@ -43,16 +43,12 @@ constexpr int kDocumentNotOpen = 1;
 int noEditor(std::uint8_t*, const char*, const char*) { return kDocumentNotOpen; }
 void noEditorLock(std::uint8_t*) {}
 
-std::uint16_t noCommandStream(ADECB*, const char*) { return kAdeNotAvailable; }
-void noWindowText(const char*, const char*) {}
-void noWindow(const char*) {}
 std::uint16_t noPartDecoder(std::uint32_t, std::uint32_t, std::span<const std::uint8_t>, char*,
                             std::uint16_t, std::uint16_t* outLength, XCB*) {
   *outLength = 0;
   return kAdeNotAvailable;
 }
 std::string noAliases() { return {}; }
-void noLog(const char*, const char*, std::uint16_t) {}
 
 constexpr StreamHooks kDefaults{
     .locateShadowFile = noShadowFile,
@@ -68,14 +64,9 @@ constexpr StreamHooks kDefaults{
     .editInvokeCommand = noEditor,
     .editLockEdit = noEditorLock,
     .editUnlockEdit = noEditorLock,
-    .openCommandStream = noCommandStream,
-    .vdeOpenCommandStream = noCommandStream,
-    .logCmdWindow = noWindowText,
-    .showCmdWindow = noWindow,
     .decodePartRecord = noPartDecoder,
     .vdeDecodePartRecord = noPartDecoder,
     .activeAliases = noAliases,
-    .logCommandFailure = noLog,
     .closePut = endPutStream,
 };
 

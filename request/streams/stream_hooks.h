@@ -1,14 +1,12 @@
 #pragma once
 // The calls by which the opens, reads and the teardown of streams reach services that live
-// elsewhere: the shadow-file cache, the workstation-local server, the programmer's editor,
-// command streams and their command window, the decoder of project-manager parts,
-// the list of active aliases, the command log and the end of a put stream.
+// elsewhere: the shadow-file cache, the workstation-local server, the programmer's editor, the
+// decoder of project-manager parts, the list of active aliases and the end of a put stream.
 //
 // One set of hooks is current for the whole process. The defaults keep every other road going:
 // the cache finds nothing (704), the local server is not available (7), no member is open in
-// the editor, a command stream is not available (7), part records cannot be decoded (7), no
-// alias is active, nothing is logged or shown. Tests replace single hooks (StreamHooksOverride)
-// before they open streams; hooks are not changed while streams are in use.
+// the editor, part records cannot be decoded (7), no alias is active. Tests replace single hooks
+// (StreamHooksOverride) before they open streams; hooks are not changed while streams are in use.
 
 #include <cstdint>
 #include <cstdio>
@@ -60,13 +58,6 @@ struct StreamHooks {
   void (*editLockEdit)(std::uint8_t* block);
   void (*editUnlockEdit)(std::uint8_t* block);
 
-  // Command streams on the classic and the daemon path.
-  std::uint16_t (*openCommandStream)(ADECB* adecb, const char* command);
-  std::uint16_t (*vdeOpenCommandStream)(ADECB* adecb, const char* command);
-  // The command window of the server: adds a text to it, and brings it up.
-  void (*logCmdWindow)(const char* server, const char* text);
-  void (*showCmdWindow)(const char* server);
-
   // Decodes a project-manager part record of a part list (opcode 21) into buffer (room
   // `length`, *outLength the bytes delivered), classic and daemon-path twin.
   std::uint16_t (*decodePartRecord)(std::uint32_t flags, std::uint32_t selector,
@@ -78,8 +69,6 @@ struct StreamHooks {
 
   // The active aliases, blank-separated; empty when there is none.
   std::string (*activeAliases)();
-  // Logs a command that could not be started, and the text of its code, for the server.
-  void (*logCommandFailure)(const char* server, const char* command, std::uint16_t code);
 
   // Ends a put stream: completes it, reads the host's final reply, hands back the stamp (16
   // bytes, may be null) and frees the stream; its code.

@@ -13,6 +13,7 @@
 #include "request/streams/adecb.h"
 #include "request/streams/member_stamp.h"
 #include "request/streams/open_road.h"
+#include "request/streams/rc_messages.h"
 #include "request/streams/record_fields.h"
 #include "request/streams/session.h"
 #include "request/streams/stream_hooks.h"
@@ -29,6 +30,9 @@ constexpr std::size_t kFieldListKeyText = 44;  // the flag byte after it is not 
 constexpr std::size_t kFieldListRecordSize = 454;
 constexpr std::size_t kDatabaseListKeySize = 36;
 constexpr std::size_t kDatabaseListRecordSize = 36;
+// The command log's flags of a command that could not be started and of its code's text.
+constexpr std::uint32_t kLogCommand = 0x10;
+constexpr std::uint32_t kLogCodeText = 0x20;
 
 // The text of a member open's data: the name, or with 0xC000 the record's name.
 const char* memberName(std::uint8_t opcode, std::uint32_t flags, void* data) {
@@ -241,12 +245,12 @@ std::uint16_t writeRequest(const OpenRoad& road, RequestWriter& w, ADECB& adecb,
   }
 }
 
-std::uint16_t openCommand(const OpenRoad& road, const char* server, ADECB& adecb,
-                          const char* command, ADECB** out) {
+std::uint16_t openCommand(const OpenRoad& road, const char* server, ADECB& adecb, char* command,
+                          ADECB** out) {
   StreamHooks& hooks = streamHooks();
   if (isLocalServer(server)) return hooks.localStartEditor(&adecb, command, adecb.openFlags);
-  if (!road.daemon) return hooks.openCommandStream(&adecb, command);
-  const std::uint16_t rc = hooks.vdeOpenCommandStream(&adecb, command);
+  if (!road.daemon) return AdeOpenCommandStream(&adecb, command);
+  const std::uint16_t rc = VDEOpenCommandStream(&adecb, command);
   if (rc != kAdeNotDaemonServed) return rc;
   // The daemon cannot run it: on the classic road of the first active alias, when there is one.
   std::string alias;
@@ -256,7 +260,7 @@ std::uint16_t openCommand(const OpenRoad& road, const char* server, ADECB& adecb
   const std::uint32_t flags = adecb.openFlags;
   VDEClose(&adecb);
   *out = nullptr;
-  return AdeOpen(alias.c_str(), kOpCommand, flags, const_cast<char*>(command), out);
+  return AdeOpen(alias.c_str(), kOpCommand, flags, command, out);
 }
 
 std::uint16_t openStream(const OpenRoad& road, const char* server, std::uint8_t opcode,
@@ -279,8 +283,10 @@ std::uint16_t openStream(const OpenRoad& road, const char* server, std::uint8_t 
   if (!isLocalServer(server)) {
     rc = AdeAcquireSession(server, flags & 0xFF, &adecb.channel);
     adecb.sessionTaken = rc == kAdeOk;
-    if (rc != kAdeOk && opcode == kOpCommand && !(flags & kOpenNoCommandLog))
-      streamHooks().logCommandFailure(server, static_cast<const char*>(data), rc);
+    if (rc != kAdeOk && opcode == kOpCommand && !(flags & kOpenNoCommandLog)) {
+      AdeLog(server, kLogCommand, static_cast<const char*>(data));
+      AdeLog(server, kLogCodeText, rcWindowText(rc).c_str());
+    }
   } else {
     rc = opcode == kOpCommand ? kAdeOk : kAdeNotAvailable;
   }

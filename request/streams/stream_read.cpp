@@ -7,6 +7,7 @@
 #include "common/request_protocol.h"
 #include "platform/ktxcglob/ipc_channel.h"
 #include "request/ktxcreq.h"
+#include "request/services/cmd_window_server.h"
 #include "request/services/daemon_path.h"
 #include "request/streams/adecb.h"
 #include "request/streams/command_records.h"
@@ -163,11 +164,11 @@ std::uint16_t readCommandMessage(const OpenRoad& road, ADECB& adecb, char* buffe
     return rc;
   if (n == 0) return kAdeEndOfData;
   const std::vector<std::uint8_t> record(buffer, buffer + n);
-  const std::string server = adecb.server;
+  CmdWindowServer window(adecb.server, "");
   const std::uint16_t rc =
       decodeCommandRecord(road.twin, adecb.openFlags, record, {buffer, length}, outLength, xcb,
-                          [&](const char* text) { hooks.logCmdWindow(server.c_str(), text); });
-  if (!(adecb.openFlags & kOpenNoCommandLog)) hooks.showCmdWindow(server.c_str());
+                          [&](const char* text) { window.logCmdWindow(text, 0, 0); });
+  if (!(adecb.openFlags & kOpenNoCommandLog)) window.showCmdWindow();
   return rc;
 }
 

@@ -1,7 +1,9 @@
 // Stand-in for a program started by the utility library. It writes, to the file named by
 // $MERL_RECORD_FILE, one line each: its process id, its working directory, every argument
-// (argv[0] first), then "fd <n> <target>" for each open descriptor. The file appears at once
-// (written beside it, then renamed), so a reader never sees half of it.
+// (argv[0] first), then "fd <n> <target>" for each open descriptor. With $MERL_RECORD_DIR set
+// instead, the file is that directory's file named after the process id, so that programs started
+// side by side each leave their own. The file appears at once (written beside it, then renamed),
+// so a reader never sees half of it.
 
 #include <dirent.h>
 #include <limits.h>
@@ -13,8 +15,10 @@
 #include <string>
 
 int main(int argc, char** argv) {
-  const char* target = getenv("MERL_RECORD_FILE");
-  if (!target) return 2;
+  const char* file = getenv("MERL_RECORD_FILE");
+  const char* dir = getenv("MERL_RECORD_DIR");
+  if (!file && !dir) return 2;
+  const std::string target = file ? file : std::string(dir) + "/" + std::to_string(getpid());
   std::string text = std::to_string(getpid()) + "\n";
   char cwd[PATH_MAX];
   text += std::string(getcwd(cwd, sizeof cwd) ? cwd : "?") + "\n";
@@ -30,10 +34,10 @@ int main(int argc, char** argv) {
     }
     closedir(fds);
   }
-  const std::string temp = std::string(target) + ".part";
+  const std::string temp = target + ".part";
   FILE* out = fopen(temp.c_str(), "w");
   if (!out) return 3;
   fputs(text.c_str(), out);
   fclose(out);
-  return rename(temp.c_str(), target) == 0 ? 0 : 4;
+  return rename(temp.c_str(), target.c_str()) == 0 ? 0 : 4;
 }

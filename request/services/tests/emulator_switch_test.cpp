@@ -326,6 +326,28 @@ TEST_F(EmulatorSessions, StartSwitchesTheStrmerlServerOnAThreadOfItsOwn) {
   host.stop();
 }
 
+// A host command sent with the focus switch brings the server's session to the front on a
+// thread that nobody waits for.
+TEST_F(EmulatorSessions, ACommandSentWithTheFocusSwitchShowsTheSession) {
+  script(kTwoSessions);
+  hostsim::HostModel model(dir_ / "host");
+  testing::HostJobChannel host(model, testing::HostJobChannelOptions{"PROD"});
+  EXPECT_EQ(AdeExecute("PROD", "CRTLIB LIB(NEWLIB)", nullptr, 0x3000, nullptr, nullptr, nullptr),
+            0);
+  EXPECT_TRUE(model.libraryExists("NEWLIB"));
+  EXPECT_EQ(xcbOf("PROD").busy, 'B');
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  bool shown = false;
+  while (!shown && std::chrono::steady_clock::now() < deadline) {
+    for (const Call& call : calls())
+      if (call.function == 104 && call.rc == 0 && call.data.substr(12, 4) == "8810") shown = true;
+    if (!shown) std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(AdeSendWithFocus("NOSUCH", nullptr, nullptr, 0, 0), kAdeNotActive);
+  host.stop();
+}
+
 TEST_F(EmulatorSessions, StartForAServerThatIsNotActive) {
   script(kTwoSessions);
   EXPECT_EQ(AdeSwitchFocusStart("NOSUCH"), kAdeNotActive);

@@ -314,10 +314,13 @@ TEST_P(MemberTransferTest, StampsFormatTextAndNames) {
   EXPECT_EQ(put(file, "MYLIB/QTXTSRC(AB)", kDataOnly, &bad), kAdeBadStamp);
   EXPECT_EQ(roads_->daemon().sends().size(), sent);
 
-  // Empty names: the default mapping refuses them.
-  std::string noName;
-  EXPECT_EQ(GetParam().get(GetParam().server, "MYLIB/QTXTSRC(AB)", noName.data(), 0, nullptr), 385);
-  EXPECT_EQ(GetParam().put(GetParam().server, file.c_str(), noName.data(), 0, nullptr), 385);
+  // An empty name is derived from the other one; a name that cannot be derived is refused.
+  char noLocal[13] = "";
+  EXPECT_EQ(GetParam().get(GetParam().server, "MYLIB/QTXTSRC(", noLocal, 0, nullptr), 385);
+  char noMember[32] = "";
+  const fs::path unmappable = dir_ / "AB.LONGEXTENSION";
+  std::ofstream(unmappable) << "x\n";
+  EXPECT_EQ(GetParam().put(GetParam().server, unmappable.c_str(), noMember, 0, nullptr), 385);
   EXPECT_EQ(put(local_ / "missing", "MYLIB/QTXTSRC(AB)", 0), kAdeLocalOpenFailed);
   EXPECT_EQ(put(local_, "MYLIB/QTXTSRC(AB)", 0), kAdeLocalOpenFailed) << "a directory";
   expectSessionFree();

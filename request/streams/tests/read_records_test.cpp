@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "request/streams/adecb.h"
 #include "request/streams/command_records.h"
 #include "request/streams/stream_hooks.h"
+#include "request/testing/command_window_recorder.h"
 #include "request/testing/translation_fixture.h"
 
 namespace merl::request {
@@ -288,21 +290,8 @@ Stream scriptedStream(std::uint8_t opcode, std::uint32_t flags) {
   return stream;
 }
 
-struct WindowLog {
-  static inline std::vector<std::string> logged;
-  static inline int shown = 0;
-  static void log(const char*, const char* text) { logged.emplace_back(text); }
-  static void show(const char*) { ++shown; }
-};
-
 class ScriptedReadTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    WindowLog::logged.clear();
-    WindowLog::shown = 0;
-    hooks_->logCmdWindow = WindowLog::log;
-    hooks_->showCmdWindow = WindowLog::show;
-  }
   ScriptedDaemonPath daemon_;
   StreamHooksOverride hooks_;
   char buffer_[64];
@@ -370,8 +359,7 @@ TEST_F(ScriptedReadTest, AFieldDescriptionCutByTheBufferIs388AndAShortOne133) {
 TEST_F(ScriptedReadTest, CommandReadsLogEachMessageAndShowTheWindowUnlessTold) {
   for (std::uint32_t quiet : {0u, 0x2000u}) {
     SCOPED_TRACE(quiet);
-    WindowLog::logged.clear();
-    WindowLog::shown = 0;
+    testing::CommandWindowRecorder windows;
     Stream stream = scriptedStream(kOpCommand, 0xD0000000 | quiet);
     daemon_.records = {commandRecord(30), commandRecord(7)};
     daemon_.records[0].resize(daemon_.records[0].size() - 6);  // without the further text
@@ -380,9 +368,21 @@ TEST_F(ScriptedReadTest, CommandReadsLogEachMessageAndShowTheWindowUnlessTold) {
     EXPECT_STREQ(buffer_, "CPF1234\n 30\nHello\n\x01\x02\x03\x04\x05");
     ASSERT_EQ(VDERead(stream.get(), buffer_, sizeof buffer_, &length_), 0);
     EXPECT_EQ(VDERead(stream.get(), buffer_, sizeof buffer_, &length_), kAdeEndOfData);
-    EXPECT_EQ(WindowLog::logged,
-              (std::vector<std::string>{"CPF1234  30 Hello", "CPF1234   7 Hello"}));
-    EXPECT_EQ(WindowLog::shown, quiet ? 0 : 2);
+    // Each read has a window of its own; a shown one ends with the line end of its showing.
+    const std::string end = quiet ? "\n" : "\n\n";
+    EXPECT_EQ(windows.files(),
+              (std::multiset<std::string>{"CPF1234  30 Hello" + end, "CPF1234   7 Hello" + end}));
+    if (!quiet) {
+      const testing::CommandWindowRecorder::Arguments editor{"MERLEDIT", "/C",      "MERL",
+                                                             "D",        kScripted, " "};
+      const auto starts = windows.starts(2);
+      ASSERT_EQ(starts.size(), 2u);
+      for (auto arguments : starts) {
+        ASSERT_EQ(arguments.size(), 7u);
+        arguments.pop_back();  // the window's file
+        EXPECT_EQ(arguments, editor);
+      }
+    }
   }
 }
 

@@ -469,24 +469,27 @@ TEST_F(StreamTest, OnlyACompleteFillIsKeptInTheCache) {
 }
 
 TEST_F(StreamTest, ACommandTheDaemonCannotRunGoesToAnActiveAlias) {
+  // An alias whose set-up the daemon refused as not daemon-served.
+  servedXcb().hostCcsid = 0;
+  servedXcb().setupState = kAdeNotDaemonServed;
   StreamHooksOverride hooks;
-  hooks->vdeOpenCommandStream = [](ADECB*, const char*) -> std::uint16_t {
-    return kAdeNotDaemonServed;
-  };
-  hooks->openCommandStream = [](ADECB*, const char*) -> std::uint16_t { return 0; };
   hooks->activeAliases = [] { return std::string(); };
   ADECB* stream = nullptr;
-  EXPECT_EQ(VDEOpen(kServed, 16, 0, const_cast<char*>("DSPLIB"), &stream), kAdeNotDaemonServed);
+  char command[] = "CRTLIB LIB(NEWLIB)";
+  EXPECT_EQ(VDEOpen(kServed, 16, kOpenNoCommandLog, command, &stream), kAdeNotDaemonServed);
   EXPECT_EQ(VDEClose(stream), 0);
   EXPECT_EQ(servedXcb().busy, 0);
+  EXPECT_TRUE(daemon_->requests().empty());
 
+  servedXcb().setupState = kAdeNotDaemonServed;  // the close gave the state back
   hooks->activeAliases = [] { return std::string("MERLHOST VSERV"); };
-  ASSERT_EQ(VDEOpen(kServed, 16, 0, const_cast<char*>("DSPLIB"), &stream), 0);
+  ASSERT_EQ(VDEOpen(kServed, 16, kOpenNoCommandLog, command, &stream), 0);
   EXPECT_STREQ(stream->server, kClassic);
   EXPECT_NE(stream->channel, nullptr);
   EXPECT_EQ(servedXcb().busy, 0);
   EXPECT_EQ(AdeClose(stream), 0);
   expectChannelFree();
+  EXPECT_TRUE(host_->model().libraryExists("NEWLIB"));
 }
 
 }  // namespace
