@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "daemon/tests/free_port.h"
+#include "platform/testing/free_port.h"
 #include "hostsim/host_sim.h"
 #include "platform/net/hosts_file.h"
 #include "platform/testing/command_process.h"
