@@ -15,6 +15,7 @@
 #include "request/streams/open_road.h"
 #include "request/streams/record_fields.h"
 #include "request/streams/session.h"
+#include "request/streams/local_server.h"
 #include "request/streams/stream_hooks.h"
 
 namespace merl::request {
@@ -244,7 +245,7 @@ std::uint16_t writeRequest(const OpenRoad& road, RequestWriter& w, ADECB& adecb,
 std::uint16_t openCommand(const OpenRoad& road, const char* server, ADECB& adecb,
                           const char* command, ADECB** out) {
   StreamHooks& hooks = streamHooks();
-  if (isLocalServer(server)) return hooks.localStartEditor(&adecb, command, adecb.openFlags);
+  if (isLocalServer(server)) return AdeLocalStartEditor(command);
   if (!road.daemon) return hooks.openCommandStream(&adecb, command);
   const std::uint16_t rc = hooks.vdeOpenCommandStream(&adecb, command);
   if (rc != kAdeNotDaemonServed) return rc;
