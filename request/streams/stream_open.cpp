@@ -245,7 +245,11 @@ std::uint16_t writeRequest(const OpenRoad& road, RequestWriter& w, ADECB& adecb,
 std::uint16_t openCommand(const OpenRoad& road, const char* server, ADECB& adecb,
                           const char* command, ADECB** out) {
   StreamHooks& hooks = streamHooks();
-  if (isLocalServer(server)) return AdeLocalStartEditor(command);
+  if (isLocalServer(server)) {
+    // A workstation-local stream: its reads and close find no host behind it.
+    setServer(adecb, nullptr);
+    return AdeLocalStartEditor(command);
+  }
   if (!road.daemon) return hooks.openCommandStream(&adecb, command);
   const std::uint16_t rc = hooks.vdeOpenCommandStream(&adecb, command);
   if (rc != kAdeNotDaemonServed) return rc;
