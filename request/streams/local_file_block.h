@@ -69,8 +69,10 @@ void AdeLocalCleanup(ADECB* adecb);
 // Allocates a fresh block for the stream; false when there is no memory.
 bool newLocalFileBlock(ADECB& adecb);
 
-// Gives the stream its 4,099-byte buffer; false when there is no memory.
-bool allocateLocalBuffer(ADECB& adecb);
+// Sets the sequence columns of `options` and the mode of `flags` (0x02 block mode) of an opened
+// stream: block mode without relocation is raw and has no buffer; every other mode gets the
+// 4,099-byte buffer. 0, or 13 when there is no memory for it.
+std::uint16_t prepareLocalStream(ADECB& adecb, const char* options, std::uint32_t flags);
 
 // A record read with relocation: the sequence field (columns start to end, blank-filled) then
 // the text of columns 1 to start-1 without trailing blanks; `lastLine` with an empty text: one

@@ -110,12 +110,19 @@ bool newLocalFileBlock(ADECB& adecb) {
   return adecb.localFile != nullptr;
 }
 
-bool allocateLocalBuffer(ADECB& adecb) {
+std::uint16_t prepareLocalStream(ADECB& adecb, const char* options, std::uint32_t flags) {
+  LocalFileBlock& block = *adecb.localFile;
+  block.sequence = AdeLocalParseSequence(options);
+  block.blockMode = (flags & kOpenStreamMode) != 0;
+  if (block.blockMode && !block.sequence.relocate) {
+    block.state = kLocalRawBlock;
+    return kAdeOk;
+  }
   try {
     adecb.ioBuffer.assign(kLocalBufferSize, '\0');
-    return true;
+    return kAdeOk;
   } catch (const std::bad_alloc&) {
-    return false;
+    return kAdeNoMemory;
   }
 }
 

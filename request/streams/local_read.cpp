@@ -163,14 +163,8 @@ std::uint16_t AdeLocalOpenRead(const char* path, const char* options, std::uint3
       return fail(rc);
     if (dateTimeOut != nullptr) std::memcpy(dateTimeOut, stamp.data(), stamp.size());
   }
-  LocalFileBlock& block = *adecb->localFile;
-  block.sequence = AdeLocalParseSequence(options);
-  block.blockMode = (flags & kOpenStreamMode) != 0;
-  if (block.blockMode && !block.sequence.relocate) {
-    block.state = kLocalRawBlock;
-    return kAdeOk;
-  }
-  return allocateLocalBuffer(*adecb) ? std::uint16_t{kAdeOk} : fail(kAdeNoMemory);
+  const std::uint16_t rc = prepareLocalStream(*adecb, options, flags);
+  return rc == kAdeOk ? rc : fail(rc);
 }
 
 std::uint16_t AdeLocalReadRecord(ADECB* adecb, void* buffer, std::uint16_t capacity,

@@ -115,13 +115,8 @@ std::uint16_t AdeLocalOpenWrite(const char* path, const char* options, std::uint
   }
   adecb->localFp = std::fopen(path, "wbe");
   if (adecb->localFp == nullptr) return fail(kAdeLocalWriteFailed);
-  block.sequence = AdeLocalParseSequence(options);
-  block.blockMode = (flags & kOpenStreamMode) != 0;
-  if (block.blockMode && !block.sequence.relocate) {
-    block.state = kLocalRawBlock;
-    return kAdeOk;
-  }
-  return allocateLocalBuffer(*adecb) ? std::uint16_t{kAdeOk} : fail(kAdeNoMemory);
+  const std::uint16_t rc = prepareLocalStream(*adecb, options, flags);
+  return rc == kAdeOk ? rc : fail(rc);
 }
 
 std::uint16_t AdeLocalWriteRecord(ADECB* adecb, const void* data, std::uint16_t length,
