@@ -78,8 +78,8 @@ class SpawnSettings {
         return rc;
     }
     if (streams.inputFromNull) {
-      if (int rc = posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null",
-                                                    O_RDONLY, 0))
+      if (int rc =
+              posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0))
         return rc;
     }
     if (streams.errorToOutput) {

@@ -98,9 +98,8 @@ bool recordOf(LocalFileBlock& block, std::uint32_t flags, const std::string& nam
   if (flags & kLocalItemSize) {
     std::uint8_t size[4] = {};
     if (!directory)
-      putU32LE(size, static_cast<std::uint32_t>(
-                         std::min<std::uintmax_t>(static_cast<std::uintmax_t>(st.st_size),
-                                                  0xFFFFFFFFu)));
+      putU32LE(size, static_cast<std::uint32_t>(std::min<std::uintmax_t>(
+                         static_cast<std::uintmax_t>(st.st_size), 0xFFFFFFFFu)));
     record.append(reinterpret_cast<const char*>(size), sizeof size);
   }
   if (flags & kLocalItemType) appendText(record, type);
@@ -147,14 +146,15 @@ std::uint16_t AdeLocalOpenList(const char* spec, std::uint32_t flags, ADECB* ade
         block.typeFilter = search.substr(mark + 1);
         search.resize(mark);
       }
-      const bool drive = search.size() == 1 || (search.size() == 2 && search[1] == ':' &&
-                                                std::isalpha(static_cast<unsigned char>(search[0])));
+      const bool drive =
+          search.size() == 1 || (search.size() == 2 && search[1] == ':' &&
+                                 std::isalpha(static_cast<unsigned char>(search[0])));
       if ((flags & kLocalListDirectories) && drive) {
         block.listKind = LocalListKind::kDrives;
         rc = AdeLocalDriveList(block, search);
       } else {
-        block.listKind = (flags & kLocalListDirectories) ? LocalListKind::kDirectories
-                                                         : LocalListKind::kFiles;
+        block.listKind =
+            (flags & kLocalListDirectories) ? LocalListKind::kDirectories : LocalListKind::kFiles;
         const std::size_t slash = search.rfind('/');
         block.directoryPrefix = slash == std::string::npos ? "" : search.substr(0, slash + 1);
         block.pattern = search.substr(block.directoryPrefix.size());

@@ -159,8 +159,7 @@ std::uint16_t AdeLocalOpenRead(const char* path, const char* options, std::uint3
     return fail(kAdeLocalWriteFailed);
   if (flags & kLocalCheckStamp) {
     LocalDateTime stamp{};
-    if (const std::uint16_t rc = AdeLocalFileDateTime(path, &stamp); rc != kAdeOk)
-      return fail(rc);
+    if (const std::uint16_t rc = AdeLocalFileDateTime(path, &stamp); rc != kAdeOk) return fail(rc);
     if (dateTimeOut != nullptr) std::memcpy(dateTimeOut, stamp.data(), stamp.size());
   }
   const std::uint16_t rc = prepareLocalStream(*adecb, options, flags);
@@ -184,8 +183,7 @@ std::uint16_t AdeLocalReadRecord(ADECB* adecb, void* buffer, std::uint16_t capac
       if (adecb->localFp == nullptr) return kAdeTransportFailed;
       const LocalFileBlock& block = *adecb->localFile;
       if (block.state & kLocalRawBlock) return readRawBlock(*adecb, target, capacity, length);
-      if (block.blockMode)
-        return readBlockMode(*adecb, target, capacity, length);
+      if (block.blockMode) return readBlockMode(*adecb, target, capacity, length);
       return readRecordMode(*adecb, target, capacity, length);
     }
     default:

@@ -36,8 +36,7 @@ LocalSequence AdeLocalParseSequence(const char* options) {
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   const unsigned long length = optionValue(text, "SEQLN=");
   const unsigned long start = optionValue(text, "SEQST=");
-  if (length == 0 || length > kMaxColumn || start > kMaxColumn ||
-      start + length - 1 > kMaxColumn)
+  if (length == 0 || length > kMaxColumn || start > kMaxColumn || start + length - 1 > kMaxColumn)
     return sequence;
   sequence.length = static_cast<std::uint16_t>(length);
   sequence.start = static_cast<std::uint16_t>(start);

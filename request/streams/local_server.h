@@ -37,14 +37,14 @@ inline constexpr std::uint16_t kLocalDiskFull = 394;
 using LocalDateTime = std::array<std::uint8_t, 8>;
 
 // File-information and list item selectors (the caller's flags).
-inline constexpr std::uint32_t kLocalItemPath = 0x00100000;      // full path and NUL
-inline constexpr std::uint32_t kLocalItemDate = 0x80000000;      // LocalDateTime
-inline constexpr std::uint32_t kLocalItemSize = 0x40000000;      // u32 little-endian
-inline constexpr std::uint32_t kLocalItemType = 0x08000000;      // ".TYPE" text and NUL
-inline constexpr std::uint32_t kLocalItemSubject = 0x02000000;   // ".SUBJECT" text and NUL
+inline constexpr std::uint32_t kLocalItemPath = 0x00100000;     // full path and NUL
+inline constexpr std::uint32_t kLocalItemDate = 0x80000000;     // LocalDateTime
+inline constexpr std::uint32_t kLocalItemSize = 0x40000000;     // u32 little-endian
+inline constexpr std::uint32_t kLocalItemType = 0x08000000;     // ".TYPE" text and NUL
+inline constexpr std::uint32_t kLocalItemSubject = 0x02000000;  // ".SUBJECT" text and NUL
 inline constexpr std::uint32_t kLocalItems = 0xCA100000;
-inline constexpr std::uint32_t kLocalListDirectories = 0x200;   // list directories or drives
-inline constexpr std::uint32_t kLocalCheckStamp = 0x8000;       // opens: stamp out / stamp check
+inline constexpr std::uint32_t kLocalListDirectories = 0x200;  // list directories or drives
+inline constexpr std::uint32_t kLocalCheckStamp = 0x8000;      // opens: stamp out / stamp check
 
 // ---- Streams ----
 // The opens fill the caller's ADECB (opcode set by the caller: 1 read, 2 list, 13 put); a

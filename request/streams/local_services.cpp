@@ -35,8 +35,8 @@ bool toTime(const LocalDateTime& date, std::time_t* out) {
   local.tm_min = date[5];
   local.tm_sec = date[6];
   local.tm_isdst = -1;
-  if (date[2] < 1 || date[2] > 12 || date[3] < 1 || date[3] > 31 || date[4] > 23 ||
-      date[5] > 59 || date[6] > 60)
+  if (date[2] < 1 || date[2] > 12 || date[3] < 1 || date[3] > 31 || date[4] > 23 || date[5] > 59 ||
+      date[6] > 60)
     return false;
   *out = std::mktime(&local);
   return *out != static_cast<std::time_t>(-1);
@@ -101,7 +101,8 @@ std::uint16_t AdeLocalSetDateTime(const char* names, std::uint32_t /*flags*/,
       continue;
     }
     // Only a file that exists gets its time: nothing is created.
-    *codes = ::utimensat(AT_FDCWD, name, times, 0) == 0 ? std::uint16_t{kAdeOk} : AdeLocalMapSystemError(errno);
+    *codes = ::utimensat(AT_FDCWD, name, times, 0) == 0 ? std::uint16_t{kAdeOk}
+                                                        : AdeLocalMapSystemError(errno);
   }
   return kAdeOk;
 }

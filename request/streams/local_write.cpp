@@ -122,9 +122,8 @@ std::uint16_t AdeLocalOpenWrite(const char* path, const char* options, std::uint
 std::uint16_t AdeLocalWriteRecord(ADECB* adecb, const void* data, std::uint16_t length,
                                   std::uint16_t* written) {
   if (written != nullptr) *written = 0;
-  if (adecb == nullptr || written == nullptr || !adecb->localFile ||
-      adecb->localFp == nullptr || (adecb->opcode != kOpMemberWrite &&
-                                    adecb->opcode != kOpLanguageWrite))
+  if (adecb == nullptr || written == nullptr || !adecb->localFile || adecb->localFp == nullptr ||
+      (adecb->opcode != kOpMemberWrite && adecb->opcode != kOpLanguageWrite))
     return kAdeTransportFailed;
   if (length == 0) return kAdeOk;
   if (data == nullptr) return kAdeTransportFailed;

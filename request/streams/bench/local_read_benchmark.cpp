@@ -32,8 +32,7 @@ void BM_AdeLocalReadRecord(benchmark::State& state) {
       std::abort();
     std::size_t lines = 0;
     std::uint16_t length = 0;
-    while (merl::request::AdeLocalReadRecord(&stream, buffer, sizeof buffer, &length) == 0)
-      ++lines;
+    while (merl::request::AdeLocalReadRecord(&stream, buffer, sizeof buffer, &length) == 0) ++lines;
     merl::request::AdeLocalClose(&stream);
     if (lines != kLines) state.SkipWithError("not every line was read");
   }

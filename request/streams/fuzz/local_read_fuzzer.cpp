@@ -57,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   writer.opcode = 13;
   if (AdeLocalOpenWrite(out.c_str(), options, flags, nullptr, &writer) == 0) {
     std::uint16_t written = 0;
-    AdeLocalWriteRecord(&writer, bytes, static_cast<std::uint16_t>(length < 0xFFFF ? length : 0xFFFF),
-                        &written);
+    AdeLocalWriteRecord(&writer, bytes,
+                        static_cast<std::uint16_t>(length < 0xFFFF ? length : 0xFFFF), &written);
   }
   AdeLocalClose(&writer);
   ::close(fd);

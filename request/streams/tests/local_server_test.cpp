@@ -2,13 +2,14 @@
 // functions and the local operations directly, lists, dates, file information and the editor
 // start (a stand-in on PATH that records its arguments).
 
+#include "request/streams/local_server.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
@@ -27,7 +28,6 @@
 #include "platform/testing/test_directory.h"
 #include "request/ktxcreq.h"
 #include "request/streams/adecb.h"
-#include "request/streams/local_server.h"
 
 namespace merl::request {
 namespace {
@@ -106,15 +106,13 @@ class LocalServerTest : public ::testing::Test {
   static ADECB* openGet(const std::string& file, std::uint32_t flags,
                         const char* options = nullptr) {
     ADECB* stream = nullptr;
-    EXPECT_EQ(AdeOpenGet("LOCAL", file.c_str(), options, flags, nullptr, 0, nullptr, &stream),
-              0);
+    EXPECT_EQ(AdeOpenGet("LOCAL", file.c_str(), options, flags, nullptr, 0, nullptr, &stream), 0);
     return stream;
   }
 
   // A put stream on the file.
-  static ADECB* openPut(const std::string& file, std::uint32_t flags,
-                        const char* options = nullptr, const void* stamp = nullptr,
-                        std::uint16_t* rc = nullptr) {
+  static ADECB* openPut(const std::string& file, std::uint32_t flags, const char* options = nullptr,
+                        const void* stamp = nullptr, std::uint16_t* rc = nullptr) {
     auto* stream = new ADECB;
     stream->opcode = 13;
     stream->openFlags = flags;
@@ -124,8 +122,7 @@ class LocalServerTest : public ::testing::Test {
   }
 
   // The code of a put open that is to fail; the stream is freed.
-  static std::uint16_t putRefused(const std::string& file, std::uint32_t flags,
-                                  const void* stamp) {
+  static std::uint16_t putRefused(const std::string& file, std::uint32_t flags, const void* stamp) {
     std::uint16_t rc = 0;
     ADECB* stream = openPut(file, flags, nullptr, stamp, &rc);
     EXPECT_FALSE(stream->localFile);
@@ -135,8 +132,8 @@ class LocalServerTest : public ::testing::Test {
 
   static std::uint16_t write(ADECB* stream, const std::string& data) {
     std::uint16_t written = 0;
-    const std::uint16_t rc = AdeLocalWriteRecord(
-        stream, data.data(), static_cast<std::uint16_t>(data.size()), &written);
+    const std::uint16_t rc =
+        AdeLocalWriteRecord(stream, data.data(), static_cast<std::uint16_t>(data.size()), &written);
     if (rc == kAdeOk) {
       EXPECT_EQ(written, data.size());
     }
@@ -153,8 +150,7 @@ TEST_F(LocalServerTest, CrLfAndLfFilesReadAlikeInRecordModeAndWholeInRawBlockMod
     SCOPED_TRACE(bytes);
     writeFile(path("f.txt"), bytes);
     ADECB* stream = openGet(path("f.txt"), 0);
-    EXPECT_EQ(readAll(stream, 10),
-              (std::vector<Read>{{0, "A"}, {0, "BB"}, {kAdeEndOfData, ""}}));
+    EXPECT_EQ(readAll(stream, 10), (std::vector<Read>{{0, "A"}, {0, "BB"}, {kAdeEndOfData, ""}}));
     EXPECT_EQ(AdeClose(stream), 0);
 
     stream = openGet(path("f.txt"), kBlock);
@@ -164,12 +160,18 @@ TEST_F(LocalServerTest, CrLfAndLfFilesReadAlikeInRecordModeAndWholeInRawBlockMod
 }
 
 TEST_F(LocalServerTest, ByteOneAIsDataWhereverItStands) {
-  writeFile(path("f.txt"), "A\x1A" "B\r\n\x1A\n\x1A");
+  writeFile(path("f.txt"),
+            "A\x1A"
+            "B\r\n\x1A\n\x1A");
   ADECB* stream = openGet(path("f.txt"), 0);
-  EXPECT_EQ(records(stream), (std::vector<std::string>{"A\x1A" "B", "\x1A", "\x1A"}));
+  EXPECT_EQ(records(stream), (std::vector<std::string>{"A\x1A"
+                                                       "B",
+                                                       "\x1A", "\x1A"}));
   AdeClose(stream);
   stream = openGet(path("f.txt"), kBlock);
-  EXPECT_EQ(readAll(stream, 3), (std::vector<Read>{{0, "A\x1A" "B"},
+  EXPECT_EQ(readAll(stream, 3), (std::vector<Read>{{0,
+                                                    "A\x1A"
+                                                    "B"},
                                                    {0, "\r\n\x1A"},
                                                    {0, "\n\x1A"},
                                                    {kAdeEndOfData, ""}}));
@@ -181,8 +183,7 @@ TEST_F(LocalServerTest, LinesAcrossAndBeyondTheReadBufferComeWholeOrCutTo388) {
   const std::string longer(9000, 'l');      // longer than the whole buffer
   writeFile(path("f.txt"), "head\n" + straddling + "\r\n" + longer + "\nend\n");
   ADECB* stream = openGet(path("f.txt"), 0);
-  EXPECT_EQ(records(stream, 10000),
-            (std::vector<std::string>{"head", straddling, longer, "end"}));
+  EXPECT_EQ(records(stream, 10000), (std::vector<std::string>{"head", straddling, longer, "end"}));
   AdeClose(stream);
 
   // The rest of a line cut to the caller's room is skipped, not delivered as a record.
@@ -201,8 +202,8 @@ TEST_F(LocalServerTest, SequenceNumbersMoveToTheFrontOfEachRecordRead) {
   // Short lines: the field is blank-filled; characters behind column 78 are dropped.
   writeFile(path("m.rpg"), line + "\r\n" + "SHORT\n" + line + "XYZ\n");
   ADECB* stream = openGet(path("m.rpg"), 0, kSequence);
-  EXPECT_EQ(records(stream), (std::vector<std::string>{"000100MOVE X TO Y", "      SHORT",
-                                                       "000100MOVE X TO Y"}));
+  EXPECT_EQ(records(stream),
+            (std::vector<std::string>{"000100MOVE X TO Y", "      SHORT", "000100MOVE X TO Y"}));
   AdeClose(stream);
   // The options text is the caller's and stays as it was.
   char options[] = "seqln=6 seqst=73";
@@ -212,13 +213,15 @@ TEST_F(LocalServerTest, SequenceNumbersMoveToTheFrontOfEachRecordRead) {
 }
 
 TEST_F(LocalServerTest, BlockModeWithSequenceNumbersDeliversWholeLinesAndCutsOnlyALineTooLong) {
-  std::string file;
-  std::string expected;
+  // A line longer than the whole read buffer keeps only its first 78 columns.
+  std::string file = std::string(9000, 'Z') + "\n";
+  std::string expected = std::string(78, 'Z') + "\n";
   for (int i = 1; i <= 200; ++i) {
     char number[7];
     std::snprintf(number, sizeof number, "%06d", i * 100);
-    file += std::string("LINE ").append(std::to_string(i)).append(72 - 5 -
-                                                                  std::to_string(i).size(), ' ') +
+    file += std::string("LINE ")
+                .append(std::to_string(i))
+                .append(72 - 5 - std::to_string(i).size(), ' ') +
             number + "\n";
     expected += std::string(number) + "LINE " + std::to_string(i) + "\n";
   }
@@ -237,8 +240,8 @@ TEST_F(LocalServerTest, BlockModeWithSequenceNumbersDeliversWholeLinesAndCutsOnl
   stream = openGet(path("m.rpg"), kBlock, kSequence);
   const std::vector<Read> reads = readAll(stream, 10);
   ASSERT_GE(reads.size(), 2u);
-  EXPECT_EQ(reads[0], (Read{kAdeRecordCut, "000100LINE"}));
-  EXPECT_EQ(reads[1], (Read{kAdeRecordCut, "000200LINE"}));
+  EXPECT_EQ(reads[0], (Read{kAdeRecordCut, std::string(10, 'Z')}));
+  EXPECT_EQ(reads[1], (Read{kAdeRecordCut, "000100LINE"}));
   AdeClose(stream);
 }
 
@@ -301,8 +304,8 @@ TEST_F(LocalServerTest, SequenceNumbersGoBackBehindTheTextWritten) {
     EXPECT_EQ(write(stream, piece), 0);
   EXPECT_EQ(AdeLocalClose(stream), 0);
   const std::string pad(71, ' ');
-  EXPECT_EQ(readFile(path("b.rpg")), "A" + pad + "000100\nB" + pad + "000200\n" +
-                                         std::string(72, 'C') + "000300");
+  EXPECT_EQ(readFile(path("b.rpg")),
+            "A" + pad + "000100\nB" + pad + "000200\n" + std::string(72, 'C') + "000300");
   delete stream;
 }
 
@@ -518,15 +521,14 @@ TEST_F(LocalServerTest, DatesAreSetAndReadInLocalTime) {
 
 TEST_F(LocalServerTest, FileInformationItemsInOrderEachCheckedForRoom) {
   writeFile(path("f.txt"), "abc");
-  ASSERT_EQ(AdeLocalSetFileInfo(path("f.txt").c_str(), "CLP\0Menu", kLocalItemType |
-                                                                       kLocalItemSubject),
-            0);
+  ASSERT_EQ(
+      AdeLocalSetFileInfo(path("f.txt").c_str(), "CLP\0Menu", kLocalItemType | kLocalItemSubject),
+      0);
   const std::string full = path("f.txt");
   char info[512];
   const std::uint32_t all = kLocalItemPath | kLocalItemSize | kLocalItemType | kLocalItemSubject;
   ASSERT_EQ(AdeLocalGetFileInfo(full.c_str(), all, info, sizeof info), 0);
-  EXPECT_EQ(std::string(info, full.size() + 14),
-            full + std::string("\0\3\0\0\0CLP\0Menu\0", 14));
+  EXPECT_EQ(std::string(info, full.size() + 14), full + std::string("\0\3\0\0\0CLP\0Menu\0", 14));
   // The path needs one byte beyond its NUL; each later item its own size.
   EXPECT_EQ(AdeLocalGetFileInfo(full.c_str(), kLocalItemPath, info,
                                 static_cast<std::uint16_t>(full.size() + 1)),
@@ -546,11 +548,12 @@ TEST_F(LocalServerTest, FileInformationItemsInOrderEachCheckedForRoom) {
 
 TEST(LocalMapSystemError, EachErrorItsCode) {
   const std::pair<int, std::uint16_t> cases[] = {
-      {0, 0},      {ENOENT, 384}, {ENOTDIR, 317},      {EACCES, 393}, {EPERM, 393},
-      {EBADF, 133}, {ENOMEM, 13}, {ENOSPC, 394},       {EDQUOT, 394}, {ENAMETOOLONG, 385},
-      {EILSEQ, 385}, {ENODATA, 260}, {ERANGE, 130},    {EIO, 259},    {EEXIST, 259},
+      {0, 0},        {ENOENT, 384},  {ENOTDIR, 317}, {EACCES, 393}, {EPERM, 393},
+      {EBADF, 133},  {ENOMEM, 13},   {ENOSPC, 394},  {EDQUOT, 394}, {ENAMETOOLONG, 385},
+      {EILSEQ, 385}, {ENODATA, 260}, {ERANGE, 130},  {EIO, 259},    {EEXIST, 259},
   };
-  for (const auto& [number, code] : cases) EXPECT_EQ(AdeLocalMapSystemError(number), code) << number;
+  for (const auto& [number, code] : cases)
+    EXPECT_EQ(AdeLocalMapSystemError(number), code) << number;
 }
 
 TEST(LocalFullPath, NullEmptyNetworkAndOverlongNames) {
