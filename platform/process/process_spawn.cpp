@@ -71,9 +71,19 @@ class SpawnSettings {
   SpawnSettings(const SpawnSettings&) = delete;
   SpawnSettings& operator=(const SpawnSettings&) = delete;
 
-  int setUp(const std::optional<std::filesystem::path>& workingDirectory) {
+  int setUp(const std::optional<std::filesystem::path>& workingDirectory,
+            const SpawnStreams& streams) {
     if (workingDirectory) {
       if (int rc = posix_spawn_file_actions_addchdir_np(&actions_, workingDirectory->c_str()))
+        return rc;
+    }
+    if (streams.inputFromNull) {
+      if (int rc =
+              posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0))
+        return rc;
+    }
+    if (streams.errorToOutput) {
+      if (int rc = posix_spawn_file_actions_adddup2(&actions_, STDOUT_FILENO, STDERR_FILENO))
         return rc;
     }
     // The started program should not inherit the caller's blocked or ignored signals (a daemon
@@ -107,7 +117,8 @@ void reapWhenDone(pid_t pid, int endNotice) {
 // Starts the program; the reaper closes `endNotice` once it has ended. On failure the caller
 // still owns `endNotice`.
 int spawn(const std::vector<std::string>& argv,
-          const std::optional<std::filesystem::path>& workingDirectory, int endNotice) {
+          const std::optional<std::filesystem::path>& workingDirectory, int endNotice,
+          const SpawnStreams& streams = {}) {
   if (argv.empty() || argv.front().empty()) return EINVAL;
   bool searchPath = false;
   const std::string file = programPath(argv.front(), searchPath);
@@ -116,7 +127,7 @@ int spawn(const std::vector<std::string>& argv,
   args.push_back(nullptr);
 
   SpawnSettings settings;
-  if (int rc = settings.setUp(workingDirectory)) return rc;
+  if (int rc = settings.setUp(workingDirectory, streams)) return rc;
   pid_t pid = 0;
   int rc = searchPath ? posix_spawnp(&pid, file.c_str(), settings.actions(), settings.attributes(),
                                      args.data(), environ)
@@ -130,8 +141,9 @@ int spawn(const std::vector<std::string>& argv,
 }  // namespace
 
 int spawnDetached(const std::vector<std::string>& argv,
-                  const std::optional<std::filesystem::path>& workingDirectory) {
-  return spawn(argv, workingDirectory, -1);
+                  const std::optional<std::filesystem::path>& workingDirectory,
+                  const SpawnStreams& streams) {
+  return spawn(argv, workingDirectory, -1, streams);
 }
 
 int spawnWatched(const std::vector<std::string>& argv,

@@ -13,6 +13,13 @@ namespace merl {
 // and are removed.
 std::vector<std::string> splitCommandLine(const std::string& commandLine);
 
+// Where a started program's standard input and error come from; by default it shares this
+// process's.
+struct SpawnStreams {
+  bool inputFromNull = false;  // standard input /dev/null
+  bool errorToOutput = false;  // standard error this process's standard output
+};
+
 // Starts argv[0] with the arguments argv, in workingDirectory when one is given, with this
 // process's environment, with default signal handling and no blocked signals. A program name
 // without '/' is looked for in the running program's own directory first, then along PATH.
@@ -20,7 +27,8 @@ std::vector<std::string> splitCommandLine(const std::string& commandLine);
 // zombie. Returns 0 when the program was started, else the errno value of the failure
 // (EINVAL for an empty argv).
 int spawnDetached(const std::vector<std::string>& argv,
-                  const std::optional<std::filesystem::path>& workingDirectory);
+                  const std::optional<std::filesystem::path>& workingDirectory,
+                  const SpawnStreams& streams = {});
 
 // As spawnDetached, for a caller that waits for the program to do something before it ends: on
 // success *ended receives a descriptor (close-on-exec, not inherited by the child) that polls as

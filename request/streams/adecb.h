@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/adecb_image.h"
+#include "request/streams/local_file_block.h"
 #include "platform/ktxcglob/ipc_channel.h"
 
 namespace merl::request {
@@ -65,7 +66,8 @@ struct ADECB {
   // A workstation-local writer (opcode 13) that a member read writes through to its shadow file;
   // owned, ended by the teardown.
   ADECB* cacheWriter = nullptr;
-  std::vector<std::uint8_t> localFile;  // the local-file block of a workstation-local stream
+  // The state of a workstation-local stream.
+  std::unique_ptr<merl::request::LocalFileBlock> localFile;
   // Classic path: the editor's document block of an editor-document stream.
   std::unique_ptr<std::array<std::uint8_t, merl::request::kEditorBlockSize>> editDoc;
   std::uint32_t replyThreadId = 0;  // daemon path: names the reply block

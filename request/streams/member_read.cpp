@@ -9,6 +9,7 @@
 
 #include "common/request_protocol.h"
 #include "request/streams/adecb.h"
+#include "request/streams/local_server.h"
 #include "request/streams/stream_hooks.h"
 
 namespace merl::request {
@@ -49,7 +50,7 @@ std::uint16_t writeThrough(ADECB& adecb, const char* line, std::size_t size) {
   if (size + 1 <= io.size()) {
     std::memcpy(io.data(), line, size);
     io[size] = kLineEnd;
-    rc = streamHooks().localWriteRecord(adecb.cacheWriter, io.data(),
+    rc = AdeLocalWriteRecord(adecb.cacheWriter, io.data(),
                                         static_cast<std::uint16_t>(size + 1), &written);
   }
   if (rc == kAdeOk && written == size + 1) return kAdeOk;

@@ -17,6 +17,7 @@
 #include "request/streams/member_stamp.h"
 #include "request/streams/reply_readers.h"
 #include "request/streams/session.h"
+#include "request/streams/local_server.h"
 #include "request/streams/stream_hooks.h"
 #include "runtime/host/api/host_command_exports.h"
 
@@ -99,7 +100,7 @@ std::uint16_t endPutStream(ADECB* adecb, void* stamp) {
   if (adecb->opcode != kOpMemberWrite) return kAdeWrongStream;
   std::uint16_t rc = kAdeOk;
   if (adecb->server[0] == '\0') {
-    rc = streamHooks().localClose(adecb);
+    rc = AdeLocalClosePut(adecb, stamp);
   } else {
     std::uint8_t reply[kFinalReplySize];
     int received = 0;
@@ -175,7 +176,7 @@ extern "C" std::uint16_t AdeClose(ADECB* adecb) {
   std::uint16_t result = kAdeOk;
   bool finalReply = false;
   if (adecb->server[0] == '\0') {
-    result = streamHooks().localClose(adecb);
+    result = AdeLocalClose(adecb);
   } else if (adecb->opcode == kOpLanguageStream || adecb->opcode == kOpLanguageWrite) {
     std::uint8_t reply[kFinalReplySize];
     result = AdeReceiveReply(adecb->channel, reply, sizeof reply);
@@ -202,7 +203,7 @@ extern "C" std::uint16_t VDEClose(ADECB* adecb) {
   if (path.isVDEServer(adecb->server) == 0) return AdeClose(adecb);
   std::uint16_t result = kAdeOk;
   if (adecb->server[0] == '\0') {
-    result = streamHooks().localClose(adecb);
+    result = AdeLocalClose(adecb);
   } else if (adecb->opcode == kOpLanguageStream || adecb->opcode == kOpLanguageWrite) {
     std::uint8_t reply[kFinalReplySize];
     result = VDEReceiveReply(reply, sizeof reply, adecb);

@@ -20,25 +20,6 @@ std::uint16_t noShadowRead(std::FILE*, void*, std::uint16_t* length) {
 std::uint16_t noShadowWrite(std::FILE*, const void*, std::uint16_t) { return kCacheBadRecord; }
 void noControlFile() {}
 
-std::uint16_t noLocalRead(const char*, const char*, std::uint32_t, char*, std::uint16_t, void*,
-                          ADECB*) {
-  return kAdeNotAvailable;
-}
-std::uint16_t noLocalWrite(const char*, const char*, std::uint32_t, const void*, ADECB*) {
-  return kAdeNotAvailable;
-}
-std::uint16_t noLocalEditor(ADECB*, const char*, std::uint32_t) { return kAdeNotAvailable; }
-// A local stream that no local open made holds nothing to close.
-std::uint16_t noLocalClose(ADECB*) { return kAdeOk; }
-std::uint16_t noLocalRecord(ADECB*, void*, std::uint16_t, std::uint16_t* length) {
-  *length = 0;
-  return kAdeNotAvailable;
-}
-std::uint16_t noLocalWriteRecord(ADECB*, const void*, std::uint16_t, std::uint16_t* written) {
-  *written = 0;
-  return kAdeNotAvailable;
-}
-
 constexpr int kDocumentNotOpen = 1;
 int noEditor(std::uint8_t*, const char*, const char*) { return kDocumentNotOpen; }
 void noEditorLock(std::uint8_t*) {}
@@ -55,12 +36,6 @@ constexpr StreamHooks kDefaults{
     .readShadowRecord = noShadowRead,
     .writeShadowRecord = noShadowWrite,
     .updateCacheControl = noControlFile,
-    .localOpenRead = noLocalRead,
-    .localOpenWrite = noLocalWrite,
-    .localStartEditor = noLocalEditor,
-    .localClose = noLocalClose,
-    .localReadRecord = noLocalRecord,
-    .localWriteRecord = noLocalWriteRecord,
     .editInvokeCommand = noEditor,
     .editLockEdit = noEditorLock,
     .editUnlockEdit = noEditorLock,

@@ -1,12 +1,12 @@
 #pragma once
 // The calls by which the opens, reads and the teardown of streams reach services that live
-// elsewhere: the shadow-file cache, the workstation-local server, the programmer's editor, the
-// decoder of project-manager parts, the list of active aliases and the end of a put stream.
+// elsewhere: the shadow-file cache, the programmer's editor, the decoder of project-manager
+// parts, the list of active aliases and the end of a put stream.
 //
 // One set of hooks is current for the whole process. The defaults keep every other road going:
-// the cache finds nothing (704), the local server is not available (7), no member is open in
-// the editor, part records cannot be decoded (7), no alias is active. Tests replace single hooks
-// (StreamHooksOverride) before they open streams; hooks are not changed while streams are in use.
+// the cache finds nothing (704), no member is open in the editor, part records cannot be decoded
+// (7), no alias is active. Tests replace single hooks (StreamHooksOverride) before they open
+// streams; hooks are not changed while streams are in use.
 
 #include <cstdint>
 #include <cstdio>
@@ -36,21 +36,6 @@ struct StreamHooks {
   std::uint16_t (*writeShadowRecord)(std::FILE* file, const void* record, std::uint16_t length);
   // Rewrites the cache's control file.
   void (*updateCacheControl)();
-
-  // Workstation-local server: opens a workstation file for reading (with its information and
-  // stamp) or writing into the stream, starts the workstation editor, closes a local stream.
-  std::uint16_t (*localOpenRead)(const char* file, const char* secondName, std::uint32_t flags,
-                                 char* info, std::uint16_t infoLength, void* stamp, ADECB* adecb);
-  std::uint16_t (*localOpenWrite)(const char* file, const char* secondName, std::uint32_t flags,
-                                  const void* stamp, ADECB* adecb);
-  std::uint16_t (*localStartEditor)(ADECB* adecb, const char* command, std::uint32_t flags);
-  std::uint16_t (*localClose)(ADECB* adecb);
-  // Reads the next record of a local stream into buffer (room `capacity`; *length the bytes
-  // delivered), and writes one record to a local put stream (*written the bytes written).
-  std::uint16_t (*localReadRecord)(ADECB* adecb, void* buffer, std::uint16_t capacity,
-                                   std::uint16_t* length);
-  std::uint16_t (*localWriteRecord)(ADECB* adecb, const void* data, std::uint16_t length,
-                                    std::uint16_t* written);
 
   // The editor: runs a command on a 24-byte document block (0 or 3: the document is open;
   // negative: failure); locks and unlocks the document.

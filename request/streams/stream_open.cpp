@@ -16,6 +16,7 @@
 #include "request/streams/rc_messages.h"
 #include "request/streams/record_fields.h"
 #include "request/streams/session.h"
+#include "request/streams/local_server.h"
 #include "request/streams/stream_hooks.h"
 
 namespace merl::request {
@@ -248,7 +249,11 @@ std::uint16_t writeRequest(const OpenRoad& road, RequestWriter& w, ADECB& adecb,
 std::uint16_t openCommand(const OpenRoad& road, const char* server, ADECB& adecb, char* command,
                           ADECB** out) {
   StreamHooks& hooks = streamHooks();
-  if (isLocalServer(server)) return hooks.localStartEditor(&adecb, command, adecb.openFlags);
+  if (isLocalServer(server)) {
+    // A workstation-local stream: its reads and close find no host behind it.
+    setServer(adecb, nullptr);
+    return AdeLocalStartEditor(command);
+  }
   if (!road.daemon) return AdeOpenCommandStream(&adecb, command);
   const std::uint16_t rc = VDEOpenCommandStream(&adecb, command);
   if (rc != kAdeNotDaemonServed) return rc;

@@ -19,6 +19,7 @@
 #include "request/streams/member_stamp.h"
 #include "request/streams/open_road.h"
 #include "request/streams/session.h"
+#include "request/streams/local_server.h"
 #include "request/streams/stream_hooks.h"
 
 namespace merl::request {
@@ -116,7 +117,7 @@ bool openFromCache(ADECB& adecb, const char* member, char* info, std::uint16_t i
     adecb.partNames = adecb.partName[0] != '\0';
   }
   adecb.server[0] = '\0';
-  *rc = hooks.localOpenRead(adecb.shadowPath.c_str(), nullptr, flags & ~kOpenEditorDocument, info,
+  *rc = AdeLocalOpenRead(adecb.shadowPath.c_str(), nullptr, flags & ~kOpenEditorDocument, info,
                             infoLength, stamp, &adecb);
   return true;
 }
@@ -158,7 +159,7 @@ std::uint16_t prepareCacheFill(const OpenRoad& road, ADECB& adecb, const char* i
   writer->openFlags = adecb.openFlags;
   adecb.cacheWriter = writer;
   if (const std::uint16_t rc =
-          streamHooks().localOpenWrite(adecb.shadowPath.c_str(), nullptr,
+          AdeLocalOpenWrite(adecb.shadowPath.c_str(), nullptr,
                                        adecb.openFlags & ~kOpenEditorDocument, nullptr, writer);
       rc != kAdeOk)
     return rc;
@@ -178,7 +179,6 @@ std::uint16_t openGet(const OpenRoad& road, const char* server, const char* memb
   adecb.opcode = kOpMemberRead;
   adecb.openFlags = flags;
   if (!isLocalServer(server)) setServer(adecb, server);
-  StreamHooks& hooks = streamHooks();
 
   std::uint16_t rc = kAdeOk;
   if ((flags & kOpenEditorFirst) && openInEditor(adecb, server, member, info, infoLength, &rc))
@@ -186,7 +186,7 @@ std::uint16_t openGet(const OpenRoad& road, const char* server, const char* memb
   if ((flags & kOpenUseCache) && openFromCache(adecb, member, info, infoLength, stamp, &rc))
     return rc;
   if (adecb.server[0] == '\0')
-    return hooks.localOpenRead(member, secondName, flags, info, infoLength, stamp, &adecb);
+    return AdeLocalOpenRead(member, secondName, flags, info, infoLength, stamp, &adecb);
 
   if (road.daemon) {
     rc = AdeAcquireSession(adecb.server, flags & 0xFF, &adecb.channel);

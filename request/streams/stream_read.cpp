@@ -14,6 +14,7 @@
 #include "request/streams/member_read.h"
 #include "request/streams/open_road.h"
 #include "request/streams/read_records.h"
+#include "request/streams/local_server.h"
 #include "request/streams/stream_hooks.h"
 
 namespace merl::request {
@@ -92,7 +93,7 @@ std::uint16_t readListEntry(const OpenRoad& road, ADECB& adecb, char* buffer, st
     return decode(adecb.openFlags, adecb.partSelector, {area, static_cast<std::size_t>(n)}, buffer,
                   length, outLength, xcb);
   }
-  if (isLocal(adecb)) return hooks.localReadRecord(&adecb, buffer, length, outLength);
+  if (isLocal(adecb)) return AdeLocalReadRecord(&adecb, buffer, length, outLength);
 
   std::uint16_t rc = kAdeOk;
   // Entries the type filter skips are read past here, however many there are.
@@ -157,7 +158,7 @@ std::uint16_t readSyntaxCheck(const OpenRoad& road, ADECB& adecb, char* buffer,
 std::uint16_t readCommandMessage(const OpenRoad& road, ADECB& adecb, char* buffer,
                                  std::uint16_t length, std::uint16_t* outLength, XCB* xcb) {
   StreamHooks& hooks = streamHooks();
-  if (isLocal(adecb)) return hooks.localReadRecord(&adecb, buffer, length, outLength);
+  if (isLocal(adecb)) return AdeLocalReadRecord(&adecb, buffer, length, outLength);
   int n = 0;
   int reply = 0;
   if (const std::uint16_t rc = readRecord(road, adecb, buffer, length, &n, &reply); rc != kAdeOk)
@@ -177,7 +178,7 @@ std::uint16_t readByOpcode(const OpenRoad& road, ADECB& adecb, char* buffer, std
   switch (adecb.opcode) {
     case kOpMemberRead:
     case kOpMemberReadRange:
-      if (isLocal(adecb)) return streamHooks().localReadRecord(&adecb, buffer, length, outLength);
+      if (isLocal(adecb)) return AdeLocalReadRecord(&adecb, buffer, length, outLength);
       if (adecb.openFlags & kOpenStreamMode)
         return readMemberStream(road, adecb, buffer, length, outLength, road.xcb(adecb));
       return readMemberRecord(road, adecb, buffer, length, outLength, road.xcb(adecb));

@@ -292,7 +292,7 @@ TEST_F(StreamReadTest, FieldAndDatabaseFileListsDeliverTheirRecords) {
 
 // ---- Write-through to the shadow-file cache ----
 
-// A cache of one shadow file, written by the local writer's stand-in.
+// A cache of one shadow file, written by the workstation-local writer.
 struct FakeCache {
   static inline fs::path shadow;
   static inline int controlUpdates = 0;
@@ -305,17 +305,6 @@ struct FakeCache {
     *code = kCacheNewShadowFile;
     return true;
   }
-  static std::uint16_t openWrite(const char* file, const char*, std::uint32_t, const void*,
-                                 ADECB* adecb) {
-    adecb->localFp = std::fopen(file, "wb");
-    return adecb->localFp ? 0 : 259;
-  }
-  static std::uint16_t writeRecord(ADECB* adecb, const void* data, std::uint16_t length,
-                                   std::uint16_t* written) {
-    *written = static_cast<std::uint16_t>(std::fwrite(data, 1, length, adecb->localFp));
-    return *written == length ? 0 : 259;
-  }
-  static std::uint16_t close(ADECB*) { return 0; }
   static void update() { ++controlUpdates; }
   static std::uint16_t writeShadow(std::FILE*, const void* record, std::uint16_t length) {
     listRecords.emplace_back(static_cast<const char*>(record), length);
@@ -331,9 +320,6 @@ class WriteThroughTest : public StreamReadTest {
     FakeCache::controlUpdates = 0;
     FakeCache::listRecords.clear();
     hooks_->locateShadowFile = FakeCache::locate;
-    hooks_->localOpenWrite = FakeCache::openWrite;
-    hooks_->localWriteRecord = FakeCache::writeRecord;
-    hooks_->localClose = FakeCache::close;
     hooks_->updateCacheControl = FakeCache::update;
     hooks_->writeShadowRecord = FakeCache::writeShadow;
   }

@@ -1,0 +1,73 @@
+// A workstation file of 50 MB read line by line with AdeLocalReadRecord in record mode, beside a
+// plain buffered read of the same lines with getline, in one run.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "request/streams/adecb.h"
+#include "request/streams/local_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kFileSize = 50u << 20;
+constexpr char kLine[] =
+    "000100231001      CUSTOMER 004711 ANDERSEN, K.  PAID 1,234.56 ON 2024-05-31\r\n";
+constexpr std::size_t kLines = kFileSize / (sizeof kLine - 1);
+
+std::string file;
+
+void BM_AdeLocalReadRecord(benchmark::State& state) {
+  char buffer[256];
+  for (auto _ : state) {
+    ADECB stream;
+    stream.opcode = 1;
+    if (merl::request::AdeLocalOpenRead(file.c_str(), nullptr, 0, nullptr, 0, nullptr, &stream))
+      std::abort();
+    std::size_t lines = 0;
+    std::uint16_t length = 0;
+    while (merl::request::AdeLocalReadRecord(&stream, buffer, sizeof buffer, &length) == 0) ++lines;
+    merl::request::AdeLocalClose(&stream);
+    if (lines != kLines) state.SkipWithError("not every line was read");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
+}
+
+void BM_PlainGetline(benchmark::State& state) {
+  char* line = nullptr;
+  std::size_t room = 0;
+  for (auto _ : state) {
+    std::FILE* in = std::fopen(file.c_str(), "rb");
+    std::size_t lines = 0;
+    while (::getline(&line, &room, in) > 0) ++lines;
+    std::fclose(in);
+    if (lines != kLines) state.SkipWithError("not every line was read");
+  }
+  std::free(line);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
+}
+
+BENCHMARK(BM_AdeLocalReadRecord)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PlainGetline)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  char dirTemplate[] = "/tmp/local-read-benchXXXXXX";
+  const fs::path dir = ::mkdtemp(dirTemplate);
+  file = (dir / "big.txt").string();
+  {
+    std::ofstream out(file, std::ios::binary);
+    for (std::size_t i = 0; i < kLines; ++i) out << kLine;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  fs::remove_all(dir);
+  return 0;
+}
