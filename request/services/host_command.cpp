@@ -19,12 +19,12 @@
 #include "request/services/daemon_path.h"
 #include "request/services/emulator_switch.h"
 #include "request/streams/internal_error.h"
+#include "request/streams/local_server.h"
 #include "request/streams/member_transfer.h"
 #include "request/streams/open_road.h"
 #include "request/streams/rc_messages.h"
 #include "request/streams/reply_readers.h"
 #include "request/streams/session.h"
-#include "request/streams/stream_hooks.h"
 
 namespace merl::request {
 
@@ -256,7 +256,7 @@ std::uint16_t AdeExecute(const char* server, const char* command, char* second, 
                          std::uint32_t* value, std::uint8_t* indicator, int* logged) {
   if (isLocalServer(server)) {
     if (logged != nullptr) *logged = 0;
-    return streamHooks().localStartEditor(nullptr, command, flags);
+    return AdeLocalStartEditor(command);
   }
   return execute(kAdeExecuteRoad, server, command, second, flags, value, indicator, logged);
 }

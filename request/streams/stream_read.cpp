@@ -157,7 +157,6 @@ std::uint16_t readSyntaxCheck(const OpenRoad& road, ADECB& adecb, char* buffer,
 
 std::uint16_t readCommandMessage(const OpenRoad& road, ADECB& adecb, char* buffer,
                                  std::uint16_t length, std::uint16_t* outLength, XCB* xcb) {
-  StreamHooks& hooks = streamHooks();
   if (isLocal(adecb)) return AdeLocalReadRecord(&adecb, buffer, length, outLength);
   int n = 0;
   int reply = 0;

@@ -185,15 +185,13 @@ TEST_F(HostCommandTest, LongTextsAreCutOrRefused) {
 }
 
 TEST_F(HostCommandTest, TheWorkstationStartsItsEditorAndSendsNothing) {
-  StreamHooksOverride hooks;
-  static std::string started;
-  hooks->localStartEditor = [](ADECB*, const char* command, std::uint32_t) -> std::uint16_t {
-    started = command;
-    return 0;
-  };
+  testing::CommandWindowRecorder windows;
   int logged = 9;
   EXPECT_EQ(VDEExecute("LOCAL", "/src/a.rpg", nullptr, 0, nullptr, nullptr, &logged), 0);
-  EXPECT_EQ(started, "/src/a.rpg");
+  const auto starts = windows.starts(1);
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(*starts.begin(), (testing::CommandWindowRecorder::Arguments{
+                                 "MERLEDIT", "/C", "MERL", "D", "LOCAL", "/src/a.rpg"}));
   EXPECT_EQ(logged, 0);
   EXPECT_TRUE(daemon_->requests().empty());
 }

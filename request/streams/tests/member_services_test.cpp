@@ -313,5 +313,37 @@ TEST_F(LocalDeleteTest, AFileThatCannotBeRemovedKeepsItsAttributes) {
   EXPECT_TRUE(recorded(busy.string()));
 }
 
+// The other services on workstation files, through the workstation-local server.
+TEST_F(LocalDeleteTest, LockDatesAndInformationOfWorkstationFiles) {
+  const std::string file = (dir_ / "b.txt").string();
+  std::ofstream(file) << "x";
+
+  const AdeDateTime when{2024, 2, 29, 13, 45, 7, 0};
+  const std::string names = file + '\0' + (dir_ / "missing.txt").string() + '\0' + '\0';
+  std::uint16_t codes[2] = {1, 1};
+  ASSERT_EQ(AdeSetDateTime("LOCAL", names.c_str(), 0, when, codes), kAdeOk);
+  EXPECT_EQ(codes[0], kAdeOk);
+  EXPECT_EQ(codes[1], 384);
+
+  AdeDateTimeEntry entries[2]{};
+  entries[1].dateTime.year = 1999;
+  ASSERT_EQ(AdeGetDateTime(nullptr, names.c_str(), 0, entries), kAdeOk);
+  EXPECT_EQ(entries[0].code, kAdeOk);
+  EXPECT_EQ(std::memcmp(&entries[0].dateTime, &when, sizeof when), 0);
+  EXPECT_EQ(entries[1].code, 384);
+  EXPECT_EQ(entries[1].dateTime.year, 1999);  // left as it was
+
+  MemberStamp stamp;
+  std::memset(stamp.bytes, 0xEE, sizeof stamp.bytes);
+  ASSERT_EQ(AdeLock("LOCAL", file.c_str(), 0, &stamp), kAdeOk);
+  EXPECT_EQ(std::memcmp(stamp.bytes, &when, sizeof when), 0);
+  EXPECT_EQ(AdeLock("LOCAL", file.c_str(), 0x10, &stamp), kAdeNotAvailable);
+
+  ASSERT_EQ(AdeSetFileInfo("LOCAL", file.c_str(), "C\0", 0x08000000), kAdeOk);
+  char info[64]{};
+  ASSERT_EQ(AdeGetFileInfo("", file.c_str(), 0x08000000, info, sizeof info), kAdeOk);
+  EXPECT_STREQ(info, "C");
+}
+
 }  // namespace
 }  // namespace merl::request
