@@ -64,18 +64,24 @@ std::array<unsigned char, GWQCHAPI_ERROR_CODE_SIZE> errorStructure() {
   return error;
 }
 
-// Reads the defaults; a missing space is made (zero bytes). False when neither worked.
-bool readDefaults(Record& record) {
+enum class Read { kRead, kMade, kFailed };
+
+// Reads the defaults (still scrambled); a missing space is made and its record left zero (not
+// scrambled: nothing was read).
+Read readDefaults(Record& record) {
   auto error = errorStructure();
   const int rc = QUSRTVUS(kSpace, 1, static_cast<std::int32_t>(record.size()), record.data(),
                           error.data());
-  if (rc == 0) return true;
-  if (rc != GWQCHAPI_EXCEPTION || std::memcmp(error.data() + 8, "CPF9801", 7) != 0) return false;
+  if (rc == 0) return Read::kRead;
+  if (rc != GWQCHAPI_EXCEPTION || std::memcmp(error.data() + 8, "CPF9801", 7) != 0)
+    return Read::kFailed;
   record.fill(0);
   auto createError = errorStructure();
   return QUSCRTUS(kSpace, "USRDFT    ", static_cast<std::int32_t>(record.size()), "",
                   "*ALL      ", "STRMERL Defaults", "*NO       ", createError.data(),
-                  nullptr) == 0;
+                  nullptr) == 0
+             ? Read::kMade
+             : Read::kFailed;
 }
 
 }  // namespace
@@ -113,8 +119,9 @@ int SrvUpdateStrmerlDefaults(const char* alias) {
   SetServer(address.c_str());
 
   Record record{};
-  if (!readDefaults(record)) return 0;
-  ipUnscramble(record.data() + kScrambled, kScrambledLength);
+  const Read read = readDefaults(record);
+  if (read == Read::kFailed) return 0;
+  if (read == Read::kRead) ipUnscramble(record.data() + kScrambled, kScrambledLength);
   putField(record, kAlias, kAliasLength, alias, ccsid);
   if (appc) {
     putField(record, kType, kTypeLength, "*APPC", ccsid);
