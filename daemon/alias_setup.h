@@ -1,9 +1,9 @@
 #pragma once
 // The set-up of a daemon-served alias before the daemon runs requests for it, and the failure
 // mark that tells a requester that the daemon could not serve it.
-//
-// The set-up on the host is not here yet: until it is, SrvAliasSetup fails for every alias
-// that is not set up (5, the alias marked failed). Tests put a set-up of their own in its place.
+// The set-up signs on, asks the host's CCSID, its double-byte flag and the user's profile, fixes
+// the host job's inquiry replies and points the host's STRMERL defaults at this workstation.
+// Tests of the daemon's messages may put a set-up of their own in its place.
 
 #include <functional>
 
@@ -12,6 +12,10 @@
 // 0 when the alias is set up; 133 when it is not active, not daemon-served, "LOCAL" or blank;
 // 5 when the set-up failed (the alias is then marked failed with 5).
 int SrvAliasSetup(const char* alias);
+
+// Tells the run-time library the protocol of the alias's host: "*SNA" for APPC, else "*TCP".
+// 0; 133 refused (logged); 32752 the alias is not active.
+int setProtocol(const char* alias);
 
 // Sets the entry's setupState to `state` and its hostCcsid to 0 (the alias counts as not set up,
 // so the next request sets it up again); returns `state`.

@@ -1,6 +1,6 @@
 // The program KTXCTCPD as real processes: stop words, single instance, one-server mode, options
 // that fail, a crash, a STRMERL host job of the simulated host connecting, and the monitor of
-// configured servers.
+// configured servers, and a requester's set-up of a configured server against the simulated host.
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -20,11 +20,13 @@
 #include <vector>
 
 #include "daemon/handle_block.h"
+#include "hostsim/host_sim.h"
 #include "platform/base/merl_home.h"
 #include "platform/net/hosts_file.h"
 #include "platform/testing/free_port.h"
 #include "platform/testing/command_process.h"
 #include "registry/ktxccdlg.h"
+#include "runtime/host/security/security_manager.h"
 
 namespace {
 
@@ -224,6 +226,58 @@ TEST(DaemonProgram, ServesTheConfiguredHostsAndDropsOneThatLeavesTheTable) {
 
   // The passes begin before the window: the quit needs its published handle.
   ASSERT_TRUE(waitForBlock(kUniqueHandleBlock));
+  EXPECT_EQ(run({"/quit"}), 0);
+  EXPECT_EQ(daemon.end(), 0);
+  std::filesystem::remove(merl::nvkcomDir() / "GWQCTCP.TBL");
+}
+
+TEST(DaemonProgram, SetsAConfiguredServerUpForARequester) {
+  merl::hostsim::HostSimOptions options;
+  options.users = {{"ALICE", "SECRET"}};
+  auto host = merl::hostsim::HostSim::startOnFreeOffset(options);
+  host->model().createLibrary("ALIB");
+  merl::hostsim::UserProfile alice = *host->model().user("ALICE");
+  alice.currentLibrary = "ALIB";
+  host->model().setUser(alice);
+  // The monitor names the server by its address; connections to that address reach the
+  // simulated host's ports.
+  merl::net::writeHostsEntry("SETUPSYS", host->address(), host->portOffset());
+  merl::net::writeHostsEntry(host->address(), host->address(), host->portOffset());
+  {
+    // The daemon signs on with the credentials of the logon file.
+    const std::filesystem::path logon = merl::nvkcomDir() / "GWQCSEC.TXT";
+    std::filesystem::create_directories(logon.parent_path());
+    std::ofstream(logon) << "DEFINE_USER REMOTE_USER_NAME(ALICE)\n"
+                         << "  REMOTE_LOGON_PASSWORD(" << SecurityManager::VDEScramble("SECRET")
+                         << ")\n  REMOTE_LOCATION_NAME(" << host->address() << ")\n";
+  }
+  writeServerTable("SETUPSYS\n");
+  const int port = freePort();
+  Daemon daemon({"-P=" + std::to_string(port)});
+  ASSERT_TRUE(waitForServer("SETUPSYS", host->address()));
+  ASSERT_TRUE(waitForBlock(kUniqueHandleBlock));
+
+  CommandProcess requester("vde_client");
+  requester.send("connect SETUPSYS");
+  EXPECT_EQ(requester.readLine(kBound), "0");
+  const ActTabEntry* entry = SMSDLGactive("SETUPSYS");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->xcb.hostCcsid, 37u);
+  EXPECT_EQ(entry->xcb.hostClass, 6);
+  EXPECT_EQ(std::string(entry->xcb.hostSerial), "ALICE");
+
+  // The host's STRMERL defaults name this workstation and the daemon's port (CCSID 37 bytes).
+  const auto defaults = host->userSpaces().get("ALIB", "STRMERL");
+  ASSERT_TRUE(defaults);
+  ASSERT_EQ(defaults->size(), 284u);
+  const std::vector<std::uint8_t> address{0xF1, 0xF2, 0xF7, 0x4B, 0xF0, 0x4B, 0xF0, 0x4B, 0xF1};
+  EXPECT_TRUE(std::equal(address.begin(), address.end(), defaults->begin() + 42));
+  std::vector<std::uint8_t> portField(6, 0x40);
+  const std::string digits = std::to_string(port);
+  for (std::size_t i = 0; i < digits.size(); ++i)
+    portField[i] = static_cast<std::uint8_t>(0xF0 + (digits[i] - '0'));
+  EXPECT_TRUE(std::equal(portField.begin(), portField.end(), defaults->begin() + 82));
+
   EXPECT_EQ(run({"/quit"}), 0);
   EXPECT_EQ(daemon.end(), 0);
   std::filesystem::remove(merl::nvkcomDir() / "GWQCTCP.TBL");
