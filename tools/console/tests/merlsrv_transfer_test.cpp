@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -87,18 +88,22 @@ class MerlsrvTransferTest : public ::testing::Test {
     job_->stop();
   }
 
-  std::vector<std::string> hostLines(const char* file, const char* member) {
+  // The member's records as the host holds them, fetched without sequence numbers.
+  std::vector<std::string> hostLines(const std::string& member) {
+    const fs::path copy = local_ / "check";
+    if (runMerlsrv({"GET", "MERLHOST", member, copy.string(), "(NOTAG"}).status != 0)
+      return {"(missing)"};
     std::vector<std::string> lines;
-    const auto found = model_->sourceFiles().member("MYLIB", file, member);
-    if (!found) return {"(missing)"};
-    for (const auto& r : found->records) lines.push_back(hostsim::toUtf8(r.data, 37));
+    std::istringstream text(readFile(copy));
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
     return lines;
   }
   // The member changed on the host by someone else.
   void changeOnHost() {
-    hostsim::SourceRecord record;
-    record.data = hostsim::fromUtf8("C  HOST", 37);
-    model_->sourceFiles().putMember("MYLIB", "QRPGSRC", "PAYROLL", {record}, "", kSeeded + 60);
+    const fs::path other = local_ / "other";
+    ASSERT_EQ(runMerlsrv({"GET", "MERLHOST", kMember, other.string(), "(NOTAG"}).status, 0);
+    std::ofstream(other, std::ios::binary) << "C  HOST";
+    ASSERT_EQ(runMerlsrv({"PUT", "MERLHOST", other.string()}).status, 0);
   }
 
   fs::path dir_;
@@ -125,8 +130,7 @@ TEST_F(MerlsrvTransferTest, GetThenPutMovesTheMemberAndRecordsItsOrigin) {
   const auto put = runMerlsrv({"put", "MerlHost", file.string()});
   ASSERT_EQ(put.status, 0) << ::testing::PrintToString(put.lines);
   EXPECT_EQ(put.lines, std::vector<std::string>{"PUT OK: " + file.string() + " --> " + kMember});
-  EXPECT_EQ(hostLines("QRPGSRC", "PAYROLL"),
-            (std::vector<std::string>{"C  ONE", "C  NEW", "C  TWO"}));
+  EXPECT_EQ(hostLines(kMember), (std::vector<std::string>{"C  ONE", "C  NEW", "C  TWO"}));
   EXPECT_TRUE(errorLog().empty());
 }
 
@@ -139,7 +143,7 @@ TEST_F(MerlsrvTransferTest, APutOfAMemberChangedOnTheHostIsRefusedUnlessReplaced
   const auto refused = runMerlsrv({"PUT", "MERLHOST", file.string(), kMember});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.lines.size(), 1u);
-  EXPECT_EQ(hostLines("QRPGSRC", "PAYROLL"), std::vector<std::string>{"C  HOST"});
+  EXPECT_EQ(hostLines(kMember), std::vector<std::string>{"C  HOST"});
   const auto log = errorLog();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0], "===> MERLSRV PUT MERLHOST " + file.string() + " " + kMember + " ");
@@ -147,7 +151,7 @@ TEST_F(MerlsrvTransferTest, APutOfAMemberChangedOnTheHostIsRefusedUnlessReplaced
 
   const auto replaced = runMerlsrv({"PUT", "MERLHOST", file.string(), "(", "replace"});
   EXPECT_EQ(replaced.status, 0) << ::testing::PrintToString(replaced.lines);
-  EXPECT_EQ(hostLines("QRPGSRC", "PAYROLL"), std::vector<std::string>{"C  MINE"});
+  EXPECT_EQ(hostLines(kMember), std::vector<std::string>{"C  MINE"});
 }
 
 TEST_F(MerlsrvTransferTest, ABinaryGetKeepsNoStampSoItsPutIsNotChecked) {
@@ -166,7 +170,7 @@ TEST_F(MerlsrvTransferTest, APutToAnotherMemberThanTheOriginSendsNoStamp) {
   changeOnHost();
   const auto put = runMerlsrv({"PUT", "MERLHOST", file.string(), "MYLIB/QRPGSRC(OTHER)"});
   EXPECT_EQ(put.status, 0) << ::testing::PrintToString(put.lines);
-  EXPECT_EQ(hostLines("QRPGSRC", "OTHER"), (std::vector<std::string>{"C  ONE", "C  TWO"}));
+  EXPECT_EQ(hostLines("MYLIB/QRPGSRC(OTHER)"), (std::vector<std::string>{"C  ONE", "C  TWO"}));
 }
 
 TEST_F(MerlsrvTransferTest, AMissingMemberFailsWithTheHostTextQuoted) {
