@@ -1,7 +1,8 @@
 #pragma once
 // Layouts of the host APIs that the host-API library calls and the simulated host answers: the
 // error code parameter, the user information format USRI0300, the job information format
-// JOBI0700, the user-space attributes and the CCSID APIs' feedback. On the host, integers are big-endian and texts are in the job's CCSID.
+// JOBI0700, the user-space attributes, the CCSID APIs' feedback and the product's own program.
+// On the host, integers are big-endian and texts are in the job's CCSID.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,8 @@ inline constexpr std::size_t kBytesAvailableOffset = 4;
 // Object names on the host: 10 characters, blank-padded; a qualified name is name and library.
 inline constexpr std::size_t kNameLength = 10;
 inline constexpr std::size_t kQualifiedNameLength = 20;
+// An object's text description: 50 characters, blank-padded.
+inline constexpr std::size_t kTextDescriptionLength = 50;
 
 // USRI0300 of QSYRUSRI, as far as the workstation reads it.
 inline constexpr char kUsri0300[] = "USRI0300";
@@ -56,6 +59,11 @@ inline constexpr std::size_t kSpca0100Length = kSpcaLibraryOffset + kNameLength;
 // The attribute record of QUSCUSAT: u32 number of attributes, then per attribute u32 key, u32
 // length of its data and the data. Key 1 is the space's size (u32 data).
 inline constexpr std::uint32_t kSpaceSizeKey = 1;
+
+// The product's library on the host, and its program that tells whether the system is a
+// double-byte one: one output parameter of 1 character, "1" for a double-byte system, else "0".
+inline constexpr char kProductLibrary[] = "QMERL";
+inline constexpr char kDoubleByteProgram[] = "VDESYSVAL";
 
 // The CCSID APIs QTQGRDC and QTQGESP report through a 12-byte feedback: u16 class, u16 code
 // (both 0: no error), two u32. QTQGESP's elements: at most 32 u32 values in 128 bytes.

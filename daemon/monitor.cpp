@@ -1,13 +1,132 @@
 #include "daemon/monitor.h"
 
-#include <chrono>
-#include <thread>
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <vector>
 
-void TcpMonitorServers() {}
+#include "daemon/host_lookup.h"
+#include "daemon/monitor_record.h"
+#include "platform/base/blank_words.h"
+#include "platform/base/sleeper.h"
+#include "platform/ktxcglob/shared_data.h"
+#include "registry/ktxccdlg.h"
+#include "runtime/host/api/network_exports.h"
+
+namespace {
+
+constexpr std::uint32_t kPassPauseMs = 500;
+
+// Set by SrvFindActiveServer for the pass that runs on this thread.
+thread_local bool unresolved = false;
+
+merl::daemon::ConfiguredServers& configured() {
+  static merl::daemon::ConfiguredServers servers;
+  return servers;
+}
+
+std::string tcpIpServers() {
+  return configured().tcpIp ? configured().tcpIp() : WVCC_Get_TCP_Server_List();
+}
+
+std::string appcPartners() { return configured().appc ? configured().appc() : WVCR_getPluList(); }
+
+// A text field of the shared table, read up to its NUL or its end.
+template <std::size_t N>
+std::string fieldText(const char (&field)[N]) {
+  return std::string(field, ::strnlen(field, N));
+}
+
+// The addresses of the configured hosts that have a daemon-served entry after this pass.
+using SeenAddresses = std::vector<std::string>;
+
+bool seen(const SeenAddresses& addresses, const std::string& address) {
+  return std::find(addresses.begin(), addresses.end(), address) != addresses.end();
+}
+
+// Finds or registers the daemon-served entry of one configured host. A TCP/IP host that the
+// name service does not know is left out; an APPC partner (which the name service usually does
+// not know) is taken by its name.
+void monitorHost(const std::string& name, bool appc, SeenAddresses& addresses) {
+  const ActTabEntry* entry = SrvFindActiveServer(name);
+  if (!appc && unresolved) return;
+  if (entry != nullptr) {
+    addresses.push_back(fieldText(entry->xcb.address));
+    return;
+  }
+  std::string server = name;
+  std::string protocol = appc ? "*SNA" : "*TCP";
+  WVCC_Set_Server_Protocol(server.data(), protocol.data());
+  const std::unique_ptr<XCB> record = VDECreateXCB(name.c_str());
+  if (!record) return;
+  if (appc) record->linkKind1 = 1;
+  // The record's alias field has no NUL when the alias fills it.
+  const std::string alias = fieldText(record->alias);
+  // A refused registration (52: the alias is taken) leaves the table as it was; the next pass
+  // tries again.
+  SMSDLGregister(alias.c_str(), "600", record.get());
+  addresses.push_back(fieldText(record->address));
+}
+
+// Removes the daemon-served entries whose address is not among `addresses`. Entries are read by
+// index, never through a pointer kept across a removal: a removal moves the later entries up,
+// and the entry moved into a freed slot is looked at in the next pass.
+void removeVanished(const SeenAddresses& addresses) {
+  for (int i = 0; i < merl::kActTabEntries; ++i) {
+    const ActTabEntry* table = SMSDLGactive(nullptr);
+    if (table == nullptr) return;
+    const ActTabEntry& entry = table[i];
+    if (!merl::actTabEntryInUse(entry) || entry.xcb.daemonConnected == 0) continue;
+    if (seen(addresses, fieldText(entry.xcb.address))) continue;
+    const std::string alias = fieldText(entry.xcb.alias);
+    VDEExitProc(alias.c_str());
+  }
+}
+
+}  // namespace
+
+ActTabEntry* SrvFindActiveServer(const std::string& name) {
+  unresolved = false;
+  const merl::daemon::HostLookup lookup = merl::daemon::lookUpHost(name);
+  // A name that does not resolve is looked for as it stands, as VDECreateXCB records it.
+  std::string address = lookup.error == 0 ? lookup.address : name;
+  if (lookup.error == merl::daemon::kHostNotFound) unresolved = true;
+  if (address.empty()) {
+    unresolved = true;
+    return nullptr;
+  }
+  address.resize(std::min(address.size(), sizeof(XCB::address)));
+  ActTabEntry* table = SMSDLGactive(nullptr);
+  if (table == nullptr) return nullptr;
+  for (int i = 0; i < merl::kActTabEntries; ++i) {
+    ActTabEntry& entry = table[i];
+    if (merl::actTabEntryInUse(entry) && entry.xcb.daemonConnected != 0 &&
+        fieldText(entry.xcb.address) == address)
+      return &entry;
+  }
+  return nullptr;
+}
+
+void TcpMonitorServers() {
+  SeenAddresses addresses;
+  for (const std::string& name : merl::blankSeparatedWords(tcpIpServers()))
+    monitorHost(name, false, addresses);
+  for (const std::string& name : merl::blankSeparatedWords(appcPartners()))
+    monitorHost(name, true, addresses);
+  if (!addresses.empty()) removeVanished(addresses);
+}
 
 void TcpMonitorThread() {
   for (;;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     TcpMonitorServers();
+    merl::pause(kPassPauseMs);
   }
 }
+
+namespace merl::daemon {
+
+bool hostUnresolved() { return unresolved; }
+
+void setConfiguredServers(ConfiguredServers servers) { configured() = std::move(servers); }
+
+}  // namespace merl::daemon

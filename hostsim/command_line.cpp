@@ -53,8 +53,9 @@ Options:
                            port needs privileges)
   --data DIR               the host's data directory; created when missing, and an empty one
                            starts an empty host (with its system libraries QSYS, QSYS2, QHLPSYS,
-                           QUSRSYS, QGPL, QTEMP). It holds:
-                             host.conf        "ccsid N", "version 0x00VVRRMM" (7.3.0: 0x00070300)
+                           QUSRSYS, QGPL, QTEMP and the product's library QMERL). It holds:
+                             host.conf        "ccsid N", "version 0x00VVRRMM" (7.3.0: 0x00070300),
+                                              "dbcs yes" (a double-byte system)
                              users/NAME       "password P", "expired yes", "ccsid N",
                                               "curlib LIB", "liblist LIB LIB ..."
                              libraries/NAME/  one directory per library

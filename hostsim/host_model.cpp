@@ -37,8 +37,9 @@ bool isValidHostName(std::string_view name) {
 }
 
 const std::vector<std::string>& HostModel::systemLibraries() {
-  static const std::vector<std::string> kLibraries{"QSYS",    "QSYS2", "QHLPSYS",
-                                                   "QUSRSYS", "QGPL",  "QTEMP"};
+  // QMERL holds the product's own programs.
+  static const std::vector<std::string> kLibraries{"QSYS", "QSYS2", "QHLPSYS", "QUSRSYS",
+                                                   "QGPL", "QTEMP", "QMERL"};
   return kLibraries;
 }
 
@@ -61,6 +62,10 @@ void HostModel::load() {
         }
       } else if (key == "version") {
         version_ = static_cast<std::uint32_t>(settingNumber(value, file, 0xFFFFFFFF));
+      } else if (key == "dbcs") {
+        if (value != "yes" && value != "no")
+          throw std::runtime_error(file.string() + ": dbcs takes yes or no");
+        doubleByte_ = value == "yes";
       } else if (key == "name" || key == "serial" || key == "model") {
         if (value.empty() || value.size() > 15)
           throw std::runtime_error(file.string() + ": " + key + " needs 1 to 15 characters");
@@ -155,6 +160,16 @@ SystemIdentity HostModel::identity() const {
 void HostModel::setIdentity(SystemIdentity identity) {
   std::lock_guard lock(mutex_);
   identity_ = std::move(identity);
+}
+
+bool HostModel::doubleByte() const {
+  std::lock_guard lock(mutex_);
+  return doubleByte_;
+}
+
+void HostModel::setDoubleByte(bool doubleByte) {
+  std::lock_guard lock(mutex_);
+  doubleByte_ = doubleByte;
 }
 
 void HostModel::setUser(UserProfile profile) {

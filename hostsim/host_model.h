@@ -3,7 +3,8 @@
 // passwords, and libraries. Seeded from a data directory that people can read and edit:
 //
 //   DIR/host.conf          "ccsid 37", "version 0x00070300", "name SYSA", "serial 10ABCDE",
-//                          "model 720" (one setting per line, # comments)
+//                          "model 720", "dbcs yes" (a double-byte system; default no) (one
+//                          setting per line, # comments)
 //   DIR/users/NAME         "password SECRET", "expired yes", "ccsid 273", "curlib MYLIB",
 //                          "liblist QGPL QTEMP MYLIB"
 //   DIR/libraries/NAME/    one directory per library
@@ -80,6 +81,9 @@ class HostModel {
   std::string releaseText() const;
   SystemIdentity identity() const;
   void setIdentity(SystemIdentity identity);
+  // Whether the system is a double-byte one.
+  bool doubleByte() const;
+  void setDoubleByte(bool doubleByte);
 
   // Adds or replaces a user for this run (written to the data directory only when changed).
   void setUser(UserProfile profile);
@@ -122,6 +126,7 @@ class HostModel {
   std::uint16_t systemCcsid_ = kDefaultCcsid;
   std::uint32_t version_ = kDefaultVersion;
   SystemIdentity identity_;
+  bool doubleByte_ = false;
   std::map<std::string, UserProfile, std::less<>> users_;
   std::map<std::string, std::filesystem::path, std::less<>> userFiles_;  // as found on disk
   std::set<std::string, std::less<>> libraries_;

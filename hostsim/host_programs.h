@@ -89,14 +89,18 @@ void addSystemPrograms(HostPrograms& programs);
 // CHGJOB, CALL.
 void addJobCommands(HostPrograms& programs);
 
-// The user-space APIs QSYS/QUSCHGUS (change a user space), QSYS/QUSRTVUS (retrieve from one),
-// QSYS/QUSRUSAT (its attributes, format SPCA0100) and QSYS/QUSCUSAT (change its size) and the
-// command DLTUSRSPC, on the host's user spaces.
+// The user-space APIs QSYS/QUSCRTUS (create a user space), QSYS/QUSCHGUS (change one),
+// QSYS/QUSRTVUS (retrieve from one), QSYS/QUSRUSAT (its attributes, format SPCA0100) and
+// QSYS/QUSCUSAT (change its size) and the command DLTUSRSPC, on the host's user spaces.
 void addUserSpacePrograms(HostPrograms& programs, UserSpaces& spaces);
 
 // The CCSID APIs QSYS/QTQGRDC (related default CCSID) and QSYS/QTQGESP (encoding elements)
 // (ccsid_programs.cpp).
 void addCcsidPrograms(HostPrograms& programs);
+
+// The product's own programs in its library QMERL: VDESYSVAL tells whether the system is a
+// double-byte one (product_programs.cpp).
+void addProductPrograms(HostPrograms& programs);
 
 // QGPL/KTXDSPCH, the dispatcher of the workstation daemon's requests (dispatcher_program.cpp).
 void addDispatcherProgram(HostPrograms& programs, UserSpaces& spaces);

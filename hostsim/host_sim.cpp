@@ -64,6 +64,7 @@ HostSim::HostSim(HostSimOptions options)
   addJobCommands(programs_);
   addUserSpacePrograms(programs_, userSpaces_);
   addDispatcherProgram(programs_, userSpaces_);
+  addProductPrograms(programs_);
 }
 
 HostSim::~HostSim() { stop(); }

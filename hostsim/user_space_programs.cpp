@@ -7,6 +7,7 @@
 #include "common/host_api_formats.h"
 
 #include "hostsim/api_error_code.h"
+#include "hostsim/host_model.h"
 #include "hostsim/host_programs.h"
 #include "hostsim/host_text.h"
 #include "hostsim/user_spaces.h"
@@ -27,6 +28,9 @@ QualifiedName qualifiedName(std::span<const std::uint8_t> field, std::uint32_t c
   return {fieldText(field.first(kNameLength), ccsid),
           fieldText(field.subspan(kNameLength, kNameLength), ccsid)};
 }
+
+// The largest user space the host makes.
+constexpr std::uint32_t kMaxUserSpaceSize = 16776704;
 
 ApiError notFound(const QualifiedName& space, const std::vector<std::uint8_t>& field) {
   return {"CPF9801", "Object &1 in library &2 not found.", {space.name, space.library}, field};
@@ -91,6 +95,53 @@ bool retrieveUserSpace(HostCall& call, UserSpaces& spaces, std::vector<ProgramPa
     return reportApiError(call, errorCode, outOfRange(space, p[0].data));
   }
   std::copy_n(bytes->begin() + (start - 1), length, p[3].data.begin());
+  return true;
+}
+
+// QUSCRTUS: qualified user space name (20), extended attribute (10), initial size (U4),
+// initial value (1 byte), public authority (10), text description (50), replace ("*YES" or
+// "*NO", 10), error code. Library "*CURLIB" is the job's current library.
+bool createUserSpace(HostCall& call, UserSpaces& spaces, std::vector<ProgramParameter>& p) {
+  const std::uint32_t ccsid = call.job.textCcsid();
+  if (p.size() != 8 || p[0].data.size() != kQualifiedNameLength ||
+      p[1].data.size() != kNameLength || p[2].data.size() != 4 || p[3].data.size() != 1 ||
+      p[4].data.size() != kNameLength || p[5].data.size() != kTextDescriptionLength ||
+      p[6].data.size() != kNameLength || p[7].data.size() < 4 || p[7].usage == 1) {
+    return call.fail("CPD0172", "Parameters passed on CALL do not match those required.");
+  }
+  auto& errorCode = p[7].data;
+  if (!acceptErrorCode(call, errorCode)) return false;
+  auto notValid = [&](const char* parameter) {
+    return reportApiError(call, errorCode,
+                          {"CPF3C3C", "Value for parameter &1 not valid.", {parameter}, {}});
+  };
+  const QualifiedName space = qualifiedName(p[0].data, ccsid);
+  const std::uint32_t size = getU32BE(p[2].data.data());
+  const std::string authority = fieldText(p[4].data, ccsid);
+  const std::string replace = fieldText(p[6].data, ccsid);
+  if (!isValidHostName(space.name)) return notValid("user space name");
+  if (size == 0 || size > kMaxUserSpaceSize) return notValid("initial size");
+  if (authority != "*ALL" && authority != "*CHANGE" && authority != "*EXCLUDE" &&
+      authority != "*LIBCRTAUT" && authority != "*USE") {
+    return notValid("public authority");
+  }
+  if (replace != "*YES" && replace != "*NO") return notValid("replace");
+  const std::string library =
+      space.library == "*CURLIB" ? currentLibraryOf(call.job) : space.library;
+  if (!call.model.libraryExists(library)) {
+    return reportApiError(call, errorCode,
+                          {"CPF9810", "Library &1 not found.", {library}, p[0].data});
+  }
+  std::vector<std::uint8_t> bytes(size, p[3].data.front());
+  if (replace == "*YES") {
+    spaces.put(library, space.name, std::move(bytes));
+  } else if (!spaces.add(library, space.name, std::move(bytes))) {
+    return reportApiError(call, errorCode,
+                          {"CPF9870",
+                           "Object &2 type *&3 already exists in library &1.",
+                           {library, space.name, "USRSPC"},
+                           p[0].data});
+  }
   return true;
 }
 
@@ -187,6 +238,9 @@ bool deleteUserSpace(HostCall& call, UserSpaces& spaces, const ClArguments& args
 void addUserSpacePrograms(HostPrograms& programs, UserSpaces& spaces) {
   programs.addProgram("QSYS", "QUSCHGUS", [&spaces](HostCall& call, auto& parameters) {
     return changeUserSpace(call, spaces, parameters);
+  });
+  programs.addProgram("QSYS", "QUSCRTUS", [&spaces](HostCall& call, auto& parameters) {
+    return createUserSpace(call, spaces, parameters);
   });
   programs.addProgram("QSYS", "QUSRTVUS", [&spaces](HostCall& call, auto& parameters) {
     return retrieveUserSpace(call, spaces, parameters);

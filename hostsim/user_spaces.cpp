@@ -10,6 +10,12 @@ void UserSpaces::put(const std::string& library, const std::string& name,
   spaces_[{library, name}] = std::move(bytes);
 }
 
+bool UserSpaces::add(const std::string& library, const std::string& name,
+                     std::vector<std::uint8_t> bytes) {
+  std::lock_guard lock(mutex_);
+  return spaces_.try_emplace({library, name}, std::move(bytes)).second;
+}
+
 std::optional<std::vector<std::uint8_t>> UserSpaces::get(std::string_view library,
                                                          std::string_view name) const {
   std::lock_guard lock(mutex_);

@@ -21,6 +21,8 @@ class UserSpaces {
  public:
   // Creates the space, or replaces the one of that name.
   void put(const std::string& library, const std::string& name, std::vector<std::uint8_t> bytes);
+  // Creates the space; false, with nothing changed, when one of that name exists.
+  bool add(const std::string& library, const std::string& name, std::vector<std::uint8_t> bytes);
   std::optional<std::vector<std::uint8_t>> get(std::string_view library,
                                                std::string_view name) const;
 

@@ -1,5 +1,6 @@
 // The program KTXCTCPD as real processes: stop words, single instance, one-server mode, options
-// that fail, a crash, and a STRMERL host job of the simulated host connecting.
+// that fail, a crash, a STRMERL host job of the simulated host connecting, and the monitor of
+// configured servers.
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -10,6 +11,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -17,7 +21,10 @@
 
 #include "daemon/handle_block.h"
 #include "daemon/tests/free_port.h"
+#include "platform/base/merl_home.h"
+#include "platform/net/hosts_file.h"
 #include "platform/testing/command_process.h"
+#include "registry/ktxccdlg.h"
 
 namespace {
 
@@ -175,6 +182,48 @@ TEST(DaemonProgram, StopWordAmongTheOptionsEndsTheProgram) {
   EXPECT_EQ(run({"-Tg", "-stop"}), 0);
   EXPECT_EQ(run({"/quit"}), 0);
   EXPECT_EQ(daemon.end(), 0);
+}
+
+// Replaces the TCP/IP server table at once, so that the daemon never reads half of it.
+void writeServerTable(const std::string& text) {
+  const std::filesystem::path table = merl::nvkcomDir() / "GWQCTCP.TBL";
+  std::filesystem::create_directories(table.parent_path());
+  std::ofstream(table.string() + ".new") << text;
+  std::filesystem::rename(table.string() + ".new", table);
+}
+
+// Waits until a daemon-served server of that name is active at `address` (or, with an empty
+// address, until no server of that name is active).
+bool waitForServer(const char* name, const std::string& address) {
+  const auto deadline = std::chrono::steady_clock::now() + kBound;
+  for (;;) {
+    const ActTabEntry* entry = SMSDLGactive(name);
+    if (address.empty()
+            ? entry == nullptr
+            : entry != nullptr && entry->xcb.daemonConnected == 1 &&
+                  std::string(entry->xcb.address, ::strnlen(entry->xcb.address, 17)) == address)
+      return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+TEST(DaemonProgram, ServesTheConfiguredHostsAndDropsOneThatLeavesTheTable) {
+  merl::net::writeHostsEntry("SIMSYS", "127.0.0.1", 0);
+  merl::net::writeHostsEntry("OTHERSYS", "127.0.0.2", 0);
+  writeServerTable("SIMSYS\n");
+  Daemon daemon({"-P=" + std::to_string(freePort())});
+  ASSERT_TRUE(waitForServer("SIMSYS", "127.0.0.1"));
+
+  writeServerTable("OTHERSYS\n");
+  EXPECT_TRUE(waitForServer("OTHERSYS", "127.0.0.2"));
+  EXPECT_TRUE(waitForServer("SIMSYS", ""));
+
+  // The passes begin before the window: the quit needs its published handle.
+  ASSERT_TRUE(waitForBlock(kUniqueHandleBlock));
+  EXPECT_EQ(run({"/quit"}), 0);
+  EXPECT_EQ(daemon.end(), 0);
+  std::filesystem::remove(merl::nvkcomDir() / "GWQCTCP.TBL");
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
-// SetServer and the host APIs that return one receiver.
+// SetServer, the parameter field helper, and the host APIs of user spaces, user information
+// and the system's double-byte setting.
 
 #include "platform/gwqchapi/gwqchapi.h"
 
 #include <cstring>
-#include <new>
+#include <string>
 
 #include "common/host_api_formats.h"
 #include "platform/base/byte_order.h"
@@ -96,11 +97,66 @@ int QSYRUSRI(void* receiver, int32_t receiverLength, const char* format, const c
     call.addText(fixedText(userProfile, kNameLength), kNameLength);
     const std::size_t error = call.addErrorCode(errorCode);
     if (call.run("QSYS/QSYRUSRI") == 0) {
-      const int code = receiverFromHost(call, call.output(out),
-                                        static_cast<unsigned char*>(receiver),
-                                        formatName == kUsri0300);
+      const int code = receiverFromHost(
+          call, call.output(out), static_cast<unsigned char*>(receiver), formatName == kUsri0300);
       if (code != 0) return code;
     }
     return call.finishErrorCode(error, errorCode);
+  });
+}
+
+int PCParmTo600Parm(char* field, int32_t, int32_t length) {
+  return merl::gwqchapi::guarded([&] {
+    if (field == nullptr || length < 0) return GWQCHAPI_INVALID;
+    const auto width = static_cast<std::size_t>(length);
+    const std::size_t used = ::strnlen(field, width);
+    std::memset(field + used, ' ', width - used);
+    field[width] = '\0';
+    return GWQCHAPI_OK;
+  });
+}
+
+int QUSCRTUS(const char* qualifiedName, const char* extendedAttribute, int32_t initialSize,
+             const char* initialValue, const char* publicAuthority, const char* text,
+             const char* replace, void* errorCode, const void*) {
+  return merl::gwqchapi::guarded([&] {
+    const std::string& server = merl::gwqchapi::threadServer();
+    if (server.empty()) return GWQCHAPI_NO_SERVER;
+    if (qualifiedName == nullptr || extendedAttribute == nullptr || initialValue == nullptr ||
+        publicAuthority == nullptr || text == nullptr || replace == nullptr ||
+        errorCode == nullptr || initialSize < 0)
+      return GWQCHAPI_INVALID;
+    HostApiCall call(server);
+    call.addText(fixedText(qualifiedName, kQualifiedNameLength), kQualifiedNameLength);
+    call.addText(fixedText(extendedAttribute, kNameLength), kNameLength);
+    call.addU32(static_cast<std::uint32_t>(initialSize));
+    // A byte value, not a character: the zero byte stays zero.
+    const auto value = static_cast<std::uint8_t>(initialValue[0]);
+    call.addBytes(std::span(&value, 1));
+    call.addText(fixedText(publicAuthority, kNameLength), kNameLength);
+    call.addText(fixedText(text, kTextDescriptionLength), kTextDescriptionLength);
+    call.addText(fixedText(replace, kNameLength), kNameLength);
+    const std::size_t error = call.addErrorCode(errorCode);
+    call.run("QSYS/QUSCRTUS");
+    return call.finishErrorCode(error, errorCode);
+  });
+}
+
+int VdeSystemValues1(const void*, const void*, char* flag, const void*, const void*, const void*,
+                     const void*, const void*) {
+  return merl::gwqchapi::guarded([&] {
+    const std::string& server = merl::gwqchapi::threadServer();
+    if (server.empty()) return GWQCHAPI_NO_SERVER;
+    if (flag == nullptr) return GWQCHAPI_INVALID;
+    HostApiCall call(server);
+    const std::size_t out = call.addOutput(1);
+    const std::string program = std::string(kProductLibrary) + "/" + kDoubleByteProgram;
+    if (call.run(program.c_str()) != 0) return call.result();
+    const std::span<const std::uint8_t> host = call.output(out);
+    if (host.size() != 1) return GWQCHAPI_INVALID;
+    char answer = '0';
+    if (const int code = call.fromHost(host, &answer); code != 0) return code;
+    *flag = answer == '1' ? '1' : '0';
+    return GWQCHAPI_OK;
   });
 }

@@ -51,6 +51,41 @@ GWQCHAPI_API int QUSRTVUS(const char* qualifiedName, int32_t start, int32_t leng
 GWQCHAPI_API int QSYRUSRI(void* receiver, int32_t receiverLength, const char* format,
                           const char* userProfile, void* errorCode);
 
+/* Makes `field` a host parameter of exactly `length` characters: its text (up to its NUL, at
+ * most `length` characters) blank-padded or cut to `length`, a NUL at `length`. The buffer holds
+ * at least length + 1 bytes. `unused` is not looked at. 0, or GWQCHAPI_INVALID for a null field
+ * or a negative length. No host is called. */
+GWQCHAPI_API int PCParmTo600Parm(char* field, int32_t unused, int32_t length);
+
+/* Creates the user space `qualifiedName` (20 characters; library "*CURLIB" is the job's current
+ * library) of `initialSize` bytes, each the first byte of `initialValue` (sent as it stands),
+ * with the extended attribute (10), public authority (10), text description (50) and replace
+ * value ("*YES" or "*NO", 10). An existing space with replace "*NO" is reported as CPF9870.
+ * `reserved` is not used. */
+GWQCHAPI_API int QUSCRTUS(const char* qualifiedName, const char* extendedAttribute,
+                          int32_t initialSize, const char* initialValue,
+                          const char* publicAuthority, const char* text, const char* replace,
+                          void* errorCode, const void* reserved);
+
+/* Writes '1' into `flag` when the thread's host is a double-byte system, else '0' (one
+ * character, no NUL). The other arguments are not used. */
+GWQCHAPI_API int VdeSystemValues1(const void* unused1, const void* unused2, char* flag,
+                                  const void* unused3, const void* unused4, const void* unused5,
+                                  const void* unused6, const void* unused7);
+
+/* Puts `library` (1 to 10 characters) into the library list of the thread's host job when the
+ * list lacks it, and remembers for the calling thread that it did. `unused1` to `unused3` are
+ * not looked at. 0 when the library is in the list afterwards. */
+GWQCHAPI_API int AddProdLibraryList(const char* library, int32_t unused1, const void* unused2,
+                                    const void* unused3);
+
+/* Takes `library` out of the library list of the thread's host job again when
+ * AddProdLibraryList of the same thread put it there for that host; otherwise does nothing, so
+ * a library that was in the list before stays. The result of the program call between the two
+ * (`callResult`) is not looked at: the list is restored either way. 0, or the code of the
+ * failed removal. */
+GWQCHAPI_API int ResetLIBL(const char* library, int32_t callResult);
+
 /* Lists objects into `buffer`, whose first u32 holds its whole size in bytes on entry (at least
  * 32). Two lists are offered (texts compared without trailing blanks):
  *   name "*ALL", type "*SERVER", subtype "*TCP" or "*SNA": the configured servers of that kind,

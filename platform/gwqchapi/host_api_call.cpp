@@ -35,8 +35,7 @@ std::size_t HostApiCall::add(std::vector<std::uint8_t> bytes, U2 usage) {
   const std::size_t index = list_[1];
   if (result_ == 0 && bytes.size() > kMaxData - data_.size()) result_ = GWQCHAPI_INVALID;
   if (result_ != 0) return index;
-  list_.insert(list_.end(),
-               {static_cast<U2>(data_.size()), static_cast<U2>(bytes.size()), usage});
+  list_.insert(list_.end(), {static_cast<U2>(data_.size()), static_cast<U2>(bytes.size()), usage});
   data_.insert(data_.end(), bytes.begin(), bytes.end());
   list_[0] = static_cast<U2>(data_.size());
   ++list_[1];
@@ -56,6 +55,10 @@ std::size_t HostApiCall::addU32(std::uint32_t value) {
   std::vector<std::uint8_t> bytes(4);
   putU32BE(bytes.data(), value);
   return add(std::move(bytes), kInputOutput);
+}
+
+std::size_t HostApiCall::addBytes(std::span<const std::uint8_t> bytes) {
+  return add(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), kInputOutput);
 }
 
 std::size_t HostApiCall::addOutput(std::size_t length) {

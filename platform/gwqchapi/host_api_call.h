@@ -27,6 +27,8 @@ class HostApiCall {
   // CCSID and blank-padded or cut to `width`; integers are big-endian.
   std::size_t addText(std::string_view text, std::size_t width);
   std::size_t addU32(std::uint32_t value);
+  // Adds an input-output parameter of bytes that travel as they stand.
+  std::size_t addBytes(std::span<const std::uint8_t> bytes);
   // Adds an output parameter of `length` bytes.
   std::size_t addOutput(std::size_t length);
   // Adds the error structure: bytes provided as the caller's says, the rest zero.

@@ -7,17 +7,17 @@
 #include <vector>
 
 #include "common/host_api_formats.h"
+#include "platform/base/blank_words.h"
 #include "platform/base/byte_order.h"
 #include "platform/gwqchapi/export_guard.h"
 #include "platform/gwqchapi/gwqchapi.h"
 #include "platform/gwqchapi/host_api_call.h"
-#include "platform/gwqchapi/jobi0700.h"
+#include "platform/gwqchapi/library_list.h"
 #include "runtime/host/api/network_exports.h"
 
 namespace {
 
 using namespace merl::hostapi;
-using merl::gwqchapi::HostApiCall;
 
 // Where the list's header fields and its text lie in the caller's buffer.
 constexpr std::size_t kTextBytesOffset = 4;
@@ -25,25 +25,10 @@ constexpr std::size_t kNamesWrittenOffset = 8;
 constexpr std::size_t kNamesOffset = 12;
 constexpr std::size_t kTextOffset = 32;
 
-// A job's library list holds at most this many names (system, product, current and user
-// parts), so the first receiver is large enough on any host that keeps the limits.
-constexpr std::size_t kFirstReceiverSize = 4096;
-
 std::string_view withoutTrailingBlanks(const char* text) {
   if (text == nullptr) return {};
   std::string_view view(text);
   return view.substr(0, view.find_last_not_of(' ') + 1);
-}
-
-std::vector<std::string> words(const std::string& text) {
-  std::vector<std::string> out;
-  for (std::size_t at = text.find_first_not_of(' '); at != std::string::npos;
-       at = text.find_first_not_of(' ', at)) {
-    const std::size_t end = std::min(text.find(' ', at), text.size());
-    out.push_back(text.substr(at, end - at));
-    at = end;
-  }
-  return out;
 }
 
 // Writes whole names from kTextOffset on, never past `size`: with `width` 0 one blank between
@@ -70,40 +55,6 @@ void writeList(unsigned char* buffer, std::size_t size, const std::vector<std::s
   merl::putU32LE(buffer + kNamesOffset, static_cast<std::uint32_t>(names.size()));
 }
 
-// QUSRJOBI with JOBI0700 for the thread's job into a receiver of `size` bytes. When the receiver
-// was too small for the whole list, `needed` is set to the size the host asks for and `names`
-// is left empty.
-int retrieveLibraryList(const std::string& server, std::size_t size,
-                        std::vector<std::string>& names, std::size_t& needed) {
-  HostApiCall call(server);
-  const std::size_t out = call.addOutput(size);
-  call.addU32(static_cast<std::uint32_t>(size));
-  call.addText(kJobi0700, kFormatNameLength);
-  call.addText("*", 26);  // the qualified job name: the calling job
-  call.addText("", 16);   // no internal job identifier
-  if (call.run("QSYS/QUSRJOBI") != 0) return call.result();
-  const merl::gwqchapi::Jobi0700List list = merl::gwqchapi::decodeJobi0700(call.output(out));
-  needed = list.needed;
-  if (list.result != 0) return list.result;
-  for (const std::span<const std::uint8_t> host : list.names) {
-    std::string name(kNameLength, ' ');
-    if (const int code = call.fromHost(host, name.data()); code != 0) return code;
-    names.push_back(std::move(name));
-  }
-  return 0;
-}
-
-// The library list, asked for once more with a larger receiver when the first was too small.
-int libraryList(const std::string& server, std::vector<std::string>& names) {
-  std::size_t needed = 0;
-  int code = retrieveLibraryList(server, kFirstReceiverSize, names, needed);
-  if (code != 0 || needed == 0) return code;
-  const std::size_t size = needed;
-  needed = 0;
-  code = retrieveLibraryList(server, size, names, needed);
-  return code == 0 && needed != 0 ? GWQCHAPI_INVALID : code;
-}
-
 }  // namespace
 
 int RmtList(const char* name, const char*, const char* type, const char* subtype, const void*,
@@ -120,7 +71,9 @@ int RmtList(const char* name, const char*, const char* type, const char* subtype
 
     if (listName == "*ALL" && listType == "*SERVER") {
       if (kind != "*TCP" && kind != "*SNA") return GWQCHAPI_INVALID;
-      writeList(bytes, size, words(kind == "*TCP" ? WVCC_Get_TCP_Server_List() : WVCR_getPluList()),
+      writeList(bytes, size,
+                merl::blankSeparatedWords(kind == "*TCP" ? WVCC_Get_TCP_Server_List()
+                                                         : WVCR_getPluList()),
                 0);
       return GWQCHAPI_OK;
     }
@@ -128,7 +81,7 @@ int RmtList(const char* name, const char*, const char* type, const char* subtype
       const std::string& server = merl::gwqchapi::threadServer();
       if (server.empty()) return GWQCHAPI_NO_SERVER;
       std::vector<std::string> names;
-      if (const int code = libraryList(server, names); code != 0) return code;
+      if (const int code = merl::gwqchapi::libraryList(server, names); code != 0) return code;
       writeList(bytes, size, names, kNameLength);
       return GWQCHAPI_OK;
     }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "hostsim/tests/host_fixture.h"
+#include "platform/base/blank_words.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/merl_home.h"
 #include "platform/net/hosts_file.h"
@@ -62,13 +64,16 @@ class HostApiTest : public merl::hostsim::testing::HostFixture {
     host->userSpaces().put("QGPL", "SPACE", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
   }
 
-  // A new location at the simulated host, reached over `transport`, signed on to as `user`.
+  // A new location at the simulated host (`at`, else the fixture's), reached over `transport`,
+  // signed on to as `user`.
   std::string newLocation(Transport transport, const char* user = "ALICE",
-                          const char* password = "SECRET") {
+                          const char* password = "SECRET",
+                          const merl::hostsim::HostSim* at = nullptr) {
     static int locations = 0;
+    if (at == nullptr) at = host.get();
     std::string location = "HAPI" + std::to_string(++locations);
     if (transport == Transport::kTcp) WVCC_Set_Network_Type(location.c_str(), "*TCP");
-    merl::net::writeHostsEntry(location, host->address(), host->portOffset());
+    merl::net::writeHostsEntry(location, at->address(), at->portOffset());
     EXPECT_EQ(WVCC_Set_UserID_and_Password(location.c_str(), user, password), 0);
     return location;
   }
@@ -99,6 +104,19 @@ class HostApiTest : public merl::hostsim::testing::HostFixture {
   }
   static ListAnswer libraryList(std::size_t size = 2000) {
     return list("*LIBL", "QSYS", "*LIB", "*ALL", size);
+  }
+  // The library list as its names, without the padding.
+  static std::string libraryNames() {
+    std::string names;
+    for (const std::string& name : merl::blankSeparatedWords(libraryList().text))
+      names += (names.empty() ? "" : " ") + name;
+    return names;
+  }
+
+  // Creates a user space on the thread's host with QUSCRTUS.
+  static int createSpace(const char* name, int size, const char* replace, ErrorCode& error) {
+    return QUSCRTUS(name, "USRDFT    ", size, "", "*ALL      ", "Created by a test", replace,
+                    error.get(), nullptr);
   }
 };
 
@@ -207,6 +225,78 @@ TEST_P(HostApiOverEachTransport, UserInformationGivesProfileAndCurrentLibrary) {
   EXPECT_EQ(unknown.id(), "CPF2204");
 }
 
+TEST_P(HostApiOverEachTransport, UserSpaceIsCreatedAndNotReplacedUnlessAsked) {
+  ASSERT_EQ(SetServer(newLocation(GetParam().transport, "HANS", "HANSPW").c_str()), 0);
+  ErrorCode first;
+  ASSERT_EQ(createSpace("NEWSPACE  *CURLIB   ", 284, "*NO       ", first), GWQCHAPI_OK);
+  EXPECT_EQ(first.available(), 0u);
+  EXPECT_EQ(host->userSpaces().get("HANSLIB", "NEWSPACE"), std::vector<std::uint8_t>(284, 0));
+
+  ErrorCode again;
+  EXPECT_EQ(createSpace("NEWSPACE  HANSLIB   ", 284, "*NO", again), GWQCHAPI_EXCEPTION);
+  EXPECT_EQ(again.id(), "CPF9870");
+  EXPECT_TRUE(again.guardsKept(GWQCHAPI_ERROR_CODE_SIZE));
+  EXPECT_EQ(host->userSpaces().get("HANSLIB", "NEWSPACE")->size(), 284u);
+
+  ErrorCode replaced;
+  ASSERT_EQ(createSpace("NEWSPACE  HANSLIB   ", 1, "*YES      ", replaced), GWQCHAPI_OK);
+  EXPECT_EQ(host->userSpaces().get("HANSLIB", "NEWSPACE"), std::vector<std::uint8_t>(1, 0));
+
+  struct Case {
+    const char* space;
+    int size;
+    const char* replace;
+    const char* id;
+  } refused[] = {{"NEWSPACE  NOLIB     ", 10, "*NO", "CPF9810"},
+                 {"NEWSPACE  QGPL      ", 0, "*NO", "CPF3C3C"},
+                 {"NEWSPACE  QGPL      ", 10, "*MAYBE", "CPF3C3C"}};
+  for (const Case& c : refused) {
+    ErrorCode error;
+    EXPECT_EQ(createSpace(c.space, c.size, c.replace, error), GWQCHAPI_EXCEPTION) << c.space;
+    EXPECT_EQ(error.id(), c.id) << c.space << c.size << c.replace;
+  }
+  EXPECT_FALSE(host->userSpaces().get("QGPL", "NEWSPACE"));
+}
+
+TEST_P(HostApiOverEachTransport, ProductLibraryIsAddedForTheCallAndTakenOutAfterIt) {
+  const std::string location = newLocation(GetParam().transport, "HANS", "HANSPW");
+  ASSERT_EQ(SetServer(location.c_str()), 0);
+  const std::string before = libraryNames();
+  ASSERT_EQ(before, "QSYS QSYS2 QHLPSYS QUSRSYS HANSLIB QGPL QTEMP");
+
+  ASSERT_EQ(AddProdLibraryList("QMERL", 2, nullptr, nullptr), GWQCHAPI_OK);
+  EXPECT_EQ(libraryNames(), "QSYS QSYS2 QHLPSYS QUSRSYS HANSLIB QMERL QGPL QTEMP");
+  // Another thread did not add it, so it takes nothing out.
+  int other = -1;
+  std::thread([&] {
+    SetServer(location.c_str());
+    other = ResetLIBL("QMERL", 0);
+  }).join();
+  EXPECT_EQ(other, GWQCHAPI_OK);
+  EXPECT_NE(libraryNames(), before);
+  ASSERT_EQ(ResetLIBL("QMERL", 1), GWQCHAPI_OK);
+  EXPECT_EQ(libraryNames(), before);
+  EXPECT_EQ(ResetLIBL("QMERL", 0), GWQCHAPI_OK);  // nothing left to take out
+  EXPECT_EQ(libraryNames(), before);
+
+  // A library list that holds the library already keeps it.
+  ASSERT_EQ(WVCC_Run_Host_Cmd(location.c_str(), "ADDLIBLE LIB(QMERL) POSITION(*LAST)", nullptr), 0);
+  const std::string withProduct = libraryNames();
+  ASSERT_EQ(AddProdLibraryList("QMERL", 2, nullptr, nullptr), GWQCHAPI_OK);
+  EXPECT_EQ(libraryNames(), withProduct);
+  ASSERT_EQ(ResetLIBL("QMERL", 0), GWQCHAPI_OK);
+  EXPECT_EQ(libraryNames(), withProduct);
+
+  // A library the host does not have is refused by the host, and not taken out later.
+  const int missing = AddProdLibraryList("NOSUCHLIB", 2, nullptr, nullptr);
+  EXPECT_NE(missing, GWQCHAPI_OK);
+  EXPECT_NE(missing, GWQCHAPI_INVALID);
+  EXPECT_EQ(ResetLIBL("NOSUCHLIB", 0), GWQCHAPI_OK);
+  EXPECT_EQ(libraryNames(), withProduct);
+  EXPECT_EQ(AddProdLibraryList("", 2, nullptr, nullptr), GWQCHAPI_INVALID);
+  EXPECT_EQ(AddProdLibraryList("LONGERTHAN10", 2, nullptr, nullptr), GWQCHAPI_INVALID);
+}
+
 TEST_P(HostApiOverEachTransport, LibraryListIsTheJobsOwn) {
   const std::string location = newLocation(GetParam().transport, "HANS", "HANSPW");
   ASSERT_EQ(SetServer(location.c_str()), 0);
@@ -221,8 +311,7 @@ TEST_P(HostApiOverEachTransport, LibraryListIsTheJobsOwn) {
 
   // A change by a command of the same job shows in the next list.
   host->model().createLibrary("MYLIB");
-  ASSERT_EQ(WVCC_Run_Host_Cmd(location.c_str(), "ADDLIBLE LIB(MYLIB) POSITION(*LAST)", nullptr),
-            0);
+  ASSERT_EQ(WVCC_Run_Host_Cmd(location.c_str(), "ADDLIBLE LIB(MYLIB) POSITION(*LAST)", nullptr), 0);
   a = libraryList();
   EXPECT_EQ(a.text, before + "MYLIB     ");
 
@@ -295,6 +384,74 @@ TEST_F(HostApiTest, EachThreadKeepsTheServerItChose) {
   EXPECT_EQ(SetServer(""), GWQCHAPI_INVALID);
   EXPECT_EQ(SetServer(nullptr), GWQCHAPI_INVALID);
   EXPECT_EQ(currentUser(), "ALICE     ");
+}
+
+TEST(ParameterField, BecomesExactlyItsLengthBlankPadded) {
+  struct Case {
+    const char* text;
+    int length;
+    std::string field;
+  } cases[] = {{"ABC", 10, "ABC       "},
+               {"", 10, "          "},
+               {"STRMERL   *CURLIB   ", 20, "STRMERL   *CURLIB   "},
+               {"KTXDSPCH", 20, "KTXDSPCH            "},
+               {"LONGERNAMEXX", 10, "LONGERNAME"},
+               {"ABC", 0, ""}};
+  for (const Case& c : cases) {
+    std::vector<char> buffer(std::strlen(c.text) + 32, '#');
+    std::memcpy(buffer.data(), c.text, std::strlen(c.text) + 1);
+    ASSERT_EQ(PCParmTo600Parm(buffer.data(), 0, c.length), GWQCHAPI_OK) << c.text;
+    EXPECT_EQ(std::string(buffer.data()), c.field) << c.text;
+    // Nothing is written past the length and its NUL.
+    const std::size_t end = static_cast<std::size_t>(c.length) + 1;
+    const std::size_t kept = std::max(end, std::strlen(c.text) + 1);
+    EXPECT_EQ(std::count(buffer.begin() + static_cast<std::ptrdiff_t>(kept), buffer.end(), '#'),
+              static_cast<std::ptrdiff_t>(buffer.size() - kept))
+        << c.text;
+  }
+  char field[4] = "AB";
+  EXPECT_EQ(PCParmTo600Parm(field, 0, -1), GWQCHAPI_INVALID);
+  EXPECT_EQ(PCParmTo600Parm(nullptr, 0, 10), GWQCHAPI_INVALID);
+}
+
+TEST_F(HostApiTest, EachThreadReachesItsOwnHost) {
+  merl::hostsim::HostSimOptions options;
+  options.users = {{"ALICE", "SECRET"}};
+  const auto second = merl::hostsim::HostSim::startOnFreeOffset(options);
+  host->model().setDoubleByte(true);
+  struct Side {
+    std::string location;
+    merl::hostsim::HostSim* host;
+    char flag = '?';
+    int flagResult = -1;
+    int createResult = -1;
+  } sides[] = {{newLocation(Transport::kTcp), host.get()},
+               {newLocation(Transport::kTcp, "ALICE", "SECRET", second.get()), second.get()}};
+  std::vector<std::thread> threads;
+  for (Side& side : sides) {
+    threads.emplace_back([&side] {
+      SetServer(side.location.c_str());
+      side.flagResult = VdeSystemValues1(nullptr, nullptr, &side.flag, nullptr, nullptr, nullptr,
+                                         nullptr, nullptr);
+      ErrorCode error;
+      const std::string name = "ON" + side.location;
+      side.createResult = createSpace((name + std::string(10 - name.size(), ' ') + "QGPL").c_str(),
+                                      8, "*NO", error);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(sides[0].flagResult, GWQCHAPI_OK);
+  EXPECT_EQ(sides[0].flag, '1');
+  EXPECT_EQ(sides[1].flagResult, GWQCHAPI_OK);
+  EXPECT_EQ(sides[1].flag, '0');
+  for (const Side& side : sides) {
+    EXPECT_EQ(side.createResult, GWQCHAPI_OK);
+    for (const Side& other : sides) {
+      EXPECT_EQ(other.host->userSpaces().get("QGPL", "ON" + side.location).has_value(),
+                &other == &side)
+          << side.location;
+    }
+  }
 }
 
 }  // namespace
