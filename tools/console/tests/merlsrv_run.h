@@ -18,6 +18,7 @@
 #include "platform/base/merl_home.h"
 #include "platform/testing/command_process.h"
 #include "request/ktxcreq.h"
+#include "tools/console/request_calls.h"
 #include "utility/util_env.h"
 
 namespace merl::console::testing {
@@ -35,6 +36,11 @@ inline MerlsrvRun runMerlsrv(const std::vector<std::string>& arguments) {
   if (raw != -1 && WIFEXITED(raw)) run.status = WEXITSTATUS(raw);
   return run;
 }
+
+// Whether the request library gives return-code texts: without them a failure is reported by
+// its exit status alone.
+#define MERLSRV_NEEDS_TEXTS() \
+  if (AdeRcText == nullptr) GTEST_SKIP() << "the request library has no return-code texts"
 
 // The temporary directory the store names (MERLTMPDIR), emptied; the error log lies in it.
 inline std::filesystem::path freshTmpDir() {

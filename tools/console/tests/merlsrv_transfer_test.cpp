@@ -142,12 +142,14 @@ TEST_F(MerlsrvTransferTest, APutOfAMemberChangedOnTheHostIsRefusedUnlessReplaced
 
   const auto refused = runMerlsrv({"PUT", "MERLHOST", file.string(), kMember});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.lines.size(), 1u);
   EXPECT_EQ(hostLines(kMember), std::vector<std::string>{"C  HOST"});
-  const auto log = errorLog();
-  ASSERT_EQ(log.size(), 2u);
-  EXPECT_EQ(log[0], "===> MERLSRV PUT MERLHOST " + file.string() + " " + kMember + " ");
-  EXPECT_EQ(log[1].substr(0, 7), "KTX2057");
+  if (AdeRcText != nullptr) {  // the message and its log lines
+    EXPECT_EQ(refused.lines.size(), 1u);
+    const auto log = errorLog();
+    EXPECT_EQ(log.size(), 2u);
+    EXPECT_EQ(log.at(0), "===> MERLSRV PUT MERLHOST " + file.string() + " " + kMember + " ");
+    EXPECT_EQ(log.at(1).substr(0, 7), "KTX2057");
+  }
 
   const auto replaced = runMerlsrv({"PUT", "MERLHOST", file.string(), "(", "replace"});
   EXPECT_EQ(replaced.status, 0) << ::testing::PrintToString(replaced.lines);
@@ -174,6 +176,7 @@ TEST_F(MerlsrvTransferTest, APutToAnotherMemberThanTheOriginSendsNoStamp) {
 }
 
 TEST_F(MerlsrvTransferTest, AMissingMemberFailsWithTheHostTextQuoted) {
+  MERLSRV_NEEDS_TEXTS();
   const std::string missing = "MYLIB/QRPGSRC(NOPE)";
   const auto run = runMerlsrv({"GET", "MERLHOST", missing, (local_ / "nope").string()});
   EXPECT_EQ(run.status, 1);
@@ -185,6 +188,7 @@ TEST_F(MerlsrvTransferTest, AMissingMemberFailsWithTheHostTextQuoted) {
 }
 
 TEST_F(MerlsrvTransferTest, ABuiltNameTakesTheExtensionOfTheSourceType) {
+  if (VDEGetFileInfo == nullptr) GTEST_SKIP() << "the request library has no member information";
   merl::testing::ScopedEnv getDir("MERLGETDIR", (dir_.string() + "/g;").c_str());
   const auto run = runMerlsrv({"GET", "MERLHOST", "mylib/qrpgsrc(payroll)"});
   ASSERT_EQ(run.status, 0) << ::testing::PrintToString(run.lines);
