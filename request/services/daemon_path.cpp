@@ -3,26 +3,24 @@
 #include <atomic>
 
 #include "request/ktxcreq.h"
+#include "request/services/daemon_transport.h"
 
 namespace merl::request {
 
 namespace {
 
-constexpr std::uint16_t kTransportFailed = 133;
-
-// Whether a server is daemon-served, the set-up of its alias and its connection record go to the
-// daemon; the request transport fails until it is installed.
+// Everything goes to the daemon.
 class DaemonStart final : public DaemonPath {
  public:
   int isVDEServer(const char* server) override { return IsVDEServer(server); }
   std::uint16_t connectXcb(const char* server) override { return VDEConnectXCB(server); }
   XCB* xcb(const char* server) override { return VDEXCB(server); }
-  std::uint16_t sendRequest(ADECB*, const void*, std::uint16_t, const char*) override {
-    return kTransportFailed;
+  std::uint16_t sendRequest(ADECB* adecb, const void* data, std::uint16_t length,
+                            const char* option) override {
+    return VSendRequest(adecb, data, length, option);
   }
-  std::uint16_t spaceRead(void*, int* length, ADECB*) override {
-    if (length) *length = 0;
-    return kTransportFailed;
+  std::uint16_t spaceRead(void* buffer, int* length, ADECB* adecb) override {
+    return VDESpaceRead(buffer, length, adecb);
   }
 };
 

@@ -3,8 +3,9 @@
 // daemon-served, the set-up of its alias, its connection record, and the request transport.
 //
 // One implementation is current for the whole process. The default asks the daemon (IsVDEServer,
-// VDEConnectXCB, VDEXCB), and its transport fails with 133. Installing another (the real
-// daemon transport, or a test's) changes what every thread sees from its next call on.
+// VDEConnectXCB, VDEXCB) and carries requests through the daemon transport (VSendRequest,
+// VDESpaceRead). Installing another (a test's) changes what every thread sees from its next call
+// on.
 
 #include <cstdint>
 

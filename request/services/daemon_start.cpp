@@ -15,6 +15,7 @@
 #include "platform/window_message/message_window.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
+#include "request/services/daemon_start.h"
 #include "request/services/named_shared_mem.h"
 #include "request/services/sleeper.h"
 #include "request/streams/internal_error.h"
@@ -90,11 +91,7 @@ uint16_t VDEConnectXCB(const char* server) {
   const std::string alias(server ? server : "", server ? ::strnlen(server, kAliasBlockSize - 1) : 0);
   if (const ActTabEntry* entry = activeEntry(alias); entry && entry->xcb.hostCcsid != 0) return 0;
 
-  std::uint32_t window = daemonHandle().window;
-  if (window == 0) {
-    VDEInit(server, 0);
-    window = daemonHandle().window;
-  }
+  const std::uint32_t window = merl::request::daemonWindow(server);
   const auto threadId = static_cast<std::uint32_t>(::gettid());
   const std::string blockName = threadBlockName(threadId);
   const std::string allocFailure = "VDEConnectXCB:Error allocating memory for alias " + alias;
@@ -125,3 +122,9 @@ uint16_t VDEConnectXCB(const char* server) {
 }
 
 void VDEFreeXCB(const char*) {}
+
+std::uint32_t merl::request::daemonWindow(const char* server) {
+  if (const std::uint32_t window = daemonHandle().window; window != 0) return window;
+  VDEInit(server, 0);
+  return daemonHandle().window;
+}

@@ -111,6 +111,8 @@ struct ADECB {
   bool fillFailed = false;
   // Whether the end record of a classic put stream went out.
   bool putEnded = false;
+  // Whether the daemon transport cut the record it delivered last to the reader's room.
+  bool recordCut = false;
 };
 
 namespace merl::request {

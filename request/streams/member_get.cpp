@@ -55,7 +55,7 @@ RecordRead readRecord(const OpenRoad& road, ADECB& adecb, std::vector<std::uint8
   if (road.daemon) {
     if (daemonPath().spaceRead(buffer.data(), &length, &adecb) != kAdeOk)
       read.rc = kAdeStreamReadFailed;
-    read.overlong = length > kRecordRead;
+    read.overlong = length > kRecordRead || adecb.recordCut;
   } else {
     int reply = 0;
     if (const int rc = IpcRead(adecb.channel, buffer.data(), &length, &reply); rc != 0)
@@ -135,6 +135,7 @@ std::uint16_t receiveRecords(const OpenRoad& road, ADECB& adecb, MemberFileWrite
     std::span<const std::uint8_t> data = read.bytes.subspan(kLengthWord);
     if (binary) {
       writeFailed = !file.write(data.data(), data.size());
+      cut = cut || adecb.recordCut;
       continue;
     }
     if (read.overlong) {

@@ -1,15 +1,17 @@
 // The pauses of polling loops and the daemon path as the request library starts: the real pause
 // waits at least as long as asked, an installed sleeper takes its place, and the default asks the
-// daemon whether a server is daemon-served and for set-ups, while its transport fails.
+// daemon whether a server is daemon-served, for set-ups and for requests.
 
 #include "request/services/sleeper.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <vector>
 
 #include "request/services/daemon_path.h"
+#include "request/streams/adecb.h"
 #include "request/testing/unreachable_daemon.h"
 
 namespace {
@@ -36,7 +38,7 @@ TEST(Sleeper, InstalledSleeperTakesThePauses) {
   EXPECT_EQ(setSleeper(nullptr), recordPause);
 }
 
-TEST(DaemonPathDefault, AsksTheDaemonAndItsTransportFails) {
+TEST(DaemonPathDefault, AsksTheDaemonAndCarriesRequestsToIt) {
   // A handle block whose window does not exist: the daemon counts as running, so nothing is
   // started, and a set-up cannot reach it.
   const merl::request::testing::UnreachableDaemon daemon;
@@ -49,6 +51,11 @@ TEST(DaemonPathDefault, AsksTheDaemonAndItsTransportFails) {
   EXPECT_EQ(path.spaceRead(buffer, &length, nullptr), 133);
   EXPECT_EQ(length, 0);
   EXPECT_EQ(path.sendRequest(nullptr, buffer, 4, "*YES      "), 133);
+  // A request for a server without an entry goes to the daemon, which cannot be reached.
+  ADECB adecb;
+  setServer(adecb, "ANY");
+  std::memcpy(adecb.programName, "VDEMSGTEXT", sizeof adecb.programName);
+  EXPECT_EQ(path.sendRequest(&adecb, buffer, 4, "*YES      "), 133);
 }
 
 }  // namespace

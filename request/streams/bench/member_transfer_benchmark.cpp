@@ -24,36 +24,28 @@
 #include "request/ktxcreq.h"
 #include "request/streams/reply_readers.h"
 #include "request/streams/session.h"
+#include "request/testing/bench_member.h"
 #include "request/testing/host_job_channel.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kRecords = 125000;
-constexpr std::size_t kLineSize = 80;
+using merl::request::testing::BenchMember;
+
+constexpr std::size_t kRecords = BenchMember::kRecords;
+constexpr std::size_t kLineSize = BenchMember::kLineSize;
 constexpr std::uint32_t kDataOnly = 0x400;
-constexpr char kMember[] = "MYLIB/QTXTSRC(BIG)";
+constexpr const char* kMember = BenchMember::kMember;
 
 struct Setup {
   fs::path dir;
   std::string text;  // the member's lines, joined by "\n"
-  std::unique_ptr<merl::hostsim::HostModel> model;
   std::unique_ptr<merl::request::testing::HostJobChannel> channel;
 };
 Setup* setup = nullptr;
 
-std::string memberText() {
-  std::string text;
-  for (std::size_t i = 0; i < kRecords; ++i) {
-    std::string line = "       MOVE CUSTOMER-" + std::to_string(i) + " TO WS-RECORD.   * ";
-    line.resize(kLineSize, static_cast<char>('A' + i % 26));
-    text += line + (i + 1 < kRecords ? "\n" : "");
-  }
-  return text;
-}
-
-std::int64_t memberBytes() { return static_cast<std::int64_t>(kRecords * kLineSize); }
+std::int64_t memberBytes() { return BenchMember::bytes(); }
 
 // The get request of the member, framed by hand.
 std::vector<std::uint8_t> getRequest() {
@@ -164,27 +156,15 @@ BENCHMARK(BM_PutFile)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A home and named objects of this run's own.
-  char home[] = "/tmp/member-transfer-bench-XXXXXX";
-  if (mkdtemp(home) == nullptr) return 1;
-  setenv("MERL_HOME", home, 1);
-  setenv("MERL_SHM_DIR", (std::string(home) + "/shm").c_str(), 1);
-  fs::create_directories(std::string(home) + "/shm");
+  BenchMember member("member-transfer-bench");
+  if (!member.ok()) return 1;
   Setup s;
   setup = &s;
-  s.dir = home;
-  s.text = memberText();
-  fs::create_directories(s.dir / "libraries/MYLIB/QTXTSRC");
-  merl::hostsim::writeAtomically(s.dir / "libraries/MYLIB/QTXTSRC/BIG.TXT", s.text + "\n", 0);
-  s.model = std::make_unique<merl::hostsim::HostModel>(s.dir);
-  merl::hostsim::UserProfile alice;
-  alice.name = "ALICE";
-  alice.libraryList = {"MYLIB"};
-  s.model->setUser(alice);
-  s.channel = std::make_unique<merl::request::testing::HostJobChannel>(*s.model);
+  s.dir = member.dir;
+  s.text = member.text;
+  s.channel = std::make_unique<merl::request::testing::HostJobChannel>(*member.model);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   s.channel->stop();
-  fs::remove_all(home);
   return 0;
 }

@@ -1,0 +1,12 @@
+#pragma once
+// Finding the workstation daemon's window, for the senders of its user messages.
+
+#include <cstdint>
+
+namespace merl::request {
+
+// The daemon's window handle from its handle block; when the daemon does not run, it is started
+// first (VDEInit). 0 when no daemon could be found or started.
+std::uint32_t daemonWindow(const char* server);
+
+}  // namespace merl::request
