@@ -1,0 +1,130 @@
+#include "tools/console/end_phase.h"
+
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/KTXUTL32/ktxutl32.h"
+#include "platform/ktxcbase/ktxcbase.h"
+#include "tools/console/message_table.h"
+#include "tools/console/request_calls.h"
+#include "utility/merl_profile.h"
+#include "utility/util_env.h"
+
+namespace merl::console {
+namespace {
+
+constexpr std::uint32_t kLogCommandLine = 16;
+constexpr std::uint32_t kLogResult = 32;
+constexpr int kShowCommandWindow = 1;
+constexpr int kErrorLog = 1;
+constexpr std::size_t kTextRoom = 256;
+constexpr char kTmpDirSetting[] = "MERLTMPDIR";
+
+// The request library knows no server as 21 and a busy server as 20; this program's codes for
+// them lie higher, with messages of their own.
+std::uint16_t requestLibraryCode(std::uint16_t code) {
+  switch (code) {
+    case 32752:
+      return 21;
+    case 32753:
+      return 20;
+    default:
+      return code;
+  }
+}
+
+// The insert of the code's message: the text it names, in double quotes; none for other codes.
+std::string insertOf(const ConsoleState& state) {
+  auto quoted = [](std::string_view text) { return "\"" + std::string(text) + "\""; };
+  switch (state.returnCode) {
+    case 576:
+      return quoted(state.commandEcho);
+    case 32751:
+      return quoted(state.serverName.value_or(""));
+    case 258:
+    case 384:
+    case 385:
+      return quoted(state.localNameText);
+    case 291:
+    case 295:
+      return quoted(state.hostNameText);
+    default:
+      return {};
+  }
+}
+
+// KTXERROR.LOG in the temporary directory, when the settings store names one.
+std::optional<std::filesystem::path> errorLogFile() {
+  try {
+    MERLProfile root(nullptr, "KTXCMERL.INI", 0);
+    if (!root.containsKey(kTmpDirSetting, "Environment")) return std::nullopt;
+  } catch (const ProfileError&) {
+    return std::nullopt;
+  }
+  // The stored setting, tidied as every tool reads it, so that the log lines land where the
+  // error log of the utility library writes them.
+  char directory[PATH_MAX];
+  if (UtilGetTmpDir(directory, sizeof directory) != 0 || directory[0] == '\0') return std::nullopt;
+  return std::filesystem::path(directory) / "KTXERROR.LOG";
+}
+
+void reportCode(ConsoleState& state) {
+  const std::optional<std::string> text = returnCodeText(state.returnCode);
+  if (!text) return;
+  const std::string message = substituteInsert(*text, insertOf(state));
+  printLine(state, message);
+
+  const std::string idLine = messageIdOf(state.returnCode) + message + "\n";
+  const std::string commandLine = "===> MERLSRV " + state.commandEcho + "\n";
+  const std::optional<std::filesystem::path> log = errorLogFile();
+  if (!log) return;
+  // The standard error stream goes to the log from here on, so that whatever else this run
+  // reports lands beside its lines.
+  if (std::freopen(log->c_str(), "a", stderr) == nullptr) return;
+  UtilLogError(commandLine.c_str(), kErrorLog);
+  UtilLogError(idLine.c_str(), kErrorLog);
+}
+
+}  // namespace
+
+std::optional<std::string> returnCodeText(std::uint16_t code) {
+  char text[kTextRoom] = {};
+  if (AdeRcText == nullptr) return std::nullopt;
+  if (AdeRcText(requestLibraryCode(code), text, sizeof text) != 0) return std::nullopt;
+  return std::string(text);
+}
+
+std::string substituteInsert(std::string_view text, std::string_view insert) {
+  std::string result;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == '1' || text[i + 1] == '2')) {
+      if (text[i + 1] == '1') result += insert;
+      ++i;
+    } else {
+      result += text[i];
+    }
+  }
+  return result;
+}
+
+int endPhase(ConsoleState& state) {
+  const char* server = state.serverName ? state.serverName->c_str() : nullptr;
+  if (state.logRequested && (state.commandIs("SHUTDOWN") || state.shutdownSwitch) && AdeLog) {
+    AdeLog(server, kLogCommandLine, ("MERLSRV " + state.commandEcho).c_str());
+    if (const std::optional<std::string> text = returnCodeText(state.returnCode))
+      AdeLog(server, kLogResult, (messageIdOf(state.returnCode) + *text).c_str());
+  }
+  if (state.showCommandWindow) AdeCmdWindow(kShowCommandWindow);
+  if (!state.resultLine.empty()) {
+    if (state.outputFile)
+      std::fprintf(state.outputFile.get(), "%s\n", state.resultLine.c_str());
+    else
+      std::fputs(state.resultLine.c_str(), stdout);
+  }
+  if (state.returnCode == 0) return 0;
+  reportCode(state);
+  return 1;
+}
+
+}  // namespace merl::console

@@ -1,0 +1,149 @@
+// The tables and name rules of MERLSRV that need no host: option keywords, message numbers,
+// message inserts, local names of members and the stamp attribute.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "common/when_from_stamp.h"
+#include "platform/testing/scoped_env.h"
+#include "platform/testing/test_directory.h"
+#include "tools/console/command_scan.h"
+#include "tools/console/end_phase.h"
+#include "tools/console/keyword_table.h"
+#include "tools/console/local_names.h"
+#include "tools/console/message_table.h"
+
+namespace merl::console {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ConsoleKeywords, AKeywordSelectsOnlyWhenTheWordEndsAfterIt) {
+  EXPECT_EQ(generalKeywordBits("type"), 0x8000000u);
+  EXPECT_EQ(generalKeywordBits("TYPE X"), 0x8000000u);
+  EXPECT_EQ(generalKeywordBits("types"), std::nullopt);
+  EXPECT_EQ(generalKeywordBits("FILE=x"), std::nullopt);
+  EXPECT_EQ(generalKeywordBits("ALL"), 0xFFFF0000u);
+  EXPECT_EQ(generalKeywordBits("width"), 0x200000u);
+  EXPECT_EQ(generalKeywordBits("PJMTYPE"), std::nullopt);
+  EXPECT_EQ(projectListKeywordBits("pjmtype"), 0x20000000u);
+  EXPECT_EQ(projectListKeywordBits("PJMSRCFILE"), 0x4000u);
+  EXPECT_EQ(projectListKeywordBits("TYPE"), std::nullopt);
+}
+
+TEST(ConsoleKeywords, ProjectListKeywordsCountOnlyAfterTheCommandWordPjmlist) {
+  ConsoleState before;
+  parseOptionWord("(PJMLANG", before);
+  EXPECT_EQ(before.projectListFlags, 0u);
+  ConsoleState after;
+  after.words = {"pjmlist", "SRV", "X"};
+  parseOptionWord("(PJMLANG", after);
+  parseOptionWord("desc", after);
+  EXPECT_EQ(after.projectListFlags, 0x8000000u);
+  EXPECT_EQ(after.requestFlags, 0x2000000u);
+}
+
+TEST(ConsoleMessages, TheFirstPairOfTheCodeGivesItsNumberAndOthersGet2008) {
+  const struct {
+    std::uint16_t code;
+    std::uint16_t message;
+  } cases[] = {{0, 2009},     {291, 2062},   {498, 2051}, {32752, 2049}, {32753, 2020},
+               {65236, 2015}, {65336, 2027}, {20, 2008},  {3, 2008},     {65535, 2008}};
+  for (const auto& c : cases) EXPECT_EQ(messageNumberOf(c.code), c.message) << c.code;
+  EXPECT_EQ(messageIdOf(20), "KTX2008");
+  EXPECT_EQ(formatPadded(7, 4, '0'), "0007");
+  EXPECT_EQ(formatPadded(123456, 4, '0'), "123456");
+}
+
+TEST(ConsoleMessages, InsertsReplaceEveryPercentOneInOnePassAndPercentTwoGoes) {
+  EXPECT_EQ(substituteInsert("a %1 b %1 c%2.", "\"X\""), "a \"X\" b \"X\" c.");
+  EXPECT_EQ(substituteInsert("%1", "%1%2"), "%1%2");
+  EXPECT_EQ(substituteInsert("100% done%", ""), "100% done%");
+}
+
+TEST(ConsoleSwitches, AWordWithASecondSlashIsAPath) {
+  EXPECT_TRUE(isSwitch("/x"));
+  EXPECT_TRUE(isSwitch("/?"));
+  EXPECT_TRUE(isSwitch("-"));
+  EXPECT_TRUE(isSwitch("-h"));
+  EXPECT_FALSE(isSwitch("/home/u/x"));
+  EXPECT_FALSE(isSwitch("MYLIB/QRPGSRC(X)"));
+}
+
+TEST(ConsoleLocalNames, TheBuiltNameFollowsTheSourceFileAndThenTheSourceType) {
+  const fs::path dir = testing::freshTestDirectory("names-");
+  const std::string d = dir.string() + "/";
+  const struct {
+    const char* host;
+    const char* name;
+    const char* type;
+    const char* corrected;
+  } cases[] = {
+      {"MYLIB/QRPGSRC(PAYROLL)", "PAYROLL.RPG", "RPG", "PAYROLL.RPG"},
+      {"MYLIB/QRPGSRC(PAYROLL)", "PAYROLL.RPG", "RPGLE", "PAYROLL.IRP"},
+      {"MYLIB/QRPGSRC(PAYROLL)", "PAYROLL.RPG", "", "PAYROLL.RPG"},
+      {"mylib/qabcsrc( low)", "LOW.MBR", "XYZ", "LOW.XYZ"},
+      {"MYLIB/QCLLESRC(TWELVECHARSX)", "TWELVECHAR.ICL", "CLLE", "TWELVECHAR.CLP"},
+      {"qrpgsrc(x)", "x.MBR", "CMD", "x.CMD600"},
+  };
+  for (const auto& c : cases) {
+    const auto built = hostToLocalFileName(c.host, d);
+    ASSERT_TRUE(built) << c.host;
+    EXPECT_EQ(built->name, d + c.name) << c.host;
+    EXPECT_EQ(withSourceTypeExtension(*built, c.type), d + c.corrected) << c.host;
+  }
+  for (const char* bad : {"MYLIB/QRPGSRC", "MYLIB/QRPGSRC(", "MYLIB/QRPGSRC(  ", "A/B(C"})
+    EXPECT_FALSE(hostToLocalFileName(bad, d)) << bad;
+}
+
+TEST(ConsoleLocalNames, ADirectoryWithADotKeepsItsNameWhenTheExtensionIsCorrected) {
+  const fs::path dir = testing::freshTestDirectory("names-") / "A.CL";
+  const auto built = hostToLocalFileName("LIB/QCLSRC(X)", dir.string() + "/");
+  ASSERT_TRUE(built);
+  EXPECT_TRUE(fs::is_directory(dir));  // made, one level
+  EXPECT_EQ(withSourceTypeExtension(*built, "RPG"), dir.string() + "/X.RPG");
+}
+
+TEST(ConsoleLocalNames, AMemberWhoseNameCannotBeMadeIsCutToEight) {
+  const std::string missing = (testing::freshTestDirectory("names-") / "no/such/").string();
+  const auto built = hostToLocalFileName("L/QCSRC(ABCDEFGHIJ)", missing);
+  ASSERT_TRUE(built);
+  EXPECT_EQ(built->name, missing + "ABCDEFGH.C");
+}
+
+TEST(ConsoleLocalNames, TheGetDirectoryComesFromTheProcessEnvironment) {
+  {
+    testing::ScopedEnv unset("MERLGETDIR", nullptr);
+    EXPECT_EQ(getDirectory(), "");
+  }
+  const struct {
+    const char* value;
+    const char* directory;
+  } cases[] = {{"/tmp/g;", "/tmp/g/"}, {"", "/"}, {"/tmp/g/", "/tmp/g/"}, {"d\\", "d/"}};
+  for (const auto& c : cases) {
+    testing::ScopedEnv set("MERLGETDIR", c.value);
+    EXPECT_EQ(getDirectory(), c.directory) << c.value;
+  }
+}
+
+TEST(WhenFromStamp, StoredWithTheFirstByteRaisedAndReadBackWithoutATrailingZero) {
+  StampBytes stamp{};
+  stamp[1] = 3;
+  stamp[2] = 'a';
+  stamp[3] = 'b';
+  stamp[4] = 'c';
+  const StampBytes stored = encodeWhenFrom(stamp);
+  EXPECT_EQ(stored[0], 1);
+  // What an attribute read delivers: the stored bytes less trailing zero byte, then its zero.
+  std::string delivered(reinterpret_cast<const char*>(stored.data()), 15);
+  delivered += '\0';
+  EXPECT_EQ(decodeWhenFrom(delivered.data(), delivered.size()), stamp);
+  EXPECT_EQ(decodeWhenFrom("", 1), std::nullopt);                             // missing attribute
+  EXPECT_EQ(decodeWhenFrom("\0\x03", 3), std::nullopt);                       // never coded
+  EXPECT_EQ(decodeWhenFrom(std::string(18, 'x').c_str(), 18), std::nullopt);  // too long
+}
+
+}  // namespace
+}  // namespace merl::console
