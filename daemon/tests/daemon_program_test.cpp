@@ -23,8 +23,8 @@
 #include "hostsim/host_sim.h"
 #include "platform/base/merl_home.h"
 #include "platform/net/hosts_file.h"
-#include "platform/testing/free_port.h"
 #include "platform/testing/command_process.h"
+#include "platform/testing/free_port.h"
 #include "registry/ktxccdlg.h"
 #include "runtime/host/security/security_manager.h"
 

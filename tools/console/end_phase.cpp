@@ -6,8 +6,8 @@
 
 #include "platform/KTXUTL32/ktxutl32.h"
 #include "platform/ktxcbase/ktxcbase.h"
+#include "request/ktxcreq.h"
 #include "tools/console/message_table.h"
-#include "tools/console/request_calls.h"
 #include "utility/merl_profile.h"
 #include "utility/util_env.h"
 
@@ -90,7 +90,6 @@ void reportCode(ConsoleState& state) {
 
 std::optional<std::string> returnCodeText(std::uint16_t code) {
   char text[kTextRoom] = {};
-  if (AdeRcText == nullptr) return std::nullopt;
   if (AdeRcText(requestLibraryCode(code), text, sizeof text) != 0) return std::nullopt;
   return std::string(text);
 }
@@ -110,7 +109,7 @@ std::string substituteInsert(std::string_view text, std::string_view insert) {
 
 int endPhase(ConsoleState& state) {
   const char* server = state.serverName ? state.serverName->c_str() : nullptr;
-  if (state.logRequested && (state.commandIs("SHUTDOWN") || state.shutdownSwitch) && AdeLog) {
+  if (state.logRequested && (state.commandIs("SHUTDOWN") || state.shutdownSwitch)) {
     AdeLog(server, kLogCommandLine, ("MERLSRV " + state.commandEcho).c_str());
     if (const std::optional<std::string> text = returnCodeText(state.returnCode))
       AdeLog(server, kLogResult, (messageIdOf(state.returnCode) + *text).c_str());

@@ -8,7 +8,6 @@
 #include "request/ktxcreq.h"
 #include "tools/console/local_attributes.h"
 #include "tools/console/local_names.h"
-#include "tools/console/request_calls.h"
 #include "tools/console/resolve_server.h"
 
 namespace merl::console {
@@ -92,13 +91,11 @@ std::uint16_t getMember(ConsoleState& state) {
   const std::optional<std::string> server = commandServer(state);
   if (!server) return kNoServer;
 
-  // The member's source type and description; a library without member services gives none.
+  // The member's source type and description.
   std::vector<char> info(kFileInfoRoom);
-  if (VDEGetFileInfo != nullptr) {
-    if (const std::uint16_t rc = VDEGetFileInfo(server->c_str(), host.c_str(), kFileInfoQuery,
-                                                info.data(), kFileInfoRoom))
-      return rc;
-  }
+  if (const std::uint16_t rc = VDEGetFileInfo(server->c_str(), host.c_str(), kFileInfoQuery,
+                                              info.data(), kFileInfoRoom))
+    return rc;
   if (built) {
     local = withSourceTypeExtension(*built, untilZero(info.data(), info.size()));
     state.localNameText = local;
@@ -111,8 +108,7 @@ std::uint16_t getMember(ConsoleState& state) {
   if (const std::uint16_t rc = VDEGetFile(server->c_str(), host.c_str(), target.data(),
                                           state.requestFlags, stamp ? &*stamp : nullptr))
     return rc;
-  if (VDESetFileInfo != nullptr)
-    (void)VDESetFileInfo("LOCAL", full->c_str(), info.data(), kFileInfoSet);
+  (void)VDESetFileInfo("LOCAL", full->c_str(), info.data(), kFileInfoSet);
 
   host = upperCased(host);
   StampBytes stampBytes{};
@@ -137,7 +133,7 @@ void setMemberInfo(const std::string& server, const std::string& host, const std
     info += subject + '\0';
     flags |= kDescriptionInfo;
   }
-  if (flags != 0 && VDESetFileInfo != nullptr)
+  if (flags != 0)
     (void)VDESetFileInfo(server.c_str(), host.c_str(), info.data(), flags);
 }
 

@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/testing/free_port.h"
 #include "hostsim/host_sim.h"
 #include "platform/net/hosts_file.h"
 #include "platform/testing/command_process.h"
+#include "platform/testing/free_port.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
 #include "request/services/sleeper.h"

@@ -14,11 +14,10 @@
 #include <vector>
 
 #include "common/daemon_blocks.h"
-#include "daemon/tests/free_port.h"
 #include "platform/base/merl_home.h"
 #include "platform/testing/command_process.h"
+#include "platform/testing/free_port.h"
 #include "request/ktxcreq.h"
-#include "tools/console/request_calls.h"
 #include "utility/util_env.h"
 
 namespace merl::console::testing {
@@ -36,11 +35,6 @@ inline MerlsrvRun runMerlsrv(const std::vector<std::string>& arguments) {
   if (raw != -1 && WIFEXITED(raw)) run.status = WEXITSTATUS(raw);
   return run;
 }
-
-// Whether the request library gives return-code texts: without them a failure is reported by
-// its exit status alone.
-#define MERLSRV_NEEDS_TEXTS() \
-  if (AdeRcText == nullptr) GTEST_SKIP() << "the request library has no return-code texts"
 
 // The temporary directory the store names (MERLTMPDIR), emptied; the error log lies in it.
 inline std::filesystem::path freshTmpDir() {

@@ -93,7 +93,6 @@ TEST_F(MerlsrvScanTest, ScanErrorsEndWithTheirMessageAndTwoLogLines) {
     std::string echo;
     for (const std::string& word : c.words) echo += word + " ";
     EXPECT_EQ(run.status, 1) << echo;
-    if (AdeRcText == nullptr) continue;  // the message and its log lines need its text
     EXPECT_EQ(run.lines.size(), 1u) << echo;
     const auto log = errorLog();
     ASSERT_EQ(log.size(), 2u) << echo;
@@ -106,7 +105,6 @@ TEST_F(MerlsrvScanTest, ScanErrorsEndWithTheirMessageAndTwoLogLines) {
 }
 
 TEST_F(MerlsrvScanTest, TheHostCommandOfExecHoldsAtMost1023Characters) {
-  MERLSRV_NEEDS_TEXTS();
   // Each word of the host command is followed by one blank.
   const auto fits = runMerlsrv({"EXEC", "SRV", std::string(1022, 'X')});
   ASSERT_EQ(errorLog().size(), 2u);
@@ -119,7 +117,6 @@ TEST_F(MerlsrvScanTest, TheHostCommandOfExecHoldsAtMost1023Characters) {
 }
 
 TEST_F(MerlsrvScanTest, WithoutATemporaryDirectoryTheMessageIsShownAndNothingLogged) {
-  MERLSRV_NEEDS_TEXTS();
   UtilSetEnv("MERLTMPDIR", "");  // the key must exist for the log: remove it below
   MERLProfile(nullptr, "KTXCMERL.INI", 0).removeKey("MERLTMPDIR", "Environment");
   const auto run = runMerlsrv({"/x"});
@@ -129,7 +126,6 @@ TEST_F(MerlsrvScanTest, WithoutATemporaryDirectoryTheMessageIsShownAndNothingLog
 }
 
 TEST_F(MerlsrvScanTest, FileSendsTheOutputToTheFileAsTyped) {
-  MERLSRV_NEEDS_TEXTS();
   const fs::path out = merlHome() / "Out.txt";
   const auto run = runMerlsrv({"/x", "(", "file=" + out.string()});
   EXPECT_EQ(run.status, 1);

@@ -143,13 +143,12 @@ TEST_F(MerlsrvTransferTest, APutOfAMemberChangedOnTheHostIsRefusedUnlessReplaced
   const auto refused = runMerlsrv({"PUT", "MERLHOST", file.string(), kMember});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(hostLines(kMember), std::vector<std::string>{"C  HOST"});
-  if (AdeRcText != nullptr) {  // the message and its log lines
-    EXPECT_EQ(refused.lines.size(), 1u);
-    const auto log = errorLog();
-    EXPECT_EQ(log.size(), 2u);
-    EXPECT_EQ(log.at(0), "===> MERLSRV PUT MERLHOST " + file.string() + " " + kMember + " ");
-    EXPECT_EQ(log.at(1).substr(0, 7), "KTX2057");
-  }
+  // The message and its log lines.
+  EXPECT_EQ(refused.lines.size(), 1u);
+  const auto log = errorLog();
+  EXPECT_EQ(log.size(), 2u);
+  EXPECT_EQ(log.at(0), "===> MERLSRV PUT MERLHOST " + file.string() + " " + kMember + " ");
+  EXPECT_EQ(log.at(1).substr(0, 7), "KTX2057");
 
   const auto replaced = runMerlsrv({"PUT", "MERLHOST", file.string(), "(", "replace"});
   EXPECT_EQ(replaced.status, 0) << ::testing::PrintToString(replaced.lines);
@@ -176,7 +175,6 @@ TEST_F(MerlsrvTransferTest, APutToAnotherMemberThanTheOriginSendsNoStamp) {
 }
 
 TEST_F(MerlsrvTransferTest, AMissingMemberFailsWithTheHostTextQuoted) {
-  MERLSRV_NEEDS_TEXTS();
   const std::string missing = "MYLIB/QRPGSRC(NOPE)";
   const auto run = runMerlsrv({"GET", "MERLHOST", missing, (local_ / "nope").string()});
   EXPECT_EQ(run.status, 1);
@@ -188,7 +186,6 @@ TEST_F(MerlsrvTransferTest, AMissingMemberFailsWithTheHostTextQuoted) {
 }
 
 TEST_F(MerlsrvTransferTest, ABuiltNameTakesTheExtensionOfTheSourceType) {
-  if (VDEGetFileInfo == nullptr) GTEST_SKIP() << "the request library has no member information";
   merl::testing::ScopedEnv getDir("MERLGETDIR", (dir_.string() + "/g;").c_str());
   const auto run = runMerlsrv({"GET", "MERLHOST", "mylib/qrpgsrc(payroll)"});
   ASSERT_EQ(run.status, 0) << ::testing::PrintToString(run.lines);
