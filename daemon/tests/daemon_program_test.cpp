@@ -24,6 +24,7 @@
 #include "platform/base/merl_home.h"
 #include "platform/net/hosts_file.h"
 #include "platform/testing/command_process.h"
+#include "platform/testing/daemon_trace.h"
 #include "platform/testing/free_port.h"
 #include "registry/ktxccdlg.h"
 #include "runtime/host/security/security_manager.h"
@@ -73,14 +74,7 @@ class Daemon {
   }
   // The texts of the trace lines of a function, in order.
   Strings trace(const std::string& function) const {
-    Strings texts;
-    for (const auto& line : lines_) {
-      const auto name = line.find("> " + function + ".");
-      const auto colon = line.find(": ", name);
-      if (name != std::string::npos && colon != std::string::npos)
-        texts.push_back(line.substr(colon + 2));
-    }
-    return texts;
+    return merl::testing::traceTexts(lines_, function);
   }
   // Ends the process with SIGKILL, as a crash would, and reads the rest of its output.
   void kill() {

@@ -28,6 +28,7 @@
 
 #include "platform/named/named_file_mapping.h"
 #include "platform/testing/command_process.h"
+#include "platform/testing/daemon_trace.h"
 #include "platform/testing/free_port.h"
 #include "registry/ktxccdlg.h"
 
@@ -78,14 +79,7 @@ class StrmerlRelay {
   // The texts of the daemon's trace lines of a function so far, in order.
   std::vector<std::string> trace(const std::string& function) const {
     std::lock_guard guard(lock_);
-    std::vector<std::string> texts;
-    for (const auto& line : lines_) {
-      const auto name = line.find("> " + function + ".");
-      const auto colon = line.find(": ", name);
-      if (name != std::string::npos && colon != std::string::npos)
-        texts.push_back(line.substr(colon + 2));
-    }
-    return texts;
+    return merl::testing::traceTexts(lines_, function);
   }
 
   // Stops the daemon with "KTXCTCPD /QUIT" and waits for both processes; the host's exit status
