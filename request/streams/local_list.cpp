@@ -27,8 +27,8 @@ constexpr char kTypeMark = '\x01';
 constexpr char kRootDrive[] = "/";
 
 // The drives: "*" or "/" the one drive "/"; a letter names a drive this system does not have.
-std::uint16_t AdeLocalDriveList(LocalFileBlock& block, const std::string& spec) {
-  const char first = spec.empty() ? '\0' : spec[0];
+std::uint16_t AdeLocalDriveList(LocalFileBlock& block, const std::string& wanted) {
+  const char first = wanted.empty() ? '\0' : wanted[0];
   if (first != '*' && first != '/') return kLocalNoDrive;
   block.entries.assign(1, kRootDrive);
   block.findHandle = 0;
@@ -129,19 +129,19 @@ std::uint16_t AdeLocalListFirst(ADECB& adecb) {
 
 }  // namespace
 
-std::uint16_t AdeLocalOpenList(const char* spec, std::uint32_t flags, ADECB* adecb) {
+std::uint16_t AdeLocalOpenList(const char* wanted, std::uint32_t flags, ADECB* adecb) {
   if (adecb == nullptr) return kAdeTransportFailed;
   if (!newLocalFileBlock(*adecb)) return kAdeNoMemory;
   adecb->opcode = kOpList;
   adecb->openFlags = flags;
   std::uint16_t rc = kAdeOk;
   try {
-    if (spec == nullptr) {
+    if (wanted == nullptr) {
       rc = kLocalNoDrive;
     } else {
       LocalFileBlock& block = *adecb->localFile;
       // Copies: the caller's text is left as it was.
-      std::string search(spec);
+      std::string search(wanted);
       if (const std::size_t mark = search.rfind(kTypeMark); mark != std::string::npos) {
         block.typeFilter = search.substr(mark + 1);
         search.resize(mark);

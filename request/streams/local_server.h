@@ -66,11 +66,11 @@ std::uint16_t AdeLocalOpenWrite(const char* path, const char* options, std::uint
                                 const void* stamp, ADECB* adecb);
 
 // Opens a list of files (or, with 0x200, of directories, or of drives for "*", "/" or one
-// letter) matching `spec`: a directory part and a pattern of '*' and '?'. A byte 0x01 in `spec`
+// letter) matching `wanted`: a directory part and a pattern of '*' and '?'. A byte 0x01 in `wanted`
 // introduces a ".TYPE" value the listed files must have. Records: the name and NUL, then the
 // items of the selector bits (kLocalItems but the path). The caller's text is not changed.
 // Nothing matches: 384.
-std::uint16_t AdeLocalOpenList(const char* spec, std::uint32_t flags, ADECB* adecb);
+std::uint16_t AdeLocalOpenList(const char* wanted, std::uint32_t flags, ADECB* adecb);
 
 // The next record of a local stream into `buffer` (room `capacity`; *length the bytes
 // delivered). Record mode: one line without its line end (388 when cut to the room; the rest of

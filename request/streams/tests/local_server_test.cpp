@@ -377,9 +377,9 @@ class LocalListTest : public LocalServerTest {
               0);
     ASSERT_EQ(AdeLocalSetDateTime((path("b.rpg") + '\0').c_str(), 0, kMarch2nd, codes_), 0);
   }
-  ADECB* openList(const std::string& spec, std::uint32_t flags, std::uint16_t* rc) {
+  ADECB* openList(const std::string& wanted, std::uint32_t flags, std::uint16_t* rc) {
     auto* stream = new ADECB;
-    *rc = AdeLocalOpenList(spec.c_str(), flags, stream);
+    *rc = AdeLocalOpenList(wanted.c_str(), flags, stream);
     return stream;
   }
   static std::vector<Read> closeAfter(ADECB* stream, std::uint16_t capacity) {
@@ -419,12 +419,12 @@ TEST_F(LocalListTest, FilesWithEachItemInItsPlace) {
 
 TEST_F(LocalListTest, APatternAndATypeFilterSelectFiles) {
   std::uint16_t rc = 0;
-  std::string spec = path("*") + "\x01" + "RPG";
-  const std::string given = spec;
-  EXPECT_EQ(closeAfter(openList(spec, 0, &rc), 100),
+  std::string wanted = path("*") + "\x01" + "RPG";
+  const std::string given = wanted;
+  EXPECT_EQ(closeAfter(openList(wanted, 0, &rc), 100),
             (std::vector<Read>{{0, std::string("b.rpg\0", 6)}, {kAdeEndOfData, ""}}));
   EXPECT_EQ(rc, 0);
-  EXPECT_EQ(spec, given);
+  EXPECT_EQ(wanted, given);
   EXPECT_EQ(closeAfter(openList(path("?.txt"), 0, &rc), 100),
             (std::vector<Read>{{0, std::string("a.txt\0", 6)}, {kAdeEndOfData, ""}}));
   ADECB* stream = openList(path("*.cbl"), 0, &rc);
@@ -447,18 +447,18 @@ TEST_F(LocalListTest, DirectoriesHaveZeroDateAndSize) {
 }
 
 TEST_F(LocalListTest, TheOnlyDriveIsTheRoot) {
-  for (const char* spec : {"*", "/"}) {
+  for (const char* wanted : {"*", "/"}) {
     std::uint16_t rc = 0;
-    ADECB* stream = openList(spec, 0x200, &rc);
+    ADECB* stream = openList(wanted, 0x200, &rc);
     ASSERT_EQ(rc, 0);
     EXPECT_EQ(readAll(stream, 1), (std::vector<Read>{{kAdeBufferTooSmall, ""}}));
     EXPECT_EQ(closeAfter(stream, 10),
               (std::vector<Read>{{0, std::string("/\0", 2)}, {kAdeEndOfData, ""}}));
   }
-  for (const char* spec : {"Q", "C:", "c:"}) {
+  for (const char* wanted : {"Q", "C:", "c:"}) {
     std::uint16_t rc = 0;
-    delete openList(spec, 0x200, &rc);
-    EXPECT_EQ(rc, kLocalNoDrive) << spec;
+    delete openList(wanted, 0x200, &rc);
+    EXPECT_EQ(rc, kLocalNoDrive) << wanted;
   }
 }
 
