@@ -4,9 +4,9 @@
 // run, a bare loopback peer pair moving the same records under the same chunk, acknowledgement
 // and CONFIRM rule: the get's answer as one record per member record, the put as one record of
 // all of them, each answer ended by an empty record; each daemon figure is then printed as a
-// share of the pair's speed. Afterwards the daemon's resident memory
-// with one job connected and after 64 jobs have connected (the active-server table takes 20
-// servers; the others are refused and end).
+// share of the pair's speed. Afterwards the daemon's resident memory with one job connected and
+// after 64 jobs have connected (the active-server table takes 20 servers; the others are refused
+// and end).
 
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
