@@ -5,8 +5,8 @@
 #include <span>
 
 #include "common/host_api_formats.h"
-
 #include "hostsim/api_error_code.h"
+#include "hostsim/fault_plan.h"
 #include "hostsim/host_model.h"
 #include "hostsim/host_programs.h"
 #include "hostsim/host_text.h"
@@ -37,13 +37,15 @@ ApiError notFound(const QualifiedName& space, const std::vector<std::uint8_t>& f
 }
 
 ApiError outOfRange(const QualifiedName& space, const std::vector<std::uint8_t>& field) {
-  return {"CPF3C12", "Starting position or length not valid for user space &1.", {space.name},
-          field};
+  return {
+      "CPF3C12", "Starting position or length not valid for user space &1.", {space.name}, field};
 }
 
 // QUSCHGUS: qualified user space name (20: name, library), starting position (U4, from 1),
-// length of data (U4), data, force changes (1 character: 0, 1 or 2), error code.
-bool changeUserSpace(HostCall& call, UserSpaces& spaces, std::vector<ProgramParameter>& p) {
+// length of data (U4), data, force changes (1 character: 0, 1 or 2), error code. A write that
+// the fault plan fails reports CPF9898 and changes nothing.
+bool changeUserSpace(HostCall& call, UserSpaces& spaces, FaultPlan* faults,
+                     std::vector<ProgramParameter>& p) {
   const std::uint32_t ccsid = call.job.textCcsid();
   if (p.size() != 6 || p[0].data.size() != 20 || p[1].data.size() != 4 || p[2].data.size() != 4 ||
       p[4].data.size() != 1 || p[5].data.size() < 4 || p[5].usage == 1 ||
@@ -62,6 +64,10 @@ bool changeUserSpace(HostCall& call, UserSpaces& spaces, std::vector<ProgramPara
   auto found = spaces.locate(call.job, space.library, space.name);
   if (!found) return reportApiError(call, errorCode, notFound(space, p[0].data));
   const std::uint32_t start = getU32BE(p[1].data.data());
+  if (faults != nullptr && faults->failsCall("QUSCHGUS", start)) {
+    return reportApiError(call, errorCode,
+                          {"CPF9898", "&1.", {"User space " + space.name + " not changed"}, {}});
+  }
   if (start == 0 ||
       spaces.change(*found, space.name, start - 1, p[3].data) != UserSpaces::Change::kChanged) {
     return reportApiError(call, errorCode, outOfRange(space, p[0].data));
@@ -202,8 +208,8 @@ bool changeUserSpaceAttributes(HostCall& call, UserSpaces& spaces,
     const std::uint32_t key = headed ? getU32BE(attributes.data() + at) : 0;
     const std::uint32_t size = headed ? getU32BE(attributes.data() + at + 4) : 0;
     if (!headed || size > attributes.size() - at - 8 || key != kSpaceSizeKey || size != 4) {
-      return reportApiError(
-          call, errorCode, {"CPF3C3C", "Value for parameter &1 not valid.", {"attributes"}, {}});
+      return reportApiError(call, errorCode,
+                            {"CPF3C3C", "Value for parameter &1 not valid.", {"attributes"}, {}});
     }
     spaces.resize(*found, space.name, getU32BE(attributes.data() + at + 8));
     at += 8 + size;
@@ -235,9 +241,9 @@ bool deleteUserSpace(HostCall& call, UserSpaces& spaces, const ClArguments& args
 
 }  // namespace
 
-void addUserSpacePrograms(HostPrograms& programs, UserSpaces& spaces) {
-  programs.addProgram("QSYS", "QUSCHGUS", [&spaces](HostCall& call, auto& parameters) {
-    return changeUserSpace(call, spaces, parameters);
+void addUserSpacePrograms(HostPrograms& programs, UserSpaces& spaces, FaultPlan* faults) {
+  programs.addProgram("QSYS", "QUSCHGUS", [&spaces, faults](HostCall& call, auto& parameters) {
+    return changeUserSpace(call, spaces, faults, parameters);
   });
   programs.addProgram("QSYS", "QUSCRTUS", [&spaces](HostCall& call, auto& parameters) {
     return createUserSpace(call, spaces, parameters);
