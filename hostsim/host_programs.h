@@ -118,7 +118,7 @@ void addSubmitJobCommand(HostPrograms& programs, StrmerlStarter start);
 // QGPL/KTXDSPCH, the dispatcher of the workstation daemon's requests (dispatcher_program.cpp).
 void addDispatcherProgram(HostPrograms& programs, UserSpaces& spaces);
 
-// The request programs in QMERL that KTXDSPCH calls (request_programs.h).
+// The request programs in QMERL that KTXDSPCH calls (request_programs.cpp).
 void addRequestPrograms(HostPrograms& programs, UserSpaces& spaces);
 
 }  // namespace merl::hostsim

@@ -100,8 +100,7 @@ bool retrieveJobInformation(HostCall& call, std::vector<ProgramParameter>& p) {
   }
   const Job& job = other ? *other : call.job;
 
-  std::vector<std::uint8_t> info =
-      format == kJobi0700 ? jobi0700(job, ccsid) : jobi0400(job, ccsid);
+  std::vector<std::uint8_t> info = format == kJobi0700 ? jobi0700(job, ccsid) : jobi0400(job, ccsid);
   putField(info, kJobNameOffset, job.name, 10, ccsid);
   putField(info, kUserNameOffset, job.user, 10, ccsid);
   putField(info, kJobNumberOffset, job.numberText(), 6, ccsid);

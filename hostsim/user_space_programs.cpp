@@ -5,6 +5,7 @@
 #include <span>
 
 #include "common/host_api_formats.h"
+
 #include "hostsim/api_error_code.h"
 #include "hostsim/fault_plan.h"
 #include "hostsim/host_model.h"
@@ -37,8 +38,8 @@ ApiError notFound(const QualifiedName& space, const std::vector<std::uint8_t>& f
 }
 
 ApiError outOfRange(const QualifiedName& space, const std::vector<std::uint8_t>& field) {
-  return {
-      "CPF3C12", "Starting position or length not valid for user space &1.", {space.name}, field};
+  return {"CPF3C12", "Starting position or length not valid for user space &1.", {space.name},
+          field};
 }
 
 // QUSCHGUS: qualified user space name (20: name, library), starting position (U4, from 1),
@@ -208,8 +209,8 @@ bool changeUserSpaceAttributes(HostCall& call, UserSpaces& spaces,
     const std::uint32_t key = headed ? getU32BE(attributes.data() + at) : 0;
     const std::uint32_t size = headed ? getU32BE(attributes.data() + at + 4) : 0;
     if (!headed || size > attributes.size() - at - 8 || key != kSpaceSizeKey || size != 4) {
-      return reportApiError(call, errorCode,
-                            {"CPF3C3C", "Value for parameter &1 not valid.", {"attributes"}, {}});
+      return reportApiError(
+          call, errorCode, {"CPF3C3C", "Value for parameter &1 not valid.", {"attributes"}, {}});
     }
     spaces.resize(*found, space.name, getU32BE(attributes.data() + at + 8));
     at += 8 + size;
