@@ -5,11 +5,19 @@
 // for byte with their sequence numbers and dates; a second GET gives the same file; an edited
 // file lands as exactly its records.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -136,7 +144,8 @@ std::vector<Row> rows() {
        Form::kNotag},
       // A binary copy has no line ends, so the member is one record; its upload is numbered
       // by the host.
-      {"BINARY", {{100, today(), Bytes{0x00, 0x0E, 0x3F, 0x25, 0x0D, 0x0A, 0x1A, 0x0D, 0xFF}}},
+      {"BINARY",
+       {{100, today(), Bytes{0x00, 0x0E, 0x3F, 0x25, 0x0D, 0x0A, 0x1A, 0x0D, 0xFF}}},
        Form::kBinary},
   };
 }
@@ -216,14 +225,203 @@ TEST_P(RoundTrip, GetPutGetKeepsEveryByteAndAnEditLandsAsItsRecords) {
   text += (text.empty() ? "" : "\n") + std::string("APPENDED");
   edited.push_back({hostsim::followingSequence(edited.empty() ? 0 : edited.back().sequence),
                     today(), hostBytes("APPENDED")});
-  writeFile(file, text);
-  const auto edit = put(row, file);
-  ASSERT_EQ(edit.status, 0) << ::testing::PrintToString(edit.lines);
-  EXPECT_EQ(host_.records(member(row)), edited);
+  // Saved with either line end, the edit puts the same records.
+  for (const char* lineEnd : {"\n", "\r\n"}) {
+    std::string saved;
+    for (char c : text) c == '\n' ? saved += lineEnd : saved += c;
+    writeFile(file, saved);
+    const auto edit = put(row, file);
+    ASSERT_EQ(edit.status, 0) << ::testing::PrintToString(edit.lines);
+    EXPECT_EQ(host_.records(member(row)), edited)
+        << "line end " << ::testing::PrintToString(lineEnd);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Members, RoundTrip, ::testing::ValuesIn(rows()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The failures and the interruptions of a transfer, with the processes of the workstation.
+class MerlsrvEndToEnd : public ::testing::Test {
+ protected:
+  static constexpr const char* kSource = "MYLIB/QTXTSRC(SOURCE)";
+  static constexpr const char* kLarge = "MYLIB/QTXTSRC(LARGE)";
+  static constexpr std::size_t kLargeRecords = 125000;  // of 80 bytes: 10 MB
+
+  void SetUp() override {
+    testing::freshTmpDir();
+    local_ = merl::testing::freshTestDirectory("local-");
+    host_.seed(kSource, source_);
+  }
+  void start() { ASSERT_TRUE(host_.start()) << host_.failure(); }
+  void seedLarge() {
+    std::vector<SourceRecord> records;
+    for (std::size_t i = 0; i < kLargeRecords; ++i)
+      records.push_back({static_cast<std::uint32_t>(i % 999999 + 1), 230101, Bytes(80, 0xC1)});
+    host_.seed(kLarge, records);
+  }
+  // A file of the large member's size with other data.
+  fs::path largeFile() {
+    const fs::path file = local_ / "large.txt";
+    std::ofstream out(file, std::ios::binary);
+    for (std::size_t i = 0; i < kLargeRecords; ++i)
+      out << (i > 0 ? "\n" : "") << std::string(80, 'Z');
+    return file;
+  }
+  // The files of MERL_SHM_DIR that no living process holds: what a crash left behind.
+  static std::vector<std::string> abandonedObjects() {
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(std::getenv("MERL_SHM_DIR"))) {
+      const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) continue;
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) left.push_back(entry.path().filename());
+      ::close(fd);
+    }
+    return left;
+  }
+
+  const std::vector<SourceRecord> source_{{100, 230101, hostBytes("LINE ONE")},
+                                          {200, 230101, hostBytes("LINE TWO")}};
+  MemberHost host_;
+  fs::path local_;
+};
+
+TEST_F(MerlsrvEndToEnd, APutAfterAChangeOnTheHostIsRefusedUntilReplaced) {
+  start();
+  const fs::path file = local_ / "source.txt";
+  ASSERT_EQ(testing::runMerlsrv({"GET", MemberHost::kServer, kSource, file.string()}).status, 0);
+  ASSERT_EQ(host_.changeAsAnotherJob(kSource, {"OTHER JOB"}), 0);
+  const std::string changed = host_.stamp(kSource);
+  writeFile(file, "000100230101MINE\n000200230101TWO");
+
+  const auto refused = testing::runMerlsrv({"PUT", MemberHost::kServer, file.string()});
+  EXPECT_EQ(refused.status, 1);
+  const auto log = testing::errorLog();
+  ASSERT_EQ(log.size(), 2u) << ::testing::PrintToString(log);
+  EXPECT_EQ(log[1].substr(0, 7), "KTX2057");
+  EXPECT_EQ(host_.stamp(kSource), changed);
+
+  const auto replaced =
+      testing::runMerlsrv({"PUT", MemberHost::kServer, file.string(), "(", "REPLACE"});
+  EXPECT_EQ(replaced.status, 0) << ::testing::PrintToString(replaced.lines);
+  EXPECT_EQ(host_.records(kSource), (std::vector<SourceRecord>{{100, 230101, hostBytes("MINE")},
+                                                               {200, 230101, hostBytes("TWO")}}));
+}
+
+TEST_F(MerlsrvEndToEnd, GetFailuresQuoteWhatIsMissing) {
+  start();
+  const std::string missing = "MYLIB/QTXTSRC(NOPE)";
+  const auto member =
+      testing::runMerlsrv({"GET", MemberHost::kServer, missing, (local_ / "nope.txt").string()});
+  EXPECT_EQ(member.status, 1);
+  ASSERT_EQ(member.lines.size(), 1u);
+  EXPECT_NE(member.lines[0].find("\"" + missing + "\""), std::string::npos) << member.lines[0];
+  EXPECT_FALSE(fs::exists(local_ / "nope.txt"));
+
+  // The host name in three words, the local file in a directory that does not exist: 258.
+  testing::freshTmpDir();
+  const fs::path nowhere = local_ / "no-such-dir/source.txt";
+  const auto directory = testing::runMerlsrv(
+      {"GET", MemberHost::kServer, "MYLIB", "QTXTSRC", "SOURCE", nowhere.string()});
+  EXPECT_EQ(directory.status, 1);
+  ASSERT_EQ(directory.lines.size(), 1u);
+  EXPECT_NE(directory.lines[0].find(nowhere.string()), std::string::npos) << directory.lines[0];
+  const auto log = testing::errorLog();
+  ASSERT_EQ(log.size(), 2u) << ::testing::PrintToString(log);
+  EXPECT_EQ(log[1].substr(0, 7), "KTX2029");
+}
+
+TEST_F(MerlsrvEndToEnd, ARecordLongerThanARead) {
+  // 4,094 bytes on the wire (sequence number, date and data) do not fit a read of 4,095 bytes
+  // with its length word: the download fails (388) rather than cut the record.
+  host_.seed("MYLIB/QTXTSRC(TOOLONG)", {{100, 230101, Bytes(4094 - 12, 0xC1)}});
+  start();
+  const fs::path file = local_ / "toolong.txt";
+  const auto run =
+      testing::runMerlsrv({"GET", MemberHost::kServer, "MYLIB/QTXTSRC(TOOLONG)", file.string()});
+  EXPECT_EQ(run.status, 1);
+  const auto log = testing::errorLog();
+  ASSERT_EQ(log.size(), 2u) << ::testing::PrintToString(log);
+  EXPECT_EQ(log[1].substr(0, 7), "KTX2012");
+  EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(MerlsrvEndToEnd, AnEmptyLastRecordOfADataOnlyCopyIsNotKept) {
+  // The text form has no line end after the last record, so an empty last record leaves no
+  // trace in the file: the copy ends after "TWO", and its upload has two records.
+  host_.seed(
+      "MYLIB/QTXTSRC(TAIL)",
+      {{100, today(), hostBytes("ONE")}, {200, today(), hostBytes("TWO")}, {300, today(), {}}});
+  start();
+  const fs::path file = local_ / "tail.txt";
+  ASSERT_EQ(testing::runMerlsrv(
+                {"GET", MemberHost::kServer, "MYLIB/QTXTSRC(TAIL)", file.string(), "(NOTAG"})
+                .status,
+            0);
+  EXPECT_EQ(readFile(file), "ONE\nTWO");
+  ASSERT_EQ(testing::runMerlsrv({"PUT", MemberHost::kServer, file.string()}).status, 0);
+  EXPECT_EQ(host_.records("MYLIB/QTXTSRC(TAIL)"),
+            (std::vector<SourceRecord>{{100, today(), hostBytes("ONE")},
+                                       {200, today(), hostBytes("TWO")}}));
+}
+
+TEST_F(MerlsrvEndToEnd, TwoGetsOfOneServerAtOnceBothSucceed) {
+  host_.seed("MYLIB/QTXTSRC(SECOND)", {{100, 230101, hostBytes("SECOND MEMBER")}});
+  start();
+  const fs::path one = local_ / "one.txt", two = local_ / "two.txt";
+  merl::testing::CommandProcess first("MERLSRV", {"GET", MemberHost::kServer, kSource, one});
+  merl::testing::CommandProcess second("MERLSRV",
+                                       {"GET", MemberHost::kServer, "MYLIB/QTXTSRC(SECOND)", two});
+  for (auto* process : {&first, &second}) {
+    const int status = process->wait(std::chrono::minutes(2));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  EXPECT_EQ(readFile(one), "000100230101LINE ONE\n000200230101LINE TWO");
+  EXPECT_EQ(readFile(two), "000100230101SECOND MEMBER");
+}
+
+TEST_F(MerlsrvEndToEnd, AClientKilledDuringAPutChangesNothingAndLeavesNothing) {
+  seedLarge();
+  start();
+  const auto before = host_.records(kLarge);
+  const std::string stamp = host_.stamp(kLarge);
+  const fs::path file = largeFile();
+  {
+    merl::testing::CommandProcess put("MERLSRV", {"PUT", MemberHost::kServer, file, kLarge});
+    ASSERT_TRUE(host_.relay().waitForTrace("SrvRequestHandler", "Server request (Write,"));
+    put.signal(SIGKILL);
+    put.wait(std::chrono::seconds(30));
+  }
+  // The next calls end with a code: the first may find the channel its dead client left.
+  const fs::path copy = local_ / "copy.txt";
+  const auto next = testing::runMerlsrv({"GET", MemberHost::kServer, kSource, copy.string()});
+  EXPECT_TRUE(next.status == 0 || next.status == 1) << next.status;
+  const auto after = testing::runMerlsrv({"GET", MemberHost::kServer, kSource, copy.string()});
+  EXPECT_EQ(after.status, 0) << ::testing::PrintToString(after.lines);
+  EXPECT_EQ(host_.stamp(kLarge), stamp);
+  EXPECT_EQ(host_.records(kLarge), before);
+  EXPECT_EQ(abandonedObjects(), std::vector<std::string>{});
+}
+
+TEST_F(MerlsrvEndToEnd, ADaemonKilledDuringAGetEndsTheGetWithAMessage) {
+  seedLarge();
+  start();
+  merl::testing::CommandProcess get(
+      "MERLSRV", {"GET", MemberHost::kServer, kLarge, (local_ / "large.txt").string()});
+  ASSERT_TRUE(host_.relay().waitForTrace("SrvRequestHandler", "Server request (Read,"));
+  ::kill(host_.relay().daemonPid(), SIGKILL);
+  const auto started = std::chrono::steady_clock::now();
+  const auto message = get.readLine(std::chrono::minutes(2));
+  const int status = get.wait(std::chrono::minutes(2));
+  ASSERT_TRUE(message.has_value());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::cout << "MERLSRV ended "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now() - started)
+                   .count()
+            << " ms after the daemon was killed: " << *message << "\n";
+}
 
 }  // namespace
 }  // namespace merl::console
