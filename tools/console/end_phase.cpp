@@ -46,6 +46,7 @@ std::string insertOf(const ConsoleState& state) {
     case 384:
     case 385:
       return quoted(state.localNameText);
+    case 286:  // the member changed on the host: name it, the message has a place for it
     case 291:
     case 295:
       return quoted(state.hostNameText);

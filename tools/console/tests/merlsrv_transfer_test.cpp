@@ -138,7 +138,9 @@ TEST_F(MerlsrvTransferTest, APutOfAMemberChangedOnTheHostIsRefusedUnlessReplaced
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(hostLines("QRPGSRC", "PAYROLL"), std::vector<std::string>{"C  HOST"});
   // The message and its log lines.
-  EXPECT_EQ(refused.lines.size(), 1u);
+  ASSERT_EQ(refused.lines.size(), 1u);
+  EXPECT_NE(refused.lines[0].find("\"" + std::string(kMember) + "\""), std::string::npos)
+      << refused.lines[0];
   const auto log = errorLog();
   EXPECT_EQ(log.size(), 2u);
   EXPECT_EQ(log.at(0), "===> MERLSRV PUT MERLHOST " + file.string() + " " + kMember + " ");
