@@ -582,9 +582,20 @@ TEST_F(UserMessages, OtherMessagesChangeNothing) {
   EXPECT_TRUE(setups_.empty());
 }
 
-TEST_F(UserMessages, WorkersWithoutAHostRoadEndWhatTheyWereGiven) {
-  merl::daemon::setRequestWorkerBody(nullptr);
+TEST_F(UserMessages, AFailedUploadPieceRefusesTheRequestThatWouldUseIt) {
+  // The real upload worker, with no host behind the alias: the piece cannot be written.
   merl::daemon::setUploadWorkerBody(nullptr);
+  ASSERT_TRUE(sendAndWait(blocks::kDaemonSendPutVde, 7901, putBlock(kServed, 1)));
+  ASSERT_TRUE(waitUntilIdle(kServed));
+  EXPECT_EQ(xcb(kServed).setupState, 133u);
+  EXPECT_TRUE(markers().empty());
+  EXPECT_FALSE(blockExists(blocks::threadBlockName(7901)));
+  // A put block short of a whole piece fails the sender's upload as well.
+  Bytes shortPut = putBlock(kOther, 1);
+  shortPut.pop_back();
+  ASSERT_TRUE(sendAndWait(blocks::kDaemonSendPutVde, 7902, shortPut));
+  EXPECT_EQ(xcb(kOther).setupState, 133u);
+
   Request get;
   get.program = "VDEGETFILE";
   get.opcode = 1;
@@ -593,19 +604,48 @@ TEST_F(UserMessages, WorkersWithoutAHostRoadEndWhatTheyWereGiven) {
   auto* reply = static_cast<std::uint8_t*>(
       VDEAllocNamedSharedMem(replyName.c_str(), blocks::kReplyBlockSize));
   ASSERT_TRUE(reply);
-  ASSERT_TRUE(sendAndWait(blocks::kDaemonSendRequestVde, 7902, requestBlock(get)));
+  // Another requester's request for the alias is not refused.
+  xcb(kServed).setupState = 0;
+  ASSERT_TRUE(sendAndWait(blocks::kDaemonSendRequestVde, 7903, requestBlock(get)));
+  WorkerRun* other = waitForRuns(1);
+  ASSERT_TRUE(other);
+  other->gate.open();
+  ASSERT_TRUE(waitForEnd(*other));
   ASSERT_TRUE(waitUntilIdle(kServed));
-  // The requester reads a failed reply instead of waiting for one.
+  EXPECT_EQ(reply[1], 0) << "the fake worker answers nothing";
+
+  // The sender of the failed piece: no worker, 133 to read after the send, and the requester
+  // reads a failed reply instead of waiting for one.
+  ASSERT_TRUE(sendAndWait(blocks::kDaemonSendRequestVde, 7901, requestBlock(get)));
+  EXPECT_EQ(runCount(), 1u);
+  EXPECT_EQ(xcb(kServed).setupState, 133u);
   EXPECT_EQ(reply[1], 10);
   EXPECT_EQ(reply[2 + 4], 2);
-  EXPECT_EQ(xcb(kServed).workerBusy, 0);
-  VDEFreeNamedSharedMem(reply);
-
-  ASSERT_TRUE(sendAndWait(blocks::kDaemonSendPutVde, 7903, putBlock(kOther, 1)));
-  ASSERT_TRUE(waitUntilIdle(kOther));
-  EXPECT_EQ(xcb(kOther).setupState, 133u) << "the request that would use the upload is refused";
   EXPECT_TRUE(markers().empty());
-  EXPECT_FALSE(blockExists(blocks::threadBlockName(7903)));
+  VDEFreeNamedSharedMem(reply);
+  // The mark is gone: its next request runs.
+  ASSERT_TRUE(sendAndWait(blocks::kDaemonSendRequestVde, 7901, requestBlock({})));
+  WorkerRun* next = waitForRuns(2);
+  ASSERT_TRUE(next);
+  next->gate.open();
+}
+
+TEST_F(UserMessages, AnOverlongFirstSendGetsTheFailureRecord) {
+  Request edit;
+  edit.program = "VDEEDITWRD";
+  edit.opcode = 6;
+  edit.replyThreadId = 7951;
+  edit.data.assign(1274, 0x40);
+  const std::string replyName = blocks::replyBlockName(kServed, 7951, edit.program);
+  auto* reply = static_cast<std::uint8_t*>(
+      VDEAllocNamedSharedMem(replyName.c_str(), blocks::kReplyBlockSize));
+  ASSERT_TRUE(reply);
+  ASSERT_TRUE(sendAndWait(blocks::kDaemonSendRequestVde, 7952, requestBlock(edit)));
+  EXPECT_EQ(xcb(kServed).setupState, 13u);
+  EXPECT_EQ(reply[1], 10);
+  EXPECT_EQ(reply[2 + 4], 2);
+  EXPECT_EQ(runCount(), 0u);
+  VDEFreeNamedSharedMem(reply);
 }
 
 TEST(UserMessageHandler, OnlyQuitIsHandled) {
