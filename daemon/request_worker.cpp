@@ -149,6 +149,12 @@ class RequestRun {
       logLine("sendRequestThread:KTXDSPCH returned no reply area for " + adecb_.programName);
       return false;
     }
+    // The requester waits for a nonzero first length: an empty area would never end its wait.
+    if (area[0] == 0 && area[1] == 0) {
+      logLine("sendRequestThread:KTXDSPCH returned an empty reply area for " +
+              adecb_.programName);
+      return false;
+    }
     switch (merl::daemon::copyReplyPiece(
         adecb_, std::span<const std::uint8_t, merl::daemon::kDispatcherReplyArea>(area.data(),
                                                                           area.size()))) {

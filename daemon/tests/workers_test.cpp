@@ -227,6 +227,7 @@ class WorkersTest : public merl::daemon::testing::ServedAliasFixture {
   }
 
   bool failCalls = false;
+  bool emptyReply = false;  // the program answers with nothing in the reply area
 
  private:
   bool dispatcher(HostCall& call, std::vector<ProgramParameter>& parameters) {
@@ -235,7 +236,7 @@ class WorkersTest : public merl::daemon::testing::ServedAliasFixture {
       seen_.push_back({parameters, call.job.libraryList()});
     }
     if (failCalls) return call.fail("CPF9898", "Request not valid: &1.", {"test"});
-    if (parameters.size() == 10 && merl::getU32BE(parameters[7].data.data()) == kArea)
+    if (!emptyReply && parameters.size() == 10 && merl::getU32BE(parameters[7].data.data()) == kArea)
       parameters[8].data = replyPattern();
     return true;
   }
@@ -318,21 +319,26 @@ TEST_F(WorkersTest, AFirstSendThatGetsNoAnswerGetsTheFailureRecord) {
   Request resend = failing;
   resend.option = "*NO       ";
   resend.replyThreadId = 4243;
+  Request empty = failing;
+  empty.replyThreadId = 4244;
   struct Case {
     const char* what;
     Request request;
     bool fail;
+    bool empty;
     std::size_t calls;
     bool record;
   } cases[] = {
-      {"1,274 bytes of data", tooLong, false, 0, true},
-      {"an alias no longer active", gone, false, 0, true},
-      {"a failed program call", failing, true, 1, true},
-      {"a failed re-send: the requester's bounded wait ends it", resend, true, 2, false},
+      {"1,274 bytes of data", tooLong, false, false, 0, true},
+      {"an alias no longer active", gone, false, false, 0, true},
+      {"a failed program call", failing, true, false, 1, true},
+      {"a failed re-send: the requester's bounded wait ends it", resend, true, false, 2, false},
+      {"an empty reply area", empty, false, true, 3, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     failCalls = c.fail;
+    emptyReply = c.empty;
     ReplyBlock reply(c.request);
     runRequest(c.request);
     EXPECT_EQ(seen().size(), c.calls);
