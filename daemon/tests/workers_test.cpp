@@ -13,6 +13,7 @@
 #include "common/daemon_blocks.h"
 #include "daemon/alias_setup.h"
 #include "daemon/request_worker.h"
+#include "daemon/tests/request_images.h"
 #include "daemon/tests/served_alias_fixture.h"
 #include "daemon/upload_failures.h"
 #include "daemon/upload_worker.h"
@@ -52,28 +53,15 @@ Bytes operator+(Bytes a, const Bytes& b) {
   return a;
 }
 
-// What a requester hands the daemon.
-struct Request {
-  std::string alias;
-  std::string program = "VDEOPNLST ";
-  std::uint8_t opcode = 2;
-  std::uint32_t replyThreadId = 4242;
-  std::uint32_t spacePos = 0x01020304;   // ADECB 480
-  std::uint32_t pieceCount = 0x0A0B0C0D;  // ADECB 496
-  Bytes data;
-  std::string option = "*YES      ";
-};
+using merl::daemon::testing::adecbImage;
 
-Bytes adecbImage(const Request& r) {
-  Bytes image(505, 0);
-  std::memcpy(image.data() + 32, &r.replyThreadId, 4);
-  image[52] = r.opcode;
-  std::memcpy(image.data() + 53, r.alias.c_str(), std::min<std::size_t>(r.alias.size() + 1, 9));
-  std::memcpy(image.data() + 470, r.program.data(), std::min<std::size_t>(r.program.size(), 10));
-  std::memcpy(image.data() + 480, &r.spacePos, 4);
-  std::memcpy(image.data() + 496, &r.pieceCount, 4);
-  return image;
-}
+struct Request : merl::daemon::testing::RequestImage {
+  Request() {
+    replyThreadId = 4242;
+    spacePos = 0x01020304;
+    pieceCount = 0x0A0B0C0D;
+  }
+};
 
 bool exists(const std::string& name) {
   void* block = VDEGetNamedSharedMem(name.c_str());
@@ -164,11 +152,7 @@ class WorkersTest : public merl::daemon::testing::ServedAliasFixture {
 
   // Runs a request worker on this thread as the window thread would start it.
   void runRequest(const Request& r) {
-    Bytes copy = adecbImage(r);
-    copy.push_back(static_cast<std::uint8_t>(r.data.size()));
-    copy.push_back(static_cast<std::uint8_t>(r.data.size() >> 8));
-    copy.insert(copy.end(), r.data.begin(), r.data.end());
-    copy.insert(copy.end(), r.option.begin(), r.option.end());
+    Bytes copy = merl::daemon::testing::requestBlock(r);
     const std::uint8_t* start = copy.data();
     const auto length = static_cast<std::uint16_t>(r.data.size());
     if (SMSDLGactive(r.alias.c_str())) xcb(r.alias).workerBusy = 1;
