@@ -59,15 +59,16 @@ std::string entryAddress(const XCB& xcb) {
 
 // What the worker did of the host road.
 struct Outcome {
-  bool answered = false;       // the requester got what it waits for
-  bool libraryAdded = false;   // the product library was put into the job's list
+  bool answered = false;      // the requester got what it waits for
+  bool libraryAdded = false;  // the product library was put into the job's list
   int callResult = 0;
 };
 
 class RequestRun {
  public:
   RequestRun(SendRequestFn& fn, AdecbFields adecb)
-      : fn_(fn), adecb_(std::move(adecb)),
+      : fn_(fn),
+        adecb_(std::move(adecb)),
         replyBlock_(blocks::isReplyBlockRequest(adecb_.opcode, adecb_.programName)) {}
 
   // Steps up to the reply; the rest is the caller's.
@@ -81,8 +82,8 @@ class RequestRun {
     }
     if (fn_.dataLength > blocks::kMaxRequestData) {
       logLine("sendRequestThread:request of " + std::to_string(fn_.dataLength) +
-              " bytes is longer than " + std::to_string(blocks::kMaxRequestData) +
-              " for server " + adecb_.alias);
+              " bytes is longer than " + std::to_string(blocks::kMaxRequestData) + " for server " +
+              adecb_.alias);
       return outcome;
     }
     if (SrvAliasSetup(alias) != 0) {
@@ -100,9 +101,9 @@ class RequestRun {
 
     std::optional<merl::daemon::DispatcherCall> call;
     try {
-      call = merl::daemon::buildDispatcherCall(
-          {fn_.adecb, image::kSize}, {fn_.data, fn_.dataLength},
-          {fn_.option, blocks::kOptionSize}, ccsid);
+      call =
+          merl::daemon::buildDispatcherCall({fn_.adecb, image::kSize}, {fn_.data, fn_.dataLength},
+                                            {fn_.option, blocks::kOptionSize}, ccsid);
     } catch (const std::bad_alloc&) {
       logLine("sendRequestThread:unable to allocate memory for " + adecb_.programName);
       return outcome;
@@ -124,11 +125,11 @@ class RequestRun {
     std::array<std::uint8_t, kMessageAreaSize> messages{};
     merl::putU16LE(messages.data(), kMessageAreaSize);
     outcome.callResult =
-        WVCC_Run_Server_Pgm("*LIBL/KTXDSPCH", address.c_str(), call->list.data(),
-                            call->area.data(), reinterpret_cast<HostMessageArea*>(messages.data()));
+        WVCC_Run_Server_Pgm("*LIBL/KTXDSPCH", address.c_str(), call->list.data(), call->area.data(),
+                            reinterpret_cast<HostMessageArea*>(messages.data()));
     if (outcome.callResult != 0) {
-      logLine("sendRequestThread:call of KTXDSPCH for " + adecb_.programName + " failed rc=" +
-              std::to_string(outcome.callResult));
+      logLine("sendRequestThread:call of KTXDSPCH for " + adecb_.programName +
+              " failed rc=" + std::to_string(outcome.callResult));
       return outcome;
     }
     outcome.answered = !replyBlock_ || deliver(*call);
@@ -151,13 +152,12 @@ class RequestRun {
     }
     // The requester waits for a nonzero first length: an empty area would never end its wait.
     if (area[0] == 0 && area[1] == 0) {
-      logLine("sendRequestThread:KTXDSPCH returned an empty reply area for " +
-              adecb_.programName);
+      logLine("sendRequestThread:KTXDSPCH returned an empty reply area for " + adecb_.programName);
       return false;
     }
     switch (merl::daemon::copyReplyPiece(
         adecb_, std::span<const std::uint8_t, merl::daemon::kDispatcherReplyArea>(area.data(),
-                                                                          area.size()))) {
+                                                                                  area.size()))) {
       case merl::daemon::ReplyCopy::kCopied:
         return true;
       case merl::daemon::ReplyCopy::kMissing:
@@ -205,8 +205,7 @@ std::span<const std::uint8_t> DispatcherCall::replyArea() const {
   ParameterDescriptorList returned(const_cast<U2*>(list.data()));
   if (returned.count() <= kReplyAreaIndex) return {};
   const auto p = returned.parameter(kReplyAreaIndex);
-  if (p.length != kDispatcherReplyArea || std::size_t{p.offset} + p.length > area.size())
-    return {};
+  if (p.length != kDispatcherReplyArea || std::size_t{p.offset} + p.length > area.size()) return {};
   return {area.data() + p.offset, p.length};
 }
 

@@ -73,8 +73,8 @@ bool writePiece(const SendPutRequestFn& fn, const std::string& alias,
   bool written = true;
   if (pieceCount == 0) {
     auto error = errorStructure();
-    const int rc = QUSCRTUS(name.data(), "MERL600   ", 1, "", "*ALL      ",
-                            "MERL/600 reply", "*YES      ", error.data(), nullptr);
+    const int rc = QUSCRTUS(name.data(), "MERL600   ", 1, "", "*ALL      ", "MERL/600 reply",
+                            "*YES      ", error.data(), nullptr);
     if (const std::string id = exceptionId(error); !id.empty()) {
       logLine("Error uploading info:1");
       logLine(id);

@@ -120,10 +120,9 @@ void sendRequest(std::uint64_t threadId) {
     if (!request.adecb) return;
     markNotTaken(request.adecb->alias);
     if (block->data().size() >= request.size())
-      endUnanswered(*request.adecb,
-                    {reinterpret_cast<const char*>(block->data().data()) +
-                         blocks::kRequestDataOffset + request.dataLength,
-                     blocks::kOptionSize});
+      endUnanswered(*request.adecb, {reinterpret_cast<const char*>(block->data().data()) +
+                                         blocks::kRequestDataOffset + request.dataLength,
+                                     blocks::kOptionSize});
     return;
   }
   const AdecbFields& adecb = *request.adecb;
@@ -184,9 +183,8 @@ void sendPut(std::uint64_t threadId) {
   }
   const auto dispatched = dispatchWorker(kMessage, alias, false, [&](DaemonBusyMarker marker) {
     const std::uint8_t* start = block->data().data();
-    auto worker = std::make_shared<SendPutRequestFn>(start, start + merl::adecb_image::kSize,
-                                                     std::move(*block), std::move(marker),
-                                                     threadId);
+    auto worker = std::make_shared<SendPutRequestFn>(
+        start, start + merl::adecb_image::kSize, std::move(*block), std::move(marker), threadId);
     return [worker] { worker->run(); };
   });
   if (dispatched == Dispatch::kInactive) logNotActive(alias);

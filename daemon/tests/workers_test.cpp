@@ -113,17 +113,17 @@ TEST(DispatcherCall, ParameterAreaAndListForTenBytes) {
     const auto call = merl::daemon::buildDispatcherCall(adecbImage(r), r.data, r.option, 37);
     ASSERT_TRUE(call);
     const Bytes head = r.data + u32(10) + hex("5cc3e4d9d3c9c2404040") + hex(c.programHex) +
-                       hex("01020304") + hex("5ce8c5e2404040404040") +
-                       hex("e2d9e5f14040404040") + (c.replyArea ? u32(kArea) : u32(0));
+                       hex("01020304") + hex("5ce8c5e2404040404040") + hex("e2d9e5f14040404040") +
+                       (c.replyArea ? u32(kArea) : u32(0));
     const Bytes expected = head + Bytes(kArea, 0) + (c.replyArea ? hex("0a0b0c0d") : u32(0));
     EXPECT_EQ(call->area, expected);
 
     std::vector<U2> list(call->list.begin(), call->list.end());
-    std::vector<U2> want = {28737, 10,                                  // total, count
-                            0,     10, 3,     10,    4,     3, 14, 10, 3,  // data, L, library
-                            24,    10, 3,     34,    4,     3, 38, 10, 3,  // program, 480, option
-                            48,    9,  3,     57,    4,     3,              // alias, area size
-                            61,    28672, 2,  28733, 4,     3};             // area, 496
+    std::vector<U2> want = {28737, 10,                                // total, count
+                            0,     10,    3, 10,    4, 3, 14, 10, 3,  // data, L, library
+                            24,    10,    3, 34,    4, 3, 38, 10, 3,  // program, 480, option
+                            48,    9,     3, 57,    4, 3,             // alias, area size
+                            61,    28672, 2, 28733, 4, 3};            // area, 496
     want.resize(list.size(), 0);
     EXPECT_EQ(list, want);
   }
@@ -156,8 +156,9 @@ class WorkersTest : public merl::daemon::testing::ServedAliasFixture {
     const std::uint8_t* start = copy.data();
     const auto length = static_cast<std::uint16_t>(r.data.size());
     if (SMSDLGactive(r.alias.c_str())) xcb(r.alias).workerBusy = 1;
-    SendRequestFn worker(start, length, start + 507, reinterpret_cast<const char*>(start) + 507 + length,
-                         4343, std::move(copy), merl::daemon::DaemonBusyMarker::make(kToken));
+    SendRequestFn worker(start, length, start + 507,
+                         reinterpret_cast<const char*>(start) + 507 + length, 4343, std::move(copy),
+                         merl::daemon::DaemonBusyMarker::make(kToken));
     ASSERT_TRUE(exists(blocks::busyMarkerName(kToken)));
     worker.run();
     EXPECT_FALSE(exists(blocks::busyMarkerName(kToken))) << "the marker is freed";
@@ -174,8 +175,8 @@ class WorkersTest : public merl::daemon::testing::ServedAliasFixture {
     r.program = "VDEPUTFILE";
     r.pieceCount = piece;
     const std::string name = blocks::threadBlockName(requester);
-    auto* put = static_cast<std::uint8_t*>(
-        VDEAllocNamedSharedMem(name.c_str(), blocks::kPutBlockSize));
+    auto* put =
+        static_cast<std::uint8_t*>(VDEAllocNamedSharedMem(name.c_str(), blocks::kPutBlockSize));
     ASSERT_TRUE(put);
     const Bytes image = adecbImage(r);
     std::memcpy(put, image.data(), image.size());
@@ -220,7 +221,8 @@ class WorkersTest : public merl::daemon::testing::ServedAliasFixture {
       seen_.push_back({parameters, call.job.libraryList()});
     }
     if (failCalls) return call.fail("CPF9898", "Request not valid: &1.", {"test"});
-    if (!emptyReply && parameters.size() == 10 && merl::getU32BE(parameters[7].data.data()) == kArea)
+    if (!emptyReply && parameters.size() == 10 &&
+        merl::getU32BE(parameters[7].data.data()) == kArea)
       parameters[8].data = replyPattern();
     return true;
   }
@@ -260,8 +262,8 @@ TEST_F(WorkersTest, TheLargestReplyBlockRequestReachesTheHostAndItsAreaTheReques
   EXPECT_EQ(p[0].data, r.data);
   EXPECT_EQ(p[1].data, u32(1273));
   EXPECT_EQ(p[3].data, hex("e5c4c5c7c5e3c6c9d3c5"));
-  const Bytes aliasField = hex("c4e2d9e5") + Bytes{static_cast<std::uint8_t>(0xf0 + r.alias[4] - '0')} +
-                           hex("40404040");
+  const Bytes aliasField =
+      hex("c4e2d9e5") + Bytes{static_cast<std::uint8_t>(0xf0 + r.alias[4] - '0')} + hex("40404040");
   EXPECT_EQ(p[6].data, aliasField);
   EXPECT_EQ(p[7].data, u32(kArea));
   EXPECT_EQ(p[9].data, hex("0a0b0c0d"));
