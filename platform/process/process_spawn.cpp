@@ -82,7 +82,12 @@ class SpawnSettings {
               posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0))
         return rc;
     }
-    if (streams.errorToOutput) {
+    if (streams.outputsToNull) {
+      if (int rc =
+              posix_spawn_file_actions_addopen(&actions_, STDOUT_FILENO, "/dev/null", O_WRONLY, 0))
+        return rc;
+    }
+    if (streams.errorToOutput || streams.outputsToNull) {
       if (int rc = posix_spawn_file_actions_adddup2(&actions_, STDOUT_FILENO, STDERR_FILENO))
         return rc;
     }

@@ -13,11 +13,12 @@ namespace merl {
 // and are removed.
 std::vector<std::string> splitCommandLine(const std::string& commandLine);
 
-// Where a started program's standard input and error come from; by default it shares this
-// process's.
+// Where a started program's standard streams lead; by default it shares this process's.
 struct SpawnStreams {
-  bool inputFromNull = false;  // standard input /dev/null
-  bool errorToOutput = false;  // standard error this process's standard output
+  bool inputFromNull = false;   // standard input /dev/null
+  bool errorToOutput = false;   // standard error this process's standard output
+  bool outputsToNull = false;   // standard output and error /dev/null: a program that outlives
+                                // this one holds no pipe of whoever reads this one's output
 };
 
 // Starts argv[0] with the arguments argv, in workingDirectory when one is given, with this

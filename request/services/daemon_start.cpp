@@ -69,7 +69,11 @@ int VDEInit(const char*, uint32_t flags) {
   if (now.window != 0) return 0;
   // A daemon whose block is there without its handle yet is starting: only wait for it.
   if (!now.exists) {
-    if (const int error = merl::spawnDetached({kDaemonProgram}, std::nullopt); error != 0) {
+    // The daemon outlives the caller and writes to a log and trace of its own: it must not hold
+    // the caller's streams, or whoever reads the caller's output would wait for the daemon too.
+    const merl::SpawnStreams detached{.inputFromNull = true, .outputsToNull = true};
+    if (const int error = merl::spawnDetached({kDaemonProgram}, std::nullopt, detached);
+        error != 0) {
       return error;
     }
   }

@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,11 +78,14 @@ class DaemonStart : public ::testing::Test {
   void installDaemon() { fs::copy_file(merl::programDir() / "standin_daemon", dir_ / "KTXCTCPD"); }
 
   // A client started from the test's directory, with a PATH on which no daemon lies and the
-  // libraries it loads by name where the build put them.
-  CommandProcess& client() {
+  // libraries it loads by name where the build put them; its standard error is read with its
+  // output when asked.
+  CommandProcess& client(bool withStandardError = false) {
     ScopedEnv path("PATH", (dir_ / "path").c_str());
     ScopedEnv libraries("MERL_LIBPATH", merl::programDir().c_str());
-    clients_.push_back(std::make_unique<CommandProcess>((dir_ / "vde_client").string()));
+    clients_.push_back(std::make_unique<CommandProcess>((dir_ / "vde_client").string(),
+                                                        std::vector<std::string>{},
+                                                        withStandardError));
     return *clients_.back();
   }
 
@@ -129,6 +134,23 @@ TEST_F(DaemonStart, StartsTheDaemonOnlyWhenItDoesNotRun) {
 
   EXPECT_EQ(ask(client(), "init 0"), "0");
   EXPECT_EQ(ask(first, "isvde NOSUCH"), "0");
+  EXPECT_EQ(started().size(), 1u);
+}
+
+TEST_F(DaemonStart, TheStartedDaemonHoldsNoStreamOfTheCaller) {
+  installDaemon();
+  // Output and error of the client in one pipe, as "out=$(MERLSRV ... 2>&1)" reads them.
+  CommandProcess& c = client(true);
+  EXPECT_EQ(ask(c, "init 0"), "0");
+  ASSERT_EQ(started().size(), 1u);
+  c.signal(SIGKILL);
+  ASSERT_NE(c.wait(), -1);
+  // The daemon runs on for minutes; the pipe ends with the client all the same.
+  constexpr auto kBound = std::chrono::seconds(20);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(c.readLine(kBound), std::nullopt);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kBound) << "the daemon holds the pipe";
+  EXPECT_EQ(ask(client(), "init 0"), "0") << "the daemon runs";
   EXPECT_EQ(started().size(), 1u);
 }
 

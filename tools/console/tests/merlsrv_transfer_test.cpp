@@ -1,6 +1,7 @@
-// GET and PUT of MERLSRV, run as a process, against a STRMERL host server job of the simulated
-// host behind its IPC channel: local copies, their origin attributes, the stamp check of the
-// upload and its REPLACE retry, and the reported failures.
+// GET and PUT of MERLSRV, run as a process, against the workstation daemon KTXCTCPD and a STRMERL
+// host server job of the simulated host that registers its server with it (all three real
+// processes): local copies, their origin attributes, the stamp check of the upload and its
+// REPLACE retry, and the reported failures with their lines in KTXERROR.LOG.
 
 #include <gtest/gtest.h>
 
@@ -8,20 +9,17 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/when_from_stamp.h"
 #include "hostsim/data_files.h"
-#include "hostsim/host_model.h"
 #include "hostsim/host_text.h"
 #include "hostsim/source_member.h"
-#include "platform/ktxcglob/shared_data.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/test_directory.h"
 #include "request/ktxcreq.h"
-#include "request/testing/host_job_channel.h"
+#include "request/testing/strmerl_relay.h"
 #include "tools/console/tests/merlsrv_run.h"
 
 namespace merl::console {
@@ -61,42 +59,40 @@ std::string codedStamp(std::int64_t changed) {
 class MerlsrvTransferTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    {
-      KtxcglobLock lock;
-      ASSERT_TRUE(lock.held());
-      std::memset(static_cast<void*>(ktxcglobData()), 0, sizeof(KtxcglobData));
-    }
     testing::freshTmpDir();
     dir_ = merl::testing::freshTestDirectory("merlsrv-");
     local_ = dir_ / "local";
     fs::create_directories(local_);
-    fs::create_directories(dir_ / "libraries/MYLIB/QRPGSRC");
-    fs::create_directories(dir_ / "libraries/MYLIB/QTXTSRC");
-    hostsim::writeAtomically(dir_ / "libraries/MYLIB/QRPGSRC/PAYROLL.RPGLE", "C  ONE\nC  TWO\n",
+    const fs::path host = dir_ / "host";
+    fs::create_directories(host / "libraries/MYLIB/QRPGSRC");
+    fs::create_directories(host / "libraries/MYLIB/QTXTSRC");
+    fs::create_directories(host / "users");
+    hostsim::writeAtomically(host / "libraries/MYLIB/QRPGSRC/PAYROLL.RPGLE", "C  ONE\nC  TWO\n",
                              kSeeded);
-    hostsim::writeAtomically(dir_ / "libraries/MYLIB/QTXTSRC/NOTES", "n\n", kSeeded);
-    model_ = std::make_unique<hostsim::HostModel>(dir_);
-    hostsim::UserProfile alice;
-    alice.name = "ALICE";
-    alice.libraryList = {"MYLIB", "QGPL"};
-    model_->setUser(alice);
-    job_ = std::make_unique<request::testing::HostJobChannel>(*model_);
-    daemon_ = std::make_unique<testing::RunningDaemon>();
+    hostsim::writeAtomically(host / "libraries/MYLIB/QTXTSRC/NOTES", "n\n", kSeeded);
+    hostsim::writeAtomically(host / "users/ALICE", "liblist MYLIB QGPL\n");
+    request::testing::StrmerlRelayOptions options;
+    options.data = host;
+    relay_ = std::make_unique<request::testing::StrmerlRelay>(options);
+    ASSERT_TRUE(relay_->ready()) << relay_->failure();
   }
   void TearDown() override {
-    daemon_.reset();
-    job_->stop();
+    if (relay_) {
+      EXPECT_EQ(relay_->stop(), 0) << "the STRMERL job ended on the end record";
+    }
   }
 
-  // The member's records as the host holds them, fetched without sequence numbers.
-  std::vector<std::string> hostLines(const std::string& member) {
-    const fs::path copy = local_ / "check";
-    if (runMerlsrv({"GET", "MERLHOST", member, copy.string(), "(NOTAG"}).status != 0)
-      return {"(missing)"};
-    std::vector<std::string> lines;
-    std::istringstream text(readFile(copy));
-    for (std::string line; std::getline(text, line);) lines.push_back(line);
-    return lines;
+  // The data of the member's records as the host keeps them (its file is written back at once).
+  std::vector<std::string> hostLines(const std::string& file, const std::string& member) {
+    for (const auto& entry : fs::directory_iterator(dir_ / "host/libraries/MYLIB" / file)) {
+      const std::string name = entry.path().filename().string();
+      if (name != member && name.rfind(member + ".", 0) != 0) continue;
+      std::vector<std::string> lines;
+      for (const auto& record : hostsim::readMemberRecords(readFile(entry.path()), 37))
+        lines.push_back(hostsim::toUtf8(record.data, 37));
+      return lines;
+    }
+    return {"(missing)"};
   }
   // The member changed on the host by someone else.
   void changeOnHost() {
@@ -108,9 +104,7 @@ class MerlsrvTransferTest : public ::testing::Test {
 
   fs::path dir_;
   fs::path local_;
-  std::unique_ptr<hostsim::HostModel> model_;
-  std::unique_ptr<request::testing::HostJobChannel> job_;
-  std::unique_ptr<testing::RunningDaemon> daemon_;
+  std::unique_ptr<request::testing::StrmerlRelay> relay_;
 };
 
 TEST_F(MerlsrvTransferTest, GetThenPutMovesTheMemberAndRecordsItsOrigin) {
@@ -130,7 +124,7 @@ TEST_F(MerlsrvTransferTest, GetThenPutMovesTheMemberAndRecordsItsOrigin) {
   const auto put = runMerlsrv({"put", "MerlHost", file.string()});
   ASSERT_EQ(put.status, 0) << ::testing::PrintToString(put.lines);
   EXPECT_EQ(put.lines, std::vector<std::string>{"PUT OK: " + file.string() + " --> " + kMember});
-  EXPECT_EQ(hostLines(kMember), (std::vector<std::string>{"C  ONE", "C  NEW", "C  TWO"}));
+  EXPECT_EQ(hostLines("QRPGSRC", "PAYROLL"), (std::vector<std::string>{"C  ONE", "C  NEW", "C  TWO"}));
   EXPECT_TRUE(errorLog().empty());
 }
 
@@ -142,7 +136,7 @@ TEST_F(MerlsrvTransferTest, APutOfAMemberChangedOnTheHostIsRefusedUnlessReplaced
 
   const auto refused = runMerlsrv({"PUT", "MERLHOST", file.string(), kMember});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(hostLines(kMember), std::vector<std::string>{"C  HOST"});
+  EXPECT_EQ(hostLines("QRPGSRC", "PAYROLL"), std::vector<std::string>{"C  HOST"});
   // The message and its log lines.
   EXPECT_EQ(refused.lines.size(), 1u);
   const auto log = errorLog();
@@ -152,7 +146,7 @@ TEST_F(MerlsrvTransferTest, APutOfAMemberChangedOnTheHostIsRefusedUnlessReplaced
 
   const auto replaced = runMerlsrv({"PUT", "MERLHOST", file.string(), "(", "replace"});
   EXPECT_EQ(replaced.status, 0) << ::testing::PrintToString(replaced.lines);
-  EXPECT_EQ(hostLines(kMember), std::vector<std::string>{"C  MINE"});
+  EXPECT_EQ(hostLines("QRPGSRC", "PAYROLL"), std::vector<std::string>{"C  MINE"});
 }
 
 TEST_F(MerlsrvTransferTest, ABinaryGetKeepsNoStampSoItsPutIsNotChecked) {
@@ -171,18 +165,33 @@ TEST_F(MerlsrvTransferTest, APutToAnotherMemberThanTheOriginSendsNoStamp) {
   changeOnHost();
   const auto put = runMerlsrv({"PUT", "MERLHOST", file.string(), "MYLIB/QRPGSRC(OTHER)"});
   EXPECT_EQ(put.status, 0) << ::testing::PrintToString(put.lines);
-  EXPECT_EQ(hostLines("MYLIB/QRPGSRC(OTHER)"), (std::vector<std::string>{"C  ONE", "C  TWO"}));
+  EXPECT_EQ(hostLines("QRPGSRC", "OTHER"), (std::vector<std::string>{"C  ONE", "C  TWO"}));
 }
 
-TEST_F(MerlsrvTransferTest, AMissingMemberFailsWithTheHostTextQuoted) {
+TEST_F(MerlsrvTransferTest, FailuresQuoteWhatFailedAndAreLoggedOnceEach) {
   const std::string missing = "MYLIB/QRPGSRC(NOPE)";
-  const auto run = runMerlsrv({"GET", "MERLHOST", missing, (local_ / "nope").string()});
-  EXPECT_EQ(run.status, 1);
-  ASSERT_EQ(run.lines.size(), 1u);
-  EXPECT_NE(run.lines[0].find("\"" + missing + "\""), std::string::npos) << run.lines[0];
-  const auto log = errorLog();
-  ASSERT_EQ(log.size(), 2u);
-  EXPECT_EQ(log[1].substr(0, 7), "KTX2066");
+  const std::string nowhere = (local_ / "no-such-directory/pay.rpg").string();
+  const struct {
+    std::vector<std::string> words;
+    std::string messageId;
+    std::string quoted;  // the insert
+  } cases[] = {
+      {{"GET", "MERLHOST", missing, (local_ / "nope").string()}, "KTX2066", missing},
+      {{"GET", "MERLHOST", kMember, nowhere}, "KTX2029", nowhere},
+  };
+  std::vector<std::string> expectedLog;
+  for (const auto& c : cases) {
+    const auto run = runMerlsrv(c.words);
+    EXPECT_EQ(run.status, 1) << c.messageId;
+    ASSERT_EQ(run.lines.size(), 1u) << c.messageId;
+    EXPECT_NE(run.lines[0].find("\"" + c.quoted + "\""), std::string::npos) << run.lines[0];
+    std::string echo;
+    for (const auto& word : c.words) echo += word + " ";
+    expectedLog.push_back("===> MERLSRV " + echo);
+    expectedLog.push_back(c.messageId + run.lines[0]);
+  }
+  // Each run appended its two lines, once.
+  EXPECT_EQ(errorLog(), expectedLog);
 }
 
 TEST_F(MerlsrvTransferTest, ABuiltNameTakesTheExtensionOfTheSourceType) {
