@@ -40,6 +40,8 @@ class MappedView {
   // The block's size as its creator made it, which may differ from what an opener asked for.
   std::size_t size() const { return bytes_.size(); }
   std::span<std::byte> bytes() const { return bytes_; }
+  // Equal for every view and handle of the same block (the device and inode of its file).
+  std::pair<dev_t, ino_t> identity() const { return file_.identity(); }
 
   // Unmaps the view and drops its reference.
   void close();

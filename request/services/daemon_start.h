@@ -9,4 +9,8 @@ namespace merl::request {
 // first (VDEInit). 0 when no daemon could be found or started.
 std::uint32_t daemonWindow(const char* server);
 
+// How many times this process has read the daemon's handle block so far. The handle read is kept
+// while its daemon runs, so calls after the first do not read the block again. Thread-safe.
+std::uint64_t handleBlockReads();
+
 }  // namespace merl::request

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -135,6 +136,21 @@ uint32_t VDESharedMID(const void* address) {
   std::lock_guard lock(b.mutex);
   auto view = b.views.find(address);
   return view == b.views.end() ? 0 : readHeader(view->second).mappingHandle;
+}
+
+merl::request::BlockMaker merl::request::namedSharedMemMaker(const void* address) {
+  Blocks& b = blocks();
+  std::lock_guard lock(b.mutex);
+  auto view = b.views.find(address);
+  if (view == b.views.end()) return {};
+  return {readHeader(view->second).creatorPid, view->second.identity()};
+}
+
+bool merl::request::namedSharedMemViewHeld(std::pair<dev_t, ino_t> block) {
+  Blocks& b = blocks();
+  std::lock_guard lock(b.mutex);
+  return std::any_of(b.views.begin(), b.views.end(),
+                     [block](const auto& view) { return view.second.identity() == block; });
 }
 
 std::size_t merl::request::namedSharedMemSize(const void* address) {

@@ -163,6 +163,30 @@ TEST_F(DaemonStart, IsVDEServerStartsTheDaemonEvenForAnUnknownServer) {
   EXPECT_EQ(ask(c, "isvde SERVED"), "1");
 }
 
+TEST_F(DaemonStart, HandleIsReadOnceWhileTheDaemonRunsAndARestartIsNoticed) {
+  installDaemon();
+  registerServed("SRV5");
+  registerServed("SRV6");
+  CommandProcess& c = client();
+  ASSERT_EQ(ask(c, "init 0"), "0");
+  const auto readsOf = [](const std::string& answer) {
+    return std::stoull(answer.substr(answer.find(' ') + 1));
+  };
+  const std::uint64_t reads = readsOf(ask(c, "isvde-times 1 SRV5"));
+  EXPECT_EQ(ask(c, "isvde-times 200 SRV5"), std::string(200, '1') + " " + std::to_string(reads))
+      << "the handle block is not read again while its daemon runs";
+  ASSERT_EQ(ask(c, "connect SRV5"), "0");
+
+  ASSERT_EQ(started().size(), 1u);
+  killAndWait(started()[0]);
+  // The next call finds the daemon gone and starts another, whose window takes the set-up.
+  EXPECT_EQ(ask(c, "isvde-times 1 SRV6").substr(0, 2), "1 ");
+  EXPECT_EQ(started().size(), 2u);
+  EXPECT_EQ(ask(c, "connect SRV6"), "0");
+  EXPECT_EQ(logLines("5009 "), (std::vector<std::string>{"SRV5", "SRV6"}));
+  EXPECT_EQ(hostCcsid("SRV6"), 37u);
+}
+
 TEST_F(DaemonStart, MissingProgramIsTheSystemError) {
   EXPECT_EQ(ask(client(), "init 0"), std::to_string(ENOENT));
 }

@@ -8,6 +8,8 @@
 //   init-unpaused          -> VDEInit's result, the pauses it asked for and their sum, with
 //                             pauses that do not wait
 //   connect SERVER         -> VDEConnectXCB's result
+//   isvde-times N SERVER   -> IsVDEServer's results of N calls in a row, and the handle block's
+//                             reads of this process so far
 //   pid                    -> the process id
 //   signon SERVER          -> signon's result
 // NAME may not hold blanks.
@@ -22,6 +24,7 @@
 #include <string>
 
 #include "request/ktxcreq.h"
+#include "request/services/daemon_start.h"
 #include "request/services/sleeper.h"
 
 namespace {
@@ -79,6 +82,12 @@ int main() {
     } else if (command == "isvde") {
       in >> name;
       std::cout << IsVDEServer(name.c_str()) << std::endl;
+    } else if (command == "isvde-times") {
+      int times = 0;
+      in >> times >> name;
+      std::string results;
+      for (int i = 0; i < times; ++i) results += std::to_string(IsVDEServer(name.c_str()));
+      std::cout << results << " " << merl::request::handleBlockReads() << std::endl;
     } else if (command == "connect") {
       in >> name;
       std::cout << VDEConnectXCB(name.c_str()) << std::endl;
