@@ -80,6 +80,9 @@ Options:
                                               code point out of the reply), "value=0x1440:4"
                                               (send 4 for a 2-byte value; 0x1440: the level
                                               after it), drop-after, delay-ms, truncate, shorten
+                                              "program=QUSCHGUS start=28673" (that write
+                                              into a user space reports CPF9898 and changes
+                                              nothing; times=N as for the servers)
                            Password changes, new libraries, committed record changes and
                            changed members are written back to it.
   --user NAME:PASSWORD     a user for this run (repeatable); replaces the password of a user of

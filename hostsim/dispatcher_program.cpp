@@ -1,56 +1,50 @@
-// KTXDSPCH, the host program that the workstation daemon calls for every daemon-served request.
-//
-// Its parameters, as the daemon passes them (numbers U4 big-endian, texts in the job's CCSID):
-//   1 request data (L bytes)      2 L                          3 library of the reply space (10)
-//   4 request program name (10)   5 reply position or count    6 option (10)
-//   7 server alias (9)
-// and for a request whose answer comes back in the call itself:
-//   8 size of the reply area      9 reply area (output)        10 piece count
-//
-// The request programs "VDEEXECUTE" and "VSNDEXCREQ" run the host command of their request in
-// the calling job (host_job_commands.h); their answer's records go into the user space as a
-// host program leaves them there (u16 length and bytes each, then the end of the data). The
-// request programs of the member services (request_programs.h) answer their requests. Every
-// other request is answered alike with the reply record
+// KTXDSPCH calls the request program that parameter 4 names through the job's library list, with
+// its own parameters (the request programs live in QMERL, request_programs.cpp, so only a job
+// with the product library in its list reaches them). A request for a program that the list
+// does not hold is answered alike with the reply record
 //   U4 L, the request program name (10, as received), the request data
-// which goes into the reply area (cut to its size) when there is one, else into the user space
-// named after the request program in the library of parameter 3 (created or replaced).
-// Parameter 5 receives the length of the answer. Parameters that do not match this list, a blank
-// program name or a library that does not exist fail the call.
+// in the reply area (cut to its size) or as the whole user space. Parameters that do not match
+// the list, a blank program name or a library that does not exist fail the call.
 //
 // It lives in QGPL, which every job's library list holds, so that "*LIBL/KTXDSPCH" is found
 // without the product library.
 
+#include "hostsim/dispatcher_program.h"
+
 #include <algorithm>
 
-#include "hostsim/host_job_commands.h"
 #include "hostsim/host_model.h"
-#include "hostsim/host_programs.h"
 #include "hostsim/host_text.h"
-#include "hostsim/record_reader.h"
-#include "hostsim/request_programs.h"
 #include "hostsim/user_spaces.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim {
 namespace {
 
-enum Parameter : std::size_t {
-  kRequestData,
-  kRequestLength,
-  kLibrary,
-  kProgramName,
-  kReplyPosition,
-  kOption,
-  kAlias,
-  kReplyAreaSize,
-  kReplyArea,
-  kPieceCount,
-};
-constexpr std::size_t kSpaceParameters = 7;
-constexpr std::size_t kReplyAreaParameters = 10;
+constexpr char kDispatcher[] = "KTXDSPCH";
 
-bool parametersMatch(const std::vector<ProgramParameter>& p) {
+bool parametersNotMatching(HostCall& call) {
+  return call.fail("CPD0172", "Parameters passed on CALL do not match those required.");
+}
+
+bool dispatch(HostCall& call, UserSpaces& spaces, std::vector<ProgramParameter>& p) {
+  if (!dispatcherParametersMatch(p)) return parametersNotMatching(call);
+  const std::string program = fieldText(p[kProgramName].data, call.job.textCcsid());
+  if (program.empty()) return parametersNotMatching(call);
+  if (program != kDispatcher && call.programs.inLibraryList(call.job, program))
+    return call.programs.callProgram(call, "*LIBL", program, p);
+
+  const auto& data = p[kRequestData].data;
+  std::vector<std::uint8_t> record(4);
+  putU32BE(record.data(), static_cast<std::uint32_t>(data.size()));
+  record.insert(record.end(), p[kProgramName].data.begin(), p[kProgramName].data.end());
+  record.insert(record.end(), data.begin(), data.end());
+  return leaveAnswer(call, spaces, p, record, record);
+}
+
+}  // namespace
+
+bool dispatcherParametersMatch(const std::vector<ProgramParameter>& p) {
   if (p.size() != kSpaceParameters && p.size() != kReplyAreaParameters) return false;
   auto sized = [&](std::size_t i, std::size_t n) { return p[i].data.size() == n; };
   if (!sized(kRequestLength, 4) || !sized(kLibrary, 10) || !sized(kProgramName, 10) ||
@@ -60,57 +54,34 @@ bool parametersMatch(const std::vector<ProgramParameter>& p) {
     return false;
   }
   if (p.size() == kSpaceParameters) return true;
-  return sized(kReplyAreaSize, 4) && sized(kPieceCount, 4) && p[kReplyArea].usage != 1 &&
+  return sized(kReplyAreaSize, 4) && sized(kSkippedRecords, 4) && p[kReplyArea].usage != 1 &&
          getU32BE(p[kReplyAreaSize].data.data()) == p[kReplyArea].data.size();
 }
 
-bool dispatch(HostCall& call, UserSpaces& spaces, std::vector<ProgramParameter>& p) {
-  if (!parametersMatch(p)) {
-    return call.fail("CPD0172", "Parameters passed on CALL do not match those required.");
-  }
-  const std::uint32_t ccsid = call.job.textCcsid();
-  const std::string program = fieldText(p[kProgramName].data, ccsid);
-  if (program.empty()) {
-    return call.fail("CPD0172", "Parameters passed on CALL do not match those required.");
-  }
-
-  const auto& data = p[kRequestData].data;
-  std::vector<std::uint8_t> record;
-  if (program == "VDEEXECUTE" || program == "VSNDEXCREQ") {
-    try {
-      record = userSpaceRecords(answerCommandRequest(call.model, call.job, call.programs, data));
-    } catch (const MalformedRecord& e) {
-      return call.fail("CPF9898", "Request not valid: &1.", {e.what()});
-    }
-  } else if (auto answer = requestProgramAnswer(call.model, call.job, program, data)) {
-    record = std::move(*answer);
-  } else {
-    record.resize(4);
-    putU32BE(record.data(), static_cast<std::uint32_t>(data.size()));
-    record.insert(record.end(), p[kProgramName].data.begin(), p[kProgramName].data.end());
-    record.insert(record.end(), data.begin(), data.end());
-  }
-
+bool leaveAnswer(HostCall& call, UserSpaces& spaces, std::vector<ProgramParameter>& p,
+                 std::span<const std::uint8_t> area, std::vector<std::uint8_t> space) {
+  std::uint32_t length = 0;
   if (p.size() == kReplyAreaParameters) {
-    auto& area = p[kReplyArea].data;
-    std::fill(area.begin(), area.end(), 0);
-    std::copy_n(record.begin(), std::min(record.size(), area.size()), area.begin());
+    auto& out = p[kReplyArea].data;
+    std::fill(out.begin(), out.end(), 0);
+    std::copy_n(area.begin(), std::min(area.size(), out.size()), out.begin());
+    length = static_cast<std::uint32_t>(area.size());
   } else {
+    const std::uint32_t ccsid = call.job.textCcsid();
     std::string library = fieldText(p[kLibrary].data, ccsid);
     if (library == "*CURLIB") library = currentLibraryOf(call.job);
     if (!call.model.libraryExists(library)) {
       return call.fail("CPF2110", "Library &1 not found.", {library});
     }
-    spaces.put(library, program, record);
+    length = static_cast<std::uint32_t>(space.size());
+    spaces.put(library, fieldText(p[kProgramName].data, ccsid), std::move(space));
   }
-  putU32BE(p[kReplyPosition].data.data(), static_cast<std::uint32_t>(record.size()));
+  putU32BE(p[kReplyPosition].data.data(), length);
   return true;
 }
 
-}  // namespace
-
 void addDispatcherProgram(HostPrograms& programs, UserSpaces& spaces) {
-  programs.addProgram("QGPL", "KTXDSPCH", [&spaces](HostCall& call, auto& parameters) {
+  programs.addProgram("QGPL", kDispatcher, [&spaces](HostCall& call, auto& parameters) {
     return dispatch(call, spaces, parameters);
   });
 }

@@ -104,6 +104,16 @@ FaultRule parseFaultRule(std::string_view text) {
       if (rule.job.empty()) throw std::invalid_argument("fault rule: job= needs a server name");
       continue;
     }
+    if (key == "program") {
+      rule.program = upperCase(value);
+      if (!isValidHostName(rule.program))
+        throw std::invalid_argument("fault rule: program= needs a program name");
+      continue;
+    }
+    if (key == "start") {
+      rule.start = static_cast<std::uint32_t>(number(word, value, 0xFFFFFFFF));
+      continue;
+    }
     if (parseJobWord(word, key, value, rule.jobFaults)) {
       jobEffect = true;
       continue;
@@ -149,6 +159,18 @@ FaultRule parseFaultRule(std::string_view text) {
       throw std::invalid_argument("fault rule: unknown word '" + key + "'");
     }
   }
+  if (!rule.program.empty()) {
+    // A program rule fails the call; nothing else of a rule applies to it.
+    if (!rule.job.empty() || jobEffect || !serverWord.empty() || rule.dropAfter) {
+      throw std::invalid_argument("fault rule: program= takes only start= and times=: '" +
+                                  std::string(text) + "'");
+    }
+    return rule;
+  }
+  if (rule.start) {
+    throw std::invalid_argument("fault rule: start= needs program=NAME: '" + std::string(text) +
+                                "'");
+  }
   if (!rule.job.empty()) {
     // A job closes after N answer records; the other server words are not for jobs.
     if (!serverWord.empty())
@@ -190,7 +212,7 @@ void FaultPlan::load(const std::filesystem::path& file) {
 
 bool FaultPlan::matches(const FaultRule& r, ServerKind server, const std::string& user,
                         std::optional<std::uint16_t> requestId) const {
-  if (r.times == 0 || !r.job.empty()) return false;
+  if (r.times == 0 || !r.job.empty() || !r.program.empty()) return false;
   if (r.server && *r.server != server) return false;
   if (!r.user.empty() && r.user != user) return false;
   if (r.requestId && (!requestId || *r.requestId != *requestId)) return false;
@@ -248,7 +270,7 @@ StrmerlFaults FaultPlan::jobFaults(const std::string& job) {
   std::lock_guard lock(mutex_);
   StrmerlFaults out;
   for (auto& r : rules_) {
-    if (r.job != upperCase(job) || r.times == 0) continue;
+    if (r.job.empty() || r.job != upperCase(job) || r.times == 0) continue;
     const StrmerlFaults& f = r.jobFaults;
     SignatureFaults& s = out.signature;
     if (f.signature.length) s.length = f.signature.length;
@@ -266,6 +288,17 @@ StrmerlFaults FaultPlan::jobFaults(const std::string& job) {
     use(r);
   }
   return out;
+}
+
+bool FaultPlan::failsCall(std::string_view program, std::uint32_t start) {
+  std::lock_guard lock(mutex_);
+  for (auto& r : rules_) {
+    if (r.program.empty() || r.program != program || r.times == 0) continue;
+    if (r.start && *r.start != start) continue;
+    use(r);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace merl::hostsim

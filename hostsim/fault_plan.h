@@ -41,6 +41,13 @@
 //   ack=wrong (on the first request)   chunk=oversized (the first answer)
 //   drop-after=N (close after N answer records)
 // times=N counts the jobs that take the rule.
+//
+// A rule with program=NAME makes calls of the host API NAME report an error through its error
+// code parameter (exception CPF9898), and only takes start= and times=:
+//   program=QUSCHGUS start=28673                       the change of a user space that writes
+//                                                      from position 28,673 (the second upload
+//                                                      piece) fails and changes nothing
+// Without start= every call of the program fails. QUSCHGUS takes such rules.
 // Thread safe.
 
 #include <chrono>
@@ -61,6 +68,8 @@ namespace merl::hostsim {
 struct FaultRule {
   std::string job;  // upper case; not empty: a rule for that STRMERL job only
   StrmerlFaults jobFaults;
+  std::string program;  // upper case; not empty: a rule for calls of that host API only
+  std::optional<std::uint32_t> start;  // of a program rule: the starting position it fails
   std::optional<ServerKind> server;
   std::string user;  // upper case; empty: every user
   std::optional<std::uint16_t> requestId;
@@ -110,6 +119,9 @@ class FaultPlan {
   ReplyFault replyFault(ServerKind server, const std::string& user, std::uint16_t requestId);
   // What the STRMERL job of server `job` is to do wrong: every rule for it, each taken once.
   StrmerlFaults jobFaults(const std::string& job);
+  // Whether a call of the host API `program` that starts at position `start` is to fail; a rule
+  // that says so is taken once.
+  bool failsCall(std::string_view program, std::uint32_t start);
 
  private:
   bool matches(const FaultRule& r, ServerKind server, const std::string& user,

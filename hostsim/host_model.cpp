@@ -296,4 +296,11 @@ std::optional<Job> HostModel::activeJob(std::string_view name, std::string_view 
   return std::nullopt;
 }
 
+std::vector<Job> HostModel::activeJobs() const {
+  std::lock_guard lock(mutex_);
+  std::vector<Job> jobs;
+  for (const auto& [number, job] : activeJobs_) jobs.push_back(job);
+  return jobs;
+}
+
 }  // namespace merl::hostsim

@@ -116,6 +116,8 @@ class HostModel {
   void endJob(std::uint32_t number);
   std::optional<Job> activeJob(std::string_view name, std::string_view user,
                                std::string_view number) const;
+  // Every active job, by job number: what tests look at (a job's library list, say).
+  std::vector<Job> activeJobs() const;
 
  private:
   void load();

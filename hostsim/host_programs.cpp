@@ -106,17 +106,12 @@ bool HostPrograms::callProgram(HostCall& call, std::string_view library, std::st
   ProgramFn fn;
   {
     std::shared_lock lock(mutex_);
-    auto lookup = [&](const std::string& lib) {
-      auto it = programs_.find({lib, std::string(program)});
-      return it == programs_.end() ? nullptr : &it->second;
-    };
     const ProgramFn* found = nullptr;
     if (library == "*LIBL") {
-      for (const auto& lib : call.job.libraryList()) {
-        if ((found = lookup(lib)) != nullptr) break;
-      }
+      found = findInLibraryList(call.job, program);
     } else if (call.model.libraryExists(library)) {
-      found = lookup(std::string(library));
+      auto it = programs_.find({std::string(library), std::string(program)});
+      if (it != programs_.end()) found = &it->second;
     }
     if (found != nullptr) fn = *found;
   }
@@ -125,6 +120,19 @@ bool HostPrograms::callProgram(HostCall& call, std::string_view library, std::st
                      {std::string(program), std::string(library)});
   }
   return fn(call, parameters);
+}
+
+bool HostPrograms::inLibraryList(const Job& job, std::string_view program) const {
+  std::shared_lock lock(mutex_);
+  return findInLibraryList(job, program) != nullptr;
+}
+
+const ProgramFn* HostPrograms::findInLibraryList(const Job& job, std::string_view program) const {
+  for (const auto& lib : job.libraryList()) {
+    auto it = programs_.find({lib, std::string(program)});
+    if (it != programs_.end()) return &it->second;
+  }
+  return nullptr;
 }
 
 }  // namespace merl::hostsim

@@ -18,6 +18,7 @@
 
 namespace merl::hostsim {
 
+class FaultPlan;
 class HostModel;
 class HostPrograms;
 class UserSpaces;
@@ -75,7 +76,13 @@ class HostPrograms {
   bool callProgram(HostCall& call, std::string_view library, std::string_view program,
                    std::vector<ProgramParameter>& parameters) const;
 
+  // Whether a call of `program` from "*LIBL" finds it in the job's library list.
+  bool inLibraryList(const Job& job, std::string_view program) const;
+
  private:
+  // The program of the first library of the job's list that holds it; the caller holds mutex_.
+  const ProgramFn* findInLibraryList(const Job& job, std::string_view program) const;
+
   mutable std::shared_mutex mutex_;  // guards programs_ and commands_
   std::map<std::pair<std::string, std::string>, ProgramFn> programs_;
   std::map<std::string, CommandDefinition, std::less<>> commands_;
@@ -91,8 +98,9 @@ void addJobCommands(HostPrograms& programs);
 
 // The user-space APIs QSYS/QUSCRTUS (create a user space), QSYS/QUSCHGUS (change one),
 // QSYS/QUSRTVUS (retrieve from one), QSYS/QUSRUSAT (its attributes, format SPCA0100) and
-// QSYS/QUSCUSAT (change its size) and the command DLTUSRSPC, on the host's user spaces.
-void addUserSpacePrograms(HostPrograms& programs, UserSpaces& spaces);
+// QSYS/QUSCUSAT (change its size) and the command DLTUSRSPC, on the host's user spaces. With
+// `faults`, QUSCHGUS fails where its program rules say (fault_plan.h).
+void addUserSpacePrograms(HostPrograms& programs, UserSpaces& spaces, FaultPlan* faults = nullptr);
 
 // The CCSID APIs QSYS/QTQGRDC (related default CCSID) and QSYS/QTQGESP (encoding elements)
 // (ccsid_programs.cpp).
@@ -109,5 +117,8 @@ void addSubmitJobCommand(HostPrograms& programs, StrmerlStarter start);
 
 // QGPL/KTXDSPCH, the dispatcher of the workstation daemon's requests (dispatcher_program.cpp).
 void addDispatcherProgram(HostPrograms& programs, UserSpaces& spaces);
+
+// The request programs in QMERL that KTXDSPCH calls (request_programs.cpp).
+void addRequestPrograms(HostPrograms& programs, UserSpaces& spaces);
 
 }  // namespace merl::hostsim

@@ -62,8 +62,9 @@ HostSim::HostSim(HostSimOptions options)
   addSystemPrograms(programs_);
   addCcsidPrograms(programs_);
   addJobCommands(programs_);
-  addUserSpacePrograms(programs_, userSpaces_);
+  addUserSpacePrograms(programs_, userSpaces_, &faults_);
   addDispatcherProgram(programs_, userSpaces_);
+  addRequestPrograms(programs_, userSpaces_);
   addProductPrograms(programs_);
   addSubmitJobCommand(programs_, [this](const std::string& server, const std::string& user) {
     if (options_.daemonPort == 0) return false;

@@ -7,6 +7,7 @@
 #include "common/host_api_formats.h"
 
 #include "hostsim/api_error_code.h"
+#include "hostsim/fault_plan.h"
 #include "hostsim/host_model.h"
 #include "hostsim/host_programs.h"
 #include "hostsim/host_text.h"
@@ -42,8 +43,10 @@ ApiError outOfRange(const QualifiedName& space, const std::vector<std::uint8_t>&
 }
 
 // QUSCHGUS: qualified user space name (20: name, library), starting position (U4, from 1),
-// length of data (U4), data, force changes (1 character: 0, 1 or 2), error code.
-bool changeUserSpace(HostCall& call, UserSpaces& spaces, std::vector<ProgramParameter>& p) {
+// length of data (U4), data, force changes (1 character: 0, 1 or 2), error code. A write that
+// the fault plan fails reports CPF9898 and changes nothing.
+bool changeUserSpace(HostCall& call, UserSpaces& spaces, FaultPlan* faults,
+                     std::vector<ProgramParameter>& p) {
   const std::uint32_t ccsid = call.job.textCcsid();
   if (p.size() != 6 || p[0].data.size() != 20 || p[1].data.size() != 4 || p[2].data.size() != 4 ||
       p[4].data.size() != 1 || p[5].data.size() < 4 || p[5].usage == 1 ||
@@ -62,6 +65,10 @@ bool changeUserSpace(HostCall& call, UserSpaces& spaces, std::vector<ProgramPara
   auto found = spaces.locate(call.job, space.library, space.name);
   if (!found) return reportApiError(call, errorCode, notFound(space, p[0].data));
   const std::uint32_t start = getU32BE(p[1].data.data());
+  if (faults != nullptr && faults->failsCall("QUSCHGUS", start)) {
+    return reportApiError(call, errorCode,
+                          {"CPF9898", "&1.", {"User space " + space.name + " not changed"}, {}});
+  }
   if (start == 0 ||
       spaces.change(*found, space.name, start - 1, p[3].data) != UserSpaces::Change::kChanged) {
     return reportApiError(call, errorCode, outOfRange(space, p[0].data));
@@ -235,9 +242,9 @@ bool deleteUserSpace(HostCall& call, UserSpaces& spaces, const ClArguments& args
 
 }  // namespace
 
-void addUserSpacePrograms(HostPrograms& programs, UserSpaces& spaces) {
-  programs.addProgram("QSYS", "QUSCHGUS", [&spaces](HostCall& call, auto& parameters) {
-    return changeUserSpace(call, spaces, parameters);
+void addUserSpacePrograms(HostPrograms& programs, UserSpaces& spaces, FaultPlan* faults) {
+  programs.addProgram("QSYS", "QUSCHGUS", [&spaces, faults](HostCall& call, auto& parameters) {
+    return changeUserSpace(call, spaces, faults, parameters);
   });
   programs.addProgram("QSYS", "QUSCRTUS", [&spaces](HostCall& call, auto& parameters) {
     return createUserSpace(call, spaces, parameters);

@@ -64,16 +64,32 @@ TEST_F(DispatcherTest, AnswersOtherRequestsInAUserSpaceNamedAfterTheProgram) {
   EXPECT_EQ(again[4].data, u32(15));
 }
 
-TEST_F(DispatcherTest, MemberServiceProgramsAnswerAsTheHostServerJob) {
+TEST_F(DispatcherTest, RequestProgramsAreReachedThroughTheProductLibraryOnly) {
   // A lock of a member whose file the job's library list does not hold: 291.
   const Bytes lock =
       hex("0001 0009 00000000 00") + Bytes{0, 10} + ebcdic("QTXTSRC(X)") + hex("0000");
+  auto echoed = parameters(lock);
+  echoed[3].data = ebcdic("VDELOCK", 10);
+  ASSERT_TRUE(call("*LIBL", "KTXDSPCH", echoed));
+  EXPECT_EQ(spaces.get(currentLibraryOf(job), "VDELOCK"),
+            u32(static_cast<std::uint32_t>(lock.size())) + ebcdic("VDELOCK", 10) + lock);
+
+  job.userLibraries.push_back("QMERL");
   auto p = parameters(lock);
   p[3].data = ebcdic("VDELOCK", 10);
   ASSERT_TRUE(call("*LIBL", "KTXDSPCH", p));
   const Bytes space = hex("000a 0001 0009 00000000 0123 0002 ffff 0000");
   EXPECT_EQ(spaces.get(currentLibraryOf(job), "VDELOCK"), space);
   EXPECT_EQ(p[4].data, u32(static_cast<std::uint32_t>(space.size())));
+
+  // A name that the list does not hold, and the dispatcher's own, keep the echo.
+  for (const char* name : {"VDEUNKNOWN", "KTXDSPCH"}) {
+    auto other = parameters(lock);
+    other[3].data = ebcdic(name, 10);
+    ASSERT_TRUE(call("*LIBL", "KTXDSPCH", other)) << name;
+    EXPECT_EQ(spaces.get(currentLibraryOf(job), name),
+              u32(static_cast<std::uint32_t>(lock.size())) + ebcdic(name, 10) + lock);
+  }
 }
 
 TEST_F(DispatcherTest, ParametersThatDoNotMatchFailTheCall) {

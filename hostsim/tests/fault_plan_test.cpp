@@ -124,5 +124,29 @@ TEST(FaultPlan, JobRulesApplyToTheirJobOnly) {
   EXPECT_TRUE(plan.drop(ServerKind::kCentral, "ALICE", 0x1002, 5));
 }
 
+TEST(FaultPlan, ProgramRulesFailTheirProgramsCallsOnly) {
+  const FaultRule rule = parseFaultRule("program=quschgus start=28673 times=1");
+  EXPECT_EQ(rule.program, "QUSCHGUS");
+  EXPECT_EQ(rule.start, 28673u);
+  for (const char* text : {"start=1", "program=QUSCHGUS server=central", "program=QUSCHGUS job=A",
+                           "program=QUSCHGUS drop-after=1", "program=QUSCHGUS truncate=1",
+                           "program= start=1", "program=QUSCHGUS start=x"})
+    EXPECT_THROW(parseFaultRule(text), std::invalid_argument) << text;
+
+  FaultPlan plan;
+  plan.add(rule);
+  plan.add("program=QUSCRTUS");
+  EXPECT_FALSE(plan.failsCall("QUSCHGUS", 1));
+  EXPECT_FALSE(plan.failsCall("QUSRTVUS", 28673));
+  EXPECT_TRUE(plan.failsCall("QUSCHGUS", 28673));
+  EXPECT_FALSE(plan.failsCall("QUSCHGUS", 28673));  // used up
+  EXPECT_TRUE(plan.failsCall("QUSCRTUS", 1));
+  EXPECT_TRUE(plan.failsCall("QUSCRTUS", 7));
+  // A program rule is no rule of the servers or jobs.
+  EXPECT_FALSE(plan.drop(ServerKind::kCentral, "ALICE", 0x1002, 0));
+  EXPECT_EQ(plan.replyFault(ServerKind::kCentral, "ALICE", 0x1002).truncateTo, std::nullopt);
+  EXPECT_FALSE(plan.jobFaults("QUSCHGUS").dropAfter);
+}
+
 }  // namespace
 }  // namespace merl::hostsim

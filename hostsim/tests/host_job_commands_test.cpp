@@ -101,7 +101,7 @@ TEST_F(HostJobCommandsTest, TheDispatcherLeavesTheAnswerInTheUserSpaceAsRecords)
   for (const char* program : {"VDEEXECUTE", "VSNDEXCREQ"}) {
     SCOPED_TRACE(program);
     const Bytes data = command(2, 0, "ADDLIBLE LIBA");
-    job.userLibraries = {"QGPL"};  // where the dispatcher is found
+    job.userLibraries = {"QGPL", "QMERL"};  // the dispatcher's and the request programs'
     std::vector<ProgramParameter> p = {
         {3, data},
         {3, ProgramCallFixture::u32(static_cast<std::uint32_t>(data.size()))},
@@ -117,7 +117,7 @@ TEST_F(HostJobCommandsTest, TheDispatcherLeavesTheAnswerInTheUserSpaceAsRecords)
     const Bytes space = ll(reply) + ll(message) + hex("0002 ffff 0000");
     EXPECT_EQ(spaces.get("QGPL", program), space);
     EXPECT_EQ(p[4].data, ProgramCallFixture::u32(static_cast<std::uint32_t>(space.size())));
-    EXPECT_EQ(job.userLibraries, (std::vector<std::string>{"LIBA", "QGPL"}));
+    EXPECT_EQ(job.userLibraries, (std::vector<std::string>{"LIBA", "QGPL", "QMERL"}));
   }
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "hostsim/fault_plan.h"
 #include "hostsim/host_model.h"
 #include "hostsim/host_programs.h"
 #include "hostsim/tests/raw_client.h"
@@ -28,8 +29,9 @@ class ProgramCallFixture : public ::testing::Test {
     model.setUser(userProfile("ALICE", "SECRET"));
     job = startJob(model, *model.user("ALICE"), "QZRCSRVS");
     addSystemPrograms(programs);
-    addUserSpacePrograms(programs, spaces);
+    addUserSpacePrograms(programs, spaces, &faults);
     addDispatcherProgram(programs, spaces);
+    addRequestPrograms(programs, spaces);
   }
 
   // Calls LIBRARY/PROGRAM; the messages of the call are in `messages` afterwards.
@@ -47,6 +49,7 @@ class ProgramCallFixture : public ::testing::Test {
   }
 
   HostModel model;
+  FaultPlan faults;
   HostPrograms programs;
   UserSpaces spaces;
   Job job;

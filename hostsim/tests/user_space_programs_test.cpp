@@ -72,6 +72,21 @@ TEST_F(ChangeUserSpaceTest, ErrorsGoToTheErrorCodeWhenItHasRoom) {
   EXPECT_EQ(Bytes(tight[5].data.begin() + 8, tight[5].data.end()), ebcdic("CPF9"));
 }
 
+TEST_F(ChangeUserSpaceTest, AWriteTheFaultPlanFailsReportsAnErrorAndChangesNothing) {
+  faults.add("program=QUSCHGUS start=5 times=1");
+  auto first = parameters("SPACE     QGPL", 1, hex("aa"));
+  ASSERT_TRUE(call("*LIBL", "QUSCHGUS", first));
+  EXPECT_EQ(available(first), 0u);
+  auto failed = parameters("SPACE     QGPL", 5, hex("bb"));
+  ASSERT_TRUE(call("*LIBL", "QUSCHGUS", failed));
+  EXPECT_EQ(errorId(failed), ebcdic("CPF9898"));
+  EXPECT_EQ(spaces.get("QGPL", "SPACE"), hex("aa00000000000000"));
+  auto again = parameters("SPACE     QGPL", 5, hex("bb"));
+  ASSERT_TRUE(call("*LIBL", "QUSCHGUS", again));
+  EXPECT_EQ(available(again), 0u);
+  EXPECT_EQ(spaces.get("QGPL", "SPACE"), hex("aa000000bb000000"));
+}
+
 TEST_F(ChangeUserSpaceTest, WithoutRoomForErrorsTheCallFails) {
   auto escape = parameters("NOSPACE   QGPL", 1, hex("00"), 0);
   EXPECT_FALSE(call("*LIBL", "QUSCHGUS", escape));
