@@ -1,5 +1,7 @@
 #include "hostsim/host_job_connection.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -49,7 +51,13 @@ std::unique_ptr<HostJobConnection> HostJobConnection::connect(const std::string&
 }
 
 HostJobConnection::HostJobConnection(int fd, int stopFd, std::chrono::milliseconds wait)
-    : fd_(fd), connection_(fd, stopFd), wait_(wait) {}
+    : fd_(fd), connection_(fd, stopFd), wait_(wait) {
+  // Every chunk and message is answered, and some writes follow one another without a read
+  // between (an acknowledgement, then a CONFIRM): held back for coalescing, the second would
+  // wait for the peer's delayed acknowledgement on every record. Not a TCP socket: no matter.
+  const int one = 1;
+  ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
 
 HostJobConnection::~HostJobConnection() { ::close(fd_); }
 

@@ -3,9 +3,10 @@
 // daemon KTXCTCPD relaying to the simulated host's STRMERL job (hostsim). Beside them, in one
 // run, a bare loopback peer pair moving the same records under the same chunk, acknowledgement
 // and CONFIRM rule: the get's answer as one record per member record, the put as one record of
-// all of them, each answer ended by an empty record. Afterwards the daemon's resident memory
-// with one job connected and after 64 jobs have connected (the active-server table takes 20
-// servers; the others are refused and end).
+// all of them, each answer ended by an empty record; each daemon figure is then printed as a
+// share of the pair's speed. Afterwards the daemon's resident memory with one job connected and
+// after 64 jobs have connected (the active-server table takes 20 servers; the others are refused
+// and end).
 
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -153,10 +155,42 @@ void BM_BarePut(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * memberBytes());
 }
 
-BENCHMARK(BM_BareGet)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DaemonGet)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BarePut)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DaemonPut)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareGet)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DaemonGet)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BarePut)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DaemonPut)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Keeps the wall time of every case that ran without error, to set the daemon's figures beside
+// the bare pair's.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs)
+      if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+        seconds_[run.run_name.function_name] = run.GetAdjustedRealTime() / 1e3;
+  }
+
+  void printRatios() const {
+    double load[3] = {};
+    getloadavg(load, 3);
+    std::printf("\n10 MB member of %zu records of %zu bytes (load average %.1f on %u cores):\n",
+                kRecords, kLineSize, load[0], std::thread::hardware_concurrency());
+    for (const char* operation : {"Get", "Put"}) {
+      const auto bare = seconds_.find(std::string("BM_Bare") + operation);
+      const auto daemon = seconds_.find(std::string("BM_Daemon") + operation);
+      if (bare == seconds_.end() || daemon == seconds_.end()) continue;
+      const double megabytes = static_cast<double>(memberBytes()) / 1e6;
+      std::printf("  %s: daemon and channel %.3f s (%.2f MB/s), bare loopback pair %.3f s "
+                  "(%.2f MB/s): %.3f of the pair's speed\n",
+                  operation, daemon->second, megabytes / daemon->second, bare->second,
+                  megabytes / bare->second, bare->second / daemon->second);
+    }
+  }
+
+ private:
+  std::map<std::string, double> seconds_;  // per iteration
+};
 
 long residentKilobytes(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -202,7 +236,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
 
     const long one = residentKilobytes(relay.daemonPid());
     std::vector<std::string> args{"--daemon", "127.0.0.1:" + std::to_string(relay.port()),

@@ -108,6 +108,37 @@ TEST(HostServerRecord, ConnectionRecordSetsOnlyItsSixFields) {
   EXPECT_EQ(Bytes(bytes, bytes + sizeof xcb), expected);
 }
 
+TEST(HostServerRecord, TonesPlayOnlyWithTheOptionOnAndForTheirKinds) {
+  std::vector<int> played;
+  merl::daemon::setToneOutput([&played](int hertz, int) { played.push_back(hertz); });
+  const struct {
+    std::uint8_t beeps;
+    int kind;
+    std::vector<int> tones;
+  } cases[] = {
+      {0, kBeepConnected, {}},
+      {0, kBeepEnded, {}},
+      {0, kBeepFailed, {}},
+      {1, kBeepConnected, {750, 850, 950}},
+      {1, kBeepEnded, {950, 850, 750}},
+      {1, kBeepFailed, {950, 850, 750}},
+      {1, 0, {}},
+      {1, 4, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "beeps " << int{c.beeps} << ", kind " << c.kind);
+    HostServerRecord record{};
+    record.beeps = c.beeps;
+    played.clear();
+    TcpBeep(&record, c.kind);
+    EXPECT_EQ(played, c.tones);
+  }
+  played.clear();
+  TcpBeep(nullptr, kBeepConnected);
+  EXPECT_TRUE(played.empty());
+  merl::daemon::setToneOutput(nullptr);
+}
+
 // ---- Connections through the listener -------------------------------------------------------
 
 // The handshake of the simulated job for a server, texts in CCSID 37.
@@ -516,6 +547,8 @@ TEST_F(HostServerTest, HostClosingDuringAReadEndsTheServerAndFreesItsName) {
   auto again = registered("DROP");
   EXPECT_NE(SMSDLGactive("DROP"), nullptr);
   EXPECT_TRUE(shutDown("DROP", *again));
+  // With the B option off, neither the set-ups nor the failed and the normal end sounded.
+  EXPECT_TRUE(tones().empty());
 }
 
 }  // namespace

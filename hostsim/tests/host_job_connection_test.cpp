@@ -4,6 +4,8 @@
 #include "hostsim/host_job_connection.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -227,6 +229,31 @@ TEST_F(HostJobConnectionTest, FaultsShowOnTheWire) {
   EXPECT_EQ(slice(chunk, 0, 13), hex("01 FE 80 01 80 01 00 00 03 00 00 01 41"));
   ::shutdown(daemon_, SHUT_RDWR);
   EXPECT_FALSE(writing.get());
+}
+
+// Over TCP each write goes at once, whoever made the socket: a write that follows another
+// without a read between would otherwise wait for the peer's delayed acknowledgement, about
+// 40 ms on every record.
+TEST(HostJobConnection, SendsEachWriteAtOnceOverTcp) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  std::string error;
+  auto daemonEnd = HostJobConnection::connect("127.0.0.1", ntohs(address.sin_port), 5s, -1, error);
+  ASSERT_NE(daemonEnd, nullptr) << error;
+  HostJobConnection jobEnd(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC), -1, 5s);
+  ::close(listener);
+  for (int fd : {daemonEnd->fd(), jobEnd.fd()}) {
+    int noDelay = 0;
+    length = sizeof noDelay;
+    ASSERT_EQ(::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, &length), 0);
+    EXPECT_NE(noDelay, 0);
+  }
 }
 
 TEST(JobSignature, GoldenRecordBeforeAndAfterScrambling) {
