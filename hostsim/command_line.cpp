@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include <cstdio>
+#include <optional>
 
 #include "hostsim/parse_number.h"
 
@@ -17,12 +18,18 @@ bool parseInt(const std::string& s, long min, long max, long& out) {
   return true;
 }
 
+// A CCSID a job may run with: one the host converts, or 65535.
+bool validJobCcsid(const std::string& s, long& out) {
+  return parseInt(s, 1, 65535, out) &&
+         (out == kCcsidHex || iconvNameOf(static_cast<std::uint32_t>(out)) != nullptr);
+}
+
 }  // namespace
 
 const char* usageText() {
   return R"(Usage: hostsim --listen ADDRESS --port-offset N --data DIR [--user NAME:PASSWORD]...
                [--ccsid N] [--log FILE] [--daemon ADDRESS:PORT]
-       hostsim --strmerl NAME [--strmerl NAME]... --daemon ADDRESS:PORT [--job-user USER]
+       hostsim --strmerl NAME[:USER[:CCSID]]... --daemon ADDRESS:PORT [--job-user USER]
                [--release V.R.M] [--job-ccsid N] [--interactive] [--merl-user USER]
                [--merl-password PASSWORD] [the options above]
        hostsim --help
@@ -100,7 +107,8 @@ in the handshake and then answers the requests the daemon relays, every record r
 the answer's records and one empty record, until the daemon sends the end record. Each job
 prints one line when it ends ("STRMERL NAME: ..."). Without --listen the program ends when its
 jobs have ended: exit status 0 when every one ended on the end record, else 1.
-  --strmerl NAME           a job for the server NAME (1 to 8 characters)
+  --strmerl NAME[:USER[:CCSID]]   a job for the server NAME (1 to 8 characters); USER and
+                           CCSID, when given, in place of --job-user and --job-ccsid
   --daemon ADDRESS:PORT    the workstation daemon (also for jobs the host starts later)
   --job-user USER          the user the jobs run as (default QUSER); its CCSID, current
                            library and library list are the job's
@@ -125,8 +133,14 @@ Exit status: 0 after SIGTERM, 2 for wrong arguments, 3 when a port is in use, 1 
 CommandLine parseCommandLine(const std::vector<std::string>& args) {
   CommandLine cl;
   bool listen = false, offset = false, data = false;
-  std::vector<std::string> servers;  // of --strmerl
-  StrmerlOptions job;                // what every job takes
+  // Of --strmerl: the server, and the user and CCSID the job takes in place of the common ones.
+  struct ServerJob {
+    std::string name;
+    std::string user;
+    std::optional<std::uint16_t> ccsid;
+  };
+  std::vector<ServerJob> servers;
+  StrmerlOptions job;  // what every job takes
   auto refuse = [&cl](std::string text) {
     cl.error = std::move(text);
     return cl;
@@ -179,17 +193,31 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       cl.options.daemonAddress = v.substr(0, colon);
       cl.options.daemonPort = static_cast<std::uint16_t>(n);
     } else if (a == "--strmerl") {
-      const std::string name = upperCase(v);
+      // NAME, NAME:USER or NAME:USER:CCSID: a job of its own user and CCSID beside the others.
+      const std::size_t colon = v.find(':');
+      const std::string name = upperCase(v.substr(0, colon));
       if (name.size() > 8 || !isValidHostName(name))
         return refuse("--strmerl: '" + v + "' is not a server name of 1 to 8 characters");
-      servers.push_back(name);
+      ServerJob server{name, {}, {}};
+      if (colon != std::string::npos) {
+        const std::string rest = v.substr(colon + 1);
+        const std::size_t second = rest.find(':');
+        server.user = upperCase(rest.substr(0, second));
+        if (!isValidHostName(server.user))
+          return refuse("--strmerl: '" + v + "' does not name a user after the server");
+        if (second != std::string::npos) {
+          if (!validJobCcsid(rest.substr(second + 1), n))
+            return refuse("--strmerl: '" + v + "' does not end in a CCSID this host supports");
+          server.ccsid = static_cast<std::uint16_t>(n);
+        }
+      }
+      servers.push_back(std::move(server));
     } else if (a == "--job-user") {
       if (!isValidHostName(upperCase(v)))
         return refuse("--job-user: '" + v + "' is not a user name");
       job.jobUser = upperCase(v);
     } else if (a == "--job-ccsid") {
-      if (!parseInt(v, 1, 65535, n) ||
-          (n != kCcsidHex && iconvNameOf(static_cast<std::uint32_t>(n)) == nullptr))
+      if (!validJobCcsid(v, n))
         return refuse("--job-ccsid: '" + v + "' is not a CCSID this host supports");
       job.jobCcsid = static_cast<std::uint16_t>(n);
     } else if (a == "--release") {
@@ -214,9 +242,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     return refuse("--listen, --port-offset and --data, or --strmerl, are required");
   if (!servers.empty() && cl.options.daemonAddress.empty())
     return refuse("--strmerl needs --daemon ADDRESS:PORT");
-  for (const auto& name : servers) {
-    job.serverName = name;
-    cl.jobs.push_back(job);
+  for (const auto& server : servers) {
+    StrmerlOptions own = job;
+    own.serverName = server.name;
+    if (!server.user.empty()) own.jobUser = server.user;
+    if (server.ccsid) own.jobCcsid = server.ccsid;
+    cl.jobs.push_back(std::move(own));
   }
   return cl;
 }

@@ -2,7 +2,7 @@
 // The command line of the hostsim program:
 //   hostsim --listen ADDRESS --port-offset N --data DIR [--user NAME:PASSWORD]... [--ccsid N]
 //           [--log FILE] [--daemon ADDRESS:PORT]
-//   hostsim --strmerl NAME [--strmerl NAME]... --daemon ADDRESS:PORT [--job-user USER]
+//   hostsim --strmerl NAME[:USER[:CCSID]]... --daemon ADDRESS:PORT [--job-user USER]
 //           [--release V.R.M] [--job-ccsid N] [--interactive] [--merl-user U]
 //           [--merl-password P] [the server options above]
 

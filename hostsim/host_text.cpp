@@ -18,14 +18,16 @@ struct CcsidName {
   bool ebcdic;
 };
 
-// The single-byte CCSIDs served, sorted by CCSID.
+// The CCSIDs served, sorted by CCSID: single-byte ones, and 5035 (Japanese, mixed single and
+// double byte) for jobs whose names and numbers are single-byte text while their members'
+// records hold double-byte runs as they stand.
 constexpr CcsidName kCcsids[] = {
     {37, "IBM037", true},    {273, "IBM273", true},      {277, "IBM277", true},
     {278, "IBM278", true},   {280, "IBM280", true},      {284, "IBM284", true},
     {285, "IBM285", true},   {297, "IBM297", true},      {437, "IBM437", false},
     {500, "IBM500", true},   {819, "ISO-8859-1", false}, {850, "IBM850", false},
     {871, "IBM871", true},   {1140, "IBM1140", true},    {1141, "IBM1141", true},
-    {1148, "IBM1148", true}, {1252, "CP1252", false},
+    {1148, "IBM1148", true}, {1252, "CP1252", false},    {5035, "IBM939", true},
 };
 static_assert(std::is_sorted(std::begin(kCcsids), std::end(kCcsids),
                              [](const CcsidName& a, const CcsidName& b) {

@@ -1,7 +1,8 @@
 #pragma once
 // Text of the simulated host: conversion between UTF-8 (how the host model keeps its texts) and
-// the CCSIDs that the host's jobs and clients use, through iconv. Only single-byte CCSIDs are
-// served; every function is safe to call from several threads at once.
+// the CCSIDs that the host's jobs and clients use, through iconv. Single-byte CCSIDs are served,
+// and one mixed CCSID (5035) for the single-byte texts of its jobs; every function is safe to
+// call from several threads at once.
 
 #include <array>
 #include <cstdint>

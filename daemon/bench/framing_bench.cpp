@@ -18,38 +18,14 @@
 #include <vector>
 
 #include "daemon/framing.h"
+#include "platform/testing/loopback_pair.h"
 
 namespace {
 
 constexpr std::size_t kRecordSize = 10u << 20;
 constexpr std::size_t kPiece = 32768;
 
-// A connected pair of loopback sockets, both without delay.
-struct SocketPair {
-  SocketPair() {
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener, 1) != 0 ||
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-      std::abort();
-    a = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (::connect(a, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) std::abort();
-    b = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    ::close(listener);
-    const int one = 1;
-    for (int fd : {a, b}) ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  }
-  ~SocketPair() {
-    ::close(a);
-    ::close(b);
-  }
-  int a = -1;
-  int b = -1;
-};
+using SocketPair = merl::testing::LoopbackPair;
 
 std::unique_ptr<IpConv> conversation(int socket) {
   auto conv = std::make_unique<IpConv>();

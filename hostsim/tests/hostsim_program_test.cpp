@@ -111,6 +111,8 @@ TEST(HostsimProgram, HelpAndWrongArguments) {
         {"--strmerl", "SRV1", "--daemon", "127.0.0.1:70000"},
         {"--strmerl", "SRV1", "--daemon", "127.0.0.1:4200", "--release", "10.0.0"},
         {"--strmerl", "SRV1", "--daemon", "127.0.0.1:4200", "--job-ccsid", "1208"},
+        {"--daemon", "127.0.0.1:4200", "--strmerl", "SRV1:"},
+        {"--daemon", "127.0.0.1:4200", "--strmerl", "SRV1:BOB:1208"},
         {"--daemon", "127.0.0.1:4200"}}) {
     Process p(args);
     EXPECT_EQ(p.wait(), 2) << args.back();

@@ -35,10 +35,11 @@
 namespace merl::request::testing {
 
 struct StrmerlRelayOptions {
-  std::vector<std::string> servers{"MERLHOST"};  // one STRMERL job each
-  std::filesystem::path data;                    // the host's data directory
-  std::string jobUser = "ALICE";                 // the user the jobs run as
-  std::vector<std::string> daemonOptions;        // added to the daemon's command line
+  // One STRMERL job each: NAME, or NAME:USER[:CCSID] for a job of its own user and CCSID.
+  std::vector<std::string> servers{"MERLHOST"};
+  std::filesystem::path data;              // the host's data directory
+  std::string jobUser = "ALICE";           // the user the jobs run as
+  std::vector<std::string> daemonOptions;  // added to the daemon's command line
   std::chrono::milliseconds bound{std::chrono::seconds(30)};
   // false: the daemon traces nothing (for measurements); its start and the registrations are
   // then found by looking at the daemon's handle block and the active-server table, and
@@ -119,7 +120,8 @@ class StrmerlRelay {
       return false;
     }
     startJobs();
-    for (const auto& server : options_.servers) {
+    for (const auto& job : options_.servers) {
+      const std::string server = serverName(job);
       if (!waitForTrace("TcpAddSvrName", "Server name '" + server + "' added.")) {
         failure_ = "server " + server + " was not registered";
         return false;
@@ -144,8 +146,9 @@ class StrmerlRelay {
     }
     startJobs();
     for (;;) {
-      if (std::all_of(options_.servers.begin(), options_.servers.end(),
-                      [](const std::string& s) { return SMSDLGactive(s.c_str()) != nullptr; }))
+      if (std::all_of(options_.servers.begin(), options_.servers.end(), [](const std::string& s) {
+            return SMSDLGactive(serverName(s).c_str()) != nullptr;
+          }))
         return true;
       if (std::chrono::steady_clock::now() > deadline) {
         failure_ = "the servers were not registered";
@@ -155,6 +158,8 @@ class StrmerlRelay {
       pause();
     }
   }
+
+  static std::string serverName(const std::string& job) { return job.substr(0, job.find(':')); }
 
   // Caller holds lock_.
   bool traced(const std::string& function, const std::string& text) const {

@@ -1,0 +1,165 @@
+// MERLSRV GET and PUT of a 10 MB member (125,000 records of 80 bytes) end to end: the program as
+// a process of its own, the daemon KTXCTCPD (untraced) relaying to the simulated host's STRMERL
+// job. Beside them, in the same run and on the same bytes, the anchors: a raw loopback TCP
+// transfer of the member's 10 MB and an iconv conversion of them from the host's code page.
+// After the runs it prints each one's MB/s and its ratio to the loopback transfer.
+
+#include <benchmark/benchmark.h>
+#include <iconv.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/testing/command_process.h"
+#include "platform/testing/loopback_pair.h"
+#include "request/testing/member_host.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using merl::request::testing::MemberHost;
+
+constexpr std::size_t kRecords = 125000;
+constexpr std::size_t kRecordSize = 80;
+constexpr char kMember[] = "MYLIB/QTXTSRC(BIG)";
+constexpr double kMegabyte = 1e6;
+
+std::unique_ptr<MemberHost> host;
+std::vector<std::uint8_t> hostBytes;  // the member's data, record after record
+std::map<std::string, double> rates;  // MB/s of each run, by name
+
+double memberBytes() { return static_cast<double>(kRecords * kRecordSize); }
+
+// Runs `body` once per iteration and notes the best MB/s under `name`.
+template <typename Body>
+void timed(benchmark::State& state, const char* name, Body body) {
+  double best = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!body()) {
+      state.SkipWithError("the transfer failed");
+      return;
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    best = std::max(best, memberBytes() / kMegabyte / took.count());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * memberBytes()));
+  rates[name] = best;
+}
+
+bool merlsrv(const std::vector<std::string>& args) {
+  merl::testing::CommandProcess process("MERLSRV", args);
+  while (process.readLine(std::chrono::minutes(10))) {
+  }
+  const int status = process.wait(std::chrono::minutes(10));
+  return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void BM_ClassicGet(benchmark::State& state) {
+  const std::string local = (merl::merlHome() / "got.txt").string();
+  timed(state, "classic GET", [&] {
+    return merlsrv({"GET", MemberHost::kServer, kMember, local, "(NOTAG"});
+  });
+}
+
+void BM_ClassicPut(benchmark::State& state) {
+  const std::string local = (merl::merlHome() / "got.txt").string();
+  // Into another member, so that no stamp is compared and each run is one upload.
+  timed(state, "classic PUT", [&] {
+    return merlsrv({"PUT", MemberHost::kServer, local, "MYLIB/QTXTSRC(COPY)"});
+  });
+}
+
+// The member's bytes from one end of a loopback TCP connection to the other.
+void BM_LoopbackTcp(benchmark::State& state) {
+  const merl::testing::LoopbackPair pair;
+  const int sender = pair.a, receiver = pair.b;
+  std::vector<char> buffer(64 * 1024);
+  timed(state, "loopback TCP", [&] {
+    std::thread writer([&] {
+      for (std::size_t sent = 0; sent < hostBytes.size();) {
+        const ssize_t n = ::send(sender, hostBytes.data() + sent, hostBytes.size() - sent,
+                                 MSG_NOSIGNAL);
+        if (n <= 0) return;
+        sent += static_cast<std::size_t>(n);
+      }
+    });
+    std::size_t received = 0;
+    while (received < hostBytes.size()) {
+      const ssize_t n = ::recv(receiver, buffer.data(), buffer.size(), 0);
+      if (n <= 0) break;
+      received += static_cast<std::size_t>(n);
+    }
+    writer.join();
+    return received == hostBytes.size();
+  });
+}
+
+// The member's bytes converted from the host's code page to the workstation's.
+void BM_Iconv(benchmark::State& state) {
+  iconv_t cd = iconv_open("CP1252", "IBM037");
+  std::vector<char> out(hostBytes.size());
+  timed(state, "iconv 37 to 1252", [&] {
+    char* in = reinterpret_cast<char*>(hostBytes.data());
+    char* to = out.data();
+    std::size_t inLeft = hostBytes.size(), outLeft = out.size();
+    return iconv(cd, &in, &inLeft, &to, &outLeft) != static_cast<std::size_t>(-1);
+  });
+  iconv_close(cd);
+}
+
+BENCHMARK(BM_LoopbackTcp)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_Iconv)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ClassicGet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ClassicPut)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The test home of the benchmark: MERL_HOME and MERL_SHM_DIR in a temporary directory.
+  std::string root = (fs::temp_directory_path() / "merlsrv-bench-XXXXXX").string();
+  if (::mkdtemp(root.data()) == nullptr) return 1;
+  fs::create_directories(fs::path(root) / "home");
+  fs::create_directories(fs::path(root) / "shm");
+  ::setenv("MERL_HOME", (fs::path(root) / "home").c_str(), 1);
+  ::setenv("MERL_SHM_DIR", (fs::path(root) / "shm").c_str(), 1);
+
+  std::vector<merl::hostsim::SourceRecord> records;
+  for (std::size_t i = 0; i < kRecords; ++i) {
+    std::string line = "       MOVE CUSTOMER-" + std::to_string(i) + " TO WS-RECORD.   * ";
+    line.resize(kRecordSize, static_cast<char>('A' + i % 26));
+    records.push_back({static_cast<std::uint32_t>(i % 9999 + 1) * 100, 230101,
+                       MemberHost::text(line)});
+    hostBytes.insert(hostBytes.end(), records.back().data.begin(), records.back().data.end());
+  }
+  int status = 1;
+  {
+    host = std::make_unique<MemberHost>();
+    host->seed(kMember, records);
+    if (!host->start({}, false)) {
+      std::fprintf(stderr, "the host did not start: %s\n", host->failure().c_str());
+    } else {
+      benchmark::Initialize(&argc, argv);
+      benchmark::RunSpecifiedBenchmarks();
+      benchmark::Shutdown();
+      const double loopback = rates.count("loopback TCP") ? rates["loopback TCP"] : 0;
+      std::printf("\n%-20s %10s %18s\n", "10 MB member", "MB/s", "ratio to loopback");
+      for (const auto& [name, rate] : rates)
+        std::printf("%-20s %10.1f %18.3f\n", name.c_str(), rate,
+                    loopback > 0 ? rate / loopback : 0.0);
+      status = 0;
+    }
+    host.reset();
+  }
+  fs::remove_all(root);
+  return status;
+}

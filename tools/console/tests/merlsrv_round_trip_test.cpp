@@ -1,0 +1,413 @@
+// MERLSRV GET and PUT end to end: the simulated host's STRMERL jobs behind a running workstation
+// daemon, MERLSRV as a process of its own. Each row of the table is a member with awkward
+// content: after GET the local file holds exactly the bytes an independent conversion (iconv)
+// makes of its records; a PUT of the untouched file leaves the host's records as they were, byte
+// for byte with their sequence numbers and dates; a second GET gives the same file; an edited
+// file lands as exactly its records.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "hostsim/source_member.h"
+#include "platform/testing/scoped_env.h"
+#include "platform/testing/test_directory.h"
+#include "request/testing/member_host.h"
+#include "request/testing/translation_fixture.h"
+#include "tools/console/tests/merlsrv_run.h"
+
+namespace merl::hostsim {
+// A record in failure messages: number, date and data bytes in hex.
+void PrintTo(const SourceRecord& r, std::ostream* out) {
+  *out << r.sequence << "/" << r.date << ":";
+  for (std::uint8_t b : r.data) *out << " " << std::hex << int{b} << std::dec;
+}
+}  // namespace merl::hostsim
+
+namespace merl::console {
+namespace {
+
+namespace fs = std::filesystem;
+using hostsim::SourceRecord;
+using request::testing::iconvText;
+using request::testing::MemberHost;
+using Bytes = std::vector<std::uint8_t>;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+void writeFile(const fs::path& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+Bytes hostBytes(const std::string& utf8) { return MemberHost::text(utf8); }
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Today's date as the host gives it to the records it numbers (YYMMDD, UTC).
+std::uint32_t today() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  ::gmtime_r(&t, &tm);
+  return static_cast<std::uint32_t>((tm.tm_year % 100) * 10000 + (tm.tm_mon + 1) * 100 +
+                                    tm.tm_mday);
+}
+
+std::string digits(const SourceRecord& r) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%06u%06u", r.sequence, r.date);
+  return text;
+}
+
+// How a row's records look on the workstation.
+enum class Form {
+  kTagged,      // sequence number and date before the data, translated
+  kNotag,       // the data alone, translated
+  kDoubleByte,  // tagged, translated for code page 932 with the markers of the double-byte runs
+  kBinary,      // the data alone, untranslated, no line ends
+};
+
+// The workstation bytes of one record's host bytes, converted independently of the system.
+std::string workstationData(const Bytes& data, Form form) {
+  const std::string host(data.begin(), data.end());
+  if (form == Form::kBinary) return host;
+  if (form != Form::kDoubleByte) return iconvText("IBM037", "CP1252", host);
+  // Single-byte stretches through CCSID 5035's single-byte half; each run between the shift
+  // characters through its double-byte half, its shifts standing on as the markers 0x1E, 0x1F.
+  std::string out;
+  std::size_t at = 0;
+  while (at < host.size()) {
+    const std::size_t so = host.find('\x0E', at);
+    out += iconvText("IBM939", "CP932", host.substr(at, so - at));
+    if (so == std::string::npos) break;
+    const std::size_t si = host.find('\x0F', so);
+    out += '\x1E' + iconvText("IBM939", "CP932", host.substr(so, si - so + 1)) + '\x1F';
+    at = si + 1;
+  }
+  return out;
+}
+
+std::string expectedFile(const std::vector<SourceRecord>& records, Form form) {
+  std::string out;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (i > 0 && form != Form::kBinary) out += '\n';
+    if (form == Form::kTagged || form == Form::kDoubleByte) out += digits(records[i]);
+    out += workstationData(records[i].data, form);
+  }
+  return out;
+}
+
+struct Row {
+  const char* name;  // the member, in MYLIB/QTXTSRC
+  std::vector<SourceRecord> records;
+  Form form = Form::kTagged;
+};
+
+std::vector<Row> rows() {
+  const Bytes blanks40(40, 0x40);
+  const Bytes dbcs = {0x0E, 0x45, 0x41, 0x45, 0x42, 0x0F};  // two double-byte characters
+  return {
+      {"BLANKS",
+       {{100, 230101, hostBytes("NONE")},
+        {200, 230101, hostBytes("ONE ")},
+        {300, 230102, hostBytes("FORTY") + blanks40},
+        {400, 230102, hostBytes("     ")}}},
+      {"SUBST",
+       {{100, 991231, hostBytes("A") + Bytes{0x3F} + hostBytes("B")},
+        {200, 101, hostBytes("END") + Bytes{0x3F}}}},
+      {"DBCS",
+       {{100, 230101, hostBytes("A") + dbcs + hostBytes("B")},
+        {200, 230101, dbcs},
+        {300, 230101, hostBytes("X") + dbcs}},
+       Form::kDoubleByte},
+      {"EMPTY", {}},
+      {"LONGEST", {{100, 230101, Bytes(4093 - 12, 0xC1)}, {200, 230101, hostBytes("AFTER")}}},
+      {"NOTAG",
+       {{100, today(), hostBytes("FIRST  ")}, {200, today(), hostBytes("SECOND")}},
+       Form::kNotag},
+      // A binary copy has no line ends, so the member is one record; its upload is numbered
+      // by the host.
+      {"BINARY",
+       {{100, today(), Bytes{0x00, 0x0E, 0x3F, 0x25, 0x0D, 0x0A, 0x1A, 0x0D, 0xFF}}},
+       Form::kBinary},
+  };
+}
+
+std::vector<std::string> merlsrvOptions(Form form) {
+  if (form == Form::kNotag) return {"(NOTAG"};
+  if (form == Form::kBinary) return {"(BINARY", "NOTAG"};
+  return {};
+}
+
+const char* serverOf(Form form) {
+  return form == Form::kDoubleByte ? MemberHost::kDoubleByteServer : MemberHost::kServer;
+}
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+
+class RoundTrip : public ::testing::TestWithParam<Row> {
+ protected:
+  void SetUp() override {
+    // A double-byte row runs on a workstation of code page 932: the daemon, which records the
+    // code page of the servers it registers, and MERLSRV.
+    if (GetParam().form == Form::kDoubleByte) page_.emplace("MERL_ANSI_CODEPAGE", "932");
+    testing::freshTmpDir();
+    local_ = merl::testing::freshTestDirectory("local-");
+    for (const Row& row : rows()) host_.seed(member(row), row.records);
+    ASSERT_TRUE(host_.start()) << host_.failure();
+  }
+  static std::string member(const Row& row) {
+    return std::string("MYLIB/QTXTSRC(") + row.name + ")";
+  }
+  testing::MerlsrvRun get(const Row& row, const fs::path& file) {
+    std::vector<std::string> args{"GET", serverOf(row.form), member(row), file.string()};
+    for (auto& o : merlsrvOptions(row.form)) args.push_back(o);
+    return testing::runMerlsrv(args);
+  }
+  testing::MerlsrvRun put(const Row& row, const fs::path& file, bool replace = false) {
+    std::vector<std::string> args{"PUT", serverOf(row.form), file.string(), member(row)};
+    if (row.form == Form::kBinary || replace) args.push_back("(");
+    if (row.form == Form::kBinary) args.push_back("BINARY");
+    if (replace) args.push_back("REPLACE");
+    return testing::runMerlsrv(args);
+  }
+
+  std::optional<merl::testing::ScopedEnv> page_;
+  MemberHost host_;
+  fs::path local_;
+};
+
+TEST_P(RoundTrip, GetPutGetKeepsEveryByteAndAnEditLandsAsItsRecords) {
+  const Row& row = GetParam();
+  const fs::path file = local_ / "copy";
+  const auto first = get(row, file);
+  ASSERT_EQ(first.status, 0) << ::testing::PrintToString(first.lines);
+  const std::string got = readFile(file);
+  EXPECT_EQ(got, expectedFile(row.records, row.form));
+
+  const auto untouched = put(row, file);
+  ASSERT_EQ(untouched.status, 0) << ::testing::PrintToString(untouched.lines);
+  EXPECT_EQ(host_.records(member(row)), row.records);
+
+  const auto second = get(row, file);
+  ASSERT_EQ(second.status, 0) << ::testing::PrintToString(second.lines);
+  EXPECT_EQ(readFile(file), got);
+  EXPECT_TRUE(testing::errorLog().empty()) << ::testing::PrintToString(testing::errorLog());
+
+  if (row.form == Form::kBinary) return;  // a binary copy has no lines to edit
+  // The first line changed (its number and date kept), one line appended without a number.
+  std::vector<SourceRecord> edited = row.records;
+  const Bytes changed = hostBytes("CHANGED");
+  std::string text = got;
+  if (edited.empty()) {
+    text = "";
+  } else {
+    const std::size_t end = text.find('\n');
+    text = (row.form == Form::kNotag ? "" : digits(edited[0])) + "CHANGED" +
+           (end == std::string::npos ? "" : text.substr(end));
+    edited[0].data = changed;
+  }
+  text += (text.empty() ? "" : "\n") + std::string("APPENDED");
+  edited.push_back({hostsim::followingSequence(edited.empty() ? 0 : edited.back().sequence),
+                    today(), hostBytes("APPENDED")});
+  // Saved with either line end, the edit puts the same records. (The second upload replaces
+  // the first one's member, which has a newer stamp than the copy.)
+  for (const char* lineEnd : {"\n", "\r\n"}) {
+    std::string saved;
+    for (char c : text) c == '\n' ? saved += lineEnd : saved += c;
+    writeFile(file, saved);
+    const auto edit = put(row, file, lineEnd == std::string("\r\n"));
+    ASSERT_EQ(edit.status, 0) << ::testing::PrintToString(edit.lines);
+    EXPECT_EQ(host_.records(member(row)), edited)
+        << "line end " << ::testing::PrintToString(lineEnd);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Members, RoundTrip, ::testing::ValuesIn(rows()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The failures and the interruptions of a transfer, with the processes of the workstation.
+class MerlsrvEndToEnd : public ::testing::Test {
+ protected:
+  static constexpr const char* kSource = "MYLIB/QTXTSRC(SOURCE)";
+  static constexpr const char* kLarge = "MYLIB/QTXTSRC(LARGE)";
+  static constexpr std::size_t kLargeRecords = 125000;  // of 80 bytes: 10 MB
+
+  void SetUp() override {
+    testing::freshTmpDir();
+    local_ = merl::testing::freshTestDirectory("local-");
+    host_.seed(kSource, source_);
+  }
+  void start() { ASSERT_TRUE(host_.start()) << host_.failure(); }
+  void seedLarge() {
+    std::vector<SourceRecord> records;
+    for (std::size_t i = 0; i < kLargeRecords; ++i)
+      records.push_back({static_cast<std::uint32_t>(i % 999999 + 1), 230101, Bytes(80, 0xC1)});
+    host_.seed(kLarge, records);
+  }
+  // A file of the large member's size with other data.
+  fs::path largeFile() {
+    const fs::path file = local_ / "large.txt";
+    std::ofstream out(file, std::ios::binary);
+    for (std::size_t i = 0; i < kLargeRecords; ++i)
+      out << (i > 0 ? "\n" : "") << std::string(80, 'Z');
+    return file;
+  }
+  // The named objects that exist: the files of MERL_SHM_DIR that a living process holds (a file
+  // nobody holds is no object; the next open of its name removes it).
+  static std::set<std::string> liveObjects() {
+    std::set<std::string> live;
+    for (const auto& entry : fs::directory_iterator(std::getenv("MERL_SHM_DIR"))) {
+      const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) continue;
+      if (::flock(fd, LOCK_EX | LOCK_NB) != 0) live.insert(entry.path().filename());
+      ::close(fd);
+    }
+    return live;
+  }
+
+  const std::vector<SourceRecord> source_{{100, 230101, hostBytes("LINE ONE")},
+                                          {200, 230101, hostBytes("LINE TWO")}};
+  MemberHost host_;
+  fs::path local_;
+};
+
+TEST_F(MerlsrvEndToEnd, APutAfterAChangeOnTheHostIsRefusedUntilReplaced) {
+  start();
+  const fs::path file = local_ / "source.txt";
+  ASSERT_EQ(testing::runMerlsrv({"GET", MemberHost::kServer, kSource, file.string()}).status, 0);
+  ASSERT_EQ(host_.changeAsAnotherJob(kSource, {"OTHER JOB"}), 0);
+  const std::string changed = host_.stamp(kSource);
+  writeFile(file, "000100230101MINE\n000200230101TWO");
+
+  const auto refused = testing::runMerlsrv({"PUT", MemberHost::kServer, file.string()});
+  EXPECT_EQ(refused.status, 1);
+  const auto log = testing::errorLog();
+  ASSERT_EQ(log.size(), 2u) << ::testing::PrintToString(log);
+  EXPECT_EQ(log[1].substr(0, 7), "KTX2057");
+  EXPECT_EQ(host_.stamp(kSource), changed);
+
+  const auto replaced =
+      testing::runMerlsrv({"PUT", MemberHost::kServer, file.string(), "(", "REPLACE"});
+  EXPECT_EQ(replaced.status, 0) << ::testing::PrintToString(replaced.lines);
+  EXPECT_EQ(host_.records(kSource), (std::vector<SourceRecord>{{100, 230101, hostBytes("MINE")},
+                                                               {200, 230101, hostBytes("TWO")}}));
+}
+
+TEST_F(MerlsrvEndToEnd, ARecordLongerThanARead) {
+  // 4,094 bytes on the wire (sequence number, date and data) do not fit a read of 4,095 bytes
+  // with its length word: the download fails (388) rather than cut the record.
+  host_.seed("MYLIB/QTXTSRC(TOOLONG)", {{100, 230101, Bytes(4094 - 12, 0xC1)}});
+  start();
+  const fs::path file = local_ / "toolong.txt";
+  const auto run =
+      testing::runMerlsrv({"GET", MemberHost::kServer, "MYLIB/QTXTSRC(TOOLONG)", file.string()});
+  EXPECT_EQ(run.status, 1);
+  const auto log = testing::errorLog();
+  ASSERT_EQ(log.size(), 2u) << ::testing::PrintToString(log);
+  EXPECT_EQ(log[1].substr(0, 7), "KTX2012");
+}
+
+TEST_F(MerlsrvEndToEnd, AnEmptyLastRecordOfADataOnlyCopyDoesNotComeBack) {
+  // The copy joins the records by "\n", so an empty last record is the line end after "TWO";
+  // an upload takes a line end at the file's end as the end of the last line, not as the start
+  // of another: the member comes back with two records.
+  host_.seed(
+      "MYLIB/QTXTSRC(TAIL)",
+      {{100, today(), hostBytes("ONE")}, {200, today(), hostBytes("TWO")}, {300, today(), {}}});
+  start();
+  const fs::path file = local_ / "tail.txt";
+  ASSERT_EQ(testing::runMerlsrv(
+                {"GET", MemberHost::kServer, "MYLIB/QTXTSRC(TAIL)", file.string(), "(NOTAG"})
+                .status,
+            0);
+  EXPECT_EQ(readFile(file), "ONE\nTWO\n");
+  ASSERT_EQ(testing::runMerlsrv({"PUT", MemberHost::kServer, file.string()}).status, 0);
+  EXPECT_EQ(host_.records("MYLIB/QTXTSRC(TAIL)"),
+            (std::vector<SourceRecord>{{100, today(), hostBytes("ONE")},
+                                       {200, today(), hostBytes("TWO")}}));
+}
+
+TEST_F(MerlsrvEndToEnd, TwoGetsOfOneServerAtOnceBothSucceed) {
+  host_.seed("MYLIB/QTXTSRC(SECOND)", {{100, 230101, hostBytes("SECOND MEMBER")}});
+  start();
+  const fs::path one = local_ / "one.txt", two = local_ / "two.txt";
+  merl::testing::CommandProcess first("MERLSRV", {"GET", MemberHost::kServer, kSource, one});
+  merl::testing::CommandProcess second("MERLSRV",
+                                       {"GET", MemberHost::kServer, "MYLIB/QTXTSRC(SECOND)", two});
+  for (auto* process : {&first, &second}) {
+    const int status = process->wait(std::chrono::minutes(2));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  EXPECT_EQ(readFile(one), "000100230101LINE ONE\n000200230101LINE TWO");
+  EXPECT_EQ(readFile(two), "000100230101SECOND MEMBER");
+}
+
+TEST_F(MerlsrvEndToEnd, AClientKilledDuringAPutChangesNothingAndLeavesNothing) {
+  seedLarge();
+  start();
+  const auto before = host_.records(kLarge);
+  const std::string stamp = host_.stamp(kLarge);
+  const std::set<std::string> objects = liveObjects();
+  const fs::path file = largeFile();
+  {
+    merl::testing::CommandProcess put("MERLSRV", {"PUT", MemberHost::kServer, file, kLarge});
+    ASSERT_TRUE(host_.relay().waitForTrace("SrvRequestHandler", "Server request (Write,"));
+    put.signal(SIGKILL);
+    put.wait(std::chrono::seconds(30));
+  }
+  // The daemon's end of the channel meets the mutexes the client left abandoned and ends the
+  // server, which sends the job its end record: the records received so far are dropped.
+  ASSERT_TRUE(host_.relay().waitForTrace("TcpRmvSvrName", "Server name 'MERLHOST' removed."));
+  EXPECT_EQ(host_.stamp(kLarge), stamp);
+  EXPECT_EQ(host_.records(kLarge), before);
+  // Later calls end with a code, and nothing of the dead client's transfer lives on.
+  for (int call = 0; call < 2; ++call) {
+    const auto next =
+        testing::runMerlsrv({"GET", MemberHost::kServer, kSource, (local_ / "copy.txt").string()});
+    EXPECT_EQ(next.status, 1) << ::testing::PrintToString(next.lines);
+  }
+  for (const std::string& object : liveObjects()) EXPECT_TRUE(objects.count(object)) << object;
+}
+
+TEST_F(MerlsrvEndToEnd, ADaemonKilledDuringAGetEndsTheGetWithAMessage) {
+  seedLarge();
+  start();
+  merl::testing::CommandProcess get(
+      "MERLSRV", {"GET", MemberHost::kServer, kLarge, (local_ / "large.txt").string()});
+  ASSERT_TRUE(host_.relay().waitForTrace("SrvRequestHandler", "Server request (Read,"));
+  ::kill(host_.relay().daemonPid(), SIGKILL);
+  const auto started = std::chrono::steady_clock::now();
+  const auto message = get.readLine(std::chrono::minutes(2));
+  const int status = get.wait(std::chrono::minutes(2));
+  ASSERT_TRUE(message.has_value());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::cout << "MERLSRV ended "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now() - started)
+                   .count()
+            << " ms after the daemon was killed: " << *message << "\n";
+}
+
+}  // namespace
+}  // namespace merl::console
