@@ -3,27 +3,53 @@
 #include <atomic>
 #include <cstring>
 
-#include "common/daemon_blocks.h"
 #include "common/request_protocol.h"
 #include "daemon/shared_block.h"
 
 namespace merl::daemon {
 
+namespace {
+
+constexpr std::size_t kLengthSize = 2;
+
+std::optional<SharedBlockView> openReplyBlock(const AdecbFields& adecb) {
+  return SharedBlockView::open(
+      daemonblocks::replyBlockName(adecb.alias, adecb.replyThreadId, adecb.programName));
+}
+
+// Stores the block's first length word after everything written before it. The word is aligned
+// in the mapping (its header is 8 bytes), so the reader loads it whole.
+void publishFirstLength(std::uint8_t* block, const std::uint8_t* length) {
+  std::uint16_t word;
+  std::memcpy(&word, length, sizeof word);
+  std::atomic_thread_fence(std::memory_order_release);
+  __atomic_store_n(reinterpret_cast<std::uint16_t*>(block), word, __ATOMIC_RELEASE);
+}
+
+}  // namespace
+
 bool writeFailureRecord(const AdecbFields& adecb) {
   constexpr std::uint8_t kReplyStatusFailed = 2;
-  constexpr std::size_t kLengthSize = 2;
   constexpr std::size_t kRecordSize = kLengthSize + request::kReplyHeaderSize;
-  auto block = SharedBlockView::open(
-      daemonblocks::replyBlockName(adecb.alias, adecb.replyThreadId, adecb.programName));
+  auto block = openReplyBlock(adecb);
   if (!block || block->data().size() < kRecordSize) return false;
   std::uint8_t* record = block->data().data();
   std::memset(record + kLengthSize, 0, request::kReplyHeaderSize);
   record[kLengthSize + request::kReplyStatusOffset] = kReplyStatusFailed;
-  // The requester polls the length word from another process: the reply header goes first.
-  std::atomic_thread_fence(std::memory_order_release);
   const std::uint8_t length[kLengthSize] = {0, request::kReplyHeaderSize};
-  std::memcpy(record, length, kLengthSize);
+  publishFirstLength(record, length);
   return true;
+}
+
+ReplyCopy copyReplyPiece(const AdecbFields& adecb,
+                         std::span<const std::uint8_t, daemonblocks::kReplyBlockSize> area) {
+  auto block = openReplyBlock(adecb);
+  if (!block) return ReplyCopy::kMissing;
+  if (block->data().size() < area.size()) return ReplyCopy::kTooSmall;
+  std::uint8_t* target = block->data().data();
+  std::memcpy(target + kLengthSize, area.data() + kLengthSize, area.size() - kLengthSize);
+  publishFirstLength(target, area.data());
+  return ReplyCopy::kCopied;
 }
 
 }  // namespace merl::daemon

@@ -1,7 +1,13 @@
 #pragma once
 // The requester's reply block of a request whose answer comes back through the daemon (named
-// from the ADECB image: "/SHAREMEM/" + alias + thread id + program name).
+// from the ADECB image: "/SHAREMEM/" + alias + thread id + program name). The requester polls
+// the block's first length word from another process and takes a nonzero one for a whole piece:
+// every writer here stores the rest of the piece first and that word last, after a release fence.
 
+#include <cstdint>
+#include <span>
+
+#include "common/daemon_blocks.h"
 #include "daemon/request_blocks.h"
 
 namespace merl::daemon {
@@ -12,5 +18,16 @@ namespace merl::daemon {
 // requester takes it as a failed request (133). False when the block does not exist or has no
 // room for the record.
 bool writeFailureRecord(const AdecbFields& adecb);
+
+enum class ReplyCopy {
+  kCopied,
+  kMissing,   // the requester's block does not exist
+  kTooSmall,  // it holds fewer than 0x7000 bytes
+};
+
+// Copies a host program's whole reply area into the requester's reply block, the first length
+// word last.
+ReplyCopy copyReplyPiece(const AdecbFields& adecb,
+                         std::span<const std::uint8_t, daemonblocks::kReplyBlockSize> area);
 
 }  // namespace merl::daemon

@@ -1,17 +1,181 @@
 #include "daemon/request_worker.h"
 
-#include <string_view>
+#include <array>
+#include <cstring>
+#include <new>
+#include <string>
 
+#include "common/adecb_image.h"
 #include "common/daemon_blocks.h"
+#include "common/host_api_formats.h"
+#include "daemon/alias_setup.h"
 #include "daemon/log_line.h"
 #include "daemon/reply_block.h"
+#include "daemon/request_blocks.h"
+#include "platform/base/byte_order.h"
+#include "platform/gwqchapi/gwqchapi.h"
+#include "registry/ktxccdlg.h"
+#include "request/ktxcreq.h"
+#include "runtime/host/api/conversion_exports.h"
+#include "runtime/host/api/host_command_exports.h"
 
 namespace {
+
+namespace blocks = merl::daemonblocks;
+namespace image = merl::adecb_image;
+using merl::daemon::AdecbFields;
+using merl::daemon::logLine;
+
+constexpr U2 kMessageAreaSize = 140;
+constexpr std::size_t kNameField = 10, kAliasField = 9, kNumber = 4;
+constexpr std::size_t kReplyAreaIndex = 8;
 
 std::function<void(SendRequestFn&)>& boundBody() {
   static std::function<void(SendRequestFn&)> body;
   return body;
 }
+
+std::uint32_t imageU32(std::span<const std::uint8_t> adecbImage, std::size_t offset) {
+  std::uint32_t value;
+  std::memcpy(&value, adecbImage.data() + offset, sizeof value);
+  return value;
+}
+
+// Places `text` (up to a NUL) blank-padded to `width` and converted to the CCSID at `at`; false
+// when the conversion fails.
+bool putText(std::uint8_t* at, std::string_view text, std::size_t width, U2 ccsid) {
+  std::array<char, kNameField + 1> field{};
+  std::memcpy(field.data(), text.data(), std::min(text.size(), width));
+  PCParmTo600Parm(field.data(), 0, static_cast<std::int32_t>(width));
+  if (WVCR_Convert_BPString_To_Ccsid(field.data(), static_cast<int>(width), ccsid) != 0)
+    return false;
+  std::memcpy(at, field.data(), width);
+  return true;
+}
+
+std::string entryAddress(const XCB& xcb) {
+  return {xcb.address, ::strnlen(xcb.address, sizeof xcb.address)};
+}
+
+// What the worker did of the host road.
+struct Outcome {
+  bool answered = false;      // the requester got what it waits for
+  bool libraryAdded = false;  // the product library was put into the job's list
+  int callResult = 0;
+};
+
+class RequestRun {
+ public:
+  RequestRun(SendRequestFn& fn, AdecbFields adecb)
+      : fn_(fn),
+        adecb_(std::move(adecb)),
+        replyBlock_(blocks::isReplyBlockRequest(adecb_.opcode, adecb_.programName)) {}
+
+  // Steps up to the reply; the rest is the caller's.
+  Outcome carryOut() {
+    Outcome outcome;
+    const char* alias = adecb_.alias.c_str();
+    ActTabEntry* entry = SMSDLGactive(alias);
+    if (entry == nullptr) {
+      logLine("sendRequestThread:server not defined" + adecb_.alias);
+      return outcome;
+    }
+    if (fn_.dataLength > blocks::kMaxRequestData) {
+      logLine("sendRequestThread:request of " + std::to_string(fn_.dataLength) +
+              " bytes is longer than " + std::to_string(blocks::kMaxRequestData) + " for server " +
+              adecb_.alias);
+      return outcome;
+    }
+    if (SrvAliasSetup(alias) != 0) {
+      logLine("sendRequestThread:failed to connect to server");
+      return outcome;
+    }
+    // The set-up took long: the entry may have moved or gone meanwhile.
+    entry = SMSDLGactive(alias);
+    if (entry == nullptr) {
+      logLine("sendRequestThread:server not defined" + adecb_.alias);
+      return outcome;
+    }
+    const U2 ccsid = entry->xcb.hostCcsid;
+    const std::string address = entryAddress(entry->xcb);
+
+    std::optional<merl::daemon::DispatcherCall> call;
+    try {
+      call =
+          merl::daemon::buildDispatcherCall({fn_.adecb, image::kSize}, {fn_.data, fn_.dataLength},
+                                            {fn_.option, blocks::kOptionSize}, ccsid);
+    } catch (const std::bad_alloc&) {
+      logLine("sendRequestThread:unable to allocate memory for " + adecb_.programName);
+      return outcome;
+    }
+    if (!call) {
+      logLine("sendRequestThread:unable to convert the parameters of " + adecb_.programName +
+              " to CCSID " + std::to_string(ccsid));
+      return outcome;
+    }
+
+    if (setProtocol(alias) != 0) return outcome;
+    SetServer(address.c_str());
+    AddProdLibraryList(merl::hostapi::kProductLibrary, 2, nullptr, nullptr);
+    outcome.libraryAdded = true;
+    if (const XCB* xcb = merl::daemon::activeXcb(adecb_.alias);
+        xcb && xcb->daemonConnected != 0 && needRefreshLIBL(alias))
+      refreshLIBL(alias);
+
+    std::array<std::uint8_t, kMessageAreaSize> messages{};
+    merl::putU16LE(messages.data(), kMessageAreaSize);
+    outcome.callResult =
+        WVCC_Run_Server_Pgm("*LIBL/KTXDSPCH", address.c_str(), call->list.data(), call->area.data(),
+                            reinterpret_cast<HostMessageArea*>(messages.data()));
+    if (outcome.callResult != 0) {
+      logLine("sendRequestThread:call of KTXDSPCH for " + adecb_.programName +
+              " failed rc=" + std::to_string(outcome.callResult));
+      return outcome;
+    }
+    outcome.answered = !replyBlock_ || deliver(*call);
+    return outcome;
+  }
+
+  // Whether the requester waits for a failure record when nothing reached its block.
+  bool waitsForFirstPiece() const {
+    return replyBlock_ &&
+           std::string_view(fn_.option, blocks::kOptionSize) == blocks::kOptionFirstSend;
+  }
+  const AdecbFields& adecb() const { return adecb_; }
+
+ private:
+  bool deliver(const merl::daemon::DispatcherCall& call) {
+    const auto area = call.replyArea();
+    if (area.empty()) {
+      logLine("sendRequestThread:KTXDSPCH returned no reply area for " + adecb_.programName);
+      return false;
+    }
+    // The requester waits for a nonzero first length: an empty area would never end its wait.
+    if (area[0] == 0 && area[1] == 0) {
+      logLine("sendRequestThread:KTXDSPCH returned an empty reply area for " + adecb_.programName);
+      return false;
+    }
+    switch (merl::daemon::copyReplyPiece(
+        adecb_, std::span<const std::uint8_t, merl::daemon::kDispatcherReplyArea>(area.data(),
+                                                                                  area.size()))) {
+      case merl::daemon::ReplyCopy::kCopied:
+        return true;
+      case merl::daemon::ReplyCopy::kMissing:
+        logLine(adecb_.programName + ":memory isn't around...." +
+                std::to_string(adecb_.replyThreadId));
+        return false;
+      case merl::daemon::ReplyCopy::kTooSmall:
+        logLine(adecb_.programName + ":reply block of " + std::to_string(adecb_.replyThreadId) +
+                " is smaller than a piece");
+        return false;
+    }
+    return false;
+  }
+
+  SendRequestFn& fn_;
+  const AdecbFields adecb_;
+  const bool replyBlock_;
+};
 
 }  // namespace
 
@@ -20,14 +184,12 @@ void SendRequestFn::run() {
     body(*this);
     return;
   }
-  // No host road yet: the request ends as one that cannot reach the host.
-  const auto adecbFields = merl::daemon::readAdecb({adecb, merl::adecb_image::kSize});
-  merl::daemon::logLine("sendRequestThread:no host program call for " + adecbFields->programName);
-  if (std::string_view(option, merl::daemonblocks::kOptionSize) ==
-          merl::daemonblocks::kOptionFirstSend &&
-      merl::daemonblocks::isReplyBlockRequest(adecbFields->opcode, adecbFields->programName))
-    merl::daemon::writeFailureRecord(*adecbFields);
-  if (XCB* xcb = merl::daemon::activeXcb(adecbFields->alias)) xcb->workerBusy = 0;
+  RequestRun request(*this, *merl::daemon::readAdecb({adecb, image::kSize}));
+  const Outcome outcome = request.carryOut();
+  if (!outcome.answered && request.waitsForFirstPiece())
+    merl::daemon::writeFailureRecord(request.adecb());
+  if (XCB* xcb = merl::daemon::activeXcb(request.adecb().alias)) xcb->workerBusy = 0;
+  if (outcome.libraryAdded) ResetLIBL(merl::hostapi::kProductLibrary, outcome.callResult);
   requestCopy.clear();
   requestCopy.shrink_to_fit();
   busyMarker.free();
@@ -37,6 +199,59 @@ namespace merl::daemon {
 
 void setRequestWorkerBody(std::function<void(SendRequestFn&)> body) {
   boundBody() = std::move(body);
+}
+
+std::span<const std::uint8_t> DispatcherCall::replyArea() const {
+  ParameterDescriptorList returned(const_cast<U2*>(list.data()));
+  if (returned.count() <= kReplyAreaIndex) return {};
+  const auto p = returned.parameter(kReplyAreaIndex);
+  if (p.length != kDispatcherReplyArea || std::size_t{p.offset} + p.length > area.size()) return {};
+  return {area.data() + p.offset, p.length};
+}
+
+std::optional<DispatcherCall> buildDispatcherCall(std::span<const std::uint8_t> adecbImage,
+                                                  std::span<const std::uint8_t> data,
+                                                  std::string_view option, U2 hostCcsid) {
+  const std::size_t l = data.size();
+  if (l > blocks::kMaxRequestData) return std::nullopt;
+  const auto adecb = readAdecb(adecbImage);
+  if (!adecb) return std::nullopt;
+
+  DispatcherCall call;
+  call.area.assign(l + kDispatcherFixedBytes, 0);
+  std::uint8_t* area = call.area.data();
+  if (l != 0) std::memcpy(area, data.data(), l);
+  putU32BE(area + l, static_cast<std::uint32_t>(l));
+  if (!putText(area + l + 4, "*CURLIB", kNameField, hostCcsid) ||
+      !putText(area + l + 14, adecb->programName, kNameField, hostCcsid))
+    return std::nullopt;
+  putU32BE(area + l + 24, imageU32(adecbImage, image::kSpacePos));
+  if (!putText(area + l + 28, option, kNameField, hostCcsid) ||
+      !putText(area + l + 38, adecb->alias, kAliasField, hostCcsid))
+    return std::nullopt;
+  if (blocks::isReplyBlockRequest(adecb->opcode, adecb->programName)) {
+    putU32BE(area + l + 47, static_cast<std::uint32_t>(kDispatcherReplyArea));
+    putU32BE(area + l + 28723, imageU32(adecbImage, image::kPieceCount));
+  }
+
+  ParameterDescriptorList list(call.list.data());
+  list.setDataLength(static_cast<U2>(call.area.size()));
+  list.setCount(kDispatcherParameters);
+  const U2 at = static_cast<U2>(l);
+  const ParameterDescriptorList::Parameter parameters[kDispatcherParameters] = {
+      {0, at, 3},
+      {at, kNumber, 3},
+      {static_cast<U2>(at + 4), kNameField, 3},
+      {static_cast<U2>(at + 14), kNameField, 3},
+      {static_cast<U2>(at + 24), kNumber, 3},
+      {static_cast<U2>(at + 28), kNameField, 3},
+      {static_cast<U2>(at + 38), kAliasField, 3},
+      {static_cast<U2>(at + 47), kNumber, 3},
+      {static_cast<U2>(at + 51), kDispatcherReplyArea, 2},
+      {static_cast<U2>(at + 28723), kNumber, 3},
+  };
+  for (std::size_t i = 0; i < kDispatcherParameters; ++i) list.setParameter(i, parameters[i]);
+  return call;
 }
 
 }  // namespace merl::daemon

@@ -16,6 +16,7 @@
 #include "daemon/request_blocks.h"
 #include "daemon/request_worker.h"
 #include "daemon/shared_block.h"
+#include "daemon/upload_failures.h"
 #include "daemon/upload_worker.h"
 #include "platform/base/sleeper.h"
 #include "registry/ktxccdlg.h"
@@ -32,6 +33,7 @@ using merl::daemon::SharedBlockView;
 
 constexpr std::uint32_t kWorkerPollMs = 100;
 constexpr int kNotTaken = 13;
+constexpr int kUploadFailed = 133;
 
 void logNotActive(const std::string& alias) {
   logLine("Daemon thread: server " + alias + " not active");
@@ -42,14 +44,20 @@ void markNotTaken(const std::string& alias) {
   if (ActTabEntry* entry = SMSDLGactive(alias.c_str())) SrvMarkAliasFailed(entry, kNotTaken);
 }
 
+// A request that starts no worker: the first send of a request whose answer comes back in the
+// reply block gets the failure record, so that the requester does not wait for it.
+void endUnanswered(const AdecbFields& adecb, std::string_view option) {
+  if (option == blocks::kOptionFirstSend &&
+      blocks::isReplyBlockRequest(adecb.opcode, adecb.programName))
+    merl::daemon::writeFailureRecord(adecb);
+}
+
 void requestForInactiveAlias(const AdecbFields& adecb, std::string_view option) {
   if (adecb.alias.empty())
     logLine("Daemon thread:DAEMON_SEND_REQUEST_VDE: error no alias sent for request" +
             adecb.programName);
   logNotActive(adecb.alias);
-  if (option == blocks::kOptionFirstSend &&
-      blocks::isReplyBlockRequest(adecb.opcode, adecb.programName))
-    merl::daemon::writeFailureRecord(adecb);
+  endUnanswered(adecb, option);
 }
 
 enum class Dispatch { kStarted, kInactive, kFailed };
@@ -109,7 +117,12 @@ void sendRequest(std::uint64_t threadId) {
     logLine(std::string(kMessage) + ": request " +
             merl::daemon::describeFault(request.fault, block->data().size(), request.dataLength) +
             " refused");
-    if (request.adecb) markNotTaken(request.adecb->alias);
+    if (!request.adecb) return;
+    markNotTaken(request.adecb->alias);
+    if (block->data().size() >= request.size())
+      endUnanswered(*request.adecb, {reinterpret_cast<const char*>(block->data().data()) +
+                                         blocks::kRequestDataOffset + request.dataLength,
+                                     blocks::kOptionSize});
     return;
   }
   const AdecbFields& adecb = *request.adecb;
@@ -128,6 +141,16 @@ void sendRequest(std::uint64_t threadId) {
                            blocks::kOptionSize);
   if (!merl::daemon::activeXcb(adecb.alias)) {
     requestForInactiveAlias(adecb, option);
+    return;
+  }
+  // The request would use an upload of which a piece was not written.
+  if (merl::daemon::takeUploadFailure(adecb.alias, threadId)) {
+    logLine(std::string(kMessage) + ": upload to server " + adecb.alias + " failed; " +
+            adecb.programName + " not called");
+    // The requester reads the failure after its send (a set-up meanwhile may have cleared it).
+    if (ActTabEntry* entry = SMSDLGactive(adecb.alias.c_str()))
+      SrvMarkAliasFailed(entry, kUploadFailed);
+    endUnanswered(adecb, option);
     return;
   }
   const auto dispatched = dispatchWorker(kMessage, adecb.alias, true, [&](DaemonBusyMarker marker) {
@@ -149,20 +172,23 @@ void sendPut(std::uint64_t threadId) {
   if (put.fault != BlockFault::kNone) {
     logLine(std::string(kMessage) + ": put " +
             merl::daemon::describeFault(put.fault, block->data().size(), 0) + " refused");
+    if (put.adecb) merl::daemon::failUpload(put.adecb->alias, threadId);
     return;
   }
   const std::string alias = put.adecb->alias;
   if (!merl::daemon::activeXcb(alias)) {
     logNotActive(alias);
+    merl::daemon::failUpload(alias, threadId);
     return;
   }
   const auto dispatched = dispatchWorker(kMessage, alias, false, [&](DaemonBusyMarker marker) {
     const std::uint8_t* start = block->data().data();
-    auto worker = std::make_shared<SendPutRequestFn>(start, start + merl::adecb_image::kSize,
-                                                     std::move(*block), std::move(marker));
+    auto worker = std::make_shared<SendPutRequestFn>(
+        start, start + merl::adecb_image::kSize, std::move(*block), std::move(marker), threadId);
     return [worker] { worker->run(); };
   });
   if (dispatched == Dispatch::kInactive) logNotActive(alias);
+  if (dispatched != Dispatch::kStarted) merl::daemon::failUpload(alias, threadId);
 }
 
 void openQtqgrdcBlock(std::uint64_t blockId) {

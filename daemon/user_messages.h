@@ -28,9 +28,12 @@
 // Failures are log lines (log_line.h). A failure while the sender still waits (a block that
 // does not hold what its fields promise, no memory, no marker or thread) marks the alias failed
 // with 13, which the sender reads from the XCB after the send. A request for an alias that is
-// not active starts nothing; when it is the first send of a request whose answer comes back in
-// the requester's reply block, the reply block gets the failure record (reply_block.h) so that
-// the requester does not wait for ever.
+// not active, or one whose sender's upload for the alias failed (upload_failures.h: the mark
+// goes, the alias's setupState is 133), starts nothing; when it is the first send of a request
+// whose answer comes back in the requester's reply block, the reply block gets the failure
+// record (reply_block.h) so that the requester does not wait for ever. So does a refused request
+// block that still holds its option. A put that starts no worker marks the sender's upload
+// failed.
 
 #include <cstdint>
 

@@ -14,11 +14,9 @@
 #include "daemon/host_change_user_space.h"
 #include "daemon/record_scramble.h"
 #include "daemon/strmerl_defaults.h"
-#include "hostsim/tests/host_fixture.h"
+#include "daemon/tests/served_alias_fixture.h"
 #include "platform/base/byte_order.h"
-#include "platform/net/hosts_file.h"
 #include "registry/ktxccdlg.h"
-#include "runtime/host/security/security_manager.h"
 
 namespace {
 
@@ -64,38 +62,13 @@ Bytes unscrambled(Bytes record) {
   return record;
 }
 
-class AliasSetupTest : public merl::hostsim::testing::HostFixture {
+class AliasSetupTest : public merl::daemon::testing::ServedAliasFixture {
  protected:
   void SetUp() override {
-    HostFixture::SetUp();
-    host->model().createLibrary("ALIB");
-    merl::hostsim::UserProfile alice = *host->model().user("ALICE");
-    alice.currentLibrary = "ALIB";
-    host->model().setUser(alice);
+    ServedAliasFixture::SetUp();
     tcpDaemonConfig = TcpDaemonConfig{};
   }
-  void TearDown() override {
-    for (const std::string& alias : aliases_) VDEExitProc(alias.c_str());
-  }
 
-  // A daemon-served alias whose address names the simulated host; signed on as ALICE unless
-  // `credentials` is false (the headless prompt then cancels).
-  std::string alias(bool appc = false, bool credentials = true) {
-    static int count = 0;
-    const std::string name = "DSRV" + std::to_string(++count);
-    const std::string location = "DLOC" + std::to_string(count);
-    merl::net::writeHostsEntry(location, host->address(), host->portOffset());
-    if (credentials) SecurityManager::setTempLogon("ALICE", "SECRET", location);
-    XCB xcb{};
-    std::memcpy(xcb.alias, name.data(), name.size());
-    std::strncpy(xcb.address, location.c_str(), sizeof xcb.address - 1);
-    xcb.daemonConnected = 1;
-    xcb.linkKind1 = appc ? 1 : 0;
-    EXPECT_EQ(SMSDLGregister(name.c_str(), "600", &xcb), 0);
-    aliases_.push_back(name);
-    return name;
-  }
-  static XCB& xcb(const std::string& alias) { return SMSDLGactive(alias.c_str())->xcb; }
   std::optional<Bytes> defaults() { return host->userSpaces().get("ALIB", "STRMERL"); }
 
   // A defaults record as a user left it: own text, a port, protected fields and a tail.
@@ -110,8 +83,6 @@ class AliasSetupTest : public merl::hostsim::testing::HostFixture {
     return scrambled(record);
   }
 
- private:
-  std::vector<std::string> aliases_;
 };
 
 TEST_F(AliasSetupTest, SetsTheAliasUpOnceAndPointsTheDefaultsHere) {

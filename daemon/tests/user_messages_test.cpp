@@ -24,6 +24,7 @@
 #include "daemon/alias_threads.h"
 #include "daemon/daemon_window.h"
 #include "daemon/request_worker.h"
+#include "daemon/tests/request_images.h"
 #include "daemon/upload_worker.h"
 #include "platform/base/merl_home.h"
 #include "platform/base/sleeper.h"
@@ -48,32 +49,12 @@ constexpr char kLongAlias[] = "ALIAS123";
 
 // ---- Blocks as the request library writes them ----
 
-struct Request {
-  std::string alias = kServed;  // written as its bytes and a NUL, cut to 9 bytes
-  std::string program = "VDEOPNLST ";
-  std::uint8_t opcode = 2;
-  std::uint32_t replyThreadId = 0;
-  Bytes data;
-  std::string option = "*YES      ";
+using merl::daemon::testing::adecbImage;
+using merl::daemon::testing::requestBlock;
+
+struct Request : merl::daemon::testing::RequestImage {
+  Request() { alias = kServed; }
 };
-
-Bytes adecbImage(const Request& r) {
-  Bytes image(505, 0);
-  std::memcpy(image.data() + 32, &r.replyThreadId, 4);
-  image[52] = r.opcode;
-  std::memcpy(image.data() + 53, r.alias.c_str(), std::min<std::size_t>(r.alias.size() + 1, 9));
-  std::memcpy(image.data() + 470, r.program.data(), std::min<std::size_t>(r.program.size(), 10));
-  return image;
-}
-
-Bytes requestBlock(const Request& r) {
-  Bytes block = adecbImage(r);
-  block.push_back(static_cast<std::uint8_t>(r.data.size()));
-  block.push_back(static_cast<std::uint8_t>(r.data.size() >> 8));
-  block.insert(block.end(), r.data.begin(), r.data.end());
-  block.insert(block.end(), r.option.begin(), r.option.end());
-  return block;
-}
 
 Bytes putBlock(const std::string& alias, std::uint8_t fill) {
   Request r;
@@ -351,7 +332,7 @@ TEST_F(UserMessages, RequestIsCopiedSoTheSenderMayFreeItsBlock) {
 TEST_F(UserMessages, WorkersRunUnderAMarkerNamedByANineDigitToken) {
   xcb(kServed).workerBusy = 0;
   xcb(kOther).workerBusy = 0x5A;
-  ASSERT_TRUE(sendAndWait(blocks::kDaemonSendRequestVde, 7101, requestBlock({})));
+  ASSERT_TRUE(sendAndWait(blocks::kDaemonSendRequestVde, 7101, requestBlock(Request())));
   const Bytes piece = putBlock(kOther, 0xC3);
   ASSERT_TRUE(sendAndWait(blocks::kDaemonSendPutVde, 7102, piece));
   WorkerRun* request = waitForRuns(1);
@@ -381,7 +362,7 @@ TEST_F(UserMessages, WorkersRunUnderAMarkerNamedByANineDigitToken) {
   EXPECT_FALSE(blockExists(blocks::threadBlockName(7102)));
   EXPECT_TRUE(markers().empty());
   // A second worker of an alias runs on the same thread object.
-  ASSERT_TRUE(sendAndWait(blocks::kDaemonSendRequestVde, 7103, requestBlock({})));
+  ASSERT_TRUE(sendAndWait(blocks::kDaemonSendRequestVde, 7103, requestBlock(Request())));
   WorkerRun* again = waitForRuns(3);
   ASSERT_TRUE(again);
   EXPECT_EQ(again->token, request->token);
@@ -389,7 +370,7 @@ TEST_F(UserMessages, WorkersRunUnderAMarkerNamedByANineDigitToken) {
 }
 
 TEST_F(UserMessages, SecondRequestForAnAliasWaitsForTheFirstWorker) {
-  ASSERT_TRUE(sendAndWait(blocks::kDaemonSendRequestVde, 7201, requestBlock({})));
+  ASSERT_TRUE(sendAndWait(blocks::kDaemonSendRequestVde, 7201, requestBlock(Request())));
   WorkerRun* first = waitForRuns(1);
   ASSERT_TRUE(first);
 
@@ -399,7 +380,7 @@ TEST_F(UserMessages, SecondRequestForAnAliasWaitsForTheFirstWorker) {
     pausesBefore = pauses;
   }
   auto second = requester();
-  send(*second, blocks::kDaemonSendRequestVde, 7202, requestBlock({}));
+  send(*second, blocks::kDaemonSendRequestVde, 7202, requestBlock(Request()));
   // The window thread is waiting for the first worker: the second send has not returned.
   ASSERT_TRUE(waitForPauses(pausesBefore + 2));
   EXPECT_EQ(second->readLine(std::chrono::milliseconds(0)), std::nullopt);
@@ -423,7 +404,7 @@ TEST_F(UserMessages, SecondRequestForAnAliasWaitsForTheFirstWorker) {
 }
 
 TEST_F(UserMessages, TwoAliasesRunSideBySide) {
-  ASSERT_TRUE(sendAndWait(blocks::kDaemonSendRequestVde, 7301, requestBlock({})));
+  ASSERT_TRUE(sendAndWait(blocks::kDaemonSendRequestVde, 7301, requestBlock(Request())));
   Request other;
   other.alias = kOther;
   ASSERT_TRUE(sendAndWait(blocks::kDaemonSendRequestVde, 7302, requestBlock(other)));
@@ -522,7 +503,7 @@ TEST_F(UserMessages, RequestBlocksThatBreakTheirLayoutAreRefusedWith13) {
   };
   Request limit;
   limit.data.assign(1274, 1);
-  Bytes tooLong = requestBlock({});
+  Bytes tooLong = requestBlock(Request());
   tooLong[505] = 65019 & 0xFF;
   tooLong[506] = 65019 >> 8;
   Request cut;
@@ -573,7 +554,7 @@ TEST_F(UserMessages, OtherMessagesChangeNothing) {
   send(*process, blocks::kDaemonQtqgrdc, 42, qtqgrdc, "/SHAREMEM/QTQGRDC/42");
   ASSERT_EQ(process->readLine(), "sent 0 0");
   for (std::uint32_t message : {5008u, 5011u, 5014u, 5016u}) {
-    ASSERT_TRUE(sendAndWait(message, 7801, requestBlock({}))) << message;
+    ASSERT_TRUE(sendAndWait(message, 7801, requestBlock(Request()))) << message;
   }
   EXPECT_EQ(Bytes(table, table + 20 * sizeof(ActTabEntry)), before);
   EXPECT_EQ(runCount(), 0u);
@@ -582,9 +563,20 @@ TEST_F(UserMessages, OtherMessagesChangeNothing) {
   EXPECT_TRUE(setups_.empty());
 }
 
-TEST_F(UserMessages, WorkersWithoutAHostRoadEndWhatTheyWereGiven) {
-  merl::daemon::setRequestWorkerBody(nullptr);
+TEST_F(UserMessages, AFailedUploadPieceRefusesTheRequestThatWouldUseIt) {
+  // The real upload worker, with no host behind the alias: the piece cannot be written.
   merl::daemon::setUploadWorkerBody(nullptr);
+  ASSERT_TRUE(sendAndWait(blocks::kDaemonSendPutVde, 7901, putBlock(kServed, 1)));
+  ASSERT_TRUE(waitUntilIdle(kServed));
+  EXPECT_EQ(xcb(kServed).setupState, 133u);
+  EXPECT_TRUE(markers().empty());
+  EXPECT_FALSE(blockExists(blocks::threadBlockName(7901)));
+  // A put block short of a whole piece fails the sender's upload as well.
+  Bytes shortPut = putBlock(kOther, 1);
+  shortPut.pop_back();
+  ASSERT_TRUE(sendAndWait(blocks::kDaemonSendPutVde, 7902, shortPut));
+  EXPECT_EQ(xcb(kOther).setupState, 133u);
+
   Request get;
   get.program = "VDEGETFILE";
   get.opcode = 1;
@@ -593,19 +585,48 @@ TEST_F(UserMessages, WorkersWithoutAHostRoadEndWhatTheyWereGiven) {
   auto* reply = static_cast<std::uint8_t*>(
       VDEAllocNamedSharedMem(replyName.c_str(), blocks::kReplyBlockSize));
   ASSERT_TRUE(reply);
-  ASSERT_TRUE(sendAndWait(blocks::kDaemonSendRequestVde, 7902, requestBlock(get)));
+  // Another requester's request for the alias is not refused.
+  xcb(kServed).setupState = 0;
+  ASSERT_TRUE(sendAndWait(blocks::kDaemonSendRequestVde, 7903, requestBlock(get)));
+  WorkerRun* other = waitForRuns(1);
+  ASSERT_TRUE(other);
+  other->gate.open();
+  ASSERT_TRUE(waitForEnd(*other));
   ASSERT_TRUE(waitUntilIdle(kServed));
-  // The requester reads a failed reply instead of waiting for one.
+  EXPECT_EQ(reply[1], 0) << "the fake worker answers nothing";
+
+  // The sender of the failed piece: no worker, 133 to read after the send, and the requester
+  // reads a failed reply instead of waiting for one.
+  ASSERT_TRUE(sendAndWait(blocks::kDaemonSendRequestVde, 7901, requestBlock(get)));
+  EXPECT_EQ(runCount(), 1u);
+  EXPECT_EQ(xcb(kServed).setupState, 133u);
   EXPECT_EQ(reply[1], 10);
   EXPECT_EQ(reply[2 + 4], 2);
-  EXPECT_EQ(xcb(kServed).workerBusy, 0);
-  VDEFreeNamedSharedMem(reply);
-
-  ASSERT_TRUE(sendAndWait(blocks::kDaemonSendPutVde, 7903, putBlock(kOther, 1)));
-  ASSERT_TRUE(waitUntilIdle(kOther));
-  EXPECT_EQ(xcb(kOther).setupState, 133u) << "the request that would use the upload is refused";
   EXPECT_TRUE(markers().empty());
-  EXPECT_FALSE(blockExists(blocks::threadBlockName(7903)));
+  VDEFreeNamedSharedMem(reply);
+  // The mark is gone: its next request runs.
+  ASSERT_TRUE(sendAndWait(blocks::kDaemonSendRequestVde, 7901, requestBlock(Request())));
+  WorkerRun* next = waitForRuns(2);
+  ASSERT_TRUE(next);
+  next->gate.open();
+}
+
+TEST_F(UserMessages, AnOverlongFirstSendGetsTheFailureRecord) {
+  Request edit;
+  edit.program = "VDEEDITWRD";
+  edit.opcode = 6;
+  edit.replyThreadId = 7951;
+  edit.data.assign(1274, 0x40);
+  const std::string replyName = blocks::replyBlockName(kServed, 7951, edit.program);
+  auto* reply = static_cast<std::uint8_t*>(
+      VDEAllocNamedSharedMem(replyName.c_str(), blocks::kReplyBlockSize));
+  ASSERT_TRUE(reply);
+  ASSERT_TRUE(sendAndWait(blocks::kDaemonSendRequestVde, 7952, requestBlock(edit)));
+  EXPECT_EQ(xcb(kServed).setupState, 13u);
+  EXPECT_EQ(reply[1], 10);
+  EXPECT_EQ(reply[2 + 4], 2);
+  EXPECT_EQ(runCount(), 0u);
+  VDEFreeNamedSharedMem(reply);
 }
 
 TEST(UserMessageHandler, OnlyQuitIsHandled) {

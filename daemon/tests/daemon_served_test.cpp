@@ -1,0 +1,268 @@
+// The daemon-served road end to end: the daemon KTXCTCPD as a process whose monitor registers the
+// simulated hosts of the server table, the hosts in this process (KTXDSPCH and the product's
+// request programs), and this process as the request library's client, whose requests go through
+// the daemon's workers.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "daemon/handle_block.h"
+#include "hostsim/data_files.h"
+#include "hostsim/host_job.h"
+#include "hostsim/host_programs.h"
+#include "hostsim/host_sim.h"
+#include "platform/base/merl_home.h"
+#include "platform/net/hosts_file.h"
+#include "platform/testing/command_process.h"
+#include "platform/testing/free_port.h"
+#include "platform/testing/test_directory.h"
+#include "registry/ktxccdlg.h"
+#include "request/ktxcreq.h"
+#include "runtime/host/security/security_manager.h"
+#include "utility/merl_profile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using merl::testing::CommandProcess;
+
+constexpr auto kBound = std::chrono::seconds(30);
+constexpr std::uint32_t kDataOnly = 0x400;  // the host sends and takes record data alone
+constexpr std::size_t kPiece = 0x7000;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// `lines` numbered lines of `width` characters.
+std::string memberText(int lines, std::size_t width, char fill) {
+  std::string text;
+  for (int i = 0; i < lines; ++i) {
+    std::string line = "LINE " + std::to_string(i) + " ";
+    line.resize(width, fill);
+    text += line + "\n";
+  }
+  return text;
+}
+
+// Replaces the TCP/IP server table at once, so that the daemon never reads half of it.
+void writeServerTable(const std::string& text) {
+  const fs::path table = merl::nvkcomDir() / "GWQCTCP.TBL";
+  fs::create_directories(table.parent_path());
+  std::ofstream(table.string() + ".new") << text;
+  fs::rename(table.string() + ".new", table);
+}
+
+// One simulated host in this process, at its own loopback address, with ALICE (current library
+// ALIB, library list MYLIB QGPL) and the source file MYLIB/QTXTSRC.
+struct Host {
+  Host(const fs::path& dir, const std::string& address) : data(dir) {
+    fs::create_directories(data / "libraries/MYLIB/QTXTSRC");
+    fs::create_directories(data / "libraries/ALIB");
+    fs::create_directories(data / "libraries/ULIB");
+    fs::create_directories(data / "users");
+    merl::hostsim::writeAtomically(data / "users/ALICE",
+                                   "password SECRET\ncurlib ALIB\nliblist MYLIB QGPL\n");
+    merl::hostsim::HostSimOptions options;
+    options.dataDir = data;
+    options.address = address;
+    sim = merl::hostsim::HostSim::startOnFreeOffset(options);
+    merl::net::writeHostsEntry(address, address, sim->portOffset());
+  }
+  fs::path member(const std::string& name) const {
+    return data / "libraries/MYLIB/QTXTSRC" / (name + ".TXT");
+  }
+  // Writes the member's file and has the host read its source files again.
+  void write(const std::string& name, const std::string& text) {
+    merl::hostsim::writeAtomically(member(name), text);
+    sim->model().sourceFiles().load(data / "libraries");
+  }
+  // The library lists of ALICE's remote-command jobs that are active.
+  std::vector<std::vector<std::string>> jobLibraryLists() const {
+    std::vector<std::vector<std::string>> lists;
+    for (std::uint32_t n = 1; n < 1000; ++n) {
+      merl::hostsim::Job probe;
+      probe.number = n;
+      if (auto job = sim->model().activeJob("QZRCSRVS", "ALICE", probe.numberText()))
+        lists.push_back(job->libraryList());
+    }
+    return lists;
+  }
+
+  fs::path data;
+  std::unique_ptr<merl::hostsim::HostSim> sim;
+};
+
+bool holds(const std::vector<std::string>& list, const std::string& library) {
+  return std::find(list.begin(), list.end(), library) != list.end();
+}
+
+class DaemonServedTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const fs::path dir = merl::testing::freshTestDirectory("served-");
+    hosts_.push_back(std::make_unique<Host>(dir / "host1", "127.0.0.1"));
+    hosts_.push_back(std::make_unique<Host>(dir / "host2", "127.0.0.2"));
+    // The daemon signs on with the credentials of the logon file; so does this process when it
+    // reads an answer's user space.
+    const fs::path logon = merl::nvkcomDir() / "GWQCSEC.TXT";
+    fs::create_directories(logon.parent_path());
+    std::ofstream out(logon);
+    for (const auto& host : hosts_)
+      out << "DEFINE_USER REMOTE_USER_NAME(ALICE)\n"
+          << "  REMOTE_LOGON_PASSWORD(" << SecurityManager::VDEScramble("SECRET")
+          << ")\n  REMOTE_LOCATION_NAME(" << host->sim->address() << ")\n";
+    out.close();
+    merl::net::writeHostsEntry("ONESYS", "127.0.0.1", hosts_[0]->sim->portOffset());
+    merl::net::writeHostsEntry("TWOSYS", "127.0.0.2", hosts_[1]->sim->portOffset());
+    writeServerTable("ONESYS\nTWOSYS\n");
+
+    daemon_ = std::make_unique<CommandProcess>(
+        "KTXCTCPD", std::vector<std::string>{"-P=" + std::to_string(freePort())}, true);
+    // Its output is read for as long as it runs, so that it never blocks on a full pipe.
+    drain_ = std::thread([this] {
+      while (daemon_->readLine(std::chrono::hours(1))) {
+      }
+    });
+    ASSERT_TRUE(waitForServer("ONESYS") && waitForServer("TWOSYS"));
+    ASSERT_TRUE(waitForHandle());
+  }
+  void TearDown() override {
+    CommandProcess quit("KTXCTCPD", {"/quit"});
+    quit.wait(kBound);
+    if (daemon_->wait(kBound) < 0) daemon_->signal(SIGKILL);
+    if (drain_.joinable()) drain_.join();
+    fs::remove(merl::nvkcomDir() / "GWQCTCP.TBL");
+  }
+
+  static bool waitForServer(const char* name) {
+    const auto deadline = std::chrono::steady_clock::now() + kBound;
+    while (SMSDLGactive(name) == nullptr) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+  static bool waitForHandle() {
+    const auto deadline = std::chrono::steady_clock::now() + kBound;
+    for (;;) {
+      const std::string text = merl::daemon::handleBlockText(merl::daemon::kUniqueHandleBlock);
+      if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos) return true;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+  Host& host(std::size_t i) { return *hosts_[i]; }
+  fs::path local(const std::string& name) const { return merl::merlHome() / name; }
+
+  std::uint16_t get(const char* server, const std::string& member, const fs::path& file) {
+    std::string name = file.string();
+    name.resize(260, '\0');
+    return VDEGetFile(server, member.c_str(), name.data(), kDataOnly, nullptr);
+  }
+  std::uint16_t put(const char* server, const fs::path& file, std::string member) {
+    member.resize(260, '\0');
+    return VDEPutFile(server, file.c_str(), member.data(), kDataOnly, nullptr);
+  }
+
+ private:
+  std::vector<std::unique_ptr<Host>> hosts_;
+  std::unique_ptr<CommandProcess> daemon_;
+  std::thread drain_;
+};
+
+TEST_F(DaemonServedTest, DISABLED_MembersOfSeveralPiecesGoBothWays) {
+  // Over four reply pieces: the re-sends go on after the records delivered.
+  const std::string big = memberText(2500, 70, 'x');
+  ASSERT_GT(big.size(), 4 * kPiece);
+  host(0).write("BIG", big);
+  const fs::path file = local("big.txt");
+  ASSERT_EQ(get("ONESYS", "MYLIB/QTXTSRC(BIG)", file), 0);
+  EXPECT_EQ(readFile(file), big);
+
+  // Edited and put back: an upload of more than three pieces leaves the member byte-exact.
+  const std::string edited = memberText(2600, 72, 'y');
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << edited;
+  ASSERT_EQ(put("ONESYS", file, "MYLIB/QTXTSRC(BIG)"), 0);
+  EXPECT_EQ(readFile(host(0).member("BIG")), edited);
+
+  // The product library was in the job's list only for the calls.
+  const auto lists = host(0).jobLibraryLists();
+  ASSERT_FALSE(lists.empty());
+  for (const auto& list : lists) EXPECT_FALSE(holds(list, "QMERL"));
+}
+
+TEST_F(DaemonServedTest, DISABLED_TwoAliasesSideBySide) {
+  const std::string one = memberText(1200, 60, 'a');
+  const std::string two = memberText(1300, 50, 'b');
+  host(0).write("ONE", one);
+  host(1).write("TWO", two);
+  auto first = std::async(std::launch::async,
+                          [&] { return get("ONESYS", "MYLIB/QTXTSRC(ONE)", local("one.txt")); });
+  auto second = std::async(std::launch::async,
+                           [&] { return get("TWOSYS", "MYLIB/QTXTSRC(TWO)", local("two.txt")); });
+  ASSERT_EQ(first.get(), 0);
+  ASSERT_EQ(second.get(), 0);
+  EXPECT_EQ(readFile(local("one.txt")), one);
+  EXPECT_EQ(readFile(local("two.txt")), two);
+}
+
+TEST_F(DaemonServedTest, DISABLED_AFailedPieceLeavesTheMemberUnchanged) {
+  const std::string before = memberText(10, 40, 'k');
+  host(0).write("KEEP", before);
+  // The host's QUSCHGUS fails its second write into the upload space: the middle piece.
+  const std::vector<std::uint8_t> uploadSpace = {0xe5, 0xc4, 0xc5, 0xd7, 0xe4,
+                                                 0xe3, 0xc6, 0xc9, 0xd3, 0xc5};  // VDEPUTFILE
+  auto spaces = std::make_shared<merl::hostsim::HostPrograms>();
+  merl::hostsim::addUserSpacePrograms(*spaces, host(0).sim->userSpaces());
+  auto writes = std::make_shared<std::atomic<int>>(0);
+  host(0).sim->programs().addProgram(
+      "QSYS", "QUSCHGUS", [spaces, writes, uploadSpace](merl::hostsim::HostCall& call, auto& p) {
+        if (!p.empty() && p[0].data.size() >= uploadSpace.size() &&
+            std::equal(uploadSpace.begin(), uploadSpace.end(), p[0].data.begin()) && ++*writes == 2)
+          return call.fail("CPF3C14", "No write.", {});
+        return spaces->callProgram(call, "QSYS", "QUSCHGUS", p);
+      });
+  const fs::path file = local("keep.txt");
+  std::ofstream(file, std::ios::binary) << memberText(1500, 70, 'z');
+  EXPECT_EQ(put("ONESYS", file, "MYLIB/QTXTSRC(KEEP)"), 133);
+  EXPECT_EQ(readFile(host(0).member("KEEP")), before);
+
+  // The next request of the requester goes through again.
+  ASSERT_EQ(get("ONESYS", "MYLIB/QTXTSRC(KEEP)", local("again.txt")), 0);
+  EXPECT_EQ(readFile(local("again.txt")), before);
+}
+
+TEST_F(DaemonServedTest, DISABLED_ASavedLibraryListReachesTheJobBeforeTheNextRequest) {
+  host(0).write("SMALL", "one line\n");
+  ASSERT_EQ(get("ONESYS", "MYLIB/QTXTSRC(SMALL)", local("small.txt")), 0);
+  for (const auto& list : host(0).jobLibraryLists()) EXPECT_FALSE(holds(list, "ULIB"));
+
+  // Saved as the library-list window saves it: the marks of the processes that applied the old
+  // list go.
+  {
+    MERLProfile store("Application settings", "KTXCMERL.INI", 0);
+    store.setText("0", "ULIB", "MERL Libarary List\\ONESYS");
+    if (store.containsApplication("MERL Libarary List\\ONESYS\\Application"))
+      store.removeApplication("MERL Libarary List\\ONESYS\\Application");
+  }
+  ASSERT_EQ(get("ONESYS", "MYLIB/QTXTSRC(SMALL)", local("small.txt")), 0);
+  bool applied = false;
+  for (const auto& list : host(0).jobLibraryLists()) applied = applied || holds(list, "ULIB");
+  EXPECT_TRUE(applied);
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+#include "daemon/upload_failures.h"
+
+#include <mutex>
+#include <set>
+#include <utility>
+
+#include "daemon/alias_setup.h"
+#include "registry/ktxccdlg.h"
+
+namespace merl::daemon {
+
+namespace {
+
+constexpr int kUploadFailed = 133;
+
+struct Marks {
+  std::mutex lock;
+  std::set<std::pair<std::string, std::uint64_t>> failed;
+};
+
+Marks& marks() {
+  static Marks m;
+  return m;
+}
+
+}  // namespace
+
+void failUpload(const std::string& alias, std::uint64_t requester) {
+  {
+    std::lock_guard guard(marks().lock);
+    marks().failed.emplace(alias, requester);
+  }
+  if (ActTabEntry* entry = SMSDLGactive(alias.c_str())) SrvMarkAliasFailed(entry, kUploadFailed);
+}
+
+bool takeUploadFailure(const std::string& alias, std::uint64_t requester) {
+  std::lock_guard guard(marks().lock);
+  return marks().failed.erase({alias, requester}) != 0;
+}
+
+}  // namespace merl::daemon
