@@ -375,17 +375,17 @@ TEST_F(MerlsrvEndToEnd, AClientKilledDuringAPutChangesNothingAndLeavesNothing) {
     put.signal(SIGKILL);
     put.wait(std::chrono::seconds(30));
   }
-  // The daemon's end of the channel meets the mutexes the client left abandoned and ends the
-  // server, which sends the job its end record: the records received so far are dropped.
-  ASSERT_TRUE(host_.relay().waitForTrace("TcpRmvSvrName", "Server name 'MERLHOST' removed."));
-  EXPECT_EQ(host_.stamp(kLarge), stamp);
-  EXPECT_EQ(host_.records(kLarge), before);
-  // Later calls end with a code, and nothing of the dead client's transfer lives on.
+  // Where the kill lands decides what the daemon sees: in the middle of a transaction its end of
+  // the channel meets the mutexes the client left abandoned and ends the server; between two
+  // transactions the next opens meet them and fail. Either way the later calls end
+  // with a code, and the records the dead client sent never become the member.
   for (int call = 0; call < 2; ++call) {
     const auto next =
         testing::runMerlsrv({"GET", MemberHost::kServer, kSource, (local_ / "copy.txt").string()});
     EXPECT_EQ(next.status, 1) << ::testing::PrintToString(next.lines);
   }
+  EXPECT_EQ(host_.stamp(kLarge), stamp);
+  EXPECT_EQ(host_.records(kLarge), before);
   for (const std::string& object : liveObjects()) EXPECT_TRUE(objects.count(object)) << object;
 }
 
