@@ -54,14 +54,19 @@ bool dispatcherParametersMatch(const std::vector<ProgramParameter>& p) {
     return false;
   }
   if (p.size() == kSpaceParameters) return true;
-  return sized(kReplyAreaSize, 4) && sized(kSkippedRecords, 4) && p[kReplyArea].usage != 1 &&
-         getU32BE(p[kReplyAreaSize].data.data()) == p[kReplyArea].data.size();
+  if (!sized(kReplyAreaSize, 4) || !sized(kSkippedRecords, 4)) return false;
+  const std::uint32_t size = getU32BE(p[kReplyAreaSize].data.data());
+  return size == 0 || (p[kReplyArea].usage != 1 && size == p[kReplyArea].data.size());
+}
+
+bool hasReplyArea(const std::vector<ProgramParameter>& p) {
+  return p.size() == kReplyAreaParameters && getU32BE(p[kReplyAreaSize].data.data()) != 0;
 }
 
 bool leaveAnswer(HostCall& call, UserSpaces& spaces, std::vector<ProgramParameter>& p,
                  std::span<const std::uint8_t> area, std::vector<std::uint8_t> space) {
   std::uint32_t length = 0;
-  if (p.size() == kReplyAreaParameters) {
+  if (hasReplyArea(p)) {
     auto& out = p[kReplyArea].data;
     std::fill(out.begin(), out.end(), 0);
     std::copy_n(area.begin(), std::min(area.size(), out.size()), out.begin());

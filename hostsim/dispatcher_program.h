@@ -32,8 +32,11 @@ enum DispatcherParameter : std::size_t {
 inline constexpr std::size_t kSpaceParameters = 7;
 inline constexpr std::size_t kReplyAreaParameters = 10;
 
-// Whether the parameters are those of the list above, with or without the reply area.
+// Whether the parameters are those of the list above, with or without the reply area. A call
+// with all ten may give a reply area size of 0: it has no reply area then.
 bool dispatcherParametersMatch(const std::vector<ProgramParameter>& p);
+// Whether the call (whose parameters match) has a reply area: a nonzero parameter 8.
+bool hasReplyArea(const std::vector<ProgramParameter>& p);
 
 // Leaves an answer where the daemon looks for it: `area` in the reply area when the call has one
 // (cut to its size, zeros after), else `space` as the user space named after the request program

@@ -107,7 +107,7 @@ bool runRequest(HostCall& call, UserSpaces& spaces, std::string_view program,
   call.job = job.job();
   if (!records.empty() && records.back().empty()) records.pop_back();
 
-  if (p.size() == kReplyAreaParameters) {
+  if (hasReplyArea(p)) {
     const std::size_t skipped = getU32BE(p[kSkippedRecords].data.data());
     return leaveAnswer(call, spaces, p,
                        replyAreaRecords(records, skipped, p[kReplyArea].data.size()), {});

@@ -57,6 +57,12 @@ std::string memberText(int lines, std::size_t width, char fill) {
   return text;
 }
 
+// A member's text as a download writes it: its lines with no line end after the last.
+std::string downloaded(std::string text) {
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
 // Replaces the TCP/IP server table at once, so that the daemon never reads half of it.
 void writeServerTable(const std::string& text) {
   const fs::path table = merl::nvkcomDir() / "GWQCTCP.TBL";
@@ -68,13 +74,17 @@ void writeServerTable(const std::string& text) {
 // One simulated host in this process, at its own loopback address, with ALICE (current library
 // ALIB, library list MYLIB QGPL) and the source file MYLIB/QTXTSRC.
 struct Host {
-  Host(const fs::path& dir, const std::string& address) : data(dir) {
+  // `members` (name, text) are written before the host starts, which reads its source files then.
+  Host(const fs::path& dir, const std::string& address,
+       const std::vector<std::pair<std::string, std::string>>& members)
+      : data(dir) {
     fs::create_directories(data / "libraries/MYLIB/QTXTSRC");
     fs::create_directories(data / "libraries/ALIB");
     fs::create_directories(data / "libraries/ULIB");
     fs::create_directories(data / "users");
     merl::hostsim::writeAtomically(data / "users/ALICE",
                                    "password SECRET\ncurlib ALIB\nliblist MYLIB QGPL\n");
+    for (const auto& [name, text] : members) merl::hostsim::writeAtomically(member(name), text);
     merl::hostsim::HostSimOptions options;
     options.dataDir = data;
     options.address = address;
@@ -83,11 +93,6 @@ struct Host {
   }
   fs::path member(const std::string& name) const {
     return data / "libraries/MYLIB/QTXTSRC" / (name + ".TXT");
-  }
-  // Writes the member's file and has the host read its source files again.
-  void write(const std::string& name, const std::string& text) {
-    merl::hostsim::writeAtomically(member(name), text);
-    sim->model().sourceFiles().load(data / "libraries");
   }
   // The library lists of ALICE's remote-command jobs that are active.
   std::vector<std::vector<std::string>> jobLibraryLists() const {
@@ -105,6 +110,12 @@ struct Host {
   std::unique_ptr<merl::hostsim::HostSim> sim;
 };
 
+// The members the hosts start with.
+std::string big() { return memberText(2500, 70, 'x'); }  // over four reply pieces
+std::string one() { return memberText(1200, 60, 'a'); }
+std::string two() { return memberText(1300, 50, 'b'); }
+std::string keep() { return memberText(10, 40, 'k'); }
+
 bool holds(const std::vector<std::string>& list, const std::string& library) {
   return std::find(list.begin(), list.end(), library) != list.end();
 }
@@ -113,8 +124,12 @@ class DaemonServedTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const fs::path dir = merl::testing::freshTestDirectory("served-");
-    hosts_.push_back(std::make_unique<Host>(dir / "host1", "127.0.0.1"));
-    hosts_.push_back(std::make_unique<Host>(dir / "host2", "127.0.0.2"));
+    hosts_.push_back(std::make_unique<Host>(
+        dir / "host1", "127.0.0.1",
+        std::vector<std::pair<std::string, std::string>>{
+            {"BIG", big()}, {"ONE", one()}, {"KEEP", keep()}, {"SMALL", "one line\n"}}));
+    hosts_.push_back(std::make_unique<Host>(
+        dir / "host2", "127.0.0.2", std::vector<std::pair<std::string, std::string>>{{"TWO", two()}}));
     // The daemon signs on with the credentials of the logon file; so does this process when it
     // reads an answer's user space.
     const fs::path logon = merl::nvkcomDir() / "GWQCSEC.TXT";
@@ -184,20 +199,19 @@ class DaemonServedTest : public ::testing::Test {
   std::thread drain_;
 };
 
-TEST_F(DaemonServedTest, DISABLED_MembersOfSeveralPiecesGoBothWays) {
+TEST_F(DaemonServedTest, MembersOfSeveralPiecesGoBothWays) {
   // Over four reply pieces: the re-sends go on after the records delivered.
-  const std::string big = memberText(2500, 70, 'x');
-  ASSERT_GT(big.size(), 4 * kPiece);
-  host(0).write("BIG", big);
+  ASSERT_GT(big().size(), 4 * kPiece);
   const fs::path file = local("big.txt");
   ASSERT_EQ(get("ONESYS", "MYLIB/QTXTSRC(BIG)", file), 0);
-  EXPECT_EQ(readFile(file), big);
+  EXPECT_EQ(readFile(file), downloaded(big()));
 
   // Edited and put back: an upload of more than three pieces leaves the member byte-exact.
   const std::string edited = memberText(2600, 72, 'y');
   std::ofstream(file, std::ios::binary | std::ios::trunc) << edited;
   ASSERT_EQ(put("ONESYS", file, "MYLIB/QTXTSRC(BIG)"), 0);
-  EXPECT_EQ(readFile(host(0).member("BIG")), edited);
+  ASSERT_EQ(get("ONESYS", "MYLIB/QTXTSRC(BIG)", local("back.txt")), 0);
+  EXPECT_EQ(readFile(local("back.txt")), downloaded(edited));
 
   // The product library was in the job's list only for the calls.
   const auto lists = host(0).jobLibraryLists();
@@ -205,24 +219,19 @@ TEST_F(DaemonServedTest, DISABLED_MembersOfSeveralPiecesGoBothWays) {
   for (const auto& list : lists) EXPECT_FALSE(holds(list, "QMERL"));
 }
 
-TEST_F(DaemonServedTest, DISABLED_TwoAliasesSideBySide) {
-  const std::string one = memberText(1200, 60, 'a');
-  const std::string two = memberText(1300, 50, 'b');
-  host(0).write("ONE", one);
-  host(1).write("TWO", two);
+TEST_F(DaemonServedTest, TwoAliasesSideBySide) {
   auto first = std::async(std::launch::async,
                           [&] { return get("ONESYS", "MYLIB/QTXTSRC(ONE)", local("one.txt")); });
   auto second = std::async(std::launch::async,
                            [&] { return get("TWOSYS", "MYLIB/QTXTSRC(TWO)", local("two.txt")); });
   ASSERT_EQ(first.get(), 0);
   ASSERT_EQ(second.get(), 0);
-  EXPECT_EQ(readFile(local("one.txt")), one);
-  EXPECT_EQ(readFile(local("two.txt")), two);
+  EXPECT_EQ(readFile(local("one.txt")), downloaded(one()));
+  EXPECT_EQ(readFile(local("two.txt")), downloaded(two()));
 }
 
-TEST_F(DaemonServedTest, DISABLED_AFailedPieceLeavesTheMemberUnchanged) {
-  const std::string before = memberText(10, 40, 'k');
-  host(0).write("KEEP", before);
+TEST_F(DaemonServedTest, AFailedPieceLeavesTheMemberUnchanged) {
+  const std::string before = readFile(host(0).member("KEEP"));
   // The host's QUSCHGUS fails its second write into the upload space: the middle piece.
   const std::vector<std::uint8_t> uploadSpace = {0xe5, 0xc4, 0xc5, 0xd7, 0xe4,
                                                  0xe3, 0xc6, 0xc9, 0xd3, 0xc5};  // VDEPUTFILE
@@ -243,11 +252,10 @@ TEST_F(DaemonServedTest, DISABLED_AFailedPieceLeavesTheMemberUnchanged) {
 
   // The next request of the requester goes through again.
   ASSERT_EQ(get("ONESYS", "MYLIB/QTXTSRC(KEEP)", local("again.txt")), 0);
-  EXPECT_EQ(readFile(local("again.txt")), before);
+  EXPECT_EQ(readFile(local("again.txt")), downloaded(keep()));
 }
 
-TEST_F(DaemonServedTest, DISABLED_ASavedLibraryListReachesTheJobBeforeTheNextRequest) {
-  host(0).write("SMALL", "one line\n");
+TEST_F(DaemonServedTest, ASavedLibraryListReachesTheJobBeforeTheNextRequest) {
   ASSERT_EQ(get("ONESYS", "MYLIB/QTXTSRC(SMALL)", local("small.txt")), 0);
   for (const auto& list : host(0).jobLibraryLists()) EXPECT_FALSE(holds(list, "ULIB"));
 

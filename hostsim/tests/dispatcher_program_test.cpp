@@ -62,6 +62,15 @@ TEST_F(DispatcherTest, AnswersOtherRequestsInAUserSpaceNamedAfterTheProgram) {
   ASSERT_TRUE(call("*LIBL", "KTXDSPCH", again));
   EXPECT_EQ(spaces.get("QTEMP", "VDEGETFILE"), replyRecord(hex("0c")));
   EXPECT_EQ(again[4].data, u32(15));
+
+  // The daemon sends all ten parameters: a reply area size of 0 means no reply area.
+  auto ten = parameters(hex("0d"));
+  ten.push_back({3, u32(0)});
+  ten.push_back({2, Bytes(16, 0x55)});
+  ten.push_back({3, u32(0)});
+  ASSERT_TRUE(call("*LIBL", "KTXDSPCH", ten));
+  EXPECT_EQ(spaces.get("QTEMP", "VDEGETFILE"), replyRecord(hex("0d")));
+  EXPECT_EQ(ten[8].data, Bytes(16, 0x55));
 }
 
 TEST_F(DispatcherTest, RequestProgramsAreReachedThroughTheProductLibraryOnly) {
