@@ -9,9 +9,7 @@
 // and end).
 
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
 #include <stdlib.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -27,6 +25,7 @@
 #include "hostsim/data_files.h"
 #include "hostsim/host_job_connection.h"
 #include "platform/testing/command_process.h"
+#include "platform/testing/loopback_pair.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
 #include "request/testing/strmerl_relay.h"
@@ -83,21 +82,11 @@ struct PeerPair {
 };
 
 PeerPair peerPair() {
-  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::listen(listener, 1);
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  std::string error;
+  // Each end owns a descriptor of its own; the pair's own close their copies.
+  const merl::testing::LoopbackPair loopback;
   PeerPair pair;
-  pair.client = HostJobConnection::connect("127.0.0.1", ntohs(address.sin_port),
-                                           std::chrono::milliseconds(kWait), -1, error);
-  const int accepted = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-  ::close(listener);
-  pair.host = std::make_unique<HostJobConnection>(accepted, -1, kWait);
+  pair.client = std::make_unique<HostJobConnection>(::dup(loopback.a), -1, kWait);
+  pair.host = std::make_unique<HostJobConnection>(::dup(loopback.b), -1, kWait);
   return pair;
 }
 
