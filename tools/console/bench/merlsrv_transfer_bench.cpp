@@ -1,6 +1,8 @@
 // MERLSRV GET and PUT of a 10 MB member (125,000 records of 80 bytes) end to end: the program as
-// a process of its own, the daemon KTXCTCPD (untraced) relaying to the simulated host's STRMERL
-// job. Beside them, in the same run and on the same bytes, the anchors: a raw loopback TCP
+// a process of its own and the daemon KTXCTCPD (untraced), over both roads to the simulated host:
+// relayed to its STRMERL job (classic), and through a daemon-served alias, one host program call
+// per 28,672-byte piece (daemon-served). The PUTs upload the file their road's GET wrote. Beside
+// them, in the same run and on the same bytes, the anchors: a raw loopback TCP
 // transfer of the member's 10 MB and an iconv conversion of them from the host's code page.
 // After the runs it prints each one's MB/s and its ratio to the loopback transfer.
 
@@ -41,7 +43,7 @@ double memberBytes() { return static_cast<double>(kRecords * kRecordSize); }
 
 // Runs `body` once per iteration and notes the best MB/s under `name`.
 template <typename Body>
-void timed(benchmark::State& state, const char* name, Body body) {
+void timed(benchmark::State& state, const std::string& name, Body body) {
   double best = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
@@ -64,19 +66,19 @@ bool merlsrv(const std::vector<std::string>& args) {
   return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void BM_ClassicGet(benchmark::State& state) {
-  const std::string local = (merl::merlHome() / "got.txt").string();
-  timed(state, "classic GET", [&] {
-    return merlsrv({"GET", MemberHost::kServer, kMember, local, "(NOTAG"});
-  });
+fs::path copyOf(const char* road) { return merl::merlHome() / (std::string(road) + ".txt"); }
+
+void BM_Get(benchmark::State& state, const char* road, const char* server) {
+  const std::string local = copyOf(road).string();
+  timed(state, (std::string(road) + " GET").c_str(),
+        [&] { return merlsrv({"GET", server, kMember, local, "(NOTAG"}); });
 }
 
-void BM_ClassicPut(benchmark::State& state) {
-  const std::string local = (merl::merlHome() / "got.txt").string();
+void BM_Put(benchmark::State& state, const char* road, const char* server) {
+  const std::string local = copyOf(road).string();
   // Into another member, so that no stamp is compared and each run is one upload.
-  timed(state, "classic PUT", [&] {
-    return merlsrv({"PUT", MemberHost::kServer, local, "MYLIB/QTXTSRC(COPY)"});
-  });
+  timed(state, (std::string(road) + " PUT").c_str(),
+        [&] { return merlsrv({"PUT", server, local, "MYLIB/QTXTSRC(COPY)"}); });
 }
 
 // The member's bytes from one end of a loopback TCP connection to the other.
@@ -119,8 +121,14 @@ void BM_Iconv(benchmark::State& state) {
 
 BENCHMARK(BM_LoopbackTcp)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_Iconv)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_ClassicGet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_ClassicPut)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Get, classic, "classic", MemberHost::kServer)
+    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Put, classic, "classic", MemberHost::kServer)
+    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Get, served, "daemon-served", MemberHost::kServedServer)
+    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Put, served, "daemon-served", MemberHost::kServedServer)
+    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 
