@@ -64,9 +64,10 @@ inline void configureServedAliases(const std::vector<ServedAlias>& aliases) {
 // Removes the server table: a daemon started later registers no aliases.
 inline void removeServerTable() { std::filesystem::remove(nvkcomDir() / "GWQCTCP.TBL"); }
 
-namespace served_detail {
+// Looks at `ready` until it holds (true) or the bound has passed (false): for what another
+// process changes in shared memory, where nothing else tells of the change.
 template <typename Ready>
-bool waitUntil(Ready ready, std::chrono::milliseconds bound) {
+bool pollUntil(Ready ready, std::chrono::milliseconds bound = std::chrono::seconds(30)) {
   const auto deadline = std::chrono::steady_clock::now() + bound;
   while (!ready()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -74,18 +75,17 @@ bool waitUntil(Ready ready, std::chrono::milliseconds bound) {
   }
   return true;
 }
-}  // namespace served_detail
 
 // Waits until the daemon's monitor has put the alias into the active-server table.
 inline bool waitForActiveServer(const std::string& alias,
                                 std::chrono::milliseconds bound = std::chrono::seconds(30)) {
-  return served_detail::waitUntil([&] { return SMSDLGactive(alias.c_str()) != nullptr; }, bound);
+  return pollUntil([&] { return SMSDLGactive(alias.c_str()) != nullptr; }, bound);
 }
 
 // Waits until the daemon has published its window handle, where requesters find it (a requester
 // that finds none starts a daemon of its own).
 inline bool waitForDaemonWindow(std::chrono::milliseconds bound = std::chrono::seconds(30)) {
-  return served_detail::waitUntil(
+  return pollUntil(
       [] {
         std::error_code ec;
         const auto block =

@@ -26,10 +26,13 @@
 #include <vector>
 
 #include "hostsim/source_member.h"
+#include "platform/named/named_file_mapping.h"
 #include "platform/testing/scoped_env.h"
+#include "common/daemon_blocks.h"
 #include "registry/ktxccdlg.h"
 #include "platform/testing/test_directory.h"
 #include "request/testing/member_host.h"
+#include "request/testing/served_aliases.h"
 #include "request/testing/translation_fixture.h"
 #include "tools/console/tests/merlsrv_run.h"
 
@@ -318,6 +321,31 @@ class MerlsrvEndToEnd : public ::testing::Test {
 class OnEitherRoad : public MerlsrvEndToEnd, public ::testing::WithParamInterface<Road> {
  protected:
   static const char* server() { return serverOf(GetParam()); }
+  // Waits until the transfer of MERLSRV `client` is under way: the daemon relays a request of
+  // that kind ("Read", "Write") to the host job (classic). On the daemon-served road, a read:
+  // the client's reply block of the member's download is there (named after its thread, the
+  // program's only one) while a request worker runs for the alias; a write: an upload worker
+  // writes a piece into the host's upload space (the alias's busy marker is there before the
+  // final request has begun).
+  bool transferUnderWay(const std::string& kind, pid_t client) {
+    if (GetParam() == Road::kClassic)
+      return host_.relay().waitForTrace("SrvRequestHandler", "Server request (" + kind + ",");
+    const auto exists = [](const std::string& name) {
+      std::error_code ec;
+      return named::NamedFileMapping::open(name, ec).valid();
+    };
+    return request::testing::pollUntil([&] {
+      const ActTabEntry* entry = SMSDLGactive(server());
+      if (entry == nullptr) return false;
+      const XCB& xcb = entry->xcb;
+      if (kind == "Read")
+        return __atomic_load_n(&xcb.workerBusy, __ATOMIC_ACQUIRE) != 0 &&
+               exists(daemonblocks::replyBlockName(server(), static_cast<std::uint32_t>(client),
+                                                   "VDEGETFILE"));
+      return __atomic_load_n(&xcb.putActive, __ATOMIC_ACQUIRE) == 0 &&
+             exists(daemonblocks::busyMarkerName(xcb.aliasThread));
+    });
+  }
 };
 
 INSTANTIATE_TEST_SUITE_P(Roads, OnEitherRoad, ::testing::ValuesIn(kRoads),
@@ -395,39 +423,45 @@ TEST_P(OnEitherRoad, TwoGetsOfOneServerAtOnceBothSucceed) {
   EXPECT_EQ(readFile(two), "000100230101SECOND MEMBER");
 }
 
-TEST_F(MerlsrvEndToEnd, AClientKilledDuringAPutChangesNothingAndLeavesNothing) {
+TEST_P(OnEitherRoad, AClientKilledDuringAPutChangesNothingAndLeavesNothing) {
   seedLarge();
   start();
+  // A first transfer, so that what the daemon makes once for a host (its connection's objects on
+  // the daemon-served road) is there before.
+  ASSERT_EQ(testing::runMerlsrv({"GET", server(), kSource, (local_ / "copy.txt").string()}).status,
+            0);
   const auto before = host_.records(kLarge);
   const std::string stamp = host_.stamp(kLarge);
   const std::set<std::string> objects = liveObjects();
   const fs::path file = largeFile();
   {
-    merl::testing::CommandProcess put("MERLSRV", {"PUT", MemberHost::kServer, file, kLarge});
-    ASSERT_TRUE(host_.relay().waitForTrace("SrvRequestHandler", "Server request (Write,"));
+    merl::testing::CommandProcess put("MERLSRV", {"PUT", server(), file, kLarge});
+    ASSERT_TRUE(transferUnderWay("Write", put.pid()));
     put.signal(SIGKILL);
     put.wait(std::chrono::seconds(30));
   }
-  // Where the kill lands decides what the daemon sees: in the middle of a transaction its end of
-  // the channel meets the mutexes the client left abandoned and ends the server; between two
-  // transactions the next opens meet them and fail. Either way the later calls end
-  // with a code, and the records the dead client sent never become the member.
+  // Classic: where the kill lands decides what the daemon sees: in the middle of a transaction
+  // its end of the channel meets the mutexes the client left abandoned and ends the server;
+  // between two transactions the next opens meet them and fail. Either way the later calls end
+  // with a code. Daemon-served: the next call takes the session over from its dead holder and
+  // goes through. On both, the records the dead client sent never become the member.
   for (int call = 0; call < 2; ++call) {
     const auto next =
-        testing::runMerlsrv({"GET", MemberHost::kServer, kSource, (local_ / "copy.txt").string()});
-    EXPECT_EQ(next.status, 1) << ::testing::PrintToString(next.lines);
+        testing::runMerlsrv({"GET", server(), kSource, (local_ / "copy.txt").string()});
+    EXPECT_EQ(next.status, GetParam() == Road::kClassic ? 1 : 0)
+        << ::testing::PrintToString(next.lines);
   }
   EXPECT_EQ(host_.stamp(kLarge), stamp);
   EXPECT_EQ(host_.records(kLarge), before);
   for (const std::string& object : liveObjects()) EXPECT_TRUE(objects.count(object)) << object;
 }
 
-TEST_F(MerlsrvEndToEnd, ADaemonKilledDuringAGetEndsTheGetWithAMessage) {
+TEST_P(OnEitherRoad, ADaemonKilledDuringAGetEndsTheGetWithAMessage) {
   seedLarge();
   start();
-  merl::testing::CommandProcess get(
-      "MERLSRV", {"GET", MemberHost::kServer, kLarge, (local_ / "large.txt").string()});
-  ASSERT_TRUE(host_.relay().waitForTrace("SrvRequestHandler", "Server request (Read,"));
+  merl::testing::CommandProcess get("MERLSRV",
+                                    {"GET", server(), kLarge, (local_ / "large.txt").string()});
+  ASSERT_TRUE(transferUnderWay("Read", get.pid()));
   ::kill(host_.relay().daemonPid(), SIGKILL);
   const auto started = std::chrono::steady_clock::now();
   const auto message = get.readLine(std::chrono::minutes(2));
