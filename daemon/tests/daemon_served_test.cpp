@@ -118,12 +118,14 @@ class DaemonServedTest : public ::testing::Test {
         dir / "host1", "127.0.0.1",
         std::vector<std::pair<std::string, std::string>>{
             {"BIG", big()}, {"ONE", one()}, {"KEEP", keep()}, {"SMALL", "one line\n"}}));
-    hosts_.push_back(std::make_unique<Host>(
-        dir / "host2", "127.0.0.2", std::vector<std::pair<std::string, std::string>>{{"TWO", two()}}));
+    hosts_.push_back(
+        std::make_unique<Host>(dir / "host2", "127.0.0.2",
+                               std::vector<std::pair<std::string, std::string>>{{"TWO", two()}}));
     // The daemon signs on with the credentials of the logon file; so does this process when it
     // reads an answer's user space.
-    configureServedAliases({{"ONESYS", "127.0.0.1", hosts_[0]->sim->portOffset(), "ALICE", "SECRET"},
-                            {"TWOSYS", "127.0.0.2", hosts_[1]->sim->portOffset(), "ALICE", "SECRET"}});
+    configureServedAliases(
+        {{"ONESYS", "127.0.0.1", hosts_[0]->sim->portOffset(), "ALICE", "SECRET"},
+         {"TWOSYS", "127.0.0.2", hosts_[1]->sim->portOffset(), "ALICE", "SECRET"}});
 
     daemon_ = std::make_unique<CommandProcess>(
         "KTXCTCPD", std::vector<std::string>{"-P=" + std::to_string(freePort())}, true);

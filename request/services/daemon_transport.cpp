@@ -560,8 +560,9 @@ std::uint16_t DownloadUserSpace(ADECB* adecb) {
     if (pauseMs != 0) {
       if (!deadline.pause(pauseMs))
         return fail("DownloadUserSpace:piece " + std::to_string(adecb->pieceCount) + " of " +
-                    qualifiedName + (daemonRuns() ? " not there within " + boundText()
-                                                  : " not there: the daemon has ended"));
+                    qualifiedName +
+                    (daemonRuns() ? " not there within " + boundText()
+                                  : " not there: the daemon has ended"));
       continue;
     }
     const auto count =

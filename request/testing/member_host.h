@@ -86,8 +86,8 @@ class MemberHost {
   void seed(const std::string& member, const std::vector<hostsim::SourceRecord>& records,
             const std::string& type = {}, std::int64_t changed = kSeeded) {
     const Parts p = parts(member);
-    const auto file = dir_ / "libraries" / p.library / p.file / (type.empty() ? p.name
-                                                                           : p.name + "." + type);
+    const auto file =
+        dir_ / "libraries" / p.library / p.file / (type.empty() ? p.name : p.name + "." + type);
     hostsim::writeAtomically(file, hostsim::writeMemberRecords(records, kCcsid), changed);
   }
 
@@ -95,14 +95,14 @@ class MemberHost {
   // the daemon-served aliases and waits until the daemon has registered them; false when
   // something did not come (failure() says what).
   bool start(std::vector<std::string> daemonOptions = {}, bool trace = true) {
-    relay_ = std::make_unique<StrmerlRelay>(StrmerlRelayOptions{
-        .servers = {kServer, std::string(kOtherServer) + ":ALICE",
-                    std::string(kDoubleByteServer) + ":KENJI:5035"},
-        .data = dir_,
-        .jobUser = "ALICE",
-        .daemonOptions = std::move(daemonOptions),
-        .listen = "0.0.0.0",
-        .trace = trace});
+    relay_ = std::make_unique<StrmerlRelay>(
+        StrmerlRelayOptions{.servers = {kServer, std::string(kOtherServer) + ":ALICE",
+                                        std::string(kDoubleByteServer) + ":KENJI:5035"},
+                            .data = dir_,
+                            .jobUser = "ALICE",
+                            .daemonOptions = std::move(daemonOptions),
+                            .listen = "0.0.0.0",
+                            .trace = trace});
     if (!relay_->ready()) return false;
     configureServedAliases(
         {{kServedServer, "127.0.0.1", relay_->portOffset(), "ALICE", "SECRET"},

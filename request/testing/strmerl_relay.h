@@ -14,6 +14,8 @@
 // for its trace lines with waitForTrace. The test program must name KTXCTCPD and hostsim among
 // the programs it starts, and link ktxccdlg and merl_named.
 
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -23,7 +25,6 @@
 #include <optional>
 #include <random>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
@@ -113,9 +114,9 @@ class StrmerlRelay {
  private:
   // Starts the host; false when it did not get going (failure_ says why).
   bool startJobs() {
-    std::vector<std::string> jobArgs{"--daemon", "127.0.0.1:" + std::to_string(port_),
-                                     "--data", options_.data.string(), "--job-user",
-                                     options_.jobUser};
+    std::vector<std::string> jobArgs{"--daemon",   "127.0.0.1:" + std::to_string(port_),
+                                     "--data",     options_.data.string(),
+                                     "--job-user", options_.jobUser};
     for (const auto& server : options_.servers) {
       jobArgs.push_back("--strmerl");
       jobArgs.push_back(server);

@@ -70,15 +70,17 @@ fs::path copyOf(const char* road) { return merl::merlHome() / (std::string(road)
 
 void BM_Get(benchmark::State& state, const char* road, const char* server) {
   const std::string local = copyOf(road).string();
-  timed(state, (std::string(road) + " GET").c_str(),
-        [&] { return merlsrv({"GET", server, kMember, local, "(NOTAG"}); });
+  timed(state, (std::string(road) + " GET").c_str(), [&] {
+    return merlsrv({"GET", server, kMember, local, "(NOTAG"});
+  });
 }
 
 void BM_Put(benchmark::State& state, const char* road, const char* server) {
   const std::string local = copyOf(road).string();
   // Into another member, so that no stamp is compared and each run is one upload.
-  timed(state, (std::string(road) + " PUT").c_str(),
-        [&] { return merlsrv({"PUT", server, local, "MYLIB/QTXTSRC(COPY)"}); });
+  timed(state, (std::string(road) + " PUT").c_str(), [&] {
+    return merlsrv({"PUT", server, local, "MYLIB/QTXTSRC(COPY)"});
+  });
 }
 
 // The member's bytes from one end of a loopback TCP connection to the other.
@@ -89,8 +91,8 @@ void BM_LoopbackTcp(benchmark::State& state) {
   timed(state, "loopback TCP", [&] {
     std::thread writer([&] {
       for (std::size_t sent = 0; sent < hostBytes.size();) {
-        const ssize_t n = ::send(sender, hostBytes.data() + sent, hostBytes.size() - sent,
-                                 MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(sender, hostBytes.data() + sent, hostBytes.size() - sent, MSG_NOSIGNAL);
         if (n <= 0) return;
         sent += static_cast<std::size_t>(n);
       }
@@ -122,13 +124,21 @@ void BM_Iconv(benchmark::State& state) {
 BENCHMARK(BM_LoopbackTcp)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_Iconv)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Get, classic, "classic", MemberHost::kServer)
-    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Put, classic, "classic", MemberHost::kServer)
-    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Get, served, "daemon-served", MemberHost::kServedServer)
-    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Put, served, "daemon-served", MemberHost::kServedServer)
-    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 }  // namespace
 
@@ -145,8 +155,8 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < kRecords; ++i) {
     std::string line = "       MOVE CUSTOMER-" + std::to_string(i) + " TO WS-RECORD.   * ";
     line.resize(kRecordSize, static_cast<char>('A' + i % 26));
-    records.push_back({static_cast<std::uint32_t>(i % 9999 + 1) * 100, 230101,
-                       MemberHost::text(line)});
+    records.push_back(
+        {static_cast<std::uint32_t>(i % 9999 + 1) * 100, 230101, MemberHost::text(line)});
     hostBytes.insert(hostBytes.end(), records.back().data.begin(), records.back().data.end());
   }
   int status = 1;

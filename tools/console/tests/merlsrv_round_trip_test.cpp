@@ -1,10 +1,11 @@
 // MERLSRV GET and PUT end to end, MERLSRV as a process of its own, over both roads to the
 // simulated host: its STRMERL jobs behind a running workstation daemon (classic), and the
 // daemon's own aliases for it, whose requests the daemon's workers carry out with host program
-// calls (daemon-served). Each row of the table, on each road, is a member with awkward content: after GET the local file holds exactly the bytes an independent conversion (iconv)
-// makes of its records; a PUT of the untouched file leaves the host's records as they were, byte
-// for byte with their sequence numbers and dates; a second GET gives the same file; an edited
-// file lands as exactly its records.
+// calls (daemon-served). Each row of the table, on each road, is a member with awkward content:
+// after GET the local file holds exactly the bytes an independent conversion (iconv) makes of its
+// records; a PUT of the untouched file leaves the host's records as they were, byte for byte with
+// their sequence numbers and dates; a second GET gives the same file; an edited file lands as
+// exactly its records.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -25,12 +26,12 @@
 #include <string>
 #include <vector>
 
+#include "common/daemon_blocks.h"
 #include "hostsim/source_member.h"
 #include "platform/named/named_file_mapping.h"
 #include "platform/testing/scoped_env.h"
-#include "common/daemon_blocks.h"
-#include "registry/ktxccdlg.h"
 #include "platform/testing/test_directory.h"
+#include "registry/ktxccdlg.h"
 #include "request/testing/member_host.h"
 #include "request/testing/served_aliases.h"
 #include "request/testing/translation_fixture.h"
@@ -264,7 +265,8 @@ TEST_P(RoundTrip, GetPutGetKeepsEveryByteAndAnEditLandsAsItsRecords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Members, RoundTrip,
-                         ::testing::Combine(::testing::ValuesIn(kRoads), ::testing::ValuesIn(rows())),
+                         ::testing::Combine(::testing::ValuesIn(kRoads),
+                                            ::testing::ValuesIn(rows())),
                          [](const auto& info) {
                            return roadName(std::get<Road>(info.param)) + "_" +
                                   std::get<Row>(info.param).name;
@@ -409,8 +411,7 @@ TEST_P(OnEitherRoad, TwoGetsOfOneServerAtOnceBothSucceed) {
   start();
   const fs::path one = local_ / "one.txt", two = local_ / "two.txt";
   merl::testing::CommandProcess first("MERLSRV", {"GET", server(), kSource, one});
-  merl::testing::CommandProcess second("MERLSRV",
-                                       {"GET", server(), "MYLIB/QTXTSRC(SECOND)", two});
+  merl::testing::CommandProcess second("MERLSRV", {"GET", server(), "MYLIB/QTXTSRC(SECOND)", two});
   for (auto* process : {&first, &second}) {
     const int status = process->wait(std::chrono::minutes(2));
     std::vector<std::string> lines;
