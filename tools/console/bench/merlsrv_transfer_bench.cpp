@@ -58,12 +58,15 @@ void timed(benchmark::State& state, const std::string& name, Body body) {
   rates[name] = best;
 }
 
+// Runs MERLSRV; false (after its output on standard error) when it did not end with 0.
 bool merlsrv(const std::vector<std::string>& args) {
   merl::testing::CommandProcess process("MERLSRV", args);
-  while (process.readLine(std::chrono::minutes(10))) {
-  }
+  std::string output;
+  while (auto line = process.readLine(std::chrono::minutes(10))) output += *line + "\n";
   const int status = process.wait(std::chrono::minutes(10));
-  return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  std::fprintf(stderr, "MERLSRV %s failed:\n%s", args[0].c_str(), output.c_str());
+  return false;
 }
 
 fs::path copyOf(const char* road) { return merl::merlHome() / (std::string(road) + ".txt"); }
