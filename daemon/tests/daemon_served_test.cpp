@@ -17,25 +17,24 @@
 #include <thread>
 #include <vector>
 
-#include "daemon/handle_block.h"
 #include "hostsim/data_files.h"
 #include "hostsim/host_job.h"
 #include "hostsim/host_programs.h"
 #include "hostsim/host_sim.h"
 #include "platform/base/merl_home.h"
-#include "platform/net/hosts_file.h"
 #include "platform/testing/command_process.h"
 #include "platform/testing/free_port.h"
 #include "platform/testing/test_directory.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
-#include "runtime/host/security/security_manager.h"
+#include "request/testing/served_aliases.h"
 #include "utility/merl_profile.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using merl::testing::CommandProcess;
+using namespace merl::request::testing;
 
 constexpr auto kBound = std::chrono::seconds(30);
 constexpr std::uint32_t kDataOnly = 0x400;  // the host sends and takes record data alone
@@ -63,14 +62,6 @@ std::string downloaded(std::string text) {
   return text;
 }
 
-// Replaces the TCP/IP server table at once, so that the daemon never reads half of it.
-void writeServerTable(const std::string& text) {
-  const fs::path table = merl::nvkcomDir() / "GWQCTCP.TBL";
-  fs::create_directories(table.parent_path());
-  std::ofstream(table.string() + ".new") << text;
-  fs::rename(table.string() + ".new", table);
-}
-
 // One simulated host in this process, at its own loopback address, with ALICE (current library
 // ALIB, library list MYLIB QGPL) and the source file MYLIB/QTXTSRC.
 struct Host {
@@ -89,7 +80,6 @@ struct Host {
     options.dataDir = data;
     options.address = address;
     sim = merl::hostsim::HostSim::startOnFreeOffset(options);
-    merl::net::writeHostsEntry(address, address, sim->portOffset());
   }
   fs::path member(const std::string& name) const {
     return data / "libraries/MYLIB/QTXTSRC" / (name + ".TXT");
@@ -128,21 +118,14 @@ class DaemonServedTest : public ::testing::Test {
         dir / "host1", "127.0.0.1",
         std::vector<std::pair<std::string, std::string>>{
             {"BIG", big()}, {"ONE", one()}, {"KEEP", keep()}, {"SMALL", "one line\n"}}));
-    hosts_.push_back(std::make_unique<Host>(
-        dir / "host2", "127.0.0.2", std::vector<std::pair<std::string, std::string>>{{"TWO", two()}}));
+    hosts_.push_back(
+        std::make_unique<Host>(dir / "host2", "127.0.0.2",
+                               std::vector<std::pair<std::string, std::string>>{{"TWO", two()}}));
     // The daemon signs on with the credentials of the logon file; so does this process when it
     // reads an answer's user space.
-    const fs::path logon = merl::nvkcomDir() / "GWQCSEC.TXT";
-    fs::create_directories(logon.parent_path());
-    std::ofstream out(logon);
-    for (const auto& host : hosts_)
-      out << "DEFINE_USER REMOTE_USER_NAME(ALICE)\n"
-          << "  REMOTE_LOGON_PASSWORD(" << SecurityManager::VDEScramble("SECRET")
-          << ")\n  REMOTE_LOCATION_NAME(" << host->sim->address() << ")\n";
-    out.close();
-    merl::net::writeHostsEntry("ONESYS", "127.0.0.1", hosts_[0]->sim->portOffset());
-    merl::net::writeHostsEntry("TWOSYS", "127.0.0.2", hosts_[1]->sim->portOffset());
-    writeServerTable("ONESYS\nTWOSYS\n");
+    configureServedAliases(
+        {{"ONESYS", "127.0.0.1", hosts_[0]->sim->portOffset(), "ALICE", "SECRET"},
+         {"TWOSYS", "127.0.0.2", hosts_[1]->sim->portOffset(), "ALICE", "SECRET"}});
 
     daemon_ = std::make_unique<CommandProcess>(
         "KTXCTCPD", std::vector<std::string>{"-P=" + std::to_string(freePort())}, true);
@@ -151,33 +134,15 @@ class DaemonServedTest : public ::testing::Test {
       while (daemon_->readLine(std::chrono::hours(1))) {
       }
     });
-    ASSERT_TRUE(waitForServer("ONESYS") && waitForServer("TWOSYS"));
-    ASSERT_TRUE(waitForHandle());
+    ASSERT_TRUE(waitForActiveServer("ONESYS") && waitForActiveServer("TWOSYS"));
+    ASSERT_TRUE(waitForDaemonWindow());
   }
   void TearDown() override {
     CommandProcess quit("KTXCTCPD", {"/quit"});
     quit.wait(kBound);
     if (daemon_->wait(kBound) < 0) daemon_->signal(SIGKILL);
     if (drain_.joinable()) drain_.join();
-    fs::remove(merl::nvkcomDir() / "GWQCTCP.TBL");
-  }
-
-  static bool waitForServer(const char* name) {
-    const auto deadline = std::chrono::steady_clock::now() + kBound;
-    while (SMSDLGactive(name) == nullptr) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-  }
-  static bool waitForHandle() {
-    const auto deadline = std::chrono::steady_clock::now() + kBound;
-    for (;;) {
-      const std::string text = merl::daemon::handleBlockText(merl::daemon::kUniqueHandleBlock);
-      if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos) return true;
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    removeServerTable();
   }
 
   Host& host(std::size_t i) { return *hosts_[i]; }

@@ -208,6 +208,8 @@ std::uint64_t merl::request::handleBlockReads() {
   return handleBlockReadCount.load(std::memory_order_relaxed);
 }
 
+bool merl::request::daemonRuns() { return daemonHandle().window != 0; }
+
 std::uint32_t merl::request::daemonWindow(const char* server) {
   if (const std::uint32_t window = daemonHandle().window; window != 0) return window;
   VDEInit(server, 0);

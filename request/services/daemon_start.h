@@ -9,6 +9,10 @@ namespace merl::request {
 // first (VDEInit). 0 when no daemon could be found or started.
 std::uint32_t daemonWindow(const char* server);
 
+// Whether a daemon runs now: its handle block is there and its maker has not ended. Never starts
+// one. For the waits on a daemon's answer, which no daemon that has ended will give.
+bool daemonRuns();
+
 // How many times this process has read the daemon's handle block so far. The handle read is kept
 // while its daemon runs, so calls after the first do not read the block again. Thread-safe.
 std::uint64_t handleBlockReads();

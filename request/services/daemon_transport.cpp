@@ -49,14 +49,16 @@ constexpr std::string_view kSpaceDamaged = "CPF3C14";
 
 std::atomic<std::int64_t> waitBoundMs{std::chrono::milliseconds(std::chrono::minutes(10)).count()};
 
-// One bounded wait of a polling loop. The first looks follow each other closely (a piece is
-// mostly there within a millisecond or two); the pauses then double up to the loop's interval.
+// One bounded wait of a polling loop for what the daemon's workers do. The first looks follow
+// each other closely (a piece is mostly there within a millisecond or two); the pauses then
+// double up to the loop's interval.
 class Deadline {
  public:
   Deadline() : end_(Clock::now() + daemonWaitBound()) {}
-  // Pauses at most `interval` unless the bound has passed; false (no pause) once it has.
+  // Pauses at most `interval` unless the bound has passed or the daemon has ended (nothing it
+  // was to do will happen then); false (no pause) once it has.
   bool pause(std::uint32_t interval) {
-    if (Clock::now() >= end_) return false;
+    if (Clock::now() >= end_ || !daemonRuns()) return false;
     request::pause(std::min(next_, interval));
     next_ = std::min(2 * next_, interval);
     return true;
@@ -291,6 +293,9 @@ std::uint16_t deliver(std::span<const std::uint8_t> record, void* buffer, int ca
 }
 
 std::uint16_t noReply(const ADECB& adecb) {
+  if (!daemonRuns())
+    return fail("VDESpaceRead:the daemon ended before it answered " +
+                std::string(programOf(adecb)) + " of server " + serverOf(adecb));
   return fail("VDESpaceRead:no reply from the daemon for " + std::string(programOf(adecb)) +
               " of server " + serverOf(adecb) + " within " + boundText());
 }
@@ -301,9 +306,10 @@ std::uint16_t corruptLength(const ADECB& adecb, std::size_t at) {
 }
 
 // Waits until the daemon's worker has filled the reply block: it writes the first length last.
+// False when the bound passed or the daemon ended first.
 bool awaitPiece(const std::uint8_t* block) {
   for (Deadline deadline; loadLength(block) == 0;)
-    if (!deadline.pause(kReplyPollMs)) return false;
+    if (!deadline.pause(kReplyPollMs)) return loadLength(block) != 0;
   return true;
 }
 
@@ -554,7 +560,9 @@ std::uint16_t DownloadUserSpace(ADECB* adecb) {
     if (pauseMs != 0) {
       if (!deadline.pause(pauseMs))
         return fail("DownloadUserSpace:piece " + std::to_string(adecb->pieceCount) + " of " +
-                    qualifiedName + " not there within " + boundText());
+                    qualifiedName +
+                    (daemonRuns() ? " not there within " + boundText()
+                                  : " not there: the daemon has ended"));
       continue;
     }
     const auto count =

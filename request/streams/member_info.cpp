@@ -22,14 +22,19 @@ constexpr std::size_t kGetReplyRoom = 512;
 constexpr std::size_t kSetReplyRoom = 256;
 constexpr std::size_t kItemsOffset = kReplyHeaderSize + 4;
 constexpr std::uint32_t kLocalNotAllowed = 0x10;
+// A selector names the items wanted: none of its bits is a session flag, so a busy server is
+// waited for (its low byte has items of its own, 0x01 among them, that would read as "do not
+// wait").
+constexpr std::uint32_t kSessionFlags = 0;
 // The value texts of a set, in the order they are sent.
 constexpr std::uint32_t kValueBits[] = {0x08000000, 0x02000000, 0x00200000};
 
 std::uint16_t getFileInfo(const ServiceRoad& road, const char* server, const char* member,
                           std::uint32_t selector, char* target, std::uint16_t length) {
   ServiceCall call(road);
-  if (const std::uint16_t rc = call.begin(
-          server, selector, requestRoom(member ? std::strlen(member) : 0, 1), kRequestGetFileInfo);
+  if (const std::uint16_t rc =
+          call.begin(server, kSessionFlags, requestRoom(member ? std::strlen(member) : 0, 1),
+                     kRequestGetFileInfo);
       rc != kAdeOk)
     return rc;
   RequestWriter& w = call.writer();
@@ -80,7 +85,7 @@ std::uint16_t setFileInfo(const ServiceRoad& road, const char* server, const cha
 
   ServiceCall call(road);
   if (const std::uint16_t rc = call.begin(
-          server, selector, requestRoom(textBytes, texts.size() + 1), kRequestSetFileInfo);
+          server, kSessionFlags, requestRoom(textBytes, texts.size() + 1), kRequestSetFileInfo);
       rc != kAdeOk)
     return rc;
   RequestWriter& w = call.writer();

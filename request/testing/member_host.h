@@ -11,14 +11,17 @@
 //   ... run the program against kServer ...
 //   EXPECT_EQ(host.records("MYLIB/QTXTSRC(HELLO)"), ...);
 //
-// The servers: kServer (user ALICE, CCSID 37), kOtherServer (a second job of ALICE, used by
-// changeAsAnotherJob) and kDoubleByteServer (user KENJI, job CCSID 5035, for double-byte text;
-// its clients run with code page 932). Every user's library list is MYLIB QGPL; MYLIB holds the
-// source files QTXTSRC (record length 4200) and QRPGSRC.
+// The servers of the classic road (STRMERL jobs): kServer (user ALICE, CCSID 37), kOtherServer
+// (a second job of ALICE, used by changeAsAnotherJob) and kDoubleByteServer (user KENJI, job
+// CCSID 5035, for double-byte text; its clients run with code page 932). Beside them, on the same
+// host, the daemon-served aliases of the daemon's server table (request/testing/served_aliases.h):
+// kServedServer (ALICE signs on) and kServedDoubleByteServer (KENJI, whose CCSID is 5035); the
+// host serves them on 127.0.0.1 and 127.0.0.2. Every user's password is SECRET and library list
+// MYLIB QGPL; MYLIB holds the source files QTXTSRC (record length 4200) and QRPGSRC.
 //
 // The host writes every member it changes back to the data directory at once, so the hooks read
 // what it holds from there; members are kept in CCSID 37. The test program links ktxcreq,
-// hostsim_core, ktxccdlg and merl_named, and starts KTXCTCPD and hostsim.
+// hostsim_core, ktxccdlg, merl_named, merl_net and GWQCWVC9, and starts KTXCTCPD and hostsim.
 
 #include <sys/stat.h>
 
@@ -38,6 +41,7 @@
 #include "hostsim/source_member.h"
 #include "platform/base/merl_home.h"
 #include "request/ktxcreq.h"
+#include "request/testing/served_aliases.h"
 #include "request/testing/strmerl_relay.h"
 
 namespace merl::request::testing {
@@ -47,6 +51,8 @@ class MemberHost {
   static constexpr const char* kServer = "MERLHOST";
   static constexpr const char* kOtherServer = "MERLOTHR";
   static constexpr const char* kDoubleByteServer = "MERLDBCS";
+  static constexpr const char* kServedServer = "SRVALICE";
+  static constexpr const char* kServedDoubleByteServer = "SRVKENJI";
   static constexpr std::uint32_t kCcsid = 37;  // of the host and of its members
   // The change time members are seeded with: 2023-11-14 22:13:20 UTC.
   static constexpr std::int64_t kSeeded = 1700000000;
@@ -59,9 +65,14 @@ class MemberHost {
     std::filesystem::create_directories(dir_ / "libraries/QGPL");
     std::filesystem::create_directories(dir_ / "users");
     hostsim::writeAtomically(dir_ / "libraries/MYLIB/QTXTSRC/source.conf", "rcdlen 4200\n");
-    for (const char* user : {"ALICE", "KENJI"})
-      hostsim::writeAtomically(dir_ / "users" / user, "liblist MYLIB QGPL\n");
+    // A double-byte system (it has a user of CCSID 5035): the daemon-served road marks the
+    // double-byte runs of its text by this system value.
+    hostsim::writeAtomically(dir_ / "host.conf", "dbcs yes\n");
+    hostsim::writeAtomically(dir_ / "users/ALICE", "password SECRET\nliblist MYLIB QGPL\n");
+    hostsim::writeAtomically(dir_ / "users/KENJI",
+                             "password SECRET\nccsid 5035\nliblist MYLIB QGPL\n");
   }
+  ~MemberHost() { removeServerTable(); }
   MemberHost(const MemberHost&) = delete;
   MemberHost& operator=(const MemberHost&) = delete;
 
@@ -75,24 +86,43 @@ class MemberHost {
   void seed(const std::string& member, const std::vector<hostsim::SourceRecord>& records,
             const std::string& type = {}, std::int64_t changed = kSeeded) {
     const Parts p = parts(member);
-    const auto file = dir_ / "libraries" / p.library / p.file / (type.empty() ? p.name
-                                                                           : p.name + "." + type);
+    const auto file =
+        dir_ / "libraries" / p.library / p.file / (type.empty() ? p.name : p.name + "." + type);
     hostsim::writeAtomically(file, hostsim::writeMemberRecords(records, kCcsid), changed);
   }
 
-  // Starts the daemon and the jobs and waits for their ready lines; false when they did not come
-  // (failure() says which).
+  // Starts the daemon and the host with its jobs and waits for their ready lines, then configures
+  // the daemon-served aliases and waits until the daemon has registered them; false when
+  // something did not come (failure() says what).
   bool start(std::vector<std::string> daemonOptions = {}, bool trace = true) {
-    relay_ = std::make_unique<StrmerlRelay>(StrmerlRelayOptions{
-        .servers = {kServer, std::string(kOtherServer) + ":ALICE",
-                    std::string(kDoubleByteServer) + ":KENJI:5035"},
-        .data = dir_,
-        .jobUser = "ALICE",
-        .daemonOptions = std::move(daemonOptions),
-        .trace = trace});
-    return relay_->ready();
+    relay_ = std::make_unique<StrmerlRelay>(
+        StrmerlRelayOptions{.servers = {kServer, std::string(kOtherServer) + ":ALICE",
+                                        std::string(kDoubleByteServer) + ":KENJI:5035"},
+                            .data = dir_,
+                            .jobUser = "ALICE",
+                            .daemonOptions = std::move(daemonOptions),
+                            .listen = "0.0.0.0",
+                            .trace = trace});
+    if (!relay_->ready()) return false;
+    configureServedAliases(
+        {{kServedServer, "127.0.0.1", relay_->portOffset(), "ALICE", "SECRET"},
+         {kServedDoubleByteServer, "127.0.0.2", relay_->portOffset(), "KENJI", "SECRET"}});
+    for (const char* alias : {kServedServer, kServedDoubleByteServer}) {
+      if (!waitForActiveServer(alias)) {
+        failure_ = std::string("the daemon did not register ") + alias;
+        return false;
+      }
+    }
+    if (!waitForDaemonWindow()) {
+      failure_ = "the daemon did not publish its window";
+      return false;
+    }
+    return true;
   }
-  std::string failure() const { return relay_ ? relay_->failure() : "not started"; }
+  std::string failure() const {
+    if (!relay_) return "not started";
+    return relay_->failure().empty() ? failure_ : relay_->failure();
+  }
   StrmerlRelay& relay() { return *relay_; }
   const std::filesystem::path& dir() const { return dir_; }
 
@@ -150,6 +180,7 @@ class MemberHost {
 
   std::filesystem::path dir_;
   std::unique_ptr<StrmerlRelay> relay_;
+  std::string failure_;
 };
 
 }  // namespace merl::request::testing

@@ -14,6 +14,8 @@
 // for its trace lines with waitForTrace. The test program must name KTXCTCPD and hostsim among
 // the programs it starts, and link ktxccdlg and merl_named.
 
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -21,8 +23,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
@@ -41,6 +43,9 @@ struct StrmerlRelayOptions {
   std::string jobUser = "ALICE";           // the user the jobs run as
   std::vector<std::string> daemonOptions;  // added to the daemon's command line
   std::chrono::milliseconds bound{std::chrono::seconds(30)};
+  // Not empty: the host also serves its host servers (sign-on, central, remote-command, ...) on
+  // this address, on a free port offset (portOffset()), for the daemon-served road.
+  std::string listen;
   // false: the daemon traces nothing (for measurements); its start and the registrations are
   // then found by looking at the daemon's handle block and the active-server table, and
   // waitForTrace finds nothing.
@@ -70,6 +75,8 @@ class StrmerlRelay {
   const std::string& failure() const { return failure_; }
   int port() const { return port_; }
   pid_t daemonPid() const { return daemon_->pid(); }
+  // The port offset the host serves on (with a listen address).
+  long portOffset() const { return portOffset_; }
 
   // Waits until the daemon has written a trace line of the function with the text (lines written
   // before count too); false when none came within the bound.
@@ -84,7 +91,8 @@ class StrmerlRelay {
   }
 
   // Stops the daemon with "KTXCTCPD /QUIT" and waits for both processes; the host's exit status
-  // (0: every job ended on the end record), or -1 when a process did not end in time. The host's
+  // (0: every job ended on the end record; with a listen address the host is ended with SIGTERM
+  // once the daemon has ended, 0 then), or -1 when a process did not end in time. The host's
   // lines ("STRMERL NAME: ...") are in jobLines() afterwards. A second call returns the first
   // one's result.
   int stop() {
@@ -94,6 +102,7 @@ class StrmerlRelay {
     quit.wait(options_.bound);
     daemon_->wait(options_.bound);
     if (!host_) return hostStatus_ = -1;
+    if (!options_.listen.empty()) host_->signal(SIGTERM);
     const int status = host_->wait(options_.bound);
     // The host has ended: its output ends after the lines it wrote.
     while (auto line = host_->readLine(options_.bound)) jobLines_.push_back(*line);
@@ -103,15 +112,34 @@ class StrmerlRelay {
   const std::vector<std::string>& jobLines() const { return jobLines_; }
 
  private:
-  void startJobs() {
-    std::vector<std::string> jobArgs{"--daemon", "127.0.0.1:" + std::to_string(port_),
-                                     "--data", options_.data.string(), "--job-user",
-                                     options_.jobUser};
+  // Starts the host; false when it did not get going (failure_ says why).
+  bool startJobs() {
+    std::vector<std::string> jobArgs{"--daemon",   "127.0.0.1:" + std::to_string(port_),
+                                     "--data",     options_.data.string(),
+                                     "--job-user", options_.jobUser};
     for (const auto& server : options_.servers) {
       jobArgs.push_back("--strmerl");
       jobArgs.push_back(server);
     }
-    host_ = std::make_unique<merl::testing::CommandProcess>("hostsim", jobArgs, true);
+    if (options_.listen.empty()) {
+      host_ = std::make_unique<merl::testing::CommandProcess>("hostsim", jobArgs, true);
+      return true;
+    }
+    // A port offset another program took meanwhile ends the host with status 3: another one.
+    std::mt19937 engine{std::random_device{}()};
+    std::uniform_int_distribution<long> offsets(1000, 56000);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      portOffset_ = offsets(engine);
+      std::vector<std::string> args = jobArgs;
+      args.insert(args.end(),
+                  {"--listen", options_.listen, "--port-offset", std::to_string(portOffset_)});
+      host_ = std::make_unique<merl::testing::CommandProcess>("hostsim", args, true);
+      if (host_->readLine(options_.bound) == "hostsim ready") return true;
+      const int status = host_->wait(options_.bound);
+      if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 3) break;
+    }
+    failure_ = "the host does not listen";
+    return false;
   }
 
   bool startTraced() {
@@ -119,7 +147,7 @@ class StrmerlRelay {
       failure_ = "the daemon does not listen";
       return false;
     }
-    startJobs();
+    if (!startJobs()) return false;
     for (const auto& job : options_.servers) {
       const std::string server = serverName(job);
       if (!waitForTrace("TcpAddSvrName", "Server name '" + server + "' added.")) {
@@ -144,7 +172,7 @@ class StrmerlRelay {
       }
       pause();
     }
-    startJobs();
+    if (!startJobs()) return false;
     for (;;) {
       if (std::all_of(options_.servers.begin(), options_.servers.end(), [](const std::string& s) {
             return SMSDLGactive(serverName(s).c_str()) != nullptr;
@@ -154,7 +182,11 @@ class StrmerlRelay {
         failure_ = "the servers were not registered";
         return false;
       }
-      if (host_->wait(std::chrono::milliseconds(0)) != -1) startJobs();
+      // A job that ended has not got through: the host ends then, or, serving, says so.
+      const bool ended = options_.listen.empty()
+                             ? host_->wait(std::chrono::milliseconds(0)) != -1
+                             : host_->readLine(std::chrono::milliseconds(1)).has_value();
+      if (ended && !startJobs()) return false;
       pause();
     }
   }
@@ -182,6 +214,7 @@ class StrmerlRelay {
 
   const StrmerlRelayOptions options_;
   int port_ = 0;
+  long portOffset_ = 0;
   std::unique_ptr<merl::testing::CommandProcess> daemon_;
   std::unique_ptr<merl::testing::CommandProcess> host_;
   std::thread reader_;

@@ -25,6 +25,7 @@
 #include "registry/ktxccdlg.h"
 #include "registry/server_definitions.h"
 #include "registry/settings_path.h"
+#include "request/ktxcreq.h"
 #include "request/services/sleeper.h"
 #include "request/streams/file_information.h"
 #include "request/streams/reply_readers.h"
@@ -207,6 +208,19 @@ TEST_F(SessionTest, ASecondClassicClientWaitsOrAnswersBusy) {
   EXPECT_EQ(waiting.wait_for(200ms), std::future_status::timeout);
   EXPECT_EQ(ask(*first, "release"), "released");
   EXPECT_EQ(waiting.get(), std::make_pair(std::uint16_t{kAdeOk}, true));
+}
+
+TEST_F(SessionTest, AFileInformationSelectorIsNoSessionFlag) {
+  // Item 0x01 of a selector is no "do not wait": the call waits for the session and answers.
+  auto first = holder();
+  ASSERT_EQ(ask(*first, std::string("acquire ") + kClassic + " 0"), "0");
+  auto waiting = std::async(std::launch::async, [] {
+    char info[256] = {};
+    return AdeGetFileInfo(kClassic, "MYLIB/QTXTSRC(HELLO)", 0xA000009, info, sizeof info);
+  });
+  EXPECT_EQ(waiting.wait_for(200ms), std::future_status::timeout);
+  EXPECT_EQ(ask(*first, "release"), "released");
+  EXPECT_EQ(waiting.get(), kAdeOk);
 }
 
 TEST_F(SessionTest, AStoppedServerFailsTheSession) {

@@ -1,6 +1,8 @@
 // MERLSRV GET and PUT of a 10 MB member (125,000 records of 80 bytes) end to end: the program as
-// a process of its own, the daemon KTXCTCPD (untraced) relaying to the simulated host's STRMERL
-// job. Beside them, in the same run and on the same bytes, the anchors: a raw loopback TCP
+// a process of its own and the daemon KTXCTCPD (untraced), over both roads to the simulated host:
+// relayed to its STRMERL job (classic), and through a daemon-served alias, one host program call
+// per 28,672-byte piece (daemon-served). The PUTs upload the file their road's GET wrote. Beside
+// them, in the same run and on the same bytes, the anchors: a raw loopback TCP
 // transfer of the member's 10 MB and an iconv conversion of them from the host's code page.
 // After the runs it prints each one's MB/s and its ratio to the loopback transfer.
 
@@ -41,7 +43,7 @@ double memberBytes() { return static_cast<double>(kRecords * kRecordSize); }
 
 // Runs `body` once per iteration and notes the best MB/s under `name`.
 template <typename Body>
-void timed(benchmark::State& state, const char* name, Body body) {
+void timed(benchmark::State& state, const std::string& name, Body body) {
   double best = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
@@ -56,26 +58,31 @@ void timed(benchmark::State& state, const char* name, Body body) {
   rates[name] = best;
 }
 
+// Runs MERLSRV; false (after its output on standard error) when it did not end with 0.
 bool merlsrv(const std::vector<std::string>& args) {
   merl::testing::CommandProcess process("MERLSRV", args);
-  while (process.readLine(std::chrono::minutes(10))) {
-  }
+  std::string output;
+  while (auto line = process.readLine(std::chrono::minutes(10))) output += *line + "\n";
   const int status = process.wait(std::chrono::minutes(10));
-  return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  std::fprintf(stderr, "MERLSRV %s failed:\n%s", args[0].c_str(), output.c_str());
+  return false;
 }
 
-void BM_ClassicGet(benchmark::State& state) {
-  const std::string local = (merl::merlHome() / "got.txt").string();
-  timed(state, "classic GET", [&] {
-    return merlsrv({"GET", MemberHost::kServer, kMember, local, "(NOTAG"});
+fs::path copyOf(const char* road) { return merl::merlHome() / (std::string(road) + ".txt"); }
+
+void BM_Get(benchmark::State& state, const char* road, const char* server) {
+  const std::string local = copyOf(road).string();
+  timed(state, (std::string(road) + " GET").c_str(), [&] {
+    return merlsrv({"GET", server, kMember, local, "(NOTAG"});
   });
 }
 
-void BM_ClassicPut(benchmark::State& state) {
-  const std::string local = (merl::merlHome() / "got.txt").string();
+void BM_Put(benchmark::State& state, const char* road, const char* server) {
+  const std::string local = copyOf(road).string();
   // Into another member, so that no stamp is compared and each run is one upload.
-  timed(state, "classic PUT", [&] {
-    return merlsrv({"PUT", MemberHost::kServer, local, "MYLIB/QTXTSRC(COPY)"});
+  timed(state, (std::string(road) + " PUT").c_str(), [&] {
+    return merlsrv({"PUT", server, local, "MYLIB/QTXTSRC(COPY)"});
   });
 }
 
@@ -87,8 +94,8 @@ void BM_LoopbackTcp(benchmark::State& state) {
   timed(state, "loopback TCP", [&] {
     std::thread writer([&] {
       for (std::size_t sent = 0; sent < hostBytes.size();) {
-        const ssize_t n = ::send(sender, hostBytes.data() + sent, hostBytes.size() - sent,
-                                 MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(sender, hostBytes.data() + sent, hostBytes.size() - sent, MSG_NOSIGNAL);
         if (n <= 0) return;
         sent += static_cast<std::size_t>(n);
       }
@@ -119,8 +126,22 @@ void BM_Iconv(benchmark::State& state) {
 
 BENCHMARK(BM_LoopbackTcp)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_Iconv)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_ClassicGet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_ClassicPut)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Get, classic, "classic", MemberHost::kServer)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Put, classic, "classic", MemberHost::kServer)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Get, served, "daemon-served", MemberHost::kServedServer)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Put, served, "daemon-served", MemberHost::kServedServer)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 }  // namespace
 
@@ -137,8 +158,8 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < kRecords; ++i) {
     std::string line = "       MOVE CUSTOMER-" + std::to_string(i) + " TO WS-RECORD.   * ";
     line.resize(kRecordSize, static_cast<char>('A' + i % 26));
-    records.push_back({static_cast<std::uint32_t>(i % 9999 + 1) * 100, 230101,
-                       MemberHost::text(line)});
+    records.push_back(
+        {static_cast<std::uint32_t>(i % 9999 + 1) * 100, 230101, MemberHost::text(line)});
     hostBytes.insert(hostBytes.end(), records.back().data.begin(), records.back().data.end());
   }
   int status = 1;

@@ -1,9 +1,11 @@
-// MERLSRV GET and PUT end to end: the simulated host's STRMERL jobs behind a running workstation
-// daemon, MERLSRV as a process of its own. Each row of the table is a member with awkward
-// content: after GET the local file holds exactly the bytes an independent conversion (iconv)
-// makes of its records; a PUT of the untouched file leaves the host's records as they were, byte
-// for byte with their sequence numbers and dates; a second GET gives the same file; an edited
-// file lands as exactly its records.
+// MERLSRV GET and PUT end to end, MERLSRV as a process of its own, over both roads to the
+// simulated host: its STRMERL jobs behind a running workstation daemon (classic), and the
+// daemon's own aliases for it, whose requests the daemon's workers carry out with host program
+// calls (daemon-served). Each row of the table, on each road, is a member with awkward content:
+// after GET the local file holds exactly the bytes an independent conversion (iconv) makes of its
+// records; a PUT of the untouched file leaves the host's records as they were, byte for byte with
+// their sequence numbers and dates; a second GET gives the same file; an edited file lands as
+// exactly its records.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -24,10 +26,14 @@
 #include <string>
 #include <vector>
 
+#include "common/daemon_blocks.h"
 #include "hostsim/source_member.h"
+#include "platform/named/named_file_mapping.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/test_directory.h"
+#include "registry/ktxccdlg.h"
 #include "request/testing/member_host.h"
+#include "request/testing/served_aliases.h"
 #include "request/testing/translation_fixture.h"
 #include "tools/console/tests/merlsrv_run.h"
 
@@ -157,33 +163,44 @@ std::vector<std::string> merlsrvOptions(Form form) {
   return {};
 }
 
-const char* serverOf(Form form) {
-  return form == Form::kDoubleByte ? MemberHost::kDoubleByteServer : MemberHost::kServer;
+// The two roads from MERLSRV to the host.
+enum class Road { kClassic, kServed };
+constexpr Road kRoads[] = {Road::kClassic, Road::kServed};
+
+std::string roadName(Road road) { return road == Road::kClassic ? "Classic" : "Served"; }
+
+const char* serverOf(Road road, bool doubleByte = false) {
+  if (road == Road::kServed)
+    return doubleByte ? MemberHost::kServedDoubleByteServer : MemberHost::kServedServer;
+  return doubleByte ? MemberHost::kDoubleByteServer : MemberHost::kServer;
 }
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
-class RoundTrip : public ::testing::TestWithParam<Row> {
+class RoundTrip : public ::testing::TestWithParam<std::tuple<Road, Row>> {
  protected:
   void SetUp() override {
     // A double-byte row runs on a workstation of code page 932: the daemon, which records the
     // code page of the servers it registers, and MERLSRV.
-    if (GetParam().form == Form::kDoubleByte) page_.emplace("MERL_ANSI_CODEPAGE", "932");
+    if (row().form == Form::kDoubleByte) page_.emplace("MERL_ANSI_CODEPAGE", "932");
     testing::freshTmpDir();
     local_ = merl::testing::freshTestDirectory("local-");
     for (const Row& row : rows()) host_.seed(member(row), row.records);
     ASSERT_TRUE(host_.start()) << host_.failure();
   }
+  static Road road() { return std::get<Road>(GetParam()); }
+  static const Row& row() { return std::get<Row>(GetParam()); }
+  static const char* server() { return serverOf(road(), row().form == Form::kDoubleByte); }
   static std::string member(const Row& row) {
     return std::string("MYLIB/QTXTSRC(") + row.name + ")";
   }
   testing::MerlsrvRun get(const Row& row, const fs::path& file) {
-    std::vector<std::string> args{"GET", serverOf(row.form), member(row), file.string()};
+    std::vector<std::string> args{"GET", server(), member(row), file.string()};
     for (auto& o : merlsrvOptions(row.form)) args.push_back(o);
     return testing::runMerlsrv(args);
   }
   testing::MerlsrvRun put(const Row& row, const fs::path& file, bool replace = false) {
-    std::vector<std::string> args{"PUT", serverOf(row.form), file.string(), member(row)};
+    std::vector<std::string> args{"PUT", server(), file.string(), member(row)};
     if (row.form == Form::kBinary || replace) args.push_back("(");
     if (row.form == Form::kBinary) args.push_back("BINARY");
     if (replace) args.push_back("REPLACE");
@@ -196,12 +213,18 @@ class RoundTrip : public ::testing::TestWithParam<Row> {
 };
 
 TEST_P(RoundTrip, GetPutGetKeepsEveryByteAndAnEditLandsAsItsRecords) {
-  const Row& row = GetParam();
+  const Row& row = this->row();
   const fs::path file = local_ / "copy";
   const auto first = get(row, file);
   ASSERT_EQ(first.status, 0) << ::testing::PrintToString(first.lines);
   const std::string got = readFile(file);
   EXPECT_EQ(got, expectedFile(row.records, row.form));
+  if (road() == Road::kServed) {
+    // The daemon set the alias up for the request: signed on, the CCSID of the user's jobs.
+    const ActTabEntry* entry = SMSDLGactive(server());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->xcb.hostCcsid, row.form == Form::kDoubleByte ? 5035u : 37u);
+  }
 
   const auto untouched = put(row, file);
   ASSERT_EQ(untouched.status, 0) << ::testing::PrintToString(untouched.lines);
@@ -241,8 +264,13 @@ TEST_P(RoundTrip, GetPutGetKeepsEveryByteAndAnEditLandsAsItsRecords) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Members, RoundTrip, ::testing::ValuesIn(rows()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Members, RoundTrip,
+                         ::testing::Combine(::testing::ValuesIn(kRoads),
+                                            ::testing::ValuesIn(rows())),
+                         [](const auto& info) {
+                           return roadName(std::get<Road>(info.param)) + "_" +
+                                  std::get<Row>(info.param).name;
+                         });
 
 // The failures and the interruptions of a transfer, with the processes of the workstation.
 class MerlsrvEndToEnd : public ::testing::Test {
@@ -290,43 +318,76 @@ class MerlsrvEndToEnd : public ::testing::Test {
   fs::path local_;
 };
 
-TEST_F(MerlsrvEndToEnd, APutAfterAChangeOnTheHostIsRefusedUntilReplaced) {
+// The same on both roads: the request library takes the daemon-served road for an alias the
+// daemon serves itself.
+class OnEitherRoad : public MerlsrvEndToEnd, public ::testing::WithParamInterface<Road> {
+ protected:
+  static const char* server() { return serverOf(GetParam()); }
+  // Waits until the transfer of MERLSRV `client` is under way: the daemon relays a request of
+  // that kind ("Read", "Write") to the host job (classic). On the daemon-served road, a read:
+  // the client's reply block of the member's download is there (named after its thread, the
+  // program's only one) while a request worker runs for the alias; a write: an upload worker
+  // writes a piece into the host's upload space (the alias's busy marker is there before the
+  // final request has begun).
+  bool transferUnderWay(const std::string& kind, pid_t client) {
+    if (GetParam() == Road::kClassic)
+      return host_.relay().waitForTrace("SrvRequestHandler", "Server request (" + kind + ",");
+    const auto exists = [](const std::string& name) {
+      std::error_code ec;
+      return named::NamedFileMapping::open(name, ec).valid();
+    };
+    return request::testing::pollUntil([&] {
+      const ActTabEntry* entry = SMSDLGactive(server());
+      if (entry == nullptr) return false;
+      const XCB& xcb = entry->xcb;
+      if (kind == "Read")
+        return __atomic_load_n(&xcb.workerBusy, __ATOMIC_ACQUIRE) != 0 &&
+               exists(daemonblocks::replyBlockName(server(), static_cast<std::uint32_t>(client),
+                                                   "VDEGETFILE"));
+      return __atomic_load_n(&xcb.putActive, __ATOMIC_ACQUIRE) == 0 &&
+             exists(daemonblocks::busyMarkerName(xcb.aliasThread));
+    });
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Roads, OnEitherRoad, ::testing::ValuesIn(kRoads),
+                         [](const auto& info) { return roadName(info.param); });
+
+TEST_P(OnEitherRoad, APutAfterAChangeOnTheHostIsRefusedUntilReplaced) {
   start();
   const fs::path file = local_ / "source.txt";
-  ASSERT_EQ(testing::runMerlsrv({"GET", MemberHost::kServer, kSource, file.string()}).status, 0);
+  ASSERT_EQ(testing::runMerlsrv({"GET", server(), kSource, file.string()}).status, 0);
   ASSERT_EQ(host_.changeAsAnotherJob(kSource, {"OTHER JOB"}), 0);
   const std::string changed = host_.stamp(kSource);
   writeFile(file, "000100230101MINE\n000200230101TWO");
 
-  const auto refused = testing::runMerlsrv({"PUT", MemberHost::kServer, file.string()});
+  const auto refused = testing::runMerlsrv({"PUT", server(), file.string()});
   EXPECT_EQ(refused.status, 1);
   const auto log = testing::errorLog();
   ASSERT_EQ(log.size(), 2u) << ::testing::PrintToString(log);
   EXPECT_EQ(log[1].substr(0, 7), "KTX2057");
   EXPECT_EQ(host_.stamp(kSource), changed);
 
-  const auto replaced =
-      testing::runMerlsrv({"PUT", MemberHost::kServer, file.string(), "(", "REPLACE"});
+  const auto replaced = testing::runMerlsrv({"PUT", server(), file.string(), "(", "REPLACE"});
   EXPECT_EQ(replaced.status, 0) << ::testing::PrintToString(replaced.lines);
   EXPECT_EQ(host_.records(kSource), (std::vector<SourceRecord>{{100, 230101, hostBytes("MINE")},
                                                                {200, 230101, hostBytes("TWO")}}));
 }
 
-TEST_F(MerlsrvEndToEnd, ARecordLongerThanARead) {
+TEST_P(OnEitherRoad, ARecordLongerThanARead) {
   // 4,094 bytes on the wire (sequence number, date and data) do not fit a read of 4,095 bytes
   // with its length word: the download fails (388) rather than cut the record.
   host_.seed("MYLIB/QTXTSRC(TOOLONG)", {{100, 230101, Bytes(4094 - 12, 0xC1)}});
   start();
   const fs::path file = local_ / "toolong.txt";
-  const auto run =
-      testing::runMerlsrv({"GET", MemberHost::kServer, "MYLIB/QTXTSRC(TOOLONG)", file.string()});
+  const auto run = testing::runMerlsrv({"GET", server(), "MYLIB/QTXTSRC(TOOLONG)", file.string()});
   EXPECT_EQ(run.status, 1);
   const auto log = testing::errorLog();
   ASSERT_EQ(log.size(), 2u) << ::testing::PrintToString(log);
   EXPECT_EQ(log[1].substr(0, 7), "KTX2012");
 }
 
-TEST_F(MerlsrvEndToEnd, AnEmptyLastRecordOfADataOnlyCopyDoesNotComeBack) {
+TEST_P(OnEitherRoad, AnEmptyLastRecordOfADataOnlyCopyDoesNotComeBack) {
   // The copy joins the records by "\n", so an empty last record is the line end after "TWO";
   // an upload takes a line end at the file's end as the end of the last line, not as the start
   // of another: the member comes back with two records.
@@ -335,66 +396,73 @@ TEST_F(MerlsrvEndToEnd, AnEmptyLastRecordOfADataOnlyCopyDoesNotComeBack) {
       {{100, today(), hostBytes("ONE")}, {200, today(), hostBytes("TWO")}, {300, today(), {}}});
   start();
   const fs::path file = local_ / "tail.txt";
-  ASSERT_EQ(testing::runMerlsrv(
-                {"GET", MemberHost::kServer, "MYLIB/QTXTSRC(TAIL)", file.string(), "(NOTAG"})
-                .status,
-            0);
+  ASSERT_EQ(
+      testing::runMerlsrv({"GET", server(), "MYLIB/QTXTSRC(TAIL)", file.string(), "(NOTAG"}).status,
+      0);
   EXPECT_EQ(readFile(file), "ONE\nTWO\n");
-  ASSERT_EQ(testing::runMerlsrv({"PUT", MemberHost::kServer, file.string()}).status, 0);
+  ASSERT_EQ(testing::runMerlsrv({"PUT", server(), file.string()}).status, 0);
   EXPECT_EQ(host_.records("MYLIB/QTXTSRC(TAIL)"),
             (std::vector<SourceRecord>{{100, today(), hostBytes("ONE")},
                                        {200, today(), hostBytes("TWO")}}));
 }
 
-TEST_F(MerlsrvEndToEnd, TwoGetsOfOneServerAtOnceBothSucceed) {
+TEST_P(OnEitherRoad, TwoGetsOfOneServerAtOnceBothSucceed) {
   host_.seed("MYLIB/QTXTSRC(SECOND)", {{100, 230101, hostBytes("SECOND MEMBER")}});
   start();
   const fs::path one = local_ / "one.txt", two = local_ / "two.txt";
-  merl::testing::CommandProcess first("MERLSRV", {"GET", MemberHost::kServer, kSource, one});
-  merl::testing::CommandProcess second("MERLSRV",
-                                       {"GET", MemberHost::kServer, "MYLIB/QTXTSRC(SECOND)", two});
+  merl::testing::CommandProcess first("MERLSRV", {"GET", server(), kSource, one});
+  merl::testing::CommandProcess second("MERLSRV", {"GET", server(), "MYLIB/QTXTSRC(SECOND)", two});
   for (auto* process : {&first, &second}) {
     const int status = process->wait(std::chrono::minutes(2));
+    std::vector<std::string> lines;
+    while (auto line = process->readLine(std::chrono::seconds(1))) lines.push_back(*line);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << ::testing::PrintToString(lines);
   }
+  EXPECT_TRUE(testing::errorLog().empty()) << ::testing::PrintToString(testing::errorLog());
   EXPECT_EQ(readFile(one), "000100230101LINE ONE\n000200230101LINE TWO");
   EXPECT_EQ(readFile(two), "000100230101SECOND MEMBER");
 }
 
-TEST_F(MerlsrvEndToEnd, AClientKilledDuringAPutChangesNothingAndLeavesNothing) {
+TEST_P(OnEitherRoad, AClientKilledDuringAPutChangesNothingAndLeavesNothing) {
   seedLarge();
   start();
+  // A first transfer, so that what the daemon makes once for a host (its connection's objects on
+  // the daemon-served road) is there before.
+  ASSERT_EQ(testing::runMerlsrv({"GET", server(), kSource, (local_ / "copy.txt").string()}).status,
+            0);
   const auto before = host_.records(kLarge);
   const std::string stamp = host_.stamp(kLarge);
   const std::set<std::string> objects = liveObjects();
   const fs::path file = largeFile();
   {
-    merl::testing::CommandProcess put("MERLSRV", {"PUT", MemberHost::kServer, file, kLarge});
-    ASSERT_TRUE(host_.relay().waitForTrace("SrvRequestHandler", "Server request (Write,"));
+    merl::testing::CommandProcess put("MERLSRV", {"PUT", server(), file, kLarge});
+    ASSERT_TRUE(transferUnderWay("Write", put.pid()));
     put.signal(SIGKILL);
     put.wait(std::chrono::seconds(30));
   }
-  // Where the kill lands decides what the daemon sees: in the middle of a transaction its end of
-  // the channel meets the mutexes the client left abandoned and ends the server; between two
-  // transactions the next opens meet them and fail. Either way the later calls end
-  // with a code, and the records the dead client sent never become the member.
+  // Classic: where the kill lands decides what the daemon sees: in the middle of a transaction
+  // its end of the channel meets the mutexes the client left abandoned and ends the server;
+  // between two transactions the next opens meet them and fail. Either way the later calls end
+  // with a code. Daemon-served: the next call takes the session over from its dead holder and
+  // goes through. On both, the records the dead client sent never become the member.
   for (int call = 0; call < 2; ++call) {
     const auto next =
-        testing::runMerlsrv({"GET", MemberHost::kServer, kSource, (local_ / "copy.txt").string()});
-    EXPECT_EQ(next.status, 1) << ::testing::PrintToString(next.lines);
+        testing::runMerlsrv({"GET", server(), kSource, (local_ / "copy.txt").string()});
+    EXPECT_EQ(next.status, GetParam() == Road::kClassic ? 1 : 0)
+        << ::testing::PrintToString(next.lines);
   }
   EXPECT_EQ(host_.stamp(kLarge), stamp);
   EXPECT_EQ(host_.records(kLarge), before);
   for (const std::string& object : liveObjects()) EXPECT_TRUE(objects.count(object)) << object;
 }
 
-TEST_F(MerlsrvEndToEnd, ADaemonKilledDuringAGetEndsTheGetWithAMessage) {
+TEST_P(OnEitherRoad, ADaemonKilledDuringAGetEndsTheGetWithAMessage) {
   seedLarge();
   start();
-  merl::testing::CommandProcess get(
-      "MERLSRV", {"GET", MemberHost::kServer, kLarge, (local_ / "large.txt").string()});
-  ASSERT_TRUE(host_.relay().waitForTrace("SrvRequestHandler", "Server request (Read,"));
+  merl::testing::CommandProcess get("MERLSRV",
+                                    {"GET", server(), kLarge, (local_ / "large.txt").string()});
+  ASSERT_TRUE(transferUnderWay("Read", get.pid()));
   ::kill(host_.relay().daemonPid(), SIGKILL);
   const auto started = std::chrono::steady_clock::now();
   const auto message = get.readLine(std::chrono::minutes(2));
