@@ -55,7 +55,8 @@ When every server listens it prints the line "hostsim ready" on standard output.
 SIGINT ends it cleanly (exit status 0).
 
 Options:
-  --listen ADDRESS         the address to listen on
+  --listen ADDRESS         the address to listen on; given again, a further address on
+                           which every server listens too, on the same ports
   --port-offset N          added to every standard port (0 to 57000; below 578 the DDM
                            port needs privileges)
   --data DIR               the host's data directory; created when missing, and an empty one
@@ -164,7 +165,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       in_addr addr{};
       if (inet_pton(AF_INET, v.c_str(), &addr) != 1)
         return refuse("--listen: '" + v + "' is not an IPv4 address");
-      cl.options.address = v;
+      // The first address is the host's own; each further one is served too.
+      if (listen)
+        cl.options.moreAddresses.push_back(v);
+      else
+        cl.options.address = v;
       listen = true;
     } else if (a == "--port-offset") {
       if (!parseInt(v, 0, 57000, n))

@@ -91,13 +91,17 @@ int HostSim::start() {
       return EINVAL;
     }
   }
-  for (const auto& server : allServers()) {
-    auto listener = std::make_unique<Listener>();
-    if (int err = listener->open(options_.address, port(server.kind)); err != 0) {
-      listeners_.clear();
-      return err;
+  std::vector<std::string> addresses{options_.address};
+  addresses.insert(addresses.end(), options_.moreAddresses.begin(), options_.moreAddresses.end());
+  for (const auto& address : addresses) {
+    for (const auto& server : allServers()) {
+      auto listener = std::make_unique<Listener>();
+      if (int err = listener->open(address, port(server.kind)); err != 0) {
+        listeners_.clear();
+        return err;
+      }
+      listeners_.emplace_back(server.kind, std::move(listener));
     }
-    listeners_[server.kind] = std::move(listener);
   }
   stopFd_ = ::eventfd(0, EFD_CLOEXEC);
   if (stopFd_ < 0) {
@@ -120,7 +124,9 @@ int HostSim::start() {
         stopFd_);
   }
   if (log_->enabled()) {
-    log_->write("listening on " + options_.address + " with port offset " +
+    std::string listening = options_.address;
+    for (const auto& address : options_.moreAddresses) listening += " " + address;
+    log_->write("listening on " + listening + " with port offset " +
                 std::to_string(options_.portOffset));
   }
   return 0;

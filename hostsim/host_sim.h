@@ -40,6 +40,9 @@ MERL_DECLARE_EXCEPTION(HostSimError, IException);
 
 struct HostSimOptions {
   std::string address = "127.0.0.1";
+  // Further addresses every server also listens on, on the same ports (a host reached under
+  // several loopback addresses, one per system name).
+  std::vector<std::string> moreAddresses;
   int portOffset = 0;
   std::filesystem::path dataDir;                           // empty: a host in memory only
   std::vector<std::pair<std::string, std::string>> users;  // name, password: added for this run
@@ -94,7 +97,7 @@ class HostSim {
   std::unique_ptr<SimLog> log_;
   HostServices services_;
   int stopFd_ = -1;
-  std::map<ServerKind, std::unique_ptr<Listener>> listeners_;
+  std::vector<std::pair<ServerKind, std::unique_ptr<Listener>>> listeners_;
   std::mutex jobsMutex_;  // guards jobs_
   std::list<std::unique_ptr<StrmerlJob>> jobs_;
 };

@@ -125,8 +125,10 @@ TEST(HostsimProgram, ServesUntilSigterm) {
   std::mt19937 engine{std::random_device{}()};
   for (int attempt = 0; attempt < 20; ++attempt) {
     int offset = std::uniform_int_distribution<int>(1000, 56000)(engine);
-    Process p({"--listen", "127.0.0.1", "--port-offset", std::to_string(offset), "--data",
-               data.string(), "--user", "alice:secret", "--ccsid", "273", "--log", log.string()});
+    // A second --listen: every server is also reached at that address (and at no other).
+    Process p({"--listen", "127.0.0.1", "--listen", "127.0.0.2", "--port-offset",
+               std::to_string(offset), "--data", data.string(), "--user", "alice:secret", "--ccsid",
+               "273", "--log", log.string()});
     std::string out = p.readOutput("hostsim ready");
     if (out.find("hostsim ready\n") == std::string::npos) {
       ASSERT_EQ(p.wait(), 3) << out;  // a port was taken: try another offset
@@ -138,6 +140,11 @@ TEST(HostsimProgram, ServesUntilSigterm) {
     Bytes attributes = c.exchange(
         hex("00000022 0000 e008 00000000 00000001 000e 1001 00000025 f2f9f2f4 00000001 0000"));
     EXPECT_EQ(Bytes(attributes.begin() + 22, attributes.begin() + 26), hex("00000111"));  // 273
+    for (std::uint16_t standardPort : {8476, 8470, 8475, 446, 8490})
+      EXPECT_NO_THROW(RawClient(static_cast<std::uint16_t>(standardPort + offset), "127.0.0.2"))
+          << standardPort;
+    EXPECT_THROW(RawClient(static_cast<std::uint16_t>(8475 + offset), "127.0.0.3"),
+                 std::runtime_error);
     p.signal(SIGTERM);
     EXPECT_EQ(p.wait(), 0);
     EXPECT_TRUE(std::filesystem::is_directory(data / "libraries"));

@@ -16,13 +16,14 @@
 
 namespace merl::hostsim::testing {
 
-RawClient::RawClient(std::uint16_t port) {
-  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd_ < 0) throw std::runtime_error("socket failed");
+RawClient::RawClient(std::uint16_t port, const char* address) {
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
   sa.sin_port = htons(port);
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::inet_pton(AF_INET, address, &sa.sin_addr) != 1)
+    throw std::runtime_error(std::string("not an IPv4 address: ") + address);
+  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd_ < 0) throw std::runtime_error("socket failed");
   if (::connect(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
     ::close(fd_);
     throw std::runtime_error("connect to port " + std::to_string(port) + " failed");

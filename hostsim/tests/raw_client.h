@@ -16,8 +16,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 class RawClient {
  public:
-  // Connects to 127.0.0.1:port; throws std::runtime_error on failure.
-  explicit RawClient(std::uint16_t port);
+  // Connects to address:port (an IPv4 address); throws std::runtime_error on failure.
+  explicit RawClient(std::uint16_t port, const char* address = "127.0.0.1");
   // Takes over a connected socket (one accepted by a test).
   static std::unique_ptr<RawClient> adopt(int fd);
   ~RawClient();

@@ -101,7 +101,7 @@ class MemberHost {
                             .data = dir_,
                             .jobUser = "ALICE",
                             .daemonOptions = std::move(daemonOptions),
-                            .listen = "0.0.0.0",
+                            .listen = {"127.0.0.1", "127.0.0.2"},
                             .trace = trace});
     if (!relay_->ready()) return false;
     configureServedAliases(

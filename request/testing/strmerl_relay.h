@@ -44,8 +44,8 @@ struct StrmerlRelayOptions {
   std::vector<std::string> daemonOptions;  // added to the daemon's command line
   std::chrono::milliseconds bound{std::chrono::seconds(30)};
   // Not empty: the host also serves its host servers (sign-on, central, remote-command, ...) on
-  // this address, on a free port offset (portOffset()), for the daemon-served road.
-  std::string listen;
+  // these addresses, on a free port offset (portOffset()), for the daemon-served road.
+  std::vector<std::string> listen;
   // false: the daemon traces nothing (for measurements); its start and the registrations are
   // then found by looking at the daemon's handle block and the active-server table, and
   // waitForTrace finds nothing.
@@ -131,8 +131,8 @@ class StrmerlRelay {
     for (int attempt = 0; attempt < 20; ++attempt) {
       portOffset_ = offsets(engine);
       std::vector<std::string> args = jobArgs;
-      args.insert(args.end(),
-                  {"--listen", options_.listen, "--port-offset", std::to_string(portOffset_)});
+      for (const auto& address : options_.listen) args.insert(args.end(), {"--listen", address});
+      args.insert(args.end(), {"--port-offset", std::to_string(portOffset_)});
       host_ = std::make_unique<merl::testing::CommandProcess>("hostsim", args, true);
       if (host_->readLine(options_.bound) == "hostsim ready") return true;
       const int status = host_->wait(options_.bound);
