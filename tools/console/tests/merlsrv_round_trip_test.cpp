@@ -168,6 +168,7 @@ enum class Road { kClassic, kServed };
 constexpr Road kRoads[] = {Road::kClassic, Road::kServed};
 
 std::string roadName(Road road) { return road == Road::kClassic ? "Classic" : "Served"; }
+void PrintTo(Road road, std::ostream* out) { *out << roadName(road); }
 
 const char* serverOf(Road road, bool doubleByte = false) {
   if (road == Road::kServed)
