@@ -82,6 +82,18 @@ std::uint16_t HostSim::port(ServerKind kind) const {
   return static_cast<std::uint16_t>(traitsOf(kind).standardPort + options_.portOffset);
 }
 
+std::vector<std::string> HostSimOptions::listenAddresses() const {
+  std::vector<std::string> addresses{address};
+  addresses.insert(addresses.end(), moreAddresses.begin(), moreAddresses.end());
+  return addresses;
+}
+
+std::string HostSimOptions::listenText() const {
+  std::string text = address;
+  for (const auto& more : moreAddresses) text += " " + more;
+  return text;
+}
+
 int HostSim::start() {
   if (stopFd_ >= 0) return 0;
   for (const auto& server : allServers()) {
@@ -91,9 +103,7 @@ int HostSim::start() {
       return EINVAL;
     }
   }
-  std::vector<std::string> addresses{options_.address};
-  addresses.insert(addresses.end(), options_.moreAddresses.begin(), options_.moreAddresses.end());
-  for (const auto& address : addresses) {
+  for (const auto& address : options_.listenAddresses()) {
     for (const auto& server : allServers()) {
       auto listener = std::make_unique<Listener>();
       if (int err = listener->open(address, port(server.kind)); err != 0) {
@@ -124,9 +134,7 @@ int HostSim::start() {
         stopFd_);
   }
   if (log_->enabled()) {
-    std::string listening = options_.address;
-    for (const auto& address : options_.moreAddresses) listening += " " + address;
-    log_->write("listening on " + listening + " with port offset " +
+    log_->write("listening on " + options_.listenText() + " with port offset " +
                 std::to_string(options_.portOffset));
   }
   return 0;

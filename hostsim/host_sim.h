@@ -51,6 +51,11 @@ struct HostSimOptions {
   // Where the workstation daemon listens, for the host's jobs that connect to it.
   std::string daemonAddress;
   std::uint16_t daemonPort = 0;
+
+  // Every address the servers listen on: `address`, then `moreAddresses`.
+  std::vector<std::string> listenAddresses() const;
+  // The same for messages, blank-separated.
+  std::string listenText() const;
 };
 
 class HostSim {

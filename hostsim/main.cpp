@@ -40,10 +40,8 @@ int main(int argc, char** argv) {
     HostSim host(cl.options);
     if (cl.servers) {
       if (int err = host.start(); err != 0) {
-        std::cerr << "hostsim: cannot listen on " << cl.options.address;
-        for (const auto& address : cl.options.moreAddresses) std::cerr << " " << address;
-        std::cerr << " with port offset " << cl.options.portOffset << ": " << std::strerror(err)
-                  << "\n";
+        std::cerr << "hostsim: cannot listen on " << cl.options.listenText() << " with port offset "
+                  << cl.options.portOffset << ": " << std::strerror(err) << "\n";
         return err == EADDRINUSE ? 3 : 1;
       }
       std::cout << "hostsim ready" << std::endl;

@@ -73,7 +73,7 @@ fs::path copyOf(const char* road) { return merl::merlHome() / (std::string(road)
 
 void BM_Get(benchmark::State& state, const char* road, const char* server) {
   const std::string local = copyOf(road).string();
-  timed(state, (std::string(road) + " GET").c_str(), [&] {
+  timed(state, std::string(road) + " GET", [&] {
     return merlsrv({"GET", server, kMember, local, "(NOTAG"});
   });
 }
@@ -81,7 +81,7 @@ void BM_Get(benchmark::State& state, const char* road, const char* server) {
 void BM_Put(benchmark::State& state, const char* road, const char* server) {
   const std::string local = copyOf(road).string();
   // Into another member, so that no stamp is compared and each run is one upload.
-  timed(state, (std::string(road) + " PUT").c_str(), [&] {
+  timed(state, std::string(road) + " PUT", [&] {
     return merlsrv({"PUT", server, local, "MYLIB/QTXTSRC(COPY)"});
   });
 }
@@ -126,22 +126,14 @@ void BM_Iconv(benchmark::State& state) {
 
 BENCHMARK(BM_LoopbackTcp)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_Iconv)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Get, classic, "classic", MemberHost::kServer)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_Put, classic, "classic", MemberHost::kServer)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_Get, served, "daemon-served", MemberHost::kServedServer)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_Put, served, "daemon-served", MemberHost::kServedServer)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->UseRealTime();
+// A transfer end to end takes seconds: three timed runs, in milliseconds of the wall clock.
+void endToEnd(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+}
+BENCHMARK_CAPTURE(BM_Get, classic, "classic", MemberHost::kServer)->Apply(endToEnd);
+BENCHMARK_CAPTURE(BM_Put, classic, "classic", MemberHost::kServer)->Apply(endToEnd);
+BENCHMARK_CAPTURE(BM_Get, served, "daemon-served", MemberHost::kServedServer)->Apply(endToEnd);
+BENCHMARK_CAPTURE(BM_Put, served, "daemon-served", MemberHost::kServedServer)->Apply(endToEnd);
 
 }  // namespace
 
