@@ -19,10 +19,10 @@ struct Line {
 };
 
 struct Document {
-  std::uint32_t number = 0;  // DOCNUM: unique in the editor, never 0
-  std::string name;          // the file's path, `""` for a document without a file
-  std::vector<Line> lines;   // never empty
-  std::size_t current = 0;   // index of the current line
+  std::uint32_t number = 0;   // DOCNUM: unique in the editor, never 0
+  std::string name;           // the file's path, `""` for a document without a file
+  std::vector<Line> lines;    // never empty
+  std::size_t current = 0;    // index of the current line
   bool finalLineEnd = false;  // the file's last line ended with "\n"
   std::map<std::string, std::string> settings;  // the document's own settings (DOCVAR. and others)
   void* fileData = nullptr;

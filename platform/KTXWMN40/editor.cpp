@@ -33,7 +33,8 @@ std::uint8_t* lowData() {
 }
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view start) {
-  return text.size() >= start.size() && equalsIgnoringAsciiCase(text.substr(0, start.size()), start);
+  return text.size() >= start.size() &&
+         equalsIgnoringAsciiCase(text.substr(0, start.size()), start);
 }
 
 }  // namespace
@@ -82,16 +83,12 @@ int Editor::execute(void* handle, long element, const std::string& command,
     result = dispatch(element, text, block);
     --nesting_;
   }
-  if (transcript_)
-    transcript_->command(command, parameter, element, result, nesting_, answered);
+  if (transcript_) transcript_->command(command, parameter, element, result, nesting_, answered);
+  if (nesting_ == 0) runPosted();
   return result;
 }
 
-int Editor::run(const std::string& text) {
-  const int result = execute(data_, 0, text, "", text);
-  runPosted();
-  return result;
-}
+int Editor::run(const std::string& text) { return execute(data_, 0, text, "", text); }
 
 void Editor::post(long element, std::string command) {
   posted_.emplace_back(element, std::move(command));
@@ -112,7 +109,6 @@ int Editor::callMerl(const std::string& text) {
   const int result = extension_(handle(), 2, 0, text.c_str());
   --extensionDepth_;
   if (transcript_) transcript_->extensionCall(2, text, result, extensionDepth_);
-  runPosted();
   return result;
 }
 
@@ -140,7 +136,8 @@ bool Editor::lock(void* block, bool locked) {
 
 long Editor::element(std::uint32_t document, long line) const {
   for (const auto& open : documents_)
-    if (open->number == document && line >= 1 && static_cast<std::size_t>(line) <= open->lines.size())
+    if (open->number == document && line >= 1 &&
+        static_cast<std::size_t>(line) <= open->lines.size())
       return open->lines[static_cast<std::size_t>(line - 1)].element;
   return 0;
 }
@@ -238,9 +235,8 @@ std::uint32_t Editor::currentView() {
     auto lease = std::make_unique<ui::GuiLease>(ui::currentBackend());
     if (!*lease) lease = std::make_unique<ui::GuiLease>(ui::headlessBackend());
     const std::string title = current_ ? current_->name : "MERLEDIT";
-    const auto made = ui::callOnGuiThread(lease->backend(), [&] {
-      return new ui::FrameWindow(ui::WindowKind::kFrame, title);
-    });
+    const auto made = ui::callOnGuiThread(
+        lease->backend(), [&] { return new ui::FrameWindow(ui::WindowKind::kFrame, title); });
     if (!made) return 0;
     view_ = *made;
     viewLease_ = std::move(lease);

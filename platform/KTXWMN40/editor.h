@@ -61,8 +61,8 @@ class MERL_EDITOR_API Editor {
   // EditInvokeCommand: runs command + " " + parameter. `handle` is the editor's or a document
   // block; null fails.
   int invoke(void* handle, long element, const std::string& command, const std::string& parameter);
-  // Runs one command line at the outermost level (a script line, a menu action), then the posted
-  // commands.
+  // Runs one command line as typed (a script line, a menu action). Once the outermost command
+  // has ended, the posted commands run.
   int run(const std::string& text);
   void post(long element, std::string command);
   // A parameter's value; nothing when it is unknown.

@@ -20,12 +20,12 @@ namespace {
 constexpr char kNoFile[] = "\"\"";  // the name of a document without a file
 
 // Commands that only leave their trace in the transcript.
-const std::set<std::string> kRecordedOnly = {"CMD",     "LIST", "MISC", "MACRO", "TRIGGER",
-                                             "SSHOW",   "MSG",  "CHECK"};
+const std::set<std::string> kRecordedOnly = {"CMD",     "LIST",  "MISC", "MACRO",
+                                             "TRIGGER", "SSHOW", "MSG",  "CHECK"};
 // Settings that belong to one document; the others are the editor's.
-const std::set<std::string> kDocumentSettings = {"BROWSE",    "READONLY",  "TEXTLIMIT",
-                                                 "PARSER",    "AUTOCHECK", "RECORDING",
-                                                 "PROFILE",   "PREFIXDISPLAYFORMAT"};
+const std::set<std::string> kDocumentSettings = {"BROWSE",  "READONLY",           "TEXTLIMIT",
+                                                 "PARSER",  "AUTOCHECK",          "RECORDING",
+                                                 "PROFILE", "PREFIXDISPLAYFORMAT"};
 
 // Reads commands word by word: blanks separate words, a word that begins with a double quote
 // runs to the next one (quotes kept).

@@ -88,7 +88,8 @@ void Transcript::document(const Document& document, bool current) {
        "," +
        field("classes",
              array(document.lines, [](const Line& l) { return jsonString(l.lineClass); })) +
-       "," + field("fonts", array(document.lines, [](const Line& l) { return jsonString(l.fonts); })) +
+       "," +
+       field("fonts", array(document.lines, [](const Line& l) { return jsonString(l.fonts); })) +
        "," + field("settings", settings + "}"));
 }
 

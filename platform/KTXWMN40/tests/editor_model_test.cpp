@@ -14,6 +14,8 @@
 #include "platform/KTXWMN40/ktxwmn40.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/test_directory.h"
+#include "request/ktxcreq.h"
+#include "request/streams/adecb.h"
 
 namespace {
 
@@ -36,12 +38,12 @@ class EditorModelTest : public ::testing::Test {
   void SetUp() override {
     dir_ = merl::testing::freshTestDirectory("editor-");
     editor_.reset();
-    editor_.setExtension([this](std::uint32_t handle, std::uint16_t reason, std::uint32_t,
-                                const char* text) {
-      EXPECT_EQ(handle, editor_.handle());
-      calls_.push_back(std::to_string(reason) + ":" + text);
-      return extension_ ? extension_(text) : 0;
-    });
+    editor_.setExtension(
+        [this](std::uint32_t handle, std::uint16_t reason, std::uint32_t, const char* text) {
+          EXPECT_EQ(handle, editor_.handle());
+          calls_.push_back(std::to_string(reason) + ":" + text);
+          return extension_ ? extension_(text) : 0;
+        });
   }
   void TearDown() override { editor_.reset(); }
 
@@ -86,8 +88,8 @@ TEST_F(EditorModelTest, TheHandleWidenedAddressesTheEditorsDataNamingTheCurrentD
 
 TEST_F(EditorModelTest, LoadThenSaveKeepsEveryByte) {
   for (const std::string& bytes : std::vector<std::string>{
-           "a\nb\n", "a  \nb\t \n", "no final line end", "crlf\r\nlines\r\n", std::string("\x1a\n", 2),
-        "", "\n", "\n\n", std::string("x\0y\n", 4)}) {
+           "a\nb\n", "a  \nb\t \n", "no final line end", "crlf\r\nlines\r\n",
+           std::string("\x1a\n", 2), "", "\n", "\n\n", std::string("x\0y\n", 4)}) {
     SCOPED_TRACE(bytes);
     const std::string path = open("keep.txt", bytes);
     EXPECT_EQ(invoke("LXKDIT SAVE", "/O /NFL /BIDI LOGICAL"), 0);
@@ -135,8 +137,9 @@ TEST_F(EditorModelTest, BlockDeleteOfEverythingLeavesOneEmptyLine) {
   // deleted.
   open("doc2.txt", "old 1\nold 2\n");
   writeBytes(dir_ / "saved.asv", "new 1\nnew 2\nnew 3\n");
-  invoke("MULT ;SET AUTOCHECK OFF ; SET PARSER  ;CHECK ;BLOCK CLEAR ;TOP ;BLOCK SET ELEMENT "
-         ";BOTTOM ;BLOCK SET ELEMENT");
+  invoke(
+      "MULT ;SET AUTOCHECK OFF ; SET PARSER  ;CHECK ;BLOCK CLEAR ;TOP ;BLOCK SET ELEMENT "
+      ";BOTTOM ;BLOCK SET ELEMENT");
   EXPECT_EQ(query("PARSER"), "PARSER|");
   invoke("LXKDIT GET", (dir_ / "saved.asv").string());
   invoke("MULT ;BLOCK DELETE ;CHECK ;SET AUTOCHECK", "ON;SET PARSER RPG");
@@ -168,10 +171,9 @@ TEST_F(EditorModelTest, ParametersAreNameBlankValueOrNull) {
   EXPECT_EQ(query("TEXTLIMIT"), "TEXTLIMIT|2499");
   EXPECT_EQ(query("NOSUCHTHING"), "(null)");
   EXPECT_EQ(query("PROFILE"), "PROFILE|RPG");
-  EXPECT_EQ(query("AUTONAME"),
-            "AUTONAME|" + (merl::merlHome() / "autosave" /
-                           (std::to_string(editor_.current()->number) + ".ASV"))
-                              .string());
+  EXPECT_EQ(query("AUTONAME"), "AUTONAME|" + (merl::merlHome() / "autosave" /
+                                              (std::to_string(editor_.current()->number) + ".ASV"))
+                                                 .string());
   // The buffer given back to SET sets the same value.
   invoke("SET GLOBAL.RESEQOPT_AUTO", "1");
   char buffer[kEditParameterBufferSize];
@@ -284,8 +286,8 @@ TEST_F(EditorModelTest, SearchPathAndDoubleByteSystem) {
   EXPECT_EQ(EditSearchPath("HELP", "A.HLP", result, sizeof result, 1, 1), 1) << "no PATH.HELP";
   invoke("SET PATH.HELP", (dir_ / "h1").string() + ":" + (dir_ / "h2").string());
   EXPECT_EQ(EditSearchPath("HELP", "A.HLP B.HLP", result, sizeof result, 1, 1), 0);
-  EXPECT_EQ(std::string(result), (dir_ / "h2" / "A.HLP").string() + " " +
-                                     (dir_ / "h1" / "B.HLP").string());
+  EXPECT_EQ(std::string(result),
+            (dir_ / "h2" / "A.HLP").string() + " " + (dir_ / "h1" / "B.HLP").string());
   EXPECT_EQ(EditSearchPath("HELP", "A.HLP C.HLP", result, sizeof result, 1, 1), 1);
   EXPECT_EQ(EditSearchPath("HELP", "A.HLP", result, 4, 1, 1), 1) << "no room";
 
@@ -310,6 +312,33 @@ TEST_F(EditorModelTest, FileDataAndTheCurrentView) {
   const std::uint32_t view = EditQueryCurrentView(handle_);
   EXPECT_NE(view, 0u);
   EXPECT_EQ(EditQueryCurrentView(handle_), view);
+}
+
+// The request library in the editor's process finds the editor's documents: an open that looks
+// in the editor first gets the document, locked until the stream is closed.
+TEST_F(EditorModelTest, AnOpenLookingInTheEditorFirstGetsTheDocumentLockedUntilItCloses) {
+  const std::string path = open("member.txt", "text\n");
+  open("other.txt", "");
+  char info[16];
+  ADECB* stream = nullptr;
+  ASSERT_EQ(AdeOpenGet("LOCAL", path.c_str(), nullptr, merl::request::kOpenEditorFirst, info,
+                       sizeof info, nullptr, &stream),
+            0);
+  EXPECT_EQ(stream->opcode, merl::request::kOpEditorDocument);
+  EXPECT_EQ(query("NAME"), "NAME|" + (dir_ / "other.txt").string()) << "found without activating";
+  invoke("GODOC FIND", path);
+  EXPECT_EQ(invoke("INSERT", "refused"), merl::editor::kRefused);
+  EXPECT_EQ(AdeClose(stream), 0);
+  EXPECT_EQ(invoke("INSERT", "taken"), 0);
+
+  // A file that no document holds is opened as the file.
+  const std::string file = (dir_ / "file.txt").string();
+  std::ofstream(file) << "x\n";
+  ASSERT_EQ(AdeOpenGet("LOCAL", file.c_str(), nullptr, merl::request::kOpenEditorFirst, info,
+                       sizeof info, nullptr, &stream),
+            0);
+  EXPECT_NE(stream->opcode, merl::request::kOpEditorDocument);
+  EXPECT_EQ(AdeClose(stream), 0);
 }
 
 }  // namespace
