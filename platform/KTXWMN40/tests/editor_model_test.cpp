@@ -12,8 +12,12 @@
 
 #include "platform/KTXWMN40/editor.h"
 #include "platform/KTXWMN40/ktxwmn40.h"
+#include "platform/KTXWMN40/script.h"
+#include "platform/KTXWMN40/transcript.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/test_directory.h"
+#include "platform/ui/back_end.h"
+#include "platform/ui/frame_window.h"
 #include "request/ktxcreq.h"
 #include "request/streams/adecb.h"
 
@@ -69,6 +73,7 @@ class EditorModelTest : public ::testing::Test {
     return path.string();
   }
 
+  merl::ui::ScopedBackend headless_{merl::ui::headlessBackend()};
   Editor& editor_ = Editor::instance();
   void* handle_ = reinterpret_cast<void*>(std::uintptr_t{editor_.handle()});
   fs::path dir_;
@@ -312,6 +317,57 @@ TEST_F(EditorModelTest, FileDataAndTheCurrentView) {
   const std::uint32_t view = EditQueryCurrentView(handle_);
   EXPECT_NE(view, 0u);
   EXPECT_EQ(EditQueryCurrentView(handle_), view);
+}
+
+TEST_F(EditorModelTest, ScriptDirectivesDriveMenusKeysAutosaveAndDialogs) {
+  merl::editor::Transcript transcript((dir_ / "transcript").string());
+  editor_.setTranscript(&transcript);
+  merl::editor::ScriptRunner runner(editor_, &transcript);
+  extension_ = [](const std::string&) { return 0; };
+  const std::string path = open("doc.txt", "1\n2\n3");
+  std::istringstream script(
+      "SET POPUPINIT MERL Z POPUP\n"
+      "SET SUBMENUINIT. MERL Z SUBMENU\n"
+      "SET ACTION.F4 MERL 1\n"
+      "@popup\n@submenu\n@key f4\n"
+      "@line 3\nINSERT 4\n@autosave\n"
+      "@answer ok 7=typed 8=on 9=off\n"
+      "@nonsense\n"
+      "@crash\n"
+      "MSG never\n");
+  EXPECT_FALSE(runner.run(script));
+  EXPECT_EQ(calls_, (std::vector<std::string>{"2:Z POPUP", "2:Z SUBMENU", "2:1"}));
+  EXPECT_EQ(readBytes(merl::merlHome() / "autosave" /
+                      (std::to_string(editor_.current()->number) + ".ASV")),
+            "1\n2\n3\n4");
+  EXPECT_EQ(readBytes(path), "1\n2\n3") << "the file itself is untouched";
+
+  const auto result = merl::ui::showModal([] {
+    merl::ui::FrameWindow dialog(merl::ui::WindowKind::kDialog, "Options");
+    dialog.setResourceId(4711);
+    auto control = [&](merl::ui::ControlKind kind, merl::ui::ControlId id, bool checked) {
+      merl::ui::Control made;
+      made.kind = kind;
+      made.id = id;
+      made.checked = checked;
+      dialog.addControl(made);
+    };
+    control(merl::ui::ControlKind::kEntryField, 7, false);
+    control(merl::ui::ControlKind::kCheckBox, 8, false);
+    control(merl::ui::ControlKind::kCheckBox, 9, true);
+    const int answer = dialog.showModally();
+    return std::to_string(answer) + " " + dialog.control(7)->text + " " +
+           std::to_string(dialog.control(8)->checked) + std::to_string(dialog.control(9)->checked);
+  });
+  EXPECT_EQ(result, "1 typed 10");
+  editor_.setTranscript(nullptr);
+  const std::string lines = readBytes(dir_ / "transcript");
+  EXPECT_NE(lines.find("{\"dialog\":\"Options\",\"text\":\"\",\"resource\":4711,"
+                       "\"answer\":\"ok\"}"),
+            std::string::npos)
+      << lines;
+  EXPECT_NE(lines.find("{\"error\":\"unknown directive: @nonsense\"}"), std::string::npos);
+  EXPECT_EQ(lines.find("never"), std::string::npos);
 }
 
 // The request library in the editor's process finds the editor's documents: an open that looks
