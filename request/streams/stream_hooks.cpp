@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include "common/request_protocol.h"
+#include "platform/KTXWMN40/ktxwmn40.h"
 #include "request/streams/stream_close.h"
 
 namespace merl::request {
@@ -23,24 +24,23 @@ std::uint16_t noShadowWrite(std::FILE*, const void*, std::uint16_t) { return kCa
 void noControlFile() {}
 
 // The programmer's editor's interface (KTXWMN40) where the process holds it, that is in the
-// editor's own process; elsewhere no document is open in an editor.
+// editor's own process; elsewhere no document is open in an editor. Looked up, never linked.
 template <class Fn>
-Fn editorCall(const char* name) {
-  return reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, name));
+Fn* editorCall(const char* name) {
+  return reinterpret_cast<Fn*>(dlsym(RTLD_DEFAULT, name));
 }
 constexpr int kDocumentNotOpen = 1;
 constexpr int kWholeDocument = 1;
 int editorInvoke(std::uint8_t* block, const char* verb, const char* command) {
-  const auto invoke =
-      editorCall<int (*)(void*, long, const char*, const char*)>("EditInvokeCommand");
+  const auto invoke = editorCall<decltype(EditInvokeCommand)>("EditInvokeCommand");
   return invoke ? invoke(block, 0, verb, command) : kDocumentNotOpen;
 }
 void editorLock(std::uint8_t* block) {
-  if (const auto lock = editorCall<int (*)(void*, int)>("EditLockEdit"))
+  if (const auto lock = editorCall<decltype(EditLockEdit)>("EditLockEdit"))
     lock(block, kWholeDocument);
 }
 void editorUnlock(std::uint8_t* block) {
-  if (const auto unlock = editorCall<int (*)(void*, int)>("EditUnlockEdit"))
+  if (const auto unlock = editorCall<decltype(EditUnlockEdit)>("EditUnlockEdit"))
     unlock(block, kWholeDocument);
 }
 
