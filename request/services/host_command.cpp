@@ -82,7 +82,7 @@ std::uint16_t execute(const OpenRoad& road, const char* server, const char* comm
                          &sent);
     // The busy byte of a function-3 request is given back as soon as its reply is in.
     if (road.daemon && second != nullptr && adecb->sessionTaken) {
-      releaseDaemonSession(daemonPath().xcb(server));
+      releaseDaemonSessionOf(server);
       adecb->sessionTaken = false;
     }
     if (!road.daemon && noSessionOn600(false, server, rc)) {
