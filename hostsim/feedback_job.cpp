@@ -65,16 +65,8 @@ void FeedbackJob::run() {
                                                options_.wait, stop_.fd(), error);
   if (!connection) return finish(FeedbackEnd::kNoConnection, error);
 
-  const SystemIdentity system = model_.identity();
-  const SignatureFields fields{upperCase(options_.merlUser),
-                               upperCase(options_.merlPassword),
-                               job_.user,
-                               job_.name,
-                               job_.numberText(),
-                               system.name,
-                               system.serialNumber,
-                               system.model,
-                               model_.releaseText()};
+  const SignatureFields fields =
+      jobSignatureFields(model_, job_, options_.merlUser, options_.merlPassword);
   const Identification identification =
       identify(*connection, fields, kJobRequestFeedback, faults.signature);
   if (identification != Identification::kAccepted)

@@ -85,16 +85,8 @@ void StrmerlJob::run() {
   if (!connection) return finish(StrmerlEnd::kNoConnection, error);
   log("connected to " + options_.daemonAddress + ":" + std::to_string(options_.daemonPort));
 
-  const SystemIdentity system = model_.identity();
-  const SignatureFields fields{upperCase(options_.merlUser),
-                               upperCase(options_.merlPassword),
-                               job_.user,
-                               job_.name,
-                               job_.numberText(),
-                               system.name,
-                               system.serialNumber,
-                               system.model,
-                               model_.releaseText()};
+  const SignatureFields fields =
+      jobSignatureFields(model_, job_, options_.merlUser, options_.merlPassword);
   const Identification identification =
       identify(*connection, fields, kJobRequestStrmerl, faults.signature);
   if (identification != Identification::kAccepted)
@@ -108,7 +100,7 @@ void StrmerlJob::run() {
         options_.release[0], options_.release[1], options_.release[2], 0});
     handshake.interactive = options_.interactive;
     handshake.hostUser = job_.user;
-    handshake.serialNumber = system.serialNumber;
+    handshake.serialNumber = fields.serialNumber;
     handshake.ccsid = job_.textCcsid();
     handshake.ptfStamps = kPtfStamps;
     handshake.qualifiedJobName = job_.numberText() + "/" + job_.user + "/" + job_.name;
