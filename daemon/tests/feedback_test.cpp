@@ -50,11 +50,15 @@ std::string fileText(const fs::path& file) {
 
 class FeedbackPath : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { start({"-Tg"}); }
+
+  // Starts the daemon with the options (and a port of its own) and makes the host.
+  void start(Strings args) {
     fs::create_directories(starts_);
     for (const char* tool : {"KTXWLX40", "localtool"})
       fs::create_symlink(merl::programDir() / "merl_record_start", bin_ / tool);
-    daemon_.emplace("KTXCTCPD", Strings{"-Tg", "-P=" + std::to_string(port_)}, true);
+    args.push_back("-P=" + std::to_string(port_));
+    daemon_.emplace("KTXCTCPD", args, true);
     ASSERT_TRUE(waitForLine("Waiting for a connection..."));
     hostOptions_.daemonAddress = "127.0.0.1";
     hostOptions_.daemonPort = static_cast<std::uint16_t>(port_);
@@ -286,6 +290,45 @@ TEST_F(FeedbackPath, HostsimProgramSendsTheRecordsOfItsFile) {
   ASSERT_EQ(started.size(), 3u);
   EXPECT_EQ(started[2].args, (Strings{"KTXCACK", "HSRV", "2116", "PROGSRV", "Compile failed"}));
   EXPECT_EQ(trace("AckMain")[1], "Host codepage is 273.");
+}
+
+// The starts announced in information boxes (shown on standard error without a display), in
+// order.
+Strings announced(const Strings& lines) {
+  Strings commands;
+  for (const auto& line : lines) {
+    const auto at = line.find("Starting '");
+    if (line.rfind("KTX4095I", 0) == 0 && at != std::string::npos)
+      commands.push_back(line.substr(at + 10, line.rfind('\'') - at - 10));
+  }
+  return commands;
+}
+
+// The daemon started by each test with the options that show commands.
+class ShownCommands : public FeedbackPath {
+ protected:
+  void SetUp() override {}
+
+  // A stream with a local command and a message, under the options; the commands announced.
+  Strings announcedUnder(const Strings& options) {
+    start(options);
+    FeedbackOptions feedback;
+    feedback.records = {"<LOCAL>localtool", ")Note"};
+    feedback.notify = true;
+    EXPECT_EQ(this->feedback(feedback).size(), 4u);
+    return announced(lines_);
+  }
+};
+
+TEST_F(ShownCommands, UserCommandsUnderR) {
+  EXPECT_EQ(announcedUnder({"-Tg", "-R"}), (Strings{"localtool", "localtool"}));
+}
+
+TEST_F(ShownCommands, InternalCommandsUnderRI) {
+  const Strings shown = announcedUnder({"-Tg", "-RI"});
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0], "KTXWLX40 /MERL /C MERL D MYSRV \"Note\" \" \"");
+  EXPECT_EQ(shown[1].rfind("KTXWLX40 /MERL /C MERL D MYSRV \" \" /", 0), 0u) << shown[1];
 }
 
 }  // namespace
