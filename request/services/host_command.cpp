@@ -92,7 +92,9 @@ std::uint16_t execute(const OpenRoad& road, const char* server, const char* comm
   }
 
   const std::span<const std::uint8_t> reply(buffer.data(), static_cast<std::size_t>(received));
-  XCB* xcb = adecb && adecb->sessionTaken ? road.xcb(*adecb) : nullptr;
+  // The daemon road may have given the session back already; its connection record still
+  // translates the answer.
+  XCB* xcb = adecb && (adecb->sessionTaken || road.daemon) ? road.xcb(*adecb) : nullptr;
   if (rc != kAdeOk && rc != kAdeCommandMessages) {
     if (windowInUse) {
       std::string shown = command;
