@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 namespace merl::daemon {
 
@@ -52,5 +53,18 @@ inline constexpr ByteTable kAsciiToEbcdic = {
     0xFC, 0x9E, 0xAE, 0x8C, 0xDD, 0xDC, 0x39, 0xFB, 0x80, 0xAF, 0xFD, 0x78, 0x76, 0xB2, 0x9F, 0xFF,
 };
 // clang-format on
+
+// The table with the values of two entries exchanged.
+constexpr ByteTable withEntriesSwapped(ByteTable table, std::uint8_t a, std::uint8_t b) {
+  std::swap(table[a], table[b]);
+  return table;
+}
+
+// The code-page converter's fallback pair: the pair above with EBCDIC 0x43 and 0x9F (ASCII 0x80
+// and 0xFE) the other way round.
+inline constexpr ByteTable kCvtEbcdicToAscii = withEntriesSwapped(kEbcdicToAscii, 0x43, 0x9F);
+inline constexpr ByteTable kCvtAsciiToEbcdic = withEntriesSwapped(kAsciiToEbcdic, 0x80, 0xFE);
+static_assert(kCvtEbcdicToAscii[0x43] == 0xFE && kCvtEbcdicToAscii[0x9F] == 0x80);
+static_assert(kCvtAsciiToEbcdic[0x80] == 0x9F && kCvtAsciiToEbcdic[0xFE] == 0x43);
 
 }  // namespace merl::daemon

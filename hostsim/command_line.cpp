@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include <cstdio>
+#include <fstream>
 #include <optional>
 
 #include "hostsim/parse_number.h"
@@ -24,6 +25,18 @@ bool validJobCcsid(const std::string& s, long& out) {
          (out == kCcsidHex || iconvNameOf(static_cast<std::uint32_t>(out)) != nullptr);
 }
 
+// The lines of a records file, each without its line end ("\n" or "\r\n"); false when it cannot
+// be read.
+bool readRecords(const std::string& file, std::vector<std::string>& records) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    records.push_back(std::move(line));
+  }
+  return !in.bad();
+}
+
 }  // namespace
 
 const char* usageText() {
@@ -32,6 +45,8 @@ const char* usageText() {
        hostsim --strmerl NAME[:USER[:CCSID]]... --daemon ADDRESS:PORT [--job-user USER]
                [--release V.R.M] [--job-ccsid N] [--interactive] [--merl-user USER]
                [--merl-password PASSWORD] [the options above]
+       hostsim --feedback ALIAS --daemon ADDRESS:PORT [--notify Y|N] [--records FILE]
+               [--job-ccsid N] [the job options above]
        hostsim --help
 
 A simulated ZR/600 host for tests and the main job. It serves, on ADDRESS (an IPv4 address,
@@ -117,10 +132,20 @@ jobs have ended: exit status 0 when every one ended on the end record, else 1.
   --release V.R.M          the release the handshake reports (default 4.4.0)
   --interactive            the jobs report themselves interactive
   --merl-user, --merl-password   sent in the signature (upper-cased)
+With --feedback ALIAS the host runs a feedback job for the server alias ALIAS: a client of the
+daemon that identifies itself (signature type 2), sends its first record (the job's CCSID as
+two bytes, the notify character and ALIAS in the job's CCSID, a zero byte), one record per line
+of the records file in the job's CCSID and the empty record, then waits until the daemon closes
+the connection. It prints one line when it ends ("FEEDBACK ALIAS: ..."); without --listen the
+program then ends, exit status 0 when every job delivered its records.
+  --feedback ALIAS         a feedback job for ALIAS
+  --notify Y|N             the notify character (default N): Y asks for a notification
+  --records FILE           the text records, one a line (UTF-8; default none)
 The fault plan's rules with job=NAME make a job fail on purpose (see faults above):
   signature-length=N, signature-magic=N, request-type=N, reply-ack=none, silent=connect,
   handshake=none, handshake-length=N, release=V.R.M[.X], silent=request, ack=wrong,
-  chunk=oversized, drop-after=N (answer records).
+  chunk=oversized, drop-after=N (answer records; of a feedback job, records sent),
+  first-record=empty (a feedback job's).
 host.conf also takes "name SYSA", "serial 10ABCDE" and "model 720" (the system's identity).
 
 Beside it, GWQCREDI SYSTEM ADDRESS PORT stands in for the workstation's local DDM redirector
@@ -141,7 +166,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     std::optional<std::uint16_t> ccsid;
   };
   std::vector<ServerJob> servers;
-  StrmerlOptions job;  // what every job takes
+  std::vector<std::string> aliases;  // of --feedback
+  StrmerlOptions job;                // what every job takes
+  bool notify = false;
+  std::vector<std::string> records;
   auto refuse = [&cl](std::string text) {
     cl.error = std::move(text);
     return cl;
@@ -217,6 +245,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         }
       }
       servers.push_back(std::move(server));
+    } else if (a == "--feedback") {
+      if (v.empty()) return refuse("--feedback needs an alias");
+      aliases.push_back(v);
+    } else if (a == "--notify") {
+      if (v != "Y" && v != "N") return refuse("--notify: '" + v + "' is not Y or N");
+      notify = v == "Y";
+    } else if (a == "--records") {
+      if (!readRecords(v, records)) return refuse("--records: cannot read '" + v + "'");
     } else if (a == "--job-user") {
       if (!isValidHostName(upperCase(v)))
         return refuse("--job-user: '" + v + "' is not a user name");
@@ -243,16 +279,29 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   cl.servers = listen || offset;
   if (cl.servers && !(listen && offset && data))
     return refuse("--listen, --port-offset and --data go together");
-  if (!cl.servers && servers.empty())
-    return refuse("--listen, --port-offset and --data, or --strmerl, are required");
-  if (!servers.empty() && cl.options.daemonAddress.empty())
-    return refuse("--strmerl needs --daemon ADDRESS:PORT");
+  if (!cl.servers && servers.empty() && aliases.empty())
+    return refuse("--listen, --port-offset and --data, --strmerl or --feedback are required");
+  if ((!servers.empty() || !aliases.empty()) && cl.options.daemonAddress.empty())
+    return refuse("--strmerl and --feedback need --daemon ADDRESS:PORT");
   for (const auto& server : servers) {
     StrmerlOptions own = job;
     own.serverName = server.name;
     if (!server.user.empty()) own.jobUser = server.user;
     if (server.ccsid) own.jobCcsid = server.ccsid;
     cl.jobs.push_back(std::move(own));
+  }
+  for (const auto& alias : aliases) {
+    FeedbackOptions feedback;
+    feedback.alias = alias;
+    feedback.daemonAddress = cl.options.daemonAddress;
+    feedback.daemonPort = cl.options.daemonPort;
+    feedback.notify = notify;
+    feedback.records = records;
+    feedback.jobUser = job.jobUser;
+    feedback.jobCcsid = job.jobCcsid;
+    feedback.merlUser = job.merlUser;
+    feedback.merlPassword = job.merlPassword;
+    cl.feedbackJobs.push_back(std::move(feedback));
   }
   return cl;
 }

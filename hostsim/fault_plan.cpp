@@ -77,6 +77,9 @@ bool parseJobWord(const std::string& word, const std::string& key, const std::st
   } else if (key == "ack") {
     choice({"wrong"});
     f.wrongAck = true;
+  } else if (key == "first-record") {
+    choice({"empty"});
+    f.emptyFirstRecord = true;
   } else if (key == "chunk") {
     choice({"oversized"});
     f.oversizedChunk = true;
@@ -285,6 +288,7 @@ StrmerlFaults FaultPlan::jobFaults(const std::string& job) {
     if (f.dropAfter) out.dropAfter = f.dropAfter;
     out.wrongAck |= f.wrongAck;
     out.oversizedChunk |= f.oversizedChunk;
+    out.emptyFirstRecord |= f.emptyFirstRecord;
     use(r);
   }
   return out;

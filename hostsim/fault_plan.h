@@ -32,14 +32,15 @@
 //   server=ddm request=0x1041 value=0x1440:4           send 4 for that 2-byte value (0x1440:
 //                                                      the level after it in the manager list)
 //
-// A rule with job=NAME applies to the STRMERL host server job of server NAME on the daemon's
-// port (job_faults.h), and only takes these words:
+// A rule with job=NAME applies to the STRMERL host server job of server NAME, or the feedback job
+// of alias NAME, on the daemon's port (job_faults.h), and only takes these words:
 //   signature-length=274   signature-magic=0xFF43   request-type=3   reply-ack=none
 //   silent=connect (nothing after connecting)       silent=request (nothing for the 1st request)
 //   handshake=none         handshake-length=N (0: an empty handshake)
 //   release=0.0.0.1 or release=5.1.0 (the handshake's release bytes)
 //   ack=wrong (on the first request)   chunk=oversized (the first answer)
-//   drop-after=N (close after N answer records)
+//   drop-after=N (close after N answer records; a feedback job: after N records sent)
+//   first-record=empty (a feedback job's first record)
 // times=N counts the jobs that take the rule.
 //
 // A rule with program=NAME makes calls of the host API NAME report an error through its error

@@ -35,6 +35,15 @@ Job startJob(HostModel& model, const UserProfile& profile, std::string jobName) 
   return job;
 }
 
+Job startDaemonClientJob(HostModel& model, const std::string& user, const std::string& jobName,
+                         std::optional<std::uint16_t> ccsid) {
+  UserProfile profile = model.user(user).value_or(UserProfile{});
+  if (profile.name.empty()) profile.name = upperCase(user);
+  Job job = startJob(model, profile, upperCase(jobName).substr(0, 10));
+  if (ccsid) job.ccsid = *ccsid;
+  return job;
+}
+
 JobRegistration::JobRegistration(HostModel& model, const Job& job)
     : model_(&model), number_(job.number) {
   model.publishJob(job);

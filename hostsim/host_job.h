@@ -6,6 +6,7 @@
 // active jobs (JobRegistration), where other jobs find it by its qualified name.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,11 @@ struct Job {
 // A new job for a user who has signed on: the next job number, the user's CCSID (or the
 // system's) and the user's current library and library list.
 Job startJob(HostModel& model, const UserProfile& profile, std::string jobName);
+
+// A job the host starts as a client of the workstation daemon: run by the user (a user of the
+// model, or a fresh profile of that name), under the name, with the CCSID when one is given.
+Job startDaemonClientJob(HostModel& model, const std::string& user, const std::string& jobName,
+                         std::optional<std::uint16_t> ccsid);
 
 // A job started before anyone signed on, as a server job waits for its client: the next job
 // number, the given name and user (the job's qualified name for its life) and the system CCSID.

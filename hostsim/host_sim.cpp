@@ -155,14 +155,30 @@ StrmerlJob& HostSim::startStrmerl(StrmerlOptions options,
   return *jobs_.back();
 }
 
+FeedbackJob& HostSim::startFeedback(FeedbackOptions options,
+                                    std::function<void(const FeedbackJob&)> ended) {
+  if (options.daemonAddress.empty()) {
+    options.daemonAddress = options_.daemonAddress;
+    options.daemonPort = options_.daemonPort;
+  }
+  options.faults = faults_.jobFaults(options.alias);
+  std::lock_guard lock(jobsMutex_);
+  feedbackJobs_.push_back(
+      std::make_unique<FeedbackJob>(model_, *log_, std::move(options), std::move(ended)));
+  return *feedbackJobs_.back();
+}
+
 void HostSim::stop() {
   {
     std::list<std::unique_ptr<StrmerlJob>> jobs;
+    std::list<std::unique_ptr<FeedbackJob>> feedbackJobs;
     {
       std::lock_guard lock(jobsMutex_);
       jobs.swap(jobs_);
+      feedbackJobs.swap(feedbackJobs_);
     }
     jobs.clear();  // each stops and is joined
+    feedbackJobs.clear();
   }
   if (stopFd_ < 0) return;
   std::uint64_t one = 1;

@@ -8,8 +8,8 @@
 //   auto host = HostSim::startOnFreeOffset(o);   // tries offsets until every port is free
 //   host->port(ServerKind::kRemoteCommand);       // 8475 + host->portOffset()
 //
-// The host's jobs that are clients of the workstation daemon (the STRMERL host server job) are
-// started with startStrmerl, with or without the servers.
+// The host's jobs that are clients of the workstation daemon (the STRMERL host server job and the
+// feedback job) are started with startStrmerl and startFeedback, with or without the servers.
 
 #include <cstdint>
 #include <filesystem>
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "hostsim/fault_plan.h"
+#include "hostsim/feedback_job.h"
 #include "hostsim/host_model.h"
 #include "hostsim/host_programs.h"
 #include "hostsim/host_server_loop.h"
@@ -79,6 +80,11 @@ class HostSim {
   StrmerlJob& startStrmerl(StrmerlOptions options,
                            std::function<void(const StrmerlJob&)> ended = nullptr);
 
+  // Starts a feedback job of this host, as startStrmerl does, with the faults the fault plan has
+  // for its alias.
+  FeedbackJob& startFeedback(FeedbackOptions options,
+                             std::function<void(const FeedbackJob&)> ended = nullptr);
+
   // A free offset is found by trying: the standard ports plus an offset cannot be asked of the
   // system as port 0 can. Throws HostSimError when `attempts` offsets were all taken.
   static std::unique_ptr<HostSim> startOnFreeOffset(HostSimOptions options, unsigned attempts = 64);
@@ -102,8 +108,9 @@ class HostSim {
   HostServices services_;
   int stopFd_ = -1;
   std::vector<std::pair<ServerKind, std::unique_ptr<Listener>>> listeners_;
-  std::mutex jobsMutex_;  // guards jobs_
+  std::mutex jobsMutex_;  // guards jobs_ and feedbackJobs_
   std::list<std::unique_ptr<StrmerlJob>> jobs_;
+  std::list<std::unique_ptr<FeedbackJob>> feedbackJobs_;
 };
 
 }  // namespace merl::hostsim

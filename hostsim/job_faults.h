@@ -18,7 +18,8 @@ struct SignatureFaults {
   bool withholdReplyAck = false;            // do not acknowledge the reply's chunk
 };
 
-// A STRMERL host server job.
+// A STRMERL host server job; a feedback job takes the signature faults, dropAfter (counting the
+// records it sends) and emptyFirstRecord.
 struct StrmerlFaults {
   SignatureFaults signature;
   bool noHandshake = false;                            // go on to serving without a handshake
@@ -27,7 +28,8 @@ struct StrmerlFaults {
   bool silentOnRequest = false;       // answer nothing to the first request; wait for the close
   std::optional<unsigned> dropAfter;  // close after this many answer records
   bool wrongAck = false;              // acknowledge the first chunk of the first request as 01 FE
-  bool oversizedChunk = false;  // send the first answer as a chunk that announces 32,769 bytes
+  bool oversizedChunk = false;    // send the first answer as a chunk that announces 32,769 bytes
+  bool emptyFirstRecord = false;  // a feedback job sends an empty first record
 };
 
 }  // namespace merl::hostsim

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/signature_scramble.h"
+#include "hostsim/host_model.h"
 #include "hostsim/host_text.h"
 #include "platform/base/byte_order.h"
 
@@ -85,6 +86,20 @@ const char* describe(Identification identification) {
       return "malformed reply";
   }
   return "?";
+}
+
+SignatureFields jobSignatureFields(const HostModel& model, const Job& job,
+                                   const std::string& merlUser, const std::string& merlPassword) {
+  const SystemIdentity system = model.identity();
+  return {upperCase(merlUser),
+          upperCase(merlPassword),
+          job.user,
+          job.name,
+          job.numberText(),
+          system.name,
+          system.serialNumber,
+          system.model,
+          model.releaseText()};
 }
 
 }  // namespace merl::hostsim

@@ -21,10 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "hostsim/host_job.h"
 #include "hostsim/host_job_connection.h"
 #include "hostsim/job_faults.h"
 
 namespace merl::hostsim {
+
+class HostModel;
 
 inline constexpr std::uint8_t kJobRequestStrmerl = 1;
 inline constexpr std::uint8_t kJobRequestFeedback = 2;
@@ -40,6 +43,11 @@ struct SignatureFields {
   std::string model;
   std::string release;  // "V7R3M0"
 };
+
+// The signature of a job of the host: the MERL user and password (upper-cased), the job's user,
+// name and number, and the system's identity and release.
+SignatureFields jobSignatureFields(const HostModel& model, const Job& job,
+                                   const std::string& merlUser, const std::string& merlPassword);
 
 // The signature record before scrambling.
 std::vector<std::uint8_t> signatureRecord(const SignatureFields& fields, std::uint8_t requestType);

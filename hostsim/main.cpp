@@ -34,8 +34,18 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   std::mutex outputMutex;  // guards std::cout for the jobs' threads
-  std::atomic<std::size_t> jobsRunning{cl.jobs.size()};
-  std::atomic<bool> allEndedOnEndRecord{true};
+  std::atomic<std::size_t> jobsRunning{cl.jobs.size() + cl.feedbackJobs.size()};
+  std::atomic<bool> allEndedWell{true};
+  // Each job's end line; then the main thread is told.
+  auto jobEnded = [&](const std::string& line, bool well) {
+    {
+      std::lock_guard lock(outputMutex);
+      std::cout << line << std::endl;
+    }
+    if (!well) allEndedWell = false;
+    --jobsRunning;
+    ::kill(::getpid(), SIGUSR1);
+  };
   try {
     HostSim host(cl.options);
     if (cl.servers) {
@@ -48,13 +58,12 @@ int main(int argc, char** argv) {
     }
     for (auto& job : cl.jobs) {
       host.startStrmerl(job, [&](const StrmerlJob& ended) {
-        {
-          std::lock_guard lock(outputMutex);
-          std::cout << ended.endLine() << std::endl;
-        }
-        if (ended.end() != StrmerlEnd::kEndRecord) allEndedOnEndRecord = false;
-        --jobsRunning;
-        ::kill(::getpid(), SIGUSR1);
+        jobEnded(ended.endLine(), ended.end() == StrmerlEnd::kEndRecord);
+      });
+    }
+    for (auto& job : cl.feedbackJobs) {
+      host.startFeedback(job, [&](const FeedbackJob& ended) {
+        jobEnded(ended.endLine(), ended.end() == FeedbackEnd::kDelivered);
       });
     }
     int sig = 0;
@@ -62,7 +71,7 @@ int main(int argc, char** argv) {
       sigwait(&signals, &sig);
     } while (sig == SIGUSR1 && (cl.servers || jobsRunning > 0));
     host.stop();
-    if (!cl.servers) return allEndedOnEndRecord ? 0 : 1;
+    if (!cl.servers) return allEndedWell ? 0 : 1;
   } catch (const std::exception& e) {
     std::cerr << "hostsim: " << e.what() << "\n";
     return 1;

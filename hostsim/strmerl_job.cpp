@@ -1,8 +1,5 @@
 #include "hostsim/strmerl_job.h"
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <utility>
 
 #include "hostsim/host_job_connection.h"
@@ -22,14 +19,6 @@ constexpr std::array<PtfStamp, 3> kPtfStamps = {{
     {2005, 6, 1, 12, 0, 0},
     {2006, 11, 20, 18, 45, 30},
 }};
-
-Job makeJob(HostModel& model, const StrmerlOptions& options) {
-  UserProfile profile = model.user(options.jobUser).value_or(UserProfile{});
-  if (profile.name.empty()) profile.name = upperCase(options.jobUser);
-  Job job = startJob(model, profile, upperCase(options.serverName).substr(0, 10));
-  if (options.jobCcsid) job.ccsid = *options.jobCcsid;
-  return job;
-}
 
 bool isEndRecord(const std::vector<std::uint8_t>& record) {
   return record.size() == 2 && record[0] == 0xFF && record[1] == 0x01;
@@ -60,49 +49,30 @@ StrmerlJob::StrmerlJob(HostModel& model, SimLog& log, StrmerlOptions options,
     : model_(model),
       log_(log),
       options_(std::move(options)),
-      job_(makeJob(model, options_)),
+      job_(startDaemonClientJob(model, options_.jobUser, options_.serverName, options_.jobCcsid)),
       ended_(std::move(ended)),
-      stopFd_(::eventfd(0, EFD_CLOEXEC)),
       thread_([this] { run(); }) {}
 
 StrmerlJob::~StrmerlJob() {
   stop();
   thread_.join();
-  if (stopFd_ >= 0) ::close(stopFd_);
 }
 
-void StrmerlJob::stop() {
-  const std::uint64_t one = 1;
-  [[maybe_unused]] auto n = ::write(stopFd_, &one, sizeof one);
-}
+void StrmerlJob::stop() { stop_.raise(); }
 
-bool StrmerlJob::waitForEnd(std::chrono::milliseconds timeout) const {
-  std::unique_lock lock(mutex_);
-  return endChanged_.wait_for(lock, timeout, [this] { return end_ != StrmerlEnd::kRunning; });
-}
+bool StrmerlJob::waitForEnd(std::chrono::milliseconds timeout) const { return end_.wait(timeout); }
 
-StrmerlEnd StrmerlJob::end() const {
-  std::lock_guard lock(mutex_);
-  return end_;
-}
+StrmerlEnd StrmerlJob::end() const { return end_.end(); }
 
-std::string StrmerlJob::endLine() const {
-  std::lock_guard lock(mutex_);
-  return endLine_;
-}
+std::string StrmerlJob::endLine() const { return end_.line(); }
 
 void StrmerlJob::log(const std::string& line) const {
   if (log_.enabled()) log_.write("STRMERL " + options_.serverName + ": " + line);
 }
 
 void StrmerlJob::finish(StrmerlEnd end, const std::string& detail) {
-  {
-    std::lock_guard lock(mutex_);
-    end_ = end;
-    endLine_ = "STRMERL " + options_.serverName + ": " + detail;
-  }
+  end_.set(end, "STRMERL " + options_.serverName + ": " + detail);
   log(detail);
-  endChanged_.notify_all();
   if (ended_) ended_(*this);
 }
 
@@ -111,20 +81,12 @@ void StrmerlJob::run() {
   const StrmerlFaults& faults = options_.faults;
   std::string error;
   auto connection = HostJobConnection::connect(options_.daemonAddress, options_.daemonPort,
-                                               options_.wait, stopFd_, error);
+                                               options_.wait, stop_.fd(), error);
   if (!connection) return finish(StrmerlEnd::kNoConnection, error);
   log("connected to " + options_.daemonAddress + ":" + std::to_string(options_.daemonPort));
 
-  const SystemIdentity system = model_.identity();
-  const SignatureFields fields{upperCase(options_.merlUser),
-                               upperCase(options_.merlPassword),
-                               job_.user,
-                               job_.name,
-                               job_.numberText(),
-                               system.name,
-                               system.serialNumber,
-                               system.model,
-                               model_.releaseText()};
+  const SignatureFields fields =
+      jobSignatureFields(model_, job_, options_.merlUser, options_.merlPassword);
   const Identification identification =
       identify(*connection, fields, kJobRequestStrmerl, faults.signature);
   if (identification != Identification::kAccepted)
@@ -138,7 +100,7 @@ void StrmerlJob::run() {
         options_.release[0], options_.release[1], options_.release[2], 0});
     handshake.interactive = options_.interactive;
     handshake.hostUser = job_.user;
-    handshake.serialNumber = system.serialNumber;
+    handshake.serialNumber = fields.serialNumber;
     handshake.ccsid = job_.textCcsid();
     handshake.ptfStamps = kPtfStamps;
     handshake.qualifiedJobName = job_.numberText() + "/" + job_.user + "/" + job_.name;

@@ -19,15 +19,14 @@
 
 #include <array>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "hostsim/host_job.h"
+#include "hostsim/job_end.h"
 #include "hostsim/job_faults.h"
 
 namespace merl::hostsim {
@@ -99,11 +98,8 @@ class StrmerlJob {
   const StrmerlOptions options_;
   const Job job_;
   std::function<void(const StrmerlJob&)> ended_;
-  int stopFd_ = -1;
-  mutable std::mutex mutex_;  // guards end_ and endLine_
-  mutable std::condition_variable endChanged_;
-  StrmerlEnd end_ = StrmerlEnd::kRunning;
-  std::string endLine_;
+  StopSignal stop_;
+  JobEnd<StrmerlEnd> end_{StrmerlEnd::kRunning};
   std::thread thread_;
 };
 

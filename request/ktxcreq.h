@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 
+#include "platform/cvt/converter_record.h"
 #include "request/ktxcreq_api.h"
 
 #ifdef __cplusplus
@@ -30,17 +31,7 @@ typedef struct IpcChannel IpcChannel;
    Double-byte text keeps its host length: shift-out 0x0E and shift-in 0x0F of host text stand on
    the workstation as the markers 0x1E and 0x1F. */
 
-/* The converter of a pair of code pages (32 bytes). */
-typedef struct CcsidConverter {
-  uint32_t workstationCp; /* the code page converted from and to on the workstation side */
-  uint32_t ansiCp;        /* the national-language library's ANSI code page */
-  uint32_t currentCp;     /* the library's current code page (kept, not used) */
-  uint32_t hostCp;        /* the code page of the host CCSID */
-  uint32_t hostCcsid;
-  uint32_t tableMode; /* 1: the two fixed tables translate */
-  uint32_t dbcs;      /* 1: a double-byte pair, with shift handling */
-  uint32_t lastError; /* of the last CvtConvert: 0 none, 2 conversion failed, 3 out of memory */
-} CcsidConverter;
+/* The converter of a pair of code pages: CcsidConverter (platform/cvt/converter_record.h). */
 
 /* Translates between the workstation and the host CCSID of the connection through the process's
    converter for the connection's (pcCodePage, hostCcsid): the national-language library HLKNL
@@ -586,9 +577,9 @@ KTXCREQ_API uint16_t VDEDeleteFile(const char* server, const char* member, uint3
 typedef struct FIB {
   uint32_t date;
   uint32_t time;
-  uint32_t size;             /* block size (of a workstation file: its size in bytes) */
+  uint32_t size; /* block size (of a workstation file: its size in bytes) */
   uint16_t recordLength;
-  uint16_t variableFormat;   /* 0 fixed, 1 variable */
+  uint16_t variableFormat; /* 0 fixed, 1 variable */
   char* type;
   char* text;
   char* name;

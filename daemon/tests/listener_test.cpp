@@ -284,6 +284,10 @@ TEST_F(ListenerTest, SignaturesAreAcceptedOrRefused) {
     auto connection = connect();
     ASSERT_NE(connection, nullptr);
     EXPECT_EQ(merl::hostsim::identify(*connection, c.fields, c.type, c.faults), c.reply);
+    // An accepted feedback job's empty first record ends its stream at once.
+    if (c.type == merl::hostsim::kJobRequestFeedback && c.reply == Identification::kAccepted) {
+      EXPECT_TRUE(connection->sendRecord({}));
+    }
     // Whatever the outcome, the daemon ends the connection (the connection thread, here).
     EXPECT_TRUE(connection->waitForClose());
 

@@ -98,12 +98,14 @@ TEST(FaultRule, ReadsTheJobWords) {
   EXPECT_EQ(f.handshakeLength, 0u);
   EXPECT_EQ(f.release, (std::array<std::uint8_t, 4>{0, 0, 0, 1}));
   EXPECT_EQ(f.dropAfter, 2u);
+  EXPECT_TRUE(parseFaultRule("job=A first-record=empty").jobFaults.emptyFirstRecord);
   EXPECT_EQ(parseFaultRule("job=A release=5.1.0").jobFaults.release,
             (std::array<std::uint8_t, 4>{5, 1, 0, 0}));
   for (const char* text :
        {"silent=request", "job=A", "job= ack=wrong", "job=A ack=none", "job=A silent=always",
-        "job=A release=5.1", "job=A release=1.2.3.4.5", "job=A release=256.0.0",
-        "job=A server=central ack=wrong", "job=A truncate=1", "job=A user=ALICE drop-after=1"})
+        "job=A release=5.1", "job=A release=1.2.3.4.5", "job=A first-record=full",
+        "job=A release=256.0.0", "job=A server=central ack=wrong", "job=A truncate=1",
+        "job=A user=ALICE drop-after=1"})
     EXPECT_THROW(parseFaultRule(text), std::invalid_argument) << text;
 }
 

@@ -95,7 +95,8 @@ TEST(HostsimProgram, HelpAndWrongArguments) {
         "--log",      "hostsim ready", "SIGTERM",     "8476",          "8470",
         "8475",       "8490",          "GWQCROCW",    "446",           "GWQCDDMW",
         "server=ddm", "value=",        "GWQCREDI",    "--strmerl",     "--daemon",
-        "--job-user", "--release",     "--job-ccsid", "--interactive", "job="}) {
+        "--job-user", "--release",     "--job-ccsid", "--interactive", "job=",
+        "--feedback", "--notify",      "--records",   "FEEDBACK",      "first-record=empty"}) {
     EXPECT_NE(text.find(word), std::string::npos) << word;
   }
   for (std::vector<std::string> args :
@@ -113,6 +114,10 @@ TEST(HostsimProgram, HelpAndWrongArguments) {
         {"--strmerl", "SRV1", "--daemon", "127.0.0.1:4200", "--job-ccsid", "1208"},
         {"--daemon", "127.0.0.1:4200", "--strmerl", "SRV1:"},
         {"--daemon", "127.0.0.1:4200", "--strmerl", "SRV1:BOB:1208"},
+        {"--feedback", "MYSRV"},
+        {"--feedback", "", "--daemon", "127.0.0.1:4200"},
+        {"--feedback", "MYSRV", "--daemon", "127.0.0.1:4200", "--notify", "yes"},
+        {"--feedback", "MYSRV", "--daemon", "127.0.0.1:4200", "--records", "/no/such/file"},
         {"--daemon", "127.0.0.1:4200"}}) {
     Process p(args);
     EXPECT_EQ(p.wait(), 2) << args.back();

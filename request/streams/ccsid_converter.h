@@ -2,15 +2,14 @@
 // The converters of the classic translation path (CvtCreate and CvtConvert, ktxcreq.h), and the
 // process's converter of each pair of workstation code page and host CCSID.
 
-#include <cstddef>
 #include <cstdint>
 
+#include "platform/cvt/ccsid_converter.h"
 #include "request/ktxcreq.h"
 
 namespace merl::request {
 
-// The most bytes one CvtConvert converts.
-inline constexpr std::size_t kMaxConvertLength = 32768;
+using merl::cvt::kMaxConvertLength;
 
 // The process's converter for the pair: made by CvtCreate the first time the pair is asked for,
 // under a lock (threads asking at once get the same one), and kept for the life of the process.

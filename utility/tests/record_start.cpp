@@ -1,20 +1,24 @@
 // Stand-in for a program started by the utility library. It writes, to the file named by
 // $MERL_RECORD_FILE, one line each: its process id, its working directory, every argument
-// (argv[0] first), then "fd <n> <target>" for each open descriptor. With $MERL_RECORD_DIR set
-// instead, the file is that directory's file named after the process id, so that programs started
-// side by side each leave their own. The file appears at once (written beside it, then renamed),
-// so a reader never sees half of it.
+// (argv[0] first), then "fd <n> <target>" for each open descriptor, then "started <n>": the
+// monotonic clock in nanoseconds at its start, which orders programs started one after another.
+// With $MERL_RECORD_DIR set instead, the file is that directory's file named after the process id,
+// so that programs started side by side each leave their own. The file appears at once (written
+// beside it, then renamed), so a reader never sees half of it.
 
 #include <dirent.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <string>
 
 int main(int argc, char** argv) {
+  timespec started{};
+  clock_gettime(CLOCK_MONOTONIC, &started);
   const char* file = getenv("MERL_RECORD_FILE");
   const char* dir = getenv("MERL_RECORD_DIR");
   if (!file && !dir) return 2;
@@ -34,6 +38,7 @@ int main(int argc, char** argv) {
     }
     closedir(fds);
   }
+  text += "started " + std::to_string(started.tv_sec * 1000000000LL + started.tv_nsec) + "\n";
   const std::string temp = target + ".part";
   FILE* out = fopen(temp.c_str(), "w");
   if (!out) return 3;

@@ -7,26 +7,25 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/base/merl_home.h"
 #include "platform/profile/named_profile.h"
+#include "platform/testing/wait_until.h"
 #include "utility/merl_profile.h"
 #include "utility/util_env.h"
 
 namespace {
 
+using merl::testing::waitUntil;
+
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
-
-constexpr auto kBound = std::chrono::seconds(20);
 
 struct Record {
   pid_t pid = 0;
@@ -34,17 +33,6 @@ struct Record {
   Strings args;
   Strings fdTargets;
 };
-
-// Waits (bounded) until the condition holds.
-template <class Condition>
-bool waitFor(Condition condition) {
-  const auto deadline = std::chrono::steady_clock::now() + kBound;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 class StartProcess : public ::testing::Test {
  protected:
@@ -68,7 +56,7 @@ class StartProcess : public ::testing::Test {
   }
 
   std::optional<Record> awaitRecord() {
-    if (!waitFor([&] { return fs::exists(recordFile_); })) return std::nullopt;
+    if (!waitUntil([&] { return fs::exists(recordFile_); })) return std::nullopt;
     std::ifstream in(recordFile_);
     Record record;
     std::string line;
@@ -103,7 +91,7 @@ TEST_F(StartProcess, ArgumentsDirectoryDescriptorsAndNoZombie) {
 
   // Once it has ended, the child is reaped: no zombie is left in the process table.
   const fs::path proc = "/proc/" + std::to_string(record->pid);
-  EXPECT_TRUE(waitFor([&] { return !fs::exists(proc); })) << "child " << record->pid << " left";
+  EXPECT_TRUE(waitUntil([&] { return !fs::exists(proc); })) << "child " << record->pid << " left";
 }
 
 TEST_F(StartProcess, LongInstallationDirectory) {

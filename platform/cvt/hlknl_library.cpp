@@ -1,12 +1,11 @@
-#include "request/streams/hlknl_library.h"
+#include "platform/cvt/hlknl_library.h"
 
 #include <memory>
 #include <mutex>
 
 #include "platform/base/load_by_name.h"
-#include "request/ktxcreq.h"
 
-namespace merl::request {
+namespace merl::cvt {
 
 namespace {
 
@@ -60,10 +59,10 @@ const HlknlEntryPoints* hlknlForNewConverter() {
   return s.available ? &s.entryPoints : nullptr;
 }
 
-}  // namespace merl::request
-
-void loadHLKNL() {
-  merl::request::LibraryState& s = merl::request::state();
+void loadHlknl() {
+  LibraryState& s = state();
   std::lock_guard guard(s.lock);
-  merl::request::loadLocked(s);
+  loadLocked(s);
 }
+
+}  // namespace merl::cvt
