@@ -133,15 +133,16 @@ std::uint16_t writeCached(const CachedAnswer& answer, const std::string& path) {
 // and its record written to the shadow file. The result is the fetch's failure, else the
 // feedback's code, else the cache's code (0, or 709 for a new shadow file).
 template <typename Fetch, typename Deliver>
-std::uint16_t answerWithCache(const CachedAnswer& answer, std::uint32_t flags, Fetch fetch,
-                              Deliver deliver) {
+std::uint16_t answerWithCache(const char* server, const CachedAnswer& answer, std::uint32_t flags,
+                              Fetch fetch, Deliver deliver) {
   std::string path;
   std::uint16_t code = kAdeOk;
   bool fill = false;
   if (flags & kUseCache) {
     std::array<std::uint8_t, sizeof answer.key> key;
     std::memcpy(key.data(), answer.key.data(), key.size());
-    const bool located = streamHooks().locateShadowFile(answer.kind, key, &path, &code);
+    const bool located =
+        streamHooks().locateShadowFile({server, answer.kind, flags, server, key}, &path, &code);
     if (!located && code != kAdeOk) return code;
     if (located && !(flags & kRefreshCache) && code != kCacheNewShadowFile) {
       const std::uint16_t read = readCached(answer, path);
@@ -150,17 +151,16 @@ std::uint16_t answerWithCache(const CachedAnswer& answer, std::uint32_t flags, F
     fill = located;
   }
   if (const std::uint16_t fetched = fetch(); fetched != kAdeOk) {
-    // A new shadow file left empty would answer every later call with 291.
-    if (fill && code == kCacheNewShadowFile) std::remove(path.c_str());
+    // A shadow file left empty would answer every later call with 291.
+    if (fill) streamHooks().endShadowFill(path, false);
     return fetched;
   }
   const std::uint16_t feedback = recordFeedbackCode(answer.record);
   const std::uint16_t result = feedback != kAdeOk ? feedback : code;
   if (!fill) return result;
-  if (const std::uint16_t written = writeCached(answer, path); written != kAdeOk) {
-    std::remove(path.c_str());
-    return written;
-  }
+  const std::uint16_t written = writeCached(answer, path);
+  streamHooks().endShadowFill(path, written == kAdeOk);
+  if (written != kAdeOk) return written;
   streamHooks().updateCacheControl();
   return result;
 }
@@ -268,7 +268,7 @@ KTXCREQ_API std::uint16_t VDEGetRelatedDefaultCCSID(const char* server, std::uin
     *relatedCcsid = getU32LE(record.data());
     return kAdeOk;
   };
-  return answerWithCache(answer, flags, fetch, deliver);
+  return answerWithCache(server, answer, flags, fetch, deliver);
 }
 
 KTXCREQ_API std::uint16_t VDEGetESCSEPElements(const char* server, std::uint32_t input1,
@@ -295,7 +295,7 @@ KTXCREQ_API std::uint16_t VDEGetESCSEPElements(const char* server, std::uint32_t
     if (rc == kAdeOk) deliver();
     return rc;
   };
-  return answerWithCache(answer, flags, fetch, deliver);
+  return answerWithCache(server, answer, flags, fetch, deliver);
 }
 
 }  // extern "C"

@@ -14,10 +14,10 @@
 #include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
 #include "request/streams/adecb.h"
+#include "request/streams/local_server.h"
 #include "request/streams/member_stamp.h"
 #include "request/streams/reply_readers.h"
 #include "request/streams/session.h"
-#include "request/streams/local_server.h"
 #include "request/streams/stream_hooks.h"
 #include "runtime/host/api/host_command_exports.h"
 
@@ -162,10 +162,8 @@ extern "C" void AdeFreeADECB(ADECB* adecb) {
   if (adecb->cacheWrite == 1) {
     // Only a fill that read the whole answer may serve later opens; any other shadow file
     // would hand out part of a member or list as the whole.
-    if (adecb->fillComplete)
-      hooks.updateCacheControl();
-    else if (!adecb->shadowPath.empty())
-      std::remove(adecb->shadowPath.c_str());
+    if (!adecb->shadowPath.empty()) hooks.endShadowFill(adecb->shadowPath, adecb->fillComplete);
+    if (adecb->fillComplete) hooks.updateCacheControl();
   }
   delete adecb;
 }

@@ -56,11 +56,10 @@ struct FakeCache {
 };
 FakeCache cache;
 
-bool fakeLocate(std::uint8_t kind, std::span<const std::uint8_t> key, std::string* path,
-                std::uint16_t* code) {
+bool fakeLocate(const ShadowLookup& lookup, std::string* path, std::uint16_t* code) {
   ++cache.locates;
-  cache.kind = kind;
-  cache.key.assign(key.begin(), key.end());
+  cache.kind = lookup.kind;
+  cache.key.assign(lookup.keyData.begin(), lookup.keyData.end());
   *code = cache.code;
   if (cache.code != 0 && cache.code != kCacheNewShadowFile) return false;
   if (cache.code == kCacheNewShadowFile) std::ofstream{cache.path};
@@ -138,7 +137,13 @@ class CcsidWrapperTest : public testing::RemoteServerFixture {
     hooks->locateShadowFile = fakeLocate;
     hooks->readShadowRecord = fakeRead;
     hooks->writeShadowRecord = fakeWrite;
-    hooks->updateCacheControl = [] { ++cache.controlUpdates; };
+    hooks->updateCacheControl = []() -> std::uint16_t {
+      ++cache.controlUpdates;
+      return 0;
+    };
+    hooks->endShadowFill = [](const std::string& path, bool complete) {
+      if (!complete) std::filesystem::remove(path);
+    };
     SecurityManager::setTempLogon("ALICE", "SECRET", location);
     classic = std::make_unique<testing::HostJobChannel>(host->model());
   }
