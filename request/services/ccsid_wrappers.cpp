@@ -151,8 +151,9 @@ std::uint16_t answerWithCache(const char* server, const CachedAnswer& answer, st
     fill = located;
   }
   if (const std::uint16_t fetched = fetch(); fetched != kAdeOk) {
-    // A shadow file left empty would answer every later call with 291.
-    if (fill) streamHooks().endShadowFill(path, false);
+    // A new shadow file left empty would answer every later call with 291; a refresh that
+    // failed leaves the record there is.
+    if (fill && code == kCacheNewShadowFile) streamHooks().endShadowFill(path, false);
     return fetched;
   }
   const std::uint16_t feedback = recordFeedbackCode(answer.record);
