@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -106,6 +107,12 @@ TEST_P(MessageTextTest, ACachedTextIsAnsweredFromItsShadowFileUntilARefresh) {
   EXPECT_EQ(ask("ABC0001 MSGF", kFirst | kNumber | kUseCache | kRefresh).text, "XYZ\n 31");
   EXPECT_EQ(ask("ABC0001 MSGF", kFirst | kNumber | kUseCache).text, "XYZ\n 31");
 
+  // An LL-field key is kept under the hexadecimal text of its bytes.
+  const std::string field = std::string("\0\x03", 2) + "ABC";
+  char buffer[64];
+  EXPECT_EQ(VDEMsgText(GetParam().server, field.c_str(), kFirst | kUseCache, buffer, sizeof buffer),
+            295);
+
   std::ifstream control(cache_ / "KTXCACHE.");
   std::string version, entry, more;
   std::getline(control, version);
@@ -113,6 +120,18 @@ TEST_P(MessageTextTest, ACachedTextIsAnsweredFromItsShadowFileUntilARefresh) {
   EXPECT_EQ(version, "V3R6M0");
   EXPECT_EQ(entry, "000 01 012ABC0001 MSGF");
   EXPECT_FALSE(std::getline(control, more));
+  // The failed fill of the LL-field key left nothing behind; the next one makes its entry.
+  EXPECT_FALSE(fs::exists(cache_ / "KTXCACHE.001"));
+  const std::vector<std::uint8_t> host = MemberHost::text("ABC0001 MSGF");
+  std::string good(2, '\0');
+  good[1] = static_cast<char>(host.size());
+  good.append(host.begin(), host.end());
+  ASSERT_EQ(VDEMsgText(GetParam().server, good.c_str(), kFirst | kUseCache, buffer, sizeof buffer),
+            0);
+  EXPECT_STREQ(buffer, "XYZ");
+  std::ifstream again(cache_ / "KTXCACHE.");
+  std::string lines((std::istreambuf_iterator<char>(again)), {});
+  EXPECT_NE(lines.find(" 01 028000C"), std::string::npos) << lines;
 }
 
 TEST_P(MessageTextTest, AMessageTheHostDoesNotHaveIsNotCached) {
