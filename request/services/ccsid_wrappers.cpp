@@ -26,6 +26,7 @@
 #include "request/streams/request_framing.h"
 #include "request/streams/server_admin.h"
 #include "request/streams/session.h"
+#include "request/streams/shadow_record_file.h"
 #include "request/streams/stream_hooks.h"
 
 namespace merl::request {
@@ -86,45 +87,21 @@ struct CachedAnswer {
 // 707 after a report, or the record reader's 133.
 std::uint16_t readCached(const CachedAnswer& answer, const std::string& path) {
   const std::string prefix = std::string(answer.name) + ": LSF ";
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    reportCache(prefix + "FOPEN (READ) FAIL FOR %s.", 0, path);
-    return kAdeShadowFileFailed;
-  }
   auto length = static_cast<std::uint16_t>(answer.record.size());
-  const std::uint16_t rc = streamHooks().readShadowRecord(file, answer.record.data(), &length);
-  std::fclose(file);
+  const std::uint16_t rc = readShadowFileRecord(prefix, path, answer.record.data(), &length);
   if (rc == kAdeEndOfData) return kEmptyShadowFile;
-  if (rc == kAdeTransportFailed) return rc;
-  if (rc == kCacheBadRecord) {
-    reportCache(prefix + "FREAD, BAD RECORD FROM %s.", 0, path);
-  } else if (rc == kCacheBadData) {
-    reportCache(prefix + "FREAD, BAD DATA FROM %s.", 0, path);
-  } else if (rc != kAdeOk || length != answer.record.size()) {
-    reportCache(prefix + "FREAD, BAD DATA SIZE FROM %s.", 0, path);
-  } else {
-    return kAdeOk;
-  }
+  if (rc == kAdeShadowFileFailed || rc == kAdeTransportFailed) return rc;
+  if (rc == kAdeOk && length == answer.record.size()) return kAdeOk;
+  reportCache(prefix + "FREAD, BAD DATA SIZE FROM %s.", 0, path);
   return kAdeShadowFileFailed;
 }
 
 // Writes the answer's record as the whole shadow file: 0, 707 after a report, or the record
 // writer's 133.
 std::uint16_t writeCached(const CachedAnswer& answer, const std::string& path) {
-  const std::string prefix = std::string(kWriteReportName) + ": LSF ";
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    reportCache(prefix + "FOPEN (WRITE) FAIL FOR %s.", 0, path);
-    return kAdeShadowFileFailed;
-  }
-  std::uint16_t rc = streamHooks().writeShadowRecord(
-      file, answer.record.data(), static_cast<std::uint16_t>(answer.record.size()));
-  // Data that never reached the file are as bad as data the writer refused.
-  if (std::fclose(file) != 0 && rc == kAdeOk) rc = kCacheBadData;
-  if (rc == kAdeOk || rc == kAdeTransportFailed) return rc;
-  const char* what = rc == kCacheBadRecord ? "RECORD" : "DATA";
-  reportCache(prefix + "FWRITE ERROR, (CHKOUT) " + what + " TO %s.", 0, path);
-  return kAdeShadowFileFailed;
+  return writeShadowFileRecord(std::string(kWriteReportName) + ": LSF ", "(CHKOUT)", "DATA", path,
+                               answer.record.data(),
+                               static_cast<std::uint16_t>(answer.record.size()));
 }
 
 // The frame of both wrappers. Without the cache (flags without 0x10) `fetch` asks the host,

@@ -12,6 +12,7 @@
 #include "request/services/daemon_path.h"
 #include "request/streams/member_service_call.h"
 #include "request/streams/open_road.h"
+#include "request/streams/shadow_record_file.h"
 #include "request/streams/stream_hooks.h"
 
 namespace merl::request {
@@ -52,31 +53,19 @@ std::string prefixOf(const ServiceRoad& road) {
   return std::string(road.open.upperName) + ": LSF ";
 }
 
-// Reads the cached text into the caller's buffer: the record reader's code (0; 130 when the text
-// and its NUL do not fit; 260 for an empty file), or 707 after a report.
+// Reads the cached text into the caller's buffer: 0; 130 when the text and its NUL do not fit;
+// 260 for an empty file; 707 after a report.
 std::uint16_t readCached(const ServiceRoad& road, const std::string& path, char* buffer,
                          std::uint16_t capacity) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    reportCache(prefixOf(road) + "FOPEN (READ) FAIL FOR %s.", 0, path);
-    return kAdeShadowFileFailed;
-  }
   // Room for the NUL that ends the text.
   std::uint16_t length = capacity - 1;
-  const std::uint16_t rc = streamHooks().readShadowRecord(file, buffer, &length);
-  std::fclose(file);
-  if (rc == kCacheBadRecord || rc == kCacheBadData) {
-    const char* what =
-        rc == kCacheBadRecord ? "FREAD, BAD RECORD FROM %s." : "FREAD, BAD DATA FROM %s.";
-    reportCache(prefixOf(road) + what, 0, path);
-    return kAdeShadowFileFailed;
-  }
-  buffer[rc == kAdeOk ? length : 0] = '\0';
+  const std::uint16_t rc = readShadowFileRecord(prefixOf(road), path, buffer, &length);
+  if (rc == kAdeOk) buffer[length] = '\0';
   return rc;
 }
 
-// Writes the text as the shadow file's one record: 0; 133 from the record writer; 707 after a
-// report.
+// Writes the text as the shadow file's one record, with the cache's version attribute: 0; 133
+// from the record writer; 707 after a report.
 std::uint16_t writeCached(const ServiceRoad& road, const std::string& path,
                           const std::string& text) {
   const char* names[] = {".MERLCACHEVERSION", nullptr};
@@ -85,20 +74,8 @@ std::uint16_t writeCached(const ServiceRoad& road, const std::string& path,
   if (const std::uint16_t set = PRXSetEAs(path.c_str(), names, values, lengths, nullptr);
       set != kAdeOk)
     reportCache(prefixOf(road) + "PRXSETEAS RC = %X TO %s.", set, path);
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    reportCache(prefixOf(road) + "FOPEN (WRITE) FAIL FOR %s.", 0, path);
-    return kAdeShadowFileFailed;
-  }
-  std::uint16_t rc =
-      streamHooks().writeShadowRecord(file, text.data(), static_cast<std::uint16_t>(text.size()));
-  // Data that never reached the file are as bad as data the writer refused.
-  if (std::fclose(file) != 0 && rc == kAdeOk) rc = kCacheBadData;
-  if (rc == kAdeOk || rc == kAdeTransportFailed) return rc;
-  reportCache(prefixOf(road) + (rc == kCacheBadRecord ? "FWRITE ERROR, (MESSAGE) RECORD TO %s."
-                                                      : "FWRITE ERROR, (MESSAGE) TEXT TO %s."),
-              0, path);
-  return kAdeShadowFileFailed;
+  return writeShadowFileRecord(prefixOf(road), "(MESSAGE)", "TEXT", path, text.data(),
+                               static_cast<std::uint16_t>(text.size()));
 }
 
 // The result text of the reply's items: the selected ones, one a line. 0; 133 for an item the

@@ -342,9 +342,12 @@ void logLocateFailure(std::uint16_t rc, const std::string& key) {
 // daemon-served or active.
 bool mayCreate(const char* server) {
   if (server == nullptr || isLocalServer(server)) return false;
-  if (daemonPath().isVDEServer(server) != 0) return true;
-  KtxcglobLock lock;
-  return lock.held() && SMSDLGactive(server) != nullptr;
+  // The table first: asking whether the daemon serves the server may start the daemon.
+  {
+    KtxcglobLock lock;
+    if (lock.held() && SMSDLGactive(server) != nullptr) return true;
+  }
+  return daemonPath().isVDEServer(server) != 0;
 }
 
 std::uint16_t publicCode(std::uint16_t rc) {
