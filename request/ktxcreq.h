@@ -348,10 +348,10 @@ typedef struct CcsidFeedback {
    byte of `options`: the session flags; 0x10 answers from the shadow-file cache, 0x80 refreshes
    it. 0, 130 when the text does not fit, 707 a shadow-file failure, or the host's code.
    VDEMsgText takes the daemon for a daemon-served server. */
-KTXCREQ_API uint16_t AdeMsgText(const char* server, const char* key, uint32_t options,
-                                char* buffer, uint16_t capacity);
-KTXCREQ_API uint16_t VDEMsgText(const char* server, const char* key, uint32_t options,
-                                char* buffer, uint16_t capacity);
+KTXCREQ_API uint16_t AdeMsgText(const char* server, const char* key, uint32_t options, char* buffer,
+                                uint16_t capacity);
+KTXCREQ_API uint16_t VDEMsgText(const char* server, const char* key, uint32_t options, char* buffer,
+                                uint16_t capacity);
 
 /* The related default CCSID of input1 (input2, input3: the host's further inputs). A null
    feedback leaves it, a null relatedCcsid as well, off the call. */

@@ -143,7 +143,11 @@ std::uint16_t messageText(const ServiceRoad& road, const char* server, const cha
     const bool located = streamHooks().locateShadowFile(
         {server, kMessageKind, options, cacheKey.c_str(), {}}, &path, &code);
     if (!located && code != kAdeOk) return code;
-    if (located && path.size() >= kShadowPathArea) return kAdeBufferTooSmall;
+    if (located && path.size() >= kShadowPathArea) {
+      // The path does not fit the path area: a new entry is given up.
+      if (code == kCacheNewShadowFile) streamHooks().endShadowFill(path, false);
+      return kAdeBufferTooSmall;
+    }
     const bool fromHost =
         ((options & kRefreshCache) || code == kCacheNewShadowFile) && server && server[0];
     if (located && !fromHost) return readCached(road, path, buffer, capacity);

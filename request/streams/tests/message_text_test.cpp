@@ -161,37 +161,52 @@ TEST_P(MessageTextTest, ATextThatFillsTheWholeBufferLeavesNoRoomForItsEnd) {
 INSTANTIATE_TEST_SUITE_P(BothRoads, MessageTextTest, ::testing::ValuesIn(kRoads),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A list open with the cache: the second open is answered from its shadow file, with the host
-// gone.
-TEST(CachedListOpen, TheSecondOpenNeedsNoHost) {
+// Every record of a stream up to its end; *rc the code that ended it.
+std::vector<std::string> readToEnd(ADECB* stream, std::uint16_t* rc) {
+  std::vector<std::string> records;
+  char buffer[512];
+  std::uint16_t length = 0;
+  while ((*rc = AdeRead(stream, buffer, sizeof buffer, &length)) == 0)
+    records.emplace_back(buffer, length);
+  AdeClose(stream);
+  return records;
+}
+
+// A list open and a member read with the cache: the second open is answered from its shadow
+// file, with the host gone.
+TEST(CachedOpens, TheSecondOpenNeedsNoHost) {
   MemberHost host;
   host.seed("MYLIB/QTXTSRC(HELLO)", {{100, 230101, MemberHost::text("HELLO")}});
   host.seed("MYLIB/QTXTSRC(WORLD)", {{100, 230101, MemberHost::text("WORLD")}});
   ASSERT_TRUE(host.start()) << host.failure();
-  const fs::path cache = merl::testing::freshTestDirectory("listcache-");
+  const fs::path cache = merl::testing::freshTestDirectory("opencache-");
   merl::testing::ScopedEnv cacheDir("MERLCACHEDIR", cache.c_str());
   auto list = [](std::uint16_t* rc) {
-    std::vector<std::string> records;
     ADECB* stream = nullptr;
     *rc = AdeOpen(MemberHost::kServer, 2, kUseCache, const_cast<char*>("MYLIB/QTXTSRC(*ALL)"),
                   &stream);
-    if (*rc == 0) {
-      char buffer[512];
-      std::uint16_t length = 0;
-      while ((*rc = AdeRead(stream, buffer, sizeof buffer, &length)) == 0)
-        records.emplace_back(buffer, length);
-    }
-    AdeClose(stream);
-    return records;
+    return *rc == 0 ? readToEnd(stream, rc) : std::vector<std::string>{};
+  };
+  auto member = [](std::uint16_t* rc) {
+    ADECB* stream = nullptr;
+    char info[64];
+    *rc = AdeOpenGet(MemberHost::kServer, "MYLIB/QTXTSRC(HELLO)", nullptr, kUseCache, info,
+                     sizeof info, nullptr, &stream);
+    return *rc == 0 ? readToEnd(stream, rc) : std::vector<std::string>{};
   };
   std::uint16_t rc = 0;
-  const std::vector<std::string> first = list(&rc);
+  const std::vector<std::string> firstList = list(&rc);
   EXPECT_EQ(rc, 260);
-  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(firstList.size(), 2u);
+  const std::vector<std::string> firstMember = member(&rc);
+  EXPECT_EQ(rc, 260);
+  ASSERT_EQ(firstMember.size(), 1u);
+  EXPECT_NE(firstMember[0].find("HELLO"), std::string::npos);
   ASSERT_EQ(host.relay().stop(), 0);
-  const std::vector<std::string> second = list(&rc);
+  EXPECT_EQ(list(&rc), firstList);
   EXPECT_EQ(rc, 260);
-  EXPECT_EQ(second, first);
+  EXPECT_EQ(member(&rc), firstMember);
+  EXPECT_EQ(rc, 260);
 }
 
 }  // namespace
