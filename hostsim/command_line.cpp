@@ -91,6 +91,10 @@ Options:
                                               sequence number and date first, or data alone),
                                               and source.conf: "rcdlen N", "text ...",
                                               "member NAME text ..."
+                             libraries/LIB/NAME.msgf  a message file: a line per message,
+                                              "ID SEVERITY|FIRST TEXT|SECOND TEXT|THIRD TEXT"
+                                              (texts may be left out from the right);
+                                              QSYS/QCPFMSG is built in
                              faults           failures to show, one rule per line, e.g.
                                               "server=remote-command user=ALICE refuse=3/13",
                                               "server=central drop-after=2 times=1",

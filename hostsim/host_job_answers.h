@@ -94,4 +94,11 @@ std::vector<AnswerRecord> answerLock(const JobRequest& request, RecordReader& r)
 std::vector<AnswerRecord> answerGetDates(const JobRequest& request, RecordReader& r);
 std::vector<AnswerRecord> answerSetDates(const JobRequest& request, RecordReader& r);
 
+// The answer of a message text {2,5} (host_job_messages.cpp): u32 options, then an LL key "ID",
+// "ID FILE" (the file found in the job's library list, then in QSYS) or "ID LIB/FILE" (without
+// a file QSYS/QCPFMSG). The reply holds from 10 the items whose option bits are set: the first
+// text (LL, 0x10000000), the severity (u32, 0x80000000), the second text (LL, 0x40000000) and
+// the third text (LL, 0x20000000). No message file: 291; no such message in it: 295; no items.
+std::vector<AnswerRecord> answerMessageText(const JobRequest& request, RecordReader& r);
+
 }  // namespace merl::hostsim

@@ -271,6 +271,7 @@ std::vector<AnswerRecord> carryOut(const JobRequest& q, std::span<const std::uin
   if (is(q, kClassMember, 9)) return answerLock(q, r);
   if (is(q, kClassMember, 10)) return answerGetDates(q, r);
   if (is(q, kClassMember, 11)) return answerSetDates(q, r);
+  if (is(q, kClassCcsid, 5)) return answerMessageText(q, r);
   if (is(q, kClassCcsid, 7)) return answerEncodingElements(q, r);
   if (is(q, kClassLanguage, 1)) return answerFieldList(q, r);
   if (is(q, kClassLanguage, 3)) return answerDatabaseFileList(q, r);

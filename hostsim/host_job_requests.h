@@ -44,6 +44,7 @@
 //   {1,6}, {1,7}, {1,9}, {1,10}, {1,11} member services: host_job_members.cpp.
 //   {2,2}, {2,3} host commands, run in the job (host_job_commands.h) with the commands of the
 //         host's program registry.
+//   {2,5} message text: host_job_messages.cpp (host_job_answers.h).
 //   {2,7} encoding elements: u32 CCSID, u32, u32 count. The reply record holds from offset 8 the
 //         count and encoding scheme (u32), 128 element bytes and the 12-byte feedback (an unknown
 //         CCSID: class 1, code 2) of QTQGESP (ccsid_programs.h); 156 bytes.

@@ -72,6 +72,9 @@ class HostModel {
   // std::runtime_error for a file that cannot be read or a line that makes no sense.
   explicit HostModel(std::filesystem::path dataDir = {});
 
+  // The data directory; empty for a host in memory only.
+  const std::filesystem::path& dataDir() const { return dataDir_; }
+
   std::uint16_t systemCcsid() const;
   void setSystemCcsid(std::uint16_t ccsid);
   std::uint32_t version() const;

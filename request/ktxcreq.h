@@ -395,6 +395,19 @@ typedef struct CcsidFeedback {
   uint32_t reserved2;
 } CcsidFeedback;
 
+/* The texts of a host message (key: the message identifier as text, "ID", "ID FILE" or
+   "ID LIB/FILE"; a first byte of 0x20 or below: an LL field sent as it is) as lines of
+   workstation text in `buffer` (room `capacity`; it must also hold the request and the reply):
+   the first text (option 0x10000000), the severity as three characters (0x80000000), the second
+   (0x40000000) and the third text (0x20000000), one a line, the last ended by the NUL. The low
+   byte of `options`: the session flags; 0x10 answers from the shadow-file cache, 0x80 refreshes
+   it. 0, 130 when the text does not fit, 707 a shadow-file failure, or the host's code.
+   VDEMsgText takes the daemon for a daemon-served server. */
+KTXCREQ_API uint16_t AdeMsgText(const char* server, const char* key, uint32_t options, char* buffer,
+                                uint16_t capacity);
+KTXCREQ_API uint16_t VDEMsgText(const char* server, const char* key, uint32_t options, char* buffer,
+                                uint16_t capacity);
+
 /* The related default CCSID of input1 (input2, input3: the host's further inputs). A null
    feedback leaves it, a null relatedCcsid as well, off the call. */
 KTXCREQ_API int QTQGRDC(const char* server, uint32_t input1, uint32_t input2, uint32_t input3,

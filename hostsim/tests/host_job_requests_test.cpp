@@ -439,6 +439,27 @@ TEST_F(HostJobRequestsTest, FaultsCutTheDataOrMakeTheMemberMissing) {
   EXPECT_EQ(ask(req), Answer{replyHead(1, 4, 0) + u32(0x20000000)});
 }
 
+TEST_F(HostJobRequestsTest, MessageTextsHoldTheSelectedItemsInTheirOrder) {
+  seed("MYLIB/MSGF.msgf", "# messages\nABC0001 30|ABC|Second|Third\nABC0002 5\n");
+  auto text = [](const std::string& key, std::uint32_t options) {
+    return request(2, 5, u32(options) + llText(key));
+  };
+  EXPECT_EQ(
+      ask(text("ABC0001 MSGF", 0xF0000000)),
+      Answer({replyHead(2, 5, 0) + llText("ABC") + u32(30) + llText("Second") + llText("Third")}));
+  EXPECT_EQ(ask(text("abc0001 mylib/msgf", 0x40000000)),
+            Answer({replyHead(2, 5, 0) + llText("Second")}));
+  EXPECT_EQ(ask(text("ABC0002 MSGF", 0x90000000)),
+            Answer({replyHead(2, 5, 0) + llText("") + u32(5)}));
+  EXPECT_EQ(ask(text("CPF9810", 0x80000000)), Answer({replyHead(2, 5, 0) + u32(40)}));
+  EXPECT_EQ(ask(text("ABC0003 MSGF", 0x10000000)), Answer({replyHead(2, 5, 295)}));
+  EXPECT_EQ(ask(text("ABC0001 QGPL/MSGF", 0x10000000)), Answer({replyHead(2, 5, 291)}));
+  EXPECT_EQ(ask(text("ABC0001 NONE", 0x10000000)), Answer({replyHead(2, 5, 291)}));
+  // A message file with a line that makes no sense fails the request.
+  seed("MYLIB/BAD.msgf", "ABC0001 many|text\n");
+  EXPECT_EQ(ask(text("ABC0001 BAD", 0x10000000)), Answer({replyHead(2, 5, 0, 7)}));
+}
+
 TEST(RunLength, CodesAndExpandsRecords) {
   struct Case {
     Bytes plain;

@@ -1,5 +1,5 @@
 #pragma once
-// The outside library ktxcbase: the request library's command window.
+// The outside library ktxcbase: the request library's command window and a directory check.
 
 #ifdef KTXCBASE_BUILD
 #define KTXCBASE_API __attribute__((visibility("default")))
@@ -12,5 +12,9 @@ extern "C" {
 // Opens the request library's command window. The window belongs to the outside product; this
 // stand-in records the call as the trace entry "AdeCmdWindow <mode>" (see platform/base/trace.h).
 KTXCBASE_API void AdeCmdWindow(int mode);
+
+// Nonzero when `directory` names an existing directory (links followed); 0 otherwise, also for
+// null.
+KTXCBASE_API int VfyDir(const char* directory);
 
 }  // extern "C"

@@ -43,6 +43,9 @@ struct KtxcglobData {
   // without the lock, one 32-bit value at a time (std::atomic_ref).
   alignas(4) std::uint32_t termFlag;
   alignas(4) std::uint32_t fSWdone;
+  // The directory of the local shadow-file cache, NUL-terminated; empty until a process of the
+  // workstation has read it from its setting.
+  char szLSFDir[PATH_MAX];
 };
 static_assert(std::is_standard_layout_v<KtxcglobData> &&
               std::is_trivially_copyable_v<KtxcglobData>);

@@ -26,6 +26,7 @@
 #include "request/streams/request_framing.h"
 #include "request/streams/server_admin.h"
 #include "request/streams/session.h"
+#include "request/streams/shadow_record_file.h"
 #include "request/streams/stream_hooks.h"
 
 namespace merl::request {
@@ -86,45 +87,21 @@ struct CachedAnswer {
 // 707 after a report, or the record reader's 133.
 std::uint16_t readCached(const CachedAnswer& answer, const std::string& path) {
   const std::string prefix = std::string(answer.name) + ": LSF ";
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    reportCache(prefix + "FOPEN (READ) FAIL FOR %s.", 0, path);
-    return kAdeShadowFileFailed;
-  }
   auto length = static_cast<std::uint16_t>(answer.record.size());
-  const std::uint16_t rc = streamHooks().readShadowRecord(file, answer.record.data(), &length);
-  std::fclose(file);
+  const std::uint16_t rc = readShadowFileRecord(prefix, path, answer.record.data(), &length);
   if (rc == kAdeEndOfData) return kEmptyShadowFile;
-  if (rc == kAdeTransportFailed) return rc;
-  if (rc == kCacheBadRecord) {
-    reportCache(prefix + "FREAD, BAD RECORD FROM %s.", 0, path);
-  } else if (rc == kCacheBadData) {
-    reportCache(prefix + "FREAD, BAD DATA FROM %s.", 0, path);
-  } else if (rc != kAdeOk || length != answer.record.size()) {
-    reportCache(prefix + "FREAD, BAD DATA SIZE FROM %s.", 0, path);
-  } else {
-    return kAdeOk;
-  }
+  if (rc == kAdeShadowFileFailed || rc == kAdeTransportFailed) return rc;
+  if (rc == kAdeOk && length == answer.record.size()) return kAdeOk;
+  reportCache(prefix + "FREAD, BAD DATA SIZE FROM %s.", 0, path);
   return kAdeShadowFileFailed;
 }
 
 // Writes the answer's record as the whole shadow file: 0, 707 after a report, or the record
 // writer's 133.
 std::uint16_t writeCached(const CachedAnswer& answer, const std::string& path) {
-  const std::string prefix = std::string(kWriteReportName) + ": LSF ";
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    reportCache(prefix + "FOPEN (WRITE) FAIL FOR %s.", 0, path);
-    return kAdeShadowFileFailed;
-  }
-  std::uint16_t rc = streamHooks().writeShadowRecord(
-      file, answer.record.data(), static_cast<std::uint16_t>(answer.record.size()));
-  // Data that never reached the file are as bad as data the writer refused.
-  if (std::fclose(file) != 0 && rc == kAdeOk) rc = kCacheBadData;
-  if (rc == kAdeOk || rc == kAdeTransportFailed) return rc;
-  const char* what = rc == kCacheBadRecord ? "RECORD" : "DATA";
-  reportCache(prefix + "FWRITE ERROR, (CHKOUT) " + what + " TO %s.", 0, path);
-  return kAdeShadowFileFailed;
+  return writeShadowFileRecord(std::string(kWriteReportName) + ": LSF ", "(CHKOUT)", "DATA", path,
+                               answer.record.data(),
+                               static_cast<std::uint16_t>(answer.record.size()));
 }
 
 // The frame of both wrappers. Without the cache (flags without 0x10) `fetch` asks the host,
@@ -133,15 +110,16 @@ std::uint16_t writeCached(const CachedAnswer& answer, const std::string& path) {
 // and its record written to the shadow file. The result is the fetch's failure, else the
 // feedback's code, else the cache's code (0, or 709 for a new shadow file).
 template <typename Fetch, typename Deliver>
-std::uint16_t answerWithCache(const CachedAnswer& answer, std::uint32_t flags, Fetch fetch,
-                              Deliver deliver) {
+std::uint16_t answerWithCache(const char* server, const CachedAnswer& answer, std::uint32_t flags,
+                              Fetch fetch, Deliver deliver) {
   std::string path;
   std::uint16_t code = kAdeOk;
   bool fill = false;
   if (flags & kUseCache) {
     std::array<std::uint8_t, sizeof answer.key> key;
     std::memcpy(key.data(), answer.key.data(), key.size());
-    const bool located = streamHooks().locateShadowFile(answer.kind, key, &path, &code);
+    const bool located =
+        streamHooks().locateShadowFile({server, answer.kind, flags, server, key}, &path, &code);
     if (!located && code != kAdeOk) return code;
     if (located && !(flags & kRefreshCache) && code != kCacheNewShadowFile) {
       const std::uint16_t read = readCached(answer, path);
@@ -150,17 +128,17 @@ std::uint16_t answerWithCache(const CachedAnswer& answer, std::uint32_t flags, F
     fill = located;
   }
   if (const std::uint16_t fetched = fetch(); fetched != kAdeOk) {
-    // A new shadow file left empty would answer every later call with 291.
-    if (fill && code == kCacheNewShadowFile) std::remove(path.c_str());
+    // A new shadow file left empty would answer every later call with 291; a refresh that
+    // failed leaves the record there is.
+    if (fill && code == kCacheNewShadowFile) streamHooks().endShadowFill(path, false);
     return fetched;
   }
   const std::uint16_t feedback = recordFeedbackCode(answer.record);
   const std::uint16_t result = feedback != kAdeOk ? feedback : code;
   if (!fill) return result;
-  if (const std::uint16_t written = writeCached(answer, path); written != kAdeOk) {
-    std::remove(path.c_str());
-    return written;
-  }
+  const std::uint16_t written = writeCached(answer, path);
+  streamHooks().endShadowFill(path, written == kAdeOk);
+  if (written != kAdeOk) return written;
   streamHooks().updateCacheControl();
   return result;
 }
@@ -268,7 +246,7 @@ KTXCREQ_API std::uint16_t VDEGetRelatedDefaultCCSID(const char* server, std::uin
     *relatedCcsid = getU32LE(record.data());
     return kAdeOk;
   };
-  return answerWithCache(answer, flags, fetch, deliver);
+  return answerWithCache(server, answer, flags, fetch, deliver);
 }
 
 KTXCREQ_API std::uint16_t VDEGetESCSEPElements(const char* server, std::uint32_t input1,
@@ -295,7 +273,7 @@ KTXCREQ_API std::uint16_t VDEGetESCSEPElements(const char* server, std::uint32_t
     if (rc == kAdeOk) deliver();
     return rc;
   };
-  return answerWithCache(answer, flags, fetch, deliver);
+  return answerWithCache(server, answer, flags, fetch, deliver);
 }
 
 }  // extern "C"

@@ -158,10 +158,8 @@ extern "C" void AdeFreeADECB(ADECB* adecb) {
   if (adecb->cacheWrite == 1) {
     // Only a fill that read the whole answer may serve later opens; any other shadow file
     // would hand out part of a member or list as the whole.
-    if (adecb->fillComplete)
-      hooks.updateCacheControl();
-    else if (!adecb->shadowPath.empty())
-      std::remove(adecb->shadowPath.c_str());
+    if (!adecb->shadowPath.empty()) hooks.endShadowFill(adecb->shadowPath, adecb->fillComplete);
+    if (adecb->fillComplete) hooks.updateCacheControl();
   }
   delete adecb;
 }

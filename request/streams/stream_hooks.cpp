@@ -4,24 +4,28 @@
 
 #include <dlfcn.h>
 
+#include <climits>
+
 #include "common/request_protocol.h"
 #include "platform/KTXWMN40/ktxwmn40.h"
+#include "request/streams/shadow_cache.h"
 #include "request/streams/stream_close.h"
 
 namespace merl::request {
 
 namespace {
 
-bool noShadowFile(std::uint8_t, std::span<const std::uint8_t>, std::string*, std::uint16_t* code) {
-  *code = kCacheNotAvailable;
-  return false;
+// Shadow files live in the cache directory under PATH_MAX.
+bool locateInCache(const ShadowLookup& lookup, std::string* path, std::uint16_t* code) {
+  return AdeCacheLocateShadowFile(lookup.server, lookup.kind, lookup.flags, lookup.keyText,
+                                  lookup.keyData, path, PATH_MAX, code) != 0;
 }
-std::uint16_t noShadowRead(std::FILE*, void*, std::uint16_t* length) {
-  *length = 0;
-  return kCacheBadRecord;
+std::uint16_t readCacheRecord(std::FILE* file, void* buffer, std::uint16_t* length) {
+  return AdeLSFRecord(file, false, buffer, length);
 }
-std::uint16_t noShadowWrite(std::FILE*, const void*, std::uint16_t) { return kCacheBadRecord; }
-void noControlFile() {}
+std::uint16_t writeCacheRecord(std::FILE* file, const void* record, std::uint16_t length) {
+  return AdeLSFRecord(file, true, const_cast<void*>(record), &length);
+}
 
 // The programmer's editor's interface (KTXWMN40) where the process holds it, that is in the
 // editor's own process; elsewhere no document is open in an editor. Looked up, never linked.
@@ -52,10 +56,11 @@ std::uint16_t noPartDecoder(std::uint32_t, std::uint32_t, std::span<const std::u
 std::string noAliases() { return {}; }
 
 constexpr StreamHooks kDefaults{
-    .locateShadowFile = noShadowFile,
-    .readShadowRecord = noShadowRead,
-    .writeShadowRecord = noShadowWrite,
-    .updateCacheControl = noControlFile,
+    .locateShadowFile = locateInCache,
+    .endShadowFill = AdeCacheEndFill,
+    .readShadowRecord = readCacheRecord,
+    .writeShadowRecord = writeCacheRecord,
+    .updateCacheControl = AdeCacheCtlUpdate,
     .editInvokeCommand = editorInvoke,
     .editLockEdit = editorLock,
     .editUnlockEdit = editorUnlock,

@@ -3,8 +3,9 @@
 // elsewhere: the shadow-file cache, the programmer's editor, the decoder of project-manager
 // parts, the list of active aliases and the end of a put stream.
 //
-// One set of hooks is current for the whole process. The defaults keep every other road going:
-// the cache finds nothing (704), no member is open in the editor, part records cannot be decoded
+// One set of hooks is current for the whole process. The defaults are the local shadow-file
+// cache (request/streams/shadow_cache.h); the others keep every other road going: no member is
+// open in the editor, part records cannot be decoded
 // (7), no alias is active. Tests replace single hooks (StreamHooksOverride) before they open
 // streams; hooks are not changed while streams are in use.
 
@@ -23,19 +24,31 @@ inline constexpr std::uint16_t kCacheNewShadowFile = 709;  // no failure: a new,
 inline constexpr std::uint16_t kCacheBadRecord = 4102;
 inline constexpr std::uint16_t kCacheBadData = 4103;
 
+// A lookup in the shadow-file cache: the server the answer would come from, the key kind, the
+// caller's flags and the key's text and data, as the kind takes them.
+struct ShadowLookup {
+  const char* server;
+  std::uint8_t kind;
+  std::uint32_t flags;
+  const char* keyText;
+  std::span<const std::uint8_t> keyData;
+};
+
 struct StreamHooks {
-  // Shadow-file cache. Looks the key of the given kind up: true with *path a shadow file, and
-  // *code 0 when it serves the key or 709 when it is new and empty, for the stream to fill;
-  // false with *code why there is no cache.
-  bool (*locateShadowFile)(std::uint8_t kind, std::span<const std::uint8_t> key, std::string* path,
-                           std::uint16_t* code);
+  // Shadow-file cache. Looks the key up: true with *path a shadow file, and *code 0 when it
+  // serves the key or 709 when it is new and empty, for the caller to fill; false with *code why
+  // there is no cache, or *code 0 when the key is not cached (ask the host, fill nothing).
+  bool (*locateShadowFile)(const ShadowLookup& lookup, std::string* path, std::uint16_t* code);
+  // Ends the fill of a shadow file that a lookup handed out with 709 or for a refresh: complete,
+  // it serves later lookups once the control file is saved; failed, it is forgotten and removed.
+  void (*endShadowFill)(const std::string& path, bool complete);
   // Reads the next record of a shadow file into buffer (room *length; on return its length): 0,
   // 260 at the end, 4102 a bad record, 4103 bad data.
   std::uint16_t (*readShadowRecord)(std::FILE* file, void* buffer, std::uint16_t* length);
   // Appends a record; 0, 4102, 4103 or 133.
   std::uint16_t (*writeShadowRecord)(std::FILE* file, const void* record, std::uint16_t length);
-  // Rewrites the cache's control file.
-  void (*updateCacheControl)();
+  // Saves the cache's control file: 0, or why not (4099, 4100).
+  std::uint16_t (*updateCacheControl)();
 
   // The editor: runs a command on a 24-byte document block (0 or 3: the document is open;
   // negative: failure); locks and unlocks the document.

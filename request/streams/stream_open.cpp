@@ -11,12 +11,12 @@
 #include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
 #include "request/streams/adecb.h"
+#include "request/streams/local_server.h"
 #include "request/streams/member_stamp.h"
 #include "request/streams/open_road.h"
 #include "request/streams/rc_messages.h"
 #include "request/streams/record_fields.h"
 #include "request/streams/session.h"
-#include "request/streams/local_server.h"
 #include "request/streams/stream_hooks.h"
 
 namespace merl::request {
@@ -95,7 +95,8 @@ bool openFromCache(const OpenRoad& road, ADECB& adecb, void* data, std::uint16_t
     return false;
   }
   std::uint16_t code = kAdeOk;
-  if (!streamHooks().locateShadowFile(adecb.opcode, key, &adecb.shadowPath, &code)) {
+  const ShadowLookup lookup{adecb.server, adecb.opcode, adecb.openFlags, nullptr, key};
+  if (!streamHooks().locateShadowFile(lookup, &adecb.shadowPath, &code)) {
     *rc = code;
     return code != kAdeOk;
   }

@@ -16,10 +16,10 @@
 #include "request/streams/adecb.h"
 #include "request/streams/block_queue.h"
 #include "request/streams/internal_error.h"
+#include "request/streams/local_server.h"
 #include "request/streams/member_stamp.h"
 #include "request/streams/open_road.h"
 #include "request/streams/session.h"
-#include "request/streams/local_server.h"
 #include "request/streams/stream_hooks.h"
 
 namespace merl::request {
@@ -84,10 +84,9 @@ bool openFromCache(ADECB& adecb, const char* member, char* info, std::uint16_t i
                    MemberStamp* stamp, std::uint16_t* rc) {
   StreamHooks& hooks = streamHooks();
   const std::uint32_t flags = adecb.openFlags;
-  const std::span<const std::uint8_t> key{reinterpret_cast<const std::uint8_t*>(member),
-                                          member ? std::strlen(member) : 0};
   std::uint16_t code = kAdeOk;
-  if (!hooks.locateShadowFile(kOpMemberRead, key, &adecb.shadowPath, &code)) {
+  const ShadowLookup lookup{adecb.server, kOpMemberRead, flags, member, {}};
+  if (!hooks.locateShadowFile(lookup, &adecb.shadowPath, &code)) {
     *rc = code;
     return code != kAdeOk;
   }
@@ -118,7 +117,7 @@ bool openFromCache(ADECB& adecb, const char* member, char* info, std::uint16_t i
   }
   adecb.server[0] = '\0';
   *rc = AdeLocalOpenRead(adecb.shadowPath.c_str(), nullptr, flags & ~kOpenEditorDocument, info,
-                            infoLength, stamp, &adecb);
+                         infoLength, stamp, &adecb);
   return true;
 }
 
@@ -160,7 +159,7 @@ std::uint16_t prepareCacheFill(const OpenRoad& road, ADECB& adecb, const char* i
   adecb.cacheWriter = writer;
   if (const std::uint16_t rc =
           AdeLocalOpenWrite(adecb.shadowPath.c_str(), nullptr,
-                                       adecb.openFlags & ~kOpenEditorDocument, nullptr, writer);
+                            adecb.openFlags & ~kOpenEditorDocument, nullptr, writer);
       rc != kAdeOk)
     return rc;
   if (writer->ioBuffer.empty() && !allocate(writer->ioBuffer, kCacheWriterBufferSize,

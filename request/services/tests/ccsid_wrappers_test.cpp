@@ -21,11 +21,13 @@
 #include "common/active_server_table.h"
 #include "common/request_protocol.h"
 #include "platform/base/byte_order.h"
+#include "platform/testing/scoped_env.h"
 #include "platform/testing/test_directory.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
 #include "request/services/tests/remote_server.h"
 #include "request/streams/session.h"
+#include "request/streams/shadow_cache.h"
 #include "request/streams/stream_hooks.h"
 #include "request/testing/fake_daemon_path.h"
 #include "request/testing/host_job_channel.h"
@@ -56,11 +58,10 @@ struct FakeCache {
 };
 FakeCache cache;
 
-bool fakeLocate(std::uint8_t kind, std::span<const std::uint8_t> key, std::string* path,
-                std::uint16_t* code) {
+bool fakeLocate(const ShadowLookup& lookup, std::string* path, std::uint16_t* code) {
   ++cache.locates;
-  cache.kind = kind;
-  cache.key.assign(key.begin(), key.end());
+  cache.kind = lookup.kind;
+  cache.key.assign(lookup.keyData.begin(), lookup.keyData.end());
   *code = cache.code;
   if (cache.code != 0 && cache.code != kCacheNewShadowFile) return false;
   if (cache.code == kCacheNewShadowFile) std::ofstream{cache.path};
@@ -138,7 +139,13 @@ class CcsidWrapperTest : public testing::RemoteServerFixture {
     hooks->locateShadowFile = fakeLocate;
     hooks->readShadowRecord = fakeRead;
     hooks->writeShadowRecord = fakeWrite;
-    hooks->updateCacheControl = [] { ++cache.controlUpdates; };
+    hooks->updateCacheControl = []() -> std::uint16_t {
+      ++cache.controlUpdates;
+      return 0;
+    };
+    hooks->endShadowFill = [](const std::string& path, bool complete) {
+      if (!complete) std::filesystem::remove(path);
+    };
     SecurityManager::setTempLogon("ALICE", "SECRET", location);
     classic = std::make_unique<testing::HostJobChannel>(host->model());
   }
@@ -253,6 +260,34 @@ TEST_F(CcsidWrapperTest, CachedRecordsThatCannotServe) {
   EXPECT_EQ(VDEGetESCSEPElements(kServer, 939, 0, &count, &value, elements.data(), kUseCache), 707);
   EXPECT_EQ(errorLogCount(badRecord), 1);
   EXPECT_EQ(cache.controlUpdates, 0);
+}
+
+TEST_F(CcsidWrapperTest, TheCacheAnswersAgainAfterTheProcessStartsAfresh) {
+  streamHooks() = defaultStreamHooks();
+  merl::testing::ScopedEnv cacheDir("MERLCACHEDIR", dir.c_str());
+  resetShadowCacheForTests();
+  countRelatedCcsidCalls();
+  std::uint32_t related = 0;
+  EXPECT_EQ(VDEGetRelatedDefaultCCSID(kServer, 1200, 2, 3, &related, kUseCache), 709);
+  std::uint32_t count = 32, value = 0;
+  Elements elements{};
+  const char* classicServer = classic->server().c_str();
+  EXPECT_EQ(VDEGetESCSEPElements(classicServer, 939, 0, &count, &value, elements.data(), kUseCache),
+            709);
+  // What a new process finds: the control file and the shadow files.
+  resetShadowCacheForTests();
+  related = 0;
+  count = 32;
+  elements = {};
+  classic->stop();
+  EXPECT_EQ(VDEGetRelatedDefaultCCSID(kServer, 1200, 2, 3, &related, kUseCache), 0);
+  EXPECT_EQ(related, 1201u);
+  EXPECT_EQ(hostCalls, 1);
+  EXPECT_EQ(VDEGetESCSEPElements(classicServer, 939, 0, &count, &value, elements.data(), kUseCache),
+            0);
+  EXPECT_EQ(count, 4u);
+  EXPECT_EQ(Elements({1172, 1027, 370, 300}), elements);
+  resetShadowCacheForTests();
 }
 
 TEST_F(CcsidWrapperTest, AFailedFillKeepsNoShadowFile) {

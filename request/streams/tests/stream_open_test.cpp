@@ -359,11 +359,15 @@ std::string editorCommand;
 std::string shadowFile;
 std::uint16_t shadowCode = 0;
 
-bool fakeLocate(std::uint8_t, std::span<const std::uint8_t>, std::string* path,
-                std::uint16_t* code) {
+bool fakeLocate(const ShadowLookup&, std::string* path, std::uint16_t* code) {
   *path = shadowFile;
   *code = shadowCode;
   return true;
+}
+
+// A failed fill's shadow file goes, as the cache removes it.
+void fakeEndFill(const std::string& path, bool complete) {
+  if (!complete) fs::remove(path);
 }
 
 TEST_F(StreamTest, ACacheHitSendsNothingAndTakesNoSession) {
@@ -450,7 +454,11 @@ TEST_F(StreamTest, AMemberOpenInTheEditorIsHandedOutAsItsDocument) {
 TEST_F(StreamTest, OnlyACompleteFillIsKeptInTheCache) {
   StreamHooksOverride hooks;
   hooks->locateShadowFile = fakeLocate;
-  hooks->updateCacheControl = [] { ++controlUpdates; };
+  hooks->endShadowFill = fakeEndFill;
+  hooks->updateCacheControl = []() -> std::uint16_t {
+    ++controlUpdates;
+    return 0;
+  };
   controlUpdates = 0;
   shadowCode = kCacheNewShadowFile;
   for (bool complete : {false, true}) {

@@ -298,14 +298,19 @@ struct FakeCache {
   static inline int controlUpdates = 0;
   static inline std::vector<std::string> listRecords;
 
-  static bool locate(std::uint8_t, std::span<const std::uint8_t>, std::string* path,
-                     std::uint16_t* code) {
+  static bool locate(const ShadowLookup&, std::string* path, std::uint16_t* code) {
     // A new, empty shadow file that the stream fills.
     *path = shadow.string();
     *code = kCacheNewShadowFile;
     return true;
   }
-  static void update() { ++controlUpdates; }
+  static std::uint16_t update() {
+    ++controlUpdates;
+    return 0;
+  }
+  static void endFill(const std::string& path, bool complete) {
+    if (!complete) fs::remove(path);
+  }
   static std::uint16_t writeShadow(std::FILE*, const void* record, std::uint16_t length) {
     listRecords.emplace_back(static_cast<const char*>(record), length);
     return 0;
@@ -321,6 +326,7 @@ class WriteThroughTest : public StreamReadTest {
     FakeCache::listRecords.clear();
     hooks_->locateShadowFile = FakeCache::locate;
     hooks_->updateCacheControl = FakeCache::update;
+    hooks_->endShadowFill = FakeCache::endFill;
     hooks_->writeShadowRecord = FakeCache::writeShadow;
   }
   // The member THREE opened to fill its shadow file; null when the open fails.
