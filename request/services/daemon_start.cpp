@@ -1,5 +1,7 @@
 // Finding and starting the workstation daemon, and having it set a daemon-served alias up.
 
+#include "request/services/daemon_start.h"
+
 #include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -19,7 +21,7 @@
 #include "platform/window_message/message_window.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
-#include "request/services/daemon_start.h"
+#include "request/services/daemon_transport.h"
 #include "request/services/named_shared_mem.h"
 #include "request/services/sleeper.h"
 #include "request/streams/internal_error.h"
@@ -148,7 +150,9 @@ int VDEInit(const char*, uint32_t flags) {
   if (!now.exists) {
     // The daemon outlives the caller and writes to a log and trace of its own: it must not hold
     // the caller's streams, or whoever reads the caller's output would wait for the daemon too.
-    const merl::SpawnStreams detached{.inputFromNull = true, .outputsToNull = true};
+    // It has a session of its own: Ctrl-C at the caller's terminal does not end it.
+    const merl::SpawnStreams detached{
+        .inputFromNull = true, .outputsToNull = true, .ownSession = true};
     if (const int error = merl::spawnDetached({kDaemonProgram}, std::nullopt, detached);
         error != 0) {
       return error;
@@ -169,7 +173,8 @@ int IsVDEServer(const char* server) {
 
 uint16_t VDEConnectXCB(const char* server) {
   // An alias has at most 8 characters; the block holds them and a NUL.
-  const std::string alias(server ? server : "", server ? ::strnlen(server, kAliasBlockSize - 1) : 0);
+  const std::string alias(server ? server : "",
+                          server ? ::strnlen(server, kAliasBlockSize - 1) : 0);
   if (const ActTabEntry* entry = activeEntry(alias); entry && entry->xcb.hostCcsid != 0) return 0;
 
   const std::uint32_t window = merl::request::daemonWindow(server);
@@ -191,6 +196,11 @@ uint16_t VDEConnectXCB(const char* server) {
   if (sent) {
     return failSetup("VDEConnectXCB:Error sending the set-up of alias " + alias +
                      " to the daemon errno=" + std::to_string(sent.value()));
+  }
+  // The daemon queued the set-up behind the alias's earlier work.
+  if (merl::request::awaitAliasWork(alias.c_str()) == merl::request::AliasWork::kBusy) {
+    return failSetup("VDEConnectXCB:the daemon did not set alias " + alias + " up within " +
+                     std::to_string(merl::request::daemonWaitBound().count()) + " ms");
   }
   const ActTabEntry* entry = activeEntry(alias);
   if (entry == nullptr) {
