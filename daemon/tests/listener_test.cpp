@@ -520,13 +520,15 @@ TEST_F(ListenerTest, StrmerlJobsOfTheSimulatedHostAreCheckedBySystemName) {
 // itself for long: a STRMERL job that connects meanwhile is registered at once, and the peer is
 // ended by the record's message limit (quick messages) or by its deadline of twice T (slow ones).
 TEST_F(ListenerTest, APeerTricklingEmptyMessagesHoldsUpNoHostJob) {
+  constexpr int kT = 5;
+  ipSetTimeout(kT);
   start();
   const struct {
     std::uint8_t type;
     std::chrono::milliseconds interval;
     const char* server;
-  } cases[] = {{merl::hostsim::kJobMsgData, 300ms, "SRV1"},
-               {merl::hostsim::kJobMsgPing, 1500ms, "SRV2"}};
+  } cases[] = {{merl::hostsim::kJobMsgData, 1000ms, "SRV1"},
+               {merl::hostsim::kJobMsgPing, 3000ms, "SRV2"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.interval.count());
     output_.clear();
@@ -547,11 +549,13 @@ TEST_F(ListenerTest, APeerTricklingEmptyMessagesHoldsUpNoHostJob) {
     ASSERT_TRUE(output_.waitForTrace("TcpAddSvrName",
                                      "Server name '" + std::string(c.server) + "' added.", 10s));
     EXPECT_LT(Clock::now() - jobStart, 2s);
+    // However loaded the machine, the job got in while the peer still held its connection.
+    EXPECT_EQ(trickling.wait_for(0s), std::future_status::timeout);
     shutDown(c.server);
     ASSERT_TRUE(strmerl.waitForEnd(10s));
 
     ASSERT_EQ(trickling.wait_for(20s), std::future_status::ready);
-    EXPECT_LT(trickling.get() - trickleStart, 2 * std::chrono::seconds(kTimeoutSeconds) + 2s);
+    EXPECT_LT(trickling.get() - trickleStart, 2 * std::chrono::seconds(kT) + 3s);
     EXPECT_TRUE(
         output_.waitForTrace("TcpDaemon", "Unable to receive MERL signature message.", 10s));
   }
