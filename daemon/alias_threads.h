@@ -86,8 +86,4 @@ class AliasThread {
 // as many as its tokens can name (200).
 AliasThread* aliasThreadOf(const std::string& alias);
 
-// The alias's XCB in the active-server table, looked up anew: entries move when another is
-// removed. Null when the alias is not active.
-XCB* activeXcb(const std::string& alias);
-
 }  // namespace merl::daemon

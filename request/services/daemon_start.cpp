@@ -19,6 +19,7 @@
 #include "common/daemon_blocks.h"
 #include "platform/process/process_spawn.h"
 #include "platform/window_message/message_window.h"
+#include "registry/active_entry.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon_transport.h"
@@ -130,9 +131,10 @@ DaemonHandle daemonHandle() {
   return read;
 }
 
-// The active entry of `alias`, or null. A null alias would ask for the whole table.
-ActTabEntry* activeEntry(const std::string& alias) {
-  return alias.empty() ? nullptr : SMSDLGactive(alias.c_str());
+// A copy of the active entry of `alias`, or none.
+std::optional<ActTabEntry> activeEntry(const std::string& alias) {
+  if (alias.empty()) return std::nullopt;
+  return merl::registry::activeEntryCopy(alias.c_str());
 }
 
 std::uint16_t failSetup(const std::string& text) {
@@ -167,7 +169,8 @@ int VDEInit(const char*, uint32_t flags) {
 
 int IsVDEServer(const char* server) {
   VDEInit(server, 0);
-  const ActTabEntry* entry = server ? activeEntry(server) : nullptr;
+  const std::optional<ActTabEntry> entry =
+      server ? activeEntry(server) : std::optional<ActTabEntry>();
   return entry ? static_cast<int>(entry->xcb.daemonConnected) : 0;
 }
 
@@ -175,7 +178,7 @@ uint16_t VDEConnectXCB(const char* server) {
   // An alias has at most 8 characters; the block holds them and a NUL.
   const std::string alias(server ? server : "",
                           server ? ::strnlen(server, kAliasBlockSize - 1) : 0);
-  if (const ActTabEntry* entry = activeEntry(alias); entry && entry->xcb.hostCcsid != 0) return 0;
+  if (const auto entry = activeEntry(alias); entry && entry->xcb.hostCcsid != 0) return 0;
 
   const std::uint32_t window = merl::request::daemonWindow(server);
   const auto threadId = static_cast<std::uint32_t>(::gettid());
@@ -202,8 +205,8 @@ uint16_t VDEConnectXCB(const char* server) {
     return failSetup("VDEConnectXCB:the daemon did not set alias " + alias + " up within " +
                      std::to_string(merl::request::daemonWaitBound().count()) + " ms");
   }
-  const ActTabEntry* entry = activeEntry(alias);
-  if (entry == nullptr) {
+  const std::optional<ActTabEntry> entry = activeEntry(alias);
+  if (!entry) {
     return failSetup("VDEConnectXCB:No active server after the set-up of alias " + alias);
   }
   if (entry->xcb.hostCcsid != 0) return 0;

@@ -14,10 +14,10 @@
 #include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
 #include "request/streams/adecb.h"
+#include "request/streams/local_server.h"
 #include "request/streams/member_stamp.h"
 #include "request/streams/reply_readers.h"
 #include "request/streams/session.h"
-#include "request/streams/local_server.h"
 #include "request/streams/stream_hooks.h"
 #include "runtime/host/api/host_command_exports.h"
 
@@ -69,11 +69,7 @@ void deleteUserSpace(const std::string& address, const ADECB& adecb) {
 // stream whose open was refused never held the byte that another request holds now.
 void releaseSession(const ADECB& adecb) {
   if (!adecb.sessionTaken) return;
-  KtxcglobLock lock;
-  ActTabEntry* entry = SMSDLGactive(adecb.server);
-  if (entry == nullptr || entry->xcb.daemonConnected == 0) return;
-  entry->xcb.setupState = 0;
-  releaseDaemonSession(&entry->xcb);
+  releaseDaemonSessionOf(adecb.server, [](XCB& xcb) { xcb.setupState = 0; });
 }
 
 void closeFile(std::FILE*& file) {
