@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "common/daemon_blocks.h"
 #include "request/ktxcreq.h"
@@ -45,20 +46,48 @@ std::uint32_t firstTokenOfProcess() {
 
 }  // namespace
 
-bool AliasThread::start(std::function<void()> work) {
-  if (thread_.joinable()) thread_.join();
-  runs_.store(true, std::memory_order_release);
-  try {
-    thread_ = std::thread([this, work = std::move(work)]() mutable {
-      work();
-      work = nullptr;  // what the work owns goes before the thread counts as ended
-      runs_.store(false, std::memory_order_release);
-    });
-  } catch (const std::system_error&) {
-    runs_.store(false, std::memory_order_release);
-    return false;
+bool AliasThread::runs() const {
+  std::lock_guard guard(lock_);
+  return running_ || !queue_.empty();
+}
+
+AliasThread::Posted AliasThread::post(std::function<void()> work) {
+  std::lock_guard guard(lock_);
+  if (!started_) {
+    try {
+      std::thread([this] { serve(); }).detach();
+    } catch (const std::system_error&) {
+      return Posted::kNoThread;
+    }
+    started_ = true;
   }
-  return true;
+  if (!marker_) {
+    marker_.emplace(DaemonBusyMarker::make(token_));
+    if (!marker_->exists()) {
+      marker_.reset();
+      return Posted::kNoMarker;
+    }
+  }
+  queue_.push_back(std::move(work));
+  queued_.notify_one();
+  return Posted::kQueued;
+}
+
+void AliasThread::serve() {
+  std::unique_lock guard(lock_);
+  for (;;) {
+    queued_.wait(guard, [&] { return !queue_.empty(); });
+    std::function<void()> work = std::move(queue_.front());
+    queue_.pop_front();
+    running_ = true;
+    guard.unlock();
+    work();
+    work = nullptr;  // what the work owns goes before it counts as ended
+    guard.lock();
+    running_ = false;
+    // The marker goes last: it tells requesters that the alias's work is done.
+    if (queue_.empty()) marker_.reset();
+  }
 }
 
 AliasThread* aliasThreadOf(const std::string& alias) {

@@ -1,7 +1,9 @@
 #pragma once
-// The daemon's worker threads for daemon-served aliases: one thread object per alias, which runs
-// one request or upload worker at a time, and the busy marker that tells requesters a worker of
-// the alias runs.
+// The daemon's worker threads for daemon-served aliases: one thread per alias, with its own queue,
+// which runs the alias's set-ups, request workers and upload workers one after another, in the
+// order the window thread queued them; and the busy marker that tells requesters work of the
+// alias is queued or runs. The window thread only queues: a host call that takes long holds up
+// the later work of its own alias, never the window thread or another alias.
 //
 // An alias's XCB names its thread object in `aliasThread` by a token, never an address: a
 // nine-digit number (100,000,000 and up, so that the busy marker "/SHAREMEM/MERLDaemon/<token>"
@@ -11,49 +13,25 @@
 // alias's own whatever `aliasThread` holds (0, a token of an earlier thread object, or one that
 // another process wrote).
 //
-// Thread objects live as long as the process; they are made and started on the window thread.
-// runs() may be asked from any thread.
+// Thread objects and their threads live as long as the process. Any thread may queue work and
+// ask runs().
 
-#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "common/active_server_table.h"
 
 namespace merl::daemon {
 
-class AliasThread {
- public:
-  AliasThread(std::string alias, std::uint32_t token) : alias_(std::move(alias)), token_(token) {}
-  AliasThread(const AliasThread&) = delete;
-  AliasThread& operator=(const AliasThread&) = delete;
-
-  const std::string& alias() const { return alias_; }  // upper case
-  std::uint32_t token() const { return token_; }
-  // True from start() until the worker's function has returned.
-  bool runs() const { return runs_.load(std::memory_order_acquire); }
-
-  // Runs `work` on a thread of its own. Precondition: runs() is false; the thread of the previous
-  // worker, which has then ended its work, is joined first. False when no thread can be started
-  // (`work` is then destroyed unrun).
-  bool start(std::function<void()> work);
-
- private:
-  const std::string alias_;
-  const std::uint32_t token_;
-  std::thread thread_;
-  std::atomic<bool> runs_{false};
-};
-
-// The thread object of `alias` (any case), made on first use; null when this process has made
-// as many as its tokens can name (200).
-AliasThread* aliasThreadOf(const std::string& alias);
-
 // The DaemonBusyMarker of an alias's thread object: a one-byte named block that exists from the
-// moment the window thread accepts work for the alias until the worker frees it.
+// moment the window thread queues work for the alias until the alias's thread has run all of it.
+// Its holder frees it (the alias's thread; a worker given one of its own frees that at its end).
 class DaemonBusyMarker {
  public:
   DaemonBusyMarker() = default;
@@ -71,5 +49,41 @@ class DaemonBusyMarker {
  private:
   void* block_ = nullptr;
 };
+
+class AliasThread {
+ public:
+  AliasThread(std::string alias, std::uint32_t token) : alias_(std::move(alias)), token_(token) {}
+  AliasThread(const AliasThread&) = delete;
+  AliasThread& operator=(const AliasThread&) = delete;
+
+  const std::string& alias() const { return alias_; }  // upper case
+  std::uint32_t token() const { return token_; }
+  // True from post() until the queue is empty and the last work's function has returned (the
+  // busy marker is gone by then).
+  bool runs() const;
+
+  // Queues `work` behind the alias's earlier work, starting the alias's thread on first use. The
+  // thread object holds the alias's busy marker from the moment work is queued until its queue
+  // is empty and the last work has ended. kNoMarker or kNoThread when the marker cannot be made
+  // or the thread cannot be started (`work` is then destroyed unrun).
+  enum class Posted { kQueued, kNoMarker, kNoThread };
+  Posted post(std::function<void()> work);
+
+ private:
+  void serve();
+
+  const std::string alias_;
+  const std::uint32_t token_;
+  mutable std::mutex lock_;  // guards queue_, running_, started_ and marker_
+  std::condition_variable queued_;
+  std::deque<std::function<void()>> queue_;
+  bool running_ = false;
+  bool started_ = false;
+  std::optional<DaemonBusyMarker> marker_;  // while work is queued or runs
+};
+
+// The thread object of `alias` (any case), made on first use; null when this process has made
+// as many as its tokens can name (200).
+AliasThread* aliasThreadOf(const std::string& alias);
 
 }  // namespace merl::daemon

@@ -1,5 +1,7 @@
 #include "daemon/daemon_main.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <chrono>
 #include <string>
@@ -127,7 +129,13 @@ int TcpDaemonMain(int argc, char** argv) {
   if (!startThread(TcpMonitorThread))
     return threadFailed("Unable to start daemon monitor server thread.");
 
-  if (normalMode && merl::daemon::handleBlockExists(merl::daemon::kUniqueHandleBlock)) return 0;
+  // Of normal daemons that start together, the first to claim the start is the one: the others
+  // end here, before they touch the port, the window or the active-server table.
+  if (normalMode && (merl::daemon::handleBlockExists(merl::daemon::kUniqueHandleBlock) ||
+                     merl::daemon::publishHandleBlock(merl::daemon::kStartClaimBlock,
+                                                      std::to_string(::getpid())) ==
+                         merl::daemon::PublishResult::kExisted))
+    return 0;
 
   if (!TcpProcessTraceArgs(argc, argv)) {
     TcpRemoveTrayIcon();

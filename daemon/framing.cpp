@@ -22,6 +22,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kBusyExtraWaits = 5;
+constexpr int kRecordMessageLimit = 8;  // messages one ipGet call takes
 constexpr char kReceiveTimedOut[] = "Select timed out.  No data available to receive.";
 constexpr char kSendTimedOut[] = "Select timed out.  Unable to send.";
 
@@ -102,16 +103,30 @@ Io waitFor(int socket, short events, long long waitMs) {
 
 long long timeoutMs() { return 1000LL * timeoutSeconds.load(std::memory_order_relaxed); }
 
-// Sends all `size` bytes; whenever the socket has no room, waits T for it. A send cut short by a
-// signal or by a full socket goes on with the rest. *sent counts what went out.
-Io sendAll(int socket, const unsigned char* data, std::size_t size, std::size_t* sent) {
+// A wait of at most `waitMs` that ends by `deadline` too (its epoch: none).
+Io waitFor(int socket, short events, long long waitMs, Clock::time_point deadline) {
+  if (deadline != Clock::time_point{}) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return Io::kTimedOut;
+    waitMs = std::min(waitMs, static_cast<long long>(left));
+  }
+  return waitFor(socket, events, waitMs);
+}
+
+// Sends all `size` bytes; whenever the socket has no room, waits T for it (and never past the
+// handle's record deadline). A send cut short by a signal or by a full socket goes on with the
+// rest. *sent counts what went out.
+Io sendAll(const IpConv* conv, const unsigned char* data, std::size_t size, std::size_t* sent) {
+  const int socket = conv->connectionSocket;
   *sent = 0;
   while (*sent < size) {
     const ssize_t n = ::send(socket, data + *sent, size - *sent, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       *sent += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EAGAIN) {
-      if (Io ready = waitFor(socket, POLLOUT, timeoutMs()); ready != Io::kDone) return ready;
+      if (Io ready = waitFor(socket, POLLOUT, timeoutMs(), conv->recordDeadline);
+          ready != Io::kDone)
+        return ready;
     } else if (n < 0 && errno != EINTR) {
       return Io::kFailed;
     }
@@ -119,10 +134,13 @@ Io sendAll(int socket, const unsigned char* data, std::size_t size, std::size_t*
   return Io::kDone;
 }
 
-// Receives exactly `size` bytes; whenever nothing is there, waits T for more. With `host` set, a
-// wait that expires while the host server behind the connection is busy is repeated up to five
-// more times and then once more up to the long bound.
-Io receiveAll(int socket, unsigned char* data, std::size_t size, const char* host) {
+// Receives exactly `size` bytes; whenever nothing is there, waits T for more (never past the
+// handle's record deadline). With `host` set, a wait that expires while the host server behind
+// the connection is busy is repeated up to five more times and then once more up to the long
+// bound.
+Io receiveAll(const IpConv* conv, unsigned char* data, std::size_t size, const char* host) {
+  const int socket = conv->connectionSocket;
+  const Clock::time_point deadline = conv->recordDeadline;
   int extraWaits = 0;
   for (std::size_t got = 0; got < size;) {
     const ssize_t n = ::recv(socket, data + got, size - got, MSG_DONTWAIT);
@@ -133,14 +151,14 @@ Io receiveAll(int socket, unsigned char* data, std::size_t size, const char* hos
     if (n == 0) return Io::kClosed;
     if (errno == EINTR) continue;
     if (errno != EAGAIN) return Io::kFailed;
-    Io ready = waitFor(socket, POLLIN, timeoutMs());
+    Io ready = waitFor(socket, POLLIN, timeoutMs(), deadline);
     while (ready != Io::kDone && host && TcpHostBusy(host) != 0) {
       if (extraWaits == kBusyExtraWaits) {
-        ready = waitFor(socket, POLLIN, busyHostWaitBoundMs.load());
+        ready = waitFor(socket, POLLIN, busyHostWaitBoundMs.load(), deadline);
         break;
       }
       ++extraWaits;
-      ready = waitFor(socket, POLLIN, timeoutMs());
+      ready = waitFor(socket, POLLIN, timeoutMs(), deadline);
     }
     if (ready != Io::kDone) return ready;
   }
@@ -225,6 +243,8 @@ void consume(IpConv* conv, std::size_t count) {
 
 void ipSetTimeout(int seconds) { timeoutSeconds = std::max(seconds, 0); }
 
+int ipGetTimeout() { return timeoutSeconds.load(std::memory_order_relaxed); }
+
 int ipSendData(IpConv* conv, const unsigned char* data, int length) {
   constexpr char kFunction[] = "ipSendData";
   ipTraceEntry(kFunction);
@@ -234,7 +254,6 @@ int ipSendData(IpConv* conv, const unsigned char* data, int length) {
     return 0;
   }
   ipTracef(kTraceLevelL, kFunction, "Request send of %d bytes.", length);
-  const int socket = conv->connectionSocket;
   int chunkLength = 0;
   for (int offset = 0; offset < length; offset += chunkLength) {
     chunkLength = std::min(length - offset, kChunkMax);
@@ -243,16 +262,16 @@ int ipSendData(IpConv* conv, const unsigned char* data, int length) {
         header,
         {static_cast<std::uint16_t>(length), static_cast<std::uint16_t>(chunkLength), {0, 0}});
     std::size_t sent = 0;
-    if (Io r = sendAll(socket, header, sizeof header, &sent); r != Io::kDone)
+    if (Io r = sendAll(conv, header, sizeof header, &sent); r != Io::kDone)
       return failSend(conv, r, kFunction, "Unable to send TCP header.",
                       "Socket unavailable to send header.", sent, static_cast<std::size_t>(length));
-    if (Io r = sendAll(socket, data + offset, static_cast<std::size_t>(chunkLength), &sent);
+    if (Io r = sendAll(conv, data + offset, static_cast<std::size_t>(chunkLength), &sent);
         r != Io::kDone)
       return failSend(conv, r, kFunction, "Unable to send message data.",
                       "Socket unavailable to send data.", sent,
                       static_cast<std::size_t>(chunkLength));
     unsigned char ack[kTcpHeaderSize];
-    if (Io r = receiveAll(socket, ack, sizeof ack, nullptr); r != Io::kDone)
+    if (Io r = receiveAll(conv, ack, sizeof ack, nullptr); r != Io::kDone)
       return failReceive(conv, r, kFunction);
     if (ack[0] != 0xFE || ack[1] != 0x01)
       return failFraming(conv, kFunction, "TCP header contains invalid signature.",
@@ -270,11 +289,10 @@ int ipReceiveData(IpConv* conv, unsigned char* buffer, std::size_t capacity, int
   ipTraceEntry(kFunction);
   clearError(conv);
   *length = 0;
-  const int socket = conv->connectionSocket;
   const char* host = conv->skipBusyProbe ? nullptr : conv->name;
   for (;;) {
     unsigned char header[kTcpHeaderSize];
-    if (Io r = receiveAll(socket, header, sizeof header, host); r != Io::kDone)
+    if (Io r = receiveAll(conv, header, sizeof header, host); r != Io::kDone)
       return failReceive(conv, r, kFunction);
     const int total = merl::getU16BE(header + 2);
     const int chunkLength = merl::getU16BE(header + 4);
@@ -290,7 +308,7 @@ int ipReceiveData(IpConv* conv, unsigned char* buffer, std::size_t capacity, int
     if (*length + chunkLength > total || static_cast<std::size_t>(total) > capacity)
       return failFraming(conv, kFunction, "TCP header contains invalid message length.",
                          "TCP header value is too long.");
-    if (Io r = receiveAll(socket, buffer + *length, static_cast<std::size_t>(chunkLength), nullptr);
+    if (Io r = receiveAll(conv, buffer + *length, static_cast<std::size_t>(chunkLength), nullptr);
         r != Io::kDone)
       return failReceive(conv, r, kFunction);
     *length += chunkLength;
@@ -300,7 +318,7 @@ int ipReceiveData(IpConv* conv, unsigned char* buffer, std::size_t capacity, int
                        static_cast<std::uint16_t>(chunkLength),
                        {header[6], header[7]}});
     std::size_t sent = 0;
-    if (Io r = sendAll(socket, ack, sizeof ack, &sent); r != Io::kDone)
+    if (Io r = sendAll(conv, ack, sizeof ack, &sent); r != Io::kDone)
       return failSend(conv, r, kFunction, "Unable to send TCP ack header.",
                       "Socket unavailable to send header.", sent, sizeof ack);
     if (*length >= total) break;
@@ -497,6 +515,7 @@ int ipGet(IpConv* conv, unsigned char* buffer, int maximum, int* length, int* fl
   }
   *length = 0;
   *flag = kIpMore;
+  int messages = 0;
   for (;;) {
     const std::size_t wanted = static_cast<std::size_t>(maximum);
     if (conv->bufferedCount >= wanted) {
@@ -513,7 +532,12 @@ int ipGet(IpConv* conv, unsigned char* buffer, int maximum, int* length, int* fl
       conv->bufferedCount = 0;
       return 1;
     }
-    // Every message but a DONE counts as record data (a PING or an ERROR too).
+    // Every message but a DONE counts as record data (a PING or an ERROR too). Senders need at
+    // most three messages for what one call hands out; a peer that sends empty ones without end
+    // is not waited for.
+    if (++messages > kRecordMessageLimit)
+      return failFraming(conv, kFunction, "Too many messages for one record.",
+                         "Record message limit reached.");
     int received = 0, type = 0;
     if (!ipReceive(conv, conv->recordBuffer + conv->bufferedCount,
                    kRecordBufferSize - conv->bufferedCount, &received, &type)) {

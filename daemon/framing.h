@@ -8,7 +8,8 @@
 //  3. Records: DATA messages of exactly 32,768 bytes, then one DONE with the rest (0 to 32,768),
 //     as the daemon writes them; read back in pieces of the size the caller asks for.
 //
-// Every wait on the socket lasts at most T seconds (ipSetTimeout). A header wait that outlasts T
+// Every wait on the socket lasts at most T seconds (ipSetTimeout), and none lasts past the
+// handle's recordDeadline when one is set. A header wait that outlasts T
 // while the host server behind the connection is busy (TcpHostBusy) is repeated up to five more
 // times, then waits once more up to the long bound (ten minutes) before it gives up.
 //
@@ -59,6 +60,7 @@ struct MsgHeader {
 
 // T, for every later wait; 0 makes each wait a poll that does not wait.
 void ipSetTimeout(int seconds);
+int ipGetTimeout();
 
 // Sends one block of 1 to 65,535 bytes in chunks.
 int ipSendData(IpConv* conv, const unsigned char* data, int length);
@@ -82,7 +84,8 @@ int ipPut(IpConv* conv, const unsigned char* data, int length, int flag);
 // Reads up to `maximum` (1 to 65,536) bytes of the incoming record into `buffer`; *flag is
 // kIpLast when the record ends with them. Once a record has been handed out to its end, further
 // calls give 0 bytes and kIpLast without reading, until ipPut or ipGetPutReset. An outgoing
-// record not yet ended is ended first.
+// record not yet ended is ended first. One call takes at most eight messages (class 2, code 4
+// after that): empty messages fill nothing and would keep it reading for as long as they come.
 int ipGet(IpConv* conv, unsigned char* buffer, int maximum, int* length, int* flag);
 // Forgets the direction and any buffered data (unsent data is dropped, nothing is sent).
 void ipGetPutReset(IpConv* conv);

@@ -20,6 +20,10 @@ namespace merl::daemon {
 
 inline constexpr char kHandleBlockPrefix[] = "/SHAREMEM/MERLDaemon/";
 inline constexpr const char* kUniqueHandleBlock = daemonblocks::kDaemonHandleBlock;
+// Held by the normal daemon from the moment it decides to be the one until it ends (its text is
+// the process id): of daemons starting together only the first goes on to its port and window.
+// No server name (upper case) can give a one-server daemon's block this name.
+inline constexpr char kStartClaimBlock[] = "/SHAREMEM/MERLDaemon/Starting";
 
 // True when a block of that name exists and its maker runs (it is opened and released again).
 bool handleBlockExists(const std::string& name);

@@ -12,6 +12,7 @@
 
 #include <netinet/in.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -47,6 +48,9 @@ struct IpConv {
   // Set on the listening handle: a silent peer there is not waited for while a host server of
   // the same host is busy (it is not that server). Copies made by ipDupIpConv clear it.
   unsigned char skipBusyProbe;
+  // While set (not the clock's epoch), no wait of the framing lasts past it: the whole signature
+  // exchange of a peer not known yet is bounded, however it trickles its bytes.
+  std::chrono::steady_clock::time_point recordDeadline;
   unsigned char recordBuffer[kRecordBufferSize];
   unsigned char messageBuffer[kMessageBufferSize];
 };

@@ -3,6 +3,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -25,6 +28,11 @@ namespace {
 constexpr char kFunction[] = "TcpDaemon";
 constexpr std::size_t kAddressOffset = 128;  // the client's address within text1
 constexpr auto kIdlePause = std::chrono::milliseconds(5000);
+// After a failed accept (no descriptors left, for one) the next waits, doubling up to a second.
+constexpr auto kFirstAcceptPause = std::chrono::milliseconds(10);
+constexpr auto kLongestAcceptPause = std::chrono::milliseconds(1000);
+// Connections whose signature is still awaited; more are ended at once.
+constexpr int kPendingSignatureLimit = 64;
 
 // Error types.
 constexpr int kStartFailure = 2;
@@ -105,22 +113,22 @@ unsigned char checkRequiredValues(const SignatureRecord& signature, TcpErrorReco
 
 // Reads the first record of the connection. True when it arrived; `whole` tells whether it held
 // exactly kSignatureLength bytes. A failed receive is shown (type 14) and traced.
-bool receiveSignature(IpConv* listener, unsigned char (&buffer)[kSignatureLength], bool& whole,
+bool receiveSignature(IpConv* conv, unsigned char (&buffer)[kSignatureLength], bool& whole,
                       TcpErrorRecord& record) {
-  ipGetPutReset(listener);
+  ipGetPutReset(conv);
   std::memset(buffer, 0, sizeof buffer);
   int length = 0, flag = 0;
-  bool received = ipGet(listener, buffer, kSignatureLength, &length, &flag) != 0;
+  bool received = ipGet(conv, buffer, kSignatureLength, &length, &flag) != 0;
   // A full buffer that has not met the record's end yet: the record is longer, unless its end
   // (an empty DONE) follows.
   if (received && length == static_cast<int>(kSignatureLength) && flag != kIpLast) {
     unsigned char extra = 0;
     int more = 0;
-    received = ipGet(listener, &extra, 1, &more, &flag) != 0;
+    received = ipGet(conv, &extra, 1, &more, &flag) != 0;
     length += more;
   }
   if (!received) {
-    ipGetConvError(listener, &record.errorClass, &record.errorNumber);
+    ipGetConvError(conv, &record.errorClass, &record.errorNumber);
     TcpShowError(kReceiveFailed, record);
     ipTrace(kTraceLevelG, kFunction, "Unable to receive MERL signature message.");
     return false;
@@ -153,6 +161,7 @@ std::unique_ptr<T> allocate(std::string_view step) {
 // caller ends the client, and whatever was made is freed here.
 bool handOver(IpConvPtr copy, const SignatureRecord& signature, TcpErrorRecord& record) {
   ipGetPutReset(copy.get());
+  copy->recordDeadline = {};  // the host job's records take as long as they take
   auto args = allocate<TcpConnectionArgs>("ARGLIST");
   if (!args) {
     setText(record.text2, "ARGLIST", 7);
@@ -179,12 +188,19 @@ bool handOver(IpConvPtr copy, const SignatureRecord& signature, TcpErrorRecord& 
   return false;
 }
 
-// The signature exchange of an accepted connection. True when the connection went to its
-// thread; false when the caller must end it.
-bool checkConnection(IpConv* listener, TcpErrorRecord& record) {
+void showNoCopy(TcpErrorRecord& record, int errorClass, int errorNumber) {
+  record.errorClass = errorClass;
+  record.errorNumber = errorNumber;
+  TcpShowError(kNoHandleCopy, record);
+  ipTrace(kTraceLevelG, kFunction, "Duplication of TCP/IP request handle failed.");
+}
+
+// The signature exchange of an accepted connection on its own handle. True when the connection
+// went to its thread; false when the caller must end it.
+bool checkConnection(IpConv* conv, TcpErrorRecord& record) {
   unsigned char buffer[kSignatureLength];
   bool whole = false;
-  if (!receiveSignature(listener, buffer, whole, record)) return false;
+  if (!receiveSignature(conv, buffer, whole, record)) return false;
   if (tcpDaemonConfig.dumpTrace) ipTraceDump(kFunction, "Start of basic sig-data", buffer, 16);
   ipUnscramble(buffer, sizeof buffer);
   if (!whole || buffer[0] != kSignatureMagic[0] || buffer[1] != kSignatureMagic[1]) {
@@ -214,17 +230,14 @@ bool checkConnection(IpConv* listener, TcpErrorRecord& record) {
   IpConvPtr copy;
   if (reply.status == kSignatureAccepted) {
     int errorClass = 0, errorNumber = 0;
-    if (!fails("COPY")) copy.reset(ipDupIpConv(listener, &errorClass, &errorNumber));
+    if (!fails("COPY")) copy.reset(ipDupIpConv(conv, &errorClass, &errorNumber));
     if (!copy) {
-      record.errorClass = errorClass;
-      record.errorNumber = errorNumber;
-      TcpShowError(kNoHandleCopy, record);
+      showNoCopy(record, errorClass, errorNumber);
       reply.status = kSignatureNotTaken;
-      ipTrace(kTraceLevelG, kFunction, "Duplication of TCP/IP request handle failed.");
     }
   }
 
-  if (!ipPut(listener, reinterpret_cast<const unsigned char*>(&reply), sizeof reply, kIpLast)) {
+  if (!ipPut(conv, reinterpret_cast<const unsigned char*>(&reply), sizeof reply, kIpLast)) {
     ipTrace(kTraceLevelG, kFunction, "Send of signature reply failed. Connection ended.");
     return false;
   }
@@ -236,29 +249,79 @@ bool checkConnection(IpConv* listener, TcpErrorRecord& record) {
   return handOver(std::move(copy), signature, record);
 }
 
-void serveNextConnection(IpConv* listener, TcpErrorRecord& record) {
+std::atomic<int> pendingSignatures{0};
+
+// The whole signature exchange lasts about twice T (at least a second), however the peer
+// trickles its messages.
+std::chrono::steady_clock::duration signatureBound() {
+  return std::max<std::chrono::steady_clock::duration>(2 * std::chrono::seconds(ipGetTimeout()),
+                                                       std::chrono::seconds(1));
+}
+
+// Runs on the connection's own thread: the listener has gone back to its accept. Ends and frees
+// the handle unless the connection went on to its thread.
+void serveSignature(IpConv* conv, TcpErrorRecord record) {
+  conv->skipBusyProbe = 1;  // a silent peer here is not the busy host's server
+  conv->recordDeadline = std::chrono::steady_clock::now() + signatureBound();
+  if (!checkConnection(conv, record)) ipServerEndClient(conv);
+  ipFreeIpConv(conv);
+  pendingSignatures.fetch_sub(1);
+}
+
+// Hands the accepted connection of the listener's handle to a thread that reads its signature.
+void startSignatureThread(IpConv* listener, TcpErrorRecord& record) {
+  if (pendingSignatures.fetch_add(1) >= kPendingSignatureLimit) {
+    pendingSignatures.fetch_sub(1);
+    ipTrace(kTraceLevelG, kFunction,
+            "Too many connections await their signature. Connection ended.");
+    ipServerEndClient(listener);
+    return;
+  }
+  int errorClass = 0, errorNumber = 0;
+  IpConv* conv = ipDupIpConv(listener, &errorClass, &errorNumber);
+  if (!conv) {
+    pendingSignatures.fetch_sub(1);
+    showNoCopy(record, errorClass, errorNumber);
+    ipServerEndClient(listener);
+    return;
+  }
+  try {
+    std::thread(serveSignature, conv, record).detach();
+  } catch (const std::system_error&) {
+    pendingSignatures.fetch_sub(1);
+    ipFreeIpConv(conv);
+    setText(record.text2, "THREAD", 6);
+    TcpShowError(kNoMemory, record);
+    ipTrace(kTraceLevelG, kFunction, "Unable to start the signature thread.");
+    ipServerEndClient(listener);
+    return;
+  }
+  // The socket is the thread's now: ending the listener's client must not close it.
+  listener->connectionSocket = -1;
+}
+
+// Waits for the next connection and starts its signature thread. A failed accept is followed
+// by `pause`, doubled after each failure in a row, so that a lasting failure does not spin.
+void serveNextConnection(IpConv* listener, TcpErrorRecord& record,
+                         std::chrono::milliseconds& pause) {
   ipTrace(kTraceLevelG, kFunction, "Waiting for a connection...");
-  if (!ipServerAcceptConnect(listener)) {
+  if (fails("ACCEPT") || !ipServerAcceptConnect(listener)) {
     ipGetConvError(listener, &record.errorClass, &record.errorNumber);
     TcpShowError(kAcceptFailed, record);
     ipTracef(kTraceLevelG, kFunction, "Accept failed (%d:%d).", record.errorClass,
              record.errorNumber);
     ipServerEndClient(listener);
+    std::this_thread::sleep_for(pause);
+    pause = std::min(2 * pause, kLongestAcceptPause);
     return;
   }
+  pause = kFirstAcceptPause;
   ipGetConvName(listener, record.text1, record.text1 + kAddressOffset);
   if (tcpDaemonConfig.announce) TcpShowError(kAnnounce, record);
   ipTracef(kTraceLevelG, kFunction, "Incoming connection accepted from %s.",
            record.text1 + kAddressOffset);
   ipTracef(kTraceLevelG, kFunction, "Client name is '%s'.", record.text1);
-
-  if (checkConnection(listener, record)) {
-    // The socket is the connection thread's now: a later failed accept ends the listener's
-    // client, which must not close it.
-    listener->connectionSocket = -1;
-  } else {
-    ipServerEndClient(listener);
-  }
+  startSignatureThread(listener, record);
 }
 
 int boundPort(int socket) {
@@ -285,7 +348,8 @@ void TcpDaemon() {
     for (;;) std::this_thread::sleep_for(kIdlePause);
   }
   if (const auto listening = seams().listening) listening(boundPort(listener->listenSocket));
-  for (;;) serveNextConnection(listener, record);
+  auto acceptPause = kFirstAcceptPause;
+  for (;;) serveNextConnection(listener, record, acceptPause);
 }
 
 namespace merl::daemon {

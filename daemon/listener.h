@@ -1,17 +1,20 @@
 #pragma once
-// The listener thread: host jobs connect to the daemon's port (tcpDaemonConfig.port) and are
-// taken one at a time. Each sends a scrambled SignatureRecord as its first record; the listener
-// unscrambles and checks it, answers with a SignatureReply and hands an accepted connection to a
-// thread of its own (TcpMERLServer for a STRMERL job, TcpACKServer for a feedback job).
+// The listener thread: host jobs connect to the daemon's port (tcpDaemonConfig.port). The listener
+// only accepts: each connection gets a thread of its own that reads its first record, a scrambled
+// SignatureRecord, unscrambles and checks it, answers with a SignatureReply and hands an accepted
+// connection to its connection thread (TcpMERLServer for a STRMERL job, TcpACKServer for a
+// feedback job). A peer that is slow or hostile therefore never holds up another host job.
 //
 //   malformed record (length, magic, type)   no reply; the connection is closed (error type 5)
 //   a required value differs                 status 0x30, a pause of 5 s, closed (25 to 28)
 //   no handle for the connection             status 0x20, a pause of 5 s, closed (17)
 //   accepted                                 status 0x00; the connection thread owns it
 //
-// While one connection is being checked (and during the pause and any box the listener shows)
-// further host jobs wait in the listen backlog. Failures are shown with TcpShowError and traced
-// at level G under "TcpDaemon".
+// The whole signature exchange ends within about twice T (framing.h), and one record takes at
+// most a few messages, however the peer trickles them. At most 64 connections await their
+// signature at a time; more are closed at once. A failed accept is retried after a pause that
+// grows to a second. Failures are shown with TcpShowError and traced at level G under
+// "TcpDaemon".
 
 #include <chrono>
 #include <functional>
@@ -29,7 +32,8 @@ struct ListenerSeams {
   std::chrono::milliseconds refusalPause{5000};  // after a refused signature
   // Told the port once the listening socket listens (tests listen on port 0: any free port).
   std::function<void(int port)> listening;
-  // Makes a step fail as if the system had refused it: "COPY" (the connection's handle),
+  // Makes a step fail as if the system had refused it: "ACCEPT" (the accept, before it takes a
+  // connection), "COPY" (the connection's handle),
   // "ARGLIST" or "MERLSIG" (the two allocations), "THREAD" (the thread start).
   std::function<bool(std::string_view step)> fails;
 };

@@ -1,5 +1,6 @@
 #include "daemon/user_messages.h"
 
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -18,7 +19,6 @@
 #include "daemon/shared_block.h"
 #include "daemon/upload_failures.h"
 #include "daemon/upload_worker.h"
-#include "platform/base/sleeper.h"
 #include "registry/active_entry.h"
 
 namespace {
@@ -31,7 +31,6 @@ using merl::daemon::DaemonBusyMarker;
 using merl::daemon::logLine;
 using merl::daemon::SharedBlockView;
 
-constexpr std::uint32_t kWorkerPollMs = 100;
 constexpr int kNotTaken = 13;
 constexpr int kUploadFailed = 133;
 
@@ -66,46 +65,57 @@ void requestForInactiveAlias(const AdecbFields& adecb, std::string_view option) 
 
 enum class Dispatch { kStarted, kInactive, kFailed };
 
-// Starts the worker that `makeWorker` makes from the busy marker on the alias's thread object,
-// once the alias's previous worker has ended. kInactive when the alias is not active (any more):
-// nothing was made. kFailed when the worker could not be made or started: logged, and the alias
+// Queues `work` on the alias's thread, behind the alias's earlier work, under the alias's busy
+// marker; the window thread does not wait for it. kInactive when the alias is not active (any
+// more): nothing was queued. kFailed when the work could not be queued: logged, and the alias
 // marked failed.
-template <typename MakeWorker>
 Dispatch dispatchWorker(const char* message, const std::string& alias, bool request,
-                        MakeWorker makeWorker) {
+                        std::function<void()> work) {
   AliasThread* thread = merl::daemon::aliasThreadOf(alias);
   if (!thread) {
     logLine(std::string(message) + ": no worker thread left for server " + alias);
     markNotTaken(alias);
     return Dispatch::kFailed;
   }
-  while (thread->runs()) merl::pause(kWorkerPollMs);
 
-  // The wait may have taken long: the entry is looked up anew before each write.
+  // Entries move when another is removed: the entry is looked up anew before each write.
   const bool active = merl::registry::withActiveEntry(
       alias.c_str(), [&](ActTabEntry& entry) { entry.xcb.aliasThread = thread->token(); });
   if (!active) return Dispatch::kInactive;
-  DaemonBusyMarker marker = DaemonBusyMarker::make(thread->token());
-  if (!marker.exists()) {
-    logLine(std::string(message) + ": unable to make the busy marker of server " + alias);
-    markNotTaken(alias);
-    return Dispatch::kFailed;
+  if (request) {
+    setWorkerBusy(alias, 1);
+    // The worker of an earlier request of the alias cleared the byte when it ended.
+    work = [alias, work = std::move(work)] {
+      setWorkerBusy(alias, 1);
+      work();
+    };
   }
-  if (request) setWorkerBusy(alias, 1);
-  if (thread->start(makeWorker(std::move(marker)))) return Dispatch::kStarted;
-  logLine(std::string(message) + ": unable to start a worker for server " + alias);
+  const AliasThread::Posted posted = thread->post(std::move(work));
+  if (posted == AliasThread::Posted::kQueued) return Dispatch::kStarted;
+  logLine(std::string(message) +
+          (posted == AliasThread::Posted::kNoMarker ? ": unable to make the busy marker of server "
+                                                    : ": unable to start a worker for server ") +
+          alias);
   if (request) setWorkerBusy(alias, 0);
   markNotTaken(alias);
   return Dispatch::kFailed;
 }
 
+// The set-up signs on and calls the host: it is queued on the alias's thread like its requests,
+// and the sender waits for the alias's busy marker to go.
 void connectXcb(std::uint64_t threadId) {
+  constexpr char kMessage[] = "DAEMON_CONNECT_XCB_VDE";
   const auto block = SharedBlockView::open(blocks::threadBlockName(threadId));
   if (!block) return;
-  if (const auto alias = merl::daemon::readAliasBlock(block->data()))
-    SrvAliasSetup(alias->c_str());
-  else
-    logLine("DAEMON_CONNECT_XCB_VDE: the alias block holds no alias of at most 8 characters");
+  const auto alias = merl::daemon::readAliasBlock(block->data());
+  if (!alias) {
+    logLine(std::string(kMessage) + ": the alias block holds no alias of at most 8 characters");
+    return;
+  }
+  const auto dispatched =
+      dispatchWorker(kMessage, *alias, false, [alias = *alias] { SrvAliasSetup(alias.c_str()); });
+  // An alias that is not active is not signed on: the set-up only marks what it finds.
+  if (dispatched == Dispatch::kInactive) SrvAliasSetup(alias->c_str());
 }
 
 void sendRequest(std::uint64_t threadId) {
@@ -152,14 +162,13 @@ void sendRequest(std::uint64_t threadId) {
     endUnanswered(adecb, option);
     return;
   }
-  const auto dispatched = dispatchWorker(kMessage, adecb.alias, true, [&](DaemonBusyMarker marker) {
-    const std::uint8_t* start = copy.data();
-    auto worker = std::make_shared<SendRequestFn>(
-        start, request.dataLength, start + blocks::kRequestDataOffset,
-        reinterpret_cast<const char*>(start) + optionOffset, static_cast<std::uint32_t>(threadId),
-        std::move(copy), std::move(marker));
-    return [worker] { worker->run(); };
-  });
+  // The alias's thread holds the busy marker for all of its queued work.
+  const std::uint8_t* start = copy.data();
+  auto worker = std::make_shared<SendRequestFn>(
+      start, request.dataLength, start + blocks::kRequestDataOffset,
+      reinterpret_cast<const char*>(start) + optionOffset, static_cast<std::uint32_t>(threadId),
+      std::move(copy), DaemonBusyMarker());
+  const auto dispatched = dispatchWorker(kMessage, adecb.alias, true, [worker] { worker->run(); });
   if (dispatched == Dispatch::kInactive) requestForInactiveAlias(adecb, option);
 }
 
@@ -180,12 +189,10 @@ void sendPut(std::uint64_t threadId) {
     merl::daemon::failUpload(alias, threadId);
     return;
   }
-  const auto dispatched = dispatchWorker(kMessage, alias, false, [&](DaemonBusyMarker marker) {
-    const std::uint8_t* start = block->data().data();
-    auto worker = std::make_shared<SendPutRequestFn>(
-        start, start + merl::adecb_image::kSize, std::move(*block), std::move(marker), threadId);
-    return [worker] { worker->run(); };
-  });
+  const std::uint8_t* start = block->data().data();
+  auto worker = std::make_shared<SendPutRequestFn>(start, start + merl::adecb_image::kSize,
+                                                   std::move(*block), DaemonBusyMarker(), threadId);
+  const auto dispatched = dispatchWorker(kMessage, alias, false, [worker] { worker->run(); });
   if (dispatched == Dispatch::kInactive) logNotActive(alias);
   if (dispatched != Dispatch::kStarted) merl::daemon::failUpload(alias, threadId);
 }

@@ -9,21 +9,23 @@
 //                                 (which ends the daemon) and passes the quit on to the published
 //                                 daemon. A quit that reaches a window already closing does
 //                                 nothing more, so that the two cannot keep each other going.
-//   5009 DAEMON_CONNECT_XCB_VDE   sets the alias of the alias block up (SrvAliasSetup) while the
-//                                 sender waits; it reads the outcome from the alias's XCB.
-//   5010 DAEMON_SEND_REQUEST_VDE  copies the request block and starts a request worker with the
-//                                 copy on the alias's thread object.
+//   5009 DAEMON_CONNECT_XCB_VDE   queues the set-up (SrvAliasSetup) of the alias of the alias
+//                                 block on the alias's thread; the sender waits for the alias's
+//                                 busy marker to go and reads the outcome from the alias's XCB.
+//   5010 DAEMON_SEND_REQUEST_VDE  copies the request block and queues a request worker with the
+//                                 copy on the alias's thread.
 //   5013 DAEMON_QTQGRDC           opens the block "/SHAREMEM/QTQGRDC/" + parameter 1 and releases
 //                                 it; nothing else.
-//   5015 DAEMON_SEND_PUT_VDE      starts an upload worker on the alias's thread object with the
-//                                 daemon's view of the put block.
+//   5015 DAEMON_SEND_PUT_VDE      queues an upload worker on the alias's thread with the daemon's
+//                                 view of the put block.
 // Every other message is left to the window's default processing, which ignores it.
 //
-// One worker at a time per alias: before it starts a worker the window thread waits, testing
-// every 100 ms, until the alias's previous worker has ended; other messages wait meanwhile. It
-// then names the thread object in the XCB's aliasThread, makes the DaemonBusyMarker, sets the
-// XCB's workerBusy byte (requests only) and starts the worker. Workers for different aliases run
-// side by side.
+// The window thread only queues, and answers at once: each alias has a thread of its own that
+// runs its set-ups and workers one after another (alias_threads.h), so a host call that takes
+// long holds up only the later work of its alias, never another alias, the tray menu or a quit.
+// Before it queues, the window thread names the thread object in the XCB's aliasThread and sets
+// the XCB's workerBusy byte (requests only; the request's worker sets it again when it begins);
+// the thread object holds the DaemonBusyMarker while the alias has work.
 //
 // Failures are log lines (log_line.h). A failure while the sender still waits (a block that
 // does not hold what its fields promise, no memory, no marker or thread) marks the alias failed

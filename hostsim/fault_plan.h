@@ -48,7 +48,8 @@
 //   program=QUSCHGUS start=28673                       the change of a user space that writes
 //                                                      from position 28,673 (the second upload
 //                                                      piece) fails and changes nothing
-// Without start= every call of the program fails. QUSCHGUS takes such rules.
+//   program=QUSRTVUS                                   every read of a user space fails
+// Without start= every call of the program fails. QUSCHGUS and QUSRTVUS take such rules.
 // Thread safe.
 
 #include <chrono>

@@ -27,6 +27,7 @@
 
 namespace merl::hostsim {
 
+inline constexpr std::uint8_t kJobMsgPing = 1;
 inline constexpr std::uint8_t kJobMsgData = 2;
 inline constexpr std::uint8_t kJobMsgDone = 3;
 inline constexpr std::uint8_t kJobMsgConfirm = 4;

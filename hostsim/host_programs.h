@@ -121,7 +121,7 @@ void addCompileCommand(HostPrograms& programs);
 // The user-space APIs QSYS/QUSCRTUS (create a user space), QSYS/QUSCHGUS (change one),
 // QSYS/QUSRTVUS (retrieve from one), QSYS/QUSRUSAT (its attributes, format SPCA0100) and
 // QSYS/QUSCUSAT (change its size) and the command DLTUSRSPC, on the host's user spaces. With
-// `faults`, QUSCHGUS fails where its program rules say (fault_plan.h).
+// `faults`, QUSCHGUS and QUSRTVUS fail where their program rules say (fault_plan.h).
 void addUserSpacePrograms(HostPrograms& programs, UserSpaces& spaces, FaultPlan* faults = nullptr);
 
 // The CCSID APIs QSYS/QTQGRDC (related default CCSID) and QSYS/QTQGESP (encoding elements)

@@ -5,7 +5,6 @@
 #include <span>
 
 #include "common/host_api_formats.h"
-
 #include "hostsim/api_error_code.h"
 #include "hostsim/fault_plan.h"
 #include "hostsim/host_model.h"
@@ -38,8 +37,8 @@ ApiError notFound(const QualifiedName& space, const std::vector<std::uint8_t>& f
 }
 
 ApiError outOfRange(const QualifiedName& space, const std::vector<std::uint8_t>& field) {
-  return {"CPF3C12", "Starting position or length not valid for user space &1.", {space.name},
-          field};
+  return {
+      "CPF3C12", "Starting position or length not valid for user space &1.", {space.name}, field};
 }
 
 // QUSCHGUS: qualified user space name (20: name, library), starting position (U4, from 1),
@@ -78,7 +77,8 @@ bool changeUserSpace(HostCall& call, UserSpaces& spaces, FaultPlan* faults,
 
 // QUSRTVUS: qualified user space name (20), starting position (U4, from 1), length of data (U4,
 // at least 1), receiver (output, at least that long), error code.
-bool retrieveUserSpace(HostCall& call, UserSpaces& spaces, std::vector<ProgramParameter>& p) {
+bool retrieveUserSpace(HostCall& call, UserSpaces& spaces, FaultPlan* faults,
+                       std::vector<ProgramParameter>& p) {
   const std::uint32_t ccsid = call.job.textCcsid();
   if (p.size() != 5 || p[0].data.size() != kQualifiedNameLength || p[1].data.size() != 4 ||
       p[2].data.size() != 4 || p[3].usage == 1 || p[4].data.size() < 4 || p[4].usage == 1) {
@@ -97,6 +97,10 @@ bool retrieveUserSpace(HostCall& call, UserSpaces& spaces, std::vector<ProgramPa
   auto bytes = found ? spaces.get(*found, space.name) : std::nullopt;
   if (!bytes) return reportApiError(call, errorCode, notFound(space, p[0].data));
   const std::uint32_t start = getU32BE(p[1].data.data());
+  if (faults != nullptr && faults->failsCall("QUSRTVUS", start)) {
+    return reportApiError(call, errorCode,
+                          {"CPF9898", "&1.", {"User space " + space.name + " not read"}, {}});
+  }
   if (start == 0 || length == 0 || start - 1 > bytes->size() ||
       length > bytes->size() - (start - 1)) {
     return reportApiError(call, errorCode, outOfRange(space, p[0].data));
@@ -209,8 +213,8 @@ bool changeUserSpaceAttributes(HostCall& call, UserSpaces& spaces,
     const std::uint32_t key = headed ? getU32BE(attributes.data() + at) : 0;
     const std::uint32_t size = headed ? getU32BE(attributes.data() + at + 4) : 0;
     if (!headed || size > attributes.size() - at - 8 || key != kSpaceSizeKey || size != 4) {
-      return reportApiError(
-          call, errorCode, {"CPF3C3C", "Value for parameter &1 not valid.", {"attributes"}, {}});
+      return reportApiError(call, errorCode,
+                            {"CPF3C3C", "Value for parameter &1 not valid.", {"attributes"}, {}});
     }
     spaces.resize(*found, space.name, getU32BE(attributes.data() + at + 8));
     at += 8 + size;
@@ -249,8 +253,8 @@ void addUserSpacePrograms(HostPrograms& programs, UserSpaces& spaces, FaultPlan*
   programs.addProgram("QSYS", "QUSCRTUS", [&spaces](HostCall& call, auto& parameters) {
     return createUserSpace(call, spaces, parameters);
   });
-  programs.addProgram("QSYS", "QUSRTVUS", [&spaces](HostCall& call, auto& parameters) {
-    return retrieveUserSpace(call, spaces, parameters);
+  programs.addProgram("QSYS", "QUSRTVUS", [&spaces, faults](HostCall& call, auto& parameters) {
+    return retrieveUserSpace(call, spaces, faults, parameters);
   });
   programs.addProgram("QSYS", "QUSRUSAT", [&spaces](HostCall& call, auto& parameters) {
     return retrieveUserSpaceAttributes(call, spaces, parameters);

@@ -14,12 +14,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "daemon/handle_block.h"
+#include "daemon/tests/loopback_client.h"
 #include "hostsim/host_sim.h"
 #include "platform/base/merl_home.h"
 #include "platform/net/hosts_file.h"
@@ -82,6 +84,8 @@ class Daemon {
     end();
   }
   const Strings& lines() const { return lines_; }
+  // The raw wait status once the process has ended within `bound`; -1 while it runs.
+  int endedWithin(std::chrono::milliseconds bound) { return process_.wait(bound); }
 
  private:
   CommandProcess process_;
@@ -153,6 +157,33 @@ TEST(DaemonProgram, StartsOncePublishesItsWindowServesAStrmerlJobAndStopsOnQuit)
   EXPECT_EQ(ended.back(), "1 servers ended.");
   // The quit removed the tray icon; the stop finds none left.
   EXPECT_EQ(std::count(daemon.lines().begin(), daemon.lines().end(), "tray icon 8888 deleted"), 1);
+}
+
+// Five normal daemons started at the same moment on one port: one serves (its window published,
+// the port its own), and the other four end with status 0 as a second copy does, before they
+// touch the port.
+TEST(DaemonProgram, OfFiveStartedAtOnceOneServes) {
+  const int port = freePort();
+  std::vector<std::unique_ptr<Daemon>> daemons;
+  for (int i = 0; i < 5; ++i)
+    daemons.push_back(std::make_unique<Daemon>(Strings{"-Tg", "-P=" + std::to_string(port)}));
+  ASSERT_TRUE(waitForBlock(kUniqueHandleBlock));
+  std::vector<int> statuses(daemons.size(), -1);
+  const auto deadline = std::chrono::steady_clock::now() + kBound;
+  while (std::count(statuses.begin(), statuses.end(), -1) > 1 &&
+         std::chrono::steady_clock::now() < deadline) {
+    for (std::size_t i = 0; i < daemons.size(); ++i)
+      if (statuses[i] == -1) statuses[i] = daemons[i]->endedWithin(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(std::count(statuses.begin(), statuses.end(), -1), 1);
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 0), 4);
+  Daemon& serving = *daemons[std::find(statuses.begin(), statuses.end(), -1) - statuses.begin()];
+  ASSERT_TRUE(serving.waitFor("Waiting for a connection..."));
+  const int client = merl::daemon::testing::connectLoopback(port);
+  EXPECT_GE(client, 0) << "nobody listens on the port";
+  if (client >= 0) ::close(client);
+  EXPECT_EQ(run({"/QUIT"}), 0);
+  EXPECT_EQ(serving.end(), 0);
 }
 
 TEST(DaemonProgram, AfterACrashTheBlockIsGoneAndANewDaemonStarts) {

@@ -146,6 +146,8 @@ class DaemonServedTest : public ::testing::Test {
   }
 
   Host& host(std::size_t i) { return *hosts_[i]; }
+  // The daemon's exit status once it has ended within `bound`; -1 while it runs.
+  int daemonEnded(std::chrono::milliseconds bound) { return daemon_->wait(bound); }
   fs::path local(const std::string& name) const { return merl::merlHome() / name; }
 
   std::uint16_t get(const char* server, const std::string& member, const fs::path& file) {
@@ -193,6 +195,41 @@ TEST_F(DaemonServedTest, TwoAliasesSideBySide) {
   ASSERT_EQ(second.get(), 0);
   EXPECT_EQ(readFile(local("one.txt")), downloaded(one()));
   EXPECT_EQ(readFile(local("two.txt")), downloaded(two()));
+}
+
+// A host call that hangs holds up only the later work of its own alias: a second request for it
+// is taken, another alias is served meanwhile, and /QUIT ends the daemon at once.
+TEST_F(DaemonServedTest, AHungHostCallHoldsUpNeitherOtherAliasesNorTheQuit) {
+  // Set up, with a request done, before the host starts holding every program call.
+  ASSERT_EQ(get("ONESYS", "MYLIB/QTXTSRC(SMALL)", local("small.txt")), 0);
+  host(0).sim->faults().add("server=remote-command request=0x1003 delay-ms=600000");
+  auto hung = std::async(std::launch::async,
+                         [&] { return get("ONESYS", "MYLIB/QTXTSRC(ONE)", local("one.txt")); });
+  // The daemon has taken the request: its worker is on its way to the held call.
+  ASSERT_TRUE(pollUntil(
+      [] {
+        const ActTabEntry* entry = SMSDLGactive("ONESYS");
+        return entry != nullptr && entry->xcb.workerBusy != 0;
+      },
+      kBound));
+  auto queued = std::async(std::launch::async,
+                           [&] { return get("ONESYS", "MYLIB/QTXTSRC(KEEP)", local("keep.txt")); });
+  auto other = std::async(std::launch::async,
+                          [&] { return get("TWOSYS", "MYLIB/QTXTSRC(TWO)", local("two.txt")); });
+  ASSERT_EQ(other.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(other.get(), 0);
+  EXPECT_EQ(readFile(local("two.txt")), downloaded(two()));
+
+  const auto start = std::chrono::steady_clock::now();
+  CommandProcess quit("KTXCTCPD", {"/quit"});
+  EXPECT_EQ(quit.wait(kBound), 0);
+  EXPECT_EQ(daemonEnded(std::chrono::seconds(10)), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  // The requesters of the held alias learn that the daemon has ended.
+  ASSERT_EQ(hung.wait_for(kBound), std::future_status::ready);
+  ASSERT_EQ(queued.wait_for(kBound), std::future_status::ready);
+  EXPECT_NE(hung.get(), 0);
+  EXPECT_NE(queued.get(), 0);
 }
 
 TEST_F(DaemonServedTest, AFailedPieceLeavesTheMemberUnchanged) {

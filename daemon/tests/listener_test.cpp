@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <future>
@@ -94,6 +96,22 @@ class ListenerTest : public ::testing::Test {
       if (const auto* box = std::get_if<merl::ui::MessageBox>(&shown))
         result.emplace_back(box->textId, box->text);
     return result;
+  }
+
+  // A simulated host whose host jobs connect to this listener.
+  merl::hostsim::HostSimOptions hostOptions() const {
+    merl::hostsim::HostSimOptions options;
+    options.daemonAddress = "127.0.0.1";
+    options.daemonPort = port_;
+    return options;
+  }
+  // Shuts the server down through its channel, as a client of the workstation does.
+  static void shutDown(const char* server) {
+    int error = 0;
+    IpcChannel* channel = IpcOpen(server, kIpcClient, &error);
+    ASSERT_NE(channel, nullptr);
+    EXPECT_EQ(IpcShutdown(channel), 0);
+    IpcClose(channel);
   }
 
   std::vector<std::string> trace(const char* function) const {
@@ -305,30 +323,27 @@ TEST_F(ListenerTest, SignaturesAreAcceptedOrRefused) {
   }
 }
 
-TEST_F(ListenerTest, ARefusalHoldsTheListenerForThePause) {
-  constexpr auto kPause = 1500ms;
+// The pause after a refusal holds the refused connection open, and nothing else: a second host
+// job that connects meanwhile is answered at once.
+TEST_F(ListenerTest, ARefusalHoldsOnlyItsOwnConnectionForThePause) {
+  constexpr auto kPause = 3000ms;
   setRequired(tcpDaemonConfig.requiredSystemName, "SYSB");
   start(kPause);
   auto first = connect();
-  auto second = connect();  // waits in the backlog
+  auto second = connect();
   ASSERT_TRUE(first && second);
 
   // Taken before the exchange, so that the pause, which starts after it, lies within.
   const auto startedAt = Clock::now();
   EXPECT_EQ(merl::hostsim::identify(*first, goldenFields(), 1), Identification::kMismatch);
-  auto secondReply = std::async(std::launch::async, [&] {
-    auto fields = goldenFields();
-    fields.systemName = "SYSB";
-    const auto identification = merl::hostsim::identify(*second, fields, 1);
-    return std::pair(identification, Clock::now());
-  });
+  auto fields = goldenFields();
+  fields.systemName = "SYSB";
+  EXPECT_EQ(merl::hostsim::identify(*second, fields, 1), Identification::kAccepted);
+  EXPECT_LT(Clock::now() - startedAt, kPause);
   EXPECT_TRUE(first->waitForClose());
   EXPECT_GE(Clock::now() - startedAt, kPause);
-  const auto [identification, repliedAt] = secondReply.get();
-  EXPECT_EQ(identification, Identification::kAccepted);
-  EXPECT_GE(repliedAt - startedAt, kPause);
   EXPECT_TRUE(second->waitForClose());
-  EXPECT_TRUE(traced("TcpDaemon", "Connection ended."));
+  EXPECT_TRUE(output_.waitForTrace("TcpDaemon", "Connection ended.", 10s));
 }
 
 TEST_F(ListenerTest, FailuresToTakeTheConnectionOnAreShownAndFreeEverything) {
@@ -379,6 +394,28 @@ TEST_F(ListenerTest, FailuresToTakeTheConnectionOnAreShownAndFreeEverything) {
     EXPECT_FALSE(traced("TcpACKServer", "Starting."));
   }
   // The leak check at the end of the process finds what was not freed.
+}
+
+// An accept that fails for as long as the system refuses it (no descriptors left, for one) is
+// tried again after a pause that grows, not in a spin; the connection that waited is then taken.
+TEST_F(ListenerTest, AFailingAcceptIsRetriedAfterAPause) {
+  std::atomic<bool> refused{true};
+  start(0ms, [&](std::string_view step) { return step == "ACCEPT" && refused.load(); });
+  const auto failures = [&] {
+    const auto lines = trace("TcpDaemon");
+    return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.rfind("Accept failed", 0) == 0;
+    });
+  };
+  ASSERT_TRUE(output_.waitForTrace("TcpDaemon", "Accept failed (0:0).", 10s));
+  auto connection = connect();  // waits in the backlog
+  ASSERT_NE(connection, nullptr);
+  const auto first = failures();
+  std::this_thread::sleep_for(1s);  // the span in which the tries are counted
+  const auto during = failures() - first;
+  refused = false;
+  EXPECT_LE(during, 8);
+  EXPECT_EQ(merl::hostsim::identify(*connection, goldenFields(), 1), Identification::kAccepted);
 }
 
 TEST_F(ListenerTest, ATakenPortShowsNothingAndTheListenerIdles) {
@@ -467,26 +504,67 @@ TEST_F(ListenerTest, StrmerlJobsOfTheSimulatedHostAreCheckedBySystemName) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.system);
     output_.clear();
-    merl::hostsim::HostSimOptions options;
-    options.daemonAddress = "127.0.0.1";
-    options.daemonPort = port_;
-    merl::hostsim::HostSim host(options);
+    merl::hostsim::HostSim host(hostOptions());
     host.model().setIdentity({c.system, "10ABCDE", "720"});
     merl::hostsim::StrmerlOptions job;
     job.serverName = "SRV1";
     const auto& strmerl = host.startStrmerl(job);
     if (c.threadStarted) {
       ASSERT_TRUE(output_.waitForTrace("TcpAddSvrName", "Server name 'SRV1' added.", 10s));
-      int error = 0;
-      IpcChannel* channel = IpcOpen("SRV1", kIpcClient, &error);
-      ASSERT_NE(channel, nullptr);
-      EXPECT_EQ(IpcShutdown(channel), 0);
-      IpcClose(channel);
+      shutDown("SRV1");
     }
     ASSERT_TRUE(strmerl.waitForEnd(10s));
     EXPECT_EQ(strmerl.end(), c.end) << strmerl.endLine();
     EXPECT_TRUE(output_.waitForTrace("TcpDaemon", "Waiting for a connection...", 10s));
     EXPECT_EQ(traced("TcpMERLServer", "Starting."), c.threadStarted);
+  }
+}
+
+// A peer that trickles empty messages in place of its signature holds neither the listener nor
+// itself for long: a STRMERL job that connects meanwhile is registered at once, and the peer is
+// ended by the record's message limit (quick messages) or by its deadline of twice T (slow ones).
+TEST_F(ListenerTest, APeerTricklingEmptyMessagesHoldsUpNoHostJob) {
+  constexpr int kT = 5;
+  ipSetTimeout(kT);
+  start();
+  const struct {
+    std::uint8_t type;
+    std::chrono::milliseconds interval;
+    const char* server;
+  } cases[] = {{merl::hostsim::kJobMsgData, 1000ms, "SRV1"},
+               {merl::hostsim::kJobMsgPing, 3000ms, "SRV2"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.interval.count());
+    output_.clear();
+    auto trickler = connect();
+    ASSERT_NE(trickler, nullptr);
+    ASSERT_TRUE(trickler->sendMessage(c.type, {}));  // the listener has taken it on
+    const auto trickleStart = Clock::now();
+    auto trickling = std::async(std::launch::async, [&] {
+      while (trickler->sendMessage(c.type, {})) std::this_thread::sleep_for(c.interval);
+      return Clock::now();
+    });
+
+    merl::hostsim::HostSim host(hostOptions());
+    merl::hostsim::StrmerlOptions job;
+    job.serverName = c.server;
+    const auto jobStart = Clock::now();
+    const auto& strmerl = host.startStrmerl(job);
+    ASSERT_TRUE(output_.waitForTrace("TcpAddSvrName",
+                                     "Server name '" + std::string(c.server) + "' added.", 10s));
+    // The job got in while the peer still held its connection (which a listener that waited
+    // for the peer would not allow), well within 2 s unless the machine is very loaded.
+    EXPECT_EQ(trickling.wait_for(0s), std::future_status::timeout)
+        << "registered after " << std::chrono::duration<double>(Clock::now() - jobStart).count()
+        << " s";
+    EXPECT_LT(Clock::now() - jobStart, 2 * std::chrono::seconds(kT));
+    shutDown(c.server);
+    ASSERT_TRUE(strmerl.waitForEnd(10s));
+
+    ASSERT_EQ(trickling.wait_for(20s), std::future_status::ready);
+    EXPECT_LT(trickling.get() - trickleStart, 2 * std::chrono::seconds(kT) + 3s);
+    EXPECT_TRUE(
+        output_.waitForTrace("TcpDaemon", "Unable to receive MERL signature message.", 10s));
   }
 }
 

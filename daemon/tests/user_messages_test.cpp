@@ -27,7 +27,6 @@
 #include "daemon/tests/request_images.h"
 #include "daemon/upload_worker.h"
 #include "platform/base/merl_home.h"
-#include "platform/base/sleeper.h"
 #include "platform/named/named_file_mapping.h"
 #include "platform/named/named_object_dir.h"
 #include "platform/testing/command_process.h"
@@ -136,23 +135,9 @@ struct WorkerRun {
   Gate gate;
 };
 
-// Every pause of the window thread's wait for a worker, counted.
-std::mutex pauseLock;
-std::condition_variable paused;
-int pauses = 0;
-void countPause(std::uint32_t milliseconds) {
-  {
-    std::lock_guard guard(pauseLock);
-    ++pauses;
-  }
-  paused.notify_all();
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds / 20));
-}
-
 class UserMessages : public ::testing::Test {
  protected:
   void SetUp() override {
-    merl::setSleeper(countPause);
     merl::daemon::setRequestWorkerBody([this](SendRequestFn& fn) { requestWorker(fn); });
     merl::daemon::setUploadWorkerBody([this](SendPutRequestFn& fn) { uploadWorker(fn); });
     merl::daemon::setAliasSetup([this](const char* alias) { return aliasSetup(alias); });
@@ -183,7 +168,6 @@ class UserMessages : public ::testing::Test {
     merl::daemon::setRequestWorkerBody(nullptr);
     merl::daemon::setUploadWorkerBody(nullptr);
     merl::daemon::setAliasSetup(nullptr);
-    merl::setSleeper(nullptr);
   }
 
   // A requester process of its own.
@@ -238,12 +222,6 @@ class UserMessages : public ::testing::Test {
     }
     return true;
   }
-  // Waits until the window thread has paused `count` times in its wait for a worker.
-  static bool waitForPauses(int count) {
-    std::unique_lock guard(pauseLock);
-    return paused.wait_for(guard, kBound, [&] { return pauses >= count; });
-  }
-
   std::unique_ptr<TcpDaemonWindow> window_;
   std::thread loop_;
   std::thread::id windowThread_;
@@ -253,8 +231,7 @@ class UserMessages : public ::testing::Test {
   std::condition_variable changed_;
   std::deque<WorkerRun> runs_;
   Strings events_;
-  Strings setups_;  // "alias sender-block-exists on-window-thread"
-  std::uint32_t setupThreadId_ = 0;
+  Strings setups_;  // "alias on-window-thread marker-exists"
 
  private:
   WorkerRun& begin(const std::string& kind, const std::uint8_t* adecb) {
@@ -297,9 +274,11 @@ class UserMessages : public ::testing::Test {
   }
   int aliasSetup(const char* alias) {
     std::lock_guard guard(lock_);
+    const ActTabEntry* entry = SMSDLGactive(alias);
+    const bool marked = entry && blockExists(blocks::busyMarkerName(entry->xcb.aliasThread));
     setups_.push_back(std::string(alias) + " " +
-                      std::to_string(blockExists(blocks::threadBlockName(setupThreadId_))) + " " +
-                      std::to_string(std::this_thread::get_id() == windowThread_));
+                      std::to_string(std::this_thread::get_id() == windowThread_) + " " +
+                      std::to_string(marked));
     return 0;
   }
 };
@@ -369,38 +348,37 @@ TEST_F(UserMessages, WorkersRunUnderAMarkerNamedByANineDigitToken) {
   again->gate.open();
 }
 
-TEST_F(UserMessages, SecondRequestForAnAliasWaitsForTheFirstWorker) {
+// The window thread only queues: while an alias's worker is held, a second request and a set-up
+// of that alias are taken at once, and run in turn behind it under the alias's busy marker.
+TEST_F(UserMessages, WorkForABusyAliasIsQueuedBehindItsWorker) {
   ASSERT_TRUE(sendAndWait(blocks::kDaemonSendRequestVde, 7201, requestBlock(Request())));
   WorkerRun* first = waitForRuns(1);
   ASSERT_TRUE(first);
-
-  int pausesBefore = 0;
-  {
-    std::lock_guard guard(pauseLock);
-    pausesBefore = pauses;
-  }
-  auto second = requester();
-  send(*second, blocks::kDaemonSendRequestVde, 7202, requestBlock(Request()));
-  // The window thread is waiting for the first worker: the second send has not returned.
-  ASSERT_TRUE(waitForPauses(pausesBefore + 2));
-  EXPECT_EQ(second->readLine(std::chrono::milliseconds(0)), std::nullopt);
-
-  first->gate.open();
-  ASSERT_EQ(second->readLine(), "sent 0 0");
+  ASSERT_TRUE(sendAndWait(blocks::kDaemonSendRequestVde, 7202, requestBlock(Request())));
+  ASSERT_TRUE(
+      sendAndWait(blocks::kDaemonConnectXcbVde, 7203, Bytes{'S', 'R', 'V', 'A', 0, 0, 0, 0, 0}));
   {
     std::lock_guard guard(lock_);
-    ASSERT_FALSE(events_.empty());
-    EXPECT_EQ(events_.front(), "begin SRVA");
-    EXPECT_TRUE(first->ended) << "the second send returned before the first worker ended";
+    EXPECT_EQ(events_, Strings{"begin SRVA"});
+    EXPECT_TRUE(setups_.empty());
   }
-  // The second worker has been started before the send returned, and waits at its gate.
-  EXPECT_TRUE(merl::daemon::aliasThreadOf(kServed)->runs());
-  WorkerRun* secondRun = waitForRuns(2);
-  ASSERT_TRUE(secondRun);
-  secondRun->gate.open();
-  ASSERT_TRUE(waitForEnd(*secondRun));
+
+  first->gate.open();
+  WorkerRun* second = waitForRuns(2);
+  ASSERT_TRUE(second);
+  {
+    std::lock_guard guard(lock_);
+    EXPECT_TRUE(first->ended);
+    EXPECT_TRUE(second->markerExists);
+    EXPECT_EQ(second->workerBusy, 1);
+    EXPECT_EQ(second->token, first->token);
+  }
+  second->gate.open();
+  ASSERT_TRUE(waitUntilIdle(kServed));
   std::lock_guard guard(lock_);
   EXPECT_EQ(events_, (Strings{"begin SRVA", "end SRVA", "begin SRVA", "end SRVA"}));
+  EXPECT_EQ(setups_, Strings{"SRVA 0 1"});
+  EXPECT_TRUE(markers().empty());
 }
 
 TEST_F(UserMessages, TwoAliasesRunSideBySide) {
@@ -531,8 +509,9 @@ TEST_F(UserMessages, RequestBlocksThatBreakTheirLayoutAreRefusedWith13) {
   EXPECT_TRUE(markers().empty());
 }
 
-TEST_F(UserMessages, ConnectSetsTheAliasUpWhileTheSenderWaits) {
-  setupThreadId_ = 7701;
+// The set-up signs on and calls the host: it runs on the alias's thread, under its busy marker,
+// which the sender waits for.
+TEST_F(UserMessages, ConnectSetsTheAliasUpOnItsThread) {
   ASSERT_TRUE(
       sendAndWait(blocks::kDaemonConnectXcbVde, 7701, Bytes{'S', 'R', 'V', 'A', 0, 0, 0, 0, 0}));
   // The view is released: with the sender's block gone, nothing is left.
@@ -541,8 +520,9 @@ TEST_F(UserMessages, ConnectSetsTheAliasUpWhileTheSenderWaits) {
   ASSERT_TRUE(sendAndWait(blocks::kDaemonConnectXcbVde, 7702));
   ASSERT_TRUE(sendAndWait(blocks::kDaemonConnectXcbVde, 7703,
                           Bytes{'A', 'L', 'I', 'A', 'S', '1', '2', '3', '4'}));
+  ASSERT_TRUE(waitUntilIdle(kServed));
   std::lock_guard guard(lock_);
-  EXPECT_EQ(setups_, Strings{"SRVA 1 1"});
+  EXPECT_EQ(setups_, Strings{"SRVA 0 1"});
 }
 
 TEST_F(UserMessages, OtherMessagesChangeNothing) {

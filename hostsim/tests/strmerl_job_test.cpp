@@ -3,6 +3,7 @@
 #include "hostsim/strmerl_job.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <filesystem>
 #include <memory>
@@ -150,6 +151,12 @@ TEST_F(StrmerlJobTest, RefusedOrUnansweredSignaturesEndTheJob) {
   }
 }
 
+// Whether the job's next record has begun to arrive and waits unread (within 10 s).
+bool nextRecordWaits(const FramingPeer& peer) {
+  pollfd entry{peer.fd(), POLLIN, 0};
+  return ::poll(&entry, 1, 10'000) == 1;
+}
+
 // A request the request server cannot parse is answered by a reply of status 7 alone.
 const Bytes kUnknownRequest = hex("0099 0099 00000000");
 const Bytes kStatus7Reply = hex("0099 0099 07 000000 0000");
@@ -165,7 +172,8 @@ TEST_F(StrmerlJobTest, EveryRecordGetsOneAnswerEndedByAnEmptyRecord) {
   // An answer left half read: the job waits until the daemon reads the rest away.
   peer.sendRecord(kUnknownRequest);
   EXPECT_EQ(peer.receiveRecord(), kStatus7Reply);
-  std::this_thread::sleep_for(300ms);  // the daemon reads the rest away only later
+  // The daemon reads the rest away only once the job waits with its next record.
+  EXPECT_TRUE(nextRecordWaits(peer));
   EXPECT_EQ(peer.receiveRecord(), Bytes{});
   peer.sendRecord(kUnknownRequest);
   EXPECT_EQ(peer.receiveRecord(), kStatus7Reply);
@@ -208,7 +216,7 @@ TEST_F(StrmerlJobTest, GetsAndPutsAreAnsweredRecordByRecord) {
   // The same get, its answer left half read until the next request comes.
   peer.sendRecord(getHello);
   EXPECT_EQ(peer.receiveRecord(), helloAnswer[0]);
-  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(nextRecordWaits(peer));
   for (std::size_t i = 1; i < helloAnswer.size(); ++i) peer.receiveRecord();
 
   // {1,3} as the request alone (options, mode, LL name, LL format text, an empty stamp), then a

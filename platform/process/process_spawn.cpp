@@ -99,7 +99,9 @@ class SpawnSettings {
     sigfillset(&all);
     if (int rc = posix_spawnattr_setsigmask(&attributes_, &none)) return rc;
     if (int rc = posix_spawnattr_setsigdefault(&attributes_, &all)) return rc;
-    return posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    const short session = streams.ownSession ? POSIX_SPAWN_SETSID : 0;
+    return posix_spawnattr_setflags(&attributes_,
+                                    POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | session);
   }
   const posix_spawn_file_actions_t* actions() const { return &actions_; }
   const posix_spawnattr_t* attributes() const { return &attributes_; }

@@ -15,10 +15,12 @@ std::vector<std::string> splitCommandLine(const std::string& commandLine);
 
 // Where a started program's standard streams lead; by default it shares this process's.
 struct SpawnStreams {
-  bool inputFromNull = false;   // standard input /dev/null
-  bool errorToOutput = false;   // standard error this process's standard output
-  bool outputsToNull = false;   // standard output and error /dev/null: a program that outlives
-                                // this one holds no pipe of whoever reads this one's output
+  bool inputFromNull = false;  // standard input /dev/null
+  bool errorToOutput = false;  // standard error this process's standard output
+  bool outputsToNull = false;  // standard output and error /dev/null: a program that outlives
+                               // this one holds no pipe of whoever reads this one's output
+  bool ownSession = false;     // a session of its own, without a controlling terminal: the
+                               // terminal's Ctrl-C and signals to this process's group miss it
 };
 
 // Starts argv[0] with the arguments argv, in workingDirectory when one is given, with this

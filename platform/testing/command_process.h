@@ -100,11 +100,16 @@ class CommandProcess {
     return readLine();
   }
 
-  void signal(int number) { ::kill(pid_, number); }
+  // Nothing once the process has been reaped: its id may name another process by then (and -1
+  // would name them all).
+  void signal(int number) {
+    if (pid_ > 0) ::kill(pid_, number);
+  }
 
   // Waits at most `timeout` for the process to end and reaps it: the raw wait status; -1 when it
-  // did not end in time (it is left running).
+  // did not end in time (it is left running). Once reaped, the status again.
   int wait(std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+    if (pid_ <= 0) return status_;
     // A pidfd becomes readable when the process ends, so the wait needs no polling loop.
     int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
     if (pidfd < 0) return -1;
@@ -114,11 +119,13 @@ class CommandProcess {
     int status = 0;
     if (ready != 1 || ::waitpid(pid_, &status, 0) != pid_) return -1;
     pid_ = -1;
+    status_ = status;
     return status;
   }
 
  private:
   pid_t pid_ = -1;
+  int status_ = -1;  // once reaped
   int toChild_ = -1;
   int fromChild_ = -1;
   std::string buffered_;

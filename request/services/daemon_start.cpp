@@ -22,6 +22,7 @@
 #include "registry/active_entry.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
+#include "request/services/daemon_transport.h"
 #include "request/services/named_shared_mem.h"
 #include "request/services/sleeper.h"
 #include "request/streams/internal_error.h"
@@ -151,7 +152,9 @@ int VDEInit(const char*, uint32_t flags) {
   if (!now.exists) {
     // The daemon outlives the caller and writes to a log and trace of its own: it must not hold
     // the caller's streams, or whoever reads the caller's output would wait for the daemon too.
-    const merl::SpawnStreams detached{.inputFromNull = true, .outputsToNull = true};
+    // It has a session of its own: Ctrl-C at the caller's terminal does not end it.
+    const merl::SpawnStreams detached{
+        .inputFromNull = true, .outputsToNull = true, .ownSession = true};
     if (const int error = merl::spawnDetached({kDaemonProgram}, std::nullopt, detached);
         error != 0) {
       return error;
@@ -196,6 +199,11 @@ uint16_t VDEConnectXCB(const char* server) {
   if (sent) {
     return failSetup("VDEConnectXCB:Error sending the set-up of alias " + alias +
                      " to the daemon errno=" + std::to_string(sent.value()));
+  }
+  // The daemon queued the set-up behind the alias's earlier work.
+  if (merl::request::awaitAliasWork(alias.c_str()) == merl::request::AliasWork::kBusy) {
+    return failSetup("VDEConnectXCB:the daemon did not set alias " + alias + " up within " +
+                     std::to_string(merl::request::daemonWaitBound().count()) + " ms");
   }
   const std::optional<ActTabEntry> entry = activeEntry(alias);
   if (!entry) {

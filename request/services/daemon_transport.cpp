@@ -84,12 +84,16 @@ std::string_view programOf(const ADECB& adecb) { return {adecb.programName, kPro
 
 // A copy of the server's connection record, taken under the table's lock (entries move when
 // another is removed); nullopt when the server has no active entry.
-std::optional<XCB> activeXcb(const ADECB& adecb) {
-  if (adecb.server[0] == '\0') return std::nullopt;
+std::optional<XCB> activeXcb(const char* server) {
+  if (server == nullptr || server[0] == '\0') return std::nullopt;
   KtxcglobLock lock;
-  const ActTabEntry* entry = SMSDLGactive(adecb.server);
+  const ActTabEntry* entry = SMSDLGactive(server);
   if (entry == nullptr) return std::nullopt;
   return entry->xcb;
+}
+
+std::optional<XCB> activeXcb(const ADECB& adecb) {
+  return adecb.server[0] == '\0' ? std::nullopt : activeXcb(adecb.server);
 }
 
 std::uint32_t threadId() { return static_cast<std::uint32_t>(::gettid()); }
@@ -500,17 +504,27 @@ std::uint16_t sendPutBuffer(ADECB* adecb) {
   }
   // The daemon made the alias's busy marker before the send returned; its worker frees it once
   // the piece is written.
-  for (Deadline deadline;;) {
-    const std::optional<XCB> now = activeXcb(*adecb);
-    if (!now) return fail("sendPutBuffer:server " + serverOf(*adecb) + " ended during an upload");
-    const std::string marker = blocks::busyMarkerName(now->aliasThread);
-    void* busy = VDEGetNamedSharedMem(marker.c_str());
-    if (busy == nullptr) return kAdeOk;
-    VDEFreeNamedSharedMem(busy);
-    if (!deadline.pause(kMarkerPollMs))
+  switch (awaitAliasWork(adecb->server)) {
+    case AliasWork::kDone:
+      return kAdeOk;
+    case AliasWork::kInactive:
+      return fail("sendPutBuffer:server " + serverOf(*adecb) + " ended during an upload");
+    default:
       return fail("sendPutBuffer:the daemon did not write piece " +
                   std::to_string(adecb->pieceCount) + " of server " + serverOf(*adecb) +
                   " within " + boundText());
+  }
+}
+
+AliasWork awaitAliasWork(const char* server) {
+  for (Deadline deadline;;) {
+    const std::optional<XCB> now = activeXcb(server);
+    if (!now) return AliasWork::kInactive;
+    const std::string marker = blocks::busyMarkerName(now->aliasThread);
+    void* busy = VDEGetNamedSharedMem(marker.c_str());
+    if (busy == nullptr) return AliasWork::kDone;
+    VDEFreeNamedSharedMem(busy);
+    if (!deadline.pause(kMarkerPollMs)) return AliasWork::kBusy;
   }
 }
 
@@ -569,17 +583,19 @@ std::uint16_t DownloadUserSpace(ADECB* adecb) {
         static_cast<std::int32_t>(std::min<std::uint64_t>(kPiece, adecb->spaceTotal - start));
     const std::string address(xcb->address, ::strnlen(xcb->address, sizeof xcb->address));
     SetServer(address.c_str());
+    // A failed read ends the fetch as a failure: its piece holds nothing, and a reader that took
+    // its zero lengths for "not written yet" would wait out the whole bound.
     for (;;) {
       ErrorCode error;
       const int rc = QUSRTVUS(qualifiedName.c_str(), static_cast<std::int32_t>(start + 1), count,
                               adecb->spaceBlock, error.bytes);
       if (rc != 0 && rc != GWQCHAPI_EXCEPTION)
-        adeInternalError("DownloadUserSpace:QUSRTVUS:Error downloading info rc=" +
-                         std::to_string(rc));
+        return fail("DownloadUserSpace:QUSRTVUS:Error downloading info rc=" + std::to_string(rc));
       if (!error.reported()) return kAdeOk;
+      if (error.id() != kSpaceDamaged)
+        return fail("DownloadUserSpace:QUSRTVUS:Error downloading info " + error.id() + "\n");
       adeInternalError("DownloadUserSpace:QUSRTVUS:Error downloading info " + error.id() + "\n");
-      if (error.id() != kSpaceDamaged) return kAdeOk;
-      if (!deadline.pause(0))
+      if (!deadline.pause(kSpacePollMs))
         return fail("DownloadUserSpace:" + qualifiedName + " still damaged after " + boundText());
     }
   }

@@ -51,6 +51,12 @@ std::uint16_t VDESpaceRead(void* buffer, int* length, ADECB* adecb);
 // refused; 133 (logged) no active entry, a failure of the host, or nothing within the bound.
 std::uint16_t DownloadUserSpace(ADECB* adecb);
 
+// Waits until the daemon has no work queued or running for `server` (an alias set-up, a request,
+// an upload piece): its busy marker is gone. kInactive when the server has no active entry (any
+// more); kBusy when the bound passed or the daemon ended first.
+enum class AliasWork { kDone, kInactive, kBusy };
+AliasWork awaitAliasWork(const char* server);
+
 // The record at offset `at` of a reply-block piece: kRecord with its bytes; kUsedUp when the
 // piece holds no further record there (a zero length, or fewer than 2 bytes left); kCorrupt when
 // its length passes the end of the piece.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <string_view>
 #include <system_error>
@@ -12,6 +13,7 @@
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
 #include "request/services/named_shared_mem.h"
+#include "request/services/sleeper.h"
 #include "request/streams/adecb.h"
 
 namespace merl::request::testing {
@@ -44,6 +46,26 @@ std::string trimmed(std::string text) {
 
 void pauseBriefly() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
+struct PauseCount {
+  std::mutex lock;  // guards count
+  std::condition_variable grew;
+  std::uint64_t count = 0;
+};
+
+PauseCount& pauseCount() {
+  static auto* const count = new PauseCount;  // never destroyed: a worker may still pause
+  return *count;
+}
+
+void countedPause(std::uint32_t milliseconds) {
+  {
+    std::lock_guard guard(pauseCount().lock);
+    ++pauseCount().count;
+  }
+  pauseCount().grew.notify_all();
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
 // The data of the uploaded records of a space ({u16 big-endian length, bytes} each) up to and
 // with the first end record (FF FF).
 Bytes uploadedData(const Bytes& space) {
@@ -69,9 +91,22 @@ FakeDaemonWindow::FakeDaemonWindow(hostsim::HostJobRequests& job, hostsim::UserS
   handleBlock_ = VDEAllocNamedSharedMem(blocks::kDaemonHandleBlock, 16);
   if (handleBlock_) std::memcpy(handleBlock_, handleText.c_str(), handleText.size() + 1);
   thread_ = std::thread([this] { window_->run(); });
+  previousSleeper_ = setSleeper(countedPause);
+}
+
+std::uint64_t FakeDaemonWindow::readerPauses() {
+  std::lock_guard guard(pauseCount().lock);
+  return pauseCount().count;
+}
+
+bool FakeDaemonWindow::waitForReaderPause(std::uint64_t seen) {
+  std::unique_lock guard(pauseCount().lock);
+  return pauseCount().grew.wait_for(guard, std::chrono::seconds(10),
+                                    [&] { return pauseCount().count > seen; });
 }
 
 FakeDaemonWindow::~FakeDaemonWindow() {
+  setSleeper(previousSleeper_);
   VDEFreeNamedSharedMem(handleBlock_);
   if (window_) window_->quit();
   if (thread_.joinable()) thread_.join();
@@ -161,8 +196,7 @@ void FakeDaemonWindow::takeRequest(std::uint64_t threadId) {
   taken.pieceCount = adecb.pieceCount;
   taken.data.assign(copy.begin() + blocks::kRequestDataOffset,
                     copy.begin() + blocks::kRequestDataOffset + length);
-  const std::string replyBlock =
-      blocks::replyBlockName(alias, adecb.replyThreadId, taken.program);
+  const std::string replyBlock = blocks::replyBlockName(alias, adecb.replyThreadId, taken.program);
   void* marker = prepareWorker(alias, true);
   if (marker == nullptr) return;
   {
@@ -208,14 +242,15 @@ void FakeDaemonWindow::endWorker(const std::string& alias, bool request, void* m
 
 void FakeDaemonWindow::runRequest(const Taken& taken, const std::string& replyBlock, Mode mode) {
   if (mode == Mode::kSilent) return;
+  const std::uint64_t seen = readerPauses();
   if (blocks::isReplyBlockRequest(taken.opcode, taken.program))
-    answerInReplyBlock(taken, replyBlock, mode);
+    answerInReplyBlock(taken, replyBlock, mode, seen);
   else
-    answerInSpace(taken, mode);
+    answerInSpace(taken, mode, seen);
 }
 
 void FakeDaemonWindow::answerInReplyBlock(const Taken& taken, const std::string& blockName,
-                                          Mode mode) {
+                                          Mode mode, std::uint64_t seen) {
   std::shared_ptr<const std::vector<hostsim::AnswerRecord>> answer;
   {
     // The host program answers a first send anew; a re-send continues that answer.
@@ -236,7 +271,7 @@ void FakeDaemonWindow::answerInReplyBlock(const Taken& taken, const std::string&
     at += 2 + record.size();
     if (taken.program == blocks::kEditWordProgram) break;
   }
-  if (mode == Mode::kSlow) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  if (mode == Mode::kSlow) waitForReaderPause(seen);
   auto* block = static_cast<std::uint8_t*>(VDEGetNamedSharedMem(blockName.c_str()));
   if (block == nullptr) return;
   if (namedSharedMemSize(block) >= kPiece) {
@@ -249,7 +284,7 @@ void FakeDaemonWindow::answerInReplyBlock(const Taken& taken, const std::string&
   VDEFreeNamedSharedMem(block);
 }
 
-void FakeDaemonWindow::answerInSpace(const Taken& taken, Mode mode) {
+void FakeDaemonWindow::answerInSpace(const Taken& taken, Mode mode, std::uint64_t seen) {
   const std::string library = spaceLibrary();
   const std::string name = trimmed(taken.program);
   Bytes uploaded;
@@ -268,9 +303,9 @@ void FakeDaemonWindow::answerInSpace(const Taken& taken, Mode mode) {
     spaces_.put(library, name, std::move(space));
     return;
   }
-  // Late and piecemeal: no space at first, then one of half the size, each record's data
-  // before its length.
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Late and piecemeal: no space until the requester has looked for it, then one of half the
+  // size, each record's data before its length.
+  waitForReaderPause(seen);
   spaces_.put(library, name, Bytes(space.size() / 2));
   bool grown = false;
   for (std::size_t at = 0; at < space.size();) {

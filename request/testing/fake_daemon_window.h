@@ -31,6 +31,7 @@
 #include "hostsim/host_job_requests.h"
 #include "hostsim/user_spaces.h"
 #include "platform/window_message/message_window.h"
+#include "request/services/sleeper.h"
 
 namespace merl::request::testing {
 
@@ -38,8 +39,8 @@ class FakeDaemonWindow {
  public:
   enum class Mode {
     kAnswer,       // answer at once
-    kSlow,         // a reply block late; a user space made late, short first, each length
-                   // written after its data
+    kSlow,         // a reply block written only once the requester has paused for it; a
+                   // user space made as late, short first, each length written after its data
     kSilent,       // workers run but write nothing
     kSetupFailed,  // the alias's set-up fails: setupState 5, hostCcsid 0; no worker
     kNotTaken,     // the request cannot be taken: setupState 13, hostCcsid 0; no worker
@@ -63,6 +64,12 @@ class FakeDaemonWindow {
   };
   std::vector<Taken> requests() const;
   int piecesWritten() const { return pieces_; }
+  // The pauses the request library's polling loops of this process have taken while the fake
+  // runs (it counts them through the library's sleeper), and a wait until there are more than
+  // `seen` of them (false after a few seconds without): a requester that pauses has looked for
+  // what it waits for and not found it yet.
+  static std::uint64_t readerPauses();
+  static bool waitForReaderPause(std::uint64_t seen);
   // The library of the user spaces.
   std::string spaceLibrary() const;
 
@@ -76,8 +83,10 @@ class FakeDaemonWindow {
   void* prepareWorker(const std::string& alias, bool request);
   void runRequest(const Taken& taken, const std::string& replyBlock, Mode mode);
   void runPut(std::uint8_t* block, Mode mode);
-  void answerInReplyBlock(const Taken& taken, const std::string& blockName, Mode mode);
-  void answerInSpace(const Taken& taken, Mode mode);
+  // A slow answer waits for a pause after the `seen` the worker began with.
+  void answerInReplyBlock(const Taken& taken, const std::string& blockName, Mode mode,
+                          std::uint64_t seen);
+  void answerInSpace(const Taken& taken, Mode mode, std::uint64_t seen);
   void endWorker(const std::string& alias, bool request, void* marker);
 
   hostsim::HostJobRequests& job_;
@@ -91,6 +100,7 @@ class FakeDaemonWindow {
   std::map<std::string, std::thread> workers_;  // by alias; the window thread's
   std::unique_ptr<MessageWindow> window_;
   void* handleBlock_ = nullptr;
+  Sleeper previousSleeper_ = nullptr;
   std::thread thread_;
 };
 

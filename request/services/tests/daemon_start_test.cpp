@@ -154,6 +154,29 @@ TEST_F(DaemonStart, TheStartedDaemonHoldsNoStreamOfTheCaller) {
   EXPECT_EQ(started().size(), 1u);
 }
 
+// Ctrl-C at the terminal signals the caller's whole process group: the daemon it started is in a
+// session of its own and runs on.
+TEST_F(DaemonStart, CtrlCForTheCallerLeavesTheDaemonRunning) {
+  installDaemon();
+  CommandProcess& c = client();
+  ASSERT_EQ(ask(c, "group"), "ok");
+  const int group = std::stoi(ask(c, "pid"));
+  EXPECT_EQ(ask(c, "init 0"), "0");
+  ASSERT_EQ(started().size(), 1u);
+  const int daemon = started().front();
+  EXPECT_NE(::getpgid(daemon), group);
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, daemon, 0));
+  ASSERT_GE(pidfd, 0);
+  ASSERT_EQ(::kill(-group, SIGINT), 0);
+  EXPECT_NE(c.wait(), -1);
+  // A daemon that the signal reached would end within moments.
+  pollfd ended{pidfd, POLLIN, 0};
+  EXPECT_EQ(::poll(&ended, 1, 1000), 0) << "the daemon ended with its caller";
+  ::close(pidfd);
+  EXPECT_EQ(ask(client(), "init 0"), "0");
+  EXPECT_EQ(started().size(), 1u);
+}
+
 TEST_F(DaemonStart, IsVDEServerStartsTheDaemonEvenForAnUnknownServer) {
   installDaemon();
   registerServed("SERVED");

@@ -279,8 +279,10 @@ TEST_F(DaemonTransportTest, AUserSpaceStillShorterThanTheNextPieceIsWaitedFor) {
   // The first piece is whole; the host has not yet grown the space to the second.
   putSpace("VDEMSGTEXT", frame(kPiece - 2, 'f'));
   auto adecb = request("VDEMSGTEXT");
+  const std::uint64_t seen = FakeDaemonWindow::readerPauses();
   std::thread writer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Once the reader has found the space short and waits for it.
+    ASSERT_TRUE(FakeDaemonWindow::waitForReaderPause(seen));
     const std::string library = daemon->spaceLibrary();
     host->userSpaces().resize(library, "VDEMSGTEXT", kPiece + 6);
     const Bytes data{0xFF, 0xFF}, length{0x00, 0x02};
@@ -293,6 +295,22 @@ TEST_F(DaemonTransportTest, AUserSpaceStillShorterThanTheNextPieceIsWaitedFor) {
   EXPECT_EQ(rc, 0);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0], Bytes(kPiece - 2, 'f'));
+}
+
+// A read of the space that the host refuses fails the answer at once: its piece holds nothing,
+// which is not the host's "not written yet".
+TEST_F(DaemonTransportTest, AFailedReadOfTheUserSpaceFailsAtOnce) {
+  putSpace("VDEMSGTEXT", frame(10, 'r'));
+  host->faults().add("program=QUSRTVUS");
+  auto adecb = request("VDEMSGTEXT");
+  const int logged = merl::request::testing::errorLogCount("DownloadUserSpace:QUSRTVUS:");
+  const auto start = std::chrono::steady_clock::now();
+  Bytes buffer(100);
+  int length = 100;
+  EXPECT_EQ(VDESpaceRead(buffer.data(), &length, adecb.get()), kAdeTransportFailed);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, daemonWaitBound() / 4);
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(merl::request::testing::errorLogCount("DownloadUserSpace:QUSRTVUS:"), logged + 1);
 }
 
 TEST_F(DaemonTransportTest, ReplyBlockLengthsThatPassTheBlockFail) {

@@ -11,6 +11,8 @@
 //   isvde-times N SERVER   -> IsVDEServer's results of N calls in a row, and the handle block's
 //                             reads of this process so far
 //   pid                    -> the process id
+//   group                  -> "ok" once the process leads a process group of its own, as a
+//                             program started from a shell's command line does
 //   signon SERVER          -> signon's result
 // NAME may not hold blanks.
 
@@ -96,6 +98,8 @@ int main() {
       std::cout << signon(name.c_str()) << std::endl;
     } else if (command == "pid") {
       std::cout << ::getpid() << std::endl;
+    } else if (command == "group") {
+      std::cout << (::setpgid(0, 0) == 0 ? "ok" : "failed") << std::endl;
     } else {
       std::cout << "unknown" << std::endl;
     }
