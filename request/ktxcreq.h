@@ -416,10 +416,11 @@ KTXCREQ_API void resetResourceLibrary(const char* name);
 
 /* Downloads the member LIBRARY/FILE(MEMBER) into the workstation file `localFile` (an empty name
    is first filled in with the name derived from the member). The file is replaced only when the
-   download succeeds; its record format is then recorded as its attributes. `stamp` receives the
-   member's stamp with 0xC000. 0; 388 a record was longer than a read (text mode: cut); 258 the
-   local file cannot be made; 259 it cannot be written; 133 a failed channel or a bad answer; 1
-   a daemon reply that cannot be read; the session's codes; the host's own codes. */
+   download succeeds; its record format is then recorded as its attributes. Any failure leaves
+   the file as it was. `stamp` receives the member's stamp with 0xC000. 0; 388 a record was longer
+   than a read (text mode: it would be cut); 258 the local file cannot be made; 259 it cannot be
+   written; 133 a bad answer; 32756 the channel failed (the daemon has gone); 1 a daemon reply
+   that cannot be read; the session's codes; the host's own codes. */
 KTXCREQ_API uint16_t AdeGetFile(const char* server, const char* member, char* localFile,
                                 uint32_t options, MemberStamp* stamp);
 /* The same through the daemon for a daemon-served server, else AdeGetFile. */
@@ -429,9 +430,10 @@ KTXCREQ_API uint16_t VDEGetFile(const char* server, const char* member, char* lo
 /* Uploads the workstation file `localFile` into the member (an empty name is first filled in
    with the name derived from the file), sending its record-format attributes and `stamp` (may be
    null), which then receives the member's new stamp. 0; 389 a stamp longer than 14 bytes; 258
-   the file cannot be opened; 259 it could not be read to its end; 133 a failed channel or a bad
-   answer, or (daemon path) a server without an active entry; the session's codes; the host's
-   own codes (286 the member changed since the stamp was handed out). */
+   the file cannot be opened; 259 it could not be read to its end (the put is abandoned and the
+   member stays as it was); 133 a bad answer, or (daemon path) a server without an active entry;
+   32756 the channel failed (the daemon has gone); the session's codes; the host's own codes
+   (286 the member changed since the stamp was handed out). */
 KTXCREQ_API uint16_t AdePutFile(const char* server, const char* localFile, char* member,
                                 uint32_t options, MemberStamp* stamp);
 KTXCREQ_API uint16_t VDEPutFile(const char* server, const char* localFile, char* member,
