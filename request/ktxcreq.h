@@ -271,6 +271,24 @@ KTXCREQ_API uint16_t AdeClose(ADECB* adecb);
 /* The same for a stream of a daemon-served server (no drain), else AdeClose. */
 KTXCREQ_API uint16_t VDEClose(ADECB* adecb);
 
+/* ---- Sessions and replies ----
+
+   For libraries that send requests of their own on a server's session. */
+
+/* Acquires the server's session with the flags' low byte (bit 0: report busy instead of
+   waiting): on the classic path the channel is opened into *channel (null when that failed), on
+   the daemon path the server's busy byte is taken. 0; 20 in use; 21 configured but not active;
+   32751 neither active nor configured; -300 the session could not be acquired. */
+KTXCREQ_API uint16_t AdeAcquireSession(const char* server, uint32_t flags, IpcChannel** channel);
+/* Reads the next answer record from the channel into `buffer` (room `capacity`, 0 to 65,536);
+   *received (may be null) the bytes placed. 0 or the reply's code; 20 busy; 260 the server has
+   nothing more; 13, 133 or 32756 (the channel's server end has gone) when the read fails. */
+KTXCREQ_API uint16_t AdeReceiveReply(IpcChannel* channel, void* buffer, int capacity,
+                                     int* received);
+/* The same for a request on the daemon path, from the stream's reply: 133 when that cannot be
+   read, 32753 busy. */
+KTXCREQ_API uint16_t VDEReceiveReply(void* buffer, int capacity, ADECB* adecb, int* received);
+
 /* ---- Named shared memory ----
 
    Blocks of shared memory that the processes of the user find by name (every name in use starts
@@ -524,9 +542,9 @@ KTXCREQ_API uint16_t VDEDeleteFile(const char* server, const char* member, uint3
 typedef struct FIB {
   uint32_t date;
   uint32_t time;
-  uint32_t size;             /* block size (of a workstation file: its size in bytes) */
+  uint32_t size; /* block size (of a workstation file: its size in bytes) */
   uint16_t recordLength;
-  uint16_t variableFormat;   /* 0 fixed, 1 variable */
+  uint16_t variableFormat; /* 0 fixed, 1 variable */
   char* type;
   char* text;
   char* name;

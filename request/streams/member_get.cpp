@@ -63,7 +63,7 @@ RecordRead readRecord(const OpenRoad& road, ADECB& adecb, std::vector<std::uint8
     else if (reply == kIpcReplyMore)
       read.continued = true;
     else if (reply != kIpcReplyDone)
-      read.rc = kAdeTransportFailed;  // the server end failed or has gone: no record came
+      read.rc = kAdeConnectionLost;  // the server end failed or has gone: no record came
   }
   if (read.rc == kAdeOk) read.bytes = {buffer.data(), static_cast<std::size_t>(length)};
   // Every record but a continuation starts with its length word; an empty read before the end

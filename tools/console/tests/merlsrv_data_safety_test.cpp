@@ -110,6 +110,26 @@ TEST_P(DataSafety, AGetThatCutsARecordKeepsTheOldFileAndNamesTheMember) {
   EXPECT_NE(message.find(member), std::string::npos) << message;
 }
 
+TEST_P(DataSafety, MessagesNameWhatTheyAreAbout) {
+  start();
+  const struct {
+    std::vector<std::string> words;
+    const char* id;
+    std::string insert;
+  } cases[] = {
+      {{"GET", server(), "NOLIB/QTXTSRC(X)", (local_ / "x").string()}, "KTX2058", "\"NOLIB\""},
+      {{"GET", server(), "MYLIB/NOFILE(X)", (local_ / "x").string()}, "KTX2062", "MYLIB/NOFILE"},
+  };
+  for (const auto& c : cases) {
+    testing::freshTmpDir();
+    const auto run = testing::runMerlsrv(c.words);
+    EXPECT_EQ(run.status, 1) << c.words[2];
+    const std::string message = loggedMessage();
+    EXPECT_EQ(message.substr(0, 7), c.id) << message;
+    EXPECT_NE(message.find(c.insert), std::string::npos) << message;
+  }
+}
+
 TEST_P(DataSafety, FilesWhoseNamesDifferInCaseEachPutToTheirOwnMember) {
   host_.seed("MYLIB/QTXTSRC(LOWER)", {{100, 230101, MemberHost::text("LOWER")}});
   host_.seed("MYLIB/QTXTSRC(UPPER)", {{100, 230101, MemberHost::text("UPPER")}});

@@ -450,6 +450,12 @@ TEST_P(OnEitherRoad, ADaemonKilledDuringAGetEndsTheGetWithAMessage) {
   ASSERT_TRUE(message.has_value());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
+  // The classic road's channel lost its server end: the message says the connection was lost.
+  const auto log = testing::errorLog();
+  ASSERT_EQ(log.size(), 2u) << ::testing::PrintToString(log);
+  if (GetParam() == Road::kClassic) {
+    EXPECT_EQ(log[1].substr(0, 7), "KTX2022") << log[1];
+  }
   std::cout << "MERLSRV ended "
             << std::chrono::duration_cast<std::chrono::milliseconds>(
                    std::chrono::steady_clock::now() - started)
