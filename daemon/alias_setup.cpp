@@ -1,7 +1,9 @@
 #include "daemon/alias_setup.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,7 +11,7 @@
 #include "daemon/strmerl_defaults.h"
 #include "platform/base/byte_order.h"
 #include "platform/gwqchapi/gwqchapi.h"
-#include "registry/ktxccdlg.h"
+#include "registry/active_entry.h"
 #include "request/ktxcreq.h"
 #include "runtime/host/api/host_command_exports.h"
 #include "runtime/host/api/network_exports.h"
@@ -33,12 +35,9 @@ std::string entryAddress(const ActTabEntry& entry) {
   return {entry.xcb.address, strnlen(entry.xcb.address, sizeof entry.xcb.address)};
 }
 
-// Marks the alias failed when it still has an entry (a removal may have moved or freed it while
-// the host calls ran); returns 5.
-int markFailed(const char* alias) {
-  if (ActTabEntry* entry = SMSDLGactive(alias)) return SrvMarkAliasFailed(entry, kSetupFailed);
-  return kSetupFailed;
-}
+// Marks the alias failed when it still has an entry (a removal may have freed it while the host
+// calls ran); returns 5.
+int markFailed(const char* alias) { return markAliasFailed(alias, kSetupFailed); }
 
 // The signed-on user's profile name, blanks removed; false when the host refused.
 bool currentProfile(std::string& profile) {
@@ -57,8 +56,8 @@ bool currentProfile(std::string& profile) {
 }  // namespace
 
 int setProtocol(const char* alias) {
-  const ActTabEntry* entry = alias ? SMSDLGactive(alias) : nullptr;
-  if (entry == nullptr) return kNoEntry;
+  const std::optional<ActTabEntry> entry = merl::registry::activeEntryCopy(alias);
+  if (!entry) return kNoEntry;
   std::string address = entryAddress(*entry);
   const bool appc = entry->xcb.linkKind1 != 0;
   char protocol[5];
@@ -72,7 +71,7 @@ int setProtocol(const char* alias) {
 
 int SrvAliasSetup(const char* alias) {
   if (const auto& setup = boundSetup()) return setup(alias);
-  const ActTabEntry* entry = alias ? SMSDLGactive(alias) : nullptr;
+  const std::optional<ActTabEntry> entry = merl::registry::activeEntryCopy(alias);
   if (!entry || entry->xcb.daemonConnected == 0 || std::strcmp(alias, "LOCAL") == 0 ||
       std::string(alias).find_first_not_of(' ') == std::string::npos)
     return kNotServed;
@@ -95,14 +94,16 @@ int SrvAliasSetup(const char* alias) {
                     reinterpret_cast<HostMessageArea*>(messages.data()));
 
   // The host calls took long: the entry may have been moved or removed meanwhile.
-  ActTabEntry* current = SMSDLGactive(alias);
-  if (current == nullptr) return kNotServed;
-  if (dbcs == '1') current->xcb.dbcs = 1;
-  std::memset(current->xcb.hostSerial, 0, sizeof current->xcb.hostSerial);
-  std::memcpy(current->xcb.hostSerial, profile.data(), profile.size());
-  current->xcb.hostClass = kSetUpHostClass;
-  current->xcb.setupState = 0;
-  current->xcb.hostCcsid = ccsid;
+  const bool active = merl::registry::withActiveEntry(alias, [&](ActTabEntry& current) {
+    XCB& xcb = current.xcb;
+    if (dbcs == '1') xcb.dbcs = 1;
+    std::memset(xcb.hostSerial, 0, sizeof xcb.hostSerial);
+    std::memcpy(xcb.hostSerial, profile.data(), std::min(profile.size(), sizeof xcb.hostSerial));
+    xcb.hostClass = kSetUpHostClass;
+    xcb.setupState = 0;
+    xcb.hostCcsid = ccsid;
+  });
+  if (!active) return kNotServed;
   SrvUpdateStrmerlDefaults(alias);
   return 0;
 }
@@ -110,6 +111,12 @@ int SrvAliasSetup(const char* alias) {
 int SrvMarkAliasFailed(ActTabEntry* entry, int state) {
   entry->xcb.setupState = static_cast<std::uint32_t>(state);
   entry->xcb.hostCcsid = 0;
+  return state;
+}
+
+int markAliasFailed(const char* alias, int state) {
+  merl::registry::withActiveEntry(alias,
+                                  [&](ActTabEntry& entry) { SrvMarkAliasFailed(&entry, state); });
   return state;
 }
 

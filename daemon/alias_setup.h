@@ -21,6 +21,10 @@ int setProtocol(const char* alias);
 // so the next request sets it up again); returns `state`.
 int SrvMarkAliasFailed(ActTabEntry* entry, int state);
 
+// SrvMarkAliasFailed on the alias's entry, under the table's lock, when the alias is still active;
+// returns `state`.
+int markAliasFailed(const char* alias, int state);
+
 namespace merl::daemon {
 
 // Makes `setup` run in place of SrvAliasSetup's own work; null restores it. Set before the

@@ -10,7 +10,6 @@
 #include <system_error>
 
 #include "common/daemon_blocks.h"
-#include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
 
 namespace merl::daemon {
@@ -75,11 +74,6 @@ AliasThread* aliasThreadOf(const std::string& alias) {
     thread = std::make_unique<AliasThread>(upper(alias), firstTokenOfProcess() + made);
   }
   return thread.get();
-}
-
-XCB* activeXcb(const std::string& alias) {
-  ActTabEntry* entry = SMSDLGactive(alias.c_str());
-  return entry ? &entry->xcb : nullptr;
 }
 
 DaemonBusyMarker DaemonBusyMarker::make(std::uint32_t token) {

@@ -52,10 +52,6 @@ class AliasThread {
 // as many as its tokens can name (200).
 AliasThread* aliasThreadOf(const std::string& alias);
 
-// The alias's XCB in the active-server table, looked up anew: entries move when another is
-// removed. Null when the alias is not active.
-XCB* activeXcb(const std::string& alias);
-
 // The DaemonBusyMarker of an alias's thread object: a one-byte named block that exists from the
 // moment the window thread accepts work for the alias until the worker frees it.
 class DaemonBusyMarker {

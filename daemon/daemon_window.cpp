@@ -10,7 +10,7 @@
 #include "daemon/server_administration.h"
 #include "platform/base/i_exception.h"
 #include "platform/resource/resource_library.h"
-#include "registry/ktxccdlg.h"
+#include "registry/active_entry.h"
 #include "utility/merl_profile.h"
 #include "utility/util_process.h"
 
@@ -23,7 +23,6 @@ constexpr std::size_t kTipLength = 63;
 constexpr int kPopupTries = 3;
 constexpr auto kPopupSettle = std::chrono::milliseconds(50);
 constexpr merl::ui::Point kOffScreen{2000, 2000};
-constexpr std::size_t kActiveServerEntries = 20;
 
 std::string menuText(const char* library, unsigned long id) {
   return merl::loadResourceString(library, id).value_or("");
@@ -203,15 +202,14 @@ void TcpShowPopupMenu(TcpDaemonWindow* window) {
 namespace merl::daemon {
 
 void resetActiveServers() {
-  ActTabEntry* table = SMSDLGactive(nullptr);
-  if (!table) return;
-  for (std::size_t i = 0; i < kActiveServerEntries; ++i) {
-    ActTabEntry& entry = table[i];
-    if (entry.ownerPid == 0 || entry.xcb.daemonConnected == 0) continue;
-    auto* bytes = reinterpret_cast<unsigned char*>(&entry.xcb);
-    for (const XcbRange& range : kDaemonXcbBytes)
-      std::memset(bytes + range.offset, 0, range.length);
-  }
+  merl::registry::withActiveTable([](std::span<ActTabEntry, merl::kActTabEntries> table) {
+    for (ActTabEntry& entry : table) {
+      if (entry.ownerPid == 0 || entry.xcb.daemonConnected == 0) continue;
+      auto* bytes = reinterpret_cast<unsigned char*>(&entry.xcb);
+      for (const XcbRange& range : kDaemonXcbBytes)
+        std::memset(bytes + range.offset, 0, range.length);
+    }
+  });
 }
 
 void cleanUpSignedOnServers() {

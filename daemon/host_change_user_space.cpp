@@ -2,11 +2,12 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/base/byte_order.h"
 #include "platform/gwqchapi/gwqchapi.h"
-#include "registry/ktxccdlg.h"
+#include "registry/active_entry.h"
 #include "runtime/datastream/hostserver/parameter_descriptor_list.h"
 #include "runtime/host/api/conversion_exports.h"
 #include "runtime/host/api/host_command_exports.h"
@@ -26,8 +27,8 @@ constexpr std::size_t kListRoom = 25;
 
 int HostChangeUserSpace(const char* alias, const char* qualifiedName, std::uint32_t start,
                         std::uint32_t length, const void* data, char force, void* errorCode) {
-  const ActTabEntry* entry = alias ? SMSDLGactive(alias) : nullptr;
-  if (entry == nullptr) return kNotActive;
+  const std::optional<ActTabEntry> entry = merl::registry::activeEntryCopy(alias);
+  if (!entry) return kNotActive;
   // The list's words are 16 bits wide: the whole area must fit one.
   if (length > 0xFFFF - kFixedLength) return kNoRoom;
   const std::uint32_t total = kFixedLength + length;

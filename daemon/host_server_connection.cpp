@@ -10,6 +10,7 @@
 #include "daemon/host_table.h"
 #include "daemon/request_relay.h"
 #include "daemon/trace.h"
+#include "platform/ktxcglob/shared_data.h"
 #include "registry/ktxccdlg.h"
 
 namespace {
@@ -41,11 +42,15 @@ void endConnection(IpConv* conv, HostServerRecord& record) {
   record.debuggerBlock.close();
 }
 
-int registerServer(HostServerRecord& record) {
-  constexpr char kName[] = "SrvRegister";
+std::uint16_t registerEntry(const HostServerRecord& record) {
   const XCB xcb = merl::daemon::strmerlConnectionRecord(record);
-  ipTracef(kTraceLevelG, kName, "Starting SMS registration of %s.", record.serverName);
-  const std::uint16_t rc = SMSDLGregister(record.serverName, record.serverType, &xcb);
+  ipTracef(kTraceLevelG, "SrvRegister", "Starting SMS registration of %s.", record.serverName);
+  return SMSDLGregister(record.serverName, record.serverType, &xcb);
+}
+
+// What the registration's result means for the connection: 1 registered, 0 refused (shown).
+int registrationOutcome(HostServerRecord& record, std::uint16_t rc) {
+  constexpr char kName[] = "SrvRegister";
   ipTracef(kTraceLevelG, kName, "SMS registration Rc=%d.", rc);
   switch (rc) {
     case kRegistered:
@@ -84,7 +89,7 @@ int deregisterServer(HostServerRecord& record) {
 int SrvRegister(HostServerRecord* record, int operation) {
   ipTrace(kTraceLevelG, "SrvRegister", "Starting.");
   if (record == nullptr) return 0;
-  if (operation == kRegister) return registerServer(*record);
+  if (operation == kRegister) return registrationOutcome(*record, registerEntry(*record));
   if (operation == kDeregister) return deregisterServer(*record);
   return 0;
 }
@@ -105,14 +110,26 @@ void TcpMERLServer(std::unique_ptr<TcpConnectionArgs> args) {
     ipTrace(kTraceLevelG, kFunction, "Handshake error, ending connection.");
     return endConnection(conv, record);
   }
-  if (SMSDLGactive(record.serverName) != nullptr) {
+  // The check, the channel's creation and the registration run under one lock of the table: of
+  // two host jobs of one name, the second finds the first registered and never opens its channel.
+  IpcChannel* channel = nullptr;
+  std::uint16_t registered = kNameActive;
+  bool active = false;
+  {
+    merl::KtxcglobLock lock;
+    active = SMSDLGactive(record.serverName) != nullptr;
+    if (!active) {
+      int error = 0;
+      channel = IpcOpen(record.serverName, kIpcServer, &error);
+      if (channel != nullptr) registered = registerEntry(record);
+    }
+  }
+  if (active) {
     showForServer(kAlreadyActive, record);
     ipTracef(kTraceLevelG, kFunction, "Server with name %s is already active.", record.serverName);
     return endConnection(conv, record);
   }
   TcpBeep(&record, kBeepConnected);
-  int error = 0;
-  IpcChannel* channel = IpcOpen(record.serverName, kIpcServer, &error);
   if (channel == nullptr) {
     showForServer(kNoChannel, record);
     ipTracef(kTraceLevelG, kFunction, "Unable to create IPC handle for server %s.",
@@ -125,7 +142,7 @@ void TcpMERLServer(std::unique_ptr<TcpConnectionArgs> args) {
   context.record = &record;
   context.signature = &connection.signature;
   IpcSetUserData(channel, &context);
-  if (!SrvRegister(&record, kRegister)) {
+  if (!registrationOutcome(record, registered)) {
     TcpBeep(&record, kBeepFailed);
     IpcClose(channel);
     return endConnection(conv, record);

@@ -9,8 +9,7 @@
 #include "daemon/monitor_record.h"
 #include "platform/base/blank_words.h"
 #include "platform/base/sleeper.h"
-#include "platform/ktxcglob/shared_data.h"
-#include "registry/ktxccdlg.h"
+#include "registry/active_entry.h"
 #include "runtime/host/api/network_exports.h"
 
 namespace {
@@ -48,9 +47,9 @@ bool seen(const SeenAddresses& addresses, const std::string& address) {
 // name service does not know is left out; an APPC partner (which the name service usually does
 // not know) is taken by its name.
 void monitorHost(const std::string& name, bool appc, SeenAddresses& addresses) {
-  const ActTabEntry* entry = SrvFindActiveServer(name);
+  const std::optional<ActTabEntry> entry = SrvFindActiveServer(name);
   if (!appc && unresolved) return;
-  if (entry != nullptr) {
+  if (entry) {
     addresses.push_back(fieldText(entry->xcb.address));
     return;
   }
@@ -73,19 +72,21 @@ void monitorHost(const std::string& name, bool appc, SeenAddresses& addresses) {
 // and the entry moved into a freed slot is looked at in the next pass.
 void removeVanished(const SeenAddresses& addresses) {
   for (int i = 0; i < merl::kActTabEntries; ++i) {
-    const ActTabEntry* table = SMSDLGactive(nullptr);
-    if (table == nullptr) return;
-    const ActTabEntry& entry = table[i];
-    if (!merl::actTabEntryInUse(entry) || entry.xcb.daemonConnected == 0) continue;
-    if (seen(addresses, fieldText(entry.xcb.address))) continue;
-    const std::string alias = fieldText(entry.xcb.alias);
-    VDEExitProc(alias.c_str());
+    std::string vanished;
+    const bool any =
+        merl::registry::withActiveTable([&](std::span<ActTabEntry, merl::kActTabEntries> table) {
+          const ActTabEntry& entry = table[i];
+          if (!merl::actTabEntryInUse(entry) || entry.xcb.daemonConnected == 0) return;
+          if (!seen(addresses, fieldText(entry.xcb.address))) vanished = fieldText(entry.xcb.alias);
+        });
+    if (!any) return;
+    if (!vanished.empty()) VDEExitProc(vanished.c_str());
   }
 }
 
 }  // namespace
 
-ActTabEntry* SrvFindActiveServer(const std::string& name) {
+std::optional<ActTabEntry> SrvFindActiveServer(const std::string& name) {
   unresolved = false;
   const merl::daemon::HostLookup lookup = merl::daemon::lookUpHost(name);
   // A name that does not resolve is looked for as it stands, as VDECreateXCB records it.
@@ -93,18 +94,20 @@ ActTabEntry* SrvFindActiveServer(const std::string& name) {
   if (lookup.error == merl::daemon::kHostNotFound) unresolved = true;
   if (address.empty()) {
     unresolved = true;
-    return nullptr;
+    return std::nullopt;
   }
   address.resize(std::min(address.size(), sizeof(XCB::address)));
-  ActTabEntry* table = SMSDLGactive(nullptr);
-  if (table == nullptr) return nullptr;
-  for (int i = 0; i < merl::kActTabEntries; ++i) {
-    ActTabEntry& entry = table[i];
-    if (merl::actTabEntryInUse(entry) && entry.xcb.daemonConnected != 0 &&
-        fieldText(entry.xcb.address) == address)
-      return &entry;
-  }
-  return nullptr;
+  std::optional<ActTabEntry> found;
+  merl::registry::withActiveTable([&](std::span<ActTabEntry, merl::kActTabEntries> table) {
+    for (const ActTabEntry& entry : table) {
+      if (merl::actTabEntryInUse(entry) && entry.xcb.daemonConnected != 0 &&
+          fieldText(entry.xcb.address) == address) {
+        found = entry;
+        return;
+      }
+    }
+  });
+  return found;
 }
 
 void TcpMonitorServers() {

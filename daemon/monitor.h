@@ -7,6 +7,7 @@
 // Entries that host jobs registered (daemonConnected 0) are never touched.
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "common/active_server_table.h"
@@ -20,9 +21,8 @@ void TcpMonitorThread();
 // over all its 17 bytes: the host's dotted address, or the name itself (cut to 17 bytes) when
 // it does not resolve. Null when there is none or no server is active. Sets the calling
 // thread's hostUnresolved: true when the name service does not know the name or gave no
-// address (an empty address finds nothing). The pointer addresses whatever entry a later removal
-// moves into its place.
-ActTabEntry* SrvFindActiveServer(const std::string& name);
+// address (an empty address finds nothing). A copy taken under the table's lock.
+std::optional<ActTabEntry> SrvFindActiveServer(const std::string& name);
 
 namespace merl::daemon {
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "common/adecb_image.h"
@@ -14,7 +15,7 @@
 #include "daemon/request_blocks.h"
 #include "platform/base/byte_order.h"
 #include "platform/gwqchapi/gwqchapi.h"
-#include "registry/ktxccdlg.h"
+#include "registry/active_entry.h"
 #include "request/ktxcreq.h"
 #include "runtime/host/api/conversion_exports.h"
 #include "runtime/host/api/host_command_exports.h"
@@ -75,8 +76,7 @@ class RequestRun {
   Outcome carryOut() {
     Outcome outcome;
     const char* alias = adecb_.alias.c_str();
-    ActTabEntry* entry = SMSDLGactive(alias);
-    if (entry == nullptr) {
+    if (!merl::registry::activeEntryCopy(alias)) {
       logLine("sendRequestThread:server not defined" + adecb_.alias);
       return outcome;
     }
@@ -91,8 +91,8 @@ class RequestRun {
       return outcome;
     }
     // The set-up took long: the entry may have moved or gone meanwhile.
-    entry = SMSDLGactive(alias);
-    if (entry == nullptr) {
+    const std::optional<ActTabEntry> entry = merl::registry::activeEntryCopy(alias);
+    if (!entry) {
       logLine("sendRequestThread:server not defined" + adecb_.alias);
       return outcome;
     }
@@ -118,8 +118,8 @@ class RequestRun {
     SetServer(address.c_str());
     AddProdLibraryList(merl::hostapi::kProductLibrary, 2, nullptr, nullptr);
     outcome.libraryAdded = true;
-    if (const XCB* xcb = merl::daemon::activeXcb(adecb_.alias);
-        xcb && xcb->daemonConnected != 0 && needRefreshLIBL(alias))
+    if (const std::optional<ActTabEntry> now = merl::registry::activeEntryCopy(alias);
+        now && now->xcb.daemonConnected != 0 && needRefreshLIBL(alias))
       refreshLIBL(alias);
 
     std::array<std::uint8_t, kMessageAreaSize> messages{};
@@ -188,7 +188,8 @@ void SendRequestFn::run() {
   const Outcome outcome = request.carryOut();
   if (!outcome.answered && request.waitsForFirstPiece())
     merl::daemon::writeFailureRecord(request.adecb());
-  if (XCB* xcb = merl::daemon::activeXcb(request.adecb().alias)) xcb->workerBusy = 0;
+  merl::registry::withActiveEntry(request.adecb().alias.c_str(),
+                                  [](ActTabEntry& entry) { entry.xcb.workerBusy = 0; });
   if (outcome.libraryAdded) ResetLIBL(merl::hostapi::kProductLibrary, outcome.callResult);
   requestCopy.clear();
   requestCopy.shrink_to_fit();

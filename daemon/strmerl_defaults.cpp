@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include "daemon/daemon_config.h"
 #include "daemon/host_change_user_space.h"
@@ -15,7 +16,7 @@
 #include "daemon/record_scramble.h"
 #include "platform/base/byte_order.h"
 #include "platform/gwqchapi/gwqchapi.h"
-#include "registry/ktxccdlg.h"
+#include "registry/active_entry.h"
 #include "runtime/host/api/conversion_exports.h"
 
 namespace {
@@ -110,8 +111,8 @@ std::string workstationAddressTowards(const std::string& address) {
 }  // namespace merl::daemon
 
 int SrvUpdateStrmerlDefaults(const char* alias) {
-  const ActTabEntry* entry = alias ? SMSDLGactive(alias) : nullptr;
-  if (entry == nullptr) return 0;
+  const std::optional<ActTabEntry> entry = merl::registry::activeEntryCopy(alias);
+  if (!entry) return 0;
   if (entry->xcb.daemonConnected == 0) return 1;
   const std::string address(entry->xcb.address, strnlen(entry->xcb.address, sizeof entry->xcb.address));
   const bool appc = entry->xcb.linkKind1 != 0;

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "daemon/alias_setup.h"
-#include "registry/ktxccdlg.h"
 
 namespace merl::daemon {
 
@@ -30,7 +29,7 @@ void failUpload(const std::string& alias, std::uint64_t requester) {
     std::lock_guard guard(marks().lock);
     marks().failed.emplace(alias, requester);
   }
-  if (ActTabEntry* entry = SMSDLGactive(alias.c_str())) SrvMarkAliasFailed(entry, kUploadFailed);
+  markAliasFailed(alias.c_str(), kUploadFailed);
 }
 
 bool takeUploadFailure(const std::string& alias, std::uint64_t requester) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "common/adecb_image.h"
@@ -13,7 +14,7 @@
 #include "daemon/upload_failures.h"
 #include "platform/base/byte_order.h"
 #include "platform/gwqchapi/gwqchapi.h"
-#include "registry/ktxccdlg.h"
+#include "registry/active_entry.h"
 #include "request/ktxcreq.h"
 
 namespace {
@@ -60,8 +61,8 @@ bool writePiece(const SendPutRequestFn& fn, const std::string& alias,
     return false;
   }
 
-  const ActTabEntry* entry = SMSDLGactive(alias.c_str());
-  if (entry == nullptr) {
+  const std::optional<ActTabEntry> entry = merl::registry::activeEntryCopy(alias.c_str());
+  if (!entry) {
     logLine("sendPutRequest:error, server not active " + alias);
     return false;
   }

@@ -19,7 +19,7 @@
 #include "daemon/upload_failures.h"
 #include "daemon/upload_worker.h"
 #include "platform/base/sleeper.h"
-#include "registry/ktxccdlg.h"
+#include "registry/active_entry.h"
 
 namespace {
 
@@ -40,8 +40,12 @@ void logNotActive(const std::string& alias) {
 }
 
 // The sender still waits: it reads the failure from the alias's XCB once the send returns.
-void markNotTaken(const std::string& alias) {
-  if (ActTabEntry* entry = SMSDLGactive(alias.c_str())) SrvMarkAliasFailed(entry, kNotTaken);
+void markNotTaken(const std::string& alias) { markAliasFailed(alias.c_str(), kNotTaken); }
+
+// Sets the workerBusy byte of the alias's entry when it is still active.
+void setWorkerBusy(const std::string& alias, std::uint8_t value) {
+  merl::registry::withActiveEntry(alias.c_str(),
+                                  [&](ActTabEntry& entry) { entry.xcb.workerBusy = value; });
 }
 
 // A request that starts no worker: the first send of a request whose answer comes back in the
@@ -78,23 +82,19 @@ Dispatch dispatchWorker(const char* message, const std::string& alias, bool requ
   while (thread->runs()) merl::pause(kWorkerPollMs);
 
   // The wait may have taken long: the entry is looked up anew before each write.
-  XCB* xcb = merl::daemon::activeXcb(alias);
-  if (!xcb) return Dispatch::kInactive;
-  xcb->aliasThread = thread->token();
+  const bool active = merl::registry::withActiveEntry(
+      alias.c_str(), [&](ActTabEntry& entry) { entry.xcb.aliasThread = thread->token(); });
+  if (!active) return Dispatch::kInactive;
   DaemonBusyMarker marker = DaemonBusyMarker::make(thread->token());
   if (!marker.exists()) {
     logLine(std::string(message) + ": unable to make the busy marker of server " + alias);
     markNotTaken(alias);
     return Dispatch::kFailed;
   }
-  if (request) {
-    if (XCB* busy = merl::daemon::activeXcb(alias)) busy->workerBusy = 1;
-  }
+  if (request) setWorkerBusy(alias, 1);
   if (thread->start(makeWorker(std::move(marker)))) return Dispatch::kStarted;
   logLine(std::string(message) + ": unable to start a worker for server " + alias);
-  if (request) {
-    if (XCB* busy = merl::daemon::activeXcb(alias)) busy->workerBusy = 0;
-  }
+  if (request) setWorkerBusy(alias, 0);
   markNotTaken(alias);
   return Dispatch::kFailed;
 }
@@ -139,7 +139,7 @@ void sendRequest(std::uint64_t threadId) {
   const std::size_t optionOffset = blocks::kRequestDataOffset + request.dataLength;
   const std::string option(reinterpret_cast<const char*>(copy.data()) + optionOffset,
                            blocks::kOptionSize);
-  if (!merl::daemon::activeXcb(adecb.alias)) {
+  if (!merl::registry::activeEntryCopy(adecb.alias.c_str())) {
     requestForInactiveAlias(adecb, option);
     return;
   }
@@ -148,8 +148,7 @@ void sendRequest(std::uint64_t threadId) {
     logLine(std::string(kMessage) + ": upload to server " + adecb.alias + " failed; " +
             adecb.programName + " not called");
     // The requester reads the failure after its send (a set-up meanwhile may have cleared it).
-    if (ActTabEntry* entry = SMSDLGactive(adecb.alias.c_str()))
-      SrvMarkAliasFailed(entry, kUploadFailed);
+    markAliasFailed(adecb.alias.c_str(), kUploadFailed);
     endUnanswered(adecb, option);
     return;
   }
@@ -176,7 +175,7 @@ void sendPut(std::uint64_t threadId) {
     return;
   }
   const std::string alias = put.adecb->alias;
-  if (!merl::daemon::activeXcb(alias)) {
+  if (!merl::registry::activeEntryCopy(alias.c_str())) {
     logNotActive(alias);
     merl::daemon::failUpload(alias, threadId);
     return;

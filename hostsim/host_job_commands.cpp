@@ -17,6 +17,9 @@ constexpr std::uint32_t kItemSecondLevel = 0x20000000;
 constexpr std::uint32_t kItemText = 0x40000000;
 constexpr std::uint32_t kItemSeverity = 0x80000000;
 constexpr std::uint16_t kErrorSeverity = 30;
+constexpr std::uint16_t kFunctionSyntaxCheck = 4;
+constexpr std::uint16_t kRcSyntaxErrors = 577;
+constexpr char kNoErrors[] = "NO ERRORS";
 
 void llText(RecordWriter& w, const std::vector<std::uint8_t>& text) {
   w.u16(static_cast<std::uint16_t>(std::min<std::size_t>(text.size(), 0xFFFF)));
@@ -57,12 +60,13 @@ std::vector<AnswerRecord> answerCommandRequest(HostModel& model, Job& job,
   r.expectEnd("command request");
 
   std::vector<HostMessage> messages;
-  HostCall call{model, job, programs, messages};
+  CommandAnswer set;
+  HostCall call{model, job, programs, messages, q.function == 3 ? &set : nullptr};
   const bool ok = programs.runCommand(call, command);
 
   std::vector<std::uint8_t> echo = fromUtf8(command, ccsid);
   if (!ok) {
-    RecordWriter w = replyWriter(q, kStatusDone, kRcCommandFailed);
+    RecordWriter w = replyWriter(q, kStatusDone, set.failure.value_or(kRcCommandFailed));
     llText(w, echo);
     return {w.take()};
   }
@@ -71,15 +75,62 @@ std::vector<AnswerRecord> answerCommandRequest(HostModel& model, Job& job,
     const bool error = std::any_of(messages.begin(), messages.end(), [](const HostMessage& m) {
       return m.severity >= kErrorSeverity;
     });
-    head.u32(static_cast<std::uint32_t>(messages.size()));
-    head.u8(error ? 1 : 0);
+    head.u32(set.value.value_or(static_cast<std::uint32_t>(messages.size())));
+    head.u8(set.indicator.value_or(error ? 1 : 0));
     echo.push_back(0);
-    const std::vector<std::uint8_t> tail = fromUtf8(second, ccsid);
+    const std::vector<std::uint8_t> tail = fromUtf8(set.second.value_or(second), ccsid);
     echo.insert(echo.end(), tail.begin(), tail.end());
   }
   llText(head, echo);
   std::vector<AnswerRecord> answer{head.take()};
   for (const HostMessage& m : messages) answer.push_back(messageRecord(m, flags, ccsid));
+  answer.emplace_back();
+  return answer;
+}
+
+bool isSyntaxCheckRequest(std::span<const std::uint8_t> request) {
+  return request.size() >= 4 && getU16BE(request.data()) == kClassCommand &&
+         getU16BE(request.data() + 2) == kFunctionSyntaxCheck;
+}
+
+std::vector<AnswerRecord> answerSyntaxCheck(HostModel& model, Job& job,
+                                            const HostPrograms& programs,
+                                            std::span<const std::uint8_t> request) {
+  if (!isSyntaxCheckRequest(request)) throw MalformedRecord("not a syntax-check request");
+  const std::uint32_t ccsid = job.textCcsid();
+  const JobRequest q{model, job, ccsid, kClassCommand, kFunctionSyntaxCheck};
+  RecordReader r(request.subspan(4), 4);
+  r.u32("options");
+  r.u8("check byte");
+  std::string text = readLLText(r, ccsid, "source text");
+  r.expectEnd("syntax-check request");
+
+  // Lines end at LF, CR or NEL (what a line feed may become in the host CCSID).
+  for (std::size_t at; (at = text.find("\xC2\x85")) != std::string::npos;)
+    text.replace(at, 2, "\n");
+  std::vector<std::string> errors;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+    const std::string line = text.substr(start, end - start);
+    if (line.find_first_not_of(' ') != std::string::npos) {
+      std::vector<HostMessage> messages;
+      HostCall call{model, job, programs, messages};
+      // Each line with errors reports its first message.
+      if (!programs.checkCommand(call, line) && !messages.empty())
+        errors.push_back(messages.front().text);
+    }
+    start = end + 1;
+  }
+
+  RecordWriter head = replyWriter(q, kStatusDone, errors.empty() ? 0 : kRcSyntaxErrors);
+  llText(head, fromUtf8(errors.empty() ? std::string(kNoErrors) : errors.front(), ccsid));
+  std::vector<AnswerRecord> answer{head.take()};
+  for (std::size_t i = 1; i < errors.size(); ++i) {
+    RecordWriter w;
+    llText(w, fromUtf8(errors[i], ccsid));
+    answer.push_back(w.take());
+  }
   answer.emplace_back();
   return answer;
 }

@@ -15,6 +15,14 @@
 //                is set or neither 0x80000000 nor 0x20000000 is
 //              0x20000000  LL second-level text
 //   A command that fails answers code 2 with the echo of the command at 10, and no records.
+//   With a second text the command may set the answer's value, indicator and second text, and
+//   the code of its failure (CommandAnswer, host_programs.h).
+//
+// The syntax check {2,4}: u32 options, a byte, the source text as LL string. Each line of the
+// text (lines end at LF or CR; blank lines are passed over) is checked as a command of the
+// registry, without running it. No errors: code 0 and the text "NO ERRORS" as LL string at 10.
+// Errors (a line's first message is its error): code 577 with the first error's text at 10,
+// then one record per further error, its text as LL string. Then an empty record.
 //
 // The command runs in `job`, which it may change (a current library, a library list).
 
@@ -42,6 +50,15 @@ bool isCommandRequest(std::span<const std::uint8_t> request);
 std::vector<AnswerRecord> answerCommandRequest(HostModel& model, Job& job,
                                                const HostPrograms& programs,
                                                std::span<const std::uint8_t> request);
+
+// Whether the request (its whole bytes) is a syntax-check request.
+bool isSyntaxCheckRequest(std::span<const std::uint8_t> request);
+
+// Checks the lines of a syntax-check request and answers it. Throws MalformedRecord for a
+// request that cannot be parsed.
+std::vector<AnswerRecord> answerSyntaxCheck(HostModel& model, Job& job,
+                                            const HostPrograms& programs,
+                                            std::span<const std::uint8_t> request);
 
 // The records of an answer as the host program leaves them in a user space: each as a u16
 // length and its bytes, then the end of the data (a record of the two bytes FF FF and a zero

@@ -251,6 +251,17 @@ std::vector<AnswerRecord> answerEncodingElements(const JobRequest& q, RecordRead
   return {record};
 }
 
+// The LL string at the reply's data lengthened with blanks to kLongTextLength bytes; what
+// follows it in the record is dropped.
+void lengthenText(AnswerRecord& record, std::uint32_t ccsid) {
+  if (record.size() < kReplyHeaderLength + 2) return;
+  const std::size_t length = getU16BE(record.data() + kReplyHeaderLength);
+  const std::size_t start = kReplyHeaderLength + 2;
+  record.resize(std::min(record.size(), start + length));
+  record.resize(start + kLongTextLength, blankOf(ccsid));
+  putU16BE(record.data() + kReplyHeaderLength, static_cast<std::uint16_t>(kLongTextLength));
+}
+
 std::vector<AnswerRecord> carryOut(const JobRequest& q, std::span<const std::uint8_t> request,
                                    std::span<const std::uint8_t> data) {
   if (request.size() < 4)
@@ -294,6 +305,7 @@ const HostPrograms& standardPrograms() {
     addSystemPrograms(*made);
     addCcsidPrograms(*made);
     addJobCommands(*made);
+    addCompileCommand(*made);
     return made;
   }();
   return *programs;
@@ -339,9 +351,12 @@ std::vector<AnswerRecord> HostJobRequests::answer(std::span<const std::uint8_t> 
     records.push_back(reply(q, kRcNoSession));
   } else {
     try {
-      records = isCommandRequest(request) && data.empty()
-                    ? answerCommandRequest(model_, job_, programs_, request)
-                    : carryOut(q, request, data);
+      if (isCommandRequest(request) && data.empty())
+        records = answerCommandRequest(model_, job_, programs_, request);
+      else if (isSyntaxCheckRequest(request) && data.empty())
+        records = answerSyntaxCheck(model_, job_, programs_, request);
+      else
+        records = carryOut(q, request, data);
     } catch (const std::exception&) {
       // Not parsable, or the model could not read or write a member: the request failed and
       // changed nothing.
@@ -354,6 +369,7 @@ std::vector<AnswerRecord> HostJobRequests::answer(std::span<const std::uint8_t> 
   if (fault == AnswerFault::kNoMemberWithData && records.front().size() >= kReplyHeaderLength)
     putU16BE(records.front().data() + 8, kRcNoMember);
   if (fault == AnswerFault::kHeaderOnly) records.front().resize(kReplyHeaderLength);
+  if (fault == AnswerFault::kLongText) lengthenText(records.front(), q.ccsid);
   if (fault == AnswerFault::kCutOff) records.pop_back();
   return records;
 }

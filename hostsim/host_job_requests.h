@@ -84,7 +84,10 @@ enum class AnswerFault {
   kDataCut,           // the reply record's last 4 bytes left out (when it holds more than 14)
   kNoMemberWithData,  // the reply's return code made 295, its data left as they are
   kNoSession,         // a reply with code 32668 alone; the request is not carried out
+  kLongText,          // the LL string at 10 of the reply record (an answer text, an echo)
+                      // lengthened with blanks to kLongTextLength bytes
 };
+inline constexpr std::size_t kLongTextLength = 5000;
 
 class HostJobRequests {
  public:

@@ -39,6 +39,20 @@ void HostPrograms::addCommand(std::string name, CommandDefinition definition) {
 }
 
 bool HostPrograms::runCommand(HostCall& call, std::string_view text) const {
+  CommandDefinition def;
+  ClArguments args;
+  if (!prepare(call, text, &def, &args)) return false;
+  return def.run(call, args);
+}
+
+bool HostPrograms::checkCommand(HostCall& call, std::string_view text) const {
+  CommandDefinition def;
+  ClArguments args;
+  return prepare(call, text, &def, &args);
+}
+
+bool HostPrograms::prepare(HostCall& call, std::string_view text, CommandDefinition* definition,
+                           ClArguments* arguments) const {
   ClCommand cmd;
   try {
     cmd = parseClCommand(text);
@@ -47,7 +61,7 @@ bool HostPrograms::runCommand(HostCall& call, std::string_view text) const {
     call.send("CPF0001", kMessageTypeEscape, 30, "Error found on command.");
     return false;
   }
-  CommandDefinition def;
+  CommandDefinition& def = *definition;
   {
     std::shared_lock lock(mutex_);
     auto it = commands_.find(cmd.name);
@@ -63,7 +77,7 @@ bool HostPrograms::runCommand(HostCall& call, std::string_view text) const {
     def = it->second;
   }
 
-  ClArguments args;
+  ClArguments& args = *arguments;
   std::size_t nextPositional = 0;
   bool bad = false;
   for (const auto& p : cmd.parameters) {
@@ -98,7 +112,7 @@ bool HostPrograms::runCommand(HostCall& call, std::string_view text) const {
     call.send("CPF0001", kMessageTypeEscape, 30, "Error found on &1 command.", {cmd.name});
     return false;
   }
-  return def.run(call, args);
+  return true;
 }
 
 bool HostPrograms::callProgram(HostCall& call, std::string_view library, std::string_view program,

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -23,6 +24,15 @@ class HostModel;
 class HostPrograms;
 class UserSpaces;
 
+// What a command run by a host command request with a second text ({2,3}) may set of its
+// answer in place of what the request answers by itself (host_job_commands.h).
+struct CommandAnswer {
+  std::optional<std::uint16_t> failure;  // the return code of a failed command (else 2)
+  std::optional<std::uint32_t> value;
+  std::optional<std::uint8_t> indicator;
+  std::optional<std::string> second;  // the text after the echo's NUL
+};
+
 // What a program or command runs with: the host, its job, the registry (for commands that call
 // programs) and the list that collects the messages it sends.
 struct HostCall {
@@ -30,6 +40,8 @@ struct HostCall {
   Job& job;
   const HostPrograms& programs;
   std::vector<HostMessage>& messages;
+  // Where a command may set its answer; null where nothing would read it.
+  CommandAnswer* answer = nullptr;
 
   // Adds a message; every "&1", "&2", ... in the text is replaced by the insert of that number.
   void send(const char* id, const char* type, std::uint16_t severity, std::string_view text,
@@ -70,6 +82,9 @@ class HostPrograms {
   // Runs a command text; false when it failed (its messages say why: an unknown command or a
   // parameter error gives messages of severity 30).
   bool runCommand(HostCall& call, std::string_view text) const;
+  // Checks a command text as runCommand does before it runs the command (its syntax, the
+  // command, its keywords); false, with the messages runCommand would send, when it is not valid.
+  bool checkCommand(HostCall& call, std::string_view text) const;
 
   // Calls a program; library "*LIBL" searches the job's library list. A program that is not
   // found fails with an escape message.
@@ -80,6 +95,9 @@ class HostPrograms {
   bool inLibraryList(const Job& job, std::string_view program) const;
 
  private:
+  // The command's definition and arguments for the text, or false after its messages.
+  bool prepare(HostCall& call, std::string_view text, CommandDefinition* definition,
+               ClArguments* args) const;
   // The program of the first library of the job's list that holds it; the caller holds mutex_.
   const ProgramFn* findInLibraryList(const Job& job, std::string_view program) const;
 
@@ -95,6 +113,10 @@ void addSystemPrograms(HostPrograms& programs);
 // Library-list, library and job commands: ADDLIBLE, RMVLIBLE, CHGCURLIB, CHGLIBL, CRTLIB,
 // CHGJOB, CALL.
 void addJobCommands(HostPrograms& programs);
+
+// SIMCOMPILE SRCMBR(LIB/FILE(MBR)) PGM(LIB/NAME) LIST(*YES|*NO) OPTION(...), a compile:
+// compile_command.cpp.
+void addCompileCommand(HostPrograms& programs);
 
 // The user-space APIs QSYS/QUSCRTUS (create a user space), QSYS/QUSCHGUS (change one),
 // QSYS/QUSRTVUS (retrieve from one), QSYS/QUSRUSAT (its attributes, format SPCA0100) and

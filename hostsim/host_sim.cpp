@@ -62,6 +62,7 @@ HostSim::HostSim(HostSimOptions options)
   addSystemPrograms(programs_);
   addCcsidPrograms(programs_);
   addJobCommands(programs_);
+  addCompileCommand(programs_);
   addUserSpacePrograms(programs_, userSpaces_, &faults_);
   addDispatcherProgram(programs_, userSpaces_);
   addRequestPrograms(programs_, userSpaces_);

@@ -31,9 +31,9 @@
 namespace merl::hostsim {
 namespace {
 
-constexpr std::array<const char*, 12> kRequestPrograms = {
-    "VDEDLTFILE", "VDEEXECUTE", "VDEGETDTTM", "VDEGETFILE", "VDEGETFINF", "VDELOCK",
-    "VDEOPEN",    "VDEOPENGET", "VDEPUTFILE", "VDESETDTTM", "VDESETFINF", "VSNDEXCREQ"};
+constexpr std::array<const char*, 13> kRequestPrograms = {
+    "VDEDLTFILE", "VDEEXECUTE", "VDEGETDTTM", "VDEGETFILE", "VDEGETFINF", "VDELOCK",   "VDEOPEN",
+    "VDEOPENGET", "VDEOPNLST",  "VDEPUTFILE", "VDESETDTTM", "VDESETFINF", "VSNDEXCREQ"};
 constexpr char kPutProgram[] = "VDEPUTFILE";
 
 constexpr std::uint8_t kUploadEnd[] = {0x00, 0x02, 0xFF, 0xFF, 0x00, 0x02, 0xFF, 0xFF};

@@ -122,11 +122,14 @@ int ExitProc(unsigned long /*event*/) {
   merl::KtxcglobLock lock;
   if (!lock.held()) return 1;
   KtxcglobData& data = *ktxcglobData();
-  for (int i = 0; i < merl::kActTabEntries; ++i) {
-    if (data.actTab[i].ownerPid == currentPid()) {
+  // Every entry of the process goes: an entry left behind would refuse its name to the next
+  // process for as long as the process id lives on. A removal moves the later entries down, so
+  // the index is looked at again.
+  for (int i = 0; i < merl::kActTabEntries;) {
+    if (data.actTab[i].ownerPid == currentPid())
       smsRemoveEntry(data, i);
-      break;
-    }
+    else
+      ++i;
   }
   return 1;
 }

@@ -4,8 +4,9 @@
 //
 // Server names are 1 to 8 characters of '#', '$', '@', digits and ASCII letters; look-ups compare
 // whole names without regard to ASCII case. Pointers into the table stay valid for the life of the
-// process but address whatever entry a later removal moves into their place. Every function is
-// safe to call from any thread and any process.
+// process but address whatever entry a later removal moves into their place: they are kept for
+// outside callers, and are used only while the table's lock is held (registry/active_entry.h).
+// Every function is safe to call from any thread and any process.
 
 #include <cstdint>
 
@@ -41,7 +42,7 @@ KTXCCDLG_API int VDEExitProc(const char* alias);
 // shutdown through the channel can reach the entry. 1 when an entry was removed, else 0.
 KTXCCDLG_API int SMSDLGremoveOwned(const char* name);
 
-// Removes the first entry the calling process owns. The event is not looked at; always 1.
+// Removes every entry the calling process owns. The event is not looked at; always 1.
 KTXCCDLG_API int ExitProc(unsigned long event);
 
 // Ends the connection of the active server `name` (any case) whose host job is connected to the

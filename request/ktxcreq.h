@@ -246,6 +246,70 @@ KTXCREQ_API uint16_t VDEBlockOpenGet(const char* server, const char* member, con
                                      uint32_t flags, char* info, uint16_t infoLength,
                                      MemberStamp* stamp, BlockTicket slot, ADECB** out);
 
+/* Opens a list stream of members, files or libraries from `selection`, a NUL-terminated text in
+   host-command parameter form ("MYLIB/QTXTSRC(*ALL) MBRTYPE(TXT* DOC?)"). A member-type
+   selection MBRTYPE(...) of more than one character becomes the stream's type filter: the host
+   is asked for every type (*ALL) and the reads deliver only members whose type matches one of
+   its patterns (separated by blanks or commas; '*' any run of characters, '?' any one). The
+   caller's text is never changed. A selection holding " FLDNAME(" lists field descriptions. For
+   the workstation-local server the text names workstation files (AdeRead delivers the local
+   list's records). Read with AdeRead, close with AdeClose. 0; 13 no memory; the session's
+   codes; 133 a failed channel or a short reply; 328 a text that cannot be translated; the
+   host's codes (302 nothing listed); the local list's codes. A failed open hands out no
+   stream. */
+KTXCREQ_API uint16_t AdeOpenList(const char* server, const char* selection, uint32_t options,
+                                 ADECB** out);
+/* The same through the daemon for a daemon-served server (an alias the daemon has not set up
+   gives its set-up state), else AdeOpenList. Read with VDERead, close with VDEClose. */
+KTXCREQ_API uint16_t VDEOpenList(const char* server, const char* selection, uint32_t options,
+                                 ADECB** out);
+
+/* Runs the compile `command` on the server (a host command with a second text, AdeExecute with
+   options | 0x40000000) in its turn in the process's block queue, then asks for the file
+   information of the object the host reports. `member` (at most 255 characters; room for 256
+   bytes) goes out as the command's second text and receives the name the host reports back.
+   *value (may be null) receives the command's value; *indicator (may be null) its indicator: 0
+   when the host reports no object. With an indicator of 1 and without option 0x400 the object's
+   file information (its name, in binary form) is asked for and, when found, copied as a
+   NUL-terminated text of at most 255 characters into `info` (may be null; room for 256 bytes);
+   an object that does not exist (384, 287, 291, 295) sets the indicator back to 0 and is
+   success. *out is always set to null: no stream stays open. 0 or 576 success; 130 a member
+   longer than 255 characters; 133 a null member; the block queue's codes; the execute's
+   codes; the file-information request's codes. */
+KTXCREQ_API uint16_t AdeBlockOpenCompile(const char* server, const char* command, char* member,
+                                         uint32_t options, uint32_t* value, uint32_t* indicator,
+                                         int* logged, char* info, ADECB** out);
+/* The same through the daemon (VDEExecute, VDEGetFileInfo; no block queue) for a daemon-served
+   server, else AdeBlockOpenCompile. */
+KTXCREQ_API uint16_t VDEBlockOpenCompile(const char* server, const char* command, char* member,
+                                         uint32_t options, uint32_t* value, uint32_t* indicator,
+                                         int* logged, char* info, ADECB** out);
+
+/* The source text of a syntax check, `length` bytes. */
+typedef struct AdeSyntaxRequest {
+  uint16_t length;
+  const char* text;
+} AdeSyntaxRequest;
+/* The host's first answer to a syntax check: `buffer` (room `capacity`) receives its text,
+   translated (a NUL follows when there is room), `length` the host's length of it, which may be
+   more than the buffer holds. */
+typedef struct AdeSyntaxReply {
+  uint16_t capacity;
+  char* buffer;
+  uint16_t length;
+} AdeSyntaxReply;
+
+/* Sends the source text to the host for a syntax check (the whole options word goes to the
+   host) and places the host's first answer in `reply`. On 0 (no errors) and 577 (errors: the
+   first one's text in the reply) the stream stays open: AdeRead delivers the further answers,
+   then 260; close it with AdeClose. 133 a null record or out pointer, or the workstation-local
+   server; 130 a text longer than 65,506 bytes; 13 no memory; the session's codes; 133 a failed
+   channel or a short reply; 328 an answer that cannot be translated; the host's other codes
+   (reply length 0). A failed open hands out no stream. Classic road only. */
+KTXCREQ_API uint16_t AdeOpenSyntaxCheck(const char* server, uint32_t options,
+                                        const AdeSyntaxRequest* request, AdeSyntaxReply* reply,
+                                        ADECB** out);
+
 /* Reads the next record of a stream into buffer (room `length`); *outLength receives its length
    (outLength may be null). What a record is depends on the stream: a member line (translated;
    with open flag 0x02 as many lines as fill the buffer, each followed by a line feed), a list

@@ -118,7 +118,9 @@ TEST_F(MonitorTest, NewHostIsRegisteredDaemonServedAndFoundAgainByItsAddress) {
   std::memcpy(before, SMSDLGactive(nullptr), sizeof before);
   TcpMonitorServers();
   EXPECT_EQ(std::memcmp(before, SMSDLGactive(nullptr), sizeof before), 0);
-  EXPECT_EQ(SrvFindActiveServer("acme1.example.com"), entry);
+  const std::optional<ActTabEntry> found = SrvFindActiveServer("acme1.example.com");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(std::memcmp(&*found, entry, sizeof *entry), 0);
   EXPECT_FALSE(merl::daemon::hostUnresolved());
 }
 
@@ -140,7 +142,7 @@ TEST_F(MonitorTest, AppcPartnerIsRegisteredByItsNameOnceWhetherOrNotItResolves) 
   }
   EXPECT_EQ(WVCC_Get_Network_Type("PLU1"), 0);
   // Found by its name, though the name service does not know it.
-  EXPECT_NE(SrvFindActiveServer("PLU1"), nullptr);
+  EXPECT_TRUE(SrvFindActiveServer("PLU1"));
   EXPECT_TRUE(merl::daemon::hostUnresolved());
 }
 
@@ -164,7 +166,7 @@ TEST_F(MonitorTest, UnresolvedHostIsNeitherRegisteredNorSeenAndItsEntryGoes) {
   tcpIp = "alpha unknown";
   TcpMonitorServers();
   EXPECT_EQ(entryNames(), (Names{"alpha"}));
-  EXPECT_EQ(SrvFindActiveServer("unknown"), nullptr);
+  EXPECT_FALSE(SrvFindActiveServer("unknown"));
   EXPECT_TRUE(merl::daemon::hostUnresolved());
 }
 
@@ -217,7 +219,7 @@ TEST_F(MonitorTest, EntryOfAProcessThatEndedIsTakenOver) {
   ASSERT_GT(child, 0);
   ASSERT_EQ(::waitpid(child, nullptr, 0), child);
   SMSDLGactive(nullptr)[0].ownerPid = static_cast<std::uint32_t>(child);
-  EXPECT_EQ(SrvFindActiveServer("alpha"), nullptr);
+  EXPECT_FALSE(SrvFindActiveServer("alpha"));
 
   TcpMonitorServers();
   const ActTabEntry* entry = SMSDLGactive("alpha");

@@ -25,6 +25,7 @@ class HostJobCommandsTest : public ProgramCallFixture {
  protected:
   HostJobCommandsTest() {
     addJobCommands(programs);
+    addCompileCommand(programs);
     model.createLibrary("LIBA");
   }
   std::vector<AnswerRecord> ask(const Bytes& request) {
@@ -67,6 +68,32 @@ TEST_F(HostJobCommandsTest, FunctionThreeAnswersValueIndicatorAndBothTexts) {
   ASSERT_EQ(answer.size(), 3u);
   EXPECT_EQ(answer[0], replyHead(3, 0) + u32(1) + Bytes{0} +
                            ll(ebcdic("CHGCURLIB LIBA") + Bytes{0} + ebcdic("MEMBER")));
+}
+
+TEST_F(HostJobCommandsTest, ACommandSetsTheCodeOfItsFailure) {
+  // No source file: the compile fails with 291, the echo alone follows.
+  const std::string compile = "SIMCOMPILE SRCMBR(LIBA/QSRC(X)) PGM(LIBA/X) OPTION(*EVENTF)";
+  const auto answer = ask(command(3, 0, compile, "LIBA/X"));
+  ASSERT_EQ(answer.size(), 1u);
+  EXPECT_EQ(answer[0], replyHead(3, 291) + llText(compile));
+}
+
+TEST_F(HostJobCommandsTest, ASyntaxCheckAnswersTheFirstErrorThenOneRecordPerFurtherError) {
+  auto check = [](const std::string& text) {
+    return u16(2) + u16(4) + u32(0x100) + Bytes{1} + llText(text);
+  };
+  auto answer = ask(check("CRTLIB LIB(X)\nNOSUCH\n\n  \nCRTLIB\r\nCRTLIB LIB(Y)"));
+  ASSERT_EQ(answer.size(), 3u);
+  EXPECT_EQ(answer[0], replyHead(4, 577) + llText("Command NOSUCH in library *LIBL not found."));
+  EXPECT_EQ(answer[1], llText("Parameter LIB required."));
+  EXPECT_TRUE(answer[2].empty());
+  // Checked, not run.
+  EXPECT_FALSE(model.libraryExists("X"));
+
+  answer = ask(check("CRTLIB LIB(X)"));
+  ASSERT_EQ(answer.size(), 2u);
+  EXPECT_EQ(answer[0], replyHead(4, 0) + llText("NO ERRORS"));
+  EXPECT_TRUE(answer[1].empty());
 }
 
 TEST_F(HostJobCommandsTest, CommandsRunInTheServingJob) {

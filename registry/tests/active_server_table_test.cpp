@@ -169,18 +169,20 @@ TEST_F(ActiveServerTable, RemovingTheLastServerLeavesTheRestAndTheCounterAtZero)
   }
 }
 
-TEST_F(ActiveServerTable, ExitProcFreesOnlyTheLowestEntryOfTheProcess) {
+TEST_F(ActiveServerTable, ExitProcFreesEveryEntryOfTheProcess) {
   ASSERT_EQ(registerServer("P"), 0);
   ASSERT_EQ(registerServer("Q"), 0);
   ASSERT_EQ(registerServer("R"), 0);
-  data().actTab[0].ownerPid = static_cast<std::uint32_t>(::getppid());  // another process's
+  ASSERT_EQ(registerServer("S"), 0);
+  ASSERT_EQ(registerServer("T"), 0);
+  const auto other = static_cast<std::uint32_t>(::getppid());  // another process's entries
+  data().actTab[0].ownerPid = other;
+  data().actTab[3].ownerPid = other;
   EXPECT_EQ(ExitProc(0), 1);
-  EXPECT_EQ(names(), table({"P", "R"}));
+  EXPECT_EQ(names(), table({"P", "S"}));
   EXPECT_EQ(data().nActiveServers, 2);
   EXPECT_EQ(ExitProc(0), 1);
-  EXPECT_EQ(names(), table({"P"}));
-  EXPECT_EQ(ExitProc(0), 1);
-  EXPECT_EQ(names(), table({"P"}));
+  EXPECT_EQ(names(), table({"P", "S"}));
 }
 
 TEST_F(ActiveServerTable, VdeExitProcMatchesAtMostEightCharactersOfTheAlias) {

@@ -10,6 +10,7 @@
 
 #include "platform/testing/command_process.h"
 #include "platform/testing/scoped_env.h"
+#include "registry/active_entry.h"
 #include "registry/tests/registry_fixture.h"
 
 namespace merl::registry::testing {
@@ -89,11 +90,37 @@ TEST_F(ActiveServerTableProcesses, SigtermRunsExitProcThenEndsTheProcess) {
   int status = child->wait();
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
-  // Q went and the entries behind it moved down; Q2 stays as the entry of an ended process.
-  EXPECT_EQ(names(), table({"P", "-", "R"}));
-  EXPECT_EQ(data().actTab[1].ownerPid, pid);
-  EXPECT_EQ(std::string(data().actTab[1].name), "Q2");
-  EXPECT_EQ(data().nActiveServers, 3);
+  // Q and Q2 went and R moved down: no entry of the ended process is left to count.
+  EXPECT_EQ(names(), table({"P", "R"}));
+  for (const ActTabEntry& entry : data().actTab) EXPECT_NE(entry.ownerPid, pid);
+  EXPECT_EQ(data().nActiveServers, 2);
+}
+
+TEST_F(ActiveServerTableProcesses, WritesThroughTheAccessorStayInTheirEntryWhileOthersMove) {
+  constexpr int kNames = 6;
+  auto churner = helper();
+  std::string written;
+  // The written entries lie between the churner's, so that each of its removals moves some of them.
+  for (int i = 0; i < kNames; ++i) {
+    const std::string index = std::to_string(i);
+    ASSERT_EQ(churner->ask("register C" + index + " 600"), "0");
+    XCB xcb{};
+    ASSERT_EQ(SMSDLGregister(("W" + index).c_str(), "600", &xcb), 0);
+    written += (i == 0 ? "W" : ",W") + index;
+  }
+  auto writer = helper();
+  writer->send("write " + written + " CEND");
+  churner->send("churn C " + std::to_string(kNames) + " 50");
+  // Each registration reads the stored definitions: the churn takes a while on a busy machine.
+  EXPECT_EQ(churner->readLine(std::chrono::minutes(2)), "0");
+  EXPECT_EQ(writer->readLine(std::chrono::minutes(2)), "0");
+  for (int i = 0; i < kNames; ++i) {
+    const std::string name = "W" + std::to_string(i);
+    std::uint32_t focus = 0;
+    EXPECT_TRUE(withActiveEntry(name.c_str(),
+                                [&](const ActTabEntry& entry) { focus = entry.xcb.focusWindow; }));
+    EXPECT_EQ(focus, static_cast<std::uint32_t>(i + 1)) << name;
+  }
 }
 
 TEST_F(ActiveServerTableProcesses, RefusedRegistrationStillInstallsTheHandler) {

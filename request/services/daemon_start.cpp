@@ -1,5 +1,7 @@
 // Finding and starting the workstation daemon, and having it set a daemon-served alias up.
 
+#include "request/services/daemon_start.h"
+
 #include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -17,9 +19,9 @@
 #include "common/daemon_blocks.h"
 #include "platform/process/process_spawn.h"
 #include "platform/window_message/message_window.h"
+#include "registry/active_entry.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
-#include "request/services/daemon_start.h"
 #include "request/services/named_shared_mem.h"
 #include "request/services/sleeper.h"
 #include "request/streams/internal_error.h"
@@ -128,9 +130,10 @@ DaemonHandle daemonHandle() {
   return read;
 }
 
-// The active entry of `alias`, or null. A null alias would ask for the whole table.
-ActTabEntry* activeEntry(const std::string& alias) {
-  return alias.empty() ? nullptr : SMSDLGactive(alias.c_str());
+// A copy of the active entry of `alias`, or none.
+std::optional<ActTabEntry> activeEntry(const std::string& alias) {
+  if (alias.empty()) return std::nullopt;
+  return merl::registry::activeEntryCopy(alias.c_str());
 }
 
 std::uint16_t failSetup(const std::string& text) {
@@ -163,14 +166,16 @@ int VDEInit(const char*, uint32_t flags) {
 
 int IsVDEServer(const char* server) {
   VDEInit(server, 0);
-  const ActTabEntry* entry = server ? activeEntry(server) : nullptr;
+  const std::optional<ActTabEntry> entry =
+      server ? activeEntry(server) : std::optional<ActTabEntry>();
   return entry ? static_cast<int>(entry->xcb.daemonConnected) : 0;
 }
 
 uint16_t VDEConnectXCB(const char* server) {
   // An alias has at most 8 characters; the block holds them and a NUL.
-  const std::string alias(server ? server : "", server ? ::strnlen(server, kAliasBlockSize - 1) : 0);
-  if (const ActTabEntry* entry = activeEntry(alias); entry && entry->xcb.hostCcsid != 0) return 0;
+  const std::string alias(server ? server : "",
+                          server ? ::strnlen(server, kAliasBlockSize - 1) : 0);
+  if (const auto entry = activeEntry(alias); entry && entry->xcb.hostCcsid != 0) return 0;
 
   const std::uint32_t window = merl::request::daemonWindow(server);
   const auto threadId = static_cast<std::uint32_t>(::gettid());
@@ -192,8 +197,8 @@ uint16_t VDEConnectXCB(const char* server) {
     return failSetup("VDEConnectXCB:Error sending the set-up of alias " + alias +
                      " to the daemon errno=" + std::to_string(sent.value()));
   }
-  const ActTabEntry* entry = activeEntry(alias);
-  if (entry == nullptr) {
+  const std::optional<ActTabEntry> entry = activeEntry(alias);
+  if (!entry) {
     return failSetup("VDEConnectXCB:No active server after the set-up of alias " + alias);
   }
   if (entry->xcb.hostCcsid != 0) return 0;

@@ -20,6 +20,7 @@
 #include "platform/base/load_by_name.h"
 #include "platform/ktxcglob/shared_data.h"
 #include "platform/ui/frame_window.h"
+#include "registry/active_entry.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
@@ -87,12 +88,7 @@ Emulator& emulator() {
 template <class Fn>
 bool withXcb(const char* server, Fn&& fn) {
   if (server == nullptr || *server == '\0') return false;
-  KtxcglobLock lock;
-  if (!lock.held()) return false;
-  ActTabEntry* entry = SMSDLGactive(server);
-  if (entry == nullptr) return false;
-  fn(entry->xcb);
-  return true;
+  return registry::withActiveEntry(server, [&](ActTabEntry& entry) { fn(entry.xcb); });
 }
 
 bool active(const char* server) {

@@ -82,7 +82,7 @@ std::uint16_t execute(const OpenRoad& road, const char* server, const char* comm
                          &sent);
     // The busy byte of a function-3 request is given back as soon as its reply is in.
     if (road.daemon && second != nullptr && adecb->sessionTaken) {
-      releaseDaemonSession(daemonPath().xcb(server));
+      releaseDaemonSessionOf(server);
       adecb->sessionTaken = false;
     }
     if (!road.daemon && noSessionOn600(false, server, rc)) {
@@ -92,7 +92,9 @@ std::uint16_t execute(const OpenRoad& road, const char* server, const char* comm
   }
 
   const std::span<const std::uint8_t> reply(buffer.data(), static_cast<std::size_t>(received));
-  XCB* xcb = adecb && adecb->sessionTaken ? road.xcb(*adecb) : nullptr;
+  // The daemon road may have given the session back already; its connection record still
+  // translates the answer.
+  XCB* xcb = adecb && (adecb->sessionTaken || road.daemon) ? road.xcb(*adecb) : nullptr;
   if (rc != kAdeOk && rc != kAdeCommandMessages) {
     if (windowInUse) {
       std::string shown = command;

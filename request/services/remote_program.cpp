@@ -5,7 +5,7 @@
 
 #include "common/host_api_formats.h"
 #include "platform/base/byte_order.h"
-#include "registry/ktxccdlg.h"
+#include "registry/active_entry.h"
 #include "request/streams/internal_error.h"
 #include "runtime/host/api/conversion_exports.h"
 #include "runtime/host/api/host_command_exports.h"
@@ -22,8 +22,9 @@ constexpr int kTransportFailure = 133;
 }  // namespace
 
 std::optional<std::string> activeAddress(const char* server, const char* notActive) {
-  const ActTabEntry* entry = server != nullptr && *server != '\0' ? SMSDLGactive(server) : nullptr;
-  if (entry == nullptr) {
+  const std::optional<ActTabEntry> entry =
+      server != nullptr && *server != '\0' ? registry::activeEntryCopy(server) : std::nullopt;
+  if (!entry) {
     if (notActive != nullptr) adeInternalError(std::string(notActive) + (server ? server : ""));
     return std::nullopt;
   }
@@ -63,8 +64,9 @@ int RemoteProgram::run(const char* api, const std::string& address) {
   const std::array<U2, 77> sent = list_;
   std::array<std::uint8_t, kMessageAreaLength> messages{};
   putU16LE(messages.data(), kMessageAreaLength);
-  const int result = WVCC_Run_Server_Pgm(program.c_str(), address.c_str(), list_.data(),
-                                         area_.data(), reinterpret_cast<HostMessageArea*>(messages.data()));
+  const int result =
+      WVCC_Run_Server_Pgm(program.c_str(), address.c_str(), list_.data(), area_.data(),
+                          reinterpret_cast<HostMessageArea*>(messages.data()));
   if (result != 0) return result;
   // Over TCP/IP the outputs come back packed from offset 0 with the list rewritten: put each
   // back where it went, never longer than it went.
@@ -95,9 +97,9 @@ void copyErrorCodeBack(const std::uint8_t* hostErrorCode, void* errorCode, U2 cc
   const std::size_t idLength = std::min(rest.size(), kErrorIdLength);
   WVCR_Convert_BPString_From_Ccsid(text, static_cast<int>(idLength), ccsid);
   if (rest.size() > kErrorDataOffset - kErrorIdOffset) {
-    WVCR_Convert_BPString_From_Ccsid(text + (kErrorDataOffset - kErrorIdOffset),
-                                     static_cast<int>(rest.size() - (kErrorDataOffset - kErrorIdOffset)),
-                                     ccsid);
+    WVCR_Convert_BPString_From_Ccsid(
+        text + (kErrorDataOffset - kErrorIdOffset),
+        static_cast<int>(rest.size() - (kErrorDataOffset - kErrorIdOffset)), ccsid);
   }
   std::copy(rest.begin(), rest.end(), caller + kErrorIdOffset);
 }

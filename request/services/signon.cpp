@@ -17,6 +17,7 @@
 #include "platform/gwqchapi/gwqchapi.h"
 #include "platform/named/named_file_mapping.h"
 #include "platform/resource/user_resource_library.h"
+#include "registry/active_entry.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
 #include "request/services/sleeper.h"
@@ -140,9 +141,10 @@ std::uint16_t signOnWithMarker(const char* server) {
   if (hasWord(records.read(server), pid)) return 0;
 
   const ResourceLibraryKeeper resources;
-  ActTabEntry* entry = SMSDLGactive(server);
-  if (entry == nullptr) return kNotActive;
-  XCB& xcb = entry->xcb;
+  // A copy: the sign-on may wait on the user, and the entry may move meanwhile.
+  const std::optional<ActTabEntry> entry = registry::activeEntryCopy(server);
+  if (!entry) return kNotActive;
+  const XCB& xcb = entry->xcb;
   std::string address = fieldText(xcb.address, sizeof xcb.address);
   if (xcb.linkKind1 == 0) {
     std::string protocol = "*TCP";
@@ -174,19 +176,24 @@ std::uint16_t signOnWithMarker(const char* server) {
     userId.clear();
     password.clear();
   }
-  if (!userId.empty() && !password.empty()) {
-    std::memset(xcb.hostSerial, 0, sizeof xcb.hostSerial);
-    std::memcpy(xcb.hostSerial, userId.data(), userId.size());
+  const bool signedOn = !userId.empty() && !password.empty();
+  if (signedOn) {
     block.setText(0, password);
     SetServer(address.c_str());
   }
   resources.restore();
-  if (userId.empty() || password.empty()) {
-    xcb.busy = 0;
-    xcb.setupState = kRefused;
-    return kRefused;
-  }
-  xcb.setupState = 0;
+  registry::withActiveEntry(server, [&](ActTabEntry& current) {
+    XCB& now = current.xcb;
+    if (signedOn) {
+      std::memset(now.hostSerial, 0, sizeof now.hostSerial);
+      std::memcpy(now.hostSerial, userId.data(), userId.size());
+      now.setupState = 0;
+    } else {
+      now.busy = 0;
+      now.setupState = kRefused;
+    }
+  });
+  if (!signedOn) return kRefused;
   // Only a good sign-on marks the process as signed on.
   const std::string others = records.read(server);
   records.write(server, others.empty() ? pid : pid + " " + others);
@@ -239,8 +246,9 @@ extern "C" KTXCREQ_API uint16_t signon(const char* server) {
 KTXCREQ_API uint16_t GetCurLib(ADECB* adecb, std::string& library, int refresh) {
   using namespace merl::request;
   const char* server = adecb ? adecb->server : nullptr;
-  const ActTabEntry* entry = server && *server ? SMSDLGactive(server) : nullptr;
-  if (entry == nullptr) return 133;
+  const std::optional<ActTabEntry> entry =
+      server && *server ? merl::registry::activeEntryCopy(server) : std::nullopt;
+  if (!entry) return 133;
   const std::string name = serverLogonBlockName(entry->xcb.address);
   {
     LogonBlockView probe(name, false);

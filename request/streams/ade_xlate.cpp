@@ -18,16 +18,18 @@ constexpr std::size_t kMaxOutLength = 0xFFFF;
 
 }  // namespace
 
-uint16_t AdeXlate(uint16_t flags, const char* source, char* target, int16_t length,
-                  uint16_t* outLength, XCB* xcb) {
+namespace merl::request {
+
+std::uint16_t adeXlateWithRoom(std::uint16_t flags, const char* source, char* target,
+                               std::int16_t length, std::uint16_t* outLength, std::size_t room,
+                               XCB* xcb) {
   if (!source || !target || !outLength || !xcb || length < -1) return kAdeTranslationFailed;
   CcsidConverter* converter = converterFor(xcb->pcCodePage, xcb->hostCcsid);
   if (!converter) return kAdeTranslationFailed;
   const bool terminate = length == -1;
   const std::size_t n = sourceLength(source, length);
-  // The target is known to hold as much as the source (and its NUL): a converted text that
-  // grew beyond that is refused rather than written past the target's end.
-  const std::size_t capacity = std::min(n + (terminate ? 1 : 0), kMaxOutLength);
+  // A converted text that grew beyond the target is refused rather than written past its end.
+  const std::size_t capacity = std::min(room, kMaxOutLength);
   const bool toHost = !fromHost(flags);
   const auto finish = [&](std::size_t produced) {
     *outLength = static_cast<uint16_t>(produced);
@@ -68,6 +70,23 @@ uint16_t AdeXlate(uint16_t flags, const char* source, char* target, int16_t leng
   }
   std::copy_n(converted.data(), produced, target);
   return finish(produced);
+}
+
+std::uint16_t adeXlateToRoom(std::uint16_t flags, const char* source, char* target,
+                             std::int16_t length, std::uint16_t* outLength, XCB* xcb) {
+  if (!outLength) return kAdeTranslationFailed;
+  return adeXlateWithRoom(flags, source, target, length, outLength, *outLength, xcb);
+}
+
+}  // namespace merl::request
+
+uint16_t AdeXlate(uint16_t flags, const char* source, char* target, int16_t length,
+                  uint16_t* outLength, XCB* xcb) {
+  // The out-length says nothing on entry: the target is known to hold as much as the source (and
+  // its NUL).
+  const std::size_t n = source && length >= -1 ? sourceLength(source, length) : 0;
+  return adeXlateWithRoom(flags, source, target, length, outLength, n + (length == -1 ? 1 : 0),
+                          xcb);
 }
 
 uint16_t adeXlateInPlace1(char* buffer, int16_t length, XCB* xcb) {

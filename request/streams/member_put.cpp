@@ -8,6 +8,7 @@
 #include "common/request_protocol.h"
 #include "platform/base/byte_order.h"
 #include "platform/ktxcglob/shared_data.h"
+#include "registry/active_entry.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
@@ -91,7 +92,7 @@ class PutActive {
 
  private:
   void set(std::uint8_t value) {
-    if (XCB* xcb = daemonPath().xcb(server_)) xcb->putActive = value;
+    registry::withActiveEntry(server_, [&](ActTabEntry& entry) { entry.xcb.putActive = value; });
   }
   const char* server_;
 };

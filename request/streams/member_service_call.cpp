@@ -32,7 +32,7 @@ std::uint16_t ServiceCall::acquire(const char* server, std::uint32_t options) {
     return rc;
   ADECB* made = nullptr;
   if (const std::uint16_t rc = newAdecb(road_.open, &made); rc != kAdeOk) {
-    releaseDaemonSession(daemonPath().xcb(server));
+    releaseDaemonSessionOf(server);
     return rc;
   }
   adecb_.reset(made);

@@ -55,7 +55,7 @@ std::uint32_t readU32Swapped(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(WVCR_Swap_U4_Bytes(stored));
 }
 
-const TwinPolicy kClassicTwin{AdeXlate, writeU16BE, writeU32BE, readU32BE};
+const TwinPolicy kClassicTwin{adeXlateToRoom, writeU16BE, writeU32BE, readU32BE};
 const TwinPolicy kDaemonTwin{VDEXlate, swapU2Store, swapU4Store, readU32Swapped};
 
 std::uint16_t translateInto(const TwinPolicy& twin, std::uint16_t flags, std::span<const char> text,
@@ -63,8 +63,8 @@ std::uint16_t translateInto(const TwinPolicy& twin, std::uint16_t flags, std::sp
   *produced = 0;
   if (text.empty()) return kAdeOk;
   if (text.size() > kMaxTranslated) return kAdeTransportFailed;
-  // The classic translator (also the daemon path's for a server the daemon does not serve)
-  // takes the target to hold as much as the source: a smaller target gets a scratch copy.
+  // Both translators are told the room; a target smaller than the source gets a scratch copy, so
+  // that a translation that shrinks the text still fits.
   thread_local std::vector<char> scratch;
   std::span<char> out = target;
   if (target.size() < text.size()) {

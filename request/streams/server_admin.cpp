@@ -106,9 +106,7 @@ HostType hostTypeOf(const char* server) {
   if (channel != nullptr) {
     IpcClose(channel);
   } else {
-    merl::KtxcglobLock lock;
-    ActTabEntry* entry = lock.held() ? SMSDLGactive(server) : nullptr;
-    if (entry != nullptr && entry->xcb.daemonConnected != 0) releaseDaemonSession(&entry->xcb);
+    releaseDaemonSessionOf(server);
   }
   if (!lookUp(found)) found.rc = kAdeNotActive;
   return found;

@@ -10,6 +10,7 @@
 #include "common/active_server_table.h"
 #include "common/request_protocol.h"
 #include "platform/ktxcglob/shared_data.h"
+#include "registry/active_entry.h"
 #include "registry/ktxccdlg.h"
 #include "request/services/sleeper.h"
 
@@ -97,6 +98,14 @@ void releaseDaemonSession(XCB* xcb) {
   KtxcglobLock lock;
   xcb->busyHolder = 0;
   __atomic_store_n(&xcb->busy, std::uint8_t{0}, __ATOMIC_RELEASE);
+}
+
+void releaseDaemonSessionOf(const char* server, const std::function<void(XCB&)>& also) {
+  registry::withActiveEntry(server, [&](ActTabEntry& entry) {
+    if (entry.xcb.daemonConnected == 0) return;
+    if (also) also(entry.xcb);
+    releaseDaemonSession(&entry.xcb);
+  });
 }
 
 }  // namespace merl::request

@@ -13,13 +13,13 @@
 //     session over instead of waiting in vain. It is given back with releaseDaemonSession.
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/ktxcglob/ipc_channel.h"
 #include "request/ktxcreq.h"
 
 struct XCB;
 
-namespace merl::request {}  // namespace merl::request
 
 // Acquires the session of `server` (the alias, NUL-terminated). Of `flags` only bit 0 counts: set,
 // a server in use answers 20 at once instead of being waited for.
@@ -39,9 +39,13 @@ extern "C" std::uint16_t AdeAcquireSession(const char* server, std::uint32_t fla
 
 namespace merl::request {
 
-// Gives a daemon-served server's session back: clears `busyHolder` and then `busy` of the XCB (a
-// pointer just looked up in the table; null is ignored). Every teardown that clears the busy byte
-// does it through this function.
+// Gives a daemon-served server's session back: clears `busyHolder` and then `busy` of the XCB (an
+// entry's XCB reached under the table's lock; null is ignored). Every teardown that clears the
+// busy byte does it through this function.
 void releaseDaemonSession(XCB* xcb);
+
+// releaseDaemonSession on the entry of `server` under the table's lock, when the server is active
+// and daemon-served; `also` runs on the entry first.
+void releaseDaemonSessionOf(const char* server, const std::function<void(XCB&)>& also = {});
 
 }  // namespace merl::request

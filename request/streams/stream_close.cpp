@@ -71,11 +71,7 @@ void deleteUserSpace(const std::string& address, const ADECB& adecb) {
 // stream whose open was refused never held the byte that another request holds now.
 void releaseSession(const ADECB& adecb) {
   if (!adecb.sessionTaken) return;
-  KtxcglobLock lock;
-  ActTabEntry* entry = SMSDLGactive(adecb.server);
-  if (entry == nullptr || entry->xcb.daemonConnected == 0) return;
-  entry->xcb.setupState = 0;
-  releaseDaemonSession(&entry->xcb);
+  releaseDaemonSessionOf(adecb.server, [](XCB& xcb) { xcb.setupState = 0; });
 }
 
 void closeFile(std::FILE*& file) {

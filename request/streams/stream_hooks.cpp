@@ -2,7 +2,10 @@
 
 #include "request/streams/stream_hooks.h"
 
+#include <dlfcn.h>
+
 #include "common/request_protocol.h"
+#include "platform/KTXWMN40/ktxwmn40.h"
 #include "request/streams/stream_close.h"
 
 namespace merl::request {
@@ -20,9 +23,26 @@ std::uint16_t noShadowRead(std::FILE*, void*, std::uint16_t* length) {
 std::uint16_t noShadowWrite(std::FILE*, const void*, std::uint16_t) { return kCacheBadRecord; }
 void noControlFile() {}
 
+// The programmer's editor's interface (KTXWMN40) where the process holds it, that is in the
+// editor's own process; elsewhere no document is open in an editor. Looked up, never linked.
+template <class Fn>
+Fn* editorCall(const char* name) {
+  return reinterpret_cast<Fn*>(dlsym(RTLD_DEFAULT, name));
+}
 constexpr int kDocumentNotOpen = 1;
-int noEditor(std::uint8_t*, const char*, const char*) { return kDocumentNotOpen; }
-void noEditorLock(std::uint8_t*) {}
+constexpr int kWholeDocument = 1;
+int editorInvoke(std::uint8_t* block, const char* verb, const char* command) {
+  const auto invoke = editorCall<decltype(EditInvokeCommand)>("EditInvokeCommand");
+  return invoke ? invoke(block, 0, verb, command) : kDocumentNotOpen;
+}
+void editorLock(std::uint8_t* block) {
+  if (const auto lock = editorCall<decltype(EditLockEdit)>("EditLockEdit"))
+    lock(block, kWholeDocument);
+}
+void editorUnlock(std::uint8_t* block) {
+  if (const auto unlock = editorCall<decltype(EditUnlockEdit)>("EditUnlockEdit"))
+    unlock(block, kWholeDocument);
+}
 
 std::uint16_t noPartDecoder(std::uint32_t, std::uint32_t, std::span<const std::uint8_t>, char*,
                             std::uint16_t, std::uint16_t* outLength, XCB*) {
@@ -36,9 +56,9 @@ constexpr StreamHooks kDefaults{
     .readShadowRecord = noShadowRead,
     .writeShadowRecord = noShadowWrite,
     .updateCacheControl = noControlFile,
-    .editInvokeCommand = noEditor,
-    .editLockEdit = noEditorLock,
-    .editUnlockEdit = noEditorLock,
+    .editInvokeCommand = editorInvoke,
+    .editLockEdit = editorLock,
+    .editUnlockEdit = editorUnlock,
     .decodePartRecord = noPartDecoder,
     .vdeDecodePartRecord = noPartDecoder,
     .activeAliases = noAliases,

@@ -29,6 +29,18 @@ inline std::uint16_t fieldCapacity(const char* field, std::int16_t length) {
 using Translator = std::uint16_t (*)(std::uint16_t flags, const char* source, char* target,
                                      std::int16_t length, std::uint16_t* outLength, XCB* xcb);
 
+// AdeXlate into a target of `capacity` bytes (the NUL of a length of -1 included): a result that
+// does not fit is refused (328, out-length 0), never written past the target.
+std::uint16_t adeXlateWithRoom(std::uint16_t flags, const char* source, char* target,
+                               std::int16_t length, std::uint16_t* outLength, std::size_t capacity,
+                               XCB* xcb);
+
+// The classic translator for callers that know their target's room: *outLength holds it on
+// entry, as it does for VDEXlate. Double-byte text without its markers grows by its shift
+// characters on the way to the host, so its target needs more room than the source.
+std::uint16_t adeXlateToRoom(std::uint16_t flags, const char* source, char* target,
+                             std::int16_t length, std::uint16_t* outLength, XCB* xcb);
+
 // A field translated in place, with its capacity as the out-length.
 inline std::uint16_t translateInPlace(Translator translator, std::uint16_t flags, char* field,
                                       std::int16_t length, XCB* xcb) {

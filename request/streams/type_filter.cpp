@@ -31,11 +31,13 @@ bool wildcardMatch(std::string_view pattern, std::string_view text) {
 
 bool typeFilterMatches(std::string_view type, const char* filter) {
   if (filter == nullptr) return false;
+  // A host command separates the values of a list with blanks or commas: "TXT*, DOC?".
+  constexpr std::string_view kSeparators = " ,";
   const std::string_view words(filter);
-  for (std::size_t start = words.find_first_not_of(' '); start != std::string_view::npos;) {
-    const std::size_t end = words.find(' ', start);
+  for (std::size_t start = words.find_first_not_of(kSeparators); start != std::string_view::npos;) {
+    const std::size_t end = words.find_first_of(kSeparators, start);
     if (wildcardMatch(words.substr(start, end - start), type)) return true;
-    start = end == std::string_view::npos ? end : words.find_first_not_of(' ', end);
+    start = end == std::string_view::npos ? end : words.find_first_not_of(kSeparators, end);
   }
   return false;
 }

@@ -68,7 +68,7 @@ uint16_t VDEXlate(uint16_t flags, const char* source, char* target, int16_t leng
   const std::string alias(xcb->alias, ::strnlen(xcb->alias, sizeof xcb->alias));
   DaemonPath& daemon = daemonPath();
   if (!daemon.isVDEServer(alias.c_str()))
-    return AdeXlate(flags, source, target, length, outLength, xcb);
+    return adeXlateToRoom(flags, source, target, length, outLength, xcb);
   if (daemon.connectXcb(alias.c_str()) != 0) return kAdeAliasNotSetUp;
 
   const std::size_t capacity = *outLength;

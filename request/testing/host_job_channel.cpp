@@ -217,6 +217,10 @@ void HostJobChannel::endMessage() {
 }
 
 void HostJobChannel::answerPending() {
+  {
+    std::lock_guard lock(requestsMutex_);
+    requests_.push_back(*pending_);
+  }
   auto records = job_.answer(*pending_, pendingData_);
   answer_.assign(std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
   handedOut_ = 0;
@@ -257,6 +261,11 @@ void HostJobChannel::handOut(unsigned char* data, int capacity, int* length, int
     handedOut_ = 0;
   }
   *length = static_cast<int>(n);
+}
+
+std::vector<std::vector<std::uint8_t>> HostJobChannel::requests() const {
+  std::lock_guard lock(requestsMutex_);
+  return requests_;
 }
 
 }  // namespace merl::request::testing

@@ -61,6 +61,8 @@ class HostJobChannel {
   hostsim::HostJobRequests& job() { return job_; }
   // Whether the serving loop has ended (a Shutdown, a Read answered 259, or a failure).
   bool ended() const { return ended_; }
+  // The requests answered so far, in order, each as its first message brought it.
+  std::vector<std::vector<std::uint8_t>> requests() const;
 
   // The next Read (or the one after `afterReads` Reads answered as usual) is answered with this
   // reply (257 Error or 259 Shutdown, which ends the loop) and no data, and consumes nothing of
@@ -97,6 +99,9 @@ class HostJobChannel {
   std::vector<std::uint8_t> pendingData_;
   std::deque<hostsim::AnswerRecord> answer_;  // records not yet read
   std::size_t handedOut_ = 0;                 // bytes of the front record already read
+
+  mutable std::mutex requestsMutex_;  // guards requests_
+  std::vector<std::vector<std::uint8_t>> requests_;
 
   std::mutex faultMutex_;  // guards the fields below
   std::condition_variable stallChanged_;

@@ -252,8 +252,12 @@ TEST(TypeFilter, WildcardsMatchAsFnmatchDoes) {
   }
 }
 
-TEST(TypeFilter, BlankSeparatedWords) {
+TEST(TypeFilter, WordsSeparatedByBlanksOrCommas) {
   EXPECT_TRUE(typeFilterMatches("CLP", "  RPG   CLP "));
+  EXPECT_TRUE(typeFilterMatches("TXT1", "TXT*, DOC?"));
+  EXPECT_TRUE(typeFilterMatches("DOC2", "TXT*,DOC?"));
+  EXPECT_FALSE(typeFilterMatches("DOC", "TXT*, DOC?"));
+  EXPECT_FALSE(typeFilterMatches("CLP", " , ,"));
   EXPECT_TRUE(typeFilterMatches("", "X *"));
   EXPECT_FALSE(typeFilterMatches("CLP", "   "));
   EXPECT_FALSE(typeFilterMatches("CLP", nullptr));

@@ -13,6 +13,7 @@
 
 #include "request/ktxcreq.h"
 #include "request/streams/ccsid_converter.h"
+#include "request/streams/request_framing.h"
 #include "request/testing/translation_fixture.h"
 
 namespace {
@@ -236,6 +237,23 @@ TEST_F(WithHlknl, TextThatGrowsBeyondTheTargetIsRefused) {
   EXPECT_EQ(r.rc, 328);
   EXPECT_EQ(r.outLength, 0);
   EXPECT_EQ(r.text, "");
+}
+
+TEST_F(WithHlknl, PlainDoubleByteTextWithRoomGetsItsShiftCharacters) {
+  ScopedEnv ansi("MERL_ANSI_CODEPAGE", "932");
+  XCB xcb = xcbFor(932, 5035);
+  const std::string host = bytes({0xC1, 0x0E, 0x44, 0x81, 0x0F, 0xC2});
+  // The request builders tell the classic translator their room: the text with its markers and
+  // the text without them become the same host text.
+  for (const std::string& pc :
+       {bytes({'A', 0x82, 0xA0, 'B'}), bytes({'A', 0x1E, 0x82, 0xA0, 0x1F, 'B'})}) {
+    std::string target(16, 'x');
+    std::size_t produced = 0;
+    EXPECT_EQ(merl::request::translateInto(merl::request::kClassicTwin, kToHost, pc, target, &xcb,
+                                           &produced),
+              0);
+    EXPECT_EQ(target.substr(0, produced), host) << ::testing::PrintToString(pc);
+  }
 }
 
 TEST_F(WithHlknl, DoubleBytePairWithoutConverterGetsNoMarkers) {

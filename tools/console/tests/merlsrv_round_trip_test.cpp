@@ -404,6 +404,33 @@ TEST_P(OnEitherRoad, TwoGetsOfOneServerAtOnceBothSucceed) {
   EXPECT_EQ(readFile(two), "000100230101SECOND MEMBER");
 }
 
+TEST_P(OnEitherRoad, PlainDoubleByteTextPutsAsItsMarkedForm) {
+  // Shift-JIS as an editor saves it has no markers beside its double-byte runs; the host gets
+  // the same text as from the marked form, its shift characters supplied by the conversion.
+  merl::testing::ScopedEnv page("MERL_ANSI_CODEPAGE", "932");
+  start();
+  const char* doubleByte = serverOf(GetParam(), true);
+  const Bytes expected = hostBytes("A") + Bytes{0x0E, 0x44, 0x81, 0x0F} + hostBytes("B");
+  const struct {
+    const char* member;
+    std::string text;
+  } files[] = {{"MYLIB/QTXTSRC(PLAIN)",
+                "A\x82\xA0"
+                "B"},
+               {"MYLIB/QTXTSRC(MARKED)",
+                "A\x1E\x82\xA0\x1F"
+                "B"}};
+  for (const auto& f : files) {
+    const fs::path file = local_ / "dbcs.txt";
+    writeFile(file, f.text);
+    const auto run = testing::runMerlsrv({"PUT", doubleByte, file.string(), f.member});
+    ASSERT_EQ(run.status, 0) << f.member << " " << ::testing::PrintToString(run.lines);
+    const auto records = host_.records(f.member);
+    ASSERT_TRUE(records && records->size() == 1u) << f.member;
+    EXPECT_EQ(records->front().data, expected) << f.member;
+  }
+}
+
 TEST_P(OnEitherRoad, AClientKilledDuringAPutChangesNothingAndLeavesNothing) {
   seedLarge();
   start();

@@ -1,0 +1,52 @@
+#pragma once
+// Reading and writing entries of the active-server table under its lock.
+//
+// Other processes and threads change the table at any time, and a removal moves the entries
+// behind the removed one down a place: an entry is read and written only inside these calls, and
+// no pointer into the table is kept past them. The table's lock is recursive, so `fn` may call
+// the registry's functions; it must not wait on other processes.
+
+#include <optional>
+#include <span>
+#include <utility>
+
+#include "common/active_server_table.h"
+#include "platform/ktxcglob/shared_data.h"
+#include "registry/ktxccdlg.h"
+
+namespace merl::registry {
+
+// Runs fn(ActTabEntry&) on the entry in use of server `name` (any case) while the table's lock is
+// held. False, and fn not run, for a null name, a server that is not active, or a table that
+// cannot be had.
+template <typename Fn>
+bool withActiveEntry(const char* name, Fn&& fn) {
+  if (name == nullptr) return false;
+  KtxcglobLock lock;
+  if (!lock.held()) return false;
+  ActTabEntry* entry = SMSDLGactive(name);
+  if (entry == nullptr) return false;
+  std::forward<Fn>(fn)(*entry);
+  return true;
+}
+
+// Runs fn(std::span<ActTabEntry, kActTabEntries>) on the whole table while its lock is held. False,
+// and fn not run, while no server is active or when the table cannot be had.
+template <typename Fn>
+bool withActiveTable(Fn&& fn) {
+  KtxcglobLock lock;
+  if (!lock.held()) return false;
+  ActTabEntry* table = SMSDLGactive(nullptr);
+  if (table == nullptr) return false;
+  std::forward<Fn>(fn)(std::span<ActTabEntry, kActTabEntries>(table, kActTabEntries));
+  return true;
+}
+
+// A copy of the entry in use of server `name`, taken under the lock; none when it is not active.
+inline std::optional<ActTabEntry> activeEntryCopy(const char* name) {
+  std::optional<ActTabEntry> copy;
+  withActiveEntry(name, [&](const ActTabEntry& entry) { copy = entry; });
+  return copy;
+}
+
+}  // namespace merl::registry
