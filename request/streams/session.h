@@ -20,7 +20,6 @@
 
 struct XCB;
 
-
 // Acquires the session of `server` (the alias, NUL-terminated). Of `flags` only bit 0 counts: set,
 // a server in use answers 20 at once instead of being waited for.
 //
