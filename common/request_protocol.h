@@ -142,6 +142,7 @@ enum AdeReturnCode : std::uint16_t {
   kAdeNotDaemonServed = 721,
   kAdeNotConfigured = 32751,   // the server is neither active nor configured
   kAdeHostBusy = 32753,        // the host answered busy (daemon path)
+  kAdeConnectionLost = 32756,  // the channel failed: its server end (the daemon) has gone
   kAdeNoData = 32759,          // internal: a channel read brought nothing; a read makes it 260
   kAdeSessionFailed = 0xFED4,  // -300: the server's session could not be acquired
 };

@@ -176,6 +176,14 @@ std::vector<AnswerRecord> answerPut(const JobRequest& q, std::span<const std::ui
     }
     records.push_back(std::move(out));
   }
+  // A client that could not read its file to the end puts a nonzero code after the end record:
+  // the put is dropped, the member stays as it was, and the code comes back as the answer.
+  if (!rr.atEnd()) {
+    if (const std::uint16_t abandoned = rr.u16("abandon code"); abandoned != 0) {
+      rr.expectEnd("abandoned put");
+      return {reply(q, abandoned)};
+    }
+  }
   rr.expectEnd("put records");
 
   const FileLookup found = locateFile(q, name.library, name.file);

@@ -22,6 +22,8 @@
 //         whole as data. The member (created when missing) is replaced once the end record is
 //         there. With 0x8000 a non-empty stamp that is not the member's current one stores
 //         nothing and answers 286. The reply holds the options at 10 and the new stamp at 14.
+//         A nonzero u16 code after the end record abandons the put: nothing is stored and the
+//         reply carries that code.
 //   {1,4} file information: u32 selector, byte mode, LL name. The reply holds the selector at
 //         10 and the items from 14; for a missing member (295) the source file's own.
 //   {1,5} list: u32 options, LL text "LIB/FILE(PATTERN)" (PATTERN: a name, a prefix and '*',

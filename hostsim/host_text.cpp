@@ -73,6 +73,16 @@ std::string convertWith(iconv_t cd, std::string_view in, std::string_view substi
       iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
   }
+  // Back to the initial state at the end: a mixed code set (5035) closes a double-byte run
+  // that ends the text with its shift-in here.
+  for (;;) {
+    char* dst = out.data() + used;
+    std::size_t dstLeft = out.size() - used;
+    const std::size_t r = iconv(cd, nullptr, nullptr, &dst, &dstLeft);
+    used = out.size() - dstLeft;
+    if (r != static_cast<std::size_t>(-1) || errno != E2BIG) break;
+    out.resize(out.size() * 2);
+  }
   out.resize(used);
   return out;
 }

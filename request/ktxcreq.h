@@ -326,6 +326,24 @@ KTXCREQ_API uint16_t AdeClose(ADECB* adecb);
 /* The same for a stream of a daemon-served server (no drain), else AdeClose. */
 KTXCREQ_API uint16_t VDEClose(ADECB* adecb);
 
+/* ---- Sessions and replies ----
+
+   For libraries that send requests of their own on a server's session. */
+
+/* Acquires the server's session with the flags' low byte (bit 0: report busy instead of
+   waiting): on the classic path the channel is opened into *channel (null when that failed), on
+   the daemon path the server's busy byte is taken. 0; 20 in use; 21 configured but not active;
+   32751 neither active nor configured; -300 the session could not be acquired. */
+KTXCREQ_API uint16_t AdeAcquireSession(const char* server, uint32_t flags, IpcChannel** channel);
+/* Reads the next answer record from the channel into `buffer` (room `capacity`, 0 to 65,536);
+   *received (may be null) the bytes placed. 0 or the reply's code; 20 busy; 260 the server has
+   nothing more; 13, 133 or 32756 (the channel's server end has gone) when the read fails. */
+KTXCREQ_API uint16_t AdeReceiveReply(IpcChannel* channel, void* buffer, int capacity,
+                                     int* received);
+/* The same for a request on the daemon path, from the stream's reply: 133 when that cannot be
+   read, 32753 busy. */
+KTXCREQ_API uint16_t VDEReceiveReply(void* buffer, int capacity, ADECB* adecb, int* received);
+
 /* ---- Named shared memory ----
 
    Blocks of shared memory that the processes of the user find by name (every name in use starts
@@ -484,10 +502,11 @@ KTXCREQ_API void resetResourceLibrary(const char* name);
 
 /* Downloads the member LIBRARY/FILE(MEMBER) into the workstation file `localFile` (an empty name
    is first filled in with the name derived from the member). The file is replaced only when the
-   download succeeds; its record format is then recorded as its attributes. `stamp` receives the
-   member's stamp with 0xC000. 0; 388 a record was longer than a read (text mode: cut); 258 the
-   local file cannot be made; 259 it cannot be written; 133 a failed channel or a bad answer; 1
-   a daemon reply that cannot be read; the session's codes; the host's own codes. */
+   download succeeds; its record format is then recorded as its attributes. Any failure leaves
+   the file as it was. `stamp` receives the member's stamp with 0xC000. 0; 388 a record was longer
+   than a read (text mode: it would be cut); 258 the local file cannot be made; 259 it cannot be
+   written; 133 a bad answer; 32756 the channel failed (the daemon has gone); 1 a daemon reply
+   that cannot be read; the session's codes; the host's own codes. */
 KTXCREQ_API uint16_t AdeGetFile(const char* server, const char* member, char* localFile,
                                 uint32_t options, MemberStamp* stamp);
 /* The same through the daemon for a daemon-served server, else AdeGetFile. */
@@ -497,9 +516,10 @@ KTXCREQ_API uint16_t VDEGetFile(const char* server, const char* member, char* lo
 /* Uploads the workstation file `localFile` into the member (an empty name is first filled in
    with the name derived from the file), sending its record-format attributes and `stamp` (may be
    null), which then receives the member's new stamp. 0; 389 a stamp longer than 14 bytes; 258
-   the file cannot be opened; 259 it could not be read to its end; 133 a failed channel or a bad
-   answer, or (daemon path) a server without an active entry; the session's codes; the host's
-   own codes (286 the member changed since the stamp was handed out). */
+   the file cannot be opened; 259 it could not be read to its end (the put is abandoned and the
+   member stays as it was); 133 a bad answer, or (daemon path) a server without an active entry;
+   32756 the channel failed (the daemon has gone); the session's codes; the host's own codes
+   (286 the member changed since the stamp was handed out). */
 KTXCREQ_API uint16_t AdePutFile(const char* server, const char* localFile, char* member,
                                 uint32_t options, MemberStamp* stamp);
 KTXCREQ_API uint16_t VDEPutFile(const char* server, const char* localFile, char* member,

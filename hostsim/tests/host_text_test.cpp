@@ -52,5 +52,12 @@ TEST(HostText, FixedFieldsArePaddedWithTheCcsidsBlankAndCut) {
   EXPECT_THROW(toUtf8(field, 1208), std::invalid_argument);
 }
 
+TEST(HostText, ADoubleByteRunAtTheEndOfATextIsClosed) {
+  // U+FF21 (fullwidth A) is 42 C1 in the double-byte half of CCSID 5035.
+  EXPECT_EQ(fromUtf8("X\uFF21", 5035), (std::vector<std::uint8_t>{0xE7, 0x0E, 0x42, 0xC1, 0x0F}));
+  EXPECT_EQ(fromUtf8("\uFF21X", 5035), (std::vector<std::uint8_t>{0x0E, 0x42, 0xC1, 0x0F, 0xE7}));
+  EXPECT_EQ(toUtf8(fromUtf8("\uFF21", 5035), 5035), "\uFF21");
+}
+
 }  // namespace
 }  // namespace merl::hostsim

@@ -39,7 +39,7 @@ constexpr merl::ResourceText kTexts[] = {
     {2009, "I The request completed."},
     {2010, "E Nothing could be read from the stream."},
     {2011, "E The host could not run the request."},
-    {2012, "W A text was longer than its buffer and was cut."},
+    {2012, "W A text of %1 was longer than its buffer and was cut."},
     {2013, "I There is no more data."},
     {2014, "E The sign-on was cancelled or refused."},
     {2015, "E The session of the host server could not be acquired."},

@@ -18,20 +18,42 @@ namespace {
 // reported instead of hanging the caller for ever.
 constexpr int kBusyTimeoutMs = 30'000;
 constexpr std::size_t kMaxFileStem = 180;
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
-constexpr const char* kSchema =
-    "CREATE TABLE IF NOT EXISTS applications("
-    "  id INTEGER PRIMARY KEY AUTOINCREMENT,"
-    "  name TEXT NOT NULL UNIQUE COLLATE NOCASE);"
-    "CREATE TABLE IF NOT EXISTS entries("
-    "  id INTEGER PRIMARY KEY AUTOINCREMENT,"
-    "  application INTEGER NOT NULL,"
-    "  name TEXT NOT NULL COLLATE NOCASE,"
-    "  kind INTEGER NOT NULL,"
-    "  value,"
-    "  UNIQUE(application, name));"
-    "PRAGMA user_version = 1;";
+// The tables compare names exactly; each look-up chooses its comparison (namesCompared).
+#define MERL_PROFILE_TABLES                  \
+  "CREATE TABLE IF NOT EXISTS applications(" \
+  "  id INTEGER PRIMARY KEY AUTOINCREMENT,"  \
+  "  name TEXT NOT NULL UNIQUE);"            \
+  "CREATE TABLE IF NOT EXISTS entries("      \
+  "  id INTEGER PRIMARY KEY AUTOINCREMENT,"  \
+  "  application INTEGER NOT NULL,"          \
+  "  name TEXT NOT NULL,"                    \
+  "  kind INTEGER NOT NULL,"                 \
+  "  value,"                                 \
+  "  UNIQUE(application, name));"
+
+constexpr const char* kSchema = MERL_PROFILE_TABLES "PRAGMA user_version = 2;";
+// A store of the first version compared every name without regard to case in its tables: its
+// rows move into tables of the present form.
+constexpr const char* kUpgradeFromVersion1 =
+    "ALTER TABLE entries RENAME TO entries_1;"
+    "ALTER TABLE applications RENAME TO applications_1;" MERL_PROFILE_TABLES
+    "INSERT INTO applications SELECT * FROM applications_1;"
+    "INSERT INTO entries SELECT * FROM entries_1;"
+    "DROP TABLE entries_1;"
+    "DROP TABLE applications_1;"
+    "PRAGMA user_version = 2;";
+#undef MERL_PROFILE_TABLES
+
+// The comparison of a name: a name that holds a local path (an application that is a file's
+// path or an autosave entry's directory, and the keys under it; a key that is a path) compares
+// exactly, as Linux file names do; every other name without regard to ASCII case.
+const char* namesCompared(const std::string& application, const std::string& key = {}) {
+  const bool path =
+      application.find('/') != std::string::npos || key.find('/') != std::string::npos;
+  return path ? " COLLATE BINARY" : " COLLATE NOCASE";
+}
 
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -145,8 +167,21 @@ struct NamedProfile::Db {
 
   // The id of an application, or 0 when it does not exist.
   long long applicationId(const std::string& application) const {
-    Stmt find(*this, "SELECT id FROM applications WHERE name = ?1");
+    const std::string sql =
+        std::string("SELECT id FROM applications WHERE name = ?1") + namesCompared(application);
+    Stmt find(*this, sql.c_str());
     find.text(1, application);
+    return find.step() ? find.columnInteger(0) : 0;
+  }
+
+  // The id of the application's key, or 0 when it does not exist.
+  long long entryId(long long applicationId, const std::string& application,
+                    const std::string& key) const {
+    const std::string sql =
+        std::string("SELECT id FROM entries WHERE application = ?1 AND name = ?2") +
+        namesCompared(application, key);
+    Stmt find(*this, sql.c_str());
+    find.integer(1, applicationId).text(2, key);
     return find.step() ? find.columnInteger(0) : 0;
   }
 };
@@ -217,7 +252,13 @@ NamedProfile::NamedProfile(const std::string& profileName)
   }
   if (schema < kSchemaVersion) {
     Db::Transaction create(*db_);
-    db_->exec(kSchema);
+    // Read again under the write lock: another process may have made or upgraded it meanwhile.
+    {
+      Db::Stmt version(*db_, "PRAGMA user_version");
+      schema = version.step() ? version.columnInteger(0) : 0;
+    }
+    if (schema == 0) db_->exec(kSchema);
+    if (schema == 1) db_->exec(kUpgradeFromVersion1);
     create.commit();
   }
 }
@@ -257,21 +298,18 @@ bool NamedProfile::containsApplication(const char* application) const {
 }
 
 bool NamedProfile::containsKey(const char* key, const char* application) const {
-  Db::Stmt find(*db_,
-                "SELECT 1 FROM entries JOIN applications a ON a.id = entries.application "
-                "WHERE a.name = ?1 AND entries.name = ?2");
-  find.text(1, applicationOrDefault(application)).text(2, keyText(key));
-  return find.step();
+  const std::string app = applicationOrDefault(application);
+  const std::string name = keyText(key);
+  const long long appId = db_->applicationId(app);
+  return appId != 0 && db_->entryId(appId, app, name) != 0;
 }
 
 NamedProfile::Value NamedProfile::readValue(const char* key, const char* application) const {
   const std::string app = applicationOrDefault(application);
   const std::string name = keyText(key);
-  Db::Stmt find(*db_,
-                "SELECT entries.kind, entries.value FROM entries "
-                "JOIN applications a ON a.id = entries.application "
-                "WHERE a.name = ?1 AND entries.name = ?2");
-  find.text(1, app).text(2, name);
+  const long long appId = db_->applicationId(app);
+  Db::Stmt find(*db_, "SELECT kind, value FROM entries WHERE id = ?1");
+  find.integer(1, appId != 0 ? db_->entryId(appId, app, name) : 0);
   if (!find.step())
     throw located(ProfileError("settings store \"" + name_ + "\": no key \"" + name +
                                "\" in application \"" + app + "\""));
@@ -313,15 +351,22 @@ void NamedProfile::setValue(const char* key, ValueKind kind, const std::string& 
   const std::string app = applicationOrDefault(application);
   const std::string name = keyText(key);
   Db::Transaction write(*db_);
-  Db::Stmt addApplication(*db_, "INSERT INTO applications(name) VALUES(?1) ON CONFLICT DO NOTHING");
-  addApplication.text(1, app).step();
-  const long long appId = db_->applicationId(app);
-  // The upsert keeps the row (its place in the order and its spelling) of an existing key.
-  Db::Stmt put(*db_,
-               "INSERT INTO entries(application, name, kind, value) VALUES(?1, ?2, ?3, ?4) "
-               "ON CONFLICT(application, name) DO UPDATE SET kind = excluded.kind, "
-               "value = excluded.value");
-  put.integer(1, appId).text(2, name).integer(3, static_cast<long long>(kind));
+  long long appId = db_->applicationId(app);
+  if (appId == 0) {
+    Db::Stmt addApplication(*db_, "INSERT INTO applications(name) VALUES(?1)");
+    addApplication.text(1, app).step();
+    appId = sqlite3_last_insert_rowid(db_->handle);
+  }
+  // An existing key keeps its row: its place in the order and its spelling.
+  const long long entry = db_->entryId(appId, app, name);
+  Db::Stmt put(*db_, entry != 0 ? "UPDATE entries SET kind = ?3, value = ?4 WHERE id = ?5"
+                                : "INSERT INTO entries(application, name, kind, value) "
+                                  "VALUES(?1, ?2, ?3, ?4)");
+  if (entry != 0)
+    put.integer(5, entry);
+  else
+    put.integer(1, appId).text(2, name);
+  put.integer(3, static_cast<long long>(kind));
   if (kind == ValueKind::kInteger)
     put.integer(4, number);
   else
@@ -363,10 +408,9 @@ void NamedProfile::removeKey(const char* key, const char* application) {
   const std::string app = applicationOrDefault(application);
   const std::string name = keyText(key);
   Db::Transaction write(*db_);
-  Db::Stmt remove(*db_,
-                  "DELETE FROM entries WHERE name = ?2 AND application = "
-                  "(SELECT id FROM applications WHERE name = ?1)");
-  remove.text(1, app).text(2, name).step();
+  const long long appId = db_->applicationId(app);
+  Db::Stmt remove(*db_, "DELETE FROM entries WHERE id = ?1");
+  remove.integer(1, appId != 0 ? db_->entryId(appId, app, name) : 0).step();
   if (sqlite3_changes(db_->handle) == 0)
     throw located(ProfileError("settings store \"" + name_ + "\": no key \"" + name +
                                "\" in application \"" + app + "\" to remove"));
@@ -388,10 +432,8 @@ void NamedProfile::removeApplication(const char* application) {
 }
 
 std::vector<std::string> NamedProfile::keyNames(const char* application) const {
-  Db::Stmt list(*db_,
-                "SELECT entries.name FROM entries JOIN applications a "
-                "ON a.id = entries.application WHERE a.name = ?1 ORDER BY entries.id");
-  list.text(1, applicationOrDefault(application));
+  Db::Stmt list(*db_, "SELECT name FROM entries WHERE application = ?1 ORDER BY id");
+  list.integer(1, db_->applicationId(applicationOrDefault(application)));
   std::vector<std::string> names;
   while (list.step()) names.push_back(list.columnBytes(0));
   return names;
@@ -407,10 +449,9 @@ std::vector<std::string> NamedProfile::applicationNames() const {
 std::string NamedProfile::keyName(const char* key, const char* application) const {
   const std::string app = applicationOrDefault(application);
   const std::string name = keyText(key);
-  Db::Stmt find(*db_,
-                "SELECT entries.name FROM entries JOIN applications a "
-                "ON a.id = entries.application WHERE a.name = ?1 AND entries.name = ?2");
-  find.text(1, app).text(2, name);
+  const long long appId = db_->applicationId(app);
+  Db::Stmt find(*db_, "SELECT name FROM entries WHERE id = ?1");
+  find.integer(1, appId != 0 ? db_->entryId(appId, app, name) : 0);
   if (!find.step())
     throw located(ProfileError("settings store \"" + name_ + "\": no key \"" + name +
                                "\" in application \"" + app + "\""));
@@ -419,8 +460,8 @@ std::string NamedProfile::keyName(const char* key, const char* application) cons
 
 std::string NamedProfile::applicationName(const char* application) const {
   const std::string app = applicationOrDefault(application);
-  Db::Stmt find(*db_, "SELECT name FROM applications WHERE name = ?1");
-  find.text(1, app);
+  Db::Stmt find(*db_, "SELECT name FROM applications WHERE id = ?1");
+  find.integer(1, db_->applicationId(app));
   if (!find.step())
     throw located(ProfileError("settings store \"" + name_ + "\": no application \"" + app + "\""));
   return find.columnBytes(0);

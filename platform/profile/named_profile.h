@@ -6,7 +6,10 @@
 // every write one transaction), so processes and threads that open the same profile at once
 // lose nothing. Profile, application and key names are opaque text, compared without regard to
 // ASCII case and stored as first written ("File Settings" and "File settings" are one profile;
-// a look-up of "rpgle" finds the key "RPGLE" and reports it so). Keys and applications keep the
+// a look-up of "rpgle" finds the key "RPGLE" and reports it so), except names that hold a local
+// path: an application with a '/' in it (a file's path, an autosave entry's directory) and its
+// keys, and a key with a '/', compare exactly, as Linux file names do ("/src/a.rpg" and
+// "/src/A.rpg" are two applications). Keys and applications keep the
 // order in which they were first added; replacing a value keeps its place. Text and binary
 // values are byte strings and may hold zero bytes.
 //

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "request/streams/local_server.h"
+#include "request/streams/member_file_writer.h"
 
 struct ADECB;
 
@@ -33,8 +34,10 @@ inline constexpr std::uint16_t kLocalShortWrite = 0x02;  // the close reports 39
 inline constexpr std::uint16_t kLocalRawBlock = 0x08;    // block mode without relocation
 
 struct LocalFileBlock {
-  // Put streams: the file's path.
+  // Put streams: the file's path, and the new file that replaces it at the close (the ADECB's
+  // localFp while open; a stream freed without its close removes it).
   std::string path;
+  MemberFileWriter replacement;
   // Block-mode put streams: a line whose LF has not come yet.
   std::string keptLine;
   // Read streams: the next unread byte of ioBuffer (which holds savedRequestLength bytes), and a

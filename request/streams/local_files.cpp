@@ -127,6 +127,9 @@ std::uint16_t prepareLocalStream(ADECB& adecb, const char* options, std::uint32_
 }
 
 void AdeLocalCleanup(ADECB* adecb) {
+  // A put stream's file is its block's: freeing the block closes it and removes the new file.
+  if (adecb->localFile && adecb->localFp == adecb->localFile->replacement.file())
+    adecb->localFp = nullptr;
   adecb->localFile.reset();
   adecb->ioBuffer = {};
   adecb->savedRequestLength = 0;
@@ -142,9 +145,13 @@ std::uint16_t AdeLocalClose(ADECB* adecb) {
     case kOpMemberWrite:
       if (adecb->localFp != nullptr) {
         rc = finishLocalPut(*adecb);
-        if (std::fclose(std::exchange(adecb->localFp, nullptr)) != 0 && rc == kAdeOk)
-          rc = errno == ENOSPC || errno == EDQUOT ? kLocalDiskFull : kLocalNoFile;
+        adecb->localFp = nullptr;
         if (adecb->localFile->state & kLocalShortWrite) rc = kLocalDiskFull;
+        errno = 0;
+        // The new file replaces the old one only now; a put that failed leaves the old one (the
+        // cleanup removes the new file).
+        if (rc == kAdeOk && !adecb->localFile->replacement.commit())
+          rc = errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? kLocalDiskFull : kLocalNoFile;
       }
       break;
     case kOpMemberRead:

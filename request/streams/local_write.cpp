@@ -113,8 +113,9 @@ std::uint16_t AdeLocalOpenWrite(const char* path, const char* options, std::uint
     const std::size_t n = getU16BE(field);
     if (n > now.size() || std::memcmp(now.data(), field + 2, n) != 0) return fail(kLocalChanged);
   }
-  adecb->localFp = std::fopen(path, "wbe");
-  if (adecb->localFp == nullptr) return fail(kAdeLocalWriteFailed);
+  // The file is written anew beside the old one, which stays until the close commits it.
+  if (!block.replacement.open(path)) return fail(kAdeLocalWriteFailed);
+  adecb->localFp = block.replacement.file();
   const std::uint16_t rc = prepareLocalStream(*adecb, options, flags);
   return rc == kAdeOk ? rc : fail(rc);
 }

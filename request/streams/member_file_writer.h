@@ -1,5 +1,6 @@
 #pragma once
-// The local copy of a member being downloaded. The bytes go into a new file beside the target
+// The local copy of a member being downloaded, and the file of a local put stream. The bytes go
+// into a new file beside the target
 // (beside the file a symbolic link names, so the link stays a link), which replaces the target
 // only when the download is committed; a download that fails leaves the user's file as it was.
 // The new file gets the old one's permission bits, or those of a new file (0666 less the umask).
@@ -23,6 +24,9 @@ class MemberFileWriter {
   bool open(const std::string& path);
   // Appends bytes; false, from the first failure on, when they cannot be written.
   bool write(const void* data, std::size_t length);
+  // The new file while it is open, for a caller that writes it with stdio itself; it stays the
+  // writer's (commit or the destructor closes it). Null before open and after commit.
+  std::FILE* file() const { return file_; }
   // Writes what is buffered, closes the new file and renames it over the target; false (and the
   // new file removed) when a write failed or the file cannot be completed.
   bool commit();

@@ -59,11 +59,11 @@ RecordRead readRecord(const OpenRoad& road, ADECB& adecb, std::vector<std::uint8
   } else {
     int reply = 0;
     if (const int rc = IpcRead(adecb.channel, buffer.data(), &length, &reply); rc != 0)
-      read.rc = static_cast<std::uint16_t>(rc);
+      read.rc = channelFailureCode(rc);
     else if (reply == kIpcReplyMore)
       read.continued = true;
     else if (reply != kIpcReplyDone)
-      read.rc = kAdeTransportFailed;  // the server end failed or has gone: no record came
+      read.rc = kAdeConnectionLost;  // the server end failed or has gone: no record came
   }
   if (read.rc == kAdeOk) read.bytes = {buffer.data(), static_cast<std::size_t>(length)};
   // Every record but a continuation starts with its length word; an empty read before the end
@@ -209,13 +209,13 @@ std::uint16_t getFile(const OpenRoad& road, const char* server, const char* memb
       return rc;
   }
 
-  rc = receiveRecords(road, *adecb, file, options, xcb);
-  if (rc != kAdeOk && rc != kAdeRecordCut) return rc;
+  // A download that fails, a cut record included, leaves the user's file as it was.
+  if (rc = receiveRecords(road, *adecb, file, options, xcb); rc != kAdeOk) return rc;
   if (!file.commit()) return kAdeLocalWriteFailed;
   // The session goes back first: the file information is a request of its own.
   adecb.reset();
   recordAttributes(road, server, member, localFile, options);
-  return rc;
+  return kAdeOk;
 }
 
 }  // namespace

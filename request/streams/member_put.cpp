@@ -97,19 +97,19 @@ class PutActive {
   const char* server_;
 };
 
-// Sends the file's records and the end record, each as [u16 length][bytes]. 0, or the failure
-// that ended the sending.
+// Sends the file's records, each as [u16 length][bytes]. 0, or the failure that ended the
+// sending: 259 when the file could not be read to its end.
 std::uint16_t sendRecords(const OpenRoad& road, ADECB& adecb, MemberFileReader& file,
                           std::uint32_t options, XCB* xcb) {
   const bool binary = options & kTransferBinary;
   const bool compress = (options & kTransferRunLength) && !binary;
   std::vector<std::uint8_t> frame(kFrameRoom);
   std::vector<std::uint8_t> text(compress ? kTextRoom : 0);
-  auto send = [&](std::span<const std::uint8_t> bytes, int flag) -> std::uint16_t {
+  auto send = [&](std::span<const std::uint8_t> bytes) -> std::uint16_t {
     if (road.daemon)
       return daemonPath().sendRequest(&adecb, bytes.data(),
                                       static_cast<std::uint16_t>(bytes.size()), kNoRequestOption);
-    return channelWrite(adecb.channel, bytes, flag);
+    return channelWrite(adecb.channel, bytes, 1);
   };
   std::span<const char> line;
   while (file.next(&line)) {
@@ -129,10 +129,29 @@ std::uint16_t sendRecords(const OpenRoad& road, ADECB& adecb, MemberFileReader& 
       if (compress) size = rleCompress({text.data(), size}, {frame.data() + kLengthWord, size * 2});
     }
     putU16BE(frame.data(), static_cast<std::uint16_t>(size));
-    if (const std::uint16_t rc = send({frame.data(), kLengthWord + size}, 1); rc != kAdeOk)
-      return rc;
+    if (const std::uint16_t rc = send({frame.data(), kLengthWord + size}); rc != kAdeOk) return rc;
   }
-  return send(kEndRecord, 2);
+  return file.failed() ? kAdeLocalWriteFailed : kAdeOk;
+}
+
+// Ends the records with the end record. A file that could not be read to its end must not
+// become the member: the daemon road then sends neither the end record nor the request, so the
+// upload never becomes the member; on the classic road the records already sent cannot be taken
+// back, so they end with the abandon mark, on which the host drops the put, and its refusal is
+// read to keep the channel in step.
+std::uint16_t endRecords(const OpenRoad& road, ADECB& adecb, std::uint16_t rc) {
+  if (rc == kAdeLocalWriteFailed) {
+    if (!road.daemon && channelWrite(adecb.channel, kAbandonRecord, 2) == kAdeOk) {
+      std::vector<std::uint8_t> reply(kReplyRoom);
+      int received = 0;
+      (void)AdeReceiveReply(adecb.channel, reply.data(), kReplyRoom, &received);
+    }
+    return rc;
+  }
+  if (rc != kAdeOk) return rc;
+  if (road.daemon)
+    return daemonPath().sendRequest(&adecb, kEndRecord, sizeof kEndRecord, kNoRequestOption);
+  return channelWrite(adecb.channel, kEndRecord, 2);
 }
 
 std::uint16_t putFile(const OpenRoad& road, const char* server, const char* localFile, char* member,
@@ -162,12 +181,14 @@ std::uint16_t putFile(const OpenRoad& road, const char* server, const char* loca
     request.tail(format, stamp);
     if (w.rc() != kAdeOk) return w.rc();
     if (rc = channelWrite(adecb->channel, w.written(), 1); rc != kAdeOk) return rc;
-    if (rc = sendRecords(road, *adecb, file, options, xcb); rc != kAdeOk) return rc;
+    if (rc = endRecords(road, *adecb, sendRecords(road, *adecb, file, options, xcb)); rc != kAdeOk)
+      return rc;
     rc = AdeReceiveReply(adecb->channel, reply.data(), kReplyRoom, &received);
   } else {
     // The records go first, into the host's upload space; the request then has it stored.
     adecb->spacePos = 1;
-    if (rc = sendRecords(road, *adecb, file, options, xcb); rc != kAdeOk) return rc;
+    if (rc = endRecords(road, *adecb, sendRecords(road, *adecb, file, options, xcb)); rc != kAdeOk)
+      return rc;
     request.head(options, member);
     if (w.rc() != kAdeOk) return w.rc();
     if (rc = aliasSetUpState(server); rc != kAdeOk) return rc;
@@ -183,7 +204,6 @@ std::uint16_t putFile(const OpenRoad& road, const char* server, const char* loca
     rc = VDEReceiveReply(reply.data(), kReplyRoom, adecb.get(), &received);
   }
   if (rc != kAdeOk) return rc;
-  if (file.failed()) return kAdeLocalWriteFailed;
   if (stamp != nullptr)
     rc = copyReplyStamp({reply.data(), static_cast<std::size_t>(received)}, stamp);
   return rc;

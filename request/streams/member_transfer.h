@@ -24,6 +24,9 @@ inline constexpr std::uint32_t kTransferAllAttributes = 0x10000000;  // get: als
 inline constexpr std::size_t kTransferStampOffset = 14;
 // The end record of a member's records.
 inline constexpr std::uint8_t kEndRecord[2] = {0xFF, 0xFF};
+// The end of an upload whose file could not be read to its end: the end record followed by the
+// nonzero code 259, on which the host drops the put and keeps the member as it was.
+inline constexpr std::uint8_t kAbandonRecord[4] = {0xFF, 0xFF, 0x01, 0x03};
 
 // The ADECB of a transfer: on the classic road it holds the channel, on the daemon road the
 // request's blocks; either way the session. Freed with AdeFreeADECB, which gives all of it back.
@@ -36,8 +39,13 @@ struct OpenRoad;
 std::uint16_t beginTransfer(const OpenRoad& road, const char* server, std::uint32_t options,
                             TransferAdecb& adecb);
 
-// Adds bytes to the request on the channel; `flag` 1 more follows, 2 it ends. 0 or IpcWrite's
-// code.
+// The return code of a failed channel operation (IpcError): 13 for no memory, 133 for a bad
+// argument, else 32756, the server end has gone. The channel's own codes are not passed on, as
+// they read as other failures (8 would say a CCSID is not supported).
+std::uint16_t channelFailureCode(int ipcError);
+
+// Adds bytes to the request on the channel; `flag` 1 more follows, 2 it ends. 0 or the
+// channelFailureCode of IpcWrite's failure.
 std::uint16_t channelWrite(IpcChannel* channel, std::span<const std::uint8_t> bytes, int flag);
 
 // Copies the reply's stamp field (`reply` holds the bytes received) into `stamp`: 0, or 389 when

@@ -13,6 +13,7 @@
 #include "request/services/daemon_path.h"
 #include "request/streams/file_information.h"
 #include "request/streams/internal_error.h"
+#include "request/streams/member_transfer.h"
 #include "request/streams/reply_readers.h"
 #include "request/streams/stream_hooks.h"
 
@@ -55,7 +56,7 @@ std::uint16_t OpenRoad::readRecord(ADECB& adecb, void* buffer, int capacity, int
     if (length < 0 || length > capacity) return kAdeTransportFailed;
   } else {
     if (const int rc = IpcRead(adecb.channel, buffer, &length, reply); rc != 0)
-      return static_cast<std::uint16_t>(rc);
+      return channelFailureCode(rc);
   }
   *received = length;
   return kAdeOk;

@@ -4,6 +4,7 @@
 
 #include "common/request_protocol.h"
 #include "request/services/daemon_path.h"
+#include "request/streams/member_transfer.h"
 #include "request/streams/request_framing.h"
 
 namespace merl::request {
@@ -30,17 +31,22 @@ std::span<const std::uint8_t> receivedBytes(const void* buffer, int length) {
 
 }  // namespace
 
-std::uint16_t AdeReceiveReply(IpcChannel* channel, void* buffer, int capacity, int* received) {
+}  // namespace merl::request
+
+using namespace merl::request;
+
+extern "C" std::uint16_t AdeReceiveReply(IpcChannel* channel, void* buffer, int capacity,
+                                         int* received) {
   int length = capacity;
   int reply = 0;
   const int rc = IpcRead(channel, buffer, &length, &reply);
   if (received) *received = rc == 0 ? length : 0;
-  if (rc != 0) return kAdeTransportFailed;
+  if (rc != 0) return channelFailureCode(rc);
   if (length == 0) return kAdeEndOfData;
   return replyCode(receivedBytes(buffer, length), kAdeBusy);
 }
 
-std::uint16_t VDEReceiveReply(void* buffer, int capacity, ADECB* adecb, int* received) {
+extern "C" std::uint16_t VDEReceiveReply(void* buffer, int capacity, ADECB* adecb, int* received) {
   int length = capacity;
   const std::uint16_t rc = daemonPath().spaceRead(buffer, &length, adecb);
   // The transport reports its length; never trust more than the room it was given.
@@ -49,5 +55,3 @@ std::uint16_t VDEReceiveReply(void* buffer, int capacity, ADECB* adecb, int* rec
   if (!valid) return kAdeTransportFailed;
   return replyCode(receivedBytes(buffer, length), kAdeHostBusy);
 }
-
-}  // namespace merl::request

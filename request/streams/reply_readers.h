@@ -10,6 +10,7 @@
 #include <span>
 
 #include "platform/ktxcglob/ipc_channel.h"
+#include "request/ktxcreq.h"
 
 struct ADECB;
 
@@ -19,15 +20,19 @@ namespace merl::request {
 // success); status busy gives `busyCode`; any other status, and fewer than 10 bytes, 133.
 std::uint16_t replyCode(std::span<const std::uint8_t> reply, std::uint16_t busyCode);
 
+}  // namespace merl::request
+
+// Exported (declared in request/ktxcreq.h as well); here `received` may be left out.
+//
 // Reads the next answer record from the channel into `buffer` (room `capacity`, 0 to 65,536):
-// 133 when the read fails, 260 when the server has nothing more, else replyCode with busy 20.
+// channelFailureCode (member_transfer.h) when the read fails, 260 when the server has nothing
+// more, else replyCode with busy 20.
 // `received` (may be null) gets the bytes placed in the buffer (0 after a failed read).
-std::uint16_t AdeReceiveReply(IpcChannel* channel, void* buffer, int capacity,
-                              int* received = nullptr);
+extern "C" std::uint16_t AdeReceiveReply(IpcChannel* channel, void* buffer, int capacity,
+                                         int* received = nullptr);
 
 // The same for a request on the daemon path: the record comes from the stream's reply through
 // the daemon transport; 133 when that fails, else replyCode with busy 32,753 (an empty record
 // is too short: 133).
-std::uint16_t VDEReceiveReply(void* buffer, int capacity, ADECB* adecb, int* received = nullptr);
-
-}  // namespace merl::request
+extern "C" std::uint16_t VDEReceiveReply(void* buffer, int capacity, ADECB* adecb,
+                                         int* received = nullptr);

@@ -90,7 +90,30 @@ std::uint16_t openChannel(const std::string& name, std::uint32_t flags, IpcChann
 
 }  // namespace
 
-std::uint16_t AdeAcquireSession(const char* server, std::uint32_t flags, IpcChannel** channel) {
+void releaseDaemonSession(XCB* xcb) {
+  if (xcb == nullptr) return;
+  // Under the table's lock when it can be had, as the waiters look: the byte is cleared even
+  // when it cannot. The holder first: a waiter that still sees the byte held never takes this
+  // id for a dead holder's.
+  KtxcglobLock lock;
+  xcb->busyHolder = 0;
+  __atomic_store_n(&xcb->busy, std::uint8_t{0}, __ATOMIC_RELEASE);
+}
+
+void releaseDaemonSessionOf(const char* server, const std::function<void(XCB&)>& also) {
+  registry::withActiveEntry(server, [&](ActTabEntry& entry) {
+    if (entry.xcb.daemonConnected == 0) return;
+    if (also) also(entry.xcb);
+    releaseDaemonSession(&entry.xcb);
+  });
+}
+
+}  // namespace merl::request
+
+using namespace merl::request;
+
+extern "C" std::uint16_t AdeAcquireSession(const char* server, std::uint32_t flags,
+                                           IpcChannel** channel) {
   if (server == nullptr || *server == '\0') return kAdeNotConfigured;
   for (int pauses = 0;; ++pauses) {
     const Attempt found = attempt(server);
@@ -111,23 +134,3 @@ std::uint16_t AdeAcquireSession(const char* server, std::uint32_t flags, IpcChan
     pause(kPauseMilliseconds);
   }
 }
-
-void releaseDaemonSession(XCB* xcb) {
-  if (xcb == nullptr) return;
-  // Under the table's lock when it can be had, as the waiters look: the byte is cleared even
-  // when it cannot. The holder first: a waiter that still sees the byte held never takes this
-  // id for a dead holder's.
-  KtxcglobLock lock;
-  xcb->busyHolder = 0;
-  __atomic_store_n(&xcb->busy, std::uint8_t{0}, __ATOMIC_RELEASE);
-}
-
-void releaseDaemonSessionOf(const char* server, const std::function<void(XCB&)>& also) {
-  registry::withActiveEntry(server, [&](ActTabEntry& entry) {
-    if (entry.xcb.daemonConnected == 0) return;
-    if (also) also(entry.xcb);
-    releaseDaemonSession(&entry.xcb);
-  });
-}
-
-}  // namespace merl::request

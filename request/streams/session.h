@@ -16,10 +16,9 @@
 #include <functional>
 
 #include "platform/ktxcglob/ipc_channel.h"
+#include "request/ktxcreq.h"
 
 struct XCB;
-
-namespace merl::request {
 
 // Acquires the session of `server` (the alias, NUL-terminated). Of `flags` only bit 0 counts: set,
 // a server in use answers 20 at once instead of being waited for.
@@ -33,7 +32,11 @@ namespace merl::request {
 // neither active nor configured (also a null or empty name); -300 (0xFED4) the channel could not
 // be opened or probed, the server stayed in use through the whole wait, or the shared table
 // could not be locked. Safe on any thread; a classic channel belongs to the thread that opened it.
-std::uint16_t AdeAcquireSession(const char* server, std::uint32_t flags, IpcChannel** channel);
+// (Exported; declared in request/ktxcreq.h as well.)
+extern "C" std::uint16_t AdeAcquireSession(const char* server, std::uint32_t flags,
+                                           IpcChannel** channel);
+
+namespace merl::request {
 
 // Gives a daemon-served server's session back: clears `busyHolder` and then `busy` of the XCB (an
 // entry's XCB reached under the table's lock; null is ignored). Every teardown that clears the

@@ -14,8 +14,10 @@
 #include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
 #include "request/streams/adecb.h"
+#include "request/streams/local_file_block.h"
 #include "request/streams/local_server.h"
 #include "request/streams/member_stamp.h"
+#include "request/streams/member_transfer.h"
 #include "request/streams/reply_readers.h"
 #include "request/streams/session.h"
 #include "request/streams/stream_hooks.h"
@@ -77,15 +79,14 @@ void closeFile(std::FILE*& file) {
   file = nullptr;
 }
 
-// Ends the put of a classic put stream: the end record, then the host's final reply into `reply`.
-// The host job takes the records of a put until its end record; without it the job would take
-// the next client's request on the channel for more of the member.
-std::uint16_t endPut(ADECB& adecb, std::uint8_t (&reply)[kFinalReplySize], int* received) {
+// Ends the put of a classic put stream with `end` (the end record, or the abandon record of a
+// stream freed without its close, which the host drops), then reads the host's final reply into
+// `reply`. The host job takes the records of a put until its end record; without it the job would
+// take the next client's request on the channel for more of the member.
+std::uint16_t endPut(ADECB& adecb, std::span<const std::uint8_t> end,
+                     std::uint8_t (&reply)[kFinalReplySize], int* received) {
   adecb.putEnded = true;
-  std::uint8_t endRecord[2] = {0xFF, 0xFF};
-  int length = sizeof endRecord;
-  int flag = 2;
-  if (IpcWrite(adecb.channel, endRecord, &length, &flag) != 0) return kAdeTransportFailed;
+  if (channelWrite(adecb.channel, end, 2) != kAdeOk) return kAdeTransportFailed;
   return AdeReceiveReply(adecb.channel, reply, sizeof reply, received);
 }
 
@@ -100,7 +101,7 @@ std::uint16_t endPutStream(ADECB* adecb, void* stamp) {
   } else {
     std::uint8_t reply[kFinalReplySize];
     int received = 0;
-    rc = endPut(*adecb, reply, &received);
+    rc = endPut(*adecb, kEndRecord, reply, &received);
     std::size_t consumed = 0;
     if (rc == kAdeOk && stamp != nullptr && received > static_cast<int>(kReplyHeaderSize) + 4)
       rc = copyMemberStamp(
@@ -132,14 +133,17 @@ extern "C" void AdeFreeADECB(ADECB* adecb) {
   std::free(adecb->typeFilter);
   if (adecb->channel != nullptr) {
     // A put stream freed without its close would leave the host job waiting for more of the
-    // member: its put is ended, so that the channel is clean for the next client.
+    // member: its put is abandoned, so that the member stays as it was and the channel is clean
+    // for the next client.
     if (adecb->opcode == kOpMemberWrite && !adecb->putEnded) {
       std::uint8_t reply[kFinalReplySize];
       int received = 0;
-      endPut(*adecb, reply, &received);
+      endPut(*adecb, kAbandonRecord, reply, &received);
     }
     IpcClose(adecb->channel);
   }
+  // A local stream's block owns its put file: freeing it removes a new file never committed.
+  if (adecb->localFile) AdeLocalCleanup(adecb);
   if (adecb->localFp != nullptr) {
     closeFile(adecb->localFp);
   } else if (adecb->editDoc) {
@@ -183,7 +187,7 @@ extern "C" std::uint16_t AdeClose(ADECB* adecb) {
       int length = sizeof drain;
       int reply = 0;
       const int rc = IpcRead(adecb->channel, drain, &length, &reply);
-      if (!finalReply) result = static_cast<std::uint16_t>(rc);
+      if (!finalReply && rc != 0) result = channelFailureCode(rc);
       if (rc != 0 || length == 0) break;
     }
   }

@@ -35,6 +35,7 @@ std::uint16_t requestLibraryCode(std::uint16_t code) {
 }
 
 // The insert of the code's message: the text it names, in double quotes; none for other codes.
+// Every message with a place for a name gets one.
 std::string insertOf(const ConsoleState& state) {
   auto quoted = [](std::string_view text) { return "\"" + std::string(text) + "\""; };
   switch (state.returnCode) {
@@ -42,10 +43,17 @@ std::string insertOf(const ConsoleState& state) {
       return quoted(state.commandEcho);
     case 32751:
       return quoted(state.serverName.value_or(""));
+    case 32752:  // no active server: the one the command named, "*FIRST" included
+      return quoted(state.serverName.value_or(state.words.size() > 1 ? state.words[1] : ""));
     case 258:
+    case 259:
     case 384:
     case 385:
       return quoted(state.localNameText);
+    case 287:  // the library of the host name
+      return quoted(state.hostNameText.substr(0, state.hostNameText.find('/')));
+    case 388:  // a transfer's record, or else a text of the command, was cut
+      return quoted(state.hostNameText.empty() ? state.commandEcho : state.hostNameText);
     case 286:  // the member changed on the host: name it, the message has a place for it
     case 291:
     case 295:

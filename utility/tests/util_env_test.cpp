@@ -127,7 +127,7 @@ TEST(FileLineEnds, FlagIsKeptPerFileInFileSettings) {
   UtilSetFileHasNoCRLF("/src/QRPGLESRC/A.TXT");
   UtilSetFileHasNoCRLF("/src/QRPGLESRC/A.TXT");
   EXPECT_EQ(UtilQueryFileHasCRLF("/src/QRPGLESRC/A.TXT"), 0);
-  EXPECT_EQ(UtilQueryFileHasCRLF("/src/QRPGLESRC/a.txt"), 0);  // the store ignores case
+  EXPECT_EQ(UtilQueryFileHasCRLF("/src/QRPGLESRC/a.txt"), 1);  // another file: paths keep case
   EXPECT_EQ(UtilQueryFileHasCRLF("/src/QRPGLESRC/B.TXT"), 1);
   MERLProfile files("File settings", "KTXCMERL.INI", 0);
   EXPECT_EQ(files.textWithKey("NOCRLF", "/src/QRPGLESRC/A.TXT"), "1");

@@ -1,6 +1,7 @@
 #include "platform/profile/named_profile.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -100,6 +101,56 @@ TEST(NamedProfile, NamesAreCaseInsensitiveAndKeepTheirFirstSpelling) {
   EXPECT_EQ(profile.keyNames("Source Types"), (std::vector<std::string>{"RPGLE", "CLLE"}));
   EXPECT_EQ(profile.textWithKey("RPGLE", "Source Types"), "3");
   EXPECT_EQ(profile.applicationNames(), std::vector<std::string>{"Source Types"});
+}
+
+TEST(NamedProfile, NamesHoldingALocalPathCompareExactly) {
+  NamedProfile profile("Paths");
+  // Applications that are files' paths, and an autosave entry's directory with file-name keys.
+  profile.setText(".WHEREFROM", "MYLIB/QRPGSRC(LOWER)", "/src/a.rpg");
+  profile.setText(".WHEREFROM", "MYLIB/QRPGSRC(UPPER)", "/src/A.rpg");
+  profile.setText("a.rpg", "/tmp/auto1", "AUTONAME/src");
+  profile.setText("A.rpg", "/tmp/auto2", "AUTONAME/src");
+  profile.setText("/src/b.rpg", "/tmp/auto3", "AUTONAME");
+  EXPECT_EQ(profile.textWithKey(".WHEREFROM", "/src/a.rpg"), "MYLIB/QRPGSRC(LOWER)");
+  EXPECT_EQ(profile.textWithKey(".WHEREFROM", "/src/A.rpg"), "MYLIB/QRPGSRC(UPPER)");
+  EXPECT_EQ(profile.textWithKey("a.rpg", "AUTONAME/src"), "/tmp/auto1");
+  EXPECT_EQ(profile.textWithKey("A.rpg", "AUTONAME/src"), "/tmp/auto2");
+  EXPECT_FALSE(profile.containsApplication("/SRC/a.rpg"));
+  EXPECT_FALSE(profile.containsKey("/SRC/B.RPG", "autoname"));
+  EXPECT_EQ(profile.textWithKey("/src/b.rpg", "autoname"), "/tmp/auto3");
+  profile.removeApplication("/src/a.rpg");
+  EXPECT_TRUE(profile.containsApplication("/src/A.rpg"));
+  EXPECT_EQ(profile.keyNames("AUTONAME/src"), (std::vector<std::string>{"a.rpg", "A.rpg"}));
+}
+
+TEST(NamedProfile, AStoreOfTheFirstVersionKeepsItsValues) {
+  const auto file = NamedProfile::databaseFile("First Version");
+  std::filesystem::create_directories(file.parent_path());
+  std::filesystem::remove(file);
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE applications(id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                           "  name TEXT NOT NULL UNIQUE COLLATE NOCASE);"
+                           "CREATE TABLE entries(id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                           "  application INTEGER NOT NULL, name TEXT NOT NULL COLLATE NOCASE,"
+                           "  kind INTEGER NOT NULL, value, UNIQUE(application, name));"
+                           "INSERT INTO applications(name) VALUES('/src/a.rpg'), ('Types');"
+                           "INSERT INTO entries(application, name, kind, value)"
+                           "  VALUES(1, '.WHEREFROM', 0, 'LOWER'), (2, 'RPGLE', 0, 'R');"
+                           "PRAGMA user_version = 1;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  NamedProfile profile("First Version");
+  EXPECT_EQ(profile.textWithKey(".WHEREFROM", "/src/a.rpg"), "LOWER");
+  EXPECT_EQ(profile.textWithKey("rpgle", "TYPES"), "R");
+  profile.setText(".WHEREFROM", "UPPER", "/src/A.rpg");
+  EXPECT_EQ(profile.textWithKey(".WHEREFROM", "/src/a.rpg"), "LOWER");
+  EXPECT_EQ(profile.applicationNames(),
+            (std::vector<std::string>{"/src/a.rpg", "Types", "/src/A.rpg"}));
 }
 
 TEST(NamedProfile, KeysAndApplicationsKeepInsertionOrder) {

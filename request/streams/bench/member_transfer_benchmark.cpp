@@ -71,7 +71,7 @@ void BM_BareIpcRead(benchmark::State& state) {
   std::vector<char> buffer(4096);
   for (auto _ : state) {
     IpcChannel* channel = nullptr;
-    merl::request::AdeAcquireSession("MERLHOST", 0, &channel);
+    AdeAcquireSession("MERLHOST", 0, &channel);
     int length = static_cast<int>(request.size());
     int flag = 2;
     IpcWrite(channel, request.data(), &length, &flag);
@@ -109,7 +109,7 @@ void BM_BareIpcWrite(benchmark::State& state) {
   std::vector<std::uint8_t> reply(4097);
   for (auto _ : state) {
     IpcChannel* channel = nullptr;
-    merl::request::AdeAcquireSession("MERLHOST", 0, &channel);
+    AdeAcquireSession("MERLHOST", 0, &channel);
     int length = static_cast<int>(request.size());
     int flag = 1;
     IpcWrite(channel, request.data(), &length, &flag);
@@ -126,7 +126,7 @@ void BM_BareIpcWrite(benchmark::State& state) {
     length = 2;
     flag = 2;
     IpcWrite(channel, end, &length, &flag);
-    if (merl::request::AdeReceiveReply(channel, reply.data(), 4097) != 0)
+    if (AdeReceiveReply(channel, reply.data(), 4097) != 0)
       state.SkipWithError("bare put failed");
     IpcClose(channel);
   }

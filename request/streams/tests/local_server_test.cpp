@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -353,13 +355,47 @@ TEST_F(LocalServerTest, APutWithAStampWritesOnlyAnUnchangedFile) {
   delete stream;
 }
 
-TEST_F(LocalServerTest, AWriteThatDoesNotReachTheDiskIsReportedAtTheClose) {
+TEST_F(LocalServerTest, AWriteThatDoesNotReachTheDiskIsReportedAtTheCloseAndKeepsTheOldFile) {
+  writeFile(path("f.txt"), "old\n");
   std::uint16_t rc = 0;
-  ADECB* stream = openPut("/dev/full", 0, nullptr, nullptr, &rc);
+  ADECB* stream = openPut(path("f.txt"), 0, nullptr, nullptr, &rc);
   ASSERT_EQ(rc, 0);
-  EXPECT_EQ(write(stream, "data"), 0);
-  EXPECT_EQ(AdeLocalClose(stream), kLocalDiskFull);
+  EXPECT_EQ(write(stream, "data that does not fit"), 0);
+  {
+    // The file may not grow beyond 4 bytes: the writes at the close fail as on a full disk.
+    struct sigaction ignore {
+    }, old{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &old);
+    rlimit limit{}, saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    limit = saved;
+    limit.rlim_cur = 4;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    EXPECT_EQ(AdeLocalClose(stream), kLocalDiskFull);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::sigaction(SIGXFSZ, &old, nullptr);
+  }
   delete stream;
+  EXPECT_EQ(readFile(path("f.txt")), "old\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(LocalServerTest, APutReplacesTheFileAtItsCloseAndAStreamFreedWithoutItLeavesIt) {
+  writeFile(path("f.txt"), "old\n");
+  ADECB* stream = openPut(path("f.txt"), 0);
+  EXPECT_EQ(write(stream, "new"), 0);
+  EXPECT_EQ(readFile(path("f.txt")), "old\n");
+  EXPECT_EQ(AdeLocalClose(stream), 0);
+  delete stream;
+  EXPECT_EQ(readFile(path("f.txt")), "new\n");
+
+  // Freed without its close (the stream's owner gave up): the old file, and nothing beside it.
+  stream = openPut(path("f.txt"), 0);
+  EXPECT_EQ(write(stream, "partial"), 0);
+  AdeFreeADECB(stream);
+  EXPECT_EQ(readFile(path("f.txt")), "new\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
 // ---- Lists ----

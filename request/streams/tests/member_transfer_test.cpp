@@ -331,10 +331,11 @@ INSTANTIATE_TEST_SUITE_P(Roads, MemberTransferTest, ::testing::Values(kClassicRo
                            return std::string(info.param.server == kClassic ? "Classic" : "Daemon");
                          });
 
-TEST_P(MemberTransferTest, ARecordLongerThanAReadIsCutInTextAndWholeInBinary) {
+TEST_P(MemberTransferTest, ARecordLongerThanAReadFailsInTextKeepingTheFileAndIsWholeInBinary) {
   const fs::path file = local_ / "long";
+  writeFile(file, "mine");
   EXPECT_EQ(get("MYLIB/QTXTSRC(LONG)", file, kDataOnly), kAdeRecordCut);
-  EXPECT_EQ(readFile(file), std::string(4093, 'L') + "\nafter");
+  EXPECT_EQ(readFile(file), "mine");
   EXPECT_EQ(get("MYLIB/QTXTSRC(LONG)", file, kDataOnly | kBinary), kAdeOk);
   const Bytes bytes = ebcdic(std::string(5000, 'L') + "after");
   EXPECT_EQ(readFile(file), std::string(bytes.begin(), bytes.end()));
@@ -342,12 +343,12 @@ TEST_P(MemberTransferTest, ARecordLongerThanAReadIsCutInTextAndWholeInBinary) {
 
 using ClassicTransferTest = MemberTransferTest;
 
-TEST_P(ClassicTransferTest, AChannelFailureInMidTransferIs133AndKeepsTheFile) {
+TEST_P(ClassicTransferTest, AChannelFailureInMidTransferIsALostConnectionAndKeepsTheFile) {
   const fs::path file = local_ / "keep.txt";
   writeFile(file, "mine");
   // The reply and the first record are read; then the server end answers Error.
   roads_->classic().failNextRead(257, 2);
-  EXPECT_EQ(get("MYLIB/QTXTSRC(AB)", file, kDataOnly), kAdeTransportFailed);
+  EXPECT_EQ(get("MYLIB/QTXTSRC(AB)", file, kDataOnly), kAdeConnectionLost);
   EXPECT_EQ(readFile(file), "mine");
 }
 

@@ -29,6 +29,10 @@
      1050, 1051, 1052, 1054
                   conversation codes passed on as they are
      other        the id of a failed sign-on or connection
+
+   End of file is no failure: a read that finds no further record returns 0, the host's reply
+   message has severity 4 (a warning), and the I/O feedback's records-processed count
+   (DDMREC_IOFB_RECORDS_PROCESSED) is 0.
    Calls for one location take turns; a UFCB is used by one thread at a time. */
 #ifndef MERL_RECORD_EXPORTS_H
 #define MERL_RECORD_EXPORTS_H

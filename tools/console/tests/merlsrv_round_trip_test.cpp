@@ -35,6 +35,7 @@
 #include "request/testing/member_host.h"
 #include "request/testing/served_aliases.h"
 #include "request/testing/translation_fixture.h"
+#include "tools/console/tests/merlsrv_roads.h"
 #include "tools/console/tests/merlsrv_run.h"
 
 namespace merl::hostsim {
@@ -52,6 +53,10 @@ namespace fs = std::filesystem;
 using hostsim::SourceRecord;
 using request::testing::iconvText;
 using request::testing::MemberHost;
+using testing::kRoads;
+using testing::Road;
+using testing::roadName;
+using testing::serverOf;
 using Bytes = std::vector<std::uint8_t>;
 
 std::string readFile(const fs::path& path) {
@@ -161,19 +166,6 @@ std::vector<std::string> merlsrvOptions(Form form) {
   if (form == Form::kNotag) return {"(NOTAG"};
   if (form == Form::kBinary) return {"(BINARY", "NOTAG"};
   return {};
-}
-
-// The two roads from MERLSRV to the host.
-enum class Road { kClassic, kServed };
-constexpr Road kRoads[] = {Road::kClassic, Road::kServed};
-
-std::string roadName(Road road) { return road == Road::kClassic ? "Classic" : "Served"; }
-void PrintTo(Road road, std::ostream* out) { *out << roadName(road); }
-
-const char* serverOf(Road road, bool doubleByte = false) {
-  if (road == Road::kServed)
-    return doubleByte ? MemberHost::kServedDoubleByteServer : MemberHost::kServedServer;
-  return doubleByte ? MemberHost::kDoubleByteServer : MemberHost::kServer;
 }
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
@@ -375,19 +367,6 @@ TEST_P(OnEitherRoad, APutAfterAChangeOnTheHostIsRefusedUntilReplaced) {
                                                                {200, 230101, hostBytes("TWO")}}));
 }
 
-TEST_P(OnEitherRoad, ARecordLongerThanARead) {
-  // 4,094 bytes on the wire (sequence number, date and data) do not fit a read of 4,095 bytes
-  // with its length word: the download fails (388) rather than cut the record.
-  host_.seed("MYLIB/QTXTSRC(TOOLONG)", {{100, 230101, Bytes(4094 - 12, 0xC1)}});
-  start();
-  const fs::path file = local_ / "toolong.txt";
-  const auto run = testing::runMerlsrv({"GET", server(), "MYLIB/QTXTSRC(TOOLONG)", file.string()});
-  EXPECT_EQ(run.status, 1);
-  const auto log = testing::errorLog();
-  ASSERT_EQ(log.size(), 2u) << ::testing::PrintToString(log);
-  EXPECT_EQ(log[1].substr(0, 7), "KTX2012");
-}
-
 TEST_P(OnEitherRoad, AnEmptyLastRecordOfADataOnlyCopyDoesNotComeBack) {
   // The copy joins the records by "\n", so an empty last record is the line end after "TWO";
   // an upload takes a line end at the file's end as the end of the last line, not as the start
@@ -498,6 +477,12 @@ TEST_P(OnEitherRoad, ADaemonKilledDuringAGetEndsTheGetWithAMessage) {
   ASSERT_TRUE(message.has_value());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
+  // The classic road's channel lost its server end: the message says the connection was lost.
+  const auto log = testing::errorLog();
+  ASSERT_EQ(log.size(), 2u) << ::testing::PrintToString(log);
+  if (GetParam() == Road::kClassic) {
+    EXPECT_EQ(log[1].substr(0, 7), "KTX2022") << log[1];
+  }
   std::cout << "MERLSRV ended "
             << std::chrono::duration_cast<std::chrono::milliseconds>(
                    std::chrono::steady_clock::now() - started)

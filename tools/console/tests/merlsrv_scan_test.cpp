@@ -116,6 +116,14 @@ TEST_F(MerlsrvScanTest, TheHostCommandOfExecHoldsAtMost1023Characters) {
   EXPECT_EQ(errorLog()[1].substr(0, 7), "KTX2045");
 }
 
+TEST_F(MerlsrvScanTest, NoActiveServerForFirstNamesTheServerAsGiven) {
+  const auto run = runMerlsrv({"GET", "*FIRST", "MYLIB/QTXTSRC(M)", (merlHome() / "m").string()});
+  EXPECT_EQ(run.status, 1);
+  ASSERT_EQ(errorLog().size(), 2u);
+  EXPECT_EQ(errorLog()[1].substr(0, 7), "KTX2049");
+  EXPECT_NE(errorLog()[1].find("\"*FIRST\""), std::string::npos) << errorLog()[1];
+}
+
 TEST_F(MerlsrvScanTest, WithoutATemporaryDirectoryTheMessageIsShownAndNothingLogged) {
   UtilSetEnv("MERLTMPDIR", "");  // the key must exist for the log: remove it below
   MERLProfile(nullptr, "KTXCMERL.INI", 0).removeKey("MERLTMPDIR", "Environment");

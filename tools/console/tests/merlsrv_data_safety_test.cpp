@@ -1,0 +1,154 @@
+// MERLSRV GET and PUT that fail part way, end to end on both roads to the simulated host: what
+// the user had, the host's member and the local file, stays as it was, and the message names
+// what failed.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "hostsim/source_member.h"
+#include "platform/testing/scoped_env.h"
+#include "platform/testing/test_directory.h"
+#include "request/testing/member_host.h"
+#include "tools/console/tests/merlsrv_roads.h"
+#include "tools/console/tests/merlsrv_run.h"
+
+namespace merl::console {
+namespace {
+
+namespace fs = std::filesystem;
+using hostsim::SourceRecord;
+using request::testing::MemberHost;
+using testing::Road;
+using Bytes = std::vector<std::uint8_t>;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+void writeFile(const fs::path& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+class DataSafety : public ::testing::TestWithParam<Road> {
+ protected:
+  static constexpr const char* kSource = "MYLIB/QTXTSRC(SOURCE)";
+
+  void SetUp() override {
+    testing::freshTmpDir();
+    local_ = merl::testing::freshTestDirectory("local-");
+    host_.seed(kSource, source_);
+  }
+  void start() { ASSERT_TRUE(host_.start()) << host_.failure(); }
+  static const char* server() { return testing::serverOf(GetParam()); }
+  // The message line MERLSRV wrote to the error log, after its command line.
+  static std::string loggedMessage() {
+    const auto log = testing::errorLog();
+    return log.size() == 2 ? log[1] : ::testing::PrintToString(log);
+  }
+
+  const std::vector<SourceRecord> source_{{100, 230101, MemberHost::text("LINE ONE")},
+                                          {200, 230101, MemberHost::text("LINE TWO")}};
+  MemberHost host_;
+  fs::path local_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Roads, DataSafety, ::testing::ValuesIn(testing::kRoads),
+                         [](const auto& info) { return testing::roadName(info.param); });
+
+TEST_P(DataSafety, AReadErrorDuringAPutKeepsTheMemberAndNamesTheFile) {
+  start();
+  // 3,000 lines of 80 bytes, whose reading fails after 100,000 bytes: on the classic road the
+  // channel has sent blocks of the records by then.
+  const fs::path file = local_ / "unreadable.txt";
+  std::string content;
+  for (int i = 0; i < 3000; ++i) content += (i > 0 ? "\n" : "") + std::string(80, 'Z');
+  writeFile(file, content);
+  const std::string stamp = host_.stamp(kSource);
+  {
+    const std::string asan =
+        std::string(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "") +
+        ":verify_asan_link_order=0";
+    merl::testing::ScopedEnv sanitizer("ASAN_OPTIONS", asan.c_str());
+    merl::testing::ScopedEnv preload("LD_PRELOAD", MERL_FAILING_READ_LIB);
+    merl::testing::ScopedEnv failing("MERL_FAIL_READ_FILE", file.c_str());
+    merl::testing::ScopedEnv after("MERL_FAIL_READ_AFTER", "100000");
+    const auto put = testing::runMerlsrv({"PUT", server(), file.string(), kSource});
+    EXPECT_EQ(put.status, 1) << ::testing::PrintToString(put.lines);
+  }
+  EXPECT_EQ(host_.records(kSource), source_);
+  EXPECT_EQ(host_.stamp(kSource), stamp);
+  const std::string message = loggedMessage();
+  EXPECT_EQ(message.substr(0, 7), "KTX2030") << message;
+  EXPECT_NE(message.find(file.string()), std::string::npos) << message;
+
+  // The server goes on: the next transfers are whole.
+  const fs::path copy = local_ / "copy.txt";
+  const auto get = testing::runMerlsrv({"GET", server(), kSource, copy.string()});
+  ASSERT_EQ(get.status, 0) << ::testing::PrintToString(get.lines);
+  EXPECT_EQ(readFile(copy), "000100230101LINE ONE\n000200230101LINE TWO");
+  const auto put = testing::runMerlsrv({"PUT", server(), file.string(), kSource});
+  ASSERT_EQ(put.status, 0) << ::testing::PrintToString(put.lines);
+  EXPECT_EQ(host_.records(kSource)->size(), 3000u);
+}
+
+TEST_P(DataSafety, AGetThatCutsARecordKeepsTheOldFileAndNamesTheMember) {
+  // 4,094 bytes on the wire do not fit a read of 4,095 bytes with its length word.
+  const char* member = "MYLIB/QTXTSRC(TOOLONG)";
+  host_.seed(member, {{100, 230101, Bytes(4094 - 12, 0xC1)}});
+  start();
+  const fs::path file = local_ / "toolong.txt";
+  writeFile(file, "WHAT THE USER HAD");
+  const auto get = testing::runMerlsrv({"GET", server(), member, file.string()});
+  EXPECT_EQ(get.status, 1);
+  EXPECT_EQ(readFile(file), "WHAT THE USER HAD");
+  const std::string message = loggedMessage();
+  EXPECT_EQ(message.substr(0, 7), "KTX2012") << message;
+  EXPECT_NE(message.find(member), std::string::npos) << message;
+}
+
+TEST_P(DataSafety, MessagesNameWhatTheyAreAbout) {
+  start();
+  const struct {
+    std::vector<std::string> words;
+    const char* id;
+    std::string insert;
+  } cases[] = {
+      {{"GET", server(), "NOLIB/QTXTSRC(X)", (local_ / "x").string()}, "KTX2058", "\"NOLIB\""},
+      {{"GET", server(), "MYLIB/NOFILE(X)", (local_ / "x").string()}, "KTX2062", "MYLIB/NOFILE"},
+  };
+  for (const auto& c : cases) {
+    testing::freshTmpDir();
+    const auto run = testing::runMerlsrv(c.words);
+    EXPECT_EQ(run.status, 1) << c.words[2];
+    const std::string message = loggedMessage();
+    EXPECT_EQ(message.substr(0, 7), c.id) << message;
+    EXPECT_NE(message.find(c.insert), std::string::npos) << message;
+  }
+}
+
+TEST_P(DataSafety, FilesWhoseNamesDifferInCaseEachPutToTheirOwnMember) {
+  host_.seed("MYLIB/QTXTSRC(LOWER)", {{100, 230101, MemberHost::text("LOWER")}});
+  host_.seed("MYLIB/QTXTSRC(UPPER)", {{100, 230101, MemberHost::text("UPPER")}});
+  start();
+  const fs::path lower = local_ / "a.txt", upper = local_ / "A.txt";
+  ASSERT_EQ(testing::runMerlsrv({"GET", server(), "MYLIB/QTXTSRC(LOWER)", lower}).status, 0);
+  ASSERT_EQ(testing::runMerlsrv({"GET", server(), "MYLIB/QTXTSRC(UPPER)", upper}).status, 0);
+  writeFile(lower, "000100230101LOWER EDITED");
+  writeFile(upper, "000100230101UPPER EDITED");
+  // Without a member named, each file goes back where it came from, with its own stamp.
+  for (const fs::path& file : {lower, upper}) {
+    const auto put = testing::runMerlsrv({"PUT", server(), file});
+    EXPECT_EQ(put.status, 0) << file << ::testing::PrintToString(put.lines);
+  }
+  EXPECT_EQ(host_.records("MYLIB/QTXTSRC(LOWER)"),
+            (std::vector<SourceRecord>{{100, 230101, MemberHost::text("LOWER EDITED")}}));
+  EXPECT_EQ(host_.records("MYLIB/QTXTSRC(UPPER)"),
+            (std::vector<SourceRecord>{{100, 230101, MemberHost::text("UPPER EDITED")}}));
+}
+
+}  // namespace
+}  // namespace merl::console
