@@ -206,7 +206,7 @@ TEST_F(DaemonServedTest, AHungHostCallHoldsUpNeitherOtherAliasesNorTheQuit) {
   auto hung = std::async(std::launch::async,
                          [&] { return get("ONESYS", "MYLIB/QTXTSRC(ONE)", local("one.txt")); });
   // The daemon has taken the request: its worker is on its way to the held call.
-  ASSERT_TRUE(pollUntil(
+  ASSERT_TRUE(merl::testing::waitUntil(
       [] {
         const ActTabEntry* entry = SMSDLGactive("ONESYS");
         return entry != nullptr && entry->xcb.workerBusy != 0;

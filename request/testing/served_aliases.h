@@ -25,6 +25,7 @@
 #include "platform/base/merl_home.h"
 #include "platform/named/named_file_mapping.h"
 #include "platform/net/hosts_file.h"
+#include "platform/testing/wait_until.h"
 #include "registry/ktxccdlg.h"
 #include "runtime/host/security/security_manager.h"
 
@@ -64,28 +65,16 @@ inline void configureServedAliases(const std::vector<ServedAlias>& aliases) {
 // Removes the server table: a daemon started later registers no aliases.
 inline void removeServerTable() { std::filesystem::remove(nvkcomDir() / "GWQCTCP.TBL"); }
 
-// Looks at `ready` until it holds (true) or the bound has passed (false): for what another
-// process changes in shared memory, where nothing else tells of the change.
-template <typename Ready>
-bool pollUntil(Ready ready, std::chrono::milliseconds bound = std::chrono::seconds(30)) {
-  const auto deadline = std::chrono::steady_clock::now() + bound;
-  while (!ready()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
-
 // Waits until the daemon's monitor has put the alias into the active-server table.
 inline bool waitForActiveServer(const std::string& alias,
                                 std::chrono::milliseconds bound = std::chrono::seconds(30)) {
-  return pollUntil([&] { return SMSDLGactive(alias.c_str()) != nullptr; }, bound);
+  return merl::testing::waitUntil([&] { return SMSDLGactive(alias.c_str()) != nullptr; }, bound);
 }
 
 // Waits until the daemon has published its window handle, where requesters find it (a requester
 // that finds none starts a daemon of its own).
 inline bool waitForDaemonWindow(std::chrono::milliseconds bound = std::chrono::seconds(30)) {
-  return pollUntil(
+  return merl::testing::waitUntil(
       [] {
         std::error_code ec;
         const auto block =

@@ -329,17 +329,19 @@ class OnEitherRoad : public MerlsrvEndToEnd, public ::testing::WithParamInterfac
       std::error_code ec;
       return named::NamedFileMapping::open(name, ec).valid();
     };
-    return request::testing::pollUntil([&] {
-      const ActTabEntry* entry = SMSDLGactive(server());
-      if (entry == nullptr) return false;
-      const XCB& xcb = entry->xcb;
-      if (kind == "Read")
-        return __atomic_load_n(&xcb.workerBusy, __ATOMIC_ACQUIRE) != 0 &&
-               exists(daemonblocks::replyBlockName(server(), static_cast<std::uint32_t>(client),
-                                                   "VDEGETFILE"));
-      return __atomic_load_n(&xcb.putActive, __ATOMIC_ACQUIRE) == 0 &&
-             exists(daemonblocks::busyMarkerName(xcb.aliasThread));
-    });
+    return merl::testing::waitUntil(
+        [&] {
+          const ActTabEntry* entry = SMSDLGactive(server());
+          if (entry == nullptr) return false;
+          const XCB& xcb = entry->xcb;
+          if (kind == "Read")
+            return __atomic_load_n(&xcb.workerBusy, __ATOMIC_ACQUIRE) != 0 &&
+                   exists(daemonblocks::replyBlockName(server(), static_cast<std::uint32_t>(client),
+                                                       "VDEGETFILE"));
+          return __atomic_load_n(&xcb.putActive, __ATOMIC_ACQUIRE) == 0 &&
+                 exists(daemonblocks::busyMarkerName(xcb.aliasThread));
+        },
+        std::chrono::seconds(30));
   }
 };
 
