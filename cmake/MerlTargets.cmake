@@ -13,18 +13,20 @@
 #     [STARTS <targets...>])     # programs it starts by name (built with it)
 #
 # which makes two targets:
-#   <name>_core   (lower case, e.g. ktxcreq_core): an OBJECT library holding all the code. Tests
-#                 of the deliverable's internals link it.
-#   <NAME>        libNAME.so or the program NAME, made of the same objects. Tests of its exported
+#   <name>_core   (lower case, e.g. ktxcreq_core): a static library holding all the code, each
+#                 source compiled once. Tests of the deliverable's internals link it and take
+#                 only the objects they reach.
+#   <NAME>        libNAME.so or the program NAME, made of all the core's objects. Tests of its exported
 #                 behaviour link this (or load it by name); a shared library exports only what
 #                 carries its export macro, and its exports are compared with <NAME>.exports
 #                 beside its CMakeLists.txt (see merl_check_exports).
-# A process holds a library either as its .so or as its object library, never both: two copies
-# would mean two sets of singletons. Configuring fails when a program, test or library would.
+# Declared deliverables are installed (see "Installation" below).
+# A process holds a library either as its .so or as its core, never both: two copies would mean
+# two sets of singletons. Configuring fails when a program, test or library would.
 #
 # The table below is the only place that says which deliverable may link which. Configuring
 # fails when a deliverable names, or reaches through a static or object library, a deliverable
-# it may not link, or embeds another deliverable's object library. The table is also written to
+# it may not link, or embeds another deliverable's core. The table is also written to
 # <build>/merl_deliverables.txt, from which the test `deliverable_links` checks the NEEDED
 # entries of every built deliverable.
 #
@@ -94,19 +96,78 @@ function(merl_add_deliverable name)
   endif()
 
   _merl_core_of(${name} core)
-  add_library(${core} OBJECT ${D_SOURCES})
+  add_library(${core} STATIC ${D_SOURCES})
   target_include_directories(${core} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${core} PUBLIC ${D_LINKS} ${D_USES})
   if(kind STREQUAL "SHARED")
-    add_library(${name} SHARED)
+    add_library(${name} SHARED $<TARGET_OBJECTS:${core}>)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
     merl_check_exports(${name})
   else()
-    add_executable(${name} ${D_MAIN})
+    add_executable(${name} ${D_MAIN} $<TARGET_OBJECTS:${core}>)
   endif()
+  # All of the core's objects, and its usage requirements.
   target_link_libraries(${name} PRIVATE ${core})
   _merl_runtime_needs(${name} LOADS ${D_LOADS} STARTS ${D_STARTS})
   set_property(GLOBAL APPEND PROPERTY MERL_DECLARED_DELIVERABLES ${name})
+endfunction()
+
+# Installation
+# ------------
+# `cmake --install build/<preset> --prefix DIR` installs every declared deliverable and every
+# program named with merl_install_programs into DIR/bin, each shared library that their processes
+# link or load by name (LOADS) into DIR/lib, the files added with merl_add_data_files into
+# DIR/share/merl (with SYSTEM/, the working directory of started programs) and the headers named
+# with merl_install_headers into DIR/include. Libraries built into a folder of their own (the
+# connectivity product's, the emulators' and the tool libraries' stand-ins) are outside the
+# system and are not installed.
+#   merl_install_programs(<targets...>)
+#   merl_add_data_files(<files...>)    # beside the programs in the build tree, share/merl installed
+#   merl_install_headers(<files...>)   # under DIR/include, by their path in the source tree
+
+function(merl_install_programs)
+  set_property(GLOBAL APPEND PROPERTY MERL_INSTALLED_PROGRAMS ${ARGN})
+endfunction()
+
+function(merl_add_data_files)
+  foreach(file IN LISTS ARGN)
+    get_filename_component(name ${file} NAME)
+    configure_file(${file} ${MERL_OUTPUT_DIR}/${name} COPYONLY)
+    install(FILES ${file} DESTINATION share/merl)
+  endforeach()
+endfunction()
+
+function(merl_install_headers)
+  foreach(file IN LISTS ARGN)
+    get_filename_component(absolute ${file} ABSOLUTE)
+    file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${absolute})
+    get_filename_component(folder ${path} DIRECTORY)
+    install(FILES ${file} DESTINATION include/${folder})
+  endforeach()
+endfunction()
+
+# Run once the whole tree is configured: what is linked and loaded is known only then.
+function(_merl_install)
+  get_property(declared GLOBAL PROPERTY MERL_DECLARED_DELIVERABLES)
+  get_property(programs GLOBAL PROPERTY MERL_INSTALLED_PROGRAMS)
+  set(installed "")
+  foreach(image IN LISTS declared programs)
+    _merl_process_libraries(${image} libraries)
+    list(APPEND installed ${image} ${libraries})
+  endforeach()
+  list(REMOVE_DUPLICATES installed)
+  foreach(target IN LISTS installed)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      install(TARGETS ${target} RUNTIME DESTINATION bin)
+    else()
+      get_target_property(folder ${target} LIBRARY_OUTPUT_DIRECTORY)
+      if(folder STREQUAL MERL_OUTPUT_DIR)
+        install(TARGETS ${target} LIBRARY DESTINATION lib)
+      endif()
+    endif()
+  endforeach()
+  install(DIRECTORY ${CMAKE_BINARY_DIR}/share/merl/SYSTEM DESTINATION share/merl)
 endfunction()
 
 # merl_check_exports(<shared library>)
@@ -138,6 +199,9 @@ function(merl_add_gtest)
     set(T_LABEL unit)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
+  # Debug builds compile test code unoptimised: quicker to build, and the code it tests keeps the
+  # build's own flags.
+  target_compile_options(${T_NAME} PRIVATE $<$<CONFIG:Debug>:-O0>)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} merl_test_home GTest::gtest GTest::gmock
                                           GTest::gtest_main)
   _merl_runtime_needs(${T_NAME} LOADS ${T_LOADS} STARTS ${T_STARTS})
@@ -308,3 +372,4 @@ function(_merl_check_links)
 endfunction()
 
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _merl_check_links)
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _merl_install)

@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
+#include "platform/base/merl_home.h"
 #include "utility/environment_setting.h"
 #include "utility/merl_profile.h"
 
@@ -25,8 +27,13 @@ std::optional<std::string> rawSetting(const char* name) {
     if (profile.containsKey(name, kEnvironment)) return profile.textWithKey(name, kEnvironment);
   }
   const char* value = std::getenv(name);
-  if (!value || !*value) return std::nullopt;
-  return std::string(value);
+  if (value && *value) return std::string(value);
+  // Set nowhere, the installation directory is the one this library was installed into.
+  if (std::string_view(name) == "MERLINIDIR") {
+    const auto own = merl::moduleDir(reinterpret_cast<const void*>(&rawSetting));
+    if (const auto dir = merl::dataDirBeside(own); !dir.empty()) return dir.string();
+  }
+  return std::nullopt;
 }
 
 std::string tidySetting(std::string value) {

@@ -18,7 +18,8 @@ KTXUTLPP_API unsigned short UtilGetEnv(const char* name, char* buffer, unsigned 
 // Adds or replaces the setting in the store; the process environment is not changed.
 KTXUTLPP_API void UtilSetEnv(const char* name, const char* value);
 
-// As UtilGetEnv of MERLINIDIR (installation directory), MERLSHRDIR (shared directory; when it
+// As UtilGetEnv of MERLINIDIR (installation directory; set nowhere, the folder share/merl beside
+// this library's folder: DIR/share/merl of an install), MERLSHRDIR (shared directory; when it
 // is not set, the installation directory) and MERLTMPDIR (temporary files).
 KTXUTLPP_API unsigned short UtilGetIniDir(char* buffer, unsigned short size);
 KTXUTLPP_API unsigned short UtilGetShrDir(char* buffer, unsigned short size);

@@ -16,7 +16,8 @@ enum UtilProcesses : std::uint8_t {
 };
 
 // Starts the command line "program arguments" (split into words, no shell) in the directory
-// MERLINIDIR/SYSTEM, or $MERL_HOME/SYSTEM when MERLINIDIR is not set, and does not wait for it.
+// MERLINIDIR/SYSTEM (see UtilGetIniDir), or $MERL_HOME/SYSTEM when no installation directory can
+// be told, and does not wait for it.
 // 0 started, else the errno value of the failure (for example ENOENT for a missing program or
 // working directory).
 KTXUTLPP_API int UtilStartProcess(const std::string& program, const std::string& arguments);

@@ -12,20 +12,27 @@
 
 namespace merl {
 
-namespace {
-
-std::vector<std::string> candidates(const std::string& name) {
-  if (name.find('/') != std::string::npos) return {name};
-  const std::string files[] = {"lib" + name + ".so", name + ".so"};
+std::vector<std::filesystem::path> libraryDirs() {
   std::vector<std::filesystem::path> dirs;
-  if (auto own = programDir(); !own.empty()) dirs.push_back(own);
+  if (auto own = programDir(); !own.empty()) {
+    dirs.push_back(own);
+    dirs.push_back((own / ".." / "lib").lexically_normal());
+  }
   if (const char* path = std::getenv("MERL_LIBPATH")) {
     std::istringstream in(path);
     for (std::string dir; std::getline(in, dir, ':');)
       if (!dir.empty()) dirs.emplace_back(dir);
   }
+  return dirs;
+}
+
+namespace {
+
+std::vector<std::string> candidates(const std::string& name) {
+  if (name.find('/') != std::string::npos) return {name};
+  const std::string files[] = {"lib" + name + ".so", name + ".so"};
   std::vector<std::string> result;
-  for (const auto& dir : dirs)
+  for (const auto& dir : libraryDirs())
     for (const auto& file : files) result.push_back((dir / file).string());
   // Bare file names go to the loader's own search path.
   for (const auto& file : files) result.push_back(file);

@@ -2,13 +2,20 @@
 // Loading a shared library by the name the system knows it by.
 //
 // A name NAME is looked for as libNAME.so and then NAME.so, first in the running program's own
-// directory, then in each directory of $MERL_LIBPATH (':'-separated), then on the loader's own
-// search path. A name that contains '/' is taken as a path.
+// directory, then in the folder lib beside it (where an installed program's libraries lie), then
+// in each directory of $MERL_LIBPATH (':'-separated), then on the loader's own search path. A
+// name that contains '/' is taken as a path.
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace merl {
+
+// The directories in which a library loaded by name is looked for, in that order (the loader's
+// search path aside).
+std::vector<std::filesystem::path> libraryDirs();
 
 // A module that is already loaded in the process: the loader's handle (as dlopen returns it),
 // not owned.

@@ -1,5 +1,7 @@
 #include "platform/base/merl_home.h"
 
+#include <dlfcn.h>
+#include <link.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -40,5 +42,20 @@ std::filesystem::path programFile() {
 }
 
 std::filesystem::path programDir() { return programFile().parent_path(); }
+
+std::filesystem::path moduleDir(const void* address) {
+  Dl_info info{};
+  link_map* map = nullptr;
+  if (!dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) || !map)
+    return {};
+  // The main program is listed without a name (its dli_fname is whatever it was started as).
+  if (!map->l_name || !*map->l_name) return programDir();
+  return std::filesystem::path(map->l_name).parent_path();
+}
+
+std::filesystem::path dataDirBeside(const std::filesystem::path& binaryDir) {
+  if (binaryDir.empty()) return {};
+  return (binaryDir / ".." / "share" / "merl").lexically_normal();
+}
 
 }  // namespace merl

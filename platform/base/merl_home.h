@@ -24,4 +24,14 @@ std::filesystem::path programDir();
 // The file name of the running program's executable, or an empty path.
 std::filesystem::path programFile();
 
+// The directory of the program or shared library that holds the code at `address` (empty when
+// it cannot be told).
+std::filesystem::path moduleDir(const void* address);
+
+// The data directory of binaries that lie in `binaryDir`: share/merl beside it (DIR/share/merl
+// for DIR/lib of an install, build/<preset>/share/merl for build/<preset>/bin of a build tree).
+// It holds the files the programs read at run time and SYSTEM/, and is the installation
+// directory when none is set.
+std::filesystem::path dataDirBeside(const std::filesystem::path& binaryDir);
+
 }  // namespace merl

@@ -1,7 +1,5 @@
 #include "platform/base/message_catalogue.h"
 
-#include <dlfcn.h>
-
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
@@ -19,15 +17,9 @@ namespace {
 
 using Catalogue = std::map<unsigned long, std::string>;
 
-std::filesystem::path ownDir() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&ownDir), &info) && info.dli_fname)
-    return std::filesystem::path(info.dli_fname).parent_path();
-  return {};
-}
-
 std::filesystem::path findCatalogue(const std::string& fileName) {
-  std::vector<std::filesystem::path> dirs{ownDir(), programDir()};
+  const auto own = moduleDir(reinterpret_cast<const void*>(&findCatalogue));
+  std::vector<std::filesystem::path> dirs{own, programDir(), dataDirBeside(own)};
   if (const char* path = std::getenv("MERL_LIBPATH")) {
     std::istringstream in(path);
     for (std::string dir; std::getline(in, dir, ':');)

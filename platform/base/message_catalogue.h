@@ -3,8 +3,8 @@
 //
 // A catalogue is a text file of lines "NUMBER TEXT" ('#' starts a comment line; a line that is
 // not of that form is skipped); %1 to %9 in a text stand for the inserts. It is looked for
-// beside the binary that holds this code, then beside the program, then in each directory of
-// $MERL_LIBPATH. Catalogues are read once per process and file name, and kept until the
+// beside the binary that holds this code, then beside the program, then in the data directory
+// beside that binary (share/merl of an install), then in each directory of $MERL_LIBPATH. Catalogues are read once per process and file name, and kept until the
 // process ends (texts are still made while it exits). Thread-safe.
 
 #include <optional>

@@ -1,5 +1,7 @@
 #include "platform/resource/resource_library.h"
 
+#include "platform/base/merl_home.h"
+
 namespace merl {
 
 ResourceLibrary::ResourceLibrary(const std::string& name) : library_(name) {
@@ -22,11 +24,14 @@ std::optional<std::string> ResourceLibrary::string(unsigned long id) const {
 
 std::optional<std::filesystem::path> ResourceLibrary::icon(unsigned long id) const {
   if (!library_.loaded()) return std::nullopt;
-  const auto file = std::filesystem::path(library_.fileName()).parent_path() /
-                    (library_.name() + "." + std::to_string(id) + ".png");
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
-  return file;
+  const auto dir = std::filesystem::path(library_.fileName()).parent_path();
+  const auto name = library_.name() + "." + std::to_string(id) + ".png";
+  // Beside the library in a build tree, in the data directory beside it when installed.
+  for (const auto& file : {dir / name, dataDirBeside(dir) / name}) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(file, ec)) return file;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> resourceStringOf(const LoadedLibrary& library, unsigned long id) {

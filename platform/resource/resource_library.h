@@ -5,7 +5,8 @@
 //   extern "C" const char* merlResourceString(unsigned long id);
 //
 // which returns the zero-terminated text of an id, or null when the library has no such text.
-// Icons are image files shipped beside the library: icon ID of library NAME is "NAME.ID.png".
+// Icons are image files shipped beside the library, or in the data directory beside it when
+// installed (merl::dataDirBeside): icon ID of library NAME is "NAME.ID.png".
 
 #include <filesystem>
 #include <optional>

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/merl_home.h"
 #include "utility/environment_setting.h"
 #include "utility/merl_profile.h"
 
@@ -118,7 +119,16 @@ TEST(DirectorySettings, SharedDirectoryFallsBackToInstallation) {
       EXPECT_STREQ(buffer, "/srv/shared");
     }
   }
-  EXPECT_EQ(UtilGetShrDir(buffer, sizeof buffer), 1);
+  // Set nowhere, the installation directory is share/merl beside this program's folder (where
+  // the library's code lies), as DIR/share/merl of an install.
+  const std::string install = merl::dataDirBeside(merl::programDir()).string();
+  ASSERT_EQ(install.substr(install.size() - 11), "/share/merl");
+  EXPECT_EQ(UtilGetIniDir(buffer, sizeof buffer), 0);
+  EXPECT_EQ(buffer, install);
+  EXPECT_EQ(UtilGetShrDir(buffer, sizeof buffer), 0);
+  EXPECT_EQ(buffer, install);
+  // A buffer too small for it is left empty.
+  EXPECT_EQ(UtilGetIniDir(buffer, 4), 1);
   EXPECT_STREQ(buffer, "");
 }
 

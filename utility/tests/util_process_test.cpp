@@ -118,12 +118,14 @@ TEST_F(StartProcess, Failures) {
   EXPECT_FALSE(fs::exists(recordFile_));
 }
 
-TEST_F(StartProcess, WithoutInstallationDirectoryInHomeSystem) {
-  fs::create_directories(merl::merlHome() / "SYSTEM");
+TEST_F(StartProcess, WithoutInstallationDirectoryInTheOneBesideTheLibrary) {
+  // The build tree holds share/merl/SYSTEM beside bin/, as an install beside lib/.
+  const fs::path system = merl::dataDirBeside(merl::programDir()) / "SYSTEM";
+  ASSERT_TRUE(fs::is_directory(system));
   ASSERT_EQ(UtilStartProcess("merl_record_start", ""), 0);
   auto record = awaitRecord();
   ASSERT_TRUE(record);
-  EXPECT_EQ(record->cwd, fs::canonical(merl::merlHome() / "SYSTEM").string());
+  EXPECT_EQ(record->cwd, fs::canonical(system).string());
   EXPECT_EQ(record->args, Strings{"merl_record_start"});
 }
 

@@ -74,10 +74,13 @@ TEST_F(ShowUrl, NothingWithoutAddressOrViewer) {
   UtilShowURL(std::string());
   EXPECT_TRUE(calls_.finds.empty());
 
-  // Without an installation directory the viewer is asked about no document.
+  // With no installation directory set, the viewer is asked about the document of the one
+  // beside this program's folder.
   UtilShowURL("https://host.example/x");
   ASSERT_EQ(calls_.finds.size(), 1u);
-  EXPECT_EQ(calls_.finds[0], std::make_pair(std::string(), std::string()));
+  const auto install = merl::dataDirBeside(merl::programDir());
+  EXPECT_EQ(calls_.finds[0], std::make_pair((install / "JAVA" / "README.HTM").string(),
+                                            (install / "TEMP").string()));
 
   calls_.viewerFound = false;
   UtilSetEnv("MERLINIDIR", "/opt/merl");

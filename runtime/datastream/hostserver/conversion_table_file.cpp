@@ -5,7 +5,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/base/merl_home.h"
+#include "platform/base/load_by_name.h"
 #include "runtime/host/network/run_time_data_directory.h"
 #include "runtime/host/network/settings_reads.h"
 
@@ -53,11 +53,9 @@ fs::path findOnList(const char* list, const std::string& name) {
 
 // The directory of the conversion library, looked for as a library loaded by name is.
 fs::path conversionLibraryDirectory() {
-  for (const char* file : {"libGWQCCPXL.so", "GWQCCPXL.so"}) {
-    if (isFile(merl::programDir() / file)) return merl::programDir();
-    if (fs::path found = findOnList(std::getenv("MERL_LIBPATH"), file); !found.empty())
-      return found.parent_path();
-  }
+  for (const fs::path& dir : merl::libraryDirs())
+    for (const char* file : {"libGWQCCPXL.so", "GWQCCPXL.so"})
+      if (isFile(dir / file)) return dir;
   return {};
 }
 

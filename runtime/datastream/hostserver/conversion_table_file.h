@@ -14,8 +14,8 @@ std::string conversionTableFileName(U4 sourceCcsid, U4 targetCcsid);
 
 // The table's path under the run-time data directory. When its ZR6TBL directory does not exist,
 // the first that applies: the file as found on the search path ($PATH); the registry's run-time
-// "Data" directory followed by "ZR6TBL"; the directory of the conversion library GWQCCPXL (the
-// program's own, then $MERL_LIBPATH). Else an empty path. No directory is created.
+// "Data" directory followed by "ZR6TBL"; the directory of the conversion library GWQCCPXL (found
+// as a library loaded by name is: see merl::libraryDirs). Else an empty path. No directory is created.
 std::filesystem::path conversionTablePath(U4 sourceCcsid, U4 targetCcsid);
 
 }  // namespace hostserver
