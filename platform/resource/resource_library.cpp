@@ -22,11 +22,15 @@ std::optional<std::string> ResourceLibrary::string(unsigned long id) const {
 
 std::optional<std::filesystem::path> ResourceLibrary::icon(unsigned long id) const {
   if (!library_.loaded()) return std::nullopt;
-  const auto file = std::filesystem::path(library_.fileName()).parent_path() /
-                    (library_.name() + "." + std::to_string(id) + ".png");
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
-  return file;
+  const auto base = std::filesystem::path(library_.fileName()).parent_path() /
+                    (library_.name() + "." + std::to_string(id));
+  for (const char* extension : {".svg", ".png"}) {
+    auto file = base;
+    file += extension;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(file, ec)) return file;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> resourceStringOf(const LoadedLibrary& library, unsigned long id) {

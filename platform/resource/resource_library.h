@@ -5,7 +5,8 @@
 //   extern "C" const char* merlResourceString(unsigned long id);
 //
 // which returns the zero-terminated text of an id, or null when the library has no such text.
-// Icons are image files shipped beside the library: icon ID of library NAME is "NAME.ID.png".
+// Icons are image files shipped beside the library: icon ID of library NAME is "NAME.ID.svg" (a
+// drawing, rendered at the size shown) or "NAME.ID.png".
 
 #include <filesystem>
 #include <optional>

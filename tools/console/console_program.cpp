@@ -32,9 +32,8 @@ void dispatch(ConsoleState& state) {
   if (state.shutdownSwitch || state.commandIs(shutdownCommand().name)) {
     command = &shutdownCommand();
   } else {
-    const auto found = std::ranges::find_if(otherCommands(), [&](const Command& candidate) {
-      return state.commandIs(candidate.name);
-    });
+    const auto found = std::ranges::find_if(
+        otherCommands(), [&](const Command& candidate) { return state.commandIs(candidate.name); });
     if (found != otherCommands().end()) command = &*found;
   }
   if (command == nullptr) {
@@ -47,8 +46,7 @@ void dispatch(ConsoleState& state) {
     state.returnCode = kWrongWordCount;
     state.usageError = "MERLSRV: too " + std::string(count < command->minWords ? "few" : "many") +
                        " operands for " + std::string(command->name) + ": " +
-                       std::to_string(count - 1) + " given, " + operandRange(*command) +
-                       " wanted";
+                       std::to_string(count - 1) + " given, " + operandRange(*command) + " wanted";
     return;
   }
   command->run(state);

@@ -108,8 +108,8 @@ std::uint16_t getMember(ConsoleState& state) {
 
   // The member's source type and description.
   std::vector<char> info(kFileInfoRoom);
-  if (const std::uint16_t rc = VDEGetFileInfo(server->c_str(), host.c_str(), kFileInfoQuery,
-                                              info.data(), kFileInfoRoom))
+  if (const std::uint16_t rc =
+          VDEGetFileInfo(server->c_str(), host.c_str(), kFileInfoQuery, info.data(), kFileInfoRoom))
     return rc;
   if (built) {
     local = withSourceTypeExtension(*built, untilZero(info.data(), info.size()));
@@ -148,8 +148,7 @@ void setMemberInfo(const std::string& server, const std::string& host, const std
     info += subject + '\0';
     flags |= kDescriptionInfo;
   }
-  if (flags != 0)
-    (void)VDESetFileInfo(server.c_str(), host.c_str(), info.data(), flags);
+  if (flags != 0) (void)VDESetFileInfo(server.c_str(), host.c_str(), info.data(), flags);
 }
 
 std::uint16_t putMember(ConsoleState& state) {
