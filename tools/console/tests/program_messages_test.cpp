@@ -1,8 +1,8 @@
 // What the programs tell a user who gets something wrong, as real processes: MERLSRV's
 // command-line errors (each naming the word or file, then the usage) with their exit status and
-// error-log id, its help without a help viewer, the notice when it starts the daemon; KTXCTCPD's
-// unknown option with its option list, and its life without a display, a host job connected;
-// hostsim's unknown option.
+// error-log id, its help without a help viewer, the notice when it starts the daemon and the
+// server the daemon could not set up; KTXCTCPD's unknown option with its option list, and its
+// life without a display, a host job connected; hostsim's unknown option.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/base/merl_home.h"
+#include "platform/net/hosts_file.h"
 #include "platform/testing/command_process.h"
 #include "platform/testing/free_port.h"
 #include "platform/testing/wait_until.h"
@@ -66,13 +67,13 @@ struct Running {
 struct Case {
   std::string name;
   std::string program;
-  Strings args;
-  int status;         // the exit status
-  Strings first;      // patterns of the first output lines, in order
-  Strings later;      // patterns of later lines, in this order, others between them
-  Strings once;       // patterns that exactly one line matches
-  Strings never;      // patterns that no line matches
-  std::string logId;  // MERLSRV: the id of the error-log line; empty: no log lines
+  Strings args = {};
+  int status = 0;          // the exit status
+  Strings first = {};      // patterns of the first output lines, in order
+  Strings later = {};      // patterns of later lines, in this order, others between them
+  Strings once = {};       // patterns that exactly one line matches
+  Strings never = {};      // patterns that no line matches
+  std::string logId = {};  // MERLSRV: the id of the error-log line; empty: no log lines
   std::function<void(Running&)> whileRunning = {};  // what happens before the program ends
 };
 
@@ -102,6 +103,14 @@ void connectAJobAndQuit(Running& daemon, const std::string& port) {
   EXPECT_EQ(exitStatus(job), 0);
 }
 
+// A daemon-served server whose host nobody serves: the daemon cannot set it up.
+constexpr char kUnservedAlias[] = "NOHOST";
+void configureAnUnservedAlias() {
+  merl::net::writeHostsEntry(kUnservedAlias, "127.0.0.254", 41000);
+  fs::create_directories(merl::nvkcomDir());
+  std::ofstream(merl::nvkcomDir() / "GWQCTCP.TBL") << kUnservedAlias << "\n";
+}
+
 // MERLSRV starts the daemon for a transfer; once MERLSRV has ended (its output with it: the
 // daemon does not hold it), the daemon it named is stopped again.
 void stopTheStartedDaemon(Running& merlsrv) {
@@ -117,152 +126,86 @@ void stopTheStartedDaemon(Running& merlsrv) {
   EXPECT_EQ(exitStatus(quit), 0);
   EXPECT_TRUE(merl::testing::waitUntil([&] { return ::kill(pid, 0) != 0; }, kBound))
       << "the daemon " << pid << " did not end";
+  fs::remove(merl::nvkcomDir() / "GWQCTCP.TBL");
 }
 
 TEST(ProgramMessages, NameWhatIsWrongAndEndWithTheirStatus) {
   const fs::path missing = merl::merlHome() / "no-such-file.txt";
   const fs::path plain = merl::merlHome() / "plain.txt";
   std::ofstream(plain) << "RECORD\n";
+  configureAnUnservedAlias();
   const std::string port = std::to_string(freePort());
 
-  const auto usageError = [](std::string line) {
-    return Strings{"^" + line + "$", "^" + kUsage + "$"};
+  // A command-line error of MERLSRV: the line naming what is wrong, then the usage; status 1.
+  const auto usageError = [](std::string name, Strings args, const std::string& line,
+                             std::string logId) {
+    return Case{.name = std::move(name),
+                .program = "MERLSRV",
+                .args = std::move(args),
+                .status = 1,
+                .first = {"^" + line + "$", "^" + kUsage + "$"},
+                .later = usageLines(),
+                .logId = std::move(logId)};
   };
+  const std::string noOrigin =
+      "\" does not record the host member it came from: name the member after it";
   const Case cases[] = {
-      {"BadSwitch",
-       "MERLSRV",
-       {"/x"},
-       1,
-       usageError("MERLSRV: unknown switch \"/x\""),
-       usageLines(),
-       {},
-       {},
-       "KTX2048"},
-      {"DoubleDashHelp",
-       "MERLSRV",
-       {"--help"},
-       1,
-       usageError("MERLSRV: unknown switch \"--help\""),
-       usageLines(),
-       {},
-       {},
-       "KTX2048"},
-      {"HelpWord",
-       "MERLSRV",
-       {"HELP"},
-       1,
-       usageError("MERLSRV: unknown command \"HELP\""),
-       usageLines(),
-       {},
-       {},
-       "KTX2048"},
-      {"UnknownCommand",
-       "MERLSRV",
-       {"FOO", "a"},
-       1,
-       usageError("MERLSRV: unknown command \"FOO\""),
-       usageLines(),
-       {},
-       {},
-       "KTX2048"},
-      {"GetWithTwoWords",
-       "MERLSRV",
-       {"GET", "SRV"},
-       1,
-       usageError("MERLSRV: too few operands for GET: 1 given, 2 to 5 wanted"),
-       usageLines(),
-       {},
-       {},
-       "KTX2045"},
-      {"PutWithTwoWords",
-       "MERLSRV",
-       {"put", "SRV"},
-       1,
-       usageError("MERLSRV: too few operands for PUT: 1 given, 2 to 5 wanted"),
-       usageLines(),
-       {},
-       {},
-       "KTX2045"},
-      {"TooManyWords",
-       "MERLSRV",
-       {"SERVER", "a"},
-       1,
-       usageError("MERLSRV: too many operands for SERVER: 1 given, none wanted"),
-       usageLines(),
-       {},
-       {},
-       "KTX2045"},
-      {"PutOfAMissingFile",
-       "MERLSRV",
-       {"PUT", "SRV", missing.string()},
-       1,
-       usageError("MERLSRV: the local file \"" + missing.string() + "\" does not exist"),
-       usageLines(),
-       {},
-       {},
-       "KTX2045"},
-      {"PutOfAFileWithoutOrigin",
-       "MERLSRV",
-       {"PUT", "SRV", plain.string()},
-       1,
-       usageError("MERLSRV: the local file \"" + plain.string() +
-                  "\" does not record the host member it came from: name the member after it"),
-       usageLines(),
-       {},
-       {},
-       "KTX2045"},
+      usageError("BadSwitch", {"/x"}, "MERLSRV: unknown switch \"/x\"", "KTX2048"),
+      usageError("DoubleDashHelp", {"--help"}, "MERLSRV: unknown switch \"--help\"", "KTX2048"),
+      usageError("HelpWord", {"HELP"}, "MERLSRV: unknown command \"HELP\"", "KTX2048"),
+      usageError("UnknownCommand", {"FOO", "a"}, "MERLSRV: unknown command \"FOO\"", "KTX2048"),
+      usageError("GetWithTwoWords", {"GET", "SRV"},
+                 "MERLSRV: too few operands for GET: 1 given, 2 to 5 wanted", "KTX2045"),
+      usageError("PutWithTwoWords", {"put", "SRV"},
+                 "MERLSRV: too few operands for PUT: 1 given, 2 to 5 wanted", "KTX2045"),
+      usageError("ServerWithAnOperand", {"SERVER", "a"},
+                 "MERLSRV: too many operands for SERVER: 1 given, none wanted", "KTX2045"),
+      usageError("PutOfAMissingFile", {"PUT", "SRV", missing.string()},
+                 "MERLSRV: the local file \"" + missing.string() + "\" does not exist", "KTX2045"),
+      usageError("PutOfAFileWithoutOrigin", {"PUT", "SRV", plain.string()},
+                 "MERLSRV: the local file \"" + plain.string() + noOrigin, "KTX2045"),
       // No help viewer on this workstation: the usage takes its place.
-      {"HelpWithoutAViewer", "MERLSRV", {"-h"}, 0, {"^" + kUsage + "$"}, usageLines(), {}, {}, ""},
-      {"StartsTheDaemon",
-       "MERLSRV",
-       {"GET", "NOSUCH", "MYLIB/QTXTSRC(M)", plain.string()},
-       1,
-       {kDaemonStarted, "\"NOSUCH\""},
-       {},
-       {},
-       {"^Usage"},
-       "KTX2102",
-       stopTheStartedDaemon},
-      {"DaemonUnknownOption",
-       "KTXCTCPD",
-       {"--bogus"},
-       255,
-       {"^KTX4010 - MERL Daemon: Command line parameter '--bogus' is not recognized.$"},
-       {"^  -P=port ", "^  -Tg ", "^  /QUIT "},
-       {},
-       {},
-       ""},
+      {.name = "HelpWithoutAViewer",
+       .program = "MERLSRV",
+       .args = {"-h"},
+       .status = 0,
+       .first = {"^" + kUsage + "$"},
+       .later = usageLines()},
+      {.name = "StartsTheDaemonThatCannotSetTheServerUp",
+       .program = "MERLSRV",
+       .args = {"GET", kUnservedAlias, "MYLIB/QTXTSRC(M)", plain.string()},
+       .status = 1,
+       .first = {kDaemonStarted, "^E The daemon did not set up the server \"NOHOST\".$"},
+       .never = {"^Usage"},
+       .logId = "KTX2134",
+       .whileRunning = stopTheStartedDaemon},
+      {.name = "DaemonUnknownOption",
+       .program = "KTXCTCPD",
+       .args = {"--bogus"},
+       .status = 255,
+       .first = {"^KTX4010 - MERL Daemon: Command line parameter '--bogus' is not recognized.$"},
+       .later = {"^  -P=port ", "^  -Tg ", "^  /QUIT "}},
       // Without a display there is no notification area, which the daemon says once; a host job
       // that the stop ends is de-registered once, without a failure.
-      {"DaemonWithoutDisplay",
-       "KTXCTCPD",
-       {"-Tg", "-P=" + port},
-       0,
-       {},
-       {"main.....................: Done.$"},
-       {kTrayNotShown, "SrvRegister..............: SMS de-registration Rc=0.$",
-        "TcpEndServers............: SMS de-registration Rc=0.$"},
-       {"de-registration Rc=-", "tray icon 8888 added", "tray icon 8888 deleted"},
-       "",
-       [&port](Running& daemon) { connectAJobAndQuit(daemon, port); }},
-      {"HostsimUnknownOption",
-       "hostsim",
-       {"--bogus"},
-       2,
-       {"^hostsim: unknown option '--bogus'$"},
-       {},
-       {},
-       {},
-       ""},
-      {"HostsimUnknownOptionWithAValue",
-       "hostsim",
-       {"--bogus", "x"},
-       2,
-       {"^hostsim: unknown option '--bogus'$"},
-       {},
-       {},
-       {},
-       ""},
+      {.name = "DaemonWithoutDisplay",
+       .program = "KTXCTCPD",
+       .args = {"-Tg", "-P=" + port},
+       .status = 0,
+       .later = {"main.....................: Done.$"},
+       .once = {kTrayNotShown, "SrvRegister..............: SMS de-registration Rc=0.$",
+                "TcpEndServers............: SMS de-registration Rc=0.$"},
+       .never = {"de-registration Rc=-", "tray icon 8888 added", "tray icon 8888 deleted"},
+       .whileRunning = [&port](Running& daemon) { connectAJobAndQuit(daemon, port); }},
+      {.name = "HostsimUnknownOption",
+       .program = "hostsim",
+       .args = {"--bogus"},
+       .status = 2,
+       .first = {"^hostsim: unknown option '--bogus'$"}},
+      {.name = "HostsimUnknownOptionWithAValue",
+       .program = "hostsim",
+       .args = {"--bogus", "x"},
+       .status = 2,
+       .first = {"^hostsim: unknown option '--bogus'$"}},
   };
 
   for (const Case& c : cases) {
