@@ -7,7 +7,7 @@ preset=${1:-ci}
 
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libsqlite3-dev libssl-dev clang libclang-rt-14-dev bsdextrautils locales qt6-base-dev
-          xvfb xauth)
+          qt6-svg-dev xvfb xauth)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||

@@ -19,6 +19,7 @@ constexpr unsigned long kProductTitleId = 1300;
 constexpr unsigned long kSeparatorId = 1301;
 constexpr unsigned long kGeneralMessageId = 4998;
 constexpr unsigned long kSignatureHintId = 4900;  // appended to the failed signature exchange
+constexpr unsigned long kOptionListId = 4901;     // appended to an option not recognised
 constexpr std::size_t kTextSize = sizeof TcpErrorRecord::text1;
 constexpr std::size_t kHalfText = kTextSize / 2;
 
@@ -69,6 +70,7 @@ constexpr ErrorType kErrorTypes[] = {
     {51, "KTX4095I", 4095, {Insert::kText1}},
 };
 
+constexpr int kUnknownOption = 1;
 constexpr int kStartFailure = 2;
 constexpr int kAnnounce = 50;
 constexpr int kStartCommand = 51;
@@ -171,6 +173,7 @@ void showError(int errorType, const TcpErrorRecord& record) {
   box.title = messageId + separator + product;
   box.text = substitute(texts.load(stringId), inserts);
   if (errorType == kSignatureExchange) box.text += texts.load(kSignatureHintId);
+  if (errorType == kUnknownOption) box.text += texts.load(kOptionListId);
   const bool information = errorType == kAnnounce || errorType == kStartCommand;
   box.icon =
       information ? merl::ui::MessageBox::Icon::kInformation : merl::ui::MessageBox::Icon::kError;

@@ -27,6 +27,8 @@ constexpr int kNoChannel = 22;
 constexpr std::uint16_t kRegistered = 0;
 constexpr std::uint16_t kInvalidName = 11;
 constexpr std::uint16_t kNameActive = 52;
+// SMSDLGshutdown: no active server of that name.
+constexpr int kNoActiveServer = -9;
 
 void showForServer(int type, const HostServerRecord& record) {
   TcpErrorRecord error{};
@@ -74,7 +76,10 @@ int registrationOutcome(HostServerRecord& record, std::uint16_t rc) {
 int deregisterServer(HostServerRecord& record) {
   constexpr char kName[] = "SrvRegister";
   ipTracef(kTraceLevelG, kName, "Starting SMS de-registration of %s.", record.serverName);
-  const int rc = SMSDLGshutdown(record.serverName, 1);
+  int rc = SMSDLGshutdown(record.serverName, 1);
+  // The shutdown that ended this server's channel (the daemon's stop, a requester's shutdown)
+  // freed its entry already: the server is de-registered, which is not a failure.
+  if (rc == kNoActiveServer) rc = 0;
   ipTracef(kTraceLevelG, kName, "SMS de-registration Rc=%d.", rc);
   // The registry's shutdown goes through the channel, which this thread has closed already: the
   // entry would stay, and refuse every later server of this name.

@@ -125,6 +125,23 @@ constexpr merl::ResourceText kTexts[] = {
      "  Release 3.1: MERL communications fix MC31001\n"
      "  Release 3.2: MERL communications fix MC32001\n"
      "  Release 4.1 and later: MERL communications fix MC41001"},
+    // Appended to 4010: the options the daemon takes.
+    {4901,
+     "\nThe daemon takes these options, each written with - or /:\n"
+     "  -A[+|-]      announce incoming connections (on, off)\n"
+     "  -B[+|-]      STRMERL beeps (on, off)\n"
+     "  -N[+|-]      use DNS services (on, off)\n"
+     "  -P=port      listen on this port (1 - 65535; 4200 when not given)\n"
+     "  -R[+|-|I|A]  show user commands (on, off), internal commands, or both\n"
+     "  -S=name      accept connections only from this system (up to 10 characters)\n"
+     "  -U=user      ... only from this host user ID\n"
+     "  -Y=user      ... only with this MERL user ID\n"
+     "  -Z=password  ... only with this MERL password\n"
+     "  -Tg -Tf -Tl -Td -Ta  trace level G, F, L, D (with data dumps) or all\n"
+     "  -Toseconds   time-out of a connection (60 when not given)\n"
+     "  -C[+|-]      trace lines in upper case (on, off)\n"
+     "  /QUIT /STOP /EXIT  stop the running daemon\n"
+     "  /SERVER name        run a daemon for the one server name"},
     {4998, "An error of type %1 (%2-%3) occurred.\nNo description is available for the error."},
 };
 static_assert(merl::resourceTableSorted(kTexts));

@@ -2,9 +2,11 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <optional>
+#include <string_view>
 
 #include "hostsim/parse_number.h"
 
@@ -36,6 +38,13 @@ bool readRecords(const std::string& file, std::vector<std::string>& records) {
   }
   return !in.bad();
 }
+
+// The options that take a value, sorted: any other "--" word is unknown, whatever follows it.
+constexpr std::string_view kValueOptions[] = {
+    "--ccsid",   "--daemon",  "--data",          "--feedback",  "--job-ccsid", "--job-user",
+    "--listen",  "--log",     "--merl-password", "--merl-user", "--notify",    "--port-offset",
+    "--records", "--release", "--strmerl",       "--user"};
+static_assert(std::ranges::is_sorted(kValueOptions));
 
 }  // namespace
 
@@ -188,6 +197,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       job.interactive = true;
       continue;
     }
+    if (a.rfind("--", 0) == 0 && !std::ranges::binary_search(kValueOptions, a))
+      return refuse("unknown option '" + a + "'");
     if (i + 1 >= args.size())
       return refuse(a.rfind("--", 0) == 0 ? a + " needs a value"
                                           : "unexpected argument '" + a + "'");
@@ -277,7 +288,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     } else if (a == "--merl-password") {
       job.merlPassword = v;
     } else {
-      return refuse("unknown option '" + a + "'");
+      return refuse("unexpected argument '" + a + "'");
     }
   }
   cl.servers = listen || offset;

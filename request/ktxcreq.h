@@ -382,6 +382,9 @@ KTXCREQ_API uint32_t VDESharedMID(const void* address);
    published the block within 30 seconds. `flags` 512 returns 0 at once. `server` is not used. */
 KTXCREQ_API int VDEInit(const char* server, uint32_t flags);
 
+/* The process id of the running daemon (the maker of its handle block); 0 when none runs. */
+KTXCREQ_API uint32_t VDEDaemonProcessId(void);
+
 /* Starts the daemon when it does not run (VDEInit), then the active entry's daemonConnected for
    `server`; 0 when it has none. */
 KTXCREQ_API int IsVDEServer(const char* server);

@@ -255,7 +255,10 @@ TEST_F(TcpShowErrorTest, ShowsTheMessageOfEachType) {
     const auto& box = std::get<MessageBox>(shown.back());
     EXPECT_EQ(box.title, c.title);
     EXPECT_EQ(box.textId, c.textId);
-    EXPECT_EQ(box.text, expectedText(c.textId, c.inserts));
+    std::string text = expectedText(c.textId, c.inserts);
+    // An option not recognised is followed by the options the daemon takes.
+    if (c.type == 1) text += merl::ResourceLibrary("KTXCTCPD").string(4901).value();
+    EXPECT_EQ(box.text, text);
     EXPECT_EQ(box.icon, c.icon);
     EXPECT_EQ(output_.traceTexts("TcpShowError"), std::vector<std::string>{c.trace});
   }

@@ -25,11 +25,14 @@ std::optional<std::string> ResourceLibrary::string(unsigned long id) const {
 std::optional<std::filesystem::path> ResourceLibrary::icon(unsigned long id) const {
   if (!library_.loaded()) return std::nullopt;
   const auto dir = std::filesystem::path(library_.fileName()).parent_path();
-  const auto name = library_.name() + "." + std::to_string(id) + ".png";
+  const auto base = library_.name() + "." + std::to_string(id);
   // Beside the library in a build tree, in the data directory beside it when installed.
-  for (const auto& file : {dir / name, dataDirBeside(dir) / name}) {
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(file, ec)) return file;
+  for (const auto& folder : {dir, dataDirBeside(dir)}) {
+    for (const char* extension : {".svg", ".png"}) {
+      const auto file = folder / (base + extension);
+      std::error_code ec;
+      if (std::filesystem::is_regular_file(file, ec)) return file;
+    }
   }
   return std::nullopt;
 }

@@ -6,7 +6,8 @@
 //
 // which returns the zero-terminated text of an id, or null when the library has no such text.
 // Icons are image files shipped beside the library, or in the data directory beside it when
-// installed (merl::dataDirBeside): icon ID of library NAME is "NAME.ID.png".
+// installed (merl::dataDirBeside): icon ID of library NAME is "NAME.ID.svg" (a drawing, rendered
+// at the size shown) or "NAME.ID.png".
 
 #include <filesystem>
 #include <optional>

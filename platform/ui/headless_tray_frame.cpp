@@ -64,7 +64,11 @@ class HeadlessTrayFrame : public TrayFrame {
     note(TrayCall::Kind::kAddTrayIcon, owner_, id, tip, {}, callbackMessage);
     if (icon.empty()) return false;
     icons_.push_back(id);
-    std::fprintf(stderr, "tray icon %u added: %s\n", id, tip.c_str());
+    // Nothing is shown; the program is told so once, not for every icon or frame.
+    static std::once_flag told;
+    std::call_once(told, [id] {
+      std::fprintf(stderr, "Tray icon %u is not shown: there is no notification area.\n", id);
+    });
     return true;
   }
   bool deleteTrayIcon(std::uint32_t id) override {
@@ -72,7 +76,6 @@ class HeadlessTrayFrame : public TrayFrame {
     const auto found = std::find(icons_.begin(), icons_.end(), id);
     if (found == icons_.end()) return false;
     icons_.erase(found);
-    std::fprintf(stderr, "tray icon %u deleted\n", id);
     return true;
   }
 

@@ -167,6 +167,11 @@ int VDEInit(const char*, uint32_t flags) {
   return 0;
 }
 
+uint32_t VDEDaemonProcessId(void) {
+  const DaemonHandle handle = readHandleBlock();
+  return handle.exists ? handle.maker.pid : 0;
+}
+
 int IsVDEServer(const char* server) {
   VDEInit(server, 0);
   const std::optional<ActTabEntry> entry =

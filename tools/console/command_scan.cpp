@@ -1,5 +1,7 @@
 #include "tools/console/command_scan.h"
 
+#include <string>
+
 #include "platform/base/ascii_case.h"
 #include "tools/console/keyword_table.h"
 
@@ -7,6 +9,12 @@ namespace merl::console {
 namespace {
 
 constexpr std::string_view kFileOption = "FILE=";
+
+void tooManyWords(ConsoleState& state) {
+  state.tooManyWords = true;
+  state.usageError = "MERLSRV: too many words: at most " + std::to_string(kMaxWords) +
+                     ", the command word included, before the options";
+}
 
 void scanSwitch(const std::string& word, ConsoleState& state) {
   const char letter = word.size() > 1 ? word[1] : '\0';
@@ -16,17 +24,20 @@ void scanSwitch(const std::string& word, ConsoleState& state) {
     state.shutdownSwitch = true;
     // The switch word takes a word slot (it stands for SHUTDOWN); a full table has no room.
     if (state.words.size() == kMaxWords)
-      state.tooManyWords = true;
+      tooManyWords(state);
     else
       state.words.push_back(word);
-  } else {
+  } else if (!state.badSwitch) {
     state.badSwitch = true;
+    state.usageError = "MERLSRV: unknown switch \"" + word + "\"";
   }
 }
 
 void appendHostCommandWord(const std::string& word, ConsoleState& state) {
   if (state.hostCommandText.size() + word.size() + 1 > kMaxHostCommandText) {
     state.tooManyWords = true;
+    state.usageError = "MERLSRV: the host command of EXEC is longer than " +
+                       std::to_string(kMaxHostCommandText) + " characters";
     return;
   }
   state.hostCommandText += word;
@@ -76,7 +87,7 @@ void scanCommandLine(const std::vector<std::string>& arguments, ConsoleState& st
     } else if (state.words.size() == 2 && state.commandIs("EXEC")) {
       appendHostCommandWord(word, state);
     } else if (state.words.size() == kMaxWords) {
-      state.tooManyWords = true;
+      tooManyWords(state);
     } else {
       state.words.push_back(word);
     }

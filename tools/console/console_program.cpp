@@ -1,13 +1,14 @@
 #include "tools/console/console_program.h"
 
 #include <algorithm>
-#include <array>
+#include <string>
 #include <string_view>
 
 #include "tools/console/command_scan.h"
+#include "tools/console/command_table.h"
 #include "tools/console/console_state.h"
 #include "tools/console/end_phase.h"
-#include "tools/console/member_transfer.h"
+#include "tools/console/usage.h"
 #include "utility/util_process.h"
 
 namespace merl::console {
@@ -15,57 +16,47 @@ namespace {
 
 constexpr std::uint16_t kUnknownWord = 129;
 constexpr std::uint16_t kWrongWordCount = 132;
-// The request library's "not available".
-constexpr std::uint16_t kNotAvailable = 7;
 
-// The server administration, host-command, list, message and library-list commands are not part
-// of this program yet: they answer "not available".
-void runNotAvailable(ConsoleState& state) { state.returnCode = kNotAvailable; }
-
-struct Command {
-  std::string_view name;
-  std::size_t minWords;  // the command word included
-  std::size_t maxWords;
-  void (*run)(ConsoleState&);
-};
-
-constexpr Command kShutdown{"SHUTDOWN", 1, 2, runNotAvailable};
-// In the order the command word is compared with them.
-constexpr std::array<Command, 9> kCommands{{
-    {"SERVER", 1, 1, runNotAvailable},
-    {"HOST", 2, 2, runNotAvailable},
-    {"EXEC", 2, 2, runNotAvailable},
-    {"GET", 3, 6, runGet},
-    {"LIST", 3, 6, runNotAvailable},
-    {"PJMLIST", 3, 3, runNotAvailable},
-    {"MSG", 3, 4, runNotAvailable},
-    {"LIBL", 1, kMaxWords, runNotAvailable},
-    {"PUT", 3, 6, runPut},
-}};
+// The operands a command takes, as a count: "none", "exactly 1", "2 to 5", "any number".
+std::string operandRange(const Command& command) {
+  const std::size_t least = command.minWords - 1;
+  const std::size_t most = command.maxWords - 1;
+  if (most == 0) return "none";
+  if (least == most) return "exactly " + std::to_string(least);
+  if (command.maxWords == kMaxWords) return std::to_string(least) + " or more";
+  return std::to_string(least) + " to " + std::to_string(most);
+}
 
 void dispatch(ConsoleState& state) {
   const Command* command = nullptr;
-  if (state.shutdownSwitch || state.commandIs(kShutdown.name)) {
-    command = &kShutdown;
+  if (state.shutdownSwitch || state.commandIs(shutdownCommand().name)) {
+    command = &shutdownCommand();
   } else {
     const auto found = std::ranges::find_if(
-        kCommands, [&](const Command& candidate) { return state.commandIs(candidate.name); });
-    if (found != kCommands.end()) command = &*found;
+        otherCommands(), [&](const Command& candidate) { return state.commandIs(candidate.name); });
+    if (found != otherCommands().end()) command = &*found;
   }
   if (command == nullptr) {
     state.returnCode = kUnknownWord;
+    state.usageError = "MERLSRV: unknown command \"" + std::string(state.commandWord()) + "\"";
     return;
   }
   const std::size_t count = state.words.size();
   if (count < command->minWords || count > command->maxWords) {
     state.returnCode = kWrongWordCount;
+    state.usageError = "MERLSRV: too " + std::string(count < command->minWords ? "few" : "many") +
+                       " operands for " + std::string(command->name) + ": " +
+                       std::to_string(count - 1) + " given, " + operandRange(*command) + " wanted";
     return;
   }
   command->run(state);
 }
 
-// The help viewer with the program's help file, started without waiting for it.
-void showHelp() { (void)UtilStartProcess("DOCVU", "KTXGS600 MERLSRV"); }
+// The help viewer with the program's help file, started without waiting for it; without a
+// viewer the usage stands in for it.
+void showHelp(ConsoleState& state) {
+  if (UtilStartProcess("DOCVU", "KTXGS600 MERLSRV") != 0) printUsage(state);
+}
 
 }  // namespace
 
@@ -75,7 +66,7 @@ int runConsole(const std::vector<std::string>& arguments) {
   const bool nothingToRun =
       !state.shutdownSwitch && state.words.empty() && !state.tooManyWords && !state.badSwitch;
   if (state.helpRequested || nothingToRun) {
-    showHelp();
+    showHelp(state);
     return 0;
   }
   if (state.tooManyWords)

@@ -47,6 +47,9 @@ struct ConsoleState {
   std::optional<std::string> serverName;  // the server the command used, when it had one
   std::string hostNameText;               // the host member (or list) text: a message insert
   std::string localNameText;              // the local file name as typed or built: an insert
+  // What is wrong with the command line, naming the word or file, as the user is told it in
+  // place of the code's message (followed by the usage); empty for other failures.
+  std::string usageError;
 
   // The command word, or empty before one is stored.
   std::string_view commandWord() const {

@@ -8,6 +8,7 @@
 #include "platform/ktxcbase/ktxcbase.h"
 #include "request/ktxcreq.h"
 #include "tools/console/message_table.h"
+#include "tools/console/usage.h"
 #include "utility/merl_profile.h"
 #include "utility/util_env.h"
 
@@ -42,6 +43,7 @@ std::string insertOf(const ConsoleState& state) {
     case 576:
       return quoted(state.commandEcho);
     case 32751:
+    case 333:  // the daemon did not set the server up
       return quoted(state.serverName.value_or(""));
     case 32752:  // no active server: the one the command named, "*FIRST" included
       return quoted(state.serverName.value_or(state.words.size() > 1 ? state.words[1] : ""));
@@ -78,11 +80,20 @@ std::optional<std::filesystem::path> errorLogFile() {
   return std::filesystem::path(directory) / "KTXERROR.LOG";
 }
 
-void reportCode(ConsoleState& state) {
+// The line that tells what failed: what is wrong with the command line, or the code's message.
+std::optional<std::string> failureLine(const ConsoleState& state) {
+  if (!state.usageError.empty()) return state.usageError;
   const std::optional<std::string> text = returnCodeText(state.returnCode);
-  if (!text) return;
-  const std::string message = substituteInsert(*text, insertOf(state));
+  if (!text) return std::nullopt;
+  return substituteInsert(*text, insertOf(state));
+}
+
+void reportCode(ConsoleState& state) {
+  const std::optional<std::string> line = failureLine(state);
+  if (!line) return;
+  const std::string& message = *line;
   printLine(state, message);
+  if (!state.usageError.empty()) printUsage(state);
 
   const std::string idLine = messageIdOf(state.returnCode) + message + "\n";
   const std::string commandLine = "===> MERLSRV " + state.commandEcho + "\n";

@@ -1,6 +1,10 @@
 #include "tools/console/member_transfer.h"
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/base/ascii_case.h"
@@ -42,8 +46,19 @@ std::string hostTextOf(const std::vector<std::string>& words, std::size_t first,
   return words[first] + " " + words[first + 1] + " " + (count == 3 ? words[first + 2] : "A");
 }
 
-// The server of word 1, upper-cased; the state's server name is set when there is one.
+// Starts the workstation daemon, which carries the requests to the host, when none runs, and
+// says so on the standard output (also with FILE=: it is not the command's output). The daemon
+// runs on after this program.
+void startDaemon() {
+  if (VDEDaemonProcessId() != 0 || VDEInit(nullptr, 0) != 0) return;
+  if (const std::uint32_t pid = VDEDaemonProcessId(); pid != 0)
+    std::printf("started the workstation daemon, pid %u\n", pid);
+}
+
+// The server of word 1, upper-cased; the state's server name is set when there is one. The
+// daemon is started first when none runs.
 std::optional<std::string> commandServer(ConsoleState& state) {
+  startDaemon();
   std::optional<std::string> server = resolveServer(state.words[1], state);
   if (server) {
     *server = upperCased(*server);
@@ -93,8 +108,8 @@ std::uint16_t getMember(ConsoleState& state) {
 
   // The member's source type and description.
   std::vector<char> info(kFileInfoRoom);
-  if (const std::uint16_t rc = VDEGetFileInfo(server->c_str(), host.c_str(), kFileInfoQuery,
-                                              info.data(), kFileInfoRoom))
+  if (const std::uint16_t rc =
+          VDEGetFileInfo(server->c_str(), host.c_str(), kFileInfoQuery, info.data(), kFileInfoRoom))
     return rc;
   if (built) {
     local = withSourceTypeExtension(*built, untilZero(info.data(), info.size()));
@@ -133,8 +148,7 @@ void setMemberInfo(const std::string& server, const std::string& host, const std
     info += subject + '\0';
     flags |= kDescriptionInfo;
   }
-  if (flags != 0)
-    (void)VDESetFileInfo(server.c_str(), host.c_str(), info.data(), flags);
+  if (flags != 0) (void)VDESetFileInfo(server.c_str(), host.c_str(), info.data(), flags);
 }
 
 std::uint16_t putMember(ConsoleState& state) {
@@ -146,7 +160,15 @@ std::uint16_t putMember(ConsoleState& state) {
     if (!full) return kNoFullPath;
     const std::optional<std::string> whereFrom =
         readTextAttribute(*full, ".WHEREFROM", kWhereFromRoom);
-    if (!whereFrom || whereFrom->empty()) return kWrongWordCount;
+    if (!whereFrom || whereFrom->empty()) {
+      std::error_code ec;
+      state.usageError =
+          "MERLSRV: the local file \"" + state.localNameText + "\" " +
+          (std::filesystem::exists(*full, ec)
+               ? "does not record the host member it came from: name the member after it"
+               : "does not exist");
+      return kWrongWordCount;
+    }
     state.hostNameText = *whereFrom;
   } else {
     state.hostNameText = hostTextOf(words, 3, count - 3);

@@ -5,12 +5,15 @@
 //
 //   xvfb-run -a window_screenshots build/ci/screenshots
 
+#include <dlfcn.h>
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
 #include <cstdio>
 #include <string>
 
+#include "platform/resource/resource_table.h"
 #include "platform/ui/back_end.h"
 #include "platform/ui/logon_prompt.h"
 #include "platform/ui/qt/testing/qt_driver.h"
@@ -21,7 +24,27 @@
 #include "utility/progress_indicator.h"
 
 // The session bus library keeps a buffer for the life of the process.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
+
+namespace {
+
+// The help texts of the menu items of the information area's frame (text id base 200), which
+// the area reads from this program as its resource library.
+constexpr merl::ResourceText kHelpTexts[] = {
+    {213, "Opens the library list of the selected library."},
+    {217, "Closes the library list."},
+    {218, "Stops reading the library list."},
+    {221, "Tells the version of the program."},
+};
+static_assert(merl::resourceTableSorted(kHelpTexts));
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const char* merlResourceString(unsigned long id) {
+  return merl::findResourceText(kHelpTexts, id);
+}
 
 namespace {
 
@@ -92,11 +115,10 @@ int main(int argc, char** argv) {
 
   // The progress window with every part.
   {
-    ProgressIndicator progress({ProgressIndicator::kText1 | ProgressIndicator::kText2 |
-                                    ProgressIndicator::kText3 | ProgressIndicator::kCloseButton |
-                                    ProgressIndicator::kStopButton,
-                                nullptr, "Receiving members", "Library: QGPL",
-                                "File: QRPGLESRC", "Member: ORDERENTRY"});
+    ProgressIndicator progress(
+        {ProgressIndicator::kText1 | ProgressIndicator::kText2 | ProgressIndicator::kText3 |
+             ProgressIndicator::kCloseButton | ProgressIndicator::kStopButton,
+         nullptr, "Receiving members", "Library: QGPL", "File: QRPGLESRC", "Member: ORDERENTRY"});
     progress.display();
     merl::ui::callOnGuiThread([&] { capture(progress.frame(), "progress"); });
   }
@@ -121,13 +143,15 @@ int main(int argc, char** argv) {
       line.cell = {row, 0, 1};
       frame.addControl(line);
     }
-    myInfoArea area(&frame, "KTXUTLRC", 500);
+    myInfoArea area(&frame, merl::ModuleHandle{::dlopen(nullptr, RTLD_NOW)}, 500);
     area.setTextIdBase(200).setDisabledText("Not available now").setInactiveText("Ready");
     frame.fitToContent();
     frame.show();
     driver.hoverMenuItem(frame, 13);
     QRect menus;
     if (QWidget* popup = QApplication::activePopupWidget()) menus = popup->frameGeometry();
+    if (area.itemText(13) != "Opens the library list of the selected library.")
+      fail("info_area: the help text of the hovered item is \"" + area.itemText(13) + "\"");
     capture(frame, "info_area", menus);
     driver.closeMenus(frame);
   });

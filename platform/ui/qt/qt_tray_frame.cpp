@@ -11,7 +11,9 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPixmap>
+#include <QSvgRenderer>
 #include <QSystemTrayIcon>
 #include <QWidget>
 #include <cstdio>
@@ -54,9 +56,23 @@ class FrameWidget : public QWidget {
   const std::uint32_t owner_;
 };
 
-// Null when the image cannot be read.
+// Null when the image cannot be read. A drawing (.svg) is rendered at each size a title bar or
+// notification area asks for, so that it stays sharp.
 QIcon iconFrom(const std::filesystem::path& file) {
-  return QIcon(QPixmap(QFile::decodeName(file.c_str())));
+  const QString name = QFile::decodeName(file.c_str());
+  if (file.extension() != ".svg") return QIcon(QPixmap(name));
+  QSvgRenderer drawing(name);
+  if (!drawing.isValid()) return {};
+  QIcon icon;
+  for (const int size : {16, 22, 24, 32, 48, 64}) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    drawing.render(&painter);
+    painter.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
 }
 
 // The mouse event of a tray icon activation, as the owner knows it; 0 for one it does not know.

@@ -93,7 +93,8 @@ TEST_F(MerlsrvScanTest, ScanErrorsEndWithTheirMessageAndTwoLogLines) {
     std::string echo;
     for (const std::string& word : c.words) echo += word + " ";
     EXPECT_EQ(run.status, 1) << echo;
-    EXPECT_EQ(run.lines.size(), 1u) << echo;
+    // What is wrong, then the usage.
+    EXPECT_GT(run.lines.size(), 1u) << echo;
     const auto log = errorLog();
     ASSERT_EQ(log.size(), 2u) << echo;
     EXPECT_EQ(log[0], "===> MERLSRV " + echo);
@@ -129,7 +130,8 @@ TEST_F(MerlsrvScanTest, WithoutATemporaryDirectoryTheMessageIsShownAndNothingLog
   MERLProfile(nullptr, "KTXCMERL.INI", 0).removeKey("MERLTMPDIR", "Environment");
   const auto run = runMerlsrv({"/x"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.lines.size(), 1u);
+  ASSERT_FALSE(run.lines.empty());
+  EXPECT_EQ(run.lines[0], "MERLSRV: unknown switch \"/x\"");
   EXPECT_FALSE(fs::exists(merlHome() / "tmp/KTXERROR.LOG"));
 }
 
@@ -139,7 +141,7 @@ TEST_F(MerlsrvScanTest, FileSendsTheOutputToTheFileAsTyped) {
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(run.lines.empty());
   const auto written = testing::readLines(out);
-  ASSERT_EQ(written.size(), 1u);
+  ASSERT_FALSE(written.empty());
   EXPECT_EQ("KTX2048" + written[0], errorLog().at(1));
 }
 

@@ -1,0 +1,246 @@
+// What the programs tell a user who gets something wrong, as real processes: MERLSRV's
+// command-line errors (each naming the word or file, then the usage) with their exit status and
+// error-log id, its help without a help viewer, the notice when it starts the daemon and the
+// server the daemon could not set up; KTXCTCPD's unknown option with its option list, and its
+// life without a display, a host job connected; hostsim's unknown option.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/merl_home.h"
+#include "platform/net/hosts_file.h"
+#include "platform/testing/command_process.h"
+#include "platform/testing/free_port.h"
+#include "platform/testing/wait_until.h"
+#include "request/ktxcreq.h"
+#include "tools/console/tests/merlsrv_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using merl::testing::CommandProcess;
+using Strings = std::vector<std::string>;
+
+constexpr auto kBound = std::chrono::seconds(30);
+const std::string kUsage = "Usage: MERLSRV [-h | -?] command [operand ...] [( option ...]";
+const std::string kDaemonStarted = "^started the workstation daemon, pid ";
+const std::string kTrayNotShown = "Tray icon 8888 is not shown: there is no notification area.";
+
+// A pattern is text that the line holds; with "^" before it the line begins with it, with "$"
+// after it the line ends with it.
+bool matches(std::string_view line, std::string_view pattern) {
+  const bool atStart = pattern.starts_with('^');
+  const bool atEnd = pattern.ends_with('$');
+  if (atStart) pattern.remove_prefix(1);
+  if (atEnd) pattern.remove_suffix(1);
+  if (atStart && atEnd) return line == pattern;
+  if (atStart) return line.starts_with(pattern);
+  if (atEnd) return line.ends_with(pattern);
+  return line.find(pattern) != std::string_view::npos;
+}
+
+// A run in progress: its output so far.
+struct Running {
+  CommandProcess& process;
+  Strings& lines;
+  // Reads output until a line matches; false when none came in time.
+  bool waitFor(const std::string& pattern) {
+    for (const auto& line : lines)
+      if (matches(line, pattern)) return true;
+    while (auto line = process.readLine(kBound)) {
+      lines.push_back(*line);
+      if (matches(*line, pattern)) return true;
+    }
+    return false;
+  }
+};
+
+struct Case {
+  std::string name;
+  std::string program;
+  Strings args = {};
+  int status = 0;          // the exit status
+  Strings first = {};      // patterns of the first output lines, in order
+  Strings later = {};      // patterns of later lines, in this order, others between them
+  Strings once = {};       // patterns that exactly one line matches
+  Strings never = {};      // patterns that no line matches
+  std::string logId = {};  // MERLSRV: the id of the error-log line; empty: no log lines
+  std::function<void(Running&)> whileRunning = {};  // what happens before the program ends
+};
+
+int exitStatus(CommandProcess& process) {
+  const int raw = process.wait(kBound);
+  return raw >= 0 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+std::size_t matching(const Strings& lines, const std::string& pattern) {
+  std::size_t count = 0;
+  for (const auto& line : lines) count += matches(line, pattern) ? 1 : 0;
+  return count;
+}
+
+// The tail of the usage: each command, then the options.
+Strings usageLines() {
+  return {"^  SHUTDOWN [server]$", "^  GET server ", "^  PUT server local-file ", "^Options after"};
+}
+
+// A daemon with a STRMERL job of the simulated host connected is stopped with /QUIT.
+void connectAJobAndQuit(Running& daemon, const std::string& port) {
+  ASSERT_TRUE(daemon.waitFor("Waiting for a connection..."));
+  CommandProcess job("hostsim", {"--strmerl", "MYSRV", "--daemon", "127.0.0.1:" + port});
+  ASSERT_TRUE(daemon.waitFor("Server name 'MYSRV' added."));
+  CommandProcess quit("KTXCTCPD", {"/QUIT"});
+  EXPECT_EQ(exitStatus(quit), 0);
+  EXPECT_EQ(exitStatus(job), 0);
+}
+
+// A daemon-served server whose host nobody serves: the daemon cannot set it up.
+constexpr char kUnservedAlias[] = "NOHOST";
+void configureAnUnservedAlias() {
+  merl::net::writeHostsEntry(kUnservedAlias, "127.0.0.254", 41000);
+  fs::create_directories(merl::nvkcomDir());
+  std::ofstream(merl::nvkcomDir() / "GWQCTCP.TBL") << kUnservedAlias << "\n";
+}
+
+// MERLSRV starts the daemon for a transfer; once MERLSRV has ended (its output with it: the
+// daemon does not hold it), the daemon it named is stopped again.
+void stopTheStartedDaemon(Running& merlsrv) {
+  ASSERT_TRUE(merlsrv.waitFor(kDaemonStarted));
+  const std::string line = merlsrv.lines.front();
+  const std::string digits = line.substr(std::string_view(kDaemonStarted).size() - 1);
+  ASSERT_TRUE(!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos)
+      << line;
+  const pid_t pid = std::stoi(digits);
+  EXPECT_EQ(::kill(pid, 0), 0) << "no process " << pid;
+  while (auto rest = merlsrv.process.readLine(kBound)) merlsrv.lines.push_back(*rest);
+  CommandProcess quit("KTXCTCPD", {"/QUIT"});
+  EXPECT_EQ(exitStatus(quit), 0);
+  EXPECT_TRUE(merl::testing::waitUntil([&] { return ::kill(pid, 0) != 0; }, kBound))
+      << "the daemon " << pid << " did not end";
+  fs::remove(merl::nvkcomDir() / "GWQCTCP.TBL");
+}
+
+TEST(ProgramMessages, NameWhatIsWrongAndEndWithTheirStatus) {
+  const fs::path missing = merl::merlHome() / "no-such-file.txt";
+  const fs::path plain = merl::merlHome() / "plain.txt";
+  std::ofstream(plain) << "RECORD\n";
+  configureAnUnservedAlias();
+  const std::string port = std::to_string(freePort());
+
+  // A command-line error of MERLSRV: the line naming what is wrong, then the usage; status 1.
+  const auto usageError = [](std::string name, Strings args, const std::string& line,
+                             std::string logId) {
+    return Case{.name = std::move(name),
+                .program = "MERLSRV",
+                .args = std::move(args),
+                .status = 1,
+                .first = {"^" + line + "$", "^" + kUsage + "$"},
+                .later = usageLines(),
+                .logId = std::move(logId)};
+  };
+  const std::string noOrigin =
+      "\" does not record the host member it came from: name the member after it";
+  const Case cases[] = {
+      usageError("BadSwitch", {"/x"}, "MERLSRV: unknown switch \"/x\"", "KTX2048"),
+      usageError("DoubleDashHelp", {"--help"}, "MERLSRV: unknown switch \"--help\"", "KTX2048"),
+      usageError("HelpWord", {"HELP"}, "MERLSRV: unknown command \"HELP\"", "KTX2048"),
+      usageError("UnknownCommand", {"FOO", "a"}, "MERLSRV: unknown command \"FOO\"", "KTX2048"),
+      usageError("GetWithTwoWords", {"GET", "SRV"},
+                 "MERLSRV: too few operands for GET: 1 given, 2 to 5 wanted", "KTX2045"),
+      usageError("PutWithTwoWords", {"put", "SRV"},
+                 "MERLSRV: too few operands for PUT: 1 given, 2 to 5 wanted", "KTX2045"),
+      usageError("ServerWithAnOperand", {"SERVER", "a"},
+                 "MERLSRV: too many operands for SERVER: 1 given, none wanted", "KTX2045"),
+      usageError("PutOfAMissingFile", {"PUT", "SRV", missing.string()},
+                 "MERLSRV: the local file \"" + missing.string() + "\" does not exist", "KTX2045"),
+      usageError("PutOfAFileWithoutOrigin", {"PUT", "SRV", plain.string()},
+                 "MERLSRV: the local file \"" + plain.string() + noOrigin, "KTX2045"),
+      // No help viewer on this workstation: the usage takes its place.
+      {.name = "HelpWithoutAViewer",
+       .program = "MERLSRV",
+       .args = {"-h"},
+       .status = 0,
+       .first = {"^" + kUsage + "$"},
+       .later = usageLines()},
+      {.name = "StartsTheDaemonThatCannotSetTheServerUp",
+       .program = "MERLSRV",
+       .args = {"GET", kUnservedAlias, "MYLIB/QTXTSRC(M)", plain.string()},
+       .status = 1,
+       .first = {kDaemonStarted, "^E The daemon did not set up the server \"NOHOST\".$"},
+       .never = {"^Usage"},
+       .logId = "KTX2134",
+       .whileRunning = stopTheStartedDaemon},
+      {.name = "DaemonUnknownOption",
+       .program = "KTXCTCPD",
+       .args = {"--bogus"},
+       .status = 255,
+       .first = {"^KTX4010 - MERL Daemon: Command line parameter '--bogus' is not recognized.$"},
+       .later = {"^  -P=port ", "^  -Tg ", "^  /QUIT "}},
+      // Without a display there is no notification area, which the daemon says once; a host job
+      // that the stop ends is de-registered once, without a failure.
+      {.name = "DaemonWithoutDisplay",
+       .program = "KTXCTCPD",
+       .args = {"-Tg", "-P=" + port},
+       .status = 0,
+       .later = {"main.....................: Done.$"},
+       .once = {kTrayNotShown, "SrvRegister..............: SMS de-registration Rc=0.$",
+                "TcpEndServers............: SMS de-registration Rc=0.$"},
+       .never = {"de-registration Rc=-", "tray icon 8888 added", "tray icon 8888 deleted"},
+       .whileRunning = [&port](Running& daemon) { connectAJobAndQuit(daemon, port); }},
+      {.name = "HostsimUnknownOption",
+       .program = "hostsim",
+       .args = {"--bogus"},
+       .status = 2,
+       .first = {"^hostsim: unknown option '--bogus'$"}},
+      {.name = "HostsimUnknownOptionWithAValue",
+       .program = "hostsim",
+       .args = {"--bogus", "x"},
+       .status = 2,
+       .first = {"^hostsim: unknown option '--bogus'$"}},
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    merl::console::testing::freshTmpDir();
+    ASSERT_EQ(VDEDaemonProcessId(), 0u) << "a daemon runs already";
+    Strings lines;
+    CommandProcess process(c.program, c.args, true);
+    Running running{process, lines};
+    if (c.whileRunning) c.whileRunning(running);
+    while (auto line = process.readLine(kBound)) lines.push_back(*line);
+    EXPECT_EQ(exitStatus(process), c.status);
+    const std::string output = ::testing::PrintToString(lines);
+
+    ASSERT_GE(lines.size(), c.first.size()) << output;
+    for (std::size_t i = 0; i < c.first.size(); ++i)
+      EXPECT_TRUE(matches(lines[i], c.first[i])) << c.first[i] << output;
+    std::size_t at = c.first.size();
+    for (const std::string& pattern : c.later) {
+      while (at < lines.size() && !matches(lines[at], pattern)) ++at;
+      EXPECT_LT(at, lines.size()) << pattern << " not in order" << output;
+    }
+    for (const std::string& pattern : c.once)
+      EXPECT_EQ(matching(lines, pattern), 1u) << pattern << output;
+    for (const std::string& pattern : c.never)
+      EXPECT_EQ(matching(lines, pattern), 0u) << pattern << output;
+
+    const Strings log = merl::console::testing::errorLog();
+    if (c.logId.empty()) {
+      EXPECT_TRUE(log.empty()) << ::testing::PrintToString(log);
+    } else {
+      ASSERT_EQ(log.size(), 2u) << ::testing::PrintToString(log);
+      EXPECT_EQ(log[1].substr(0, 7), c.logId) << log[1];
+    }
+  }
+}
+
+}  // namespace
