@@ -194,6 +194,23 @@ TEST_P(HostPutStreamTest, ALineOrRecordOfMoreThan4096BytesIsRefused) {
   EXPECT_EQ(shapes("RECLONG"), (std::vector<std::string>{"4096L", "4L"}));
 }
 
+TEST_P(HostPutStreamTest, ShortLinesPastTheChannelsGatheringArriveWhole) {
+  // The channel gathers what text-stream writes send in pieces of up to 32,760 bytes.
+  if (road() == Road::kDaemon) GTEST_SKIP() << "the daemon road sends each line on its own";
+  std::string data;
+  std::vector<std::string> expected;
+  for (int i = 0; data.size() < 60000; ++i) {
+    expected.push_back("LINE " + std::to_string(i));
+    data += expected.back() + "\r\n";
+  }
+  ADECB* stream = nullptr;
+  ASSERT_EQ(open("SHORT", kTextStream, &stream), kAdeOk);
+  for (std::size_t at = 0; at < data.size(); at += 4000)
+    ASSERT_EQ(write(stream, std::string_view(data).substr(at, 4000)), kAdeOk);
+  ASSERT_EQ(AdeClosePut(stream, nullptr), kAdeOk);
+  EXPECT_EQ(readBack("SHORT"), lines(expected));
+}
+
 TEST_P(HostPutStreamTest, TheStampOfAGetPutsAndTheNewStampComesBack) {
   const std::string seeded = host_.stamp(kOld);
   char file[PATH_MAX];
