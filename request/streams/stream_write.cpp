@@ -25,8 +25,8 @@ namespace {
 
 constexpr std::size_t kLanguageRecordSize = 22;
 constexpr char kNoOption[] = "*NO       ";
-constexpr int kMoreFollows = 1;  // IpcWrite: gathered in the channel's write buffer
-constexpr int kFlush = 2;        // IpcWrite: the request is complete
+constexpr int kMoreFollows = 1;          // IpcWrite: gathered in the channel's write buffer
+constexpr int kFlush = 2;                // IpcWrite: the request is complete
 constexpr std::uint16_t kAltToHost = 2;  // translation to the host, the open's option 0x40
 constexpr std::size_t kLengthWord = 2;
 constexpr std::string_view kLineEnd = "\r\n";
@@ -137,8 +137,8 @@ class StreamWriter {
 
   std::uint16_t send(std::span<const std::uint8_t> bytes, int flag) {
     if (!daemon_) return channelWrite(adecb_.channel, bytes, flag);
-    return daemonPath().sendRequest(&adecb_, bytes.data(),
-                                    static_cast<std::uint16_t>(bytes.size()), kNoOption);
+    return daemonPath().sendRequest(&adecb_, bytes.data(), static_cast<std::uint16_t>(bytes.size()),
+                                    kNoOption);
   }
 
   // After a failed send the request is flushed with a zero-length write. A flush that goes
@@ -163,8 +163,7 @@ bool onDaemonRoad(const ADECB& adecb) { return adecb.programName[0] != '\0'; }
 
 void becomeWriteRequest(ADECB& adecb) {
   if (std::memcmp(adecb.programName, kWriteProgram, kProgramNameSize) == 0) return;
-  if (adecb.userSpaceReply)
-    std::memcpy(adecb.openProgram, adecb.programName, kProgramNameSize);
+  if (adecb.userSpaceReply) std::memcpy(adecb.openProgram, adecb.programName, kProgramNameSize);
   std::memcpy(adecb.programName, kWriteProgram, kProgramNameSize);
   adecb.userSpaceReply = true;
 }

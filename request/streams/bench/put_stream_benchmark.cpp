@@ -38,8 +38,8 @@ constexpr std::uint32_t kTextStream = 0x02;
 constexpr double kMegabyte = 1e6;
 
 std::unique_ptr<MemberHost> host;
-std::string streamBytes;  // the lines, each ended by CR LF
-fs::path localFile;       // the lines, each ended by LF
+std::string streamBytes;                // the lines, each ended by CR LF
+fs::path localFile;                     // the lines, each ended by LF
 std::map<std::string, double> seconds;  // best time of each run, by name
 
 double memberBytes() { return static_cast<double>(kLines * kLineSize); }
@@ -63,14 +63,13 @@ void timed(benchmark::State& state, const std::string& name, Body body) {
 void BM_PutStream(benchmark::State& state) {
   timed(state, "put stream", [] {
     ADECB* stream = nullptr;
-    if (AdeBlockOpenPut(MemberHost::kServer, "MYLIB/QTXTSRC(STREAM)", nullptr, kTextStream,
-                        nullptr, 0, &stream) != 0)
+    if (AdeBlockOpenPut(MemberHost::kServer, "MYLIB/QTXTSRC(STREAM)", nullptr, kTextStream, nullptr,
+                        0, &stream) != 0)
       return false;
     for (std::size_t at = 0; at < streamBytes.size(); at += kWriteSize) {
       const std::size_t n = std::min(kWriteSize, streamBytes.size() - at);
       std::uint16_t written = 0;
-      if (AdeWrite(stream, streamBytes.data() + at, static_cast<std::uint16_t>(n), &written) !=
-          0) {
+      if (AdeWrite(stream, streamBytes.data() + at, static_cast<std::uint16_t>(n), &written) != 0) {
         AdeFreeADECB(stream);
         return false;
       }
@@ -93,8 +92,8 @@ void BM_LoopbackTcp(benchmark::State& state) {
   timed(state, "loopback TCP", [&] {
     std::thread writer([&] {
       for (std::size_t sent = 0; sent < streamBytes.size();) {
-        const ssize_t n = ::send(pair.a, streamBytes.data() + sent, streamBytes.size() - sent,
-                                 MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(pair.a, streamBytes.data() + sent, streamBytes.size() - sent, MSG_NOSIGNAL);
         if (n <= 0) return;
         sent += static_cast<std::size_t>(n);
       }

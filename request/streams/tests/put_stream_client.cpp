@@ -21,10 +21,9 @@ int main(int argc, char** argv) {
   const std::string text = argv[4];
   constexpr std::uint32_t kTextStream = 0x02;
   ADECB* stream = nullptr;
-  std::uint16_t rc = road == "daemon"
-                         ? VDEOpen(argv[2], 13, kTextStream, member.data(), &stream)
-                         : AdeBlockOpenPut(argv[2], member.c_str(), nullptr, kTextStream, nullptr,
-                                           0, &stream);
+  std::uint16_t rc = road == "daemon" ? VDEOpen(argv[2], 13, kTextStream, member.data(), &stream)
+                                      : AdeBlockOpenPut(argv[2], member.c_str(), nullptr,
+                                                        kTextStream, nullptr, 0, &stream);
   std::uint16_t written = 0;
   if (rc == 0)
     rc = VDEWrite(stream, text.data(), static_cast<std::uint16_t>(text.size()), &written);

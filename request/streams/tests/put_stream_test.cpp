@@ -3,6 +3,8 @@
 // writes the daemon's worker hands to the host's dispatcher program, and on workstation files
 // ("LOCAL"). What a stream wrote is read back with AdeGetFile (VDEGetFile) as a user would.
 
+#include "request/streams/put_stream.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -20,7 +22,6 @@
 #include "platform/testing/command_process.h"
 #include "request/ktxcreq.h"
 #include "request/streams/adecb.h"
-#include "request/streams/put_stream.h"
 #include "request/testing/member_host.h"
 
 namespace merl::request {
@@ -297,9 +298,9 @@ TEST_P(PutStreamTest, TheMemberChangesOnlyAtTheClose) {
 
   // A client that ends before its close.
   {
-    merl::testing::CommandProcess client(
-        "put_stream_client", {road() == Road::kDaemon ? "daemon" : "classic", server(),
-                              target("OLD"), "NOT TO BE\r\nEITHER\r\n"});
+    merl::testing::CommandProcess client("put_stream_client",
+                                         {road() == Road::kDaemon ? "daemon" : "classic", server(),
+                                          target("OLD"), "NOT TO BE\r\nEITHER\r\n"});
     ASSERT_EQ(client.readLine(), "written");
     ::kill(client.pid(), SIGKILL);
     ::waitpid(client.pid(), nullptr, 0);
