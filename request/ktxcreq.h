@@ -360,8 +360,9 @@ KTXCREQ_API uint16_t AdeBlockOpenPut(const char* server, const char* member,
    local write's codes. A failed write leaves the stream open. */
 KTXCREQ_API uint16_t AdeWrite(ADECB* stream, const void* data, uint16_t length,
                               uint16_t* written);
-/* The same for a stream that VDEOpen opened on a daemon-served server (each record goes to the
-   host through the daemon); any other stream is written as AdeWrite writes it. */
+/* The same for a stream that VDEOpen opened on a daemon-served server: each record goes to the
+   host as a request of its own through the daemon, which carries at most 1,273 bytes (a longer
+   record gives 133); any other stream is written as AdeWrite writes it. */
 KTXCREQ_API uint16_t VDEWrite(ADECB* stream, const void* data, uint16_t length,
                               uint16_t* written);
 

@@ -7,7 +7,6 @@
 // AdePutFile's.
 
 #include <benchmark/benchmark.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,8 +17,8 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/testing/loopback_pair.h"
@@ -88,25 +87,9 @@ void BM_PutFile(benchmark::State& state) {
 // The stream's bytes from one end of a loopback TCP connection to the other.
 void BM_LoopbackTcp(benchmark::State& state) {
   const merl::testing::LoopbackPair pair;
-  std::vector<char> buffer(64 * 1024);
-  timed(state, "loopback TCP", [&] {
-    std::thread writer([&] {
-      for (std::size_t sent = 0; sent < streamBytes.size();) {
-        const ssize_t n =
-            ::send(pair.a, streamBytes.data() + sent, streamBytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) return;
-        sent += static_cast<std::size_t>(n);
-      }
-    });
-    std::size_t received = 0;
-    while (received < streamBytes.size()) {
-      const ssize_t n = ::recv(pair.b, buffer.data(), buffer.size(), 0);
-      if (n <= 0) break;
-      received += static_cast<std::size_t>(n);
-    }
-    writer.join();
-    return received == streamBytes.size();
-  });
+  const std::span bytes(reinterpret_cast<const std::uint8_t*>(streamBytes.data()),
+                        streamBytes.size());
+  timed(state, "loopback TCP", [&] { return pair.transfer(bytes); });
 }
 
 void endToEnd(benchmark::internal::Benchmark* b) {
