@@ -178,9 +178,9 @@ TEST_F(HostJobRequestsTest, PutThenGetKeepsTheRecordsExactly) {
   const Bytes name = u32(0x8400) + Bytes{0} + llText("MYLIB/QTXTSRC(NEW)");
   EXPECT_EQ(ask(request(1, 3, name + ll(firstStamp)), record(ebcdic("six")) + kEndRecord),
             Answer{replyHead(1, 3, 286)});
-  EXPECT_EQ(stampOf(ask(request(1, 3, name + ll(current)), record(ebcdic("six")) + kEndRecord))
-                .size(),
-            16u);
+  EXPECT_EQ(
+      stampOf(ask(request(1, 3, name + ll(current)), record(ebcdic("six")) + kEndRecord)).size(),
+      16u);
   EXPECT_EQ(get("MYLIB/QTXTSRC(NEW)", 0x400)[1], record(ebcdic("six")));
 
   EXPECT_EQ(ask(put("NOLIB/QTXTSRC(NEW)", 0, {}, {})), Answer{replyHead(1, 3, 287)});
