@@ -130,6 +130,7 @@ enum AdeReturnCode : std::uint16_t {
   kAdeLocalOpenFailed = 258,   // a workstation file of a transfer cannot be opened or made
   kAdeLocalWriteFailed = 259,  // a workstation file cannot be written, or read to its end
   kAdeEndOfData = 260,
+  kAdeRecordTooLong = 320,  // a record or line of a put stream longer than 4,096 bytes
   kAdeCacheEmpty = 295,
   kAdeListOpened = 302,  // a list open's host answer that still opens the stream
   kAdeSkipRecord = 309,  // internal: a list record the type filter skipped; never returned

@@ -92,8 +92,13 @@ PutHead readPutHead(RecordReader& r) {
   head.options = r.u32("options");
   r.u8("mode");
   head.name = readLLBytes(r, "member name");
-  if (!r.atEnd()) readLLBytes(r, "record format");
-  if (!r.atEnd()) head.stamp = readLLBytes(r, "stamp");
+  if (r.atEnd()) return head;
+  // One field after the name is the stamp when the options exchange it, else the format text.
+  const auto field = readLLBytes(r, "record format or stamp");
+  if (!r.atEnd())
+    head.stamp = readLLBytes(r, "stamp");
+  else if (head.options & kOptionStamp)
+    head.stamp = field;
   return head;
 }
 

@@ -15,7 +15,8 @@
 //         and the data (the data alone with option 0x400), run-length coded with 0x100 unless
 //         0x200 is set. Then the end record FF FF and a u16 code 0.
 //   {1,3} put a member: u32 options, byte mode, LL name, LL record-format text, LL stamp (a
-//         request may end after the name or after the format text); then the member's records
+//         request may end after the name or after one more field, which is the stamp when the
+//         options have a bit of 0xC000, else the format text); then the member's records
 //         (u16 length and bytes, expanded with 0x100 unless 0x200) up to the end record FF FF.
 //         Without 0x400 a record whose first 12 bytes are digits brings its sequence number and
 //         date; any other record is numbered by the host, dated with the day of the put and kept
@@ -41,8 +42,9 @@
 //         name in 11-byte rooms, three flag bytes. The reply holds the 36-byte list head at 10;
 //         then per source file its name and library (10 bytes each) and description (50); then
 //         an empty record. 473 (with the list head) when nothing matches.
-//   {0x80,6} LL name, u32, 14 bytes; then 22-byte records as data until the client
-//         reads; the reply holds the number of data records as u32 at 10.
+//   {0x80,6} LL name, u32, 14 bytes; then 22-byte records as data; the reply holds the
+//         number of data records as u32 at 10. (A STRMERL job answers the request and each
+//         following record of 22 bytes with the reply as it stands: strmerl_job.h.)
 //   {1,6}, {1,7}, {1,9}, {1,10}, {1,11} member services: host_job_members.cpp.
 //   {2,2}, {2,3} host commands, run in the job (host_job_commands.h) with the commands of the
 //         host's program registry.

@@ -11,6 +11,13 @@
 // (an upload that did not arrive whole) is answered by a reply record of status 2 alone, and no
 // member changes.
 //
+// VDEOPEN of a put ({1,3}) or of a language-service data stream ({0x80,6}) makes the request the
+// calling job's open stream (written_stream.h): a put answers nothing then, a data stream its
+// reply as it stands. VDEWRITE takes parameter 1 as one record of the job's open stream: a put
+// gathers them until its end record and then stores the member as the STRMERL job does, a data
+// stream counts each 22-byte record; either leaves its answer, when it has one, in the space
+// VDEWRITE. Without an open stream VDEWRITE answers a reply record of status 7 alone.
+//
 // The answer, less an empty record at its end, goes into the reply area when the call has one:
 // the records after the first N (N = parameter 10, the records the requester has already), each
 // as u16 length and bytes from offset 0, as many as fit whole, zeros after. Else it replaces the
@@ -19,6 +26,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <optional>
 
 #include "common/host_api_formats.h"
@@ -26,16 +34,19 @@
 #include "hostsim/host_job_commands.h"
 #include "hostsim/host_job_requests.h"
 #include "hostsim/user_spaces.h"
+#include "hostsim/written_stream.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim {
 namespace {
 
-constexpr std::array<const char*, 14> kRequestPrograms = {
+constexpr std::array<const char*, 15> kRequestPrograms = {
     "VDEDLTFILE", "VDEEXECUTE", "VDEGETDTTM", "VDEGETFILE", "VDEGETFINF",
     "VDELOCK",    "VDEMSGTEXT", "VDEOPEN",    "VDEOPENGET", "VDEOPNLST",
-    "VDEPUTFILE", "VDESETDTTM", "VDESETFINF", "VSNDEXCREQ"};
+    "VDEPUTFILE", "VDESETDTTM", "VDESETFINF", "VDEWRITE",   "VSNDEXCREQ"};
 constexpr char kPutProgram[] = "VDEPUTFILE";
+constexpr char kOpenProgram[] = "VDEOPEN";
+constexpr char kWriteProgram[] = "VDEWRITE";
 
 constexpr std::uint8_t kUploadEnd[] = {0x00, 0x02, 0xFF, 0xFF, 0x00, 0x02, 0xFF, 0xFF};
 constexpr std::uint8_t kEndRecord[] = {0xFF, 0xFF};
@@ -89,7 +100,13 @@ std::vector<std::uint8_t> replyAreaRecords(const std::vector<AnswerRecord>& reco
   return area;
 }
 
-bool runRequest(HostCall& call, UserSpaces& spaces, std::string_view program,
+// Parameter 5 says that no answer was left.
+bool leaveNothing(std::vector<ProgramParameter>& p) {
+  putU32BE(p[kReplyPosition].data.data(), 0);
+  return true;
+}
+
+bool runRequest(HostCall& call, UserSpaces& spaces, JobStreams& streams, std::string_view program,
                 std::vector<ProgramParameter>& p) {
   if (!dispatcherParametersMatch(p)) {
     return call.fail("CPD0172", "Parameters passed on CALL do not match those required.");
@@ -102,7 +119,17 @@ bool runRequest(HostCall& call, UserSpaces& spaces, std::string_view program,
     const auto uploaded = space ? uploadedRecords(*space) : std::nullopt;
     records = uploaded ? job.answer(request, *uploaded)
                        : std::vector<AnswerRecord>{noUploadReply(request)};
+  } else if (program == kOpenProgram && WrittenStream::opensPut(request)) {
+    // The put's records come with the job's writes; nothing is answered before its end.
+    streams.open(call.job.number, request);
+    return leaveNothing(p);
+  } else if (program == kWriteProgram) {
+    auto answer = streams.write(call.job.number, job, request);
+    if (!answer) return leaveNothing(p);
+    records = std::move(*answer);
   } else {
+    if (program == kOpenProgram && WrittenStream::opensDataStream(request))
+      streams.open(call.job.number, request);
     records = job.answer(request);
   }
   call.job = job.job();
@@ -119,10 +146,11 @@ bool runRequest(HostCall& call, UserSpaces& spaces, std::string_view program,
 }  // namespace
 
 void addRequestPrograms(HostPrograms& programs, UserSpaces& spaces) {
+  auto streams = std::make_shared<JobStreams>();
   for (const char* name : kRequestPrograms) {
     programs.addProgram(hostapi::kProductLibrary, name,
-                        [&spaces, name](HostCall& call, auto& parameters) {
-                          return runRequest(call, spaces, name, parameters);
+                        [&spaces, streams, name](HostCall& call, auto& parameters) {
+                          return runRequest(call, spaces, *streams, name, parameters);
                         });
   }
 }

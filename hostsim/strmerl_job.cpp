@@ -8,6 +8,7 @@
 #include "hostsim/job_signature.h"
 #include "hostsim/sim_log.h"
 #include "hostsim/strmerl_handshake.h"
+#include "hostsim/written_stream.h"
 
 namespace merl::hostsim {
 namespace {
@@ -125,6 +126,7 @@ StrmerlEnd StrmerlJob::serve(HostJobConnection& connection, std::string& detail)
   unsigned answerRecords = 0;
   std::optional<std::vector<std::uint8_t>> pending;  // a request waiting for more records
   std::vector<std::uint8_t> pendingData;
+  std::optional<WrittenStream> dataStream;  // the data stream the last request opened
   std::vector<std::uint8_t> record;
   for (;;) {
     if (!connection.receiveRecord(record)) return connectionEnd(connection, detail);
@@ -140,17 +142,25 @@ StrmerlEnd StrmerlJob::serve(HostJobConnection& connection, std::string& detail)
       return StrmerlEnd::kFault;
     }
 
-    if (pending) {
-      pendingData.insert(pendingData.end(), record.begin(), record.end());
-    } else {
-      pending = std::move(record);
-      pendingData.clear();
-    }
     std::vector<AnswerRecord> answer;
-    // Whatever else a request is, the end of a record is where its client stopped writing.
-    if (HostJobRequests::extentOf(*pending, pendingData) != RequestExtent::kMoreData) {
-      answer = requests.answer(*pending, pendingData);
-      pending.reset();
+    if (!pending && dataStream && dataStream->takes(record)) {
+      // A record of the data stream the last request opened: answered with the reply as it
+      // stands, so that whichever answer the client reads counts every record it wrote.
+      answer = *dataStream->write(requests, record);
+    } else {
+      dataStream.reset();
+      if (pending) {
+        pendingData.insert(pendingData.end(), record.begin(), record.end());
+      } else {
+        pending = std::move(record);
+        pendingData.clear();
+      }
+      // Whatever else a request is, the end of a record is where its client stopped writing.
+      if (HostJobRequests::extentOf(*pending, pendingData) != RequestExtent::kMoreData) {
+        answer = requests.answer(*pending, pendingData);
+        if (WrittenStream::opensDataStream(*pending)) dataStream.emplace(std::move(*pending));
+        pending.reset();
+      }
     }
     if (answer.empty() || !answer.back().empty()) answer.emplace_back();
 

@@ -9,9 +9,11 @@
 //   2. describes its server in the handshake record (strmerl_handshake.h);
 //   3. serves: every record the daemon relays is a request for the job's request server
 //      (host_job_requests.h); a put whose records have not reached their end record yet is
-//      continued by the next records. Every record received gets exactly one answer: the
-//      answer's records, each sent as a record of its own, then one empty record (a record that
-//      leaves its request unfinished gets the empty record alone). The two bytes FF 01 are the
+//      continued by the next records; after a language-service data stream ({0x80,6}) each
+//      record of exactly 22 bytes is one of its data records, answered with the reply as it
+//      stands (any other record is a request of its own). Every record received gets exactly
+//      one answer: the answer's records, each sent as a record of its own, then one empty record
+//      (a record that leaves its request unfinished gets the empty record alone). The two bytes FF 01 are the
 //      end record: the job closes and ends.
 //
 // The job runs as a job of the host model (its user, job CCSID, current library and library

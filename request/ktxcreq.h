@@ -321,10 +321,58 @@ KTXCREQ_API uint16_t VDERead(ADECB* adecb, char* buffer, uint16_t length, uint16
 KTXCREQ_API void AdeFreeADECB(ADECB* adecb);
 /* Closes a stream: drains what the host still sends and frees it. 0; the final reply's code of a
    language-service stream; the local close's code; else the status of the last drain read. A put
-   stream is ended (its end record sent, the host's final reply read). Null: 0. */
+   stream is ended with AdeClosePut (no stamp). Null: 0. */
 KTXCREQ_API uint16_t AdeClose(ADECB* adecb);
-/* The same for a stream of a daemon-served server (no drain), else AdeClose. */
+/* The same for a stream of a daemon-served server (no drain; a put stream is ended as AdeClosePut
+   ends it, without a stamp), else AdeClose. */
 KTXCREQ_API uint16_t VDEClose(ADECB* adecb);
+
+/* ---- Put streams ----
+
+   A put stream writes a member record by record; the member changes only when the stream is
+   closed (AdeClosePut, AdeClose, or VDEClose on the daemon road): a stream freed without its
+   close, or whose client ends before it, leaves the member as it was. For the workstation-local
+   server (null, "", "LOCAL", "local") the member is a workstation file, written anew beside the
+   old one and put in its place at the close. */
+
+/* Opens a put stream on `member` with the put request of a whole-member put: `formatText` (may
+   be null) the record-format text, `stamp` (may be null) the member's stamp, which the host
+   checks with option 0x8000. Options: the low byte is the session's (0x01: 20 instead of
+   waiting), 0x02 text-stream mode (see AdeWrite), 0x40 the alternative translation to the host;
+   the rest goes to the host. `slot` a block-queue ticket the caller holds, or 0 (the open then
+   takes its turn with a ticket of its own, for the session's acquisition only). 0 with the stream
+   in *out; on any failure *out is null and nothing is left open: 389 a stamp longer than 14
+   bytes (nothing sent); 13 no memory; the block queue's and the session's codes; 133 a failed
+   channel; 328 a name that cannot be translated; the local open's codes. */
+KTXCREQ_API uint16_t AdeBlockOpenPut(const char* server, const char* member,
+                                     const char* formatText, uint32_t options, MemberStamp* stamp,
+                                     BlockTicket slot, ADECB** out);
+
+/* Writes to a put stream, or to a language-service stream (AdeOpen opcode 18: each write one
+   22-byte record, the first 22 bytes of the data; opcode 19: each write one text). *written
+   (may be null) receives `length`. Record mode: the data is one record (0 to 4,096 bytes).
+   Text-stream mode: the data is a stream of lines ended by CR LF, each line (without its CR LF,
+   at most 4,096 bytes) one record; a line may be split over several writes, and the last line
+   needs no CR LF: the close ends it. Every byte but a CR LF is data (0x1A included). 0; 320 a
+   record or line longer than 4,096 bytes (the lines before it are taken, the rest of the data
+   is not); 328 a text that cannot be translated; 133 an opcode-18 write of fewer than 22 bytes
+   (nothing sent), or a failed channel or daemon transport; 134 a stream of another kind; the
+   local write's codes. A failed write leaves the stream open. */
+KTXCREQ_API uint16_t AdeWrite(ADECB* stream, const void* data, uint16_t length,
+                              uint16_t* written);
+/* The same for a stream that VDEOpen opened on a daemon-served server: each record goes to the
+   host as a request of its own through the daemon, which carries at most 1,273 bytes (a longer
+   record gives 133); any other stream is written as AdeWrite writes it. */
+KTXCREQ_API uint16_t VDEWrite(ADECB* stream, const void* data, uint16_t length,
+                              uint16_t* written);
+
+/* Ends a put stream: its last line sent, the end of the member sent, the host's final reply
+   read and the stream freed. `stamp` (may be null) receives the member's new stamp (for a
+   workstation file: length 8 and its LocalDateTime, as AdeBlockOpenPut takes it back). 0; 129
+   not a put stream (not freed); 286 the member changed since the stamp the stream was opened
+   with (the member stays as it was); 389 a reply without a whole stamp; the failed write's,
+   channel's, daemon's or host's code; the local close's codes. Null: 0. */
+KTXCREQ_API uint16_t AdeClosePut(ADECB* stream, MemberStamp* stamp);
 
 /* ---- Sessions and replies ----
 

@@ -17,6 +17,7 @@
 
 #include "hostsim/data_files.h"
 #include "hostsim/host_job_requests.h"
+#include "hostsim/written_stream.h"
 #include "platform/base/byte_order.h"
 
 namespace {
@@ -58,5 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   HostJobRequests::extentOf(request, rest);
   auto answer = fuzz.job->answer(request, rest);
   if (answer.empty() || answer.front().size() < 10) __builtin_trap();
+  // The rest written to the stream the request opens, in records of up to 22 bytes.
+  if (WrittenStream::opensPut(request) || WrittenStream::opensDataStream(request)) {
+    WrittenStream stream({request.begin(), request.end()});
+    for (std::size_t at = 0; at < rest.size(); at += 22) {
+      const auto written =
+          stream.write(*fuzz.job, rest.subspan(at, std::min<std::size_t>(22, rest.size() - at)));
+      if (written && (written->empty() || written->front().size() < 10)) __builtin_trap();
+    }
+  }
   return 0;
 }

@@ -168,8 +168,20 @@ TEST_F(HostJobRequestsTest, PutThenGetKeepsTheRecordsExactly) {
   // Without 0x8000 the stamp is not compared; an empty one never fails the check.
   EXPECT_EQ(stampOf(ask(put("MYLIB/QTXTSRC(NEW)", 0x400, ebcdic("OLD"), {ebcdic("four")}))).size(),
             16u);
-  EXPECT_EQ(stampOf(ask(put("MYLIB/QTXTSRC(NEW)", 0x8400, {}, {ebcdic("five")}))).size(), 16u);
+  const Bytes fifth = stampOf(ask(put("MYLIB/QTXTSRC(NEW)", 0x8400, {}, {ebcdic("five")})));
+  EXPECT_EQ(fifth.size(), 16u);
   EXPECT_EQ(get("MYLIB/QTXTSRC(NEW)", 0x400)[1], record(ebcdic("five")));
+
+  // One field after the name, as a put stream's open sends it: the stamp when the options
+  // exchange it, else the format text.
+  const Bytes current(fifth.begin() + 2, fifth.end());
+  const Bytes name = u32(0x8400) + Bytes{0} + llText("MYLIB/QTXTSRC(NEW)");
+  EXPECT_EQ(ask(request(1, 3, name + ll(firstStamp)), record(ebcdic("six")) + kEndRecord),
+            Answer{replyHead(1, 3, 286)});
+  EXPECT_EQ(
+      stampOf(ask(request(1, 3, name + ll(current)), record(ebcdic("six")) + kEndRecord)).size(),
+      16u);
+  EXPECT_EQ(get("MYLIB/QTXTSRC(NEW)", 0x400)[1], record(ebcdic("six")));
 
   EXPECT_EQ(ask(put("NOLIB/QTXTSRC(NEW)", 0, {}, {})), Answer{replyHead(1, 3, 287)});
   EXPECT_EQ(ask(put("MYLIB/NOFILE(NEW)", 0, {}, {})), Answer{replyHead(1, 3, 291)});

@@ -228,6 +228,50 @@ TEST_F(RequestProgramsTest, AnUploadThatDidNotArriveWholeChangesNoMember) {
   }
 }
 
+TEST_F(RequestProgramsTest, WritesGoToTheCallingJobsOpenStream) {
+  auto call = [&](const char* program, const Bytes& data) {
+    auto p = parameters(program, data, false);
+    EXPECT_TRUE(dispatch(p)) << program << (messages.empty() ? "" : messages.back().text);
+    return p;
+  };
+  auto space = [&](const char* program) { return spaces.get("QGPL", program); };
+  const std::vector<SourceRecord> before = records("SMALL");
+  // Without an open stream a write fails.
+  call("VDEWRITE", llText("STRAY"));
+  EXPECT_EQ(space("VDEWRITE"), ll(hex("0000 0000 07 000000 0000")) + kSpaceEnd);
+
+  // A put answers nothing until its end; one opened after it replaces it, storing nothing.
+  const Bytes open = hex("0001 0003 00000000 00") + llText("MYLIB/QTXTSRC(SMALL)");
+  spaces.remove("QGPL", "VDEWRITE");
+  EXPECT_EQ(call("VDEOPEN", open)[4].data, u32(0));
+  EXPECT_EQ(call("VDEWRITE", llText("LOST"))[4].data, u32(0));
+  call("VDEOPEN", open);
+  call("VDEWRITE", llText("KEPT"));
+  EXPECT_FALSE(space("VDEWRITE"));
+  EXPECT_EQ(records("SMALL"), before);
+  call("VDEWRITE", hex("ffff"));
+  const std::vector<SourceRecord> stored = records("SMALL");
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].data, ebcdic("KEPT"));
+  const auto reply = space("VDEWRITE");
+  ASSERT_TRUE(reply && reply->size() > 7);
+  EXPECT_EQ(Bytes(reply->begin() + 2, reply->begin() + 7), hex("0001 0003 00"));
+  // The put has ended: a further write has no stream.
+  call("VDEWRITE", hex("ffff"));
+  EXPECT_EQ(space("VDEWRITE"), ll(hex("0000 0000 07 000000 0000")) + kSpaceEnd);
+
+  // A data stream answers its reply as it stands after each 22-byte record.
+  const Bytes stream = hex("0080 0006") + llText("MYLIB/QTXTSRC(SMALL)") + u32(7) +
+                       hex("0001 0002") + ebcdic("OBJ", 10);
+  call("VDEOPEN", stream);
+  EXPECT_EQ(space("VDEOPEN"), ll(hex("0080 0006 00 000000 0000 00000000")) + kSpaceEnd);
+  call("VDEWRITE", Bytes(22, 0x40));
+  call("VDEWRITE", Bytes(22, 0x40));
+  EXPECT_EQ(space("VDEWRITE"), ll(hex("0080 0006 00 000000 0000 00000002")) + kSpaceEnd);
+  call("VDEWRITE", Bytes(10, 0x40));
+  EXPECT_EQ(space("VDEWRITE"), ll(hex("0000 0000 07 000000 0000")) + kSpaceEnd);
+}
+
 TEST_F(RequestProgramsTest, WithoutTheProductLibraryTheDispatcherEchoes) {
   job.userLibraries = {"MYLIB", "QGPL"};
   const Bytes get = getRequest("MYLIB/QTXTSRC(SMALL)");

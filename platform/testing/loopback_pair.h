@@ -7,7 +7,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <span>
+#include <thread>
+#include <vector>
 
 namespace merl::testing {
 
@@ -32,6 +36,26 @@ struct LoopbackPair {
   ~LoopbackPair() {
     ::close(a);
     ::close(b);
+  }
+  // Sends `bytes` from end a (on a thread of its own) and receives them at end b: the anchor of
+  // the transfer benchmarks. True when all of them arrived.
+  bool transfer(std::span<const std::uint8_t> bytes) const {
+    std::thread writer([&] {
+      for (std::size_t sent = 0; sent < bytes.size();) {
+        const ssize_t n = ::send(a, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return;
+        sent += static_cast<std::size_t>(n);
+      }
+    });
+    std::vector<char> buffer(64 * 1024);
+    std::size_t received = 0;
+    while (received < bytes.size()) {
+      const ssize_t n = ::recv(b, buffer.data(), buffer.size(), 0);
+      if (n <= 0) break;
+      received += static_cast<std::size_t>(n);
+    }
+    writer.join();
+    return received == bytes.size();
   }
   LoopbackPair(const LoopbackPair&) = delete;
   LoopbackPair& operator=(const LoopbackPair&) = delete;

@@ -1,7 +1,7 @@
 #pragma once
 // The request control block of a stream (ADECB), as the library's own code uses it in memory.
 // Callers hold it by pointer and never look inside. The opens make it (zeroed) and hand it out as
-// soon as it exists; one teardown, AdeFreeADECB (request/streams/stream_close.h), gives back all
+// soon as it exists; one teardown, AdeFreeADECB (request/ktxcreq.h), gives back all
 // it holds. Its 505-byte image (common/adecb_image.h) is what travels to the daemon.
 //
 // A stream belongs to the thread that uses it; nothing here is locked.
@@ -105,6 +105,10 @@ struct ADECB {
   // Whether a request that the host answers in a user space went out: only then is the space
   // deleted at the teardown.
   bool userSpaceReply = false;
+  // Daemon path: the program name a stream had before its writes went to "VDEWRITE  ", when its
+  // open left a reply in a user space of that name; all zero otherwise. The teardown deletes
+  // that space too.
+  char openProgram[merl::request::kProgramNameSize] = {};
   // Whether a stream that fills the cache read its answer to the end cleanly: only then is the
   // shadow file kept and the control file rewritten.
   bool fillComplete = false;

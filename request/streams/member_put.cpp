@@ -55,32 +55,6 @@ std::string formatText(const char* localFile) {
   return text;
 }
 
-// The put request: header, options, mode byte 0, member, record-format text, stamp.
-class PutRequest {
- public:
-  PutRequest(const OpenRoad& road, const std::string& format, const char* member, XCB* xcb)
-      : bytes_(64 + 3 * (std::strlen(member) + format.size())), writer_(road.twin, bytes_, xcb) {}
-
-  void head(std::uint32_t options, const char* member) {
-    writer_.header(kRequestPutMember);
-    writer_.u32(options & kHostFlagsMask);
-    writer_.byte(0);
-    writer_.llString(member);
-  }
-  void tail(const std::string& format, const MemberStamp* stamp) {
-    writer_.llString(format.c_str(), static_cast<std::uint16_t>(format.size()));
-    if (stamp != nullptr)
-      writer_.llBytes(stamp->bytes, 0);
-    else
-      writer_.u16(0);
-  }
-  RequestWriter& writer() { return writer_; }
-
- private:
-  std::vector<std::uint8_t> bytes_;
-  RequestWriter writer_;
-};
-
 // Sets the server's putActive while the final request of a daemon put runs; cleared on every way
 // out, so the download of reply spaces never waits on a put that has ended.
 class PutActive {
@@ -170,7 +144,7 @@ std::uint16_t putFile(const OpenRoad& road, const char* server, const char* loca
   if (rc != kAdeOk) return rc;
   XCB* xcb = road.xcb(*adecb);
 
-  PutRequest request(road, format, member, xcb);
+  PutRequest request(road.twin, format, member, xcb);
   RequestWriter& w = request.writer();
   std::vector<std::uint8_t> reply(kReplyRoom);
   int received = 0;

@@ -1,5 +1,7 @@
 #include "request/streams/member_transfer.h"
 
+#include <cstring>
+
 #include "common/active_server_table.h"
 #include "request/services/daemon_path.h"
 #include "request/streams/member_stamp.h"
@@ -18,6 +20,25 @@ std::uint16_t beginTransfer(const OpenRoad& road, const char* server, std::uint3
       AdeAcquireSession(server, options & kTransferSessionFlags, &adecb->channel);
   adecb->sessionTaken = rc == kAdeOk;
   return rc;
+}
+
+PutRequest::PutRequest(const TwinPolicy& twin, const std::string& format, const char* member,
+                       XCB* xcb)
+    : bytes_(64 + 3 * (std::strlen(member) + format.size())), writer_(twin, bytes_, xcb) {}
+
+void PutRequest::head(std::uint32_t options, const char* member) {
+  writer_.header(kRequestPutMember);
+  writer_.u32(options & kHostFlagsMask);
+  writer_.byte(0);
+  writer_.llString(member);
+}
+
+void PutRequest::tail(const std::string& format, const MemberStamp* stamp) {
+  writer_.llString(format.c_str(), static_cast<std::uint16_t>(format.size()));
+  if (stamp != nullptr)
+    writer_.llBytes(stamp->bytes, 0);
+  else
+    writer_.u16(0);
 }
 
 std::uint16_t channelWrite(IpcChannel* channel, std::span<const std::uint8_t> bytes, int flag) {

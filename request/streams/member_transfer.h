@@ -6,11 +6,14 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "common/request_protocol.h"
 #include "platform/ktxcglob/ipc_channel.h"
 #include "request/ktxcreq.h"
 #include "request/streams/adecb.h"
+#include "request/streams/request_framing.h"
 
 namespace merl::request {
 
@@ -33,6 +36,21 @@ inline constexpr std::uint8_t kAbandonRecord[4] = {0xFF, 0xFF, 0x01, 0x03};
 using TransferAdecb = std::unique_ptr<ADECB, void (*)(ADECB*)>;
 
 struct OpenRoad;
+
+// The put request of a member (a whole-member put, a put stream): header, options with the low
+// byte cleared, mode byte 0, member; then the record-format text and the stamp (an empty field
+// for none). The daemon road puts the head before it has the rest.
+class PutRequest {
+ public:
+  PutRequest(const TwinPolicy& twin, const std::string& format, const char* member, XCB* xcb);
+  void head(std::uint32_t options, const char* member);
+  void tail(const std::string& format, const MemberStamp* stamp);
+  RequestWriter& writer() { return writer_; }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  RequestWriter writer_;
+};
 
 // Makes the transfer's ADECB for the server on the road into `adecb` and acquires the server's
 // session with the low byte of `options`: 0, or 13 or the session's code.

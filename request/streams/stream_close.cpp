@@ -1,6 +1,5 @@
 // The teardown of a stream and the two closes.
 
-#include "request/streams/stream_close.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +17,7 @@
 #include "request/streams/local_server.h"
 #include "request/streams/member_stamp.h"
 #include "request/streams/member_transfer.h"
+#include "request/streams/put_stream.h"
 #include "request/streams/reply_readers.h"
 #include "request/streams/session.h"
 #include "request/streams/stream_hooks.h"
@@ -58,10 +58,11 @@ std::string userSpaceToDelete(const ADECB& adecb) {
   return {entry->xcb.address, ::strnlen(entry->xcb.address, sizeof entry->xcb.address)};
 }
 
-// Deletes the reply's user space, whatever the host answers: the teardown reports nothing.
-void deleteUserSpace(const std::string& address, const ADECB& adecb) {
+// Deletes the reply's user space named `program`, whatever the host answers: the teardown
+// reports nothing.
+void deleteUserSpace(const std::string& address, const char* program) {
   std::string command = "DLTUSRSPC *CURLIB/";
-  command.append(adecb.programName, kProgramNameSize);
+  command.append(program, kProgramNameSize);
   std::uint8_t block[kMessageBlockSize] = {};
   putU16LE(block, kMessageBlockSize);
   WVCC_Run_Host_Cmd(address.c_str(), command.c_str(), reinterpret_cast<HostMessageArea*>(block));
@@ -92,26 +93,6 @@ std::uint16_t endPut(ADECB& adecb, std::span<const std::uint8_t> end,
 
 }  // namespace
 
-std::uint16_t endPutStream(ADECB* adecb, void* stamp) {
-  if (adecb == nullptr) return kAdeOk;
-  if (adecb->opcode != kOpMemberWrite) return kAdeWrongStream;
-  std::uint16_t rc = kAdeOk;
-  if (adecb->server[0] == '\0') {
-    rc = AdeLocalClosePut(adecb, stamp);
-  } else {
-    std::uint8_t reply[kFinalReplySize];
-    int received = 0;
-    rc = endPut(*adecb, kEndRecord, reply, &received);
-    std::size_t consumed = 0;
-    if (rc == kAdeOk && stamp != nullptr && received > static_cast<int>(kReplyHeaderSize) + 4)
-      rc = copyMemberStamp(
-          {reply + kReplyHeaderSize + 4, static_cast<std::size_t>(received) - kReplyHeaderSize - 4},
-          static_cast<std::uint8_t*>(stamp), &consumed);
-  }
-  AdeFreeADECB(adecb);
-  return rc;
-}
-
 }  // namespace merl::request
 
 using namespace merl::request;
@@ -120,7 +101,10 @@ extern "C" void AdeFreeADECB(ADECB* adecb) {
   if (adecb == nullptr) return;
   StreamHooks& hooks = streamHooks();
   if (const std::string address = userSpaceToDelete(*adecb); !address.empty())
-    deleteUserSpace(address, *adecb);
+  {
+    deleteUserSpace(address, adecb->programName);
+    if (adecb->openProgram[0] != '\0') deleteUserSpace(address, adecb->openProgram);
+  }
   releaseSession(*adecb);
   if (answeredInReplyBlock(*adecb)) {
     if (adecb->spaceBlock != nullptr) VDEFreeNamedSharedMem(adecb->spaceBlock);
@@ -202,9 +186,14 @@ extern "C" std::uint16_t VDEClose(ADECB* adecb) {
   std::uint16_t result = kAdeOk;
   if (adecb->server[0] == '\0') {
     result = AdeLocalClose(adecb);
+  } else if (adecb->opcode == kOpMemberWrite) {
+    // The host learns of the end of a put by its end record: without it the member stays.
+    result = finishPut(*adecb, nullptr);
   } else if (adecb->opcode == kOpLanguageStream || adecb->opcode == kOpLanguageWrite) {
+    // The final reply is the answer to the last write once the daemon has carried it out.
     std::uint8_t reply[kFinalReplySize];
-    result = VDEReceiveReply(reply, sizeof reply, adecb);
+    result = awaitDaemonWork(*adecb);
+    if (result == kAdeOk) result = VDEReceiveReply(reply, sizeof reply, adecb);
   }
   VDEFreeXCB(adecb->server);
   AdeFreeADECB(adecb);

@@ -8,8 +8,8 @@
 
 #include "common/request_protocol.h"
 #include "platform/KTXWMN40/ktxwmn40.h"
+#include "request/ktxcreq.h"
 #include "request/streams/shadow_cache.h"
-#include "request/streams/stream_close.h"
 
 namespace merl::request {
 
@@ -67,7 +67,7 @@ constexpr StreamHooks kDefaults{
     .decodePartRecord = noPartDecoder,
     .vdeDecodePartRecord = noPartDecoder,
     .activeAliases = noAliases,
-    .closePut = endPutStream,
+    .closePut = AdeClosePut,
 };
 
 }  // namespace

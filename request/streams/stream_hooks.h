@@ -15,6 +15,7 @@
 #include <string>
 
 struct ADECB;
+struct MemberStamp;
 struct XCB;
 
 namespace merl::request {
@@ -68,9 +69,9 @@ struct StreamHooks {
   // The active aliases, blank-separated; empty when there is none.
   std::string (*activeAliases)();
 
-  // Ends a put stream: completes it, reads the host's final reply, hands back the stamp (16
-  // bytes, may be null) and frees the stream; its code.
-  std::uint16_t (*closePut)(ADECB* adecb, void* stamp);
+  // Ends a put stream: completes it, reads the host's final reply, hands back the stamp (may be
+  // null) and frees the stream; its code (AdeClosePut).
+  std::uint16_t (*closePut)(ADECB* adecb, MemberStamp* stamp);
 };
 
 // The current hooks.

@@ -303,7 +303,8 @@ std::uint16_t openStream(const OpenRoad& road, const char* server, std::uint8_t 
   RequestWriter w(road.twin, buffer, xcb);
   if (rc = writeRequest(road, w, adecb, data, xcb); rc != kAdeOk) return rc;
   if (w.rc() != kAdeOk) return w.rc();
-  if ((opcode == kOpMemberRead || opcode == kOpMemberReadRange) &&
+  // A member read's records, and a put stream's waiting line, pass through the I/O buffer.
+  if ((opcode == kOpMemberRead || opcode == kOpMemberReadRange || opcode == kOpMemberWrite) &&
       !allocate(adecb.ioBuffer, kMemberIoBufferSize,
                 std::string(road.name) + ": Allocate I/O buffer"))
     return kAdeNoMemory;
