@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <span>
 
 #include "common/host_api_formats.h"
 #include "hostsim/dispatcher_program.h"
@@ -35,6 +36,9 @@ constexpr std::array<const char*, 14> kRequestPrograms = {
     "VDEDLTFILE", "VDEEXECUTE", "VDEGETDTTM", "VDEGETFILE", "VDEGETFINF",
     "VDELOCK",    "VDEMSGTEXT", "VDEOPEN",    "VDEOPENGET", "VDEOPNLST",
     "VDEPUTFILE", "VDESETDTTM", "VDESETFINF", "VSNDEXCREQ"};
+// The language services' programs.
+constexpr std::array<const char*, 6> kLanguagePrograms = {
+    "VCHCKCCSID", "VDECHKOBJ", "VDEDFINFO", "VDEEDITWRD", "VDEMBRINFO", "VDERSST"};
 constexpr char kPutProgram[] = "VDEPUTFILE";
 
 constexpr std::uint8_t kUploadEnd[] = {0x00, 0x02, 0xFF, 0xFF, 0x00, 0x02, 0xFF, 0xFF};
@@ -89,13 +93,14 @@ std::vector<std::uint8_t> replyAreaRecords(const std::vector<AnswerRecord>& reco
   return area;
 }
 
-bool runRequest(HostCall& call, UserSpaces& spaces, std::string_view program,
+bool runRequest(HostCall& call, UserSpaces& spaces, FaultPlan* faults, std::string_view program,
                 std::vector<ProgramParameter>& p) {
   if (!dispatcherParametersMatch(p)) {
     return call.fail("CPD0172", "Parameters passed on CALL do not match those required.");
   }
   const std::vector<std::uint8_t>& request = p[kRequestData].data;
   HostJobRequests job(call.model, call.job, &call.programs);
+  job.setLanguageSettings({false, faults});
   std::vector<AnswerRecord> records;
   if (program == kPutProgram) {
     const auto space = spaces.get(currentLibraryOf(call.job), kPutProgram);
@@ -118,12 +123,15 @@ bool runRequest(HostCall& call, UserSpaces& spaces, std::string_view program,
 
 }  // namespace
 
-void addRequestPrograms(HostPrograms& programs, UserSpaces& spaces) {
-  for (const char* name : kRequestPrograms) {
-    programs.addProgram(hostapi::kProductLibrary, name,
-                        [&spaces, name](HostCall& call, auto& parameters) {
-                          return runRequest(call, spaces, name, parameters);
-                        });
+void addRequestPrograms(HostPrograms& programs, UserSpaces& spaces, FaultPlan* faults) {
+  for (const auto& names : {std::span<const char* const>(kRequestPrograms),
+                            std::span<const char* const>(kLanguagePrograms)}) {
+    for (const char* name : names) {
+      programs.addProgram(hostapi::kProductLibrary, name,
+                          [&spaces, faults, name](HostCall& call, auto& parameters) {
+                            return runRequest(call, spaces, faults, name, parameters);
+                          });
+    }
   }
 }
 
