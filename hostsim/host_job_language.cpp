@@ -46,11 +46,10 @@ std::string nulFieldText(std::span<const std::uint8_t> field, std::uint32_t ccsi
   return upperCase(toUtf8({field.begin(), end}, ccsid));
 }
 
-std::string trimmed(std::string text) {
+std::string withoutTrailingBlanks(std::string text) {
   const std::size_t last = text.find_last_not_of(std::string(" \0", 2));
   text.erase(last == std::string::npos ? 0 : last + 1);
-  const std::size_t first = text.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : text.substr(first);
+  return text;
 }
 
 std::vector<AnswerRecord> answerMemberInfo(const JobRequest& q, RecordReader& r) {
@@ -78,7 +77,7 @@ std::vector<AnswerRecord> answerMemberInfo(const JobRequest& q, RecordReader& r)
 
 std::vector<AnswerRecord> answerEditWord(const JobRequest& q, RecordReader& r) {
   for (const char* what : {"first number", "second number", "third number"}) r.u16(what);
-  const std::string word = trimmed(toUtf8(r.bytes(kEditWordText, "edit word"), q.ccsid));
+  const std::string word = withoutTrailingBlanks(toUtf8(r.bytes(kEditWordText, "edit word"), q.ccsid));
   r.u8("last byte");
   r.expectEnd("edit-word request");
   RecordWriter w = replyWriter(q, kStatusDone, 0);
