@@ -5,7 +5,8 @@
 // daemon path's twin translates texts that hold several NUL-terminated parts part by part).
 //
 // A decoder never reads past the reply nor writes past its record: an answer shorter than its
-// record, or with a length or count beyond it, is 133 and leaves the record as it was. A failed
+// record, or with a length or count beyond it, is 133 and leaves the record as it was (RSST, read
+// field by field as far as its limit reaches, keeps the fields read before). A failed
 // translation gives the translator's code (328 for the member text); what follows it is decoded
 // all the same.
 

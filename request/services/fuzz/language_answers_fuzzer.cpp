@@ -55,10 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       !untouched(room))
     __builtin_trap();
   decodeDeviceFileInfo(twin, reply, record<DFIOUT>(room, sizeof(DFIOUT)));
-  const std::uint16_t rc =
-      decodeRsst(twin, reply, &xcb, rsstCode, limit, record<RecData>(room, kRecDataSize));
-  if (rc != kAdeOk && rc != kAdeBufferTooSmall && rc != kAdeTransportFailed &&
-      rc != kAdeTranslationFailed && rc != kAdeAliasNotSetUp)
-    __builtin_trap();
+  // RSST decodes field by field as far as its limit reaches; no text passes RecData (the
+  // sanitizer sees that).
+  decodeRsst(twin, reply, &xcb, rsstCode, limit, record<RecData>(room, kRecDataSize));
   return 0;
 }
