@@ -916,9 +916,10 @@ typedef struct CHKOUT {
 
 /* Checks the object "LIBRARY/FILE(MEMBER)" ("*ALLLIBL" as library: the library list; "*" as
    member: the file). 295 without a request for a name that is not of that form (double quotes
-   switch quoting) or whose member part is not a host name. A STRMERL server of a release below
-   3.1 answers the older form: names and numbers only, the text stays zero. The host's codes
-   (288, 291, 295: no such library, file or member). */
+   switch quoting) or whose member part is not a host name. A server whose active entry has a
+   host type holding "600" and a host class below 3 (a STRMERL job of a release before 3.1) is
+   answered in the older form on the classic road: names and numbers only, the text stays zero.
+   The host's codes (288, 291, 295: no such library, file or member). */
 KTXCREQ_API uint16_t AdeCheckObject(const char* server, const char* objectName,
                                     const ObjectTypeKey* objectTypeKey, CHKOUT* chkout,
                                     uint32_t flags);

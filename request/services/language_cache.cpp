@@ -1,5 +1,6 @@
 #include "request/services/language_cache.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "common/request_protocol.h"

@@ -2,7 +2,6 @@
 // indicator, kept on request as the value "bufferSize lowestRespInd" of the cache's entry (key
 // kind 7; no shadow file).
 
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
