@@ -100,6 +100,8 @@ Options:
                                               sequence number and date first, or data alone),
                                               and source.conf: "rcdlen N", "text ...",
                                               "member NAME text ..."
+                             devicefiles      device files, a line each: "LIB NAME
+                                              BUFFERSIZE LOWESTINDICATOR"
                              libraries/LIB/NAME.msgf  a message file: a line per message,
                                               "ID SEVERITY|FIRST TEXT|SECOND TEXT|THIRD TEXT"
                                               (texts may be left out from the right);
@@ -119,6 +121,9 @@ Options:
                                               "program=QUSCHGUS start=28673" (that write
                                               into a user space reports CPF9898 and changes
                                               nothing; times=N as for the servers)
+                                              "language=2 length=257" (the next answer of a
+                                              language service {0x80,F}: return-code=,
+                                              length= of its length or count, truncate=)
                            Password changes, new libraries, committed record changes and
                            changed members are written back to it.
   --user NAME:PASSWORD     a user for this run (repeatable); replaces the password of a user of

@@ -113,6 +113,14 @@ FaultRule parseFaultRule(std::string_view text) {
         throw std::invalid_argument("fault rule: program= needs a program name");
       continue;
     }
+    if (key == "language") {
+      rule.language = static_cast<std::uint16_t>(number(word, value, 0xFFFF));
+      continue;
+    }
+    if (key == "length") {
+      rule.answerLength = static_cast<std::uint16_t>(number(word, value, 0xFFFF));
+      continue;
+    }
     if (key == "start") {
       rule.start = static_cast<std::uint32_t>(number(word, value, 0xFFFFFFFF));
       continue;
@@ -161,6 +169,20 @@ FaultRule parseFaultRule(std::string_view text) {
     } else {
       throw std::invalid_argument("fault rule: unknown word '" + key + "'");
     }
+  }
+  if (rule.language || rule.answerLength) {
+    // A language rule alters an answer's code, length or size, nothing else.
+    const bool other = !rule.job.empty() || jobEffect || !rule.program.empty() || rule.start ||
+                       rule.server || !rule.user.empty() || rule.requestId || rule.refuse ||
+                       rule.dropAfter || rule.omitCodePoint || rule.dataLength || rule.value ||
+                       rule.delay.count() != 0 || rule.shortenTo;
+    if (!rule.language || other ||
+        !(rule.returnCode || rule.answerLength || rule.truncateTo)) {
+      throw std::invalid_argument(
+          "fault rule: language=F takes return-code=, length=, truncate= and times=: '" +
+          std::string(text) + "'");
+    }
+    return rule;
   }
   if (!rule.program.empty()) {
     // A program rule fails the call; nothing else of a rule applies to it.
@@ -215,7 +237,7 @@ void FaultPlan::load(const std::filesystem::path& file) {
 
 bool FaultPlan::matches(const FaultRule& r, ServerKind server, const std::string& user,
                         std::optional<std::uint16_t> requestId) const {
-  if (r.times == 0 || !r.job.empty() || !r.program.empty()) return false;
+  if (r.times == 0 || !r.job.empty() || !r.program.empty() || r.language) return false;
   if (r.server && *r.server != server) return false;
   if (!r.user.empty() && r.user != user) return false;
   if (r.requestId && (!requestId || *r.requestId != *requestId)) return false;
@@ -303,6 +325,16 @@ bool FaultPlan::failsCall(std::string_view program, std::uint32_t start) {
     return true;
   }
   return false;
+}
+
+std::optional<LanguageFault> FaultPlan::languageFault(std::uint16_t function) {
+  std::lock_guard lock(mutex_);
+  for (auto& r : rules_) {
+    if (!r.language || *r.language != function || r.times == 0) continue;
+    use(r);
+    return LanguageFault{r.returnCode, r.answerLength, r.truncateTo};
+  }
+  return std::nullopt;
 }
 
 }  // namespace merl::hostsim

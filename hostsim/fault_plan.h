@@ -50,6 +50,14 @@
 //                                                      piece) fails and changes nothing
 //   program=QUSRTVUS                                   every read of a user space fails
 // Without start= every call of the program fails. QUSCHGUS and QUSRTVUS take such rules.
+//
+// A rule with language=F alters the next answer of the language service {0x80,F} of a host job
+// (host_job_language.h), on the STRMERL job and behind KTXDSPCH alike, and only takes these
+// words and times=:
+//   language=2 return-code=481                         the reply's return code
+//   language=2 length=257                              the answer's length or count (of the edit
+//                                                      word; of the RSST text or message text)
+//   language=4 truncate=60                             the reply record cut to 60 bytes
 // Thread safe.
 
 #include <chrono>
@@ -85,6 +93,8 @@ struct FaultRule {
   std::optional<std::size_t> truncateTo;
   std::optional<std::size_t> shortenTo;
   std::optional<std::uint16_t> returnCode;
+  std::optional<std::uint16_t> language;      // a rule for that language service only
+  std::optional<std::uint16_t> answerLength;  // of a language rule
   int times = -1;  // -1: unlimited
 };
 
@@ -100,6 +110,13 @@ struct ReplyFault {
   std::optional<std::size_t> truncateTo;
   std::optional<std::size_t> shortenTo;
   std::optional<std::uint16_t> returnCode;  // written over the U16 at 20 of the reply
+};
+
+// What to do to the next answer of a language service.
+struct LanguageFault {
+  std::optional<std::uint16_t> returnCode;
+  std::optional<std::uint16_t> length;
+  std::optional<std::size_t> truncateTo;
 };
 
 class FaultPlan {
@@ -124,6 +141,9 @@ class FaultPlan {
   // Whether a call of the host API `program` that starts at position `start` is to fail; a rule
   // that says so is taken once.
   bool failsCall(std::string_view program, std::uint32_t start);
+  // What the next answer of the language service {0x80,function} is to carry; a rule that says
+  // so is taken once.
+  std::optional<LanguageFault> languageFault(std::uint16_t function);
 
  private:
   bool matches(const FaultRule& r, ServerKind server, const std::string& user,

@@ -9,6 +9,7 @@
 #include "hostsim/file_information.h"
 #include "hostsim/host_job_answers.h"
 #include "hostsim/host_job_commands.h"
+#include "hostsim/host_job_language.h"
 #include "hostsim/host_text.h"
 #include "hostsim/record_file.h"
 #include "hostsim/run_length.h"
@@ -289,6 +290,8 @@ std::vector<AnswerRecord> carryOut(const JobRequest& q, std::span<const std::uin
   if (is(q, kClassLanguage, 1)) return answerFieldList(q, r);
   if (is(q, kClassLanguage, 3)) return answerDatabaseFileList(q, r);
   if (is(q, kClassLanguage, 6)) return answerDataStream(q, r, data);
+  if (q.requestClass == kClassLanguage && isLanguageService(q.function))
+    return answerLanguageService(q, r);
   throw MalformedRecord("request " + std::to_string(q.requestClass) + "," +
                         std::to_string(q.function) + " not known");
 }
@@ -334,6 +337,11 @@ RequestExtent HostJobRequests::extentOf(std::span<const std::uint8_t> request,
   }
 }
 
+void HostJobRequests::setLanguageSettings(LanguageSettings settings) {
+  std::lock_guard lock(jobMutex_);
+  language_ = settings;
+}
+
 void HostJobRequests::failNextAnswer(AnswerFault fault) {
   std::lock_guard lock(faultMutex_);
   fault_ = fault;
@@ -368,6 +376,7 @@ std::vector<AnswerRecord> HostJobRequests::answer(std::span<const std::uint8_t> 
       // changed nothing.
       records = {replyWriter(q, kStatusFailed, 0).take()};
     }
+    adjustLanguageAnswer(q, language_, records);
   }
   if (fault == AnswerFault::kShortReply) records.front().resize(6);
   if (fault == AnswerFault::kDataCut && records.front().size() > kReplyHeaderLength + 4)

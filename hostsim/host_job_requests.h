@@ -49,6 +49,8 @@
 //   {2,2}, {2,3} host commands, run in the job (host_job_commands.h) with the commands of the
 //         host's program registry.
 //   {2,5} message text: host_job_messages.cpp (host_job_answers.h).
+//   {0x80,2}, {0x80,4}, {0x80,5}, {0x80,7}, {0x80,8}, {0x80,10} language services:
+//         host_job_language.h.
 //   {2,7} encoding elements: u32 CCSID, u32, u32 count. The reply record holds from offset 8 the
 //         count and encoding scheme (u32), 128 element bytes and the 12-byte feedback (an unknown
 //         CCSID: class 1, code 2) of QTQGESP (ccsid_programs.h); 156 bytes.
@@ -66,6 +68,7 @@
 #include "hostsim/host_job.h"
 #include "hostsim/host_model.h"
 #include "hostsim/host_programs.h"
+#include "hostsim/language_settings.h"
 
 namespace merl::hostsim {
 
@@ -110,6 +113,9 @@ class HostJobRequests {
   // Applies to the next answer only.
   void failNextAnswer(AnswerFault fault);
 
+  // How the language services are answered from now on (host_job_language.h).
+  void setLanguageSettings(LanguageSettings settings);
+
   // The job as it stands (commands may have changed it).
   Job job() const;
 
@@ -118,6 +124,7 @@ class HostJobRequests {
   const HostPrograms& programs_;
   mutable std::mutex jobMutex_;  // guards job_; held while a request is carried out
   Job job_;
+  LanguageSettings language_;  // guarded by jobMutex_
   std::mutex faultMutex_;  // guards fault_
   AnswerFault fault_ = AnswerFault::kNone;
 };

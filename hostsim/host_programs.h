@@ -141,6 +141,6 @@ void addSubmitJobCommand(HostPrograms& programs, StrmerlStarter start);
 void addDispatcherProgram(HostPrograms& programs, UserSpaces& spaces);
 
 // The request programs in QMERL that KTXDSPCH calls (request_programs.cpp).
-void addRequestPrograms(HostPrograms& programs, UserSpaces& spaces);
+void addRequestPrograms(HostPrograms& programs, UserSpaces& spaces, FaultPlan* faults = nullptr);
 
 }  // namespace merl::hostsim

@@ -65,7 +65,7 @@ HostSim::HostSim(HostSimOptions options)
   addCompileCommand(programs_);
   addUserSpacePrograms(programs_, userSpaces_, &faults_);
   addDispatcherProgram(programs_, userSpaces_);
-  addRequestPrograms(programs_, userSpaces_);
+  addRequestPrograms(programs_, userSpaces_, &faults_);
   addProductPrograms(programs_);
   addSubmitJobCommand(programs_, [this](const std::string& server, const std::string& user) {
     if (options_.daemonPort == 0) return false;
@@ -149,6 +149,7 @@ StrmerlJob& HostSim::startStrmerl(StrmerlOptions options,
   }
   options.faults = faults_.jobFaults(options.serverName);
   if (options.programs == nullptr) options.programs = &programs_;
+  if (options.faultPlan == nullptr) options.faultPlan = &faults_;
   std::lock_guard lock(jobsMutex_);
   jobs_.push_back(
       std::make_unique<StrmerlJob>(model_, *log_, std::move(options), std::move(ended)));

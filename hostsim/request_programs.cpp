@@ -28,6 +28,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "common/host_api_formats.h"
 #include "hostsim/dispatcher_program.h"
@@ -44,6 +45,9 @@ constexpr std::array<const char*, 15> kRequestPrograms = {
     "VDEDLTFILE", "VDEEXECUTE", "VDEGETDTTM", "VDEGETFILE", "VDEGETFINF",
     "VDELOCK",    "VDEMSGTEXT", "VDEOPEN",    "VDEOPENGET", "VDEOPNLST",
     "VDEPUTFILE", "VDESETDTTM", "VDESETFINF", "VDEWRITE",   "VSNDEXCREQ"};
+// The language services' programs.
+constexpr std::array<const char*, 6> kLanguagePrograms = {
+    "VCHCKCCSID", "VDECHKOBJ", "VDEDFINFO", "VDEEDITWRD", "VDEMBRINFO", "VDERSST"};
 constexpr char kPutProgram[] = "VDEPUTFILE";
 constexpr char kOpenProgram[] = "VDEOPEN";
 constexpr char kWriteProgram[] = "VDEWRITE";
@@ -106,13 +110,14 @@ bool leaveNothing(std::vector<ProgramParameter>& p) {
   return true;
 }
 
-bool runRequest(HostCall& call, UserSpaces& spaces, JobStreams& streams, std::string_view program,
-                std::vector<ProgramParameter>& p) {
+bool runRequest(HostCall& call, UserSpaces& spaces, JobStreams& streams, FaultPlan* faults,
+                std::string_view program, std::vector<ProgramParameter>& p) {
   if (!dispatcherParametersMatch(p)) {
     return call.fail("CPD0172", "Parameters passed on CALL do not match those required.");
   }
   const std::vector<std::uint8_t>& request = p[kRequestData].data;
   HostJobRequests job(call.model, call.job, &call.programs);
+  job.setLanguageSettings({false, faults});
   std::vector<AnswerRecord> records;
   if (program == kPutProgram) {
     const auto space = spaces.get(currentLibraryOf(call.job), kPutProgram);
@@ -145,13 +150,16 @@ bool runRequest(HostCall& call, UserSpaces& spaces, JobStreams& streams, std::st
 
 }  // namespace
 
-void addRequestPrograms(HostPrograms& programs, UserSpaces& spaces) {
+void addRequestPrograms(HostPrograms& programs, UserSpaces& spaces, FaultPlan* faults) {
   auto streams = std::make_shared<JobStreams>();
-  for (const char* name : kRequestPrograms) {
-    programs.addProgram(hostapi::kProductLibrary, name,
-                        [&spaces, streams, name](HostCall& call, auto& parameters) {
-                          return runRequest(call, spaces, *streams, name, parameters);
-                        });
+  for (const auto& names : {std::span<const char* const>(kRequestPrograms),
+                            std::span<const char* const>(kLanguagePrograms)}) {
+    for (const char* name : names) {
+      programs.addProgram(hostapi::kProductLibrary, name,
+                          [&spaces, streams, faults, name](HostCall& call, auto& parameters) {
+                            return runRequest(call, spaces, *streams, faults, name, parameters);
+                          });
+    }
   }
 }
 

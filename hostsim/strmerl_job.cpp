@@ -121,6 +121,11 @@ void StrmerlJob::run() {
 StrmerlEnd StrmerlJob::serve(HostJobConnection& connection, std::string& detail) {
   const StrmerlFaults& faults = options_.faults;
   HostJobRequests requests(model_, job_, options_.programs);
+  // The release the handshake reported decides the form of the object check.
+  requests.setLanguageSettings(
+      {answersOlderObjectCheck(faults.release.value_or(std::array<std::uint8_t, 4>{
+           options_.release[0], options_.release[1], options_.release[2], 0})),
+       options_.faultPlan});
   if (faults.wrongAck) connection.injectFault(LinkFault::kWrongAck);
   bool oversized = faults.oversizedChunk;
   unsigned answerRecords = 0;

@@ -33,6 +33,7 @@
 
 namespace merl::hostsim {
 
+class FaultPlan;
 class HostModel;
 class HostPrograms;
 class SimLog;
@@ -52,6 +53,8 @@ struct StrmerlOptions {
   // The host's programs and commands, which the job's host commands run; null: the standard
   // ones. Must outlive the job.
   const HostPrograms* programs = nullptr;
+  // Its rules language=F alter the job's language answers; null: none. Must outlive the job.
+  FaultPlan* faultPlan = nullptr;
 };
 
 // How a job ended.

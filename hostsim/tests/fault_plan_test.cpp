@@ -150,5 +150,37 @@ TEST(FaultPlan, ProgramRulesFailTheirProgramsCallsOnly) {
   EXPECT_FALSE(plan.jobFaults("QUSCHGUS").dropAfter);
 }
 
+TEST(FaultPlan, LanguageRulesAlterTheNextAnswersOfTheirServiceOnly) {
+  const FaultRule rule = parseFaultRule("language=2 length=257 return-code=481 times=1");
+  EXPECT_EQ(rule.language, 2);
+  EXPECT_EQ(rule.answerLength, 257);
+  EXPECT_EQ(rule.returnCode, 481);
+  for (const char* text : {"length=5", "language=2", "language=2 server=central truncate=1",
+                           "language=2 job=A length=1", "language=2 drop-after=1",
+                           "program=QUSCHGUS language=2 length=1", "language=x length=1",
+                           "language=2 length=70000"})
+    EXPECT_THROW(parseFaultRule(text), std::invalid_argument) << text;
+
+  FaultPlan plan;
+  plan.add(rule);
+  plan.add("language=2 truncate=20 times=1");
+  plan.add("language=10 truncate=30");
+  EXPECT_FALSE(plan.languageFault(4));
+  const auto first = plan.languageFault(2);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->length, 257);
+  EXPECT_EQ(first->returnCode, 481);
+  EXPECT_EQ(first->truncateTo, std::nullopt);
+  const auto second = plan.languageFault(2);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->truncateTo, 20u);
+  EXPECT_EQ(second->length, std::nullopt);
+  EXPECT_FALSE(plan.languageFault(2));  // used up
+  EXPECT_TRUE(plan.languageFault(10));
+  EXPECT_TRUE(plan.languageFault(10));  // without times: every answer
+  // A language rule is no rule of the servers.
+  EXPECT_EQ(plan.replyFault(ServerKind::kCentral, "ALICE", 0x1002).truncateTo, std::nullopt);
+}
+
 }  // namespace
 }  // namespace merl::hostsim

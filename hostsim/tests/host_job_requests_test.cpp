@@ -491,5 +491,43 @@ TEST(RunLength, CodesAndExpandsRecords) {
   EXPECT_FALSE(runLengthExpand(hex("ff40"), 126));             // beyond the limit
 }
 
+TEST_F(HostJobRequestsTest, LanguageServicesAnswerAtByteTen) {
+  // Member information: name, text, type, record count, record length.
+  const Answer info = ask(request(0x80, 5, llText("MYLIB/QTXTSRC(HELLO)")));
+  ASSERT_EQ(info.size(), 1u);
+  Bytes text = ebcdic("Greeting");
+  text.resize(51, 0);
+  EXPECT_EQ(info[0], replyHead(0x80, 5, 0) + room("HELLO") + text + room("TXT", 56) +
+                         Bytes(2, 0) + u32(2) + u32(0) + u16(92) + u16(0));
+  EXPECT_EQ(ask(request(0x80, 5, llText("MYLIB/QTXTSRC(NONE)")))[0], replyHead(0x80, 5, 295));
+
+  // The object check, then the older form of a job of an earlier release.
+  const Bytes check = request(0x80, 4, llText("*ALLLIBL/QTXTSRC(HELLO)") + u16(2) + u16(12) +
+                                           u16(3) + u16(1));
+  const Bytes names = room("MYLIB") + room("QTXTSRC") + room("HELLO") + room("TXT");
+  EXPECT_EQ(ask(check)[0], replyHead(0x80, 4, 0) + u32(0x40000000) + names +
+                               ebcdic("Greeting", 132) + u16(0) + u16(0x0800));
+  jobs_->setLanguageSettings({true, nullptr});
+  EXPECT_EQ(ask(check)[0], replyHead(0x80, 4, 0) + u32(0x40000000) + names + u16(0) + u16(0x0800));
+  EXPECT_EQ(ask(request(0x80, 4, llText("NOLIB/QTXTSRC(HELLO)") + u16(2) + u16(12) + u16(3) +
+                                     u16(1)))[0],
+            replyHead(0x80, 4, 288));
+
+  // Edit words: the short form, and the long one for a '3'.
+  const Bytes word = ebcdic("  0.", 259);
+  EXPECT_EQ(ask(request(0x80, 2, u16(1) + u16(2) + u16(3) + word + Bytes{0}))[0],
+            replyHead(0x80, 2, 0) + u16(4) + ebcdic("  0.") + Bytes(252, 0));
+  const Answer longForm =
+      ask(request(0x80, 2, u16(1) + u16(2) + u16(3) + ebcdic("3 AB C", 259) + Bytes{0}));
+  ASSERT_EQ(longForm[0].size(), 10u + 1106);
+  EXPECT_EQ(Bytes(longForm[0].begin() + 10, longForm[0].begin() + 10 + 2 + 43 + 2 * 212),
+            u16(2) + ebcdic("3 AB C", 43) + ebcdic("AB", 212) + ebcdic("C", 212));
+
+  // CCSID check; a malformed request fails.
+  EXPECT_EQ(ask(request(0x80, 7, u16(37)))[0], replyHead(0x80, 7, 0));
+  EXPECT_EQ(ask(request(0x80, 7, u16(4711)))[0], replyHead(0x80, 7, 8));
+  EXPECT_EQ(ask(request(0x80, 7, u32(37)))[0], replyHead(0x80, 7, 0, 7));
+}
+
 }  // namespace
 }  // namespace merl::hostsim::testing

@@ -68,12 +68,9 @@ std::uint16_t readCached(const ServiceRoad& road, const std::string& path, char*
 // from the record writer; 707 after a report.
 std::uint16_t writeCached(const ServiceRoad& road, const std::string& path,
                           const std::string& text) {
-  const char* names[] = {".MERLCACHEVERSION", nullptr};
-  const char* values[] = {"V3R6M0"};
-  const std::uint16_t lengths[] = {7};
-  if (const std::uint16_t set = PRXSetEAs(path.c_str(), names, values, lengths, nullptr);
-      set != kAdeOk)
-    reportCache(prefixOf(road) + "PRXSETEAS RC = %X TO %s.", set, path);
+  ShadowFileTexts texts;
+  texts.setAttributes = prefixOf(road) + "PRXSETEAS RC = %X TO %s.";
+  markShadowFileVersion(texts, path);
   return writeShadowFileRecord(prefixOf(road), "(MESSAGE)", "TEXT", path, text.data(),
                                static_cast<std::uint16_t>(text.size()));
 }

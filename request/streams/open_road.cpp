@@ -121,12 +121,18 @@ std::uint16_t writeShadowRecordOf(const char* upperName, const char* kind, const
   return kAdeShadowFileFailed;
 }
 
-bool carriesPartNames(const char* server) {
+std::optional<std::uint8_t> classOf600Host(const char* server) {
   KtxcglobLock lock;
   const ActTabEntry* entry = SMSDLGactive(server);
-  if (entry == nullptr) return false;
+  if (entry == nullptr) return std::nullopt;
   const std::string type(entry->hostType, ::strnlen(entry->hostType, sizeof entry->hostType));
-  return type.find("600") != std::string::npos && entry->xcb.hostClass >= 3;
+  if (type.find("600") == std::string::npos) return std::nullopt;
+  return entry->xcb.hostClass;
+}
+
+bool carriesPartNames(const char* server) {
+  const auto hostClass = classOf600Host(server);
+  return hostClass && *hostClass >= 3;
 }
 
 }  // namespace merl::request

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -76,6 +77,8 @@ std::uint16_t writeShadowRecordOf(const char* upperName, const char* kind, const
 // Whether the server's answers carry project-manager part names: its entry's host type holds
 // "600" and its host class is 3 or more.
 bool carriesPartNames(const char* server);
+// The host class of the server's active entry when its host type holds "600"; none otherwise.
+std::optional<std::uint8_t> classOf600Host(const char* server);
 
 void reportAllocationFailure(const std::string& report);
 

@@ -93,8 +93,9 @@ class MemberHost {
 
   // Starts the daemon and the host with its jobs and waits for their ready lines, then configures
   // the daemon-served aliases and waits until the daemon has registered them; false when
-  // something did not come (failure() says what).
-  bool start(std::vector<std::string> daemonOptions = {}, bool trace = true) {
+  // something did not come (failure() says what). `hostOptions` go to the host's command line.
+  bool start(std::vector<std::string> daemonOptions = {}, bool trace = true,
+             std::vector<std::string> hostOptions = {}) {
     relay_ = std::make_unique<StrmerlRelay>(
         StrmerlRelayOptions{.servers = {kServer, std::string(kOtherServer) + ":ALICE",
                                         std::string(kDoubleByteServer) + ":KENJI:5035"},
@@ -102,6 +103,7 @@ class MemberHost {
                             .jobUser = "ALICE",
                             .daemonOptions = std::move(daemonOptions),
                             .listen = {"127.0.0.1", "127.0.0.2"},
+                            .hostOptions = std::move(hostOptions),
                             .trace = trace});
     if (!relay_->ready()) return false;
     configureServedAliases(

@@ -46,6 +46,8 @@ struct StrmerlRelayOptions {
   // Not empty: the host also serves its host servers (sign-on, central, remote-command, ...) on
   // these addresses, on a free port offset (portOffset()), for the daemon-served road.
   std::vector<std::string> listen;
+  // Added to the host's command line (e.g. "--log", FILE).
+  std::vector<std::string> hostOptions;
   // false: the daemon traces nothing (for measurements); its start and the registrations are
   // then found by looking at the daemon's handle block and the active-server table, and
   // waitForTrace finds nothing.
@@ -121,6 +123,7 @@ class StrmerlRelay {
       jobArgs.push_back("--strmerl");
       jobArgs.push_back(server);
     }
+    jobArgs.insert(jobArgs.end(), options_.hostOptions.begin(), options_.hostOptions.end());
     if (options_.listen.empty()) {
       host_ = std::make_unique<merl::testing::CommandProcess>("hostsim", jobArgs, true);
       return true;
