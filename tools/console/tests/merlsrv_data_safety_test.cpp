@@ -23,17 +23,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using hostsim::SourceRecord;
+using merl::testing::readFile;
+using merl::testing::writeFile;
 using request::testing::MemberHost;
 using testing::Road;
 using Bytes = std::vector<std::uint8_t>;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-void writeFile(const fs::path& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
 
 class DataSafety : public ::testing::TestWithParam<Road> {
  protected:
