@@ -89,14 +89,14 @@ void removeVanished(const SeenAddresses& addresses) {
 std::optional<ActTabEntry> SrvFindActiveServer(const std::string& name) {
   unresolved = false;
   const merl::daemon::HostLookup lookup = merl::daemon::lookUpHost(name);
-  // A name that does not resolve is looked for as it stands, as VDECreateXCB records it.
-  std::string address = lookup.error == 0 ? lookup.address : name;
   if (lookup.error == merl::daemon::kHostNotFound) unresolved = true;
+  // Looked for as VDECreateXCB records it; a name that resolves to no address finds nothing.
+  const bool noAddress = lookup.error == 0 && lookup.address.empty();
+  const std::string address = noAddress ? std::string{} : serverLocation(name, lookup);
   if (address.empty()) {
     unresolved = true;
     return std::nullopt;
   }
-  address.resize(std::min(address.size(), sizeof(XCB::address)));
   std::optional<ActTabEntry> found;
   merl::registry::withActiveTable([&](std::span<ActTabEntry, merl::kActTabEntries> table) {
     for (const ActTabEntry& entry : table) {

@@ -57,6 +57,15 @@ void putField(char (&field)[N], std::string_view text) {
 
 }  // namespace
 
+std::string serverLocation(const std::string& name, const merl::daemon::HostLookup& lookup) {
+  std::string location =
+      name.size() > sizeof(XCB::address) && lookup.error == 0 && !lookup.address.empty()
+          ? lookup.address
+          : name;
+  location.resize(std::min(location.size(), sizeof(XCB::address)));
+  return location;
+}
+
 void TcpMakeAliasName(char* alias, const char* name) {
   const std::string made = aliasFor(name);
   std::memset(alias, 0, kAliasBuffer);
@@ -64,8 +73,7 @@ void TcpMakeAliasName(char* alias, const char* name) {
 }
 
 std::unique_ptr<XCB> VDECreateXCB(const char* name) {
-  const merl::daemon::HostLookup lookup = merl::daemon::lookUpHost(name);
-  const std::string address = lookup.error == 0 && !lookup.address.empty() ? lookup.address : name;
+  const std::string address = serverLocation(name, merl::daemon::lookUpHost(name));
 
   char made[kAliasBuffer];
   TcpMakeAliasName(made, name);

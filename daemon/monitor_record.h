@@ -4,12 +4,22 @@
 
 #include <memory>
 
+#include <string>
+
 #include "common/active_server_table.h"
+#include "daemon/host_lookup.h"
+
+// What the address field of the daemon-served record of the host `name` holds, given the name
+// service's answer for it: the configured name itself when it fits the field's 17 bytes, so that
+// every host call and the logon file's look-up go by the system's name (and reach the port that
+// $MERL_HOME/hosts gives it); a longer name gives the host's dotted address, or the name cut to
+// 17 bytes when it did not resolve.
+std::string serverLocation(const std::string& name, const merl::daemon::HostLookup& lookup);
 
 // A new record for the host `name`: zero but for the workstation CCSID (pcCodePage),
 // daemonConnected 1, hostClass 6, the alias of TcpMakeAliasName (8 characters kept; an "OS600"
-// alias in its place when the registry would refuse it) and the host's dotted address (the name
-// itself when it does not resolve), cut to 17 bytes. Null when no memory is left.
+// alias in its place when the registry would refuse it) and serverLocation in the address field.
+// Null when no memory is left.
 std::unique_ptr<XCB> VDECreateXCB(const char* name);
 
 // Writes the alias for the host `name` into `alias` (9 bytes): the name when it has at most 9

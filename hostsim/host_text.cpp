@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/base/iconv_open.h"
+
 namespace merl::hostsim {
 namespace {
 
@@ -22,12 +24,11 @@ struct CcsidName {
 // double byte) for jobs whose names and numbers are single-byte text while their members'
 // records hold double-byte runs as they stand.
 constexpr CcsidName kCcsids[] = {
-    {37, "IBM037", true},    {273, "IBM273", true},      {277, "IBM277", true},
-    {278, "IBM278", true},   {280, "IBM280", true},      {284, "IBM284", true},
-    {285, "IBM285", true},   {297, "IBM297", true},      {437, "IBM437", false},
-    {500, "IBM500", true},   {819, "ISO-8859-1", false}, {850, "IBM850", false},
-    {871, "IBM871", true},   {1140, "IBM1140", true},    {1141, "IBM1141", true},
-    {1148, "IBM1148", true}, {1252, "CP1252", false},    {5035, "IBM939", true},
+    {37, "CP037", true},     {273, "CP273", true},   {277, "CP277", true},   {278, "CP278", true},
+    {280, "CP280", true},    {284, "CP284", true},   {285, "CP285", true},   {297, "CP297", true},
+    {437, "CP437", false},   {500, "CP500", true},   {819, "CP819", false},  {850, "CP850", false},
+    {871, "CP871", true},    {1140, "CP1140", true}, {1141, "CP1141", true}, {1148, "CP1148", true},
+    {1252, "CP1252", false}, {5035, "CP939", true},
 };
 static_assert(std::is_sorted(std::begin(kCcsids), std::end(kCcsids),
                              [](const CcsidName& a, const CcsidName& b) {
@@ -105,7 +106,7 @@ std::string convert(const char* to, const char* from, std::string_view in,
   auto key = std::make_pair(std::string(to), std::string(from));
   auto it = cache.converters.find(key);
   if (it == cache.converters.end()) {
-    iconv_t cd = iconv_open(to, from);
+    iconv_t cd = merl::openIconv(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) {
       throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
     }

@@ -1,3 +1,4 @@
+#include "platform/base/iconv_open.h"
 #include "daemon/host_text.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ TEST(HostTextTables, MatchTheirPublishedDigests) {
 
 // The EBCDIC byte of one ASCII character in CCSID 37, by the C library's converter.
 unsigned char ccsid37(unsigned char ascii) {
-  iconv_t cd = iconv_open("IBM037", "ISO-8859-1");
+  iconv_t cd = merl::openIconv("CP037", "CP819");
   EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
   char in = static_cast<char>(ascii);
   char out = 0;

@@ -91,7 +91,7 @@ class MonitorTest : public ::testing::Test {
 
 using Names = std::vector<std::string>;
 
-TEST_F(MonitorTest, NewHostIsRegisteredDaemonServedAndFoundAgainByItsAddress) {
+TEST_F(MonitorTest, NewHostIsRegisteredDaemonServedUnderItsNameAndFoundAgain) {
   tcpIp = "  acme1.example.com  ";
   names["acme1.example.com"] = {0, "10.1.2.3"};
   TcpMonitorServers();
@@ -109,7 +109,8 @@ TEST_F(MonitorTest, NewHostIsRegisteredDaemonServedAndFoundAgainByItsAddress) {
   expected.daemonConnected = 1;
   expected.hostClass = 6;
   std::memcpy(expected.alias, "acme1", 5);
-  std::memcpy(expected.address, "10.1.2.3", 8);
+  // The configured name, not the address: host calls and the logon file go by it.
+  std::memcpy(expected.address, "acme1.example.com", 17);
   EXPECT_EQ(std::memcmp(&entry->xcb, &expected, sizeof expected), 0);
   EXPECT_EQ(WVCC_Get_Network_Type("acme1.example.com"), 1);
 
@@ -122,6 +123,21 @@ TEST_F(MonitorTest, NewHostIsRegisteredDaemonServedAndFoundAgainByItsAddress) {
   ASSERT_TRUE(found);
   EXPECT_EQ(std::memcmp(&*found, entry, sizeof *entry), 0);
   EXPECT_FALSE(merl::daemon::hostUnresolved());
+}
+
+TEST_F(MonitorTest, NamesOfOneAddressAreServersOfTheirOwn) {
+  // Two systems on one machine, told apart by the port offsets of their hosts lines.
+  tcpIp = "SYSR SYSQ";
+  names = {{"SYSR", {0, "127.0.0.1"}}, {"SYSQ", {0, "127.0.0.1"}}};
+  TcpMonitorServers();
+  TcpMonitorServers();
+  const std::vector<Entry> all = entries();
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].address, "SYSR");
+  EXPECT_EQ(all[1].address, "SYSQ");
+  const std::optional<ActTabEntry> found = SrvFindActiveServer("SYSQ");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(text(found->name), "SYSQ");
 }
 
 TEST_F(MonitorTest, AppcPartnerIsRegisteredByItsNameOnceWhetherOrNotItResolves) {
@@ -155,7 +171,7 @@ TEST_F(MonitorTest, UnresolvedHostIsNeitherRegisteredNorSeenAndItsEntryGoes) {
   EXPECT_EQ(entryNames(), (Names{"alpha", "beta", "gamma"}));
   EXPECT_EQ(entries()[2].address, "gamma");
 
-  // beta is no longer known; 10.1.1.1 is seen, which is not 10.1.1.10.
+  // beta is no longer known: alpha is seen, beta is not.
   names.erase("beta");
   TcpMonitorServers();
   EXPECT_EQ(entryNames(), (Names{"alpha", "gamma"}));
@@ -240,10 +256,10 @@ TEST_F(MonitorTest, AliasesTheRegistryRefusesAreReplacedAndLongAliasesKeepEightC
   const struct {
     const char* name;
     const char* address;
-  } expected[] = {{"server12", "10.0.0.1"},
-                  {"abcdefgh", "10.0.0.2"},
-                  {"OS600A", "10.0.0.3"},
-                  {"OS600B", "10.0.0.4"}};
+  } expected[] = {{"server12", "server12"},
+                  {"abcdefgh", "abcdefghi"},
+                  {"OS600A", "10.0.0.3"},  // a name too long for the field: its address
+                  {"OS600B", "under_sc"}};
   for (std::size_t i = 0; i < all.size(); ++i) {
     EXPECT_EQ(all[i].name, expected[i].name);
     EXPECT_EQ(all[i].alias, expected[i].name);

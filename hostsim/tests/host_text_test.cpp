@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 #include <numeric>
+
+#include "platform/base/iconv_open.h"
 
 namespace merl::hostsim {
 namespace {
@@ -11,6 +15,21 @@ std::array<std::uint8_t, 256> allBytes() {
   std::array<std::uint8_t, 256> b{};
   std::iota(b.begin(), b.end(), 0);
   return b;
+}
+
+TEST(HostText, EveryCcsidServedOpensByItsName) {
+  int served = 0;
+  for (std::uint32_t ccsid = 1; ccsid <= 65535; ++ccsid) {
+    const char* name = iconvNameOf(ccsid);
+    if (name == nullptr) continue;
+    ++served;
+    for (const auto& [to, from] : {std::pair{name, "UTF-8"}, std::pair{"UTF-8", name}}) {
+      iconv_t cd = merl::openIconv(to, from);
+      EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << ccsid << " " << name;
+      if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    }
+  }
+  EXPECT_GT(served, 0);
 }
 
 TEST(ConversionTable, MapsEachByteOnItsOwn) {

@@ -9,7 +9,8 @@
 // Exceptions cross library boundaries: thrown inside one shared library, caught in another or in
 // the program. The base and every class declared with MERL_DECLARE_EXCEPTION are therefore
 // visible outside the library that holds them, so that the process has one type_info for each
-// and a catch never depends on type names comparing equal.
+// and a catch never depends on type names comparing equal. The base and the classes below are
+// held by one shared library, libmerl_exception.so, which every user links.
 #define MERL_EXCEPTION_API __attribute__((visibility("default")))
 
 class MERL_EXCEPTION_API IException {
@@ -52,10 +53,21 @@ class MERL_EXCEPTION_API IException {
     const char* name() const override { return #Name; } \
   }
 
+// The platform's own exceptions name themselves out of line, so that their type information
+// is made in libmerl_exception.so alone.
+
 // A parameter that a caller passed was not acceptable.
-MERL_DECLARE_EXCEPTION(IInvalidParameter, IException);
+class MERL_EXCEPTION_API IInvalidParameter : public IException {
+ public:
+  using IException::IException;
+  const char* name() const override;
+};
 // A request that the object cannot carry out in its present state or at all.
-MERL_DECLARE_EXCEPTION(IInvalidRequest, IException);
+class MERL_EXCEPTION_API IInvalidRequest : public IException {
+ public:
+  using IException::IException;
+  const char* name() const override;
+};
 
 // Adds the caller's source location to an exception before it is thrown:
 //   throw located(WvccCommException(text, 5));

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/iconv_open.h"
 #include "platform/codepage/byte_table.h"
 #include "platform/codepage/code_page_table.h"
 #include "platform/codepage/codepage_results.h"
@@ -35,7 +36,7 @@ class PairConverter {
   // Opens the first descriptor and, for two single-byte code pages, builds the table. The
   // converter stays unusable when iconv has no conversion between the two.
   void prepare() {
-    iconv_t cd = iconv_open(to_.iconvName, from_.iconvName);
+    iconv_t cd = merl::openIconv(to_.iconvName, from_.iconvName);
     if (cd == kNoDescriptor) return;
     if (from_.singleByte && to_.singleByte) {
       if (std::optional<ByteTable> table = makeByteTable(cd)) {
@@ -106,7 +107,7 @@ class PairConverter {
         return cd;
       }
     }
-    return iconv_open(to_.iconvName, from_.iconvName);
+    return merl::openIconv(to_.iconvName, from_.iconvName);
   }
 
   void giveBack(iconv_t cd) {

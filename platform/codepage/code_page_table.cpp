@@ -10,7 +10,7 @@ namespace {
 
 // Sorted by number.
 constexpr CodePage kCodePages[] = {
-    {37, "CP037", true, false},       {273, "CP273", true, false},   {277, "IBM277", true, false},
+    {37, "CP037", true, false},       {273, "CP273", true, false},   {277, "CP277", true, false},
     {278, "CP278", true, false},      {280, "CP280", true, false},   {284, "CP284", true, false},
     {285, "CP285", true, false},      {297, "CP297", true, false},   {420, "CP420", true, false},
     {424, "CP424", true, false},      {437, "CP437", true, false},   {500, "CP500", true, false},

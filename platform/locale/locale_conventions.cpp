@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "platform/base/iconv_open.h"
 #include "platform/base/ansi_code_page.h"
 
 namespace merl {
@@ -101,7 +102,7 @@ FormatFields fieldsOf(std::string_view format) {
 // The text in the workstation's ANSI code page; unchanged when no converter for the pair exists.
 std::string toAnsi(const std::string& text, const char* codeset) {
   const std::string target = "CP" + std::to_string(ansiCodePage()) + "//TRANSLIT";
-  iconv_t converter = iconv_open(target.c_str(), codeset);
+  iconv_t converter = merl::openIconv(target.c_str(), codeset);
   if (converter == reinterpret_cast<iconv_t>(-1)) return text;
   std::string input = text;
   std::string output(text.size() * 4 + 8, '\0');

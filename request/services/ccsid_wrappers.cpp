@@ -17,6 +17,7 @@
 #include "platform/ktxcglob/ipc_channel.h"
 #include "platform/ktxcglob/shared_data.h"
 #include "registry/ktxccdlg.h"
+#include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
 #include "request/services/remote_host_apis.h"
@@ -28,6 +29,10 @@
 #include "request/streams/session.h"
 #include "request/streams/shadow_record_file.h"
 #include "request/streams/stream_hooks.h"
+
+using merl::request::kExportFailed;
+using merl::request::kExportNoMemory;
+using merl::request::runExport;
 
 namespace merl::request {
 namespace {
@@ -224,56 +229,61 @@ KTXCREQ_API std::uint16_t VDEGetRelatedDefaultCCSID(const char* server, std::uin
                                                     std::uint32_t input2, std::uint32_t input3,
                                                     std::uint32_t* relatedCcsid,
                                                     std::uint32_t flags) {
-  using namespace merl;
-  using namespace merl::request;
-  if (relatedCcsid == nullptr) return kNoOutput;
-  if (server == nullptr || daemonPath().isVDEServer(server) == 0) return kAdeNotDaemonServed;
-  std::array<std::uint8_t, kRelatedCcsidRecord> record{};
-  const CachedAnswer answer{
-      "VDEGetRelatedDefaultCCSID", kRelatedCcsidKind, {input1, input2, input3}, record};
-  auto fetch = [&]() -> std::uint16_t {
-    if (const std::uint16_t ready = readyServed(server); ready != kAdeOk) return ready;
-    CcsidFeedback feedback{};
-    const int rc = QTQGRDC(server, input1, input2, input3, relatedCcsid, &feedback);
-    if (rc != 0) return static_cast<std::uint16_t>(rc);
-    putU32LE(record.data(), *relatedCcsid);
-    putFeedback(record.data() + 4, feedback);
-    return kAdeOk;
-  };
-  auto deliver = [&]() -> std::uint16_t {
-    if (const std::uint16_t feedback = recordFeedbackCode(record); feedback != kAdeOk)
-      return feedback;
-    *relatedCcsid = getU32LE(record.data());
-    return kAdeOk;
-  };
-  return answerWithCache(server, answer, flags, fetch, deliver);
+  return runExport(
+      "VDEGetRelatedDefaultCCSID", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
+        using namespace merl;
+        using namespace merl::request;
+        if (relatedCcsid == nullptr) return kNoOutput;
+        if (server == nullptr || daemonPath().isVDEServer(server) == 0) return kAdeNotDaemonServed;
+        std::array<std::uint8_t, kRelatedCcsidRecord> record{};
+        const CachedAnswer answer{
+            "VDEGetRelatedDefaultCCSID", kRelatedCcsidKind, {input1, input2, input3}, record};
+        auto fetch = [&]() -> std::uint16_t {
+          if (const std::uint16_t ready = readyServed(server); ready != kAdeOk) return ready;
+          CcsidFeedback feedback{};
+          const int rc = QTQGRDC(server, input1, input2, input3, relatedCcsid, &feedback);
+          if (rc != 0) return static_cast<std::uint16_t>(rc);
+          putU32LE(record.data(), *relatedCcsid);
+          putFeedback(record.data() + 4, feedback);
+          return kAdeOk;
+        };
+        auto deliver = [&]() -> std::uint16_t {
+          if (const std::uint16_t feedback = recordFeedbackCode(record); feedback != kAdeOk)
+            return feedback;
+          *relatedCcsid = getU32LE(record.data());
+          return kAdeOk;
+        };
+        return answerWithCache(server, answer, flags, fetch, deliver);
+      });
 }
 
 KTXCREQ_API std::uint16_t VDEGetESCSEPElements(const char* server, std::uint32_t input1,
                                                std::uint32_t input2, std::uint32_t* count,
                                                std::uint32_t* value, void* elements,
                                                std::uint32_t flags) {
-  using namespace merl;
-  using namespace merl::request;
-  if (workstationServer(server)) return kAdeNotActive;
-  if (count == nullptr || value == nullptr || elements == nullptr) return kNoOutput;
-  std::array<std::uint8_t, kEncodingElementsRecord> record{};
-  const CachedAnswer answer{
-      "VDEGetESCSEPElements", kEncodingElementsKind, {input1, input2, *count}, record};
-  auto deliver = [&]() -> std::uint16_t {
-    *count = getU32LE(record.data());
-    *value = getU32LE(record.data() + 4);
-    std::memcpy(elements, record.data() + kElementsOffset, kEncodingElementsLength);
-    return recordFeedbackCode(record);
-  };
-  auto fetch = [&]() -> std::uint16_t {
-    const std::uint16_t rc = daemonPath().isVDEServer(server) != 0
-                                 ? servedElements(server, input1, input2, *count, record)
-                                 : classicElements(server, input1, input2, *count, flags, record);
-    if (rc == kAdeOk) deliver();
-    return rc;
-  };
-  return answerWithCache(server, answer, flags, fetch, deliver);
+  return runExport("VDEGetESCSEPElements", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
+    using namespace merl;
+    using namespace merl::request;
+    if (workstationServer(server)) return kAdeNotActive;
+    if (count == nullptr || value == nullptr || elements == nullptr) return kNoOutput;
+    std::array<std::uint8_t, kEncodingElementsRecord> record{};
+    const CachedAnswer answer{
+        "VDEGetESCSEPElements", kEncodingElementsKind, {input1, input2, *count}, record};
+    auto deliver = [&]() -> std::uint16_t {
+      *count = getU32LE(record.data());
+      *value = getU32LE(record.data() + 4);
+      std::memcpy(elements, record.data() + kElementsOffset, kEncodingElementsLength);
+      return recordFeedbackCode(record);
+    };
+    auto fetch = [&]() -> std::uint16_t {
+      const std::uint16_t rc = daemonPath().isVDEServer(server) != 0
+                                   ? servedElements(server, input1, input2, *count, record)
+                                   : classicElements(server, input1, input2, *count, flags, record);
+      if (rc == kAdeOk) deliver();
+      return rc;
+    };
+    return answerWithCache(server, answer, flags, fetch, deliver);
+  });
 }
 
 }  // extern "C"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/request_protocol.h"
+#include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/cmd_window_server.h"
 #include "request/services/host_command.h"
@@ -103,11 +104,15 @@ std::uint16_t openCommandStream(const OpenRoad& road, ADECB& adecb, char* comman
 using namespace merl::request;
 
 std::uint16_t AdeOpenCommandStream(ADECB* adecb, char* command) {
-  if (adecb == nullptr) return kAdeTransportFailed;
-  return openCommandStream(kAdeStreamRoad, *adecb, command);
+  return runExport("AdeOpenCommandStream", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
+    if (adecb == nullptr) return kAdeTransportFailed;
+    return openCommandStream(kAdeStreamRoad, *adecb, command);
+  });
 }
 
 std::uint16_t VDEOpenCommandStream(ADECB* adecb, char* command) {
-  if (adecb == nullptr) return kAdeTransportFailed;
-  return openCommandStream(kVdeStreamRoad, *adecb, command);
+  return runExport("VDEOpenCommandStream", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
+    if (adecb == nullptr) return kAdeTransportFailed;
+    return openCommandStream(kVdeStreamRoad, *adecb, command);
+  });
 }

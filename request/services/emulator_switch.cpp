@@ -22,6 +22,7 @@
 #include "platform/ui/frame_window.h"
 #include "registry/active_entry.h"
 #include "registry/ktxccdlg.h"
+#include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
 #include "request/streams/internal_error.h"
@@ -262,90 +263,102 @@ void AdeSwitchFocusThread(const std::string& server) {
 using namespace merl::request;
 
 int setEmulation(const char* server) {
-  if (!active(server) || daemonServed(server)) return 0;
-  const HllapiEntry entry = loadEmulator(server);
-  if (entry == nullptr) return 0;
-  char letter = sessionLetter(server);
-  if (letter == 0) {
-    const std::optional<char> found = searchSessions(entry, server);
-    if (!found) return 0;
-    letter = *found;
-    if (letter != 0)
-      withXcb(server, [&](XCB& xcb) {
-        if (xcb.daemonConnected == 0) xcb.busy = static_cast<std::uint8_t>(letter);
-      });
-  }
-  notification(entry, kStartHostNotification, letter);
-  return letter != 0 ? 1 : 0;
+  return runExport("setEmulation", 0, 0, [&]() -> int {
+    if (!active(server) || daemonServed(server)) return 0;
+    const HllapiEntry entry = loadEmulator(server);
+    if (entry == nullptr) return 0;
+    char letter = sessionLetter(server);
+    if (letter == 0) {
+      const std::optional<char> found = searchSessions(entry, server);
+      if (!found) return 0;
+      letter = *found;
+      if (letter != 0)
+        withXcb(server, [&](XCB& xcb) {
+          if (xcb.daemonConnected == 0) xcb.busy = static_cast<std::uint8_t>(letter);
+        });
+    }
+    notification(entry, kStartHostNotification, letter);
+    return letter != 0 ? 1 : 0;
+  });
 }
 
 int switchToEmulation(const char* server) {
-  const char letter = sessionLetter(server);
-  const HllapiEntry entry = loadedEmulator();
-  if (letter == 0 || entry == nullptr) return 0;
-  // Codes with which the session can still be shown: 0 no update, 8, 21 to 23 updates pending.
-  constexpr std::array kShowable{0, 8, 21, 22, 23};
-  const std::int32_t update = notification(entry, kQueryHostUpdate, letter);
-  if (std::find(kShowable.begin(), kShowable.end(), update) == kShowable.end()) return 0;
-  int result = 0;
-  auto connect = letterBlock<kLetterLength>(letter);
-  if (hllapi(entry, kConnectWindowServices, connect.data(), kLetterLength) == 0) {
-    auto status = letterBlock<kWindowLength>(letter);
-    status[4] = 1;  // set
-    status[6] = static_cast<char>(kShowActivateRestore & 0xFF);
-    status[7] = static_cast<char>(kShowActivateRestore >> 8);
-    if (hllapi(entry, kWindowStatus, status.data(), kWindowLength) == 0) result = 1;
-    auto disconnect = letterBlock<kWindowLength>(letter);
-    hllapi(entry, kDisconnectWindowServices, disconnect.data(), kWindowLength);
-  }
-  notification(entry, kStopHostNotification, letter);
-  return result;
+  return runExport("switchToEmulation", 0, 0, [&]() -> int {
+    const char letter = sessionLetter(server);
+    const HllapiEntry entry = loadedEmulator();
+    if (letter == 0 || entry == nullptr) return 0;
+    // Codes with which the session can still be shown: 0 no update, 8, 21 to 23 updates pending.
+    constexpr std::array kShowable{0, 8, 21, 22, 23};
+    const std::int32_t update = notification(entry, kQueryHostUpdate, letter);
+    if (std::find(kShowable.begin(), kShowable.end(), update) == kShowable.end()) return 0;
+    int result = 0;
+    auto connect = letterBlock<kLetterLength>(letter);
+    if (hllapi(entry, kConnectWindowServices, connect.data(), kLetterLength) == 0) {
+      auto status = letterBlock<kWindowLength>(letter);
+      status[4] = 1;  // set
+      status[6] = static_cast<char>(kShowActivateRestore & 0xFF);
+      status[7] = static_cast<char>(kShowActivateRestore >> 8);
+      if (hllapi(entry, kWindowStatus, status.data(), kWindowLength) == 0) result = 1;
+      auto disconnect = letterBlock<kWindowLength>(letter);
+      hllapi(entry, kDisconnectWindowServices, disconnect.data(), kWindowLength);
+    }
+    notification(entry, kStopHostNotification, letter);
+    return result;
+  });
 }
 
 int AdeSwitchFocusStart(const char* server) {
-  if (!active(server)) return kAdeNotActive;
-  setEmulation(server);
-  if (sessionLetter(server) == 0) return 0;
-  auto start = std::make_shared<SwitchStart>();
-  bool running = false;
-  try {
-    // The thread owns a copy of the name: nobody waits for it, the caller's text may go first.
-    std::thread(runSwitch, std::string(server), start).detach();
-    // The thread waits at most the lock bound for "termSem"; the start allows it a little more
-    // to say so.
-    std::unique_lock guard(start->lock);
-    start->changed.wait_for(guard, lockWaitBound() + 5s,
-                            [&] { return start->state != SwitchStart::kWaiting; });
-    running = start->state == SwitchStart::kRunning;
-    if (!running) start->starterGone = true;
-  } catch (const std::system_error&) {
-  }
-  if (running) return 0;
-  adeInternalError("AdeSwitchFocusStart: Create switch thread failed");
-  return static_cast<std::int16_t>(kAdeSessionFailed);
+  return runExport("AdeSwitchFocusStart", -300, -300, [&]() -> int {
+    if (!active(server)) return kAdeNotActive;
+    setEmulation(server);
+    if (sessionLetter(server) == 0) return 0;
+    auto start = std::make_shared<SwitchStart>();
+    bool running = false;
+    try {
+      // The thread owns a copy of the name: nobody waits for it, the caller's text may go first.
+      std::thread(runSwitch, std::string(server), start).detach();
+      // The thread waits at most the lock bound for "termSem"; the start allows it a little more
+      // to say so.
+      std::unique_lock guard(start->lock);
+      start->changed.wait_for(guard, lockWaitBound() + 5s,
+                              [&] { return start->state != SwitchStart::kWaiting; });
+      running = start->state == SwitchStart::kRunning;
+      if (!running) start->starterGone = true;
+    } catch (const std::system_error&) {
+    }
+    if (running) return 0;
+    adeInternalError("AdeSwitchFocusStart: Create switch thread failed");
+    return static_cast<std::int16_t>(kAdeSessionFailed);
+  });
 }
 
 int AdeSwitchFocusStop(void) {
-  std::uint32_t done = 0;
-  withSwitchFlags([&](auto termFlag, auto fSWdone) {
-    termFlag.store(1);
-    done = fSWdone.load();
+  return runExport("AdeSwitchFocusStop", 0, 0, [&]() -> int {
+    std::uint32_t done = 0;
+    withSwitchFlags([&](auto termFlag, auto fSWdone) {
+      termFlag.store(1);
+      done = fSWdone.load();
+    });
+    return static_cast<int>(done);
   });
-  return static_cast<int>(done);
 }
 
 int AdeShowEmulation(const char* server, int mode) {
-  if (!active(server)) return 0;
-  setEmulation(server);
-  if (const std::uint32_t window = focusWindow(server); window == 0)
-    switchToEmulation(server);
-  else if (mode == 1)
-    merl::ui::showAndFocus(window);
-  return 0;
+  return runExport("AdeShowEmulation", 0, 0, [&]() -> int {
+    if (!active(server)) return 0;
+    setEmulation(server);
+    if (const std::uint32_t window = focusWindow(server); window == 0)
+      switchToEmulation(server);
+    else if (mode == 1)
+      merl::ui::showAndFocus(window);
+    return 0;
+  });
 }
 
 int VDEShowEmulation(const char* server, int mode) {
-  // Daemon-served servers have no emulator session.
-  if (server != nullptr && daemonPath().isVDEServer(server) != 0) return 0;
-  return AdeShowEmulation(server, mode);
+  return runExport("VDEShowEmulation", 0, 0, [&]() -> int {
+    // Daemon-served servers have no emulator session.
+    if (server != nullptr && daemonPath().isVDEServer(server) != 0) return 0;
+    return AdeShowEmulation(server, mode);
+  });
 }

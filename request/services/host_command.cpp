@@ -14,6 +14,7 @@
 #include "platform/base/byte_order.h"
 #include "platform/ktxcglob/shared_data.h"
 #include "registry/ktxccdlg.h"
+#include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/cmd_window_server.h"
 #include "request/services/daemon_path.h"
@@ -256,21 +257,27 @@ using namespace merl::request;
 
 std::uint16_t AdeExecute(const char* server, const char* command, char* second, std::uint32_t flags,
                          std::uint32_t* value, std::uint8_t* indicator, int* logged) {
-  if (isLocalServer(server)) {
-    if (logged != nullptr) *logged = 0;
-    return AdeLocalStartEditor(command);
-  }
-  return execute(kAdeExecuteRoad, server, command, second, flags, value, indicator, logged);
+  return runExport("AdeExecute", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
+    if (isLocalServer(server)) {
+      if (logged != nullptr) *logged = 0;
+      return AdeLocalStartEditor(command);
+    }
+    return execute(kAdeExecuteRoad, server, command, second, flags, value, indicator, logged);
+  });
 }
 
 std::uint16_t VDEExecute(const char* server, const char* command, char* second, std::uint32_t flags,
                          std::uint32_t* value, std::uint8_t* indicator, int* logged) {
-  if (server == nullptr || daemonPath().isVDEServer(server) == 0)
-    return AdeExecute(server, command, second, flags, value, indicator, logged);
-  return execute(kVdeExecuteRoad, server, command, second, flags, value, indicator, logged);
+  return runExport("VDEExecute", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
+    if (server == nullptr || daemonPath().isVDEServer(server) == 0)
+      return AdeExecute(server, command, second, flags, value, indicator, logged);
+    return execute(kVdeExecuteRoad, server, command, second, flags, value, indicator, logged);
+  });
 }
 
 std::uint16_t AdeSendWithFocus(const char* server, IpcChannel* channel, void* buffer, int length,
                                int capacity) {
-  return sendWithFocus(server, channel, buffer, length, capacity, nullptr);
+  return runExport("AdeSendWithFocus", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
+    return sendWithFocus(server, channel, buffer, length, capacity, nullptr);
+  });
 }

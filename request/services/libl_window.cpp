@@ -15,10 +15,14 @@
 #include "platform/base/i_exception.h"
 #include "platform/gwqchapi/gwqchapi.h"
 #include "platform/ui/back_end.h"
+#include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/remote_program.h"
 #include "request/streams/internal_error.h"
 #include "runtime/host/api/network_exports.h"
+
+using merl::request::kExportFailed;
+using merl::request::runExport;
 
 namespace merl::request {
 
@@ -405,16 +409,18 @@ void LiblWindow::pruneMarks() {
 }  // namespace merl::request
 
 extern "C" KTXCREQ_API int VDELibl(const char* server, merl::ui::Window* owner) {
-  try {
-    merl::ui::showModal([&] {
-      merl::request::LiblWindow window(owner);
-      if (server != nullptr) window.selectServer(server);
-      window.showModally();
-    });
-  } catch (const IException& e) {
-    merl::request::adeInternalError("VDELibl:" + e.text());
-  } catch (const std::exception& e) {
-    merl::request::adeInternalError(std::string("VDELibl:") + e.what());
-  }
-  return 0;
+  return runExport("VDELibl", kExportFailed, kExportFailed, [&]() -> int {
+    try {
+      merl::ui::showModal([&] {
+        merl::request::LiblWindow window(owner);
+        if (server != nullptr) window.selectServer(server);
+        window.showModally();
+      });
+    } catch (const IException& e) {
+      merl::request::adeInternalError("VDELibl:" + e.text());
+    } catch (const std::exception& e) {
+      merl::request::adeInternalError(std::string("VDELibl:") + e.what());
+    }
+    return 0;
+  });
 }

@@ -11,11 +11,14 @@
 
 #include "platform/base/byte_order.h"
 #include "platform/base/i_exception.h"
+#include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/remote_program.h"
 #include "runtime/datastream/hostserver/host_message_area.h"
 #include "runtime/host/api/host_command_exports.h"
 #include "utility/merl_profile.h"
+
+using merl::request::runExport;
 
 namespace merl::request {
 namespace {
@@ -127,40 +130,47 @@ int removeLibrary(std::string library, std::string server) {
 extern "C" {
 
 KTXCREQ_API int addLibrary(const char* library, const char* server) {
-  if (library == nullptr || server == nullptr) return 0;
-  return merl::request::changeLibraryList("ADDLIBLE", library, server);
+  return runExport("addLibrary", 0, 0, [&]() -> int {
+    if (library == nullptr || server == nullptr) return 0;
+    return merl::request::changeLibraryList("ADDLIBLE", library, server);
+  });
 }
 
 KTXCREQ_API int refreshLIBL(const char* server) {
-  using namespace merl::request;
-  if (server == nullptr) return 0;
-  LibraryListImage wanted;
-  LibraryListImage applied;
-  loadLiblLists(server, wanted, &applied);
-  int all = 1;
-  for (std::size_t i = 0; i < LibraryListImage::kEntries; ++i) {
-    if (removeLibrary(stripped(applied.name(i)), server) == 0) all = 0;
-  }
-  // Added from the last entry on, each in front of the job's list, so entry 0 ends up first.
-  for (std::size_t i = LibraryListImage::kEntries; i-- > 0;) {
-    if (addLibrary(stripped(wanted.name(i)).c_str(), server) == 0) all = 0;
-  }
-  // The mark is written even after a failed command: the process does not try again.
-  try {
-    openStore()->setText(processKey().c_str(), kMarkValue, marksApplication(server).c_str());
-  } catch (const IException&) {
-  }
-  return all;
+  return runExport("refreshLIBL", 0, 0, [&]() -> int {
+    using namespace merl::request;
+    if (server == nullptr) return 0;
+    LibraryListImage wanted;
+    LibraryListImage applied;
+    loadLiblLists(server, wanted, &applied);
+    int all = 1;
+    for (std::size_t i = 0; i < LibraryListImage::kEntries; ++i) {
+      if (removeLibrary(stripped(applied.name(i)), server) == 0) all = 0;
+    }
+    // Added from the last entry on, each in front of the job's list, so entry 0 ends up first.
+    for (std::size_t i = LibraryListImage::kEntries; i-- > 0;) {
+      if (addLibrary(stripped(wanted.name(i)).c_str(), server) == 0) all = 0;
+    }
+    // The mark is written even after a failed command: the process does not try again.
+    try {
+      openStore()->setText(processKey().c_str(), kMarkValue, marksApplication(server).c_str());
+    } catch (const IException&) {
+    }
+    return all;
+  });
 }
 
 KTXCREQ_API int needRefreshLIBL(const char* server) {
-  using namespace merl::request;
-  if (server == nullptr) return 0;
-  try {
-    return openStore()->containsKey(processKey().c_str(), marksApplication(server).c_str()) ? 0 : 1;
-  } catch (const IException&) {
-    return 1;
-  }
+  return runExport("needRefreshLIBL", 1, 1, [&]() -> int {
+    using namespace merl::request;
+    if (server == nullptr) return 0;
+    try {
+      return openStore()->containsKey(processKey().c_str(), marksApplication(server).c_str()) ? 0
+                                                                                              : 1;
+    } catch (const IException&) {
+      return 1;
+    }
+  });
 }
 
 }  // extern "C"

@@ -5,6 +5,8 @@
 // block it made, the mapping handle whose token the header holds. A view keeps its block alive
 // by itself, so a block lives while any process has a view or its maker has not freed it.
 
+#include "request/services/named_shared_mem.h"
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -18,9 +20,11 @@
 
 #include "common/daemon_blocks.h"
 #include "platform/named/named_file_mapping.h"
+#include "request/export_frame.h"
 #include "request/ktxcreq.h"
-#include "request/services/named_shared_mem.h"
 #include "request/streams/internal_error.h"
+
+using merl::request::runExport;
 
 namespace {
 
@@ -73,69 +77,77 @@ bool creatorGone(const Header& header) {
 }  // namespace
 
 void* VDEAllocNamedSharedMem(const char* name, uint32_t size) {
-  if (name == nullptr) return nullptr;
-  try {
-    const std::size_t total = std::size_t{size} + kNamedSharedMemHeaderSize;
-    std::error_code ec;
-    NamedFileMapping mapping = NamedFileMapping::create(name, total, ec);
-    if (ec) return nullptr;
-    // A block that exists already is taken over as it is; when it is smaller than asked for, the
-    // caller would write past its end.
-    if (mapping.size() < total) return nullptr;
-    MappedView view = mapping.mapView(ec);
-    if (ec) return nullptr;
-    const Header header{mapping.token(), ownPid()};
-    std::memcpy(view.data(), &header, sizeof header);
-    {
-      Blocks& b = blocks();
-      std::lock_guard lock(b.mutex);
-      b.handles.insert_or_assign(header.mappingHandle, std::move(mapping));
+  return runExport("VDEAllocNamedSharedMem", nullptr, nullptr, [&]() -> void* {
+    if (name == nullptr) return nullptr;
+    try {
+      const std::size_t total = std::size_t{size} + kNamedSharedMemHeaderSize;
+      std::error_code ec;
+      NamedFileMapping mapping = NamedFileMapping::create(name, total, ec);
+      if (ec) return nullptr;
+      // A block that exists already is taken over as it is; when it is smaller than asked for, the
+      // caller would write past its end.
+      if (mapping.size() < total) return nullptr;
+      MappedView view = mapping.mapView(ec);
+      if (ec) return nullptr;
+      const Header header{mapping.token(), ownPid()};
+      std::memcpy(view.data(), &header, sizeof header);
+      {
+        Blocks& b = blocks();
+        std::lock_guard lock(b.mutex);
+        b.handles.insert_or_assign(header.mappingHandle, std::move(mapping));
+      }
+      return remember(std::move(view));
+    } catch (const std::exception&) {
+      return nullptr;
     }
-    return remember(std::move(view));
-  } catch (const std::exception&) {
-    return nullptr;
-  }
+  });
 }
 
 void* VDEGetNamedSharedMem(const char* name) {
-  if (name == nullptr) return nullptr;
-  try {
-    std::error_code ec;
-    NamedFileMapping mapping = NamedFileMapping::open(name, ec);
-    if (ec) return nullptr;
-    MappedView view = mapping.mapView(ec);
-    mapping.close();
-    if (ec || view.size() < kNamedSharedMemHeaderSize) return nullptr;
-    // The maker of a block that outlived it (a reader's view kept it) is not there to serve it.
-    if (creatorGone(readHeader(view))) return nullptr;
-    return remember(std::move(view));
-  } catch (const std::exception&) {
-    return nullptr;
-  }
+  return runExport("VDEGetNamedSharedMem", nullptr, nullptr, [&]() -> void* {
+    if (name == nullptr) return nullptr;
+    try {
+      std::error_code ec;
+      NamedFileMapping mapping = NamedFileMapping::open(name, ec);
+      if (ec) return nullptr;
+      MappedView view = mapping.mapView(ec);
+      mapping.close();
+      if (ec || view.size() < kNamedSharedMemHeaderSize) return nullptr;
+      // The maker of a block that outlived it (a reader's view kept it) is not there to serve it.
+      if (creatorGone(readHeader(view))) return nullptr;
+      return remember(std::move(view));
+    } catch (const std::exception&) {
+      return nullptr;
+    }
+  });
 }
 
 void VDEFreeNamedSharedMem(void* address) {
-  if (address == nullptr) return;
-  Blocks& b = blocks();
-  std::unique_lock lock(b.mutex);
-  auto view = b.views.find(address);
-  if (view == b.views.end()) {
-    // Not the address of a view of this process: nothing to unmap, and no header to trust.
-    lock.unlock();
-    merl::request::adeInternalError(
-        "VDEFreeNamedSharedMem:error unmapping view of file errno=" + std::to_string(EINVAL));
-    return;
-  }
-  const Header header = readHeader(view->second);
-  b.views.erase(view);
-  if (header.creatorPid == ownPid()) b.handles.erase(header.mappingHandle);
+  runExport("VDEFreeNamedSharedMem", [&] {
+    if (address == nullptr) return;
+    Blocks& b = blocks();
+    std::unique_lock lock(b.mutex);
+    auto view = b.views.find(address);
+    if (view == b.views.end()) {
+      // Not the address of a view of this process: nothing to unmap, and no header to trust.
+      lock.unlock();
+      merl::request::adeInternalError("VDEFreeNamedSharedMem:error unmapping view of file errno=" +
+                                      std::to_string(EINVAL));
+      return;
+    }
+    const Header header = readHeader(view->second);
+    b.views.erase(view);
+    if (header.creatorPid == ownPid()) b.handles.erase(header.mappingHandle);
+  });
 }
 
 uint32_t VDESharedMID(const void* address) {
-  Blocks& b = blocks();
-  std::lock_guard lock(b.mutex);
-  auto view = b.views.find(address);
-  return view == b.views.end() ? 0 : readHeader(view->second).mappingHandle;
+  return runExport("VDESharedMID", 0, 0, [&]() -> std::uint32_t {
+    Blocks& b = blocks();
+    std::lock_guard lock(b.mutex);
+    auto view = b.views.find(address);
+    return view == b.views.end() ? 0 : readHeader(view->second).mappingHandle;
+  });
 }
 
 merl::request::BlockMaker merl::request::namedSharedMemMaker(const void* address) {

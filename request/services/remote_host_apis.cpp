@@ -8,9 +8,14 @@
 #include "common/host_api_formats.h"
 #include "platform/base/byte_order.h"
 #include "platform/gwqchapi/gwqchapi.h"
+#include "request/export_frame.h"
 #include "request/services/remote_program.h"
 #include "runtime/host/api/conversion_exports.h"
 #include "runtime/host/api/host_command_exports.h"
+
+using merl::request::kExportFailed;
+using merl::request::kExportNoMemory;
+using merl::request::runExport;
 
 namespace merl::request {
 namespace {
@@ -102,76 +107,82 @@ extern "C" {
 KTXCREQ_API int QTQGRDC(const char* server, std::uint32_t input1, std::uint32_t input2,
                         std::uint32_t input3, std::uint32_t* relatedCcsid,
                         CcsidFeedback* feedback) {
-  using namespace merl;
-  using namespace merl::request;
-  const auto address = activeAddress(server, "QTQGRDC:error, server not active ");
-  if (!address) return kNotActive;
-  SetServer(address->c_str());
-  const std::size_t passed = feedback ? 5 : relatedCcsid ? 4 : 3;
-  RemoteProgram call(28, kRelatedCcsidParameters, passed);
-  call.putU32(0, input1);
-  call.putU32(4, input2);
-  call.putU32(8, input3);
-  const int result = call.run("QTQGRDC", *address);
-  if (result != 0) return result;
-  if (feedback) feedbackOut(call.at(16), feedback);
-  if (relatedCcsid) *relatedCcsid = call.u32(12);
-  return 0;
+  return runExport("QTQGRDC", kExportFailed, kExportNoMemory, [&]() -> int {
+    using namespace merl;
+    using namespace merl::request;
+    const auto address = activeAddress(server, "QTQGRDC:error, server not active ");
+    if (!address) return kNotActive;
+    SetServer(address->c_str());
+    const std::size_t passed = feedback ? 5 : relatedCcsid ? 4 : 3;
+    RemoteProgram call(28, kRelatedCcsidParameters, passed);
+    call.putU32(0, input1);
+    call.putU32(4, input2);
+    call.putU32(8, input3);
+    const int result = call.run("QTQGRDC", *address);
+    if (result != 0) return result;
+    if (feedback) feedbackOut(call.at(16), feedback);
+    if (relatedCcsid) *relatedCcsid = call.u32(12);
+    return 0;
+  });
 }
 
 KTXCREQ_API int QUSRUSAT(const char* server, void* receiver, std::int32_t receiverLength,
                          const char* format, const char* qualifiedName, void* errorCode) {
-  using namespace merl;
-  using namespace merl::request;
-  std::string address;
-  U2 ccsid = 0;
-  if (const int opened = openTextCall(server, nullptr, &address, &ccsid); opened != 0)
-    return opened;
-  RemoteProgram call(172, kSpaceAttributesParameters, errorCode ? 5 : 4);
-  call.putU32(kBytesAvailableOffset, kSpca0100Length);
-  call.putU32(24, static_cast<std::uint32_t>(receiverLength));
-  if (call.putText(28, format, kFormatNameLength, ccsid) != 0 ||
-      call.putText(36, qualifiedName, kQualifiedNameLength, ccsid) != 0) {
-    return kNoServerCcsid;
-  }
-  if (errorCode) errorCodeIn(call, 56, errorCode);
-  const int result = call.run("QUSRUSAT", address);
-  if (result != 0 || errorCode == nullptr) return result;
-  copyErrorCodeBack(call.at(56), errorCode, ccsid);
-  if (receiver != nullptr && receiverLength > 0) {
-    std::uint8_t* info = call.at(0);
-    for (const std::size_t offset :
-         {kBytesReturnedOffset, kBytesAvailableOffset, kSpcaSizeOffset}) {
-      const std::uint32_t v = getU32BE(info + offset);
-      std::memcpy(info + offset, &v, 4);
+  return runExport("QUSRUSAT", kExportFailed, kExportNoMemory, [&]() -> int {
+    using namespace merl;
+    using namespace merl::request;
+    std::string address;
+    U2 ccsid = 0;
+    if (const int opened = openTextCall(server, nullptr, &address, &ccsid); opened != 0)
+      return opened;
+    RemoteProgram call(172, kSpaceAttributesParameters, errorCode ? 5 : 4);
+    call.putU32(kBytesAvailableOffset, kSpca0100Length);
+    call.putU32(24, static_cast<std::uint32_t>(receiverLength));
+    if (call.putText(28, format, kFormatNameLength, ccsid) != 0 ||
+        call.putText(36, qualifiedName, kQualifiedNameLength, ccsid) != 0) {
+      return kNoServerCcsid;
     }
-    char* text = reinterpret_cast<char*>(info);
-    WVCR_Convert_BPString_From_Ccsid(text + kSpcaExtendabilityOffset, 1, ccsid);
-    WVCR_Convert_BPString_From_Ccsid(text + kSpcaLibraryOffset, kNameLength, ccsid);
-    std::memcpy(receiver, info,
-                std::min<std::size_t>(static_cast<std::size_t>(receiverLength), kSpca0100Length));
-  }
-  return 0;
+    if (errorCode) errorCodeIn(call, 56, errorCode);
+    const int result = call.run("QUSRUSAT", address);
+    if (result != 0 || errorCode == nullptr) return result;
+    copyErrorCodeBack(call.at(56), errorCode, ccsid);
+    if (receiver != nullptr && receiverLength > 0) {
+      std::uint8_t* info = call.at(0);
+      for (const std::size_t offset :
+           {kBytesReturnedOffset, kBytesAvailableOffset, kSpcaSizeOffset}) {
+        const std::uint32_t v = getU32BE(info + offset);
+        std::memcpy(info + offset, &v, 4);
+      }
+      char* text = reinterpret_cast<char*>(info);
+      WVCR_Convert_BPString_From_Ccsid(text + kSpcaExtendabilityOffset, 1, ccsid);
+      WVCR_Convert_BPString_From_Ccsid(text + kSpcaLibraryOffset, kNameLength, ccsid);
+      std::memcpy(receiver, info,
+                  std::min<std::size_t>(static_cast<std::size_t>(receiverLength), kSpca0100Length));
+    }
+    return 0;
+  });
 }
 
 KTXCREQ_API int QUSCUSAT(const char* server, char* /*returnedLibrary: left as passed*/,
                          const char* qualifiedName, const std::uint32_t* attributes,
                          void* errorCode) {
-  using namespace merl;
-  using namespace merl::request;
-  std::string address;
-  U2 ccsid = 0;
-  if (const int opened = openTextCall(server, "QUSCUSAT:server not active", &address, &ccsid);
-      opened != 0)
-    return opened;
-  RemoteProgram call(162, kChangeSpaceParameters, errorCode ? 4 : 3);
-  if (call.putText(10, qualifiedName, kQualifiedNameLength, ccsid) != 0) return kNoServerCcsid;
-  for (std::size_t i = 0; attributes != nullptr && i < 4; ++i)
-    call.putU32(30 + 4 * i, attributes[i]);
-  if (errorCode) errorCodeIn(call, 46, errorCode);
-  const int result = call.run("QUSCUSAT", address);
-  if (result == 0 && errorCode != nullptr) copyErrorCodeBack(call.at(46), errorCode, ccsid);
-  return result;
+  return runExport("QUSCUSAT", kExportFailed, kExportNoMemory, [&]() -> int {
+    using namespace merl;
+    using namespace merl::request;
+    std::string address;
+    U2 ccsid = 0;
+    if (const int opened = openTextCall(server, "QUSCUSAT:server not active", &address, &ccsid);
+        opened != 0)
+      return opened;
+    RemoteProgram call(162, kChangeSpaceParameters, errorCode ? 4 : 3);
+    if (call.putText(10, qualifiedName, kQualifiedNameLength, ccsid) != 0) return kNoServerCcsid;
+    for (std::size_t i = 0; attributes != nullptr && i < 4; ++i)
+      call.putU32(30 + 4 * i, attributes[i]);
+    if (errorCode) errorCodeIn(call, 46, errorCode);
+    const int result = call.run("QUSCUSAT", address);
+    if (result == 0 && errorCode != nullptr) copyErrorCodeBack(call.at(46), errorCode, ccsid);
+    return result;
+  });
 }
 
 }  // extern "C"

@@ -19,6 +19,7 @@
 #include "platform/resource/user_resource_library.h"
 #include "registry/active_entry.h"
 #include "registry/ktxccdlg.h"
+#include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/sleeper.h"
 #include "request/streams/adecb.h"
@@ -26,6 +27,9 @@
 #include "runtime/host/api/network_exports.h"
 #include "runtime/host/security/security_manager.h"
 #include "utility/merl_profile.h"
+
+using merl::request::kExportFailed;
+using merl::request::runExport;
 
 namespace merl::request {
 namespace {
@@ -233,42 +237,49 @@ int getUserCurrentLibrary(std::string& library) {
 }  // namespace merl::request
 
 extern "C" KTXCREQ_API uint16_t signon(const char* server) {
-  using namespace merl::request;
-  if (server == nullptr || *server == '\0') return 133;
-  SignonMarker marker;
-  if (!marker.acquire()) {
-    adeInternalError(std::string("signon:sign-on of another process has not ended for ") + server);
-    return 5;
-  }
-  return signOnWithMarker(server);
+  return runExport("signon", 5, 5, [&]() -> std::uint16_t {
+    using namespace merl::request;
+    if (server == nullptr || *server == '\0') return 133;
+    SignonMarker marker;
+    if (!marker.acquire()) {
+      adeInternalError(std::string("signon:sign-on of another process has not ended for ") +
+                       server);
+      return 5;
+    }
+    return signOnWithMarker(server);
+  });
 }
 
 KTXCREQ_API uint16_t GetCurLib(ADECB* adecb, std::string& library, int refresh) {
-  using namespace merl::request;
-  const char* server = adecb ? adecb->server : nullptr;
-  const std::optional<ActTabEntry> entry =
-      server && *server ? merl::registry::activeEntryCopy(server) : std::nullopt;
-  if (!entry) return 133;
-  const std::string name = serverLogonBlockName(entry->xcb.address);
-  {
-    LogonBlockView probe(name, false);
-    if (!probe.exists()) return 133;
-    if (refresh == 0) {
-      library = probe.text(kLibraryOffset);
-      return 0;
+  return runExport("GetCurLib", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
+    using namespace merl::request;
+    const char* server = adecb ? adecb->server : nullptr;
+    const std::optional<ActTabEntry> entry =
+        server && *server ? merl::registry::activeEntryCopy(server) : std::nullopt;
+    if (!entry) return 133;
+    const std::string name = serverLogonBlockName(entry->xcb.address);
+    {
+      LogonBlockView probe(name, false);
+      if (!probe.exists()) return 133;
+      if (refresh == 0) {
+        library = probe.text(kLibraryOffset);
+        return 0;
+      }
     }
-  }
-  if (signon(server) != 0) return 133;
-  LogonBlockView block(name, false);
-  if (!block.exists()) return 133;
-  if (getUserCurrentLibrary(library) == 0) block.setText(kLibraryOffset, library);
-  return 0;
+    if (signon(server) != 0) return 133;
+    LogonBlockView block(name, false);
+    if (!block.exists()) return 133;
+    if (getUserCurrentLibrary(library) == 0) block.setText(kLibraryOffset, library);
+    return 0;
+  });
 }
 
 extern "C" KTXCREQ_API void resetResourceLibrary(const char* name) {
-  if (name == nullptr) return;
-  const std::string module(name);
-  std::size_t at = module.find(".EXE");
-  if (at == std::string::npos) at = module.find(".DLL");
-  if (at != std::string::npos) merl::setUserResourceLibrary(module.substr(0, at));
+  runExport("resetResourceLibrary", [&] {
+    if (name == nullptr) return;
+    const std::string module(name);
+    std::size_t at = module.find(".EXE");
+    if (at == std::string::npos) at = module.find(".DLL");
+    if (at != std::string::npos) merl::setUserResourceLibrary(module.substr(0, at));
+  });
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/request_protocol.h"
+#include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/streams/ccsid_converter.h"
 #include "request/streams/shift_markers.h"
@@ -82,17 +83,23 @@ std::uint16_t adeXlateToRoom(std::uint16_t flags, const char* source, char* targ
 
 uint16_t AdeXlate(uint16_t flags, const char* source, char* target, int16_t length,
                   uint16_t* outLength, XCB* xcb) {
-  // The out-length says nothing on entry: the target is known to hold as much as the source (and
-  // its NUL).
-  const std::size_t n = source && length >= -1 ? sourceLength(source, length) : 0;
-  return adeXlateWithRoom(flags, source, target, length, outLength, n + (length == -1 ? 1 : 0),
-                          xcb);
+  return runExport("AdeXlate", 328, 328, [&]() -> std::uint16_t {
+    // The out-length says nothing on entry: the target is known to hold as much as the source (and
+    // its NUL).
+    const std::size_t n = source && length >= -1 ? sourceLength(source, length) : 0;
+    return adeXlateWithRoom(flags, source, target, length, outLength, n + (length == -1 ? 1 : 0),
+                            xcb);
+  });
 }
 
 uint16_t adeXlateInPlace1(char* buffer, int16_t length, XCB* xcb) {
-  return translateInPlace(AdeXlate, 1, buffer, length, xcb);
+  return runExport("adeXlateInPlace1", 328, 328, [&]() -> std::uint16_t {
+    return translateInPlace(AdeXlate, 1, buffer, length, xcb);
+  });
 }
 
 uint16_t adeXlateInPlace0(char* buffer, int16_t length, XCB* xcb) {
-  return translateInPlace(AdeXlate, 0, buffer, length, xcb);
+  return runExport("adeXlateInPlace0", 328, 328, [&]() -> std::uint16_t {
+    return translateInPlace(AdeXlate, 0, buffer, length, xcb);
+  });
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/request_protocol.h"
+#include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
 
@@ -95,17 +96,21 @@ extern "C" std::uint16_t AdeBlockOpenCompile(const char* server, const char* com
                                              std::uint32_t options, std::uint32_t* value,
                                              std::uint32_t* indicator, int* logged, char* info,
                                              ADECB** out) {
-  return compile(kAdeCompileRoad, server, command, member, options, value, indicator, logged, info,
-                 out);
+  return runExport("AdeBlockOpenCompile", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
+    return compile(kAdeCompileRoad, server, command, member, options, value, indicator, logged,
+                   info, out);
+  });
 }
 
 extern "C" std::uint16_t VDEBlockOpenCompile(const char* server, const char* command, char* member,
                                              std::uint32_t options, std::uint32_t* value,
                                              std::uint32_t* indicator, int* logged, char* info,
                                              ADECB** out) {
-  if (server == nullptr || daemonPath().isVDEServer(server) == 0)
-    return AdeBlockOpenCompile(server, command, member, options, value, indicator, logged, info,
-                               out);
-  return compile(kVdeCompileRoad, server, command, member, options, value, indicator, logged, info,
-                 out);
+  return runExport("VDEBlockOpenCompile", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
+    if (server == nullptr || daemonPath().isVDEServer(server) == 0)
+      return AdeBlockOpenCompile(server, command, member, options, value, indicator, logged, info,
+                                 out);
+    return compile(kVdeCompileRoad, server, command, member, options, value, indicator, logged,
+                   info, out);
+  });
 }

@@ -14,6 +14,7 @@
 #include "common/request_protocol.h"
 #include "platform/ktxcglob/shared_data.h"
 #include "registry/ktxccdlg.h"
+#include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/streams/named_locks.h"
 
@@ -175,31 +176,39 @@ void BlockTurn::release() {
 using namespace merl::request;
 
 int AdeBlockSet(const char* server, uint32_t flags, BlockTicket* ticket) {
-  if (ticket == nullptr) return kBlockFailed;
-  char hostType[16];
-  if (const std::uint16_t rc = AdeHostType(server, hostType); rc != kAdeOk)
-    return static_cast<std::int16_t>(rc);
-  {
-    // The workstation has no entry: "LOCAL" (and no name at all) is not active.
-    merl::KtxcglobLock lock;
-    if (server == nullptr || *server == '\0' || !lock.held() || SMSDLGactive(server) == nullptr)
-      return kAdeNotActive;
-  }
-  return joinBlockQueue((flags & 1) != 0, ticket);
+  return runExport("AdeBlockSet", -300, -300, [&]() -> int {
+    if (ticket == nullptr) return kBlockFailed;
+    char hostType[16];
+    if (const std::uint16_t rc = AdeHostType(server, hostType); rc != kAdeOk)
+      return static_cast<std::int16_t>(rc);
+    {
+      // The workstation has no entry: "LOCAL" (and no name at all) is not active.
+      merl::KtxcglobLock lock;
+      if (server == nullptr || *server == '\0' || !lock.held() || SMSDLGactive(server) == nullptr)
+        return kAdeNotActive;
+    }
+    return joinBlockQueue((flags & 1) != 0, ticket);
+  });
 }
 
 int AdeBlockWait(const char* server, uint32_t flags, BlockTicket* ticket) {
-  if (ticket == nullptr) return kBlockFailed;
-  if (*ticket == 0) {
-    if (const int rc = AdeBlockSet(server, flags, ticket); rc != 0) return rc;
-  }
-  return waitBlockTurn(*ticket, (flags & 1) != 0);
+  return runExport("AdeBlockWait", -300, -300, [&]() -> int {
+    if (ticket == nullptr) return kBlockFailed;
+    if (*ticket == 0) {
+      if (const int rc = AdeBlockSet(server, flags, ticket); rc != 0) return rc;
+    }
+    return waitBlockTurn(*ticket, (flags & 1) != 0);
+  });
 }
 
-int AdeBlockClear(BlockTicket ticket) { return clearBlockTicket(ticket); }
+int AdeBlockClear(BlockTicket ticket) {
+  return runExport("AdeBlockClear", -300, -300, [&]() -> int { return clearBlockTicket(ticket); });
+}
 
 void AdeExitProc(void) {
-  QueueLock lock;
-  if (!lock.held()) return;
-  delete std::exchange(queue, nullptr);
+  runExport("AdeExitProc", [&] {
+    QueueLock lock;
+    if (!lock.held()) return;
+    delete std::exchange(queue, nullptr);
+  });
 }

@@ -1,7 +1,10 @@
 #include "request/streams/ccsid_converter.h"
 
 #include "platform/cvt/hlknl_library.h"
+#include "request/export_frame.h"
 #include "request/streams/xlate_tables.h"
+
+using merl::request::runExport;
 
 namespace merl::request {
 
@@ -11,15 +14,24 @@ CcsidConverter* converterFor(std::uint32_t workstationCp, std::uint32_t hostCcsi
 
 }  // namespace merl::request
 
-void loadHLKNL() { merl::cvt::loadHlknl(); }
+void loadHLKNL() {
+  runExport("loadHLKNL", [&] { merl::cvt::loadHlknl(); });
+}
 
 CcsidConverter* CvtCreate(uint32_t workstationCp, uint32_t hostCcsid, int* error) {
-  static const merl::cvt::FallbackTables tables{merl::request::kPcToHostTable,
-                                                merl::request::kHostToPcTable};
-  return merl::cvt::createConverter(workstationCp, hostCcsid, tables, error);
+  CcsidConverter* converter = runExport("CvtCreate", nullptr, nullptr, [&]() -> CcsidConverter* {
+    static const merl::cvt::FallbackTables tables{merl::request::kPcToHostTable,
+                                                  merl::request::kHostToPcTable};
+    return merl::cvt::createConverter(workstationCp, hostCcsid, tables, error);
+  });
+  // No converter is always the failure of memory running out, also when the frame caught it.
+  if (converter == nullptr && error != nullptr) *error = 3;
+  return converter;
 }
 
 int CvtConvert(CcsidConverter* converter, const char* source, char* target, int* length,
                int toHost) {
-  return merl::cvt::convert(converter, source, target, length, toHost);
+  return runExport("CvtConvert", 0, 0, [&]() -> int {
+    return merl::cvt::convert(converter, source, target, length, toHost);
+  });
 }

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/base/byte_order.h"
+#include "request/export_frame.h"
 
 namespace merl::request {
 
@@ -121,50 +122,54 @@ std::optional<std::uint32_t> readFib(std::uint32_t mask, const char* stream, std
 using namespace merl::request;
 
 extern "C" std::uint32_t AdeGetFIB(std::uint32_t mask, const char* stream, FIB* fib) {
-  if (stream == nullptr || fib == nullptr) return 0;
-  // The caller vouches for the stream holding every item of the mask.
-  return readFib(mask, stream, kUnbounded, *fib).value_or(0);
+  return runExport("AdeGetFIB", 0, 0, [&]() -> std::uint32_t {
+    if (stream == nullptr || fib == nullptr) return 0;
+    // The caller vouches for the stream holding every item of the mask.
+    return readFib(mask, stream, kUnbounded, *fib).value_or(0);
+  });
 }
 
 extern "C" std::uint32_t AdePutFIB(std::uint32_t mask, const FIB* fib, char* target,
                                    std::uint16_t capacity) {
-  if (fib == nullptr || target == nullptr) return 0;
-  auto* out = reinterpret_cast<std::uint8_t*>(target);
-  const std::uint8_t* end = out + capacity;
-  auto room = [&](std::size_t n) { return static_cast<std::size_t>(end - out) >= n; };
-  auto putText = [&](const char* text) {
-    const std::size_t length = text ? std::strlen(text) : 0;
-    if (!room(length + 1)) return false;
-    if (length != 0) std::memcpy(out, text, length);
-    out[length] = '\0';
-    out += length + 1;
-    return true;
-  };
-  if (mask & kItemDateTime) {
-    if (!room(kDateTimeSize)) return 0;
-    merl::putU16LE(out, static_cast<std::uint16_t>(kYear.get(fib->date)));
-    out[2] = static_cast<std::uint8_t>(kMonth.get(fib->date));
-    out[3] = static_cast<std::uint8_t>(kDay.get(fib->date));
-    out[4] = static_cast<std::uint8_t>(kHour.get(fib->time));
-    out[5] = static_cast<std::uint8_t>(kMinute.get(fib->time));
-    out[6] = static_cast<std::uint8_t>(kSecond.get(fib->time));
-    out += kDateTimeSize;  // the spare byte stays as it was
-  }
-  if (mask & kItemSize) {
-    if (!room(kNumberSize)) return 0;
-    merl::putU32BE(out, fib->size);
-    out += kNumberSize;
-  }
-  if (mask & kItemRecordLength) {
-    if (!room(kNumberSize)) return 0;
-    merl::putU32BE(out, fib->recordLength);
-    out += kNumberSize;
-  }
-  if (mask & kItemFormat) {
-    if (!room(1)) return 0;
-    *out++ = fib->variableFormat == 0 ? 1 : 0;
-  }
-  if ((mask & kItemType) && !putText(fib->type)) return 0;
-  if ((mask & kItemText) && !putText(fib->text)) return 0;
-  return static_cast<std::uint32_t>(out - reinterpret_cast<std::uint8_t*>(target));
+  return runExport("AdePutFIB", 0, 0, [&]() -> std::uint32_t {
+    if (fib == nullptr || target == nullptr) return 0;
+    auto* out = reinterpret_cast<std::uint8_t*>(target);
+    const std::uint8_t* end = out + capacity;
+    auto room = [&](std::size_t n) { return static_cast<std::size_t>(end - out) >= n; };
+    auto putText = [&](const char* text) {
+      const std::size_t length = text ? std::strlen(text) : 0;
+      if (!room(length + 1)) return false;
+      if (length != 0) std::memcpy(out, text, length);
+      out[length] = '\0';
+      out += length + 1;
+      return true;
+    };
+    if (mask & kItemDateTime) {
+      if (!room(kDateTimeSize)) return 0;
+      merl::putU16LE(out, static_cast<std::uint16_t>(kYear.get(fib->date)));
+      out[2] = static_cast<std::uint8_t>(kMonth.get(fib->date));
+      out[3] = static_cast<std::uint8_t>(kDay.get(fib->date));
+      out[4] = static_cast<std::uint8_t>(kHour.get(fib->time));
+      out[5] = static_cast<std::uint8_t>(kMinute.get(fib->time));
+      out[6] = static_cast<std::uint8_t>(kSecond.get(fib->time));
+      out += kDateTimeSize;  // the spare byte stays as it was
+    }
+    if (mask & kItemSize) {
+      if (!room(kNumberSize)) return 0;
+      merl::putU32BE(out, fib->size);
+      out += kNumberSize;
+    }
+    if (mask & kItemRecordLength) {
+      if (!room(kNumberSize)) return 0;
+      merl::putU32BE(out, fib->recordLength);
+      out += kNumberSize;
+    }
+    if (mask & kItemFormat) {
+      if (!room(1)) return 0;
+      *out++ = fib->variableFormat == 0 ? 1 : 0;
+    }
+    if ((mask & kItemType) && !putText(fib->type)) return 0;
+    if ((mask & kItemText) && !putText(fib->text)) return 0;
+    return static_cast<std::uint32_t>(out - reinterpret_cast<std::uint8_t*>(target));
+  });
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/request_protocol.h"
+#include "request/export_frame.h"
 #include "request/services/daemon_path.h"
 #include "request/streams/local_member_services.h"
 #include "request/streams/member_service_call.h"
@@ -152,28 +153,36 @@ using namespace merl::request;
 
 extern "C" std::uint16_t AdeGetDateTime(const char* server, const char* names,
                                         std::uint32_t options, AdeDateTimeEntry* target) {
-  if (isLocalServer(server)) return localGetDateTime(names, target, options);
-  return getDateTime(kAdeGetDatesRoad, server, names, options, target);
+  return runExport("AdeGetDateTime", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
+    if (isLocalServer(server)) return localGetDateTime(names, target, options);
+    return getDateTime(kAdeGetDatesRoad, server, names, options, target);
+  });
 }
 
 extern "C" std::uint16_t VDEGetDateTime(const char* server, const char* names,
                                         std::uint32_t options, AdeDateTimeEntry* target) {
-  if (server == nullptr || daemonPath().isVDEServer(server) == 0)
-    return AdeGetDateTime(server, names, options, target);
-  return getDateTime(kVdeGetDatesRoad, server, names, options, target);
+  return runExport("VDEGetDateTime", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
+    if (server == nullptr || daemonPath().isVDEServer(server) == 0)
+      return AdeGetDateTime(server, names, options, target);
+    return getDateTime(kVdeGetDatesRoad, server, names, options, target);
+  });
 }
 
 extern "C" std::uint16_t AdeSetDateTime(const char* server, const char* names,
                                         std::uint32_t options, AdeDateTime dateTime,
                                         std::uint16_t* codes) {
-  if (isLocalServer(server)) return localSetDateTime(names, options, codes, dateTime);
-  return setDateTime(kAdeSetDatesRoad, server, names, options, dateTime, codes);
+  return runExport("AdeSetDateTime", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
+    if (isLocalServer(server)) return localSetDateTime(names, options, codes, dateTime);
+    return setDateTime(kAdeSetDatesRoad, server, names, options, dateTime, codes);
+  });
 }
 
 extern "C" std::uint16_t VDESetDateTime(const char* server, const char* names,
                                         std::uint32_t options, AdeDateTime dateTime,
                                         std::uint16_t* codes) {
-  if (server == nullptr || daemonPath().isVDEServer(server) == 0)
-    return AdeSetDateTime(server, names, options, dateTime, codes);
-  return setDateTime(kVdeSetDatesRoad, server, names, options, dateTime, codes);
+  return runExport("VDESetDateTime", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
+    if (server == nullptr || daemonPath().isVDEServer(server) == 0)
+      return AdeSetDateTime(server, names, options, dateTime, codes);
+    return setDateTime(kVdeSetDatesRoad, server, names, options, dateTime, codes);
+  });
 }

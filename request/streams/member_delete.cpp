@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/request_protocol.h"
+#include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
 #include "request/streams/member_service_call.h"
@@ -79,15 +80,19 @@ using namespace merl::request;
 
 extern "C" std::uint16_t AdeDeleteFile(const char* server, const char* member,
                                        std::uint32_t options, MemberStamp* stamp) {
-  if (stampTooLong(stamp)) return kAdeBadStamp;
-  if (isLocalServer(server)) return deleteLocal(member);
-  return deleteFile(kAdeDeleteRoad, server, member, options, stamp);
+  return runExport("AdeDeleteFile", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
+    if (stampTooLong(stamp)) return kAdeBadStamp;
+    if (isLocalServer(server)) return deleteLocal(member);
+    return deleteFile(kAdeDeleteRoad, server, member, options, stamp);
+  });
 }
 
 extern "C" std::uint16_t VDEDeleteFile(const char* server, const char* member,
                                        std::uint32_t options, MemberStamp* stamp) {
-  if (server == nullptr || daemonPath().isVDEServer(server) == 0)
-    return AdeDeleteFile(server, member, options, stamp);
-  if (stampTooLong(stamp)) return kAdeBadStamp;
-  return deleteFile(kVdeDeleteRoad, server, member, options, stamp);
+  return runExport("VDEDeleteFile", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
+    if (server == nullptr || daemonPath().isVDEServer(server) == 0)
+      return AdeDeleteFile(server, member, options, stamp);
+    if (stampTooLong(stamp)) return kAdeBadStamp;
+    return deleteFile(kVdeDeleteRoad, server, member, options, stamp);
+  });
 }

@@ -8,6 +8,7 @@
 #include "common/active_server_table.h"
 #include "common/request_protocol.h"
 #include "platform/base/byte_order.h"
+#include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
 #include "request/streams/adecb.h"
@@ -226,12 +227,16 @@ using namespace merl::request;
 
 extern "C" std::uint16_t AdeGetFile(const char* server, const char* member, char* localFile,
                                     std::uint32_t options, MemberStamp* stamp) {
-  return getFile(kAdeGetRoad, server, member, localFile, options, stamp);
+  return runExport("AdeGetFile", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
+    return getFile(kAdeGetRoad, server, member, localFile, options, stamp);
+  });
 }
 
 extern "C" std::uint16_t VDEGetFile(const char* server, const char* member, char* localFile,
                                     std::uint32_t options, MemberStamp* stamp) {
-  if (server == nullptr || daemonPath().isVDEServer(server) == 0)
-    return AdeGetFile(server, member, localFile, options, stamp);
-  return getFile(kVdeGetRoad, server, member, localFile, options, stamp);
+  return runExport("VDEGetFile", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
+    if (server == nullptr || daemonPath().isVDEServer(server) == 0)
+      return AdeGetFile(server, member, localFile, options, stamp);
+    return getFile(kVdeGetRoad, server, member, localFile, options, stamp);
+  });
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/request_protocol.h"
+#include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
 #include "request/streams/file_information.h"
@@ -107,30 +108,38 @@ using namespace merl::request;
 extern "C" std::uint16_t AdeGetFileInfo(const char* server, const char* member,
                                         std::uint32_t selector, char* target,
                                         std::uint16_t length) {
-  if (isLocalServer(server)) return localGetFileInfo(member, selector, target, length);
-  return getFileInfo(kAdeGetInfoRoad, server, member, selector, target, length);
+  return runExport("AdeGetFileInfo", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
+    if (isLocalServer(server)) return localGetFileInfo(member, selector, target, length);
+    return getFileInfo(kAdeGetInfoRoad, server, member, selector, target, length);
+  });
 }
 
 extern "C" std::uint16_t VDEGetFileInfo(const char* server, const char* member,
                                         std::uint32_t selector, char* target,
                                         std::uint16_t length) {
-  if (server == nullptr || daemonPath().isVDEServer(server) == 0)
-    return AdeGetFileInfo(server, member, selector, target, length);
-  return getFileInfo(kVdeGetInfoRoad, server, member, selector, target, length);
+  return runExport("VDEGetFileInfo", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
+    if (server == nullptr || daemonPath().isVDEServer(server) == 0)
+      return AdeGetFileInfo(server, member, selector, target, length);
+    return getFileInfo(kVdeGetInfoRoad, server, member, selector, target, length);
+  });
 }
 
 extern "C" std::uint16_t AdeSetFileInfo(const char* server, const char* member, const char* values,
                                         std::uint32_t selector) {
-  if (isLocalServer(server)) {
-    if (selector & kLocalNotAllowed) return kAdeNotAvailable;
-    return localSetFileInfo(member, values, selector);
-  }
-  return setFileInfo(kAdeSetInfoRoad, server, member, values, selector);
+  return runExport("AdeSetFileInfo", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
+    if (isLocalServer(server)) {
+      if (selector & kLocalNotAllowed) return kAdeNotAvailable;
+      return localSetFileInfo(member, values, selector);
+    }
+    return setFileInfo(kAdeSetInfoRoad, server, member, values, selector);
+  });
 }
 
 extern "C" std::uint16_t VDESetFileInfo(const char* server, const char* member, const char* values,
                                         std::uint32_t selector) {
-  if (server == nullptr || daemonPath().isVDEServer(server) == 0)
-    return AdeSetFileInfo(server, member, values, selector);
-  return setFileInfo(kVdeSetInfoRoad, server, member, values, selector);
+  return runExport("VDESetFileInfo", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
+    if (server == nullptr || daemonPath().isVDEServer(server) == 0)
+      return AdeSetFileInfo(server, member, values, selector);
+    return setFileInfo(kVdeSetInfoRoad, server, member, values, selector);
+  });
 }

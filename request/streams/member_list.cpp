@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/request_protocol.h"
+#include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
 #include "request/streams/adecb.h"
@@ -130,12 +131,16 @@ using namespace merl::request;
 
 extern "C" std::uint16_t AdeOpenList(const char* server, const char* selection,
                                      std::uint32_t options, ADECB** out) {
-  return openList(kAdeListRoad, server, selection, options, out);
+  return runExport("AdeOpenList", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
+    return openList(kAdeListRoad, server, selection, options, out);
+  });
 }
 
 extern "C" std::uint16_t VDEOpenList(const char* server, const char* selection,
                                      std::uint32_t options, ADECB** out) {
-  if (server == nullptr || daemonPath().isVDEServer(server) == 0)
-    return AdeOpenList(server, selection, options, out);
-  return openList(kVdeListRoad, server, selection, options, out);
+  return runExport("VDEOpenList", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
+    if (server == nullptr || daemonPath().isVDEServer(server) == 0)
+      return AdeOpenList(server, selection, options, out);
+    return openList(kVdeListRoad, server, selection, options, out);
+  });
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/request_protocol.h"
+#include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
 #include "request/streams/local_member_services.h"
@@ -52,16 +53,20 @@ using namespace merl::request;
 
 extern "C" std::uint16_t AdeLock(const char* server, const char* member, std::uint32_t options,
                                  MemberStamp* stamp) {
-  if (isLocalServer(server)) {
-    if (options & kLocalNotAllowed) return kAdeNotAvailable;
-    return localLock(member, stamp, options);
-  }
-  return lock(kAdeLockRoad, server, member, options, stamp);
+  return runExport("AdeLock", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
+    if (isLocalServer(server)) {
+      if (options & kLocalNotAllowed) return kAdeNotAvailable;
+      return localLock(member, stamp, options);
+    }
+    return lock(kAdeLockRoad, server, member, options, stamp);
+  });
 }
 
 extern "C" std::uint16_t VDELock(const char* server, const char* member, std::uint32_t options,
                                  MemberStamp* stamp) {
-  if (server == nullptr || daemonPath().isVDEServer(server) == 0)
-    return AdeLock(server, member, options, stamp);
-  return lock(kVdeLockRoad, server, member, options, stamp);
+  return runExport("VDELock", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
+    if (server == nullptr || daemonPath().isVDEServer(server) == 0)
+      return AdeLock(server, member, options, stamp);
+    return lock(kVdeLockRoad, server, member, options, stamp);
+  });
 }

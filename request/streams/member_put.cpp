@@ -10,6 +10,7 @@
 #include "platform/ktxcglob/shared_data.h"
 #include "registry/active_entry.h"
 #include "registry/ktxccdlg.h"
+#include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
 #include "request/streams/adecb.h"
@@ -191,16 +192,20 @@ using namespace merl::request;
 
 extern "C" std::uint16_t AdePutFile(const char* server, const char* localFile, char* member,
                                     std::uint32_t options, MemberStamp* stamp) {
-  return putFile(kAdePutRoad, server, localFile, member, options, stamp);
+  return runExport("AdePutFile", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
+    return putFile(kAdePutRoad, server, localFile, member, options, stamp);
+  });
 }
 
 extern "C" std::uint16_t VDEPutFile(const char* server, const char* localFile, char* member,
                                     std::uint32_t options, MemberStamp* stamp) {
-  if (server == nullptr || daemonPath().isVDEServer(server) == 0)
-    return AdePutFile(server, localFile, member, options, stamp);
-  {
-    merl::KtxcglobLock lock;
-    if (!lock.held() || SMSDLGactive(server) == nullptr) return kAdeTransportFailed;
-  }
-  return putFile(kVdePutRoad, server, localFile, member, options, stamp);
+  return runExport("VDEPutFile", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
+    if (server == nullptr || daemonPath().isVDEServer(server) == 0)
+      return AdePutFile(server, localFile, member, options, stamp);
+    {
+      merl::KtxcglobLock lock;
+      if (!lock.held() || SMSDLGactive(server) == nullptr) return kAdeTransportFailed;
+    }
+    return putFile(kVdePutRoad, server, localFile, member, options, stamp);
+  });
 }

@@ -8,6 +8,7 @@
 
 #include "common/request_protocol.h"
 #include "platform/base/byte_order.h"
+#include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
 #include "request/streams/member_service_call.h"
@@ -173,12 +174,16 @@ using namespace merl::request;
 
 extern "C" std::uint16_t AdeMsgText(const char* server, const char* key, std::uint32_t options,
                                     char* buffer, std::uint16_t capacity) {
-  return messageText(kAdeMsgTextRoad, server, key, options, buffer, capacity);
+  return runExport("AdeMsgText", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
+    return messageText(kAdeMsgTextRoad, server, key, options, buffer, capacity);
+  });
 }
 
 extern "C" std::uint16_t VDEMsgText(const char* server, const char* key, std::uint32_t options,
                                     char* buffer, std::uint16_t capacity) {
-  if (server == nullptr || daemonPath().isVDEServer(server) == 0)
-    return AdeMsgText(server, key, options, buffer, capacity);
-  return messageText(kVdeMsgTextRoad, server, key, options, buffer, capacity);
+  return runExport("VDEMsgText", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
+    if (server == nullptr || daemonPath().isVDEServer(server) == 0)
+      return AdeMsgText(server, key, options, buffer, capacity);
+    return messageText(kVdeMsgTextRoad, server, key, options, buffer, capacity);
+  });
 }

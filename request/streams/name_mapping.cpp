@@ -6,7 +6,10 @@
 #include <string_view>
 
 #include "common/request_protocol.h"
+#include "request/export_frame.h"
 #include "request/ktxcreq.h"
+
+using merl::request::runExport;
 
 namespace {
 
@@ -46,61 +49,65 @@ void deliver(const std::string& text, char* out, std::size_t room) {
 }  // namespace
 
 std::uint16_t AdeMapRemoteName(const char*, const char* hostName, char* localName) {
-  if (hostName == nullptr || localName == nullptr) return kNameNotMapped;
-  const std::string_view name(hostName);
-  const std::size_t slash = name.find('/');
-  std::size_t fileStart = slash == std::string_view::npos ? 0 : slash + 1;
-  while (fileStart < name.size() && name[fileStart] == ' ') ++fileStart;
-  const std::size_t fileEnd = std::min(name.find_first_of(" (", fileStart), name.size());
-  const std::string_view file = name.substr(fileStart, fileEnd - fileStart);
+  return runExport("AdeMapRemoteName", 385, 385, [&]() -> std::uint16_t {
+    if (hostName == nullptr || localName == nullptr) return kNameNotMapped;
+    const std::string_view name(hostName);
+    const std::size_t slash = name.find('/');
+    std::size_t fileStart = slash == std::string_view::npos ? 0 : slash + 1;
+    while (fileStart < name.size() && name[fileStart] == ' ') ++fileStart;
+    const std::size_t fileEnd = std::min(name.find_first_of(" (", fileStart), name.size());
+    const std::string_view file = name.substr(fileStart, fileEnd - fileStart);
 
-  const std::size_t open = name.find('(', fileEnd);
-  if (open == std::string_view::npos) {
-    deliver(std::string(file.substr(0, kMemberChars)), localName, kLocalNameRoom);
-    return kAdeOk;
-  }
-  std::size_t memberStart = open + 1;
-  while (memberStart < name.size() && name[memberStart] == ' ') ++memberStart;
-  const std::size_t close = name.find(')', memberStart);
-  if (memberStart == name.size() || close == std::string_view::npos || close == memberStart)
-    return kNameNotMapped;
-  std::string result(name.substr(memberStart, std::min(close - memberStart, kMemberChars)));
-
-  std::string_view extension = file.substr(0, kExtensionChars);
-  for (const SourceFileRow& row : kSourceFiles) {
-    if (startsWith(file, row.hostFile)) {
-      extension = row.extension;
-      break;
+    const std::size_t open = name.find('(', fileEnd);
+    if (open == std::string_view::npos) {
+      deliver(std::string(file.substr(0, kMemberChars)), localName, kLocalNameRoom);
+      return kAdeOk;
     }
-  }
-  result += '.';
-  result += extension;
-  deliver(result, localName, kLocalNameRoom);
-  return kAdeOk;
-}
+    std::size_t memberStart = open + 1;
+    while (memberStart < name.size() && name[memberStart] == ' ') ++memberStart;
+    const std::size_t close = name.find(')', memberStart);
+    if (memberStart == name.size() || close == std::string_view::npos || close == memberStart)
+      return kNameNotMapped;
+    std::string result(name.substr(memberStart, std::min(close - memberStart, kMemberChars)));
 
-std::uint16_t AdeMapLocalName(const char*, const char* path, char* hostName) {
-  if (path == nullptr || hostName == nullptr) return kNameNotMapped;
-  std::string_view base(path);
-  if (const std::size_t last = base.find_last_of("/\\:"); last != std::string_view::npos)
-    base.remove_prefix(last + 1);
-  const std::size_t dot = base.find('.');
-  const std::string_view member = base.substr(0, dot);
-  if (member.size() > kHostNameChars) return kNameNotMapped;
-  std::string result = kCurrentLibrary;
-  if (dot == std::string_view::npos) {
-    result += member;
-  } else {
-    std::string_view file = base.substr(dot + 1);
-    if (file.size() > kHostNameChars) return kNameNotMapped;
+    std::string_view extension = file.substr(0, kExtensionChars);
     for (const SourceFileRow& row : kSourceFiles) {
-      if (row.toHost && startsWith(file, row.extension)) {
-        file = row.hostFile;
+      if (startsWith(file, row.hostFile)) {
+        extension = row.extension;
         break;
       }
     }
-    result += std::string(file) + "(" + std::string(member) + ")";
-  }
-  deliver(result, hostName, kHostNameRoom);
-  return kAdeOk;
+    result += '.';
+    result += extension;
+    deliver(result, localName, kLocalNameRoom);
+    return kAdeOk;
+  });
+}
+
+std::uint16_t AdeMapLocalName(const char*, const char* path, char* hostName) {
+  return runExport("AdeMapLocalName", 385, 385, [&]() -> std::uint16_t {
+    if (path == nullptr || hostName == nullptr) return kNameNotMapped;
+    std::string_view base(path);
+    if (const std::size_t last = base.find_last_of("/\\:"); last != std::string_view::npos)
+      base.remove_prefix(last + 1);
+    const std::size_t dot = base.find('.');
+    const std::string_view member = base.substr(0, dot);
+    if (member.size() > kHostNameChars) return kNameNotMapped;
+    std::string result = kCurrentLibrary;
+    if (dot == std::string_view::npos) {
+      result += member;
+    } else {
+      std::string_view file = base.substr(dot + 1);
+      if (file.size() > kHostNameChars) return kNameNotMapped;
+      for (const SourceFileRow& row : kSourceFiles) {
+        if (row.toHost && startsWith(file, row.extension)) {
+          file = row.hostFile;
+          break;
+        }
+      }
+      result += std::string(file) + "(" + std::string(member) + ")";
+    }
+    deliver(result, hostName, kHostNameRoom);
+    return kAdeOk;
+  });
 }

@@ -12,6 +12,7 @@
 #include "platform/resource/resource_library.h"
 #include "platform/ui/frame_window.h"
 #include "platform/ui/logon_prompt.h"
+#include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/cmd_window_server.h"
 #include "request/streams/internal_error.h"
@@ -104,61 +105,68 @@ std::string rcWindowText(std::uint16_t rc) {
 using namespace merl::request;
 
 std::uint16_t AdeRcText(std::uint16_t rc, char* buffer, std::uint16_t size) {
-  // Without room for a NUL nothing can be delivered.
-  if (buffer == nullptr || size == 0) return 2;
-  const std::optional<std::string> text =
-      merl::loadResourceString(kResourceLibrary, rcMessageId(rc));
-  if (!text) return 2;
-  const std::size_t n = std::min<std::size_t>(text->size(), size - 1U);
-  std::memcpy(buffer, text->data(), n);
-  buffer[n] = '\0';
-  return kAdeOk;
+  return runExport("AdeRcText", 2, 2, [&]() -> std::uint16_t {
+    // Without room for a NUL nothing can be delivered.
+    if (buffer == nullptr || size == 0) return 2;
+    const std::optional<std::string> text =
+        merl::loadResourceString(kResourceLibrary, rcMessageId(rc));
+    if (!text) return 2;
+    const std::size_t n = std::min<std::size_t>(text->size(), size - 1U);
+    std::memcpy(buffer, text->data(), n);
+    buffer[n] = '\0';
+    return kAdeOk;
+  });
 }
 
 std::uint16_t AdePutMessage(std::uint32_t owner, const char* insert1, const char* insert2,
                             std::uint16_t rc) {
-  const std::uint16_t id = rcMessageId(rc);
-  const bool question =
-      std::find(kQuestionCodes.begin(), kQuestionCodes.end(), rc) != kQuestionCodes.end();
-  merl::ui::MessageBox box;
-  box.textId = id;
-  box.title = "KTX" + std::to_string(id) + "  RC = " + std::to_string(rc);
-  box.text = substitute(rcText(rc), insert1 ? insert1 : "", insert2 ? insert2 : "");
-  box.buttons =
-      question ? merl::ui::MessageBox::Buttons::kYesNo : merl::ui::MessageBox::Buttons::kOk;
-  box.defaultAnswer = question ? merl::ui::BoxAnswer::kYes : merl::ui::BoxAnswer::kOk;
-  box.icon = question       ? merl::ui::MessageBox::Icon::kQuestion
-             : rc == kAdeOk ? merl::ui::MessageBox::Icon::kInformation
-                            : merl::ui::MessageBox::Icon::kError;
-  box.owner = owner != 0 ? merl::ui::FrameWindow::fromHandle(owner) : nullptr;
-  merl::ui::BoxAnswer answer = merl::ui::BoxAnswer::kCancel;
-  try {
-    answer = merl::ui::logonPrompt()->message(box);
-  } catch (...) {
-    // A box that could not be shown gave no answer.
-  }
-  switch (answer) {
-    case merl::ui::BoxAnswer::kOk:
-      return kAdeOk;
-    case merl::ui::BoxAnswer::kYes:
-      return 3;
-    case merl::ui::BoxAnswer::kNo:
-      return 5;
-    default:
-      adeInternalError("AdePutMessage: MSGPutMessage");
-      return kAdeSessionFailed;
-  }
+  return runExport("AdePutMessage", 65236, 65236, [&]() -> std::uint16_t {
+    const std::uint16_t id = rcMessageId(rc);
+    const bool question =
+        std::find(kQuestionCodes.begin(), kQuestionCodes.end(), rc) != kQuestionCodes.end();
+    merl::ui::MessageBox box;
+    box.textId = id;
+    box.title = "KTX" + std::to_string(id) + "  RC = " + std::to_string(rc);
+    box.text = substitute(rcText(rc), insert1 ? insert1 : "", insert2 ? insert2 : "");
+    box.buttons =
+        question ? merl::ui::MessageBox::Buttons::kYesNo : merl::ui::MessageBox::Buttons::kOk;
+    box.defaultAnswer = question ? merl::ui::BoxAnswer::kYes : merl::ui::BoxAnswer::kOk;
+    box.icon = question       ? merl::ui::MessageBox::Icon::kQuestion
+               : rc == kAdeOk ? merl::ui::MessageBox::Icon::kInformation
+                              : merl::ui::MessageBox::Icon::kError;
+    box.owner = owner != 0 ? merl::ui::FrameWindow::fromHandle(owner) : nullptr;
+    merl::ui::BoxAnswer answer = merl::ui::BoxAnswer::kCancel;
+    try {
+      answer = merl::ui::logonPrompt()->message(box);
+    } catch (...) {
+      // A box that could not be shown gave no answer.
+    }
+    switch (answer) {
+      case merl::ui::BoxAnswer::kOk:
+        return kAdeOk;
+      case merl::ui::BoxAnswer::kYes:
+        return 3;
+      case merl::ui::BoxAnswer::kNo:
+        return 5;
+      default:
+        adeInternalError("AdePutMessage: MSGPutMessage");
+        return kAdeSessionFailed;
+    }
+  });
 }
 
 std::uint16_t VDEPutMessage(std::uint32_t owner, const char* insert1, const char* insert2,
                             std::uint16_t rc) {
-  return AdePutMessage(owner, insert1, insert2, rc);
+  return runExport("VDEPutMessage", 65236, 65236,
+                   [&]() -> std::uint16_t { return AdePutMessage(owner, insert1, insert2, rc); });
 }
 
 std::uint16_t AdeLog(const char* server, std::uint32_t flags, const char* text) {
-  if (flags & kLogNoWindow) return kAdeOk;
-  CmdWindowServer window(server, "");
-  window.logCmdWindow(text, 0, 0);
-  if (!(flags & kLogHidden)) window.showCmdWindow();
-  return kAdeOk;
+  return runExport("AdeLog", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
+    if (flags & kLogNoWindow) return kAdeOk;
+    CmdWindowServer window(server, "");
+    window.logCmdWindow(text, 0, 0);
+    if (!(flags & kLogHidden)) window.showCmdWindow();
+    return kAdeOk;
+  });
 }

@@ -3,6 +3,7 @@
 #include "request/streams/reply_readers.h"
 
 #include "common/request_protocol.h"
+#include "request/export_frame.h"
 #include "request/services/daemon_path.h"
 #include "request/streams/member_transfer.h"
 #include "request/streams/request_framing.h"
@@ -37,21 +38,25 @@ using namespace merl::request;
 
 extern "C" std::uint16_t AdeReceiveReply(IpcChannel* channel, void* buffer, int capacity,
                                          int* received) {
-  int length = capacity;
-  int reply = 0;
-  const int rc = IpcRead(channel, buffer, &length, &reply);
-  if (received) *received = rc == 0 ? length : 0;
-  if (rc != 0) return channelFailureCode(rc);
-  if (length == 0) return kAdeEndOfData;
-  return replyCode(receivedBytes(buffer, length), kAdeBusy);
+  return runExport("AdeReceiveReply", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
+    int length = capacity;
+    int reply = 0;
+    const int rc = IpcRead(channel, buffer, &length, &reply);
+    if (received) *received = rc == 0 ? length : 0;
+    if (rc != 0) return channelFailureCode(rc);
+    if (length == 0) return kAdeEndOfData;
+    return replyCode(receivedBytes(buffer, length), kAdeBusy);
+  });
 }
 
 extern "C" std::uint16_t VDEReceiveReply(void* buffer, int capacity, ADECB* adecb, int* received) {
-  int length = capacity;
-  const std::uint16_t rc = daemonPath().spaceRead(buffer, &length, adecb);
-  // The transport reports its length; never trust more than the room it was given.
-  const bool valid = rc == 0 && length >= 0 && length <= capacity;
-  if (received) *received = valid ? length : 0;
-  if (!valid) return kAdeTransportFailed;
-  return replyCode(receivedBytes(buffer, length), kAdeHostBusy);
+  return runExport("VDEReceiveReply", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
+    int length = capacity;
+    const std::uint16_t rc = daemonPath().spaceRead(buffer, &length, adecb);
+    // The transport reports its length; never trust more than the room it was given.
+    const bool valid = rc == 0 && length >= 0 && length <= capacity;
+    if (received) *received = valid ? length : 0;
+    if (!valid) return kAdeTransportFailed;
+    return replyCode(receivedBytes(buffer, length), kAdeHostBusy);
+  });
 }

@@ -12,6 +12,7 @@
 #include "platform/base/ascii_case.h"
 #include "platform/ktxcglob/shared_data.h"
 #include "registry/ktxccdlg.h"
+#include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
 #include "request/streams/session.h"
@@ -156,205 +157,233 @@ std::uint16_t shutDownEntry(const ActTabEntry& entry, std::uint32_t mode, std::u
 }  // namespace
 
 uint16_t AdeHostType(const char* server, char* out) {
-  const HostType found = hostTypeOf(server);
-  if (found.rc == kAdeOk && out != nullptr) {
-    std::memcpy(out, found.type.c_str(), found.type.size() + 1);
-  }
-  return found.rc;
+  return runExport("AdeHostType", 65236, 65236, [&]() -> std::uint16_t {
+    const HostType found = hostTypeOf(server);
+    if (found.rc == kAdeOk && out != nullptr) {
+      std::memcpy(out, found.type.c_str(), found.type.size() + 1);
+    }
+    return found.rc;
+  });
 }
 
 uint16_t VDEHostType(const char* server, char* out) {
-  VDEInit(server, 0);
-  return AdeHostType(server, out);
+  return runExport("VDEHostType", 65236, 65236, [&]() -> std::uint16_t {
+    VDEInit(server, 0);
+    return AdeHostType(server, out);
+  });
 }
 
 uint16_t AdeAlias(const char* server, uint32_t flags, char* out) {
-  std::string wanted = normalisedServerName(server);
-  if (wanted.find(' ') == std::string::npos && server != nullptr) {
-    const std::string_view given(server);
-    if (const std::size_t pjm = given.find("/PJM"); pjm != std::string_view::npos)
-      wanted = merl::upperCased(std::string(given.substr(0, pjm)));
-  }
-  const bool hostTypes = (flags & kAliasHostTypes) != 0;
-  std::string list;
-  std::uint16_t lines = 0;
-  auto addLine = [&](std::string_view name, std::string_view type) {
-    appendPadded(list, name);
-    if (hostTypes) {
-      list.push_back(' ');
-      appendPadded(list, type);
+  return runExport("AdeAlias", 0, 0, [&]() -> std::uint16_t {
+    std::string wanted = normalisedServerName(server);
+    if (wanted.find(' ') == std::string::npos && server != nullptr) {
+      const std::string_view given(server);
+      if (const std::size_t pjm = given.find("/PJM"); pjm != std::string_view::npos)
+        wanted = merl::upperCased(std::string(given.substr(0, pjm)));
+    }
+    const bool hostTypes = (flags & kAliasHostTypes) != 0;
+    std::string list;
+    std::uint16_t lines = 0;
+    auto addLine = [&](std::string_view name, std::string_view type) {
+      appendPadded(list, name);
+      if (hostTypes) {
+        list.push_back(' ');
+        appendPadded(list, type);
+      }
+      list.push_back('\0');
+      ++lines;
+    };
+    if ((wanted.empty() || wanted == "LOCAL") && !(flags & kZrHostsOnly)) addLine("LOCAL", "LOCAL");
+    for (const ActTabEntry& entry : activeServers().entries) {
+      const std::string_view name = fieldText(entry.name);
+      if (remoteName(name)) continue;
+      if (!wanted.empty() && name != wanted) continue;
+      if ((flags & kZrHostsOnly) && !zrHostType(entry)) continue;
+      if (entry.xcb.daemonConnected != 0 && !(flags & kAliasDaemonServed)) continue;
+      addLine(name, fieldText(entry.hostType));
     }
     list.push_back('\0');
-    ++lines;
-  };
-  if ((wanted.empty() || wanted == "LOCAL") && !(flags & kZrHostsOnly)) addLine("LOCAL", "LOCAL");
-  for (const ActTabEntry& entry : activeServers().entries) {
-    const std::string_view name = fieldText(entry.name);
-    if (remoteName(name)) continue;
-    if (!wanted.empty() && name != wanted) continue;
-    if ((flags & kZrHostsOnly) && !zrHostType(entry)) continue;
-    if (entry.xcb.daemonConnected != 0 && !(flags & kAliasDaemonServed)) continue;
-    addLine(name, fieldText(entry.hostType));
-  }
-  list.push_back('\0');
-  if (out != nullptr) std::memcpy(out, list.data(), list.size());
-  return lines;
+    if (out != nullptr) std::memcpy(out, list.data(), list.size());
+    return lines;
+  });
 }
 
 uint16_t VDEAlias(const char* server, uint32_t flags, char* out) {
-  VDEInit(server, flags);
-  return AdeAlias(server, flags | kAliasDaemonServed, out);
+  return runExport("VDEAlias", 0, 0, [&]() -> std::uint16_t {
+    VDEInit(server, flags);
+    return AdeAlias(server, flags | kAliasDaemonServed, out);
+  });
 }
 
 uint16_t QVDEFIRST(uint32_t flags, char* alias) {
-  constexpr std::size_t kNameWidth = 8;
-  // Room for the longest list: every active server with its host type.
-  std::array<char, merl::kActTabEntries * 18 + 2> list{};
-  if (VDEAlias(nullptr, flags | kZrHostsOnly, list.data()) == 0 || list[0] == '\0') return 2;
-  const std::size_t length = ::strnlen(list.data(), kNameWidth);
-  std::memcpy(alias, list.data(), length);
-  std::memset(alias + length, ' ', kNameWidth - length);
-  return 0;
+  return runExport("QVDEFIRST", 2, 2, [&]() -> std::uint16_t {
+    constexpr std::size_t kNameWidth = 8;
+    // Room for the longest list: every active server with its host type.
+    std::array<char, merl::kActTabEntries * 18 + 2> list{};
+    if (VDEAlias(nullptr, flags | kZrHostsOnly, list.data()) == 0 || list[0] == '\0') return 2;
+    const std::size_t length = ::strnlen(list.data(), kNameWidth);
+    std::memcpy(alias, list.data(), length);
+    std::memset(alias + length, ' ', kNameWidth - length);
+    return 0;
+  });
 }
 
 uint16_t AdeServerInfo(ServerInfoRecord* records, uint32_t* count, uint32_t flags) {
-  if (count == nullptr || (records != nullptr && *count == 0)) return kBadArgument;
-  const bool single = (flags & kSingleServer) != 0 && *count == 1;
-  std::string wanted;
-  if (single) {
-    if (records == nullptr) return kBadArgument;
-    wanted = fieldText(records[0].name);
-    if (wanted.empty()) return kNoName;
-  }
-  const ActiveServers active = activeServers();
-  if (single && !active.anyActive) return kAdeNotActive;
+  return runExport("AdeServerInfo", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
+    if (count == nullptr || (records != nullptr && *count == 0)) return kBadArgument;
+    const bool single = (flags & kSingleServer) != 0 && *count == 1;
+    std::string wanted;
+    if (single) {
+      if (records == nullptr) return kBadArgument;
+      wanted = fieldText(records[0].name);
+      if (wanted.empty()) return kNoName;
+    }
+    const ActiveServers active = activeServers();
+    if (single && !active.anyActive) return kAdeNotActive;
 
-  std::uint32_t n = 0;
-  auto put = [&](const ServerInfoRecord& record) {
-    ++n;
-    if (records == nullptr) return true;
-    if (*count < n) return false;
-    records[n - 1] = record;
-    return true;
-  };
-  if (!single && !(flags & kZrHostsOnly) && !put(workstationRecord())) return kArrayTooSmall;
-  for (const ActTabEntry& entry : active.entries) {
-    const std::string_view name = fieldText(entry.name);
-    if (remoteName(name)) continue;
-    if ((flags & kZrHostsOnly) && !zrHostType(entry)) continue;
-    if (single && name != wanted) continue;
-    if (!put(entryRecord(entry))) return kArrayTooSmall;
-    if (single) return kAdeOk;
-  }
-  if (single) return kAdeNotActive;
+    std::uint32_t n = 0;
+    auto put = [&](const ServerInfoRecord& record) {
+      ++n;
+      if (records == nullptr) return true;
+      if (*count < n) return false;
+      records[n - 1] = record;
+      return true;
+    };
+    if (!single && !(flags & kZrHostsOnly) && !put(workstationRecord())) return kArrayTooSmall;
+    for (const ActTabEntry& entry : active.entries) {
+      const std::string_view name = fieldText(entry.name);
+      if (remoteName(name)) continue;
+      if ((flags & kZrHostsOnly) && !zrHostType(entry)) continue;
+      if (single && name != wanted) continue;
+      if (!put(entryRecord(entry))) return kArrayTooSmall;
+      if (single) return kAdeOk;
+    }
+    if (single) return kAdeNotActive;
 
-  std::uint32_t room = records != nullptr ? *count - n : 0;
-  *count = n;
-  if (records != nullptr && room == 0) return kAdeOk;
-  const int rc = SMSDLGinactInfo(records != nullptr ? records + n : nullptr, &room, flags);
-  *count += room;
-  return static_cast<std::uint16_t>(rc);
+    std::uint32_t room = records != nullptr ? *count - n : 0;
+    *count = n;
+    if (records != nullptr && room == 0) return kAdeOk;
+    const int rc = SMSDLGinactInfo(records != nullptr ? records + n : nullptr, &room, flags);
+    *count += room;
+    return static_cast<std::uint16_t>(rc);
+  });
 }
 
 uint16_t VDEServerInfo(ServerInfoRecord* records, uint32_t* count, uint32_t flags) {
-  VDEInit(nullptr, 0);
-  return AdeServerInfo(records, count, flags);
+  return runExport("VDEServerInfo", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
+    VDEInit(nullptr, 0);
+    return AdeServerInfo(records, count, flags);
+  });
 }
 
 uint16_t AdeShutdown(const char* server, uint32_t mode) {
-  if (server != nullptr && ::strnlen(server, merl::kServerNameMax + 1) > merl::kServerNameMax)
-    return kNameTooLong;
-  const std::string wanted = normalisedServerName(server);
-  if (wanted == "LOCAL" || wanted == "REMOTE") return kCannotShutDown;
-  std::uint16_t result = wanted.empty() ? kAdeOk : kAdeNotActive;
-  if (!wanted.empty()) {
-    std::optional<ActTabEntry> found;
-    {
-      merl::KtxcglobLock lock;
-      if (const ActTabEntry* entry = lock.held() ? SMSDLGactive(wanted.c_str()) : nullptr)
-        found = *entry;
+  return runExport("AdeShutdown", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
+    if (server != nullptr && ::strnlen(server, merl::kServerNameMax + 1) > merl::kServerNameMax)
+      return kNameTooLong;
+    const std::string wanted = normalisedServerName(server);
+    if (wanted == "LOCAL" || wanted == "REMOTE") return kCannotShutDown;
+    std::uint16_t result = wanted.empty() ? kAdeOk : kAdeNotActive;
+    if (!wanted.empty()) {
+      std::optional<ActTabEntry> found;
+      {
+        merl::KtxcglobLock lock;
+        if (const ActTabEntry* entry = lock.held() ? SMSDLGactive(wanted.c_str()) : nullptr)
+          found = *entry;
+      }
+      if (found) return shutDownEntry(*found, mode, result);
     }
-    if (found) return shutDownEntry(*found, mode, result);
-  }
-  const ActiveServers active = activeServers();
-  if (!active.anyActive) return kAdeOk;
-  for (const ActTabEntry& entry : active.entries) {
-    if (!wanted.empty() && fieldText(entry.name) != wanted) continue;
-    if ((mode & kZrHostsOnly) && !zrHostType(entry)) continue;
-    result = shutDownEntry(entry, mode, result);
-    if (!wanted.empty()) break;
-  }
-  if (wanted.empty()) return kAdeOk;
-  return result > kShutdownCodeLimit ? std::uint16_t{kAdeOk} : result;
+    const ActiveServers active = activeServers();
+    if (!active.anyActive) return kAdeOk;
+    for (const ActTabEntry& entry : active.entries) {
+      if (!wanted.empty() && fieldText(entry.name) != wanted) continue;
+      if ((mode & kZrHostsOnly) && !zrHostType(entry)) continue;
+      result = shutDownEntry(entry, mode, result);
+      if (!wanted.empty()) break;
+    }
+    if (wanted.empty()) return kAdeOk;
+    return result > kShutdownCodeLimit ? std::uint16_t{kAdeOk} : result;
+  });
 }
 
 uint16_t VDEShutdown(const char* server, uint32_t mode) {
-  if (!workstationServer(server) && daemonPath().isVDEServer(server) != 0) return kAdeOk;
-  return AdeShutdown(server, mode);
+  return runExport("VDEShutdown", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
+    if (!workstationServer(server) && daemonPath().isVDEServer(server) != 0) return kAdeOk;
+    return AdeShutdown(server, mode);
+  });
 }
 
 XCB* AdeXCB(const char* server) {
-  if (workstationServer(server)) return nullptr;
-  const std::string wanted = normalisedServerName(server);
-  merl::KtxcglobLock lock;
-  ActTabEntry* table = lock.held() ? SMSDLGactive(nullptr) : nullptr;
-  if (table == nullptr) return nullptr;
-  for (int i = 0; i < merl::kActTabEntries; ++i)
-    if (merl::actTabEntryInUse(table[i]) && fieldText(table[i].name) == wanted)
-      return &table[i].xcb;
-  return nullptr;
+  return runExport("AdeXCB", nullptr, nullptr, [&]() -> XCB* {
+    if (workstationServer(server)) return nullptr;
+    const std::string wanted = normalisedServerName(server);
+    merl::KtxcglobLock lock;
+    ActTabEntry* table = lock.held() ? SMSDLGactive(nullptr) : nullptr;
+    if (table == nullptr) return nullptr;
+    for (int i = 0; i < merl::kActTabEntries; ++i)
+      if (merl::actTabEntryInUse(table[i]) && fieldText(table[i].name) == wanted)
+        return &table[i].xcb;
+    return nullptr;
+  });
 }
 
 XCB* VDEXCB(const char* server) {
-  VDEInit(server, 0);
-  XCB* xcb = AdeXCB(server);
-  VDEFreeXCB(server);
-  return xcb;
+  return runExport("VDEXCB", nullptr, nullptr, [&]() -> XCB* {
+    VDEInit(server, 0);
+    XCB* xcb = AdeXCB(server);
+    VDEFreeXCB(server);
+    return xcb;
+  });
 }
 
 int AdeHostBusy(const char* server) {
-  if (workstationServer(server)) return 0;
-  const HostType found = hostTypeOf(server);
-  if (found.rc != kAdeOk) return static_cast<std::int16_t>(found.rc);
-  int busy = 0;
-  if (IpcServerBusy(found.registered.c_str(), &busy) != 0) return kProbeFailed;
-  return busy != 0 ? kAdeBusy : 0;
+  return runExport("AdeHostBusy", -300, -300, [&]() -> int {
+    if (workstationServer(server)) return 0;
+    const HostType found = hostTypeOf(server);
+    if (found.rc != kAdeOk) return static_cast<std::int16_t>(found.rc);
+    int busy = 0;
+    if (IpcServerBusy(found.registered.c_str(), &busy) != 0) return kProbeFailed;
+    return busy != 0 ? kAdeBusy : 0;
+  });
 }
 
 int VDEHostBusy(const char* server) {
-  VDEInit(server, 0);
-  if (server != nullptr) {
-    merl::KtxcglobLock lock;
-    if (const ActTabEntry* entry = lock.held() ? SMSDLGactive(server) : nullptr;
-        entry != nullptr && entry->xcb.daemonConnected != 0) {
-      return __atomic_load_n(&entry->xcb.busy, __ATOMIC_ACQUIRE) != 0 ? kAdeBusy : 0;
+  return runExport("VDEHostBusy", -300, -300, [&]() -> int {
+    VDEInit(server, 0);
+    if (server != nullptr) {
+      merl::KtxcglobLock lock;
+      if (const ActTabEntry* entry = lock.held() ? SMSDLGactive(server) : nullptr;
+          entry != nullptr && entry->xcb.daemonConnected != 0) {
+        return __atomic_load_n(&entry->xcb.busy, __ATOMIC_ACQUIRE) != 0 ? kAdeBusy : 0;
+      }
     }
-  }
-  return AdeHostBusy(server);
+    return AdeHostBusy(server);
+  });
 }
 
 uint16_t AdeMapServerName(char* server, uint32_t flags, char* address) {
-  const bool toAddress = (flags & kMapNameToAddress) != 0;
-  if (!toAddress && !(flags & kMapAddressToName)) return kBadArgument;
-  if (server == nullptr || address == nullptr) return kBadArgument;
-  if (toAddress && *server == '\0') return kBadArgument;
-  if ((flags & kMapAddressToName) && *address == '\0') return kBadArgument;
-  if (*server != '\0' && (std::strcmp(server, "LOCAL") == 0 || std::strcmp(server, "local") == 0))
-    return kWorkstationHasNoAddress;
-  const std::string wanted = normalisedServerName(server);
-  const ActiveServers active = activeServers();
-  if (!active.anyActive) return kAdeNotActive;
-  for (const ActTabEntry& entry : active.entries) {
-    if (toAddress) {
-      if (fieldText(entry.name) != wanted) continue;
-      std::memcpy(address, entry.xcb.address, sizeof entry.xcb.address);
+  return runExport("AdeMapServerName", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
+    const bool toAddress = (flags & kMapNameToAddress) != 0;
+    if (!toAddress && !(flags & kMapAddressToName)) return kBadArgument;
+    if (server == nullptr || address == nullptr) return kBadArgument;
+    if (toAddress && *server == '\0') return kBadArgument;
+    if ((flags & kMapAddressToName) && *address == '\0') return kBadArgument;
+    if (*server != '\0' && (std::strcmp(server, "LOCAL") == 0 || std::strcmp(server, "local") == 0))
+      return kWorkstationHasNoAddress;
+    const std::string wanted = normalisedServerName(server);
+    const ActiveServers active = activeServers();
+    if (!active.anyActive) return kAdeNotActive;
+    for (const ActTabEntry& entry : active.entries) {
+      if (toAddress) {
+        if (fieldText(entry.name) != wanted) continue;
+        std::memcpy(address, entry.xcb.address, sizeof entry.xcb.address);
+        return kAdeOk;
+      }
+      if (std::memcmp(entry.xcb.address, address, sizeof entry.xcb.address) != 0) continue;
+      const std::string_view name = fieldText(entry.name).substr(0, merl::kServerNameMax);
+      std::memcpy(server, name.data(), name.size());
+      server[name.size()] = '\0';
       return kAdeOk;
     }
-    if (std::memcmp(entry.xcb.address, address, sizeof entry.xcb.address) != 0) continue;
-    const std::string_view name = fieldText(entry.name).substr(0, merl::kServerNameMax);
-    std::memcpy(server, name.data(), name.size());
-    server[name.size()] = '\0';
-    return kAdeOk;
-  }
-  return kAdeNotActive;
+    return kAdeNotActive;
+  });
 }

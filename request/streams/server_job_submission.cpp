@@ -6,6 +6,7 @@
 
 #include "common/request_protocol.h"
 #include "registry/ktxccdlg.h"
+#include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/sleeper.h"
 #include "request/streams/adecb.h"
@@ -66,15 +67,17 @@ std::uint16_t AdeSubmitServerJob(const char* server, const char* location) {
 using namespace merl::request;
 
 std::uint16_t AdeBatchSTRMERL(const char* server, const char* location) {
-  // The empty name and "LOCAL" would list every active server: no single job to wait for.
-  if (isLocalServer(server)) return kNotStarted;
-  const std::uint16_t submitted = AdeSubmitServerJob(server, location);
-  if (submitted == kSignOnCancelled) return submitted;
-  if (submitted != kAdeOk) return kNotStarted;
-  char list[kAliasListSize];
-  for (int poll = 0;; ++poll) {
-    if (AdeAlias(server, 0, list) > 0) return kAdeOk;
-    if (poll == kPolls) return kNotStarted;
-    pause(kPollPause);
-  }
+  return runExport("AdeBatchSTRMERL", 720, 720, [&]() -> std::uint16_t {
+    // The empty name and "LOCAL" would list every active server: no single job to wait for.
+    if (isLocalServer(server)) return kNotStarted;
+    const std::uint16_t submitted = AdeSubmitServerJob(server, location);
+    if (submitted == kSignOnCancelled) return submitted;
+    if (submitted != kAdeOk) return kNotStarted;
+    char list[kAliasListSize];
+    for (int poll = 0;; ++poll) {
+      if (AdeAlias(server, 0, list) > 0) return kAdeOk;
+      if (poll == kPolls) return kNotStarted;
+      pause(kPollPause);
+    }
+  });
 }

@@ -12,6 +12,7 @@
 #include "platform/ktxcglob/shared_data.h"
 #include "registry/active_entry.h"
 #include "registry/ktxccdlg.h"
+#include "request/export_frame.h"
 #include "request/services/sleeper.h"
 
 namespace merl::request {
@@ -114,23 +115,25 @@ using namespace merl::request;
 
 extern "C" std::uint16_t AdeAcquireSession(const char* server, std::uint32_t flags,
                                            IpcChannel** channel) {
-  if (server == nullptr || *server == '\0') return kAdeNotConfigured;
-  for (int pauses = 0;; ++pauses) {
-    const Attempt found = attempt(server);
-    switch (found.kind) {
-      case Attempt::kAcquired:
-        return kAdeOk;
-      case Attempt::kNotActive:
-        return notActive(server);
-      case Attempt::kClassic:
-        return openChannel(found.channelName, flags, channel);
-      case Attempt::kNoTable:
-        return kAdeSessionFailed;
-      case Attempt::kInUse:
-        break;
+  return runExport("AdeAcquireSession", 65236, 65236, [&]() -> std::uint16_t {
+    if (server == nullptr || *server == '\0') return kAdeNotConfigured;
+    for (int pauses = 0;; ++pauses) {
+      const Attempt found = attempt(server);
+      switch (found.kind) {
+        case Attempt::kAcquired:
+          return kAdeOk;
+        case Attempt::kNotActive:
+          return notActive(server);
+        case Attempt::kClassic:
+          return openChannel(found.channelName, flags, channel);
+        case Attempt::kNoTable:
+          return kAdeSessionFailed;
+        case Attempt::kInUse:
+          break;
+      }
+      if (flags & kFlagNoWait) return kAdeBusy;
+      if (pauses == kWaitPauses) return kAdeSessionFailed;
+      pause(kPauseMilliseconds);
     }
-    if (flags & kFlagNoWait) return kAdeBusy;
-    if (pauses == kWaitPauses) return kAdeSessionFailed;
-    pause(kPauseMilliseconds);
-  }
+  });
 }

@@ -10,6 +10,7 @@
 #include "platform/base/byte_order.h"
 #include "platform/ktxcglob/shared_data.h"
 #include "registry/ktxccdlg.h"
+#include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
 #include "request/streams/adecb.h"
@@ -98,104 +99,109 @@ std::uint16_t endPut(ADECB& adecb, std::span<const std::uint8_t> end,
 using namespace merl::request;
 
 extern "C" void AdeFreeADECB(ADECB* adecb) {
-  if (adecb == nullptr) return;
-  StreamHooks& hooks = streamHooks();
-  if (const std::string address = userSpaceToDelete(*adecb); !address.empty())
-  {
-    deleteUserSpace(address, adecb->programName);
-    if (adecb->openProgram[0] != '\0') deleteUserSpace(address, adecb->openProgram);
-  }
-  releaseSession(*adecb);
-  if (answeredInReplyBlock(*adecb)) {
-    if (adecb->spaceBlock != nullptr) VDEFreeNamedSharedMem(adecb->spaceBlock);
-    std::free(adecb->savedRequest);
-    adecb->spaceBlock = adecb->savedRequest = nullptr;
-    adecb->replyThreadId = 0;
-  }
-  std::free(adecb->spaceBlock);
-  std::free(adecb->savedRequest);
-  std::free(adecb->typeFilter);
-  if (adecb->channel != nullptr) {
-    // A put stream freed without its close would leave the host job waiting for more of the
-    // member: its put is abandoned, so that the member stays as it was and the channel is clean
-    // for the next client.
-    if (adecb->opcode == kOpMemberWrite && !adecb->putEnded) {
-      std::uint8_t reply[kFinalReplySize];
-      int received = 0;
-      endPut(*adecb, kAbandonRecord, reply, &received);
+  runExport("AdeFreeADECB", [&] {
+    if (adecb == nullptr) return;
+    StreamHooks& hooks = streamHooks();
+    if (const std::string address = userSpaceToDelete(*adecb); !address.empty()) {
+      deleteUserSpace(address, adecb->programName);
+      if (adecb->openProgram[0] != '\0') deleteUserSpace(address, adecb->openProgram);
     }
-    IpcClose(adecb->channel);
-  }
-  // A local stream's block owns its put file: freeing it removes a new file never committed.
-  if (adecb->localFile) AdeLocalCleanup(adecb);
-  if (adecb->localFp != nullptr) {
-    closeFile(adecb->localFp);
-  } else if (adecb->editDoc) {
-    // Held apart from the reply thread id, so a daemon-path editor-document stream unlocks too.
-    if ((adecb->openFlags & kOpenEditorFirst) && (adecb->openFlags & kOpenEditorDocument))
-      hooks.editUnlockEdit(adecb->editDoc->data());
-    adecb->editDoc.reset();
-  }
-  closeFile(adecb->shadowFp);
-  if (adecb->cacheWriter != nullptr) {
-    if (adecb->cacheWrite == 1)
-      hooks.closePut(adecb->cacheWriter, nullptr);
-    else
-      AdeFreeADECB(adecb->cacheWriter);
-  }
-  if (adecb->cacheWrite == 1) {
-    // Only a fill that read the whole answer may serve later opens; any other shadow file
-    // would hand out part of a member or list as the whole.
-    if (!adecb->shadowPath.empty()) hooks.endShadowFill(adecb->shadowPath, adecb->fillComplete);
-    if (adecb->fillComplete) hooks.updateCacheControl();
-  }
-  delete adecb;
+    releaseSession(*adecb);
+    if (answeredInReplyBlock(*adecb)) {
+      if (adecb->spaceBlock != nullptr) VDEFreeNamedSharedMem(adecb->spaceBlock);
+      std::free(adecb->savedRequest);
+      adecb->spaceBlock = adecb->savedRequest = nullptr;
+      adecb->replyThreadId = 0;
+    }
+    std::free(adecb->spaceBlock);
+    std::free(adecb->savedRequest);
+    std::free(adecb->typeFilter);
+    if (adecb->channel != nullptr) {
+      // A put stream freed without its close would leave the host job waiting for more of the
+      // member: its put is abandoned, so that the member stays as it was and the channel is clean
+      // for the next client.
+      if (adecb->opcode == kOpMemberWrite && !adecb->putEnded) {
+        std::uint8_t reply[kFinalReplySize];
+        int received = 0;
+        endPut(*adecb, kAbandonRecord, reply, &received);
+      }
+      IpcClose(adecb->channel);
+    }
+    // A local stream's block owns its put file: freeing it removes a new file never committed.
+    if (adecb->localFile) AdeLocalCleanup(adecb);
+    if (adecb->localFp != nullptr) {
+      closeFile(adecb->localFp);
+    } else if (adecb->editDoc) {
+      // Held apart from the reply thread id, so a daemon-path editor-document stream unlocks too.
+      if ((adecb->openFlags & kOpenEditorFirst) && (adecb->openFlags & kOpenEditorDocument))
+        hooks.editUnlockEdit(adecb->editDoc->data());
+      adecb->editDoc.reset();
+    }
+    closeFile(adecb->shadowFp);
+    if (adecb->cacheWriter != nullptr) {
+      if (adecb->cacheWrite == 1)
+        hooks.closePut(adecb->cacheWriter, nullptr);
+      else
+        AdeFreeADECB(adecb->cacheWriter);
+    }
+    if (adecb->cacheWrite == 1) {
+      // Only a fill that read the whole answer may serve later opens; any other shadow file
+      // would hand out part of a member or list as the whole.
+      if (!adecb->shadowPath.empty()) hooks.endShadowFill(adecb->shadowPath, adecb->fillComplete);
+      if (adecb->fillComplete) hooks.updateCacheControl();
+    }
+    delete adecb;
+  });
 }
 
 extern "C" std::uint16_t AdeClose(ADECB* adecb) {
-  if (adecb == nullptr) return kAdeOk;
-  if (adecb->opcode == kOpMemberWrite) return streamHooks().closePut(adecb, nullptr);
-  std::uint16_t result = kAdeOk;
-  bool finalReply = false;
-  if (adecb->server[0] == '\0') {
-    result = AdeLocalClose(adecb);
-  } else if (adecb->opcode == kOpLanguageStream || adecb->opcode == kOpLanguageWrite) {
-    std::uint8_t reply[kFinalReplySize];
-    result = AdeReceiveReply(adecb->channel, reply, sizeof reply);
-    finalReply = true;
-  }
-  if (adecb->channel != nullptr) {
-    // What the host still sends of its answer, so that the channel is clean for the next client.
-    char drain[kDrainSize];
-    for (;;) {
-      int length = sizeof drain;
-      int reply = 0;
-      const int rc = IpcRead(adecb->channel, drain, &length, &reply);
-      if (!finalReply && rc != 0) result = channelFailureCode(rc);
-      if (rc != 0 || length == 0) break;
+  return runExport("AdeClose", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
+    if (adecb == nullptr) return kAdeOk;
+    if (adecb->opcode == kOpMemberWrite) return streamHooks().closePut(adecb, nullptr);
+    std::uint16_t result = kAdeOk;
+    bool finalReply = false;
+    if (adecb->server[0] == '\0') {
+      result = AdeLocalClose(adecb);
+    } else if (adecb->opcode == kOpLanguageStream || adecb->opcode == kOpLanguageWrite) {
+      std::uint8_t reply[kFinalReplySize];
+      result = AdeReceiveReply(adecb->channel, reply, sizeof reply);
+      finalReply = true;
     }
-  }
-  AdeFreeADECB(adecb);
-  return result;
+    if (adecb->channel != nullptr) {
+      // What the host still sends of its answer, so that the channel is clean for the next client.
+      char drain[kDrainSize];
+      for (;;) {
+        int length = sizeof drain;
+        int reply = 0;
+        const int rc = IpcRead(adecb->channel, drain, &length, &reply);
+        if (!finalReply && rc != 0) result = channelFailureCode(rc);
+        if (rc != 0 || length == 0) break;
+      }
+    }
+    AdeFreeADECB(adecb);
+    return result;
+  });
 }
 
 extern "C" std::uint16_t VDEClose(ADECB* adecb) {
-  if (adecb == nullptr) return kAdeOk;
-  DaemonPath& path = daemonPath();
-  if (path.isVDEServer(adecb->server) == 0) return AdeClose(adecb);
-  std::uint16_t result = kAdeOk;
-  if (adecb->server[0] == '\0') {
-    result = AdeLocalClose(adecb);
-  } else if (adecb->opcode == kOpMemberWrite) {
-    // The host learns of the end of a put by its end record: without it the member stays.
-    result = finishPut(*adecb, nullptr);
-  } else if (adecb->opcode == kOpLanguageStream || adecb->opcode == kOpLanguageWrite) {
-    // The final reply is the answer to the last write once the daemon has carried it out.
-    std::uint8_t reply[kFinalReplySize];
-    result = awaitDaemonWork(*adecb);
-    if (result == kAdeOk) result = VDEReceiveReply(reply, sizeof reply, adecb);
-  }
-  VDEFreeXCB(adecb->server);
-  AdeFreeADECB(adecb);
-  return result;
+  return runExport("VDEClose", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
+    if (adecb == nullptr) return kAdeOk;
+    DaemonPath& path = daemonPath();
+    if (path.isVDEServer(adecb->server) == 0) return AdeClose(adecb);
+    std::uint16_t result = kAdeOk;
+    if (adecb->server[0] == '\0') {
+      result = AdeLocalClose(adecb);
+    } else if (adecb->opcode == kOpMemberWrite) {
+      // The host learns of the end of a put by its end record: without it the member stays.
+      result = finishPut(*adecb, nullptr);
+    } else if (adecb->opcode == kOpLanguageStream || adecb->opcode == kOpLanguageWrite) {
+      // The final reply is the answer to the last write once the daemon has carried it out.
+      std::uint8_t reply[kFinalReplySize];
+      result = awaitDaemonWork(*adecb);
+      if (result == kAdeOk) result = VDEReceiveReply(reply, sizeof reply, adecb);
+    }
+    VDEFreeXCB(adecb->server);
+    AdeFreeADECB(adecb);
+    return result;
+  });
 }

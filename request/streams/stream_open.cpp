@@ -8,6 +8,7 @@
 #include "common/active_server_table.h"
 #include "common/request_protocol.h"
 #include "platform/base/byte_order.h"
+#include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
 #include "request/streams/adecb.h"
@@ -387,12 +388,16 @@ using namespace merl::request;
 
 extern "C" std::uint16_t AdeOpen(const char* server, std::uint8_t opcode, std::uint32_t flags,
                                  void* data, ADECB** out) {
-  return openStream(kAdeOpenRoad, server, opcode, flags, data, out);
+  return runExport("AdeOpen", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
+    return openStream(kAdeOpenRoad, server, opcode, flags, data, out);
+  });
 }
 
 extern "C" std::uint16_t VDEOpen(const char* server, std::uint8_t opcode, std::uint32_t flags,
                                  void* data, ADECB** out) {
-  if (server == nullptr || daemonPath().isVDEServer(server) == 0)
-    return AdeOpen(server, opcode, flags, data, out);
-  return openStream(kVdeOpenRoad, server, opcode, flags, data, out);
+  return runExport("VDEOpen", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
+    if (server == nullptr || daemonPath().isVDEServer(server) == 0)
+      return AdeOpen(server, opcode, flags, data, out);
+    return openStream(kVdeOpenRoad, server, opcode, flags, data, out);
+  });
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/request_protocol.h"
+#include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
 #include "request/streams/adecb.h"
@@ -248,28 +249,36 @@ extern "C" std::uint16_t AdeBlockOpenGet(const char* server, const char* member,
                                          const char* secondName, std::uint32_t flags, char* info,
                                          std::uint16_t infoLength, MemberStamp* stamp,
                                          BlockTicket slot, ADECB** out) {
-  return openGet(kAdeGetRoad, server, member, secondName, flags, info, infoLength, stamp, slot,
-                 out);
+  return runExport("AdeBlockOpenGet", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
+    return openGet(kAdeGetRoad, server, member, secondName, flags, info, infoLength, stamp, slot,
+                   out);
+  });
 }
 
 extern "C" std::uint16_t VDEBlockOpenGet(const char* server, const char* member,
                                          const char* secondName, std::uint32_t flags, char* info,
                                          std::uint16_t infoLength, MemberStamp* stamp,
                                          BlockTicket slot, ADECB** out) {
-  if (server == nullptr || daemonPath().isVDEServer(server) == 0)
-    return AdeBlockOpenGet(server, member, secondName, flags, info, infoLength, stamp, slot, out);
-  return openGet(kVdeGetRoad, server, member, secondName, flags, info, infoLength, stamp, slot,
-                 out);
+  return runExport("VDEBlockOpenGet", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
+    if (server == nullptr || daemonPath().isVDEServer(server) == 0)
+      return AdeBlockOpenGet(server, member, secondName, flags, info, infoLength, stamp, slot, out);
+    return openGet(kVdeGetRoad, server, member, secondName, flags, info, infoLength, stamp, slot,
+                   out);
+  });
 }
 
 extern "C" std::uint16_t AdeOpenGet(const char* server, const char* member, const char* secondName,
                                     std::uint32_t flags, char* info, std::uint16_t infoLength,
                                     MemberStamp* stamp, ADECB** out) {
-  return AdeBlockOpenGet(server, member, secondName, flags, info, infoLength, stamp, 0, out);
+  return runExport("AdeOpenGet", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
+    return AdeBlockOpenGet(server, member, secondName, flags, info, infoLength, stamp, 0, out);
+  });
 }
 
 extern "C" std::uint16_t VDEOpenGet(const char* server, const char* member, const char* secondName,
                                     std::uint32_t flags, char* info, std::uint16_t infoLength,
                                     MemberStamp* stamp, ADECB** out) {
-  return VDEBlockOpenGet(server, member, secondName, flags, info, infoLength, stamp, 0, out);
+  return runExport("VDEOpenGet", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
+    return VDEBlockOpenGet(server, member, secondName, flags, info, infoLength, stamp, 0, out);
+  });
 }

@@ -6,15 +6,16 @@
 
 #include "common/request_protocol.h"
 #include "platform/ktxcglob/ipc_channel.h"
+#include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/cmd_window_server.h"
 #include "request/services/daemon_path.h"
 #include "request/streams/adecb.h"
 #include "request/streams/command_records.h"
+#include "request/streams/local_server.h"
 #include "request/streams/member_read.h"
 #include "request/streams/open_road.h"
 #include "request/streams/read_records.h"
-#include "request/streams/local_server.h"
 #include "request/streams/stream_hooks.h"
 
 namespace merl::request {
@@ -224,13 +225,17 @@ using namespace merl::request;
 
 extern "C" std::uint16_t AdeRead(ADECB* adecb, char* buffer, std::uint16_t length,
                                  std::uint16_t* outLength) {
-  return readStream(kAdeReadRoad, adecb, buffer, length, outLength);
+  return runExport("AdeRead", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
+    return readStream(kAdeReadRoad, adecb, buffer, length, outLength);
+  });
 }
 
 extern "C" std::uint16_t VDERead(ADECB* adecb, char* buffer, std::uint16_t length,
                                  std::uint16_t* outLength) {
-  if (adecb == nullptr) return kAdeEndOfData;
-  if (adecb->server[0] == '\0' || daemonPath().isVDEServer(adecb->server) == 0)
-    return AdeRead(adecb, buffer, length, outLength);
-  return readStream(kVdeReadRoad, adecb, buffer, length, outLength);
+  return runExport("VDERead", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
+    if (adecb == nullptr) return kAdeEndOfData;
+    if (adecb->server[0] == '\0' || daemonPath().isVDEServer(adecb->server) == 0)
+      return AdeRead(adecb, buffer, length, outLength);
+    return readStream(kVdeReadRoad, adecb, buffer, length, outLength);
+  });
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/request_protocol.h"
+#include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/streams/adecb.h"
 #include "request/streams/open_road.h"
@@ -74,28 +75,30 @@ using namespace merl::request;
 extern "C" std::uint16_t AdeOpenSyntaxCheck(const char* server, std::uint32_t options,
                                             const AdeSyntaxRequest* request, AdeSyntaxReply* reply,
                                             ADECB** out) {
-  if (request == nullptr || reply == nullptr || out == nullptr) return kAdeTransportFailed;
-  *out = nullptr;
-  std::size_t workSize = std::size_t{request->length} + kWorkOverhead;
-  if (workSize > kWorkMax) return kAdeBufferTooSmall;
-  workSize = std::max<std::size_t>(workSize, reply->capacity);
-
-  if (const std::uint16_t rc = newAdecb(kSyntaxRoad, out); rc != kAdeOk) return rc;
-  ADECB& adecb = **out;
-  std::uint16_t rc = kAdeOk;
-  std::vector<std::uint8_t> work;
-  if (!allocate(work, workSize, "AdeOpenSyntaxCheck: Allocate Request/Reply work Buffer")) {
-    rc = kAdeNoMemory;
-  } else {
-    adecb.openFlags = options;
-    adecb.opcode = kOpSyntaxCheck;
-    setServer(adecb, server);
-    rc = isLocalServer(server) ? std::uint16_t{kAdeTransportFailed}
-                               : check(adecb, options, *request, *reply, work);
-  }
-  if (rc != kAdeOk && rc != kAdeSyntaxErrors) {
-    AdeFreeADECB(*out);
+  return runExport("AdeOpenSyntaxCheck", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
+    if (request == nullptr || reply == nullptr || out == nullptr) return kAdeTransportFailed;
     *out = nullptr;
-  }
-  return rc;
+    std::size_t workSize = std::size_t{request->length} + kWorkOverhead;
+    if (workSize > kWorkMax) return kAdeBufferTooSmall;
+    workSize = std::max<std::size_t>(workSize, reply->capacity);
+
+    if (const std::uint16_t rc = newAdecb(kSyntaxRoad, out); rc != kAdeOk) return rc;
+    ADECB& adecb = **out;
+    std::uint16_t rc = kAdeOk;
+    std::vector<std::uint8_t> work;
+    if (!allocate(work, workSize, "AdeOpenSyntaxCheck: Allocate Request/Reply work Buffer")) {
+      rc = kAdeNoMemory;
+    } else {
+      adecb.openFlags = options;
+      adecb.opcode = kOpSyntaxCheck;
+      setServer(adecb, server);
+      rc = isLocalServer(server) ? std::uint16_t{kAdeTransportFailed}
+                                 : check(adecb, options, *request, *reply, work);
+    }
+    if (rc != kAdeOk && rc != kAdeSyntaxErrors) {
+      AdeFreeADECB(*out);
+      *out = nullptr;
+    }
+    return rc;
+  });
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/request_protocol.h"
+#include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
 #include "request/streams/internal_error.h"
@@ -64,52 +65,58 @@ int convertSegments(std::string_view text, std::size_t capacity, SegmentConversi
 
 uint16_t VDEXlate(uint16_t flags, const char* source, char* target, int16_t length,
                   uint16_t* outLength, XCB* xcb) {
-  if (!source || !target || !outLength || !xcb || length < -1) return kAdeTranslationFailed;
-  const std::string alias(xcb->alias, ::strnlen(xcb->alias, sizeof xcb->alias));
-  DaemonPath& daemon = daemonPath();
-  if (!daemon.isVDEServer(alias.c_str()))
-    return adeXlateToRoom(flags, source, target, length, outLength, xcb);
-  if (daemon.connectXcb(alias.c_str()) != 0) return kAdeAliasNotSetUp;
+  return runExport("VDEXlate", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
+    if (!source || !target || !outLength || !xcb || length < -1) return kAdeTranslationFailed;
+    const std::string alias(xcb->alias, ::strnlen(xcb->alias, sizeof xcb->alias));
+    DaemonPath& daemon = daemonPath();
+    if (!daemon.isVDEServer(alias.c_str()))
+      return adeXlateToRoom(flags, source, target, length, outLength, xcb);
+    if (daemon.connectXcb(alias.c_str()) != 0) return kAdeAliasNotSetUp;
 
-  const std::size_t capacity = *outLength;
-  const std::size_t n = sourceLength(source, length);
-  const bool toPc = fromHost(flags);
-  const auto tooLong = [] {
-    adeInternalError(kLengthGreaterThanBuffer);
-    return kAdeTransportFailed;
-  };
-  if (n == 0 || xcb->hostCcsid == xcb->pcCodePage) {
-    if (n > capacity) return tooLong();
-    std::memmove(target, source, n);
-    *outLength = static_cast<uint16_t>(n);
-    return kAdeOk;
-  }
+    const std::size_t capacity = *outLength;
+    const std::size_t n = sourceLength(source, length);
+    const bool toPc = fromHost(flags);
+    const auto tooLong = [] {
+      adeInternalError(kLengthGreaterThanBuffer);
+      return kAdeTransportFailed;
+    };
+    if (n == 0 || xcb->hostCcsid == xcb->pcCodePage) {
+      if (n > capacity) return tooLong();
+      std::memmove(target, source, n);
+      *outLength = static_cast<uint16_t>(n);
+      return kAdeOk;
+    }
 
-  // Single-byte text is converted straight from the source; double-byte text gets its markers
-  // first.
-  thread_local std::string marked;
-  std::string_view prepared(source, n);
-  if (xcb->dbcs) {
-    prepareShiftMarkers(source, n, toPc, marked);
-    prepared = marked;
-  }
-  if (prepared.size() > capacity) return tooLong();
+    // Single-byte text is converted straight from the source; double-byte text gets its markers
+    // first.
+    thread_local std::string marked;
+    std::string_view prepared(source, n);
+    if (xcb->dbcs) {
+      prepareShiftMarkers(source, n, toPc, marked);
+      prepared = marked;
+    }
+    if (prepared.size() > capacity) return tooLong();
 
-  thread_local std::string converted;
-  converted.clear();
-  const int rc = convertSegments(
-      prepared, capacity, toPc ? WVCR_Convert_String_From_Ccsid : WVCR_Convert_String_To_Ccsid,
-      static_cast<U2>(xcb->hostCcsid), converted);
-  const std::size_t delivered = std::min(capacity, converted.size());
-  std::memcpy(target, converted.data(), delivered);
-  *outLength = static_cast<uint16_t>(delivered);
-  return static_cast<uint16_t>(rc);
+    thread_local std::string converted;
+    converted.clear();
+    const int rc = convertSegments(
+        prepared, capacity, toPc ? WVCR_Convert_String_From_Ccsid : WVCR_Convert_String_To_Ccsid,
+        static_cast<U2>(xcb->hostCcsid), converted);
+    const std::size_t delivered = std::min(capacity, converted.size());
+    std::memcpy(target, converted.data(), delivered);
+    *outLength = static_cast<uint16_t>(delivered);
+    return static_cast<uint16_t>(rc);
+  });
 }
 
 uint16_t vdeXlateInPlace1(char* buffer, int16_t length, XCB* xcb) {
-  return translateInPlace(VDEXlate, 1, buffer, length, xcb);
+  return runExport("vdeXlateInPlace1", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
+    return translateInPlace(VDEXlate, 1, buffer, length, xcb);
+  });
 }
 
 uint16_t vdeXlateInPlace0(char* buffer, int16_t length, XCB* xcb) {
-  return translateInPlace(VDEXlate, 0, buffer, length, xcb);
+  return runExport("vdeXlateInPlace0", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
+    return translateInPlace(VDEXlate, 0, buffer, length, xcb);
+  });
 }

@@ -15,8 +15,8 @@
 // (a second job of ALICE, used by changeAsAnotherJob) and kDoubleByteServer (user KENJI, job
 // CCSID 5035, for double-byte text; its clients run with code page 932). Beside them, on the same
 // host, the daemon-served aliases of the daemon's server table (request/testing/served_aliases.h):
-// kServedServer (ALICE signs on) and kServedDoubleByteServer (KENJI, whose CCSID is 5035); the
-// host serves them on 127.0.0.1 and 127.0.0.2. Every user's password is SECRET and library list
+// kServedServer (ALICE signs on) and kServedDoubleByteServer (KENJI, whose CCSID is 5035), two
+// systems of the hosts file at the host's address 127.0.0.1 and its port offset. Every user's password is SECRET and library list
 // MYLIB QGPL; MYLIB holds the source files QTXTSRC (record length 4200) and QRPGSRC.
 //
 // The host writes every member it changes back to the data directory at once, so the hooks read
@@ -102,13 +102,13 @@ class MemberHost {
                             .data = dir_,
                             .jobUser = "ALICE",
                             .daemonOptions = std::move(daemonOptions),
-                            .listen = {"127.0.0.1", "127.0.0.2"},
+                            .listen = {"127.0.0.1"},
                             .hostOptions = std::move(hostOptions),
                             .trace = trace});
     if (!relay_->ready()) return false;
     configureServedAliases(
         {{kServedServer, "127.0.0.1", relay_->portOffset(), "ALICE", "SECRET"},
-         {kServedDoubleByteServer, "127.0.0.2", relay_->portOffset(), "KENJI", "SECRET"}});
+         {kServedDoubleByteServer, "127.0.0.1", relay_->portOffset(), "KENJI", "SECRET"}});
     for (const char* alias : {kServedServer, kServedDoubleByteServer}) {
       if (!waitForActiveServer(alias)) {
         failure_ = std::string("the daemon did not register ") + alias;

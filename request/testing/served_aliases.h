@@ -2,9 +2,9 @@
 // Test fixture: the configuration that makes a running workstation daemon serve hosts itself.
 // The daemon's monitor reads the TCP/IP server table (GWQCTCP.TBL) and registers each host it
 // names as a daemon-served alias; the alias set-up and the requester's user-space reads sign on
-// with the credentials of the logon file (GWQCSEC.TXT) for the host's address. Each alias needs
-// an address of its own (the daemon keeps one entry per address); the hosts file says on which
-// port offset a simulated host serves it.
+// with the credentials of the logon file (GWQCSEC.TXT) for the system's name. The hosts file
+// says, under the same name, at which address and port offset a simulated host serves it, as the
+// README sets a system up: nothing is written for the address.
 //
 //   configureServedAliases({{"ONESYS", "127.0.0.1", host.portOffset(), "ALICE", "SECRET"}});
 //   ASSERT_TRUE(waitForActiveServer("ONESYS") && waitForDaemonWindow());
@@ -33,14 +33,14 @@ namespace merl::request::testing {
 
 struct ServedAlias {
   std::string name;     // the alias, as the server table names it (1 to 8 characters)
-  std::string address;  // a loopback address of its own
+  std::string address;  // a loopback address
   long portOffset = 0;  // of the host serving the address
   std::string user;     // who signs on
   std::string password;
 };
 
-// Writes the hosts entries of the aliases (their names and their addresses), the logon file and
-// then the server table; the table is replaced at once, so that the daemon never reads half of
+// Writes the hosts entries of the aliases, the logon file and then the server table, each under
+// the alias's name; the table is replaced at once, so that the daemon never reads half of
 // it.
 inline void configureServedAliases(const std::vector<ServedAlias>& aliases) {
   const std::filesystem::path dir = nvkcomDir();
@@ -49,11 +49,10 @@ inline void configureServedAliases(const std::vector<ServedAlias>& aliases) {
   {
     std::ofstream logon(dir / "GWQCSEC.TXT");
     for (const ServedAlias& alias : aliases) {
-      merl::net::writeHostsEntry(alias.address, alias.address, alias.portOffset);
       merl::net::writeHostsEntry(alias.name, alias.address, alias.portOffset);
       logon << "DEFINE_USER REMOTE_USER_NAME(" << alias.user << ")\n"
             << "  REMOTE_LOGON_PASSWORD(" << SecurityManager::VDEScramble(alias.password.c_str())
-            << ")\n  REMOTE_LOCATION_NAME(" << alias.address << ")\n";
+            << ")\n  REMOTE_LOCATION_NAME(" << alias.name << ")\n";
       table += alias.name + "\n";
     }
   }

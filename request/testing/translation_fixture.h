@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/iconv_open.h"
 #include "common/active_server_table.h"
 #include "platform/base/merl_home.h"
 
@@ -46,7 +47,7 @@ inline std::string bytes(std::initializer_list<int> values) {
 
 // The text converted by glibc's iconv, the independent reference; empty when it fails.
 inline std::string iconvText(const char* from, const char* to, const std::string& text) {
-  iconv_t cd = iconv_open(to, from);
+  iconv_t cd = merl::openIconv(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return "";
   std::string out(text.size() * 4 + 8, '\0');
   char* in = const_cast<char*>(text.data());

@@ -1,6 +1,7 @@
 // The single-byte table routines against the plain loop, and the conversion engine's converters
 // made by one thread while others convert.
 
+#include "platform/base/iconv_open.h"
 #include "platform/codepage/byte_table.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ const std::vector<PairTable>& everySingleBytePair() {
     for (const CodePage& from : merl::codepage::codePages()) {
       for (const CodePage& to : merl::codepage::codePages()) {
         if (!from.singleByte || !to.singleByte || from.number == to.number) continue;
-        iconv_t cd = iconv_open(to.iconvName, from.iconvName);
+        iconv_t cd = merl::openIconv(to.iconvName, from.iconvName);
         if (cd == reinterpret_cast<iconv_t>(-1)) continue;
         if (auto table = merl::codepage::makeByteTable(cd))
           made.push_back({std::to_string(from.number) + " to " + std::to_string(to.number), &from,
@@ -51,6 +52,30 @@ const std::vector<PairTable>& everySingleBytePair() {
     return made;
   }();
   return pairs;
+}
+
+TEST(CodePageTable, EveryCodePageOpensByItsName) {
+  for (const CodePage& page : merl::codepage::codePages()) {
+    for (const auto& [to, from] :
+         {std::pair{page.iconvName, "UTF-8"}, std::pair{"UTF-8", page.iconvName}}) {
+      iconv_t cd = merl::openIconv(to, from);
+      EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << page.number << " " << page.iconvName;
+      if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    }
+  }
+}
+
+TEST(CodePageTable, CodePagesGlibcKnowsUnderAnotherNameAreOpenedByThatName) {
+  const struct {
+    const char* name;
+    const char* glibc;
+  } cases[] = {{"CP277", "IBM277"}, {"CP943", "IBM943"}, {"CP037", "CP037"}, {"UTF-8", "UTF-8"}};
+  for (const auto& c : cases) {
+    EXPECT_STREQ(merl::iconvName(c.name), c.glibc);
+    iconv_t cd = merl::openIconv("UTF-8", c.name);
+    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << c.name;
+    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+  }
 }
 
 // The first pair whose table has (or has not) bytes without conversion.
@@ -94,7 +119,7 @@ TEST(ByteTable, TablesMarkExactlyTheBytesWithoutConversion) {
   int withUnmapped = 0;
   for (const PairTable& pair : pairs) {
     SCOPED_TRACE(pair.name);
-    iconv_t cd = iconv_open(pair.to->iconvName, pair.from->iconvName);
+    iconv_t cd = merl::openIconv(pair.to->iconvName, pair.from->iconvName);
     for (unsigned byte = 0; byte < 256; ++byte) {
       char in = static_cast<char>(byte), out = 0;
       char* inp = &in;
@@ -232,7 +257,7 @@ TEST(CodePageConverter, ThreadsConvertWhileAnotherAddsPairs) {
       while (pair.table.hasUnmapped && pair.table.bytes[byte] == pair.table.marker);
     }
     // The reference comes from iconv itself, not from a table.
-    iconv_t cd = iconv_open(pair.to->iconvName, pair.from->iconvName);
+    iconv_t cd = merl::openIconv(pair.to->iconvName, pair.from->iconvName);
     job.expected.resize(size);
     char* in = reinterpret_cast<char*>(job.text.data());
     char* out = reinterpret_cast<char*>(job.expected.data());

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/base/iconv_open.h"
 #include "platform/base/ansi_code_page.h"
 
 namespace merl::ui::qt {
@@ -15,7 +16,7 @@ namespace {
 // converted: such a unit becomes a '?' of the target. False when iconv knows no such conversion.
 bool convert(const char* to, const char* from, const char* in, std::size_t size, std::size_t unit,
              const std::string& question, std::string& out) {
-  iconv_t cd = iconv_open(to, from);
+  iconv_t cd = merl::openIconv(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
   char* inPtr = const_cast<char*>(in);
   std::size_t inLeft = size;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/iconv_open.h"
 #include "common/request_protocol.h"
 #include "hostsim/data_files.h"
 #include "hostsim/host_model.h"
@@ -134,7 +135,7 @@ void BM_BareIpcWrite(benchmark::State& state) {
 }
 
 void BM_Iconv(benchmark::State& state) {
-  iconv_t cd = iconv_open("CP037", "CP1252");
+  iconv_t cd = merl::openIconv("CP037", "CP1252");
   std::string target(setup->text.size(), '\0');
   for (auto _ : state) {
     char* in = setup->text.data();

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/base/iconv_open.h"
 #include "platform/base/merl_home.h"
 #include "request/ktxcreq.h"
 
@@ -24,7 +25,7 @@ std::string hostRecord() {
   std::string pc;
   while (pc.size() < kRecordSize) pc += line;
   pc.resize(kRecordSize);
-  iconv_t cd = iconv_open("CP037", "CP1252");
+  iconv_t cd = merl::openIconv("CP037", "CP1252");
   std::string host(kRecordSize, '\0');
   char* in = pc.data();
   char* out = host.data();
@@ -55,7 +56,7 @@ void BM_AdeXlateTables(benchmark::State& state) { adeXlate(state, tableXcb); }
 void BM_AdeXlateHlknl(benchmark::State& state) { adeXlate(state, hlknlXcb); }
 
 void BM_Iconv(benchmark::State& state) {
-  iconv_t cd = iconv_open("CP1252", "CP037");
+  iconv_t cd = merl::openIconv("CP1252", "CP037");
   std::string target(kRecordSize, '\0');
   for (auto _ : state) {
     char* in = const_cast<char*>(record().data());

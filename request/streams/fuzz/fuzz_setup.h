@@ -10,10 +10,6 @@
 #include "platform/base/load_by_name.h"
 #include "request/testing/fake_daemon_path.h"
 
-// The run-time and the utility library each carry (and export) the platform's exception classes,
-// built from the same source; a process that loads both registers those globals twice.
-extern "C" const char* __asan_default_options() { return "detect_odr_violation=0"; }
-
 namespace merl::request::fuzzing {
 
 // Sets the process up once; aborts when the resource library cannot be loaded.

@@ -10,8 +10,6 @@
 #include "request/streams/file_information_block.h"
 #include "request/streams/member_dates.h"
 
-extern "C" const char* __asan_default_options() { return "detect_odr_violation=0"; }
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace merl::request;
   if (size < 1) return 0;

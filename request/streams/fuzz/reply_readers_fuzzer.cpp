@@ -13,8 +13,6 @@
 #include "request/streams/reply_readers.h"
 #include "request/streams/request_framing.h"
 
-extern "C" const char* __asan_default_options() { return "detect_odr_violation=0"; }
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace merl::request;
   static auto* texts = new merl::LoadedLibrary("KTXCCRES");

@@ -15,8 +15,6 @@
 #include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
 
-extern "C" const char* __asan_default_options() { return "detect_odr_violation=0"; }
-
 namespace {
 
 constexpr char kServer[] = "FUZZ";

@@ -13,10 +13,6 @@
 #include "request/ktxcreq.h"
 #include "request/testing/fake_daemon_path.h"
 
-// The run-time and the utility library each carry (and export) the platform's exception classes,
-// built from the same source; a process that loads both registers those globals twice.
-extern "C" const char* __asan_default_options() { return "detect_odr_violation=0"; }
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static merl::request::testing::FakeDaemonPath daemon({"FUZZ"});
   // The text library of the error reports stays loaded: the fuzzer counts coverage in it, and

@@ -13,6 +13,7 @@
 #include "common/request_protocol.h"
 #include "hostsim/source_member.h"
 #include "request/ktxcreq.h"
+#include "request/testing/list_road.h"
 #include "request/testing/member_host.h"
 
 namespace merl::request {
@@ -22,13 +23,7 @@ using testing::MemberHost;
 
 constexpr std::uint16_t kSyntaxErrors = 577;
 
-struct Road {
-  const char* server;
-  decltype(&AdeOpenList) openList;
-  decltype(&AdeRead) read;
-  decltype(&AdeClose) close;
-  decltype(&AdeBlockOpenCompile) compile;
-};
+using Road = testing::ListRoad;
 
 class MemberListRelayTest : public ::testing::Test {
  protected:
@@ -91,7 +86,7 @@ class MemberListRelayTest : public ::testing::Test {
 };
 
 TEST_F(MemberListRelayTest, OnTheStrmerlServer) {
-  const Road road{MemberHost::kServer, AdeOpenList, AdeRead, AdeClose, AdeBlockOpenCompile};
+  const Road road = testing::classicListRoad(MemberHost::kServer);
   EXPECT_EQ(listNames(road), (std::vector<std::string>{"ALPHA", "BETA", "PROG"}));
   compileProg(road);
   EXPECT_TRUE(host_.records("MYLIB/QSIMLIST(PROG)"));
@@ -112,7 +107,7 @@ TEST_F(MemberListRelayTest, OnTheStrmerlServer) {
 }
 
 TEST_F(MemberListRelayTest, OnADaemonServedAlias) {
-  const Road road{MemberHost::kServedServer, VDEOpenList, VDERead, VDEClose, VDEBlockOpenCompile};
+  const Road road = testing::servedListRoad(MemberHost::kServedServer);
   EXPECT_EQ(listNames(road), (std::vector<std::string>{"ALPHA", "BETA", "PROG"}));
   compileProg(road);
   EXPECT_TRUE(host_.records("MYLIB/QSIMLIST(PROG)"));

@@ -22,6 +22,8 @@
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
 #include "request/testing/host_job_roads.h"
+#include "request/testing/list_road.h"
+#include "request/testing/seeded_roads.h"
 
 namespace merl::request {
 namespace {
@@ -31,20 +33,12 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr const char* kClassic = testing::HostJobRoads::kClassic;
 constexpr const char* kServed = testing::HostJobRoads::kServed;
-constexpr std::int64_t kSeeded = 1700000000;
 constexpr std::uint32_t kListWithType = 0x08000000;
 constexpr std::uint16_t kSyntaxErrors = 577;
 
-struct Road {
-  const char* server;
-  decltype(&AdeOpenList) openList;
-  decltype(&AdeRead) read;
-  decltype(&AdeClose) close;
-  decltype(&AdeBlockOpenCompile) compile;
-};
-void PrintTo(const Road& road, std::ostream* out) { *out << road.server; }
-const Road kClassicRoad{kClassic, AdeOpenList, AdeRead, AdeClose, AdeBlockOpenCompile};
-const Road kDaemonRoad{kServed, VDEOpenList, VDERead, VDEClose, VDEBlockOpenCompile};
+using Road = testing::ListRoad;
+const Road kClassicRoad = testing::classicListRoad(kClassic);
+const Road kDaemonRoad = testing::servedListRoad(kServed);
 
 // The text of host bytes (CCSID 37).
 std::string text(const Bytes& bytes) { return hostsim::toUtf8(bytes, 37); }
@@ -57,30 +51,22 @@ std::pair<int, int> code(const Bytes& request) {
 class MemberListTest : public ::testing::TestWithParam<Road> {
  protected:
   void SetUp() override {
-    dir_ = merl::testing::freshTestDirectory("lists-");
-    for (const char* file : {"QTXTSRC", "QSIMLIST"})
-      fs::create_directories(dir_ / "libraries/MYLIB" / file);
-    seed("ALPHA.TXT", "Alpha\n");
-    seed("BETA.TXT1", "Beta\n");
-    seed("GAMMA.DOC2", "Gamma\n");
-    seed("DELTA.RPG", "Delta\n");
-    seed("EPSILON.DOC", "Epsilon\n");
-    seed("PROG.TXT", "first line\nan ERROR here\nfine\nerror: again\nterrors are no errors\n");
-    model_ = std::make_unique<hostsim::HostModel>(dir_);
-    hostsim::UserProfile alice;
-    alice.name = "ALICE";
-    alice.libraryList = {"MYLIB", "QGPL"};
-    model_->setUser(alice);
-    roads_ = std::make_unique<testing::HostJobRoads>(*model_, alice);
+    host_ = std::make_unique<testing::SeededRoads>(
+        "lists-",
+        std::vector<std::pair<std::string, std::string>>{
+            {"ALPHA.TXT", "Alpha\n"},
+            {"BETA.TXT1", "Beta\n"},
+            {"GAMMA.DOC2", "Gamma\n"},
+            {"DELTA.RPG", "Delta\n"},
+            {"EPSILON.DOC", "Epsilon\n"},
+            {"PROG.TXT", "first line\nan ERROR here\nfine\nerror: again\nterrors are no errors\n"}},
+        std::vector<std::string>{"QSIMLIST"});
   }
 
-  void seed(const std::string& name, const std::string& content) {
-    hostsim::writeAtomically(dir_ / "libraries/MYLIB/QTXTSRC" / name, content, kSeeded);
-  }
   // The requests the host received on the road of the test, in order.
   std::vector<Bytes> requests() {
-    return GetParam().server == kServed ? roads_->daemon().requests()
-                                        : roads_->classic().requests();
+    return GetParam().server == kServed ? host_->roads().daemon().requests()
+                                        : host_->roads().classic().requests();
   }
   // The names of the list's records up to its end; the last code in *last.
   std::vector<std::string> names(ADECB* stream, std::uint16_t* last) {
@@ -95,9 +81,7 @@ class MemberListTest : public ::testing::TestWithParam<Road> {
     }
   }
 
-  fs::path dir_;
-  std::unique_ptr<hostsim::HostModel> model_;
-  std::unique_ptr<testing::HostJobRoads> roads_;
+  std::unique_ptr<testing::SeededRoads> host_;
 };
 
 TEST_P(MemberListTest, TheTypeSelectionIsAskedAsAllAndFilteredOnTheWorkstation) {
@@ -197,7 +181,7 @@ TEST_P(MemberListTest, ACompileReportsItsErrorsAndTheListing) {
   EXPECT_EQ(getU32BE(sent[sent.size() - 2].data() + 4) & 0x40002000u, 0x40002000u);
   EXPECT_EQ(code(sent.back()), std::make_pair(1, 4));
   EXPECT_EQ(getU32BE(sent.back().data() + 4), 0x00101000u);
-  const auto listing = model_->sourceFiles().member("MYLIB", "QSIMLIST", "PROG");
+  const auto listing = host_->model().sourceFiles().member("MYLIB", "QSIMLIST", "PROG");
   ASSERT_TRUE(listing);
   EXPECT_EQ(listing->records.size(), 7u);
   testing::HostJobRoads::expectSessionFree(road.server);
@@ -219,7 +203,7 @@ TEST_P(MemberListTest, ACompileWithoutAnObjectIsSuccessWithIndicatorZero) {
   EXPECT_EQ(value, 2u);
   EXPECT_STREQ(info, "untouched");
   EXPECT_EQ(code(requests().back()), std::make_pair(1, 4));
-  EXPECT_FALSE(model_->sourceFiles().memberInfo("MYLIB", "QSIMLIST", "PROG"));
+  EXPECT_FALSE(host_->model().sourceFiles().memberInfo("MYLIB", "QSIMLIST", "PROG"));
 
   // A missing source member: the execute's code, and no file information is asked for.
   const std::size_t before = requests().size();
@@ -290,20 +274,20 @@ TEST_F(SyntaxCheckTest, ErrorsComeAsTheFirstTextAndThenThroughTheStream) {
                                                  "Keyword BAD not valid for this command."}));
   EXPECT_EQ(bad.length, bad.texts[0].size());
   // The whole options word, its low byte too, then the byte 1.
-  const Bytes sent = roads_->classic().requests().back();
+  const Bytes sent = host_->roads().classic().requests().back();
   EXPECT_EQ(Bytes(sent.begin(), sent.begin() + 9), (Bytes{0, 2, 0, 4, 0x12, 0x34, 0x56, 0x01, 1}));
   const Checked good = syntaxCheck("CRTLIB LIB(NEWLIB)\r\nCHGCURLIB CURLIB(MYLIB)");
   EXPECT_EQ(good.rc, kAdeOk);
   EXPECT_EQ(good.texts, std::vector<std::string>{"NO ERRORS"});
   // The lines were checked, not run.
-  EXPECT_FALSE(model_->libraryExists("NEWLIB"));
+  EXPECT_FALSE(host_->model().libraryExists("NEWLIB"));
   testing::HostJobRoads::expectSessionFree(kClassic);
 }
 
 TEST_F(SyntaxCheckTest, ALongerAnswerFillsTheBufferAndKeepsItsLength) {
   // A 10-byte text and a 4096-byte reply: the work buffer is 4096 bytes, the host's answer text
   // 5000 bytes; only what came in is translated.
-  roads_->classic().job().failNextAnswer(hostsim::AnswerFault::kLongText);
+  host_->roads().classic().job().failNextAnswer(hostsim::AnswerFault::kLongText);
   const std::string source = "FOO BARBAZ";
   std::vector<char> answer(4096, '#');
   AdeSyntaxRequest request{static_cast<std::uint16_t>(source.size()), source.data()};
@@ -320,7 +304,7 @@ TEST_F(SyntaxCheckTest, ALongerAnswerFillsTheBufferAndKeepsItsLength) {
 }
 
 TEST_F(SyntaxCheckTest, RefusedBeforeAnythingGoesOut) {
-  const std::size_t before = roads_->classic().requests().size();
+  const std::size_t before = host_->roads().classic().requests().size();
   std::vector<char> big(65507, 'X');
   char answer[16];
   AdeSyntaxRequest request{static_cast<std::uint16_t>(big.size()), big.data()};
@@ -333,7 +317,7 @@ TEST_F(SyntaxCheckTest, RefusedBeforeAnythingGoesOut) {
   EXPECT_EQ(stream, nullptr);
   EXPECT_EQ(AdeOpenSyntaxCheck(kClassic, 0, nullptr, &reply, &stream), kAdeTransportFailed);
   EXPECT_EQ(AdeOpenSyntaxCheck(kClassic, 0, &request, nullptr, &stream), kAdeTransportFailed);
-  EXPECT_EQ(roads_->classic().requests().size(), before);
+  EXPECT_EQ(host_->roads().classic().requests().size(), before);
 }
 
 class LocalListTest : public MemberListTest {};

@@ -20,6 +20,7 @@
 #include "platform/testing/test_directory.h"
 #include "request/ktxcreq.h"
 #include "request/testing/host_job_roads.h"
+#include "request/testing/seeded_roads.h"
 
 namespace merl::request {
 namespace {
@@ -29,7 +30,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr const char* kClassic = testing::HostJobRoads::kClassic;
 constexpr const char* kServed = testing::HostJobRoads::kServed;
-constexpr std::int64_t kSeeded = 1700000000;  // 2023-11-14 22:13:20 UTC
 constexpr char kHello[] = "MYLIB/QTXTSRC(HELLO)";
 
 Bytes ebcdic(const std::string& text) { return hostsim::fromUtf8(text, 37); }
@@ -61,35 +61,24 @@ const Road kDaemonRoad{kServed,        VDELock,        VDEGetFileInfo, VDESetFil
 class MemberServicesTest : public ::testing::TestWithParam<Road> {
  protected:
   void SetUp() override {
-    dir_ = merl::testing::freshTestDirectory("services-");
-    fs::create_directories(dir_ / "libraries/MYLIB/QTXTSRC");
-    seed("source.conf", "rcdlen 112\ntext Text members\nmember HELLO Greeting\n");
-    seed("HELLO.TXT", "Hello\n");
-    seed("OTHER.TXT", "Other\n");
-    model_ = std::make_unique<hostsim::HostModel>(dir_);
-    hostsim::UserProfile alice;
-    alice.name = "ALICE";
-    alice.libraryList = {"MYLIB", "QGPL"};
-    model_->setUser(alice);
-    roads_ = std::make_unique<testing::HostJobRoads>(*model_, alice);
+    host_ = std::make_unique<testing::SeededRoads>(
+        "services-", std::vector<std::pair<std::string, std::string>>{
+                         {"source.conf", "rcdlen 112\ntext Text members\nmember HELLO Greeting\n"},
+                         {"HELLO.TXT", "Hello\n"},
+                         {"OTHER.TXT", "Other\n"}});
   }
 
-  void seed(const std::string& name, const std::string& text) {
-    hostsim::writeAtomically(dir_ / "libraries/MYLIB/QTXTSRC" / name, text, kSeeded);
-  }
   std::optional<hostsim::MemberInfo> member(const char* name) {
-    return model_->sourceFiles().memberInfo("MYLIB", "QTXTSRC", name);
+    return host_->model().sourceFiles().memberInfo("MYLIB", "QTXTSRC", name);
   }
   bool daemonRoad() const { return GetParam().server == kServed; }
-  hostsim::HostJobRequests& job() { return roads_->jobOf(GetParam().server); }
+  hostsim::HostJobRequests& job() { return host_->roads().jobOf(GetParam().server); }
   // The requests the daemon road sent (none are seen on the classic road).
-  std::size_t requestsSent() const { return roads_->daemon().requests().size(); }
-  const Bytes& lastRequest() const { return roads_->daemon().requests().back(); }
+  std::size_t requestsSent() const { return host_->roads().daemon().requests().size(); }
+  const Bytes& lastRequest() const { return host_->roads().daemon().requests().back(); }
   void expectSessionFree() { testing::HostJobRoads::expectSessionFree(GetParam().server); }
 
-  fs::path dir_;
-  std::unique_ptr<hostsim::HostModel> model_;
-  std::unique_ptr<testing::HostJobRoads> roads_;
+  std::unique_ptr<testing::SeededRoads> host_;
 };
 
 TEST_P(MemberServicesTest, LockHandsOutTheStampOrHasTheHostCheckIt) {
@@ -249,7 +238,7 @@ TEST_P(MemberServicesTest, DeleteRemovesTheMemberWhoseStampIsCurrent) {
 
 TEST_P(MemberServicesTest, AGetRecordsTheMembersFormatOnTheLocalCopy) {
   const Road& road = GetParam();
-  const fs::path local = dir_ / "hello.txt";
+  const fs::path local = host_->dir() / "hello.txt";
   std::string name = local.string();
   ASSERT_EQ(road.getFile(road.server, kHello, name.data(), 0x10000400, nullptr), kAdeOk);
   for (const auto& [attribute, value] :

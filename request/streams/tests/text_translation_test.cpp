@@ -95,7 +95,7 @@ TEST_F(TableMode, TextFollowsCcsid37ButCaretAndLineFeed) {
   for (int c = 0x20; c < 0x7F; ++c) {
     if (c == '^') continue;
     const std::string pc(1, static_cast<char>(c));
-    EXPECT_EQ(xlate(kToHost, pc, xcbFor(1252, 37)).text, iconvText("ISO-8859-1", "CP037", pc))
+    EXPECT_EQ(xlate(kToHost, pc, xcbFor(1252, 37)).text, iconvText("CP819", "CP037", pc))
         << "character " << pc;
   }
   struct Case {
@@ -175,7 +175,7 @@ TEST(AdeXlate, FieldsTranslateInPlace) {
   XCB xcb = xcbFor(1252, 37);
   char field[] = "Hello, world";
   ASSERT_EQ(adeXlateInPlace0(field, 12, &xcb), 0);
-  EXPECT_EQ(std::string(field), iconvText("ISO-8859-1", "CP037", "Hello, world"));
+  EXPECT_EQ(std::string(field), iconvText("CP819", "CP037", "Hello, world"));
   ASSERT_EQ(adeXlateInPlace1(field, 12, &xcb), 0);
   EXPECT_EQ(std::string(field), "Hello, world");
 }

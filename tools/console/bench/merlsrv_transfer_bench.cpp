@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/iconv_open.h"
 #include "platform/testing/command_process.h"
 #include "platform/testing/loopback_pair.h"
 #include "request/testing/member_host.h"
@@ -113,7 +114,7 @@ void BM_LoopbackTcp(benchmark::State& state) {
 
 // The member's bytes converted from the host's code page to the workstation's.
 void BM_Iconv(benchmark::State& state) {
-  iconv_t cd = iconv_open("CP1252", "IBM037");
+  iconv_t cd = merl::openIconv("CP1252", "CP037");
   std::vector<char> out(hostBytes.size());
   timed(state, "iconv 37 to 1252", [&] {
     char* in = reinterpret_cast<char*>(hostBytes.data());

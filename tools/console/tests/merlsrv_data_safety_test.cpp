@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "hostsim/source_member.h"
+#include "platform/base/merl_home.h"
+#include "platform/net/hosts_file.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/test_directory.h"
 #include "request/testing/member_host.h"
@@ -21,17 +23,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using hostsim::SourceRecord;
+using merl::testing::readFile;
+using merl::testing::writeFile;
 using request::testing::MemberHost;
 using testing::Road;
 using Bytes = std::vector<std::uint8_t>;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-void writeFile(const fs::path& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
 
 class DataSafety : public ::testing::TestWithParam<Road> {
  protected:
@@ -148,6 +144,35 @@ TEST_P(DataSafety, FilesWhoseNamesDifferInCaseEachPutToTheirOwnMember) {
             (std::vector<SourceRecord>{{100, 230101, MemberHost::text("LOWER EDITED")}}));
   EXPECT_EQ(host_.records("MYLIB/QTXTSRC(UPPER)"),
             (std::vector<SourceRecord>{{100, 230101, MemberHost::text("UPPER EDITED")}}));
+}
+
+// The daemon-served road as the README sets a system up: one hosts line "SYSR 127.0.0.1 OFFSET"
+// and a logon entry for SYSR, nothing for the address. Every call the daemon makes for the alias
+// goes by the system's name, so it reaches the host at the offset, signed on as the logon file
+// says.
+TEST(ServedSetup, ASystemIsReachedAtThePortOffsetOfItsHostsLine) {
+  testing::freshTmpDir();
+  const fs::path local = merl::testing::freshTestDirectory("local-");
+  const char* member = "MYLIB/QTXTSRC(SOURCE)";
+  MemberHost host;
+  host.seed(member, {{100, 230101, MemberHost::text("LINE ONE")}});
+  ASSERT_TRUE(host.start()) << host.failure();
+  request::testing::configureServedAliases(
+      {{"SYSR", "127.0.0.1", host.relay().portOffset(), "ALICE", "SECRET"}});
+  ASSERT_TRUE(request::testing::waitForActiveServer("SYSR"));
+  ASSERT_FALSE(net::lookUpHostsFile("127.0.0.1"));
+  ASSERT_EQ(readFile(merlHome() / "NVKCOM/GWQCSEC.TXT").find("127.0.0.1"), std::string::npos);
+
+  const fs::path file = local / "source.txt";
+  const auto get = testing::runMerlsrv({"GET", "SYSR", member, file.string()});
+  ASSERT_EQ(get.status, 0) << ::testing::PrintToString(get.lines);
+  EXPECT_EQ(readFile(file), "000100230101LINE ONE");
+  writeFile(file, "000100230101LINE ONE\n000200230101LINE TWO");
+  const auto put = testing::runMerlsrv({"PUT", "SYSR", file.string()});
+  ASSERT_EQ(put.status, 0) << ::testing::PrintToString(put.lines);
+  EXPECT_EQ(host.records(member),
+            (std::vector<SourceRecord>{{100, 230101, MemberHost::text("LINE ONE")},
+                                       {200, 230101, MemberHost::text("LINE TWO")}}));
 }
 
 }  // namespace

@@ -51,6 +51,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using hostsim::SourceRecord;
+using merl::testing::readFile;
+using merl::testing::writeFile;
 using request::testing::iconvText;
 using request::testing::MemberHost;
 using testing::kRoads;
@@ -58,14 +60,6 @@ using testing::Road;
 using testing::roadName;
 using testing::serverOf;
 using Bytes = std::vector<std::uint8_t>;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-void writeFile(const fs::path& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
 
 Bytes hostBytes(const std::string& utf8) { return MemberHost::text(utf8); }
 Bytes operator+(Bytes a, const Bytes& b) {
@@ -100,17 +94,17 @@ enum class Form {
 std::string workstationData(const Bytes& data, Form form) {
   const std::string host(data.begin(), data.end());
   if (form == Form::kBinary) return host;
-  if (form != Form::kDoubleByte) return iconvText("IBM037", "CP1252", host);
+  if (form != Form::kDoubleByte) return iconvText("CP037", "CP1252", host);
   // Single-byte stretches through CCSID 5035's single-byte half; each run between the shift
   // characters through its double-byte half, its shifts standing on as the markers 0x1E, 0x1F.
   std::string out;
   std::size_t at = 0;
   while (at < host.size()) {
     const std::size_t so = host.find('\x0E', at);
-    out += iconvText("IBM939", "CP932", host.substr(at, so - at));
+    out += iconvText("CP939", "CP932", host.substr(at, so - at));
     if (so == std::string::npos) break;
     const std::size_t si = host.find('\x0F', so);
-    out += '\x1E' + iconvText("IBM939", "CP932", host.substr(so, si - so + 1)) + '\x1F';
+    out += '\x1E' + iconvText("CP939", "CP932", host.substr(so, si - so + 1)) + '\x1F';
     at = si + 1;
   }
   return out;

@@ -26,16 +26,12 @@ namespace merl::console {
 namespace {
 
 namespace fs = std::filesystem;
+using merl::testing::readFile;
 using testing::errorLog;
 using testing::runMerlsrv;
 
 constexpr std::int64_t kSeeded = 1700000000;  // 2023-11-14 22:13:20 UTC
 constexpr char kMember[] = "MYLIB/QRPGSRC(PAYROLL)";
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 std::string attribute(const fs::path& file, const char* name) {
   char value[64] = {};

@@ -35,7 +35,7 @@ inline Bytes dss(unsigned format, unsigned correlationId, const Bytes& body) {
 }
 
 // Host text in CCSID 500, the data-stream CCSID of DDM.
-inline Bytes host500(const std::string& text) { return bytes(roc_test::ebcdic(text, "IBM500")); }
+inline Bytes host500(const std::string& text) { return bytes(roc_test::ebcdic(text, "CP500")); }
 
 inline DsBytes span(const Bytes& wire) { return {wire.data(), wire.size()}; }
 

@@ -128,8 +128,8 @@ TEST(DdmChainBuilders, SecurityCheckConvertsTheCallersStringsInPlace) {
   std::string user = "ALICE";
   std::string password = "secret";
   chain.addSecurityCheck(user, password);
-  EXPECT_EQ(user, roc_test::ebcdic("ALICE", "IBM500"));
-  EXPECT_EQ(password, roc_test::ebcdic("secret", "IBM500"));
+  EXPECT_EQ(user, roc_test::ebcdic("ALICE", "CP500"));
+  EXPECT_EQ(password, roc_test::ebcdic("secret", "CP500"));
   // The parameters keep credentials in strings that are wiped when they go.
   EXPECT_NE(ddmPayload<DdmSecretCharString>(chain.find(0x11A1)), nullptr);
   EXPECT_NE(ddmPayload<DdmSecretCharString>(chain.find(0x11A0)), nullptr);

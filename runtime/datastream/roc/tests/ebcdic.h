@@ -7,10 +7,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/base/iconv_open.h"
+
 namespace roc_test {
 
-inline std::string ebcdic(const std::string& text, const char* converter = "IBM037") {
-  iconv_t cd = iconv_open(converter, "ISO-8859-1");
+inline std::string ebcdic(const std::string& text, const char* converter = "CP037") {
+  iconv_t cd = merl::openIconv(converter, "CP819");
   if (cd == reinterpret_cast<iconv_t>(-1))
     throw std::runtime_error(std::string("no converter ") + converter);
   std::string out(text.size(), '\0');

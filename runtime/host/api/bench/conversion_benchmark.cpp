@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/iconv_open.h"
 #include "runtime/host/api/conversion_exports.h"
 
 namespace {
@@ -75,7 +76,7 @@ void iconvDirect(benchmark::State& state) {
   const std::size_t size = static_cast<std::size_t>(state.range(0));
   const std::vector<char> source = workstationText(size);
   std::vector<char> target(size);
-  iconv_t cd = iconv_open("CP037", "CP1252");
+  iconv_t cd = merl::openIconv("CP037", "CP1252");
   for (auto _ : state) {
     char* in = const_cast<char*>(source.data());
     char* out = target.data();

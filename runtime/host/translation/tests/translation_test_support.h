@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/iconv_open.h"
 #include "platform/base/load_by_name.h"
 #include "platform/base/merl_home.h"
 #include "platform/testing/scoped_env.h"
@@ -18,7 +19,7 @@ namespace wvcc::testing {
 // The text converted by iconv directly, or nothing when iconv refuses it.
 inline std::optional<std::string> iconvConvert(const char* from, const char* to,
                                                const std::string& text) {
-  iconv_t cd = iconv_open(to, from);
+  iconv_t cd = merl::openIconv(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
   std::string out(4 * text.size() + 16, '\0');
   char* in = const_cast<char*>(text.data());
