@@ -12,7 +12,6 @@
 
 #include "platform/ktxcglob/ipc_control_block.h"
 #include "platform/ktxcglob/ipc_dispatch.h"
-#include "platform/ktxcglob/shared_data.h"
 #include "platform/named/futex_word.h"
 #include "platform/named/named_wait_deadline.h"
 
@@ -81,11 +80,19 @@ bool serverEndClosedFlag(IpcChannel& channel) {
   return trailerField(channel, offsetof(IpcTrailer, closed)).load(std::memory_order_acquire) != 0;
 }
 
-// Whether a server end serves the channel: it has not closed and its process exists. The look
-// at the process is a system call: made only where a wait has run a slice without news.
+// Whether another thread, of this process or another, holds the mutex: a holder that ended has
+// left it abandoned, and the probe that sees so gives it back at once.
+bool heldByAnother(named::NamedMutex& mutex) {
+  const WaitResult probe = mutex.wait(std::chrono::milliseconds(0));
+  if (probe == WaitResult::kSignaled || probe == WaitResult::kAbandoned) mutex.release();
+  return probe == WaitResult::kTimeout;
+}
+
+// Whether a server end serves the channel: it has not closed and the thread that serves it still
+// holds Sync M2 (the end of the thread or its process shows at once, a process not yet reaped
+// included). A probe of the mutex: made only where a wait has run a slice without news.
 bool serverEndAlive(IpcChannel& channel) {
-  return !serverEndClosedFlag(channel) &&
-         processExists(trailerField(channel, offsetof(IpcTrailer, serverPid)).load());
+  return !serverEndClosedFlag(channel) && heldByAnother(channel.syncM2);
 }
 
 int serverEndClosed(IpcChannel& channel) {
@@ -186,11 +193,15 @@ int openServerEnd(IpcChannel& channel) {
   int rc = makeObjects(channel, true);
   if (rc == kIpcOk) rc = mapMemory(channel, true);
   if (rc != kIpcOk) return rc;
+  // Held as long as the end serves: clients see its end by this mutex. One left by a server end
+  // that crashed is ours all the same.
+  if (WaitResult held = channel.syncM2.wait(waitBound());
+      held != WaitResult::kSignaled && held != WaitResult::kAbandoned)
+    return operationFailed(channel, kIpcMutexWaitFailed, "Mutex request", kSyncM2);
   // A request or client left by an earlier server end is nobody's now.
   channel.serverRequest.reset();
   trailerField(channel, offsetof(IpcTrailer, serverPid))
       .store(static_cast<std::uint32_t>(::getpid()));
-  trailerField(channel, offsetof(IpcTrailer, clientPid)).store(0);
   turnOf(channel).store(kTurnIdle);
   trailerField(channel, offsetof(IpcTrailer, closed)).store(0);
   if (!channel.serverReady.set())
@@ -230,8 +241,10 @@ int openClientEnd(IpcChannel& channel) {
       channel, [](std::uint32_t turn) { return turn == kTurnIdle || turn == kTurnReply; },
       "the end of the last client's exchange");
   if (rc != kIpcOk) return serverEndAlive(channel) ? rc : noServerEnd(channel);
-  trailerField(channel, offsetof(IpcTrailer, clientPid))
-      .store(static_cast<std::uint32_t>(::getpid()));
+  // Held as long as this end holds the channel: the server sees its end by this mutex.
+  if (WaitResult held = channel.syncM1.wait(waitBound());
+      held != WaitResult::kSignaled && held != WaitResult::kAbandoned)
+    return operationFailed(channel, kIpcMutexWaitFailed, "Mutex request", kSyncM1);
   return kIpcOk;
 }
 
@@ -346,11 +359,12 @@ int IpcClose(IpcChannel* channel) {
   if (channel == nullptr) return kIpcBadArgument;
   switch (channel->head.mode) {
     case kIpcClient:
-      trailerField(*channel, offsetof(IpcTrailer, clientPid)).store(0);
       clientGone(*channel);
+      channel->syncM1.release();
       channel->serverLock.release();
       break;
     case kIpcServer:
+      channel->syncM2.release();
       break;
     default:
       channel->head.lastError = kIpcBadArgument;
@@ -364,14 +378,12 @@ int IpcClose(IpcChannel* channel) {
 namespace merl::ipc {
 namespace {
 
-// Whether the client that holds the channel has ended without closing it. Looked at only when
-// the server's wait has run a slice without news.
+// Whether the client that held the channel has ended without closing it: its Sync M1 is
+// abandoned. Looked at only when the server's wait has run a slice without news.
 bool holderEnded(IpcChannel& channel) {
-  auto holder = trailerField(channel, offsetof(IpcTrailer, clientPid));
-  std::uint32_t pid = holder.load();
-  if (pid == 0 || processExists(pid)) return false;
-  // A next client that has taken over stored its own process: leave it.
-  return holder.compare_exchange_strong(pid, 0);
+  const WaitResult probe = channel.syncM1.wait(std::chrono::milliseconds(0));
+  if (probe == WaitResult::kSignaled || probe == WaitResult::kAbandoned) channel.syncM1.release();
+  return probe == WaitResult::kAbandoned;
 }
 
 // One request: dispatched to the handler in place, then the reply handed back. True when the

@@ -34,7 +34,6 @@ struct IpcTrailer {
   std::uint32_t serverPid;  // the server end's process, set when it opens
   std::uint32_t closed;     // 1 once the server end has left its loop or closed
   std::uint32_t turn;       // whose move it is (IpcTurn); the futex both ends sleep on
-  std::uint32_t clientPid;  // the client end that holds the channel, 0 when none does
 };
 
 // A transaction: the client writes its request and sets kRequest; the server answers in place
@@ -51,7 +50,10 @@ enum IpcTurn : std::uint32_t {
 inline constexpr std::size_t kTrailerOffset = kHeaderSize + kDataSize;
 inline constexpr std::size_t kMappingSize = kTrailerOffset + sizeof(IpcTrailer);
 
-// The seven named objects of a channel, in the order of their names in the control block.
+// The seven named objects of a channel, in the order of their names in the control block. The
+// server end holds Sync M2 and a client end Sync M1 for as long as they are open: each sees the
+// other's end (a crash too) by the mutex's owner. Server Request and Sync M3 keep their names but
+// carry no transaction.
 enum ObjectIndex { kMemory, kServerReady, kServerRequest, kServerLock, kSyncM1, kSyncM2, kSyncM3 };
 inline constexpr int kObjectCount = 7;
 

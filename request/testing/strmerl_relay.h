@@ -50,6 +50,7 @@ struct StrmerlRelayOptions {
   // then found by looking at the daemon's handle block and the active-server table, and
   // waitForTrace finds nothing.
   bool trace = true;
+  std::vector<std::string> hostOptions{};  // added to the host's command line
 };
 
 class StrmerlRelay {
@@ -121,6 +122,7 @@ class StrmerlRelay {
       jobArgs.push_back("--strmerl");
       jobArgs.push_back(server);
     }
+    jobArgs.insert(jobArgs.end(), options_.hostOptions.begin(), options_.hostOptions.end());
     if (options_.listen.empty()) {
       host_ = std::make_unique<merl::testing::CommandProcess>("hostsim", jobArgs, true);
       return true;
