@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <algorithm>
 #include <atomic>
@@ -9,6 +10,8 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 
 #include "daemon/host_table.h"
@@ -113,16 +116,30 @@ Io waitFor(int socket, short events, long long waitMs, Clock::time_point deadlin
   return waitFor(socket, events, waitMs);
 }
 
-// Sends all `size` bytes; whenever the socket has no room, waits T for it (and never past the
-// handle's record deadline). A send cut short by a signal or by a full socket goes on with the
-// rest. *sent counts what went out.
-Io sendAll(const IpConv* conv, const unsigned char* data, std::size_t size, std::size_t* sent) {
+// Sends all bytes of `parts` in as few calls as the socket takes them; whenever the socket has no
+// room, waits T for it (and never past the handle's record deadline). A send cut short by a signal
+// or by a full socket goes on with the rest. *sent counts what went out.
+Io sendAll(const IpConv* conv, std::initializer_list<iovec> parts, std::size_t* sent) {
   const int socket = conv->connectionSocket;
+  iovec left[2];
+  std::size_t count = 0;
+  for (const iovec& part : parts)
+    if (part.iov_len > 0 && count < std::size(left)) left[count++] = part;
   *sent = 0;
-  while (*sent < size) {
-    const ssize_t n = ::send(socket, data + *sent, size - *sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+  for (std::size_t first = 0; first < count;) {
+    msghdr message{};
+    message.msg_iov = left + first;
+    message.msg_iovlen = count - first;
+    const ssize_t n = ::sendmsg(socket, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       *sent += static_cast<std::size_t>(n);
+      for (auto done = static_cast<std::size_t>(n); done > 0;) {
+        const std::size_t taken = std::min(done, left[first].iov_len);
+        left[first].iov_base = static_cast<unsigned char*>(left[first].iov_base) + taken;
+        left[first].iov_len -= taken;
+        done -= taken;
+        if (left[first].iov_len == 0) ++first;
+      }
     } else if (n < 0 && errno == EAGAIN) {
       if (Io ready = waitFor(socket, POLLOUT, timeoutMs(), conv->recordDeadline);
           ready != Io::kDone)
@@ -134,18 +151,30 @@ Io sendAll(const IpConv* conv, const unsigned char* data, std::size_t size, std:
   return Io::kDone;
 }
 
+iovec bytesOf(const unsigned char* data, std::size_t size) {
+  return {const_cast<unsigned char*>(data), size};
+}
+
 // Receives exactly `size` bytes; whenever nothing is there, waits T for more (never past the
 // handle's record deadline). With `host` set, a wait that expires while the host server behind
 // the connection is busy is repeated up to five more times and then once more up to the long
-// bound.
-Io receiveAll(const IpConv* conv, unsigned char* data, std::size_t size, const char* host) {
+// bound. Bytes that are there beyond `size` go in the same calls into `more` (up to its length),
+// *early counting them.
+Io receiveAll(const IpConv* conv, unsigned char* data, std::size_t size, const char* host,
+              iovec more = {}, std::size_t* early = nullptr) {
   const int socket = conv->connectionSocket;
   const Clock::time_point deadline = conv->recordDeadline;
   int extraWaits = 0;
   for (std::size_t got = 0; got < size;) {
-    const ssize_t n = ::recv(socket, data + got, size - got, MSG_DONTWAIT);
+    iovec parts[2] = {{data + got, size - got}, more};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = more.iov_len > 0 ? 2 : 1;
+    const ssize_t n = ::recvmsg(socket, &message, MSG_DONTWAIT);
     if (n > 0) {
-      got += static_cast<std::size_t>(n);
+      const auto taken = std::min(static_cast<std::size_t>(n), size - got);
+      got += taken;
+      if (early != nullptr) *early = static_cast<std::size_t>(n) - taken;
       continue;
     }
     if (n == 0) return Io::kClosed;
@@ -261,15 +290,21 @@ int ipSendData(IpConv* conv, const unsigned char* data, int length) {
     putTcpHeader(
         header,
         {static_cast<std::uint16_t>(length), static_cast<std::uint16_t>(chunkLength), {0, 0}});
+    // The header and its data in one send: two would cost the peer two wake-ups.
     std::size_t sent = 0;
-    if (Io r = sendAll(conv, header, sizeof header, &sent); r != Io::kDone)
-      return failSend(conv, r, kFunction, "Unable to send TCP header.",
-                      "Socket unavailable to send header.", sent, static_cast<std::size_t>(length));
-    if (Io r = sendAll(conv, data + offset, static_cast<std::size_t>(chunkLength), &sent);
-        r != Io::kDone)
+    if (Io r = sendAll(conv,
+                       {bytesOf(header, sizeof header),
+                        bytesOf(data + offset, static_cast<std::size_t>(chunkLength))},
+                       &sent);
+        r != Io::kDone) {
+      if (sent < sizeof header)
+        return failSend(conv, r, kFunction, "Unable to send TCP header.",
+                        "Socket unavailable to send header.", sent,
+                        static_cast<std::size_t>(length));
       return failSend(conv, r, kFunction, "Unable to send message data.",
-                      "Socket unavailable to send data.", sent,
+                      "Socket unavailable to send data.", sent - sizeof header,
                       static_cast<std::size_t>(chunkLength));
+    }
     unsigned char ack[kTcpHeaderSize];
     if (Io r = receiveAll(conv, ack, sizeof ack, nullptr); r != Io::kDone)
       return failReceive(conv, r, kFunction);
@@ -291,8 +326,15 @@ int ipReceiveData(IpConv* conv, unsigned char* buffer, std::size_t capacity, int
   *length = 0;
   const char* host = conv->skipBusyProbe ? nullptr : conv->name;
   for (;;) {
+    // The header and what is there of its chunk in one receive. The sender waits for the
+    // acknowledgement before anything else, so no byte of a later chunk can be among them.
     unsigned char header[kTcpHeaderSize];
-    if (Io r = receiveAll(conv, header, sizeof header, host); r != Io::kDone)
+    std::size_t early = 0;
+    const std::size_t room =
+        std::min(capacity - static_cast<std::size_t>(*length), static_cast<std::size_t>(kChunkMax));
+    if (Io r =
+            receiveAll(conv, header, sizeof header, host, bytesOf(buffer + *length, room), &early);
+        r != Io::kDone)
       return failReceive(conv, r, kFunction);
     const int total = merl::getU16BE(header + 2);
     const int chunkLength = merl::getU16BE(header + 4);
@@ -304,11 +346,14 @@ int ipReceiveData(IpConv* conv, unsigned char* buffer, std::size_t capacity, int
                          "TCP header value is too long.");
     // An empty chunk ends the receive as a closed connection would; senders never make one.
     if (chunkLength == 0) return failReceive(conv, Io::kClosed, kFunction);
-    // The chunk must stay within its block, and the block within the room given.
-    if (*length + chunkLength > total || static_cast<std::size_t>(total) > capacity)
+    // The chunk must stay within its block, and the block within the room given; a sender does
+    // not go past its chunk.
+    if (*length + chunkLength > total || static_cast<std::size_t>(total) > capacity ||
+        early > static_cast<std::size_t>(chunkLength))
       return failFraming(conv, kFunction, "TCP header contains invalid message length.",
                          "TCP header value is too long.");
-    if (Io r = receiveAll(conv, buffer + *length, static_cast<std::size_t>(chunkLength), nullptr);
+    if (Io r = receiveAll(conv, buffer + *length + early,
+                          static_cast<std::size_t>(chunkLength) - early, nullptr);
         r != Io::kDone)
       return failReceive(conv, r, kFunction);
     *length += chunkLength;
@@ -318,7 +363,7 @@ int ipReceiveData(IpConv* conv, unsigned char* buffer, std::size_t capacity, int
                        static_cast<std::uint16_t>(chunkLength),
                        {header[6], header[7]}});
     std::size_t sent = 0;
-    if (Io r = sendAll(conv, ack, sizeof ack, &sent); r != Io::kDone)
+    if (Io r = sendAll(conv, {bytesOf(ack, sizeof ack)}, &sent); r != Io::kDone)
       return failSend(conv, r, kFunction, "Unable to send TCP ack header.",
                       "Socket unavailable to send header.", sent, sizeof ack);
     if (*length >= total) break;

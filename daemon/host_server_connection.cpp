@@ -154,7 +154,7 @@ void TcpMERLServer(std::unique_ptr<TcpConnectionArgs> args) {
   }
   TcpAddHostEntry(conv->name, record.serverName);
 
-  const IpcHandlerRecord handler{SrvRequestHandler};
+  const IpcHandlerRecord handler{SrvRequestHandler, SrvClientGone};
   const int served = IpcServe(channel, &handler);
   IpcClose(channel);
   TcpBeep(&record, served != 0 ? kBeepFailed : kBeepEnded);

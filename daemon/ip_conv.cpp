@@ -175,6 +175,10 @@ int ipServerAcceptConnect(IpConv* conv) {
   }
   conv->connectionSocket = fd;
   keepAlive(fd);
+  // Every block waits for its acknowledgement: a small one held back for coalescing would stall
+  // the exchange. Set here as well as on the listener, whatever the system passes on.
+  const int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   char address[INET_ADDRSTRLEN] = {};
   ::inet_ntop(AF_INET, &conv->peerAddress.sin_addr, address, sizeof address);
   copyText(conv->address, sizeof conv->address, address);

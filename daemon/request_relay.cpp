@@ -77,11 +77,21 @@ struct Call {
   TcpErrorRecord error;
 };
 
+// A call on the connection of the channel, with the error record filled: the client's name and
+// address, the server name.
+Call callOf(IpcChannel* channel) {
+  auto* context = static_cast<SrvChannelContext*>(IpcGetUserData(channel));
+  Call call{*context, {}};
+  ipGetConvName(context->conv, call.error.text1, call.error.text1 + kAddressOffset);
+  std::strncpy(call.error.text2, context->record->serverName, sizeof call.error.text2 - 1);
+  return call;
+}
+
 void failed(Call& call, int type, const char* trace, int* length, int* code) {
   ipGetConvError(call.context.conv, &call.error.errorClass, &call.error.errorNumber);
   TcpShowError(type, call.error);
-  ipTracef(kTraceLevelG, kFunction, trace, call.context.record->serverName,
-           call.error.errorClass, call.error.errorNumber);
+  ipTracef(kTraceLevelG, kFunction, trace, call.context.record->serverName, call.error.errorClass,
+           call.error.errorNumber);
   *length = 0;
   *code = kIpcReplyShutdown;
 }
@@ -125,13 +135,32 @@ void handOut(Call& call, unsigned char* data, int room, int first, int* length, 
   *length = 0;
   if (!relay.owed || room <= 0) return;
   bool continued = false;
-  if (!nextPiece(call.context.conv, relay, data, std::min(room, kReceiveMax), length,
-                 &continued)) {
+  if (!nextPiece(call.context.conv, relay, data, std::min(room, kReceiveMax), length, &continued)) {
     receiveFailed(call, length, code);
     return;
   }
   if (continued) *code = kIpcReplyMore;
   dump("IPC read-ebcdic (64bytes-max)", "IPC read-ascii (64bytes-max)", data, *length);
+}
+
+// A run of FF bytes as long as the longest record a length word can announce, plus the end mark
+// and its code: whatever record or length word a cut left open, the run completes it and then
+// reads as the end mark followed by a nonzero code.
+constexpr int kAbandonRunLength = 0xFFFE + 4;
+
+// Ends a record that a client left open when it went away. The request library's records are
+// [u16 length][bytes] up to the end mark FF FF and a u16 code, and a put ended with a nonzero
+// code is dropped: the job refuses what was cut rather than carrying it out. Only here, where
+// nobody reads the answer, does the relay write bytes of its own. False when the send failed.
+bool abandonOpenRecord(IpConv* conv, RelayState& relay) {
+  relay.writeOpen = false;
+  relay.scratch.assign(kChunkMax, 0xFF);
+  for (int left = kAbandonRunLength; left > 0; left -= kChunkMax)
+    if (!ipPut(conv, relay.scratch.data(), std::min(left, kChunkMax), kIpMore)) return false;
+  if (!ipPut(conv, nullptr, 0, kIpLast)) return false;
+  relay.owed = true;
+  relay.inRecord = false;
+  return true;
 }
 
 }  // namespace
@@ -149,17 +178,13 @@ bool relayEndExchange(IpConv* conv, RelayState& relay) {
   int got = 0;
   bool continued = false;
   while (relay.owed)
-    if (!nextPiece(conv, relay, relay.scratch.data(), kReceiveMax, &got, &continued))
-      return false;
+    if (!nextPiece(conv, relay, relay.scratch.data(), kReceiveMax, &got, &continued)) return false;
   return true;
 }
 
 int SrvRequestHandler(IpcChannel* channel, unsigned char* data, int* length, int* code) {
   ipTrace(kTraceLevelG, kFunction, "Starting.");
-  auto* context = static_cast<SrvChannelContext*>(IpcGetUserData(channel));
-  Call call{*context, {}};
-  ipGetConvName(context->conv, call.error.text1, call.error.text1 + kAddressOffset);
-  std::strncpy(call.error.text2, context->record->serverName, sizeof call.error.text2 - 1);
+  Call call = callOf(channel);
 
   switch (*code) {
     case kIpcRequestNone:
@@ -189,5 +214,25 @@ int SrvRequestHandler(IpcChannel* channel, unsigned char* data, int* length, int
       return 0;
   }
   ipTracef(kTraceLevelG, kFunction, "IPC reply (%s, %d bytes).", replyName(*code), *length);
+  return 1;
+}
+
+int SrvClientGone(IpcChannel* channel) {
+  Call call = callOf(channel);
+  SrvChannelContext& context = call.context;
+  RelayState& relay = context.relay;
+  if (!relay.writeOpen && !relay.owed) return 1;
+  ipTracef(kTraceLevelG, kFunction, "Client gone, ending its exchange with %s.",
+           context.record->serverName);
+  int length = 0, code = 0;
+  if (relay.writeOpen && !abandonOpenRecord(context.conv, relay)) {
+    relay.owed = relay.inRecord = false;
+    failed(call, kSendFailed, "Send of data to %s failed (%d-%d).", &length, &code);
+    return 0;
+  }
+  if (!relayEndExchange(context.conv, relay)) {
+    receiveFailed(call, &length, &code);
+    return 0;
+  }
   return 1;
 }

@@ -16,6 +16,7 @@
 //                  room comes in pieces                                      later pieces)
 //   Shutdown       nothing                                                  259, 0
 //
+// When the client goes (closes, ends, gives up), what is left of the answer is read all the same.
 // A Read after the empty record, or with no answer owed, answers 0 bytes without touching the
 // connection; a Read after a Write first ends the record and then owes the answer. A Write,
 // Write-Done or None, and the end record of the connection, first read and drop what is left of
@@ -52,6 +53,12 @@ struct SrvChannelContext {
 // The channel's handler (IpcRequestHandler). 1 when the request was handled; 0 for a request it
 // does not know (no reply set).
 int SrvRequestHandler(IpcChannel* channel, unsigned char* data, int* length, int* code);
+
+// The channel's client-gone handler (IpcClientGoneHandler): a record the client left open is
+// ended so that the job refuses it, and the rest of the job's answer is read and dropped, so that
+// the job is confirmed every record at once and the next client starts in step. 0 when the
+// connection failed on the way (shown and traced as a failed send or receive): the loop ends.
+int SrvClientGone(IpcChannel* channel);
 
 // Brings the connection to the end of an exchange: ends a record that a Write left open (the
 // job then owes its answer) and reads and drops what is left of an owed answer. False when the

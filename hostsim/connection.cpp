@@ -27,13 +27,14 @@ int Connection::waitFor(short events, std::chrono::steady_clock::time_point dead
 bool Connection::readExact(std::uint8_t* out, std::size_t n, std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   std::size_t got = 0;
+  // The bytes are usually there already: receive first, wait only when nothing came.
   while (got < n) {
-    if (waitFor(POLLIN, deadline) != 1) return false;
-    ssize_t r = ::recv(fd_, out + got, n - got, 0);
+    ssize_t r = ::recv(fd_, out + got, n - got, MSG_DONTWAIT);
     if (r == 0) return false;
     if (r < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      return false;
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN || waitFor(POLLIN, deadline) != 1) return false;
+      continue;
     }
     got += static_cast<std::size_t>(r);
   }

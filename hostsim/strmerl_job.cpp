@@ -181,6 +181,8 @@ StrmerlEnd StrmerlJob::serve(HostJobConnection& connection, std::string& detail)
       if (!connection.sendRecord(out)) return connectionEnd(connection, detail);
       ++answerRecords;
     }
+    // Every record of the answer, its closing empty one too, has had its CONFIRM.
+    log("answer of " + std::to_string(answer.size()) + " records confirmed");
   }
 }
 

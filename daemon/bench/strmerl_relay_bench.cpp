@@ -10,13 +10,13 @@
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -26,6 +26,7 @@
 #include "hostsim/host_job_connection.h"
 #include "platform/testing/command_process.h"
 #include "platform/testing/loopback_pair.h"
+#include "platform/testing/repetition_reporter.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
 #include "request/testing/strmerl_relay.h"
@@ -144,42 +145,61 @@ void BM_BarePut(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * memberBytes());
 }
 
-BENCHMARK(BM_BareGet)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DaemonGet)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BarePut)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DaemonPut)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Keeps the wall time of every case that ran without error, to set the daemon's figures beside
-// the bare pair's.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-        seconds_[run.run_name.function_name] = run.GetAdjustedRealTime() / 1e3;
-  }
-
-  void printRatios() const {
-    double load[3] = {};
-    getloadavg(load, 3);
-    std::printf("\n10 MB member of %zu records of %zu bytes (load average %.1f on %u cores):\n",
-                kRecords, kLineSize, load[0], std::thread::hardware_concurrency());
-    for (const char* operation : {"Get", "Put"}) {
-      const auto bare = seconds_.find(std::string("BM_Bare") + operation);
-      const auto daemon = seconds_.find(std::string("BM_Daemon") + operation);
-      if (bare == seconds_.end() || daemon == seconds_.end()) continue;
-      const double megabytes = static_cast<double>(memberBytes()) / 1e6;
-      std::printf("  %s: daemon and channel %.3f s (%.2f MB/s), bare loopback pair %.3f s "
-                  "(%.2f MB/s): %.3f of the pair's speed\n",
-                  operation, daemon->second, megabytes / daemon->second, bare->second,
-                  megabytes / bare->second, bare->second / daemon->second);
+// The member's bytes one way through a loopback TCP connection with plain blocking calls.
+void BM_RawLoopback(benchmark::State& state) {
+  const merl::testing::LoopbackPair loopback;
+  const std::string& bytes = memberText;
+  std::vector<char> in(1 << 16);
+  for (auto _ : state) {
+    std::thread sender([&] {
+      for (std::size_t sent = 0; sent < bytes.size();) {
+        const ssize_t n =
+            ::send(loopback.a, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return;
+        sent += static_cast<std::size_t>(n);
+      }
+    });
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = ::recv(loopback.b, in.data(), in.size(), 0);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
     }
+    sender.join();
+    if (got != bytes.size()) state.SkipWithError("raw loopback lost bytes");
   }
+  state.SetBytesProcessed(state.iterations() * memberBytes());
+}
 
- private:
-  std::map<std::string, double> seconds_;  // per iteration
-};
+BENCHMARK(BM_RawLoopback)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_BareGet)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_DaemonGet)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_BarePut)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_DaemonPut)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+
+// The daemon's figures beside the anchors': the bare pair and raw loopback.
+void printRatios(merl::testing::RepetitionReporter& reporter) {
+  double load[3] = {};
+  getloadavg(load, 3);
+  const double megabytes = static_cast<double>(memberBytes()) / 1e6;
+  std::printf(
+      "\n10 MB member of %zu records of %zu bytes (load average %.1f on %u cores), "
+      "MB/s of the fastest and the median of 5 runs:\n",
+      kRecords, kLineSize, load[0], std::thread::hardware_concurrency());
+  const auto [rawMin, rawMedian] = reporter.minMedian("BM_RawLoopback");
+  std::printf("  raw loopback: %.1f, %.1f\n", megabytes / rawMin, megabytes / rawMedian);
+  for (const char* operation : {"Get", "Put"}) {
+    const auto [bareMin, bareMedian] = reporter.minMedian(std::string("BM_Bare") + operation);
+    const auto [daemonMin, daemonMedian] = reporter.minMedian(std::string("BM_Daemon") + operation);
+    if (bareMin == 0 || daemonMin == 0) continue;
+    std::printf(
+        "  %s: bare pair %.2f, %.2f; daemon and channel %.2f, %.2f: %.3f, %.3f of the "
+        "pair's speed, %.4f, %.4f of raw loopback's\n",
+        operation, megabytes / bareMin, megabytes / bareMedian, megabytes / daemonMin,
+        megabytes / daemonMedian, bareMin / daemonMin, bareMedian / daemonMedian,
+        rawMin / daemonMin, rawMedian / daemonMedian);
+  }
+}
 
 long residentKilobytes(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -225,13 +245,14 @@ int main(int argc, char** argv) {
       return 1;
     }
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    merl::testing::RepetitionReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    printRatios(reporter);
 
     const long one = residentKilobytes(relay.daemonPid());
-    std::vector<std::string> args{"--daemon", "127.0.0.1:" + std::to_string(relay.port()),
-                                  "--data", options.data.string(), "--job-user", "ALICE"};
+    std::vector<std::string> args{"--daemon",   "127.0.0.1:" + std::to_string(relay.port()),
+                                  "--data",     options.data.string(),
+                                  "--job-user", "ALICE"};
     for (int i = 1; i < 64; ++i) {
       args.push_back("--strmerl");
       args.push_back("JOB" + std::to_string(i));
@@ -242,9 +263,10 @@ int main(int argc, char** argv) {
     int lines = 0;
     while (lines < 63 - 19 && more.readLine(kWait)) ++lines;
     const long many = residentKilobytes(relay.daemonPid());
-    std::printf("daemon resident memory: %ld kB with 1 job, %ld kB after 64 jobs connected "
-                "(%d servers active, %d jobs refused)\n",
-                one, many, activeServers(), lines);
+    std::printf(
+        "daemon resident memory: %ld kB with 1 job, %ld kB after 64 jobs connected "
+        "(%d servers active, %d jobs refused)\n",
+        one, many, activeServers(), lines);
     status = relay.stop() == 0 ? 0 : 1;
     more.wait(kWait);
   }

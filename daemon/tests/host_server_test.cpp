@@ -159,8 +159,8 @@ class RawJob {
     std::string error;
     link_ = HostJobConnection::connect("127.0.0.1", port, kBound, -1, error);
     if (!link_) return;
-    const merl::hostsim::SignatureFields fields{"", "", "ALICE", "STRMERL", "123456",
-                                                "SYSA", "10ABCDE", "720", "V4R4M0"};
+    const merl::hostsim::SignatureFields fields{"",     "",        "ALICE", "STRMERL", "123456",
+                                                "SYSA", "10ABCDE", "720",   "V4R4M0"};
     if (merl::hostsim::identify(*link_, fields, merl::hostsim::kJobRequestStrmerl) !=
         merl::hostsim::Identification::kAccepted)
       return;
@@ -256,8 +256,8 @@ class HostServerTest : public ::testing::Test {
   std::unique_ptr<RawJob> registered(const std::string& server, const Bytes& handshake) {
     auto job = std::make_unique<RawJob>(port_, handshake);
     EXPECT_TRUE(job->accepted());
-    EXPECT_TRUE(output_.waitForTrace("TcpAddSvrName", "Server name '" + server + "' added.",
-                                     kBound));
+    EXPECT_TRUE(
+        output_.waitForTrace("TcpAddSvrName", "Server name '" + server + "' added.", kBound));
     return job;
   }
   bool ended(const std::string& server) {
@@ -322,13 +322,13 @@ TEST_F(HostServerTest, RegistersTheServerWithItsRecordDebuggerBlockAndTones) {
   EXPECT_EQ(entry->xcb.hostClass, 6);
   EXPECT_STREQ(entry->xcb.hostSerial, "ALICE");
   EXPECT_EQ(tones(), (std::vector<int>{750, 850, 950}));
-  for (const std::string& line : std::vector<std::string>
-       {std::string("Server name is 'LOWER1'."), std::string("Server type is '600'."), "Host user ID is 'ALICE'.",
-        "Host serial number is '10ABCDE'.", "Host code page is 037.", "DBCS flag is 0.",
-        "Interactive host session: Yes.", "Host handshake version is V4R4M0.",
-        "PTF time stamp #1 is 1999/12/31 - 23:59:59.",
-        "Qualified job name is '" + kJobName + "'.",
-        "MERLDBG shared memory LOWER1DEWD created.", "Handshake contains 256 bytes of data."})
+  for (const std::string& line : std::vector<std::string>{
+           std::string("Server name is 'LOWER1'."), std::string("Server type is '600'."),
+           "Host user ID is 'ALICE'.", "Host serial number is '10ABCDE'.", "Host code page is 037.",
+           "DBCS flag is 0.", "Interactive host session: Yes.", "Host handshake version is V4R4M0.",
+           "PTF time stamp #1 is 1999/12/31 - 23:59:59.",
+           "Qualified job name is '" + kJobName + "'.", "MERLDBG shared memory LOWER1DEWD created.",
+           "Handshake contains 256 bytes of data."})
     EXPECT_TRUE(traced("SrvInitialHandshake", line)) << line;
 
   std::error_code ec;
@@ -366,8 +366,8 @@ TEST_F(HostServerTest, HandshakesThatAreRefusedGetTheEndRecord) {
       {"empty", {}, 4025, "Handshake contains no data."},
       {"oldest release", handshake("OLD", [](Bytes& b) { b[11] = b[12] = b[13] = 0, b[14] = 1; }),
        4025, "Unsupported host server version."},
-      {"unknown release", handshake("NEW", [](Bytes& b) { b[11] = 5, b[12] = 1, b[13] = 0; }),
-       4025, "Unsupported host server version."},
+      {"unknown release", handshake("NEW", [](Bytes& b) { b[11] = 5, b[12] = 1, b[13] = 0; }), 4025,
+       "Unsupported host server version."},
       {"blank name", handshake("", [](Bytes&) {}), 4033,
        "Unable to create IPC handle for server ."},
   };
@@ -390,7 +390,7 @@ TEST_F(HostServerTest, HandshakesThatAreRefusedGetTheEndRecord) {
 TEST_F(HostServerTest, DoubleByteHostAndJobNameWithoutDebuggerBlock) {
   Bytes handshake = merl::hostsim::handshakeRecord(handshakeOf("DBCS"));
   handshake[69] = 0x13, handshake[70] = 0xA2;  // CCSID 5026
-  handshake[119] = 0;                           // no job name: no block
+  handshake[119] = 0;                          // no job name: no block
   auto job = registered("DBCS", handshake);
   ActTabEntry* entry = SMSDLGactive("DBCS");
   ASSERT_NE(entry, nullptr);
@@ -492,7 +492,7 @@ TEST_F(HostServerTest, NewRequestDropsWhatThePreviousClientLeftUnread) {
   EXPECT_EQ(host.get(), (std::vector<Bytes>{filled(20, 7), filled(30, 8)}));
 }
 
-TEST_F(HostServerTest, ARecordLeftOpenIsEndedAndAnsweredBeforeTheEndRecord) {
+TEST_F(HostServerTest, ARecordLeftOpenByAClientThatGoesIsEndedSoThatTheJobRefusesIt) {
   tcpDaemonConfig.beeps = 0;
   auto job = registered("OPEN");
   const Bytes written = filled(70000, 2);
@@ -516,7 +516,11 @@ TEST_F(HostServerTest, ARecordLeftOpenIsEndedAndAnsweredBeforeTheEndRecord) {
   EXPECT_EQ(IpcShutdown(channel), 0);
   IpcClose(channel);
   const auto [request, endRecord] = host.get();
-  EXPECT_EQ(request, Bytes(written.begin(), written.begin() + 2 * 32760));
+  // Behind what was sent, a run of FF bytes completes the cut record and reads as the end mark
+  // and a nonzero code: the job drops the request rather than carry out a cut one.
+  Bytes expected(written.begin(), written.begin() + 2 * 32760);
+  expected.insert(expected.end(), 0xFFFE + 4, 0xFF);
+  EXPECT_EQ(request, expected);
   EXPECT_TRUE(endRecord);
   EXPECT_TRUE(ended("OPEN"));
 }

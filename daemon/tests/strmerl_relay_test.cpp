@@ -2,6 +2,8 @@
 // STRMERL job registering its server through it, and this process as the request library's
 // client of the server's IPC channel.
 
+#include "request/testing/strmerl_relay.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -21,9 +23,9 @@
 #include "platform/ktxcglob/ipc_channel.h"
 #include "platform/named/named_object_dir.h"
 #include "platform/testing/test_directory.h"
+#include "platform/testing/wait_until.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
-#include "request/testing/strmerl_relay.h"
 
 namespace {
 
@@ -33,7 +35,9 @@ using merl::request::testing::StrmerlRelay;
 constexpr char kServer[] = "MERLHOST";
 constexpr std::uint32_t kDataOnly = 0x400;  // the host sends and takes record data alone
 // Trailing blanks, an empty line, a 0x1A byte and a run between shift-out and shift-in.
-const std::string kMixed = "first line   \n\nend \x1A mark\nA\x0E\x0F" "B\nlast";
+const std::string kMixed =
+    "first line   \n\nend \x1A mark\nA\x0E\x0F"
+    "B\nlast";
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -66,8 +70,7 @@ class StrmerlRelayTest : public ::testing::Test {
   }
   // The data of the member's records as the host keeps them.
   std::vector<std::vector<std::uint8_t>> records(const std::string& member) const {
-    const auto text =
-        readFile(dir_ / "host/libraries/MYLIB/QTXTSRC" / (member + ".TXT"));
+    const auto text = readFile(dir_ / "host/libraries/MYLIB/QTXTSRC" / (member + ".TXT"));
     std::vector<std::vector<std::uint8_t>> data;
     for (const auto& record : merl::hostsim::readMemberRecords(text, 37))
       data.push_back(record.data);
@@ -93,7 +96,9 @@ TEST_F(StrmerlRelayTest, MembersGoBothWaysAndTheServerEndsOnQuit) {
   EXPECT_EQ(readFile(local), kMixed);
 
   // An edited copy goes back and changes the member exactly.
-  const std::string edited = "first line   \n\nchanged \x1A\nA\x0E\x0F" "B\nlast\nadded  ";
+  const std::string edited =
+      "first line   \n\nchanged \x1A\nA\x0E\x0F"
+      "B\nlast\nadded  ";
   std::ofstream(local, std::ios::binary | std::ios::trunc) << edited;
   std::string member = "MYLIB/QTXTSRC(MIXED)";
   ASSERT_EQ(AdePutFile(kServer, local.c_str(), member.data(), kDataOnly, nullptr), 0);
@@ -106,7 +111,10 @@ TEST_F(StrmerlRelayTest, MembersGoBothWaysAndTheServerEndsOnQuit) {
   EXPECT_NE(relay.jobLines()[0].find("STRMERL MERLHOST: "), std::string::npos);
   EXPECT_EQ(SMSDLGactive(kServer), nullptr);
   std::vector<std::vector<std::uint8_t>> expected;
-  for (const char* line : {"first line   ", "", "changed \x1A", "A\x0E\x0F" "B", "last", "added  "})
+  for (const char* line : {"first line   ", "", "changed \x1A",
+                           "A\x0E\x0F"
+                           "B",
+                           "last", "added  "})
     expected.push_back(merl::hostsim::fromUtf8(line, 37));
   EXPECT_EQ(records("MIXED"), expected);
 
@@ -117,6 +125,36 @@ TEST_F(StrmerlRelayTest, MembersGoBothWaysAndTheServerEndsOnQuit) {
     if (object.path().filename().string().rfind("ktxcglob", 0) == 0) continue;
     EXPECT_FALSE(held(object.path())) << object.path();
   }
+}
+
+TEST_F(StrmerlRelayTest, EveryAnswerIsConfirmedToItsEndOnceTheClientCloses) {
+  // The client reads a member's records up to its end mark and closes; the job's empty record
+  // that ends the answer is read and confirmed then, not when the next request comes (the job
+  // would wait for it until its limit and end).
+  auto o = options();
+  const fs::path log = dir_ / "host.log";
+  o.hostOptions = {"--log", log.string()};
+  StrmerlRelay relay(o);
+  ASSERT_TRUE(relay.ready()) << relay.failure();
+  const auto count = [&](const std::string& text) {
+    const std::string content = readFile(log);
+    std::size_t n = 0;
+    for (auto at = content.find(text); at != std::string::npos; at = content.find(text, at + 1))
+      ++n;
+    return n;
+  };
+  std::string local = (dir_ / "mixed.txt").string();
+  for (int get = 1; get <= 2; ++get) {
+    ASSERT_EQ(AdeGetFile(kServer, "MYLIB/QTXTSRC(MIXED)", local.data(), kDataOnly, nullptr), 0);
+    EXPECT_EQ(readFile(local), kMixed);
+    const std::size_t requests = count("STRMERL MERLHOST: received ");
+    EXPECT_TRUE(merl::testing::waitUntil([&] {
+      return count("STRMERL MERLHOST: answer of ") == requests;
+    })) << "get "
+        << get << ": " << requests << " requests, " << count("STRMERL MERLHOST: answer of ")
+        << " answers confirmed";
+  }
+  EXPECT_EQ(relay.stop(), 0);
 }
 
 TEST_F(StrmerlRelayTest, ShutdownAndBusyTestThroughTheRequestLibrary) {
@@ -141,7 +179,8 @@ TEST_F(StrmerlRelayTest, ShutdownAndBusyTestThroughTheRequestLibrary) {
 
   EXPECT_EQ(AdeShutdown(kServer, 1), 0);
   EXPECT_EQ(SMSDLGactive(kServer), nullptr);
-  EXPECT_TRUE(relay.waitForTrace("TcpMERLServer", "Server thread for MERLHOST has ended normally."));
+  EXPECT_TRUE(
+      relay.waitForTrace("TcpMERLServer", "Server thread for MERLHOST has ended normally."));
   EXPECT_EQ(relay.stop(), 0);  // the job ended on the end record
 }
 

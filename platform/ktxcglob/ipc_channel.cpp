@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -11,7 +12,8 @@
 
 #include "platform/ktxcglob/ipc_control_block.h"
 #include "platform/ktxcglob/ipc_dispatch.h"
-#include "platform/ktxcglob/shared_data.h"
+#include "platform/named/futex_word.h"
+#include "platform/named/named_wait_deadline.h"
 
 static_assert(std::is_standard_layout_v<IpcChannel>, "users read the head through the handle");
 
@@ -40,18 +42,6 @@ int operationFailed(IpcChannel& channel, int code, const char* operation, Object
   return fail(channel, code, "%s error for %s", operation, channel.objectNames[object]);
 }
 
-// Takes a mutex, waiting at most the bound. Only a plain success counts: a mutex whose holder
-// ended is owned now but reported as a failure, as is a wait that ran out.
-int take(IpcChannel& channel, named::NamedMutex& mutex, ObjectIndex object) {
-  if (mutex.wait(waitBound()) == WaitResult::kSignaled) return kIpcOk;
-  return operationFailed(channel, kIpcMutexWaitFailed, "Mutex request", object);
-}
-
-int release(IpcChannel& channel, named::NamedMutex& mutex, ObjectIndex object) {
-  if (mutex.release()) return kIpcOk;
-  return operationFailed(channel, kIpcMutexReleaseFailed, "Mutex release", object);
-}
-
 named::NamedMutex& mutexOf(IpcChannel& channel, ObjectIndex object) {
   switch (object) {
     case kServerLock:
@@ -65,32 +55,83 @@ named::NamedMutex& mutexOf(IpcChannel& channel, ObjectIndex object) {
   }
 }
 
-// One relay: alternately take and release, stopping at the first step that fails.
-int relay(IpcChannel& channel, std::initializer_list<std::pair<bool, ObjectIndex>> steps) {
-  for (auto [taking, object] : steps) {
-    named::NamedMutex& mutex = mutexOf(channel, object);
-    int rc = taking ? take(channel, mutex, object) : release(channel, mutex, object);
-    if (rc != kIpcOk) return rc;
-  }
-  return kIpcOk;
-}
-
 std::atomic_ref<std::uint32_t> trailerField(IpcChannel& channel, std::size_t offset) {
   auto* at = reinterpret_cast<std::uint32_t*>(
       reinterpret_cast<unsigned char*>(channel.view.data()) + kTrailerOffset + offset);
   return std::atomic_ref<std::uint32_t>(*at);
 }
 
-// Whether a server end serves the channel: it has not closed and its process exists.
+std::atomic_ref<std::uint32_t> turnOf(IpcChannel& channel) {
+  return trailerField(channel, offsetof(IpcTrailer, turn));
+}
+
+std::uint32_t* turnWord(IpcChannel& channel) {
+  return reinterpret_cast<std::uint32_t*>(reinterpret_cast<unsigned char*>(channel.view.data()) +
+                                          kTrailerOffset + offsetof(IpcTrailer, turn));
+}
+
+// Hands the move to the other end and wakes it.
+void setTurn(IpcChannel& channel, std::uint32_t turn) {
+  turnOf(channel).store(turn, std::memory_order_release);
+  named::futexWakeAll(turnWord(channel));
+}
+
+bool serverEndClosedFlag(IpcChannel& channel) {
+  return trailerField(channel, offsetof(IpcTrailer, closed)).load(std::memory_order_acquire) != 0;
+}
+
+// Whether another thread, of this process or another, holds the mutex: a holder that ended has
+// left it abandoned, and the probe that sees so gives it back at once.
+bool heldByAnother(named::NamedMutex& mutex) {
+  const WaitResult probe = mutex.wait(std::chrono::milliseconds(0));
+  if (probe == WaitResult::kSignaled || probe == WaitResult::kAbandoned) mutex.release();
+  return probe == WaitResult::kTimeout;
+}
+
+// Whether a server end serves the channel: it has not closed and the thread that serves it still
+// holds Sync M2 (the end of the thread or its process shows at once, a process not yet reaped
+// included). A probe of the mutex: made only where a wait has run a slice without news.
 bool serverEndAlive(IpcChannel& channel) {
-  return trailerField(channel, offsetof(IpcTrailer, closed)).load() == 0 &&
-         processExists(trailerField(channel, offsetof(IpcTrailer, serverPid)).load());
+  return !serverEndClosedFlag(channel) && heldByAnother(channel.syncM2);
 }
 
 int serverEndClosed(IpcChannel& channel) {
   errno = ESRCH;
   return fail(channel, kIpcMutexWaitFailed, "Server end closed for %s",
               channel.objectNames[kMemory]);
+}
+
+using Clock = std::chrono::steady_clock;
+
+// The absolute deadline of one slice of a wait that must end by `end`.
+timespec sliceDeadline(Clock::time_point end) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now());
+  return named::monotonicDeadline(
+      std::clamp(left, std::chrono::milliseconds(0), std::chrono::milliseconds(kLivenessSlice)));
+}
+
+// A client's wait, within the bound, until the turn is one that `done` accepts. 0, or 8 when the
+// server end is found gone or the bound passes first (the error text says which).
+template <class Done>
+int clientWait(IpcChannel& channel, Done done, const char* waitingFor) {
+  const Clock::time_point end = Clock::now() + waitBound();
+  for (;;) {
+    const std::uint32_t turn = turnOf(channel).load(std::memory_order_acquire);
+    if (done(turn)) return kIpcOk;
+    if (serverEndClosedFlag(channel)) return serverEndClosed(channel);
+    const timespec deadline = sliceDeadline(end);
+    const named::WaitResult woken = named::futexWait(turnWord(channel), turn, &deadline);
+    if (woken == named::WaitResult::kFailed)
+      return fail(channel, kIpcMutexWaitFailed, "Wait for %s failed on %s", waitingFor,
+                  channel.objectNames[kMemory]);
+    if (woken != named::WaitResult::kTimeout) continue;
+    if (!serverEndAlive(channel)) return serverEndClosed(channel);
+    if (Clock::now() >= end) {
+      errno = ETIMEDOUT;
+      return fail(channel, kIpcMutexWaitFailed, "No %s within the bound on %s", waitingFor,
+                  channel.objectNames[kMemory]);
+    }
+  }
 }
 
 IpcHeader sharedHeader(IpcChannel& channel) {
@@ -151,16 +192,34 @@ int mapMemory(IpcChannel& channel, bool create) {
 int openServerEnd(IpcChannel& channel) {
   int rc = makeObjects(channel, true);
   if (rc == kIpcOk) rc = mapMemory(channel, true);
-  if (rc == kIpcOk) rc = take(channel, channel.syncM2, kSyncM2);
   if (rc != kIpcOk) return rc;
-  // A request left by a client of an earlier server end is nobody's now.
+  // Held as long as the end serves: clients see its end by this mutex. One left by a server end
+  // that crashed is ours all the same.
+  if (WaitResult held = channel.syncM2.wait(waitBound());
+      held != WaitResult::kSignaled && held != WaitResult::kAbandoned)
+    return operationFailed(channel, kIpcMutexWaitFailed, "Mutex request", kSyncM2);
+  // A request or client left by an earlier server end is nobody's now.
   channel.serverRequest.reset();
   trailerField(channel, offsetof(IpcTrailer, serverPid))
       .store(static_cast<std::uint32_t>(::getpid()));
+  turnOf(channel).store(kTurnIdle);
   trailerField(channel, offsetof(IpcTrailer, closed)).store(0);
   if (!channel.serverReady.set())
     return operationFailed(channel, kIpcEventSetFailed, "Event signal or post", kServerReady);
   return kIpcOk;
+}
+
+int noServerEnd(IpcChannel& channel) {
+  errno = ESRCH;
+  return fail(channel, kIpcClientMappingFailed, "Can't open shared memory file mapping %s",
+              channel.objectNames[kMemory]);
+}
+
+// The end of a client end's use of the channel: the server is told to end what it left half
+// done.
+void clientGone(IpcChannel& channel) {
+  turnOf(channel).exchange(kTurnClientGone, std::memory_order_acq_rel);
+  named::futexWakeAll(turnWord(channel));
 }
 
 int openClientEnd(IpcChannel& channel) {
@@ -174,12 +233,25 @@ int openClientEnd(IpcChannel& channel) {
   if (channel.serverReady.wait(waitBound()) != WaitResult::kSignaled)
     return operationFailed(channel, kIpcEventWaitFailed, "Event wait", kServerReady);
   // Ready is set once more when the server end closes: a closed or ended server serves nobody.
-  if (!serverEndAlive(channel)) {
-    errno = ESRCH;
-    return fail(channel, kIpcClientMappingFailed, "Can't open shared memory file mapping %s",
-                channel.objectNames[kMemory]);
-  }
-  return take(channel, channel.syncM1, kSyncM1);
+  if (!serverEndAlive(channel)) return noServerEnd(channel);
+  // The last holder ended without closing, perhaps in the middle of a transaction.
+  if (lock == WaitResult::kAbandoned) clientGone(channel);
+  // The server first ends what the last client left; then the channel is ours.
+  rc = clientWait(
+      channel, [](std::uint32_t turn) { return turn == kTurnIdle || turn == kTurnReply; },
+      "the end of the last client's exchange");
+  if (rc != kIpcOk) return serverEndAlive(channel) ? rc : noServerEnd(channel);
+  // Held as long as this end holds the channel: the server sees its end by this mutex.
+  if (WaitResult held = channel.syncM1.wait(waitBound());
+      held != WaitResult::kSignaled && held != WaitResult::kAbandoned)
+    return operationFailed(channel, kIpcMutexWaitFailed, "Mutex request", kSyncM1);
+  return kIpcOk;
+}
+
+// Tells clients, waiting or to come, that nobody serves the channel any more.
+void markServerEnded(IpcChannel& channel) {
+  trailerField(channel, offsetof(IpcTrailer, closed)).store(1, std::memory_order_release);
+  named::futexWakeAll(turnWord(channel));
 }
 
 // Releases what the end may hold, tells clients that a server end has gone, and drops every
@@ -189,7 +261,7 @@ void closeObjects(IpcChannel& channel) {
     // Only the end that serves marks the channel closed, not one that failed to take over.
     if (channel.view.valid() && trailerField(channel, offsetof(IpcTrailer, serverPid)).load() ==
                                     static_cast<std::uint32_t>(::getpid()))
-      trailerField(channel, offsetof(IpcTrailer, closed)).store(1);
+      markServerEnded(channel);
     channel.serverReady.set();
   }
   for (ObjectIndex index : {kServerLock, kSyncM1, kSyncM2, kSyncM3})
@@ -229,24 +301,17 @@ int IpcTransact(IpcChannel* channel, unsigned char* buffer, std::size_t replyRoo
   } else {
     ch.header.sendLength = 0;
   }
-  // Every answer carries a reply code: one still 0 after the relay was never answered.
-  ch.header.reply = 0;
+  // Nobody would answer.
+  if (serverEndClosedFlag(ch)) return serverEndClosed(ch);
   putSharedHeader(ch, ch.header);
-  // Nobody would answer: the relay would wait on mutexes nobody releases.
-  if (!serverEndAlive(ch)) return serverEndClosed(ch);
-  if (!ch.serverRequest.set())
-    return operationFailed(ch, kIpcEventSetFailed, "Event signal or post", kServerRequest);
-  int rc = relay(ch, {{true, kSyncM2},
-                      {false, kSyncM1},
-                      {true, kSyncM3},
-                      {false, kSyncM2},
-                      {true, kSyncM1},
-                      {false, kSyncM3}});
-  if (rc != kIpcOk) return rc;
+  setTurn(ch, kTurnRequest);
+  if (int rc = clientWait(
+          ch, [](std::uint32_t turn) { return turn != kTurnRequest; }, "the reply");
+      rc != kIpcOk)
+    return rc;
+  // Only a client gives the turn away from a request, and this one holds the channel.
+  if (turnOf(ch).load(std::memory_order_acquire) != kTurnReply) return serverEndClosed(ch);
   ch.header = sharedHeader(ch);
-  // The server end closed between our look and our signal; the relay ran through the mutexes
-  // it left behind.
-  if (ch.header.reply == 0) return serverEndClosed(ch);
   if (buffer != nullptr) {
     std::size_t length = std::min<std::size_t>({ch.header.receiveLength, replyRoom, kDataSize});
     std::memcpy(buffer, dataArea(ch), length);
@@ -294,8 +359,9 @@ int IpcClose(IpcChannel* channel) {
   if (channel == nullptr) return kIpcBadArgument;
   switch (channel->head.mode) {
     case kIpcClient:
-      channel->serverLock.release();
+      clientGone(*channel);
       channel->syncM1.release();
+      channel->serverLock.release();
       break;
     case kIpcServer:
       channel->syncM2.release();
@@ -309,33 +375,71 @@ int IpcClose(IpcChannel* channel) {
   return kIpcOk;
 }
 
+namespace merl::ipc {
+namespace {
+
+// Whether the client that held the channel has ended without closing it: its Sync M1 is
+// abandoned. Looked at only when the server's wait has run a slice without news.
+bool holderEnded(IpcChannel& channel) {
+  const WaitResult probe = channel.syncM1.wait(std::chrono::milliseconds(0));
+  if (probe == WaitResult::kSignaled || probe == WaitResult::kAbandoned) channel.syncM1.release();
+  return probe == WaitResult::kAbandoned;
+}
+
+// One request: dispatched to the handler in place, then the reply handed back. True when the
+// loop ends after it.
+bool serveRequest(IpcChannel& ch, const IpcHandlerRecord& record) {
+  ch.header = sharedHeader(ch);
+  const bool last = dispatchRequest(ch.header, dataArea(ch), &ch, record.handler);
+  putSharedHeader(ch, ch.header);
+  // A client that went away meanwhile has made the turn kClientGone: it stays for the loop.
+  std::uint32_t expected = kTurnRequest;
+  if (turnOf(ch).compare_exchange_strong(expected, kTurnReply, std::memory_order_acq_rel))
+    named::futexWakeAll(turnWord(ch));
+  return last;
+}
+
+int serveLoop(IpcChannel& ch, const IpcHandlerRecord& record) {
+  for (;;) {
+    const std::uint32_t turn = turnOf(ch).load(std::memory_order_acquire);
+    if (turn == kTurnRequest) {
+      if (serveRequest(ch, record)) return kIpcOk;
+      continue;
+    }
+    if (turn == kTurnClientGone) {
+      if (record.clientGone != nullptr && record.clientGone(&ch) == 0) return kIpcOk;
+      std::uint32_t gone = kTurnClientGone;
+      if (turnOf(ch).compare_exchange_strong(gone, kTurnIdle, std::memory_order_acq_rel))
+        named::futexWakeAll(turnWord(ch));
+      continue;
+    }
+    // Idle: no bound on the wait for the next request, but every slice without news looks
+    // whether the client that holds the channel still exists.
+    const timespec deadline = named::monotonicDeadline(kLivenessSlice);
+    const named::WaitResult woken = named::futexWait(turnWord(ch), turn, &deadline);
+    if (woken == named::WaitResult::kFailed)
+      return operationFailed(ch, kIpcEventWaitFailed, "Event wait", kServerRequest);
+    if (woken == named::WaitResult::kTimeout && holderEnded(ch)) {
+      std::uint32_t seen = turn;
+      turnOf(ch).compare_exchange_strong(seen, kTurnClientGone, std::memory_order_acq_rel);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace merl::ipc
+
 int IpcServe(IpcChannel* channel, const IpcHandlerRecord* record) {
   if (channel == nullptr || record == nullptr || record->handler == nullptr ||
       channel->head.mode != kIpcServer)
     return kIpcBadArgument;
   IpcChannel& ch = *channel;
-  for (;;) {
-    // The one wait without a bound: an idle server waits for its next client.
-    if (ch.serverRequest.wait() != merl::named::WaitResult::kSignaled)
-      return operationFailed(ch, kIpcEventWaitFailed, "Event wait", kServerRequest);
-    // Reset before handling, so that the next request's signal cannot be lost.
-    if (!ch.serverRequest.reset())
-      return operationFailed(ch, kIpcEventResetFailed, "Event reset", kServerRequest);
-    ch.header = sharedHeader(ch);
-    bool last = dispatchRequest(ch.header, dataArea(ch), channel, record->handler);
-    putSharedHeader(ch, ch.header);
-    int rc = relay(ch, {{true, kSyncM3},
-                        {false, kSyncM2},
-                        {true, kSyncM1},
-                        {false, kSyncM3},
-                        {true, kSyncM2},
-                        {false, kSyncM1}});
-    if (rc != kIpcOk) return rc;
-    if (last) {
-      ch.head.lastError = kIpcOk;
-      return kIpcOk;
-    }
-  }
+  trailerField(ch, offsetof(IpcTrailer, closed)).store(0, std::memory_order_release);
+  const int rc = serveLoop(ch, *record);
+  // Clients waiting for a reply or to come learn at once that nobody serves.
+  markServerEnded(ch);
+  ch.head.lastError = rc;
+  return rc;
 }
 
 void IpcSetUserData(IpcChannel* channel, void* data) {

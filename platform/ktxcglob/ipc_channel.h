@@ -9,9 +9,10 @@
 // function returns 0 or an error code (IpcError) unless it says otherwise; the last error and a
 // text describing it are kept in the channel for diagnosis.
 //
-// Waits of a client for the server (its open, each step of a transaction) and of the server's
-// relay end after 10 minutes as that step's failure; only the server's wait for its next request
-// has no bound.
+// A transaction is handed over through a flag in the shared memory and one wake-up each way; the
+// one-client rule is the server lock, a robust named mutex. Waits of a client for the server (its
+// open, each transaction) end after 10 minutes as that step's failure, and sooner when the server
+// end is found gone; only the server's wait for its next request has no bound.
 
 #include <cstddef>
 #include <cstdint>
@@ -82,15 +83,22 @@ inline constexpr int kIpcDataSize = 65536;
 // `length` (0 to kIpcDataSize) and `code` to the reply it wants and returns nonzero; a zero
 // return means it set neither.
 using IpcRequestHandler = int (*)(IpcChannel* channel, unsigned char* data, int* length, int* code);
+// Called by the serve loop, on its thread, when the client end that used the channel has gone:
+// closed, ended (killed) or given up on a transaction. It ends whatever that client left half
+// done, so that the next client starts afresh; the next client's open waits for it. Zero ends the
+// loop (result 0).
+using IpcClientGoneHandler = int (*)(IpcChannel* channel);
 struct IpcHandlerRecord {
   IpcRequestHandler handler;
+  IpcClientGoneHandler clientGone = nullptr;  // none: nothing to end
 };
 
 extern "C" {
 
 // Mode 1 opens the client end: waits while another client holds the channel, then holds it until
-// IpcClose. Mode 2 makes the server end. Null on failure, with *error set (14 when no server end
-// of that name exists).
+// IpcClose. A client that ended holding it leaves it to the next open, once the server end has
+// ended that client's exchange. Mode 2 makes the server end. Null on failure, with *error set (14
+// when no server end of that name exists).
 KTXCGLOB_API IpcChannel* IpcOpen(const char* name, int mode, int* error);
 // Closes either end and frees it; a server end first tells waiting clients it has gone. 2 for a
 // null channel or an unknown mode (nothing is freed).

@@ -28,16 +28,32 @@ inline constexpr std::size_t kDataSize = kIpcDataSize;
 // The most one Write or Write-Done transaction of IpcWrite carries.
 inline constexpr std::size_t kBlockSize = 32760;
 
-// Behind the header and the data area: the server end's process and whether it has closed, set by
-// the server end's open and close, read by clients before they wait on it.
+// Behind the header and the data area: the hand-over of a transaction and the two ends' state.
+// Each field is read and written as one atomic 32-bit value.
 struct IpcTrailer {
-  std::uint32_t serverPid;
-  std::uint32_t closed;
+  std::uint32_t serverPid;  // the server end's process, set when it opens
+  std::uint32_t closed;     // 1 once the server end has left its loop or closed
+  std::uint32_t turn;       // whose move it is (IpcTurn); the futex both ends sleep on
 };
+
+// A transaction: the client writes its request and sets kRequest; the server answers in place
+// and sets kReply. A client end that goes (closes, ends, gives up on a transaction) sets
+// kClientGone; the server then ends what that client left half done and sets kIdle, which the
+// next client's open waits for. The data area belongs to the server only while kRequest holds.
+enum IpcTurn : std::uint32_t {
+  kTurnIdle = 0,
+  kTurnRequest = 1,
+  kTurnReply = 2,
+  kTurnClientGone = 3
+};
+
 inline constexpr std::size_t kTrailerOffset = kHeaderSize + kDataSize;
 inline constexpr std::size_t kMappingSize = kTrailerOffset + sizeof(IpcTrailer);
 
-// The seven named objects of a channel, in the order of their names in the control block.
+// The seven named objects of a channel, in the order of their names in the control block. The
+// server end holds Sync M2 and a client end Sync M1 for as long as they are open: each sees the
+// other's end (a crash too) by the mutex's owner. Server Request and Sync M3 keep their names but
+// carry no transaction.
 enum ObjectIndex { kMemory, kServerReady, kServerRequest, kServerLock, kSyncM1, kSyncM2, kSyncM3 };
 inline constexpr int kObjectCount = 7;
 
@@ -68,8 +84,10 @@ struct IpcChannel {
 namespace merl::ipc {
 
 // The bound of every wait but the server's wait for its next request (10 minutes unless a test
-// sets another).
+// sets another). Within it, each end sleeps at most kLivenessSlice at a time and then looks
+// whether its peer still exists.
 std::chrono::milliseconds waitBound();
+inline constexpr std::chrono::milliseconds kLivenessSlice{250};
 void setWaitBound(std::chrono::milliseconds bound);
 
 inline constexpr std::size_t kMaxNameLength = 8;

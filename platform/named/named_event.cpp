@@ -1,12 +1,8 @@
 #include "platform/named/named_event.h"
 
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <climits>
 
+#include "platform/named/futex_word.h"
 #include "platform/named/named_wait_deadline.h"
 
 namespace merl::named {
@@ -17,12 +13,6 @@ static_assert(std::atomic_ref<std::uint32_t>::is_always_lock_free);
 
 std::atomic_ref<std::uint32_t> state(std::uint32_t* word) {
   return std::atomic_ref<std::uint32_t>(*word);
-}
-
-// Not FUTEX_PRIVATE_FLAG: waiter and waker are in different processes, each with its own
-// mapping of the word.
-long futex(std::uint32_t* word, int op, std::uint32_t value, const timespec* deadline) {
-  return ::syscall(SYS_futex, word, op, value, deadline, nullptr, FUTEX_BITSET_MATCH_ANY);
 }
 
 std::uint32_t* wordOf(ObjectFile& file, std::error_code& ec) {
@@ -56,7 +46,7 @@ bool NamedEvent::set() {
     return false;
   }
   state(word_).store(1, std::memory_order_release);
-  return futex(word_, FUTEX_WAKE, INT_MAX, nullptr) >= 0;
+  return futexWakeAll(word_);
 }
 
 bool NamedEvent::reset() {
@@ -76,12 +66,9 @@ WaitResult NamedEvent::wait(std::chrono::milliseconds timeout) {
   bool bounded = timeout != kWaitForever;
   timespec deadline = bounded ? monotonicDeadline(timeout) : timespec{};
   while (state(word_).load(std::memory_order_acquire) == 0) {
-    // FUTEX_WAIT_BITSET takes an absolute CLOCK_MONOTONIC deadline, so wake-ups that find the
-    // event reset again do not stretch the bound.
-    if (futex(word_, FUTEX_WAIT_BITSET, 0, bounded ? &deadline : nullptr) == 0) continue;
-    if (errno == EAGAIN || errno == EINTR) continue;  // changed before we slept, or a signal
-    if (errno == ETIMEDOUT) return WaitResult::kTimeout;
-    return WaitResult::kFailed;
+    // Wake-ups that find the event reset again wait on to the same deadline.
+    const WaitResult woken = futexWait(word_, 0, bounded ? &deadline : nullptr);
+    if (woken != WaitResult::kSignaled) return woken;
   }
   return WaitResult::kSignaled;
 }

@@ -4,7 +4,9 @@
 //   serve NAME   opens the server end ("opened ERROR") and serves until the loop ends ("served
 //                RC"): written records are kept, a Read answers with them (Done), a Shutdown
 //                ends the loop; a record "block" makes the handler say "handling" and never
-//                answer
+//                answer, a record "slow" makes it say "handling slow" and answer after the
+//                next input line; when a client goes with records kept, they are dropped
+//                ("dropped TEXT")
 //   open NAME    opens a client end: the error
 //   write TEXT   IpcWrite with flag 2: the result
 //   read         IpcRead with room for 65,536 bytes: "RESULT REPLY TEXT"
@@ -34,6 +36,11 @@ int handler(IpcChannel*, unsigned char* data, int* length, int* code) {
         std::cout << "handling" << std::endl;
         for (;;) ::pause();
       }
+      if (kept.ends_with("slow")) {
+        std::cout << "handling slow" << std::endl;
+        std::string go;
+        std::getline(std::cin, go);
+      }
       *code = kIpcReplyDone;
       return 1;
     case kIpcRequestRead:
@@ -47,6 +54,12 @@ int handler(IpcChannel*, unsigned char* data, int* length, int* code) {
       *code = kIpcReplyShutdown;
       return 1;
   }
+}
+
+int clientGone(IpcChannel*) {
+  if (!kept.empty()) std::cout << "dropped " << kept << std::endl;
+  kept.clear();
+  return 1;
 }
 
 }  // namespace
@@ -63,7 +76,7 @@ int main() {
       IpcChannel* server = IpcOpen(argument.c_str(), kIpcServer, &error);
       std::cout << "opened " << error << std::endl;
       if (server == nullptr) continue;
-      IpcHandlerRecord record{handler};
+      IpcHandlerRecord record{handler, clientGone};
       int served = IpcServe(server, &record);
       IpcClose(server);
       std::cout << "served " << served << std::endl;

@@ -5,8 +5,10 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <cstring>
 #include <filesystem>
 #include <future>
+#include <random>
 
 #include "platform/ktxcglob/tests/served_channel.h"
 #include "platform/testing/command_process.h"
@@ -104,15 +106,55 @@ TEST_F(IpcChannelProcesses, SecondClientWaitsUntilTheFirstCloses) {
   EXPECT_EQ(objectFiles(), "");
 }
 
-TEST_F(IpcChannelProcesses, KilledClientLeavesTheChannelToTheNextOpenButOne) {
+TEST_F(IpcChannelProcesses, KilledClientLeavesTheChannelToTheNextOpen) {
   auto serving = server("KILLC");
   auto holder = client("KILLC");
   holder->signal(SIGKILL);
   ASSERT_NE(holder->wait(), -1);
-  EXPECT_EQ(openError("KILLC"), kIpcMutexWaitFailed);  // its mutex was abandoned
   Client next("KILLC");
   ASSERT_EQ(next.error(), 0);
   echo(next.get(), "after the crash");
+}
+
+TEST_F(IpcChannelProcesses, ClientKilledInATransactionLeavesTheNextOneInStep) {
+  // The helper's handler keeps what is written until a Read: a client killed while its server
+  // still handles its request must not leave its data to the next client.
+  auto serving = server("KILLT");
+  auto holder = client("KILLT");
+  EXPECT_EQ(holder->ask("write left"), "0");
+  holder->send("write slow");
+  EXPECT_EQ(serving->readLine(), "handling slow");
+  holder->signal(SIGKILL);
+  ASSERT_NE(holder->wait(), -1);
+  EXPECT_EQ(serving->ask("go"), "dropped leftslow");
+  Client next("KILLT");
+  ASSERT_EQ(next.error(), 0);
+  echo(next.get(), "fresh");
+}
+
+TEST_F(IpcChannelProcesses, TenThousandRecordsOfRandomSizesComeBackByteForByte) {
+  // Each record is a Write-Done (a Write before it above 32,760 bytes) and a Read of the
+  // helper's echo, sizes from none to the most one call takes.
+  auto serving = server("RANDOM");
+  Client own("RANDOM");
+  ASSERT_EQ(own.error(), 0);
+  std::mt19937 random(66);
+  std::uniform_int_distribution<int> size(0, kIpcDataSize), byte(0, 255);
+  std::string record, back(kIpcDataSize, '\0');
+  for (int i = 0; i < 10000; ++i) {
+    record.resize(static_cast<std::size_t>(size(random)));
+    for (char& c : record) c = static_cast<char>(byte(random));
+    // Records the helper would take for commands of its own are not sent.
+    if (record == "block" || record.ends_with("slow")) continue;
+    int length = static_cast<int>(record.size()), flag = 2;
+    ASSERT_EQ(IpcWrite(own.get(), record.data(), &length, &flag), 0) << i;
+    int reply = 0;
+    length = kIpcDataSize;
+    ASSERT_EQ(IpcRead(own.get(), back.data(), &length, &reply), 0) << i;
+    ASSERT_EQ(reply, static_cast<int>(kIpcReplyDone));
+    ASSERT_EQ(static_cast<std::size_t>(length), record.size()) << i;
+    ASSERT_EQ(std::memcmp(back.data(), record.data(), record.size()), 0) << i;
+  }
 }
 
 TEST_F(IpcChannelProcesses, KilledServerFailsTheTransactionAndTheChannelGoes) {

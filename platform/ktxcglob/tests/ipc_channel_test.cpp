@@ -275,20 +275,18 @@ TEST(IpcChannel, WriteStopsAtAShutdownReply) {
   EXPECT_EQ(length, static_cast<int>(sizeof buffer));  // untouched
 }
 
-TEST(IpcChannel, ATransactionNobodyAnswersFails) {
+TEST(IpcChannel, ATransactionNobodyAnswersFailsAtOnce) {
   ServedChannel server("GONE");
   Client client("GONE");
   ASSERT_EQ(client.error(), 0);
   EXPECT_EQ(IpcShutdown(client.get()), 0);
   ASSERT_EQ(server.served(), 0);
-  // As if the server end closed between the client's look at it and its request: the relay runs
-  // through the mutexes it left, and nobody wrote a reply.
-  auto* trailer = reinterpret_cast<IpcTrailer*>(
-      reinterpret_cast<unsigned char*>(client.get()->view.data()) + kTrailerOffset);
-  trailer->closed = 0;
+  // The loop has ended: the request is not left waiting for the bound.
+  const auto start = std::chrono::steady_clock::now();
   int length = 1, flag = 2;
   EXPECT_EQ(IpcWrite(client.get(), "x", &length, &flag), kIpcMutexWaitFailed);
   EXPECT_EQ(flag, 2);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
 }
 
 TEST(IpcChannel, ReadPlacesAtMostTheRoom) {

@@ -310,15 +310,25 @@ class MerlsrvEndToEnd : public ::testing::Test {
 class OnEitherRoad : public MerlsrvEndToEnd, public ::testing::WithParamInterface<Road> {
  protected:
   static const char* server() { return serverOf(GetParam()); }
-  // Waits until the transfer of MERLSRV `client` is under way: the daemon relays a request of
+  // Waits until the transfer of MERLSRV `client` is under way: the daemon relays requests of
   // that kind ("Read", "Write") to the host job (classic). On the daemon-served road, a read:
   // the client's reply block of the member's download is there (named after its thread, the
   // program's only one) while a request worker runs for the alias; a write: an upload worker
   // writes a piece into the host's upload space (the alias's busy marker is there before the
   // final request has begun).
   bool transferUnderWay(const std::string& kind, pid_t client) {
-    if (GetParam() == Road::kClassic)
-      return host_.relay().waitForTrace("SrvRequestHandler", "Server request (" + kind + ",");
+    if (GetParam() == Road::kClassic) {
+      // Well into the member's records, past the requests before them: 20 more of the kind.
+      const auto count = [&] {
+        const auto texts = host_.relay().trace("SrvRequestHandler");
+        return std::count_if(texts.begin(), texts.end(), [&](const std::string& text) {
+          return text.starts_with("Server request (" + kind + ",");
+        });
+      };
+      const auto before = count();
+      return merl::testing::waitUntil([&] { return count() >= before + 20; },
+                                      std::chrono::seconds(30));
+    }
     const auto exists = [](const std::string& name) {
       std::error_code ec;
       return named::NamedFileMapping::open(name, ec).valid();
@@ -427,37 +437,45 @@ TEST_P(OnEitherRoad, PlainDoubleByteTextPutsAsItsMarkedForm) {
   }
 }
 
-TEST_P(OnEitherRoad, AClientKilledDuringAPutChangesNothingAndLeavesNothing) {
+TEST_P(OnEitherRoad, AClientKilledInATransferChangesNothingAndTheNextOnesGoThrough) {
   seedLarge();
   start();
+  const fs::path copy = local_ / "copy.txt";
   // A first transfer, so that what the daemon makes once for a host (its connection's objects on
   // the daemon-served road) is there before.
-  ASSERT_EQ(testing::runMerlsrv({"GET", server(), kSource, (local_ / "copy.txt").string()}).status,
-            0);
+  ASSERT_EQ(testing::runMerlsrv({"GET", server(), kSource, copy.string()}).status, 0);
   const auto before = host_.records(kLarge);
   const std::string stamp = host_.stamp(kLarge);
   const std::set<std::string> objects = liveObjects();
   const fs::path file = largeFile();
-  {
-    merl::testing::CommandProcess put("MERLSRV", {"PUT", server(), file, kLarge});
-    ASSERT_TRUE(transferUnderWay("Write", put.pid()));
-    put.signal(SIGKILL);
-    put.wait(std::chrono::seconds(30));
+  const struct {
+    const char* kind;  // what the client is doing when it is killed
+    std::vector<std::string> words;
+  } cases[] = {
+      {"Write", {"PUT", server(), file.string(), kLarge}},
+      {"Read", {"GET", server(), kLarge, (local_ / "large.txt").string()}},
+  };
+  for (const auto& c : cases) {
+    {
+      merl::testing::CommandProcess client("MERLSRV", c.words);
+      ASSERT_TRUE(transferUnderWay(c.kind, client.pid())) << c.kind;
+      client.signal(SIGKILL);
+      client.wait(std::chrono::seconds(30));
+    }
+    // What the dead client left is ended: the host job stays and the next clients' transfers
+    // are whole. The records a dead client sent never become the member.
+    for (int call = 0; call < 2; ++call) {
+      std::filesystem::remove(copy);
+      const auto next = testing::runMerlsrv({"GET", server(), kSource, copy.string()});
+      EXPECT_EQ(next.status, 0) << c.kind << ::testing::PrintToString(next.lines);
+      EXPECT_EQ(readFile(copy), "000100230101LINE ONE\n000200230101LINE TWO") << c.kind;
+    }
+    EXPECT_NE(SMSDLGactive(server()), nullptr) << c.kind;
+    EXPECT_EQ(host_.stamp(kLarge), stamp) << c.kind;
+    EXPECT_EQ(host_.records(kLarge), before) << c.kind;
+    for (const std::string& object : liveObjects())
+      EXPECT_TRUE(objects.count(object)) << c.kind << " " << object;
   }
-  // Classic: where the kill lands decides what the daemon sees: in the middle of a transaction
-  // its end of the channel meets the mutexes the client left abandoned and ends the server;
-  // between two transactions the next opens meet them and fail. Either way the later calls end
-  // with a code. Daemon-served: the next call takes the session over from its dead holder and
-  // goes through. On both, the records the dead client sent never become the member.
-  for (int call = 0; call < 2; ++call) {
-    const auto next =
-        testing::runMerlsrv({"GET", server(), kSource, (local_ / "copy.txt").string()});
-    EXPECT_EQ(next.status, GetParam() == Road::kClassic ? 1 : 0)
-        << ::testing::PrintToString(next.lines);
-  }
-  EXPECT_EQ(host_.stamp(kLarge), stamp);
-  EXPECT_EQ(host_.records(kLarge), before);
-  for (const std::string& object : liveObjects()) EXPECT_TRUE(objects.count(object)) << object;
 }
 
 TEST_P(OnEitherRoad, ADaemonKilledDuringAGetEndsTheGetWithAMessage) {

@@ -1,7 +1,7 @@
-// A host command's round trip through the run-time library (conversion, request, reply,
-// messages) against the in-process simulated host, beside a bare loopback request and reply of
-// the same sizes: the difference is what the library and the simulated host add to the socket
-// round trip.
+// A host command's round trip through the run-time library's export WVCC_Run_Host_Cmd
+// (conversion, request, reply, messages) against the in-process simulated host, beside a bare
+// loopback request and reply of the same sizes with plain blocking send and recv calls: the
+// difference is what the library and the simulated host add to the socket round trip.
 
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -19,9 +19,9 @@
 #include "platform/net/hosts_file.h"
 #include "platform/net/socket_io.h"
 #include "runtime/datastream/hostserver/host_message_area.h"
+#include "runtime/host/api/host_command_exports.h"
 #include "runtime/host/api/host_server_exports.h"
 #include "runtime/host/api/network_exports.h"
-#include "runtime/host/hostserver/host_server_back_ends.h"
 
 namespace {
 
@@ -56,18 +56,29 @@ void BM_HostCommandThroughTheLibrary(benchmark::State& state) {
   WVCC_Set_UserID_and_Password(system.c_str(), "BENCH", "BENCHPW");
   HostMessageAreaBuffer area(200);
   // The sign-on happens here, outside the measured loop.
-  if (wvcc::runHostCommandTcp(system.c_str(), kCommand, area.area()) != 0) {
+  if (WVCC_Run_Host_Cmd(system.c_str(), kCommand, area.area()) != 0) {
     state.SkipWithError("the host command failed");
     return;
   }
   for (auto _ : state) {
-    const int result = wvcc::runHostCommandTcp(system.c_str(), kCommand, area.area());
+    const int result = WVCC_Run_Host_Cmd(system.c_str(), kCommand, area.area());
     benchmark::DoNotOptimize(result);
   }
   state.SetBytesProcessed(
       static_cast<std::int64_t>(state.iterations() * (kRequestSize + kReplySize)));
 }
-BENCHMARK(BM_HostCommandThroughTheLibrary)->UseRealTime();
+BENCHMARK(BM_HostCommandThroughTheLibrary)->UseRealTime()->Repetitions(5);
+
+// All `size` bytes with plain blocking calls, no wait before them.
+bool transfer(int socket, unsigned char* bytes, std::size_t size, bool sending) {
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t n = sending ? ::send(socket, bytes + done, size - done, MSG_NOSIGNAL)
+                              : ::recv(socket, bytes + done, size - done, 0);
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
 
 // A loopback server that answers every record of kRequestSize bytes with kReplySize bytes.
 class BareServer {
@@ -92,9 +103,8 @@ class BareServer {
     if (merl::net::acceptOne(listener_, kWaitMs, &client) != merl::net::NetError::kOk) return;
     std::vector<unsigned char> request(kRequestSize), reply(kReplySize);
     merl::putU32BE(reply.data(), static_cast<std::uint32_t>(kReplySize));
-    while (merl::net::readExactly(client, request.data(), request.size(), kWaitMs) ==
-           merl::net::NetError::kOk)
-      merl::net::writeAll(client, reply.data(), reply.size(), kWaitMs);
+    while (transfer(client, request.data(), request.size(), false))
+      transfer(client, reply.data(), reply.size(), true);
     merl::net::closeSocket(&client);
   }
 
@@ -114,15 +124,16 @@ void BM_BareLoopbackRoundTripOfTheSameSize(benchmark::State& state) {
   std::vector<unsigned char> request(kRequestSize), reply(kReplySize);
   merl::putU32BE(request.data(), static_cast<std::uint32_t>(kRequestSize));
   for (auto _ : state) {
-    merl::net::writeAll(socket, request.data(), request.size(), kWaitMs);
-    merl::net::readExactly(socket, reply.data(), reply.size(), kWaitMs);
+    if (!transfer(socket, request.data(), request.size(), true) ||
+        !transfer(socket, reply.data(), reply.size(), false))
+      state.SkipWithError("the loopback pair failed");
     benchmark::DoNotOptimize(reply.data());
   }
   merl::net::closeSocket(&socket);  // ends the server's loop
   state.SetBytesProcessed(
       static_cast<std::int64_t>(state.iterations() * (kRequestSize + kReplySize)));
 }
-BENCHMARK(BM_BareLoopbackRoundTripOfTheSameSize)->UseRealTime();
+BENCHMARK(BM_BareLoopbackRoundTripOfTheSameSize)->UseRealTime()->Repetitions(5);
 
 }  // namespace
 
