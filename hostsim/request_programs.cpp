@@ -13,18 +13,24 @@
 //
 // The answer, less an empty record at its end, goes into the reply area when the call has one:
 // the records after the first N (N = parameter 10, the records the requester has already), each
-// as u16 length and bytes from offset 0, as many as fit whole, zeros after. Else it replaces the
+// as u16 length and bytes from offset 0, as many as fit whole, zeros after. A call with the
+// option "*NO" asks for a further piece of the job's last such request: the answer is not made
+// anew but cut from the one the first call made (kept_answers.h). Else it replaces the
 // user space named after the program: every record as u16 length and bytes, then the end of the
 // data 00 02 FF FF 00 00.
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "common/host_api_formats.h"
 #include "hostsim/dispatcher_program.h"
 #include "hostsim/host_job_commands.h"
 #include "hostsim/host_job_requests.h"
+#include "hostsim/host_text.h"
+#include "hostsim/kept_answers.h"
 #include "hostsim/user_spaces.h"
 #include "platform/base/byte_order.h"
 
@@ -42,6 +48,8 @@ constexpr std::uint8_t kEndRecord[] = {0xFF, 0xFF};
 // The status of the reply to a put whose upload did not arrive whole.
 constexpr std::uint8_t kStatusNoUpload = 2;
 constexpr std::size_t kLengthWord = 2;
+// The option of a re-send that asks for the next piece of an answer.
+constexpr char kNextPiece[] = "*NO";
 
 // The put's records from its upload space, up to and with their end record; nothing when the
 // space lacks the upload's end.
@@ -73,12 +81,14 @@ AnswerRecord noUploadReply(std::span<const std::uint8_t> request) {
 }
 
 // The records after the first `skipped`, as u16 length and bytes, as many as fit whole into
-// `room` bytes.
+// `room` bytes; `end` receives the index behind the last one taken.
 std::vector<std::uint8_t> replyAreaRecords(const std::vector<AnswerRecord>& records,
-                                           std::size_t skipped, std::size_t room) {
+                                           std::size_t skipped, std::size_t room,
+                                           std::size_t& end) {
   std::vector<std::uint8_t> area;
-  for (std::size_t i = skipped; i < records.size(); ++i) {
-    const AnswerRecord& record = records[i];
+  area.reserve(room);
+  for (end = skipped; end < records.size(); ++end) {
+    const AnswerRecord& record = records[end];
     if (area.size() + kLengthWord + record.size() > room) break;
     const std::size_t at = area.size();
     area.resize(at + kLengthWord);
@@ -89,12 +99,10 @@ std::vector<std::uint8_t> replyAreaRecords(const std::vector<AnswerRecord>& reco
   return area;
 }
 
-bool runRequest(HostCall& call, UserSpaces& spaces, std::string_view program,
-                std::vector<ProgramParameter>& p) {
-  if (!dispatcherParametersMatch(p)) {
-    return call.fail("CPD0172", "Parameters passed on CALL do not match those required.");
-  }
-  const std::vector<std::uint8_t>& request = p[kRequestData].data;
+// Carries the request out in the calling job (which it may change); the answer without the
+// empty record at its end.
+std::vector<AnswerRecord> carryOut(HostCall& call, UserSpaces& spaces, std::string_view program,
+                                   const std::vector<std::uint8_t>& request) {
   HostJobRequests job(call.model, call.job, &call.programs);
   std::vector<AnswerRecord> records;
   if (program == kPutProgram) {
@@ -107,22 +115,38 @@ bool runRequest(HostCall& call, UserSpaces& spaces, std::string_view program,
   }
   call.job = job.job();
   if (!records.empty() && records.back().empty()) records.pop_back();
+  return records;
+}
 
-  if (hasReplyArea(p)) {
-    const std::size_t skipped = getU32BE(p[kSkippedRecords].data.data());
-    return leaveAnswer(call, spaces, p,
-                       replyAreaRecords(records, skipped, p[kReplyArea].data.size()), {});
+bool runRequest(HostCall& call, UserSpaces& spaces, KeptAnswers& kept, const std::string& program,
+                std::vector<ProgramParameter>& p) {
+  if (!dispatcherParametersMatch(p)) {
+    return call.fail("CPD0172", "Parameters passed on CALL do not match those required.");
   }
-  return leaveAnswer(call, spaces, p, {}, userSpaceRecords(records));
+  const std::vector<std::uint8_t>& request = p[kRequestData].data;
+  if (!hasReplyArea(p))
+    return leaveAnswer(call, spaces, p, {},
+                       userSpaceRecords(carryOut(call, spaces, program, request)));
+  // Every further piece is cut from the answer the first call made.
+  const bool nextPiece = fieldText(p[kOption].data, call.job.textCcsid()) == kNextPiece;
+  const auto records = kept.answer(call.job.number, program, request, nextPiece,
+                                   [&] { return carryOut(call, spaces, program, request); });
+  const std::size_t skipped = getU32BE(p[kSkippedRecords].data.data());
+  std::size_t end = 0;
+  const auto area = replyAreaRecords(*records, skipped, p[kReplyArea].data.size(), end);
+  kept.delivered(call.job.number, end);
+  return leaveAnswer(call, spaces, p, area, {});
 }
 
 }  // namespace
 
 void addRequestPrograms(HostPrograms& programs, UserSpaces& spaces) {
+  const auto kept = std::make_shared<KeptAnswers>();
   for (const char* name : kRequestPrograms) {
     programs.addProgram(hostapi::kProductLibrary, name,
-                        [&spaces, name](HostCall& call, auto& parameters) {
-                          return runRequest(call, spaces, name, parameters);
+                        [&spaces, kept, program = std::string(name)](HostCall& call,
+                                                                     auto& parameters) {
+                          return runRequest(call, spaces, *kept, program, parameters);
                         });
   }
 }
