@@ -8,8 +8,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <mutex>
 #include <new>
 
@@ -211,6 +213,8 @@ std::string ipIPAddrName(const sockaddr_in& peer) {
   return "*NONAME";
 }
 
+static_assert(std::is_trivially_copyable_v<IpConv> && std::is_standard_layout_v<IpConv>);
+
 IpConv* ipDupIpConv(const IpConv* conv, int* errorClass, int* errorCode) {
   constexpr char kFunction[] = "ipDupConv";
   ipTraceEntry(kFunction);
@@ -223,13 +227,17 @@ IpConv* ipDupIpConv(const IpConv* conv, int* errorClass, int* errorCode) {
     *errorCode = kErrNullHandle;
     return nullptr;
   }
-  auto* copy = new (std::nothrow) IpConv(*conv);
+  // Left uninitialised: the buffers' pages are touched only as far as the connection uses them.
+  auto* copy = new (std::nothrow) IpConv;
   if (!copy) {
     ipLogError(kErrSystem, kFunction, kNoMemoryText);
     *errorClass = kErrSystem;
     *errorCode = kErrNoMemory;
     return nullptr;
   }
+  // Everything before the buffers, and of the buffers only the bytes that wait in them.
+  std::memcpy(static_cast<void*>(copy), conv, offsetof(IpConv, recordBuffer));
+  std::memcpy(copy->recordBuffer, conv->recordBuffer, conv->bufferedCount);
   copy->skipBusyProbe = 0;
   return copy;
 }

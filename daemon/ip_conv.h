@@ -72,8 +72,9 @@ IpConv* ipServerInit(int port, int* errorClass, int* errorCode);
 // 1, or 0 with class 1.
 int ipServerAcceptConnect(IpConv* conv);
 
-// A copy of the whole handle, sockets, names, buffers and state included (only skipBusyProbe is
-// cleared); the caller owns it. Null with 10/2 for a null conv, 10/1 when no memory.
+// A copy of the handle: sockets, names, state and the bytes waiting in its record buffer (only
+// skipBusyProbe is cleared); the caller owns it. Null with 10/2 for a null conv, 10/1 when no
+// memory.
 IpConv* ipDupIpConv(const IpConv* conv, int* errorClass, int* errorCode);
 
 // Closes conv's connection socket and clears its error; the handle stays allocated.

@@ -1,6 +1,14 @@
 // The workstation daemon KTXCTCPD.
 
+#include <malloc.h>
+
 #include "daemon/daemon_main.h"
 #include "daemon/daemon_process.h"
 
-int main(int argc, char** argv) { merl::daemon::endDaemonProcess(TcpDaemonMain(argc, argv)); }
+int main(int argc, char** argv) {
+  // Every host job has a thread of its own, and the allocator would give each thread an arena of
+  // its own (hundreds of kilobytes each that stay with the process); the daemon's threads mostly
+  // wait on their peers, so two arenas serve them all.
+  mallopt(M_ARENA_MAX, 2);
+  merl::daemon::endDaemonProcess(TcpDaemonMain(argc, argv));
+}

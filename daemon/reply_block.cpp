@@ -5,6 +5,7 @@
 
 #include "common/request_protocol.h"
 #include "daemon/shared_block.h"
+#include "platform/base/shared_futex.h"
 
 namespace merl::daemon {
 
@@ -17,13 +18,15 @@ std::optional<SharedBlockView> openReplyBlock(const AdecbFields& adecb) {
       daemonblocks::replyBlockName(adecb.alias, adecb.replyThreadId, adecb.programName));
 }
 
-// Stores the block's first length word after everything written before it. The word is aligned
-// in the mapping (its header is 8 bytes), so the reader loads it whole.
+// Stores the block's first length word after everything written before it, and wakes the
+// requester waiting on the block's first 32-bit word. The word is aligned in the mapping (its
+// header is 8 bytes), so the reader loads it whole.
 void publishFirstLength(std::uint8_t* block, const std::uint8_t* length) {
   std::uint16_t word;
   std::memcpy(&word, length, sizeof word);
   std::atomic_thread_fence(std::memory_order_release);
   __atomic_store_n(reinterpret_cast<std::uint16_t*>(block), word, __ATOMIC_RELEASE);
+  merl::wakeSharedWord(reinterpret_cast<std::uint32_t*>(block));
 }
 
 }  // namespace

@@ -20,7 +20,9 @@
 //
 // The answer, less an empty record at its end, goes into the reply area when the call has one:
 // the records after the first N (N = parameter 10, the records the requester has already), each
-// as u16 length and bytes from offset 0, as many as fit whole, zeros after. Else it replaces the
+// as u16 length and bytes from offset 0, as many as fit whole, zeros after. A call with the
+// option "*NO" asks for a further piece of the job's last such request: the answer is not made
+// anew but cut from the one the first call made (kept_answers.h). Else it replaces the
 // user space named after the program: every record as u16 length and bytes, then the end of the
 // data 00 02 FF FF 00 00.
 
@@ -29,11 +31,14 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "common/host_api_formats.h"
 #include "hostsim/dispatcher_program.h"
 #include "hostsim/host_job_commands.h"
 #include "hostsim/host_job_requests.h"
+#include "hostsim/host_text.h"
+#include "hostsim/kept_answers.h"
 #include "hostsim/user_spaces.h"
 #include "hostsim/written_stream.h"
 #include "platform/base/byte_order.h"
@@ -57,6 +62,8 @@ constexpr std::uint8_t kEndRecord[] = {0xFF, 0xFF};
 // The status of the reply to a put whose upload did not arrive whole.
 constexpr std::uint8_t kStatusNoUpload = 2;
 constexpr std::size_t kLengthWord = 2;
+// The option of a re-send that asks for the next piece of an answer.
+constexpr char kNextPiece[] = "*NO";
 
 // The put's records from its upload space, up to and with their end record; nothing when the
 // space lacks the upload's end.
@@ -88,12 +95,14 @@ AnswerRecord noUploadReply(std::span<const std::uint8_t> request) {
 }
 
 // The records after the first `skipped`, as u16 length and bytes, as many as fit whole into
-// `room` bytes.
+// `room` bytes; `end` receives the index behind the last one taken.
 std::vector<std::uint8_t> replyAreaRecords(const std::vector<AnswerRecord>& records,
-                                           std::size_t skipped, std::size_t room) {
+                                           std::size_t skipped, std::size_t room,
+                                           std::size_t& end) {
   std::vector<std::uint8_t> area;
-  for (std::size_t i = skipped; i < records.size(); ++i) {
-    const AnswerRecord& record = records[i];
+  area.reserve(room);
+  for (end = skipped; end < records.size(); ++end) {
+    const AnswerRecord& record = records[end];
     if (area.size() + kLengthWord + record.size() > room) break;
     const std::size_t at = area.size();
     area.resize(at + kLengthWord);
@@ -110,12 +119,13 @@ bool leaveNothing(std::vector<ProgramParameter>& p) {
   return true;
 }
 
-bool runRequest(HostCall& call, UserSpaces& spaces, JobStreams& streams, FaultPlan* faults,
-                std::string_view program, std::vector<ProgramParameter>& p) {
-  if (!dispatcherParametersMatch(p)) {
-    return call.fail("CPD0172", "Parameters passed on CALL do not match those required.");
-  }
-  const std::vector<std::uint8_t>& request = p[kRequestData].data;
+// Carries the request out in the calling job (which it may change); the answer without the
+// empty record at its end, or none when the request leaves no answer (the open of a put stream
+// and the writes before its end).
+std::optional<std::vector<AnswerRecord>> carryOut(HostCall& call, UserSpaces& spaces,
+                                                  JobStreams& streams, FaultPlan* faults,
+                                                  std::string_view program,
+                                                  const std::vector<std::uint8_t>& request) {
   HostJobRequests job(call.model, call.job, &call.programs);
   job.setLanguageSettings({false, faults});
   std::vector<AnswerRecord> records;
@@ -127,10 +137,10 @@ bool runRequest(HostCall& call, UserSpaces& spaces, JobStreams& streams, FaultPl
   } else if (program == kOpenProgram && WrittenStream::opensPut(request)) {
     // The put's records come with the job's writes; nothing is answered before its end.
     streams.open(call.job.number, request);
-    return leaveNothing(p);
+    return std::nullopt;
   } else if (program == kWriteProgram) {
     auto answer = streams.write(call.job.number, job, request);
-    if (!answer) return leaveNothing(p);
+    if (!answer) return std::nullopt;
     records = std::move(*answer);
   } else {
     if (program == kOpenProgram && WrittenStream::opensDataStream(request))
@@ -139,26 +149,60 @@ bool runRequest(HostCall& call, UserSpaces& spaces, JobStreams& streams, FaultPl
   }
   call.job = job.job();
   if (!records.empty() && records.back().empty()) records.pop_back();
+  return records;
+}
 
-  if (hasReplyArea(p)) {
+bool runRequest(HostCall& call, UserSpaces& spaces, JobStreams& streams, KeptAnswers& kept,
+                FaultPlan* faults, const std::string& program, std::vector<ProgramParameter>& p) {
+  if (!dispatcherParametersMatch(p)) {
+    return call.fail("CPD0172", "Parameters passed on CALL do not match those required.");
+  }
+  const std::vector<std::uint8_t>& request = p[kRequestData].data;
+  const auto run = [&] { return carryOut(call, spaces, streams, faults, program, request); };
+  // A write is one record of a stream, never a further piece of an earlier answer: two equal
+  // records written one after the other are two records.
+  if (!hasReplyArea(p) || program == kWriteProgram) {
+    const auto records = run();
+    if (!records) return leaveNothing(p);
+    if (!hasReplyArea(p)) return leaveAnswer(call, spaces, p, {}, userSpaceRecords(*records));
+    std::size_t end = 0;
     const std::size_t skipped = getU32BE(p[kSkippedRecords].data.data());
     return leaveAnswer(call, spaces, p,
-                       replyAreaRecords(records, skipped, p[kReplyArea].data.size()), {});
+                       replyAreaRecords(*records, skipped, p[kReplyArea].data.size(), end), {});
   }
-  return leaveAnswer(call, spaces, p, {}, userSpaceRecords(records));
+  // Every further piece is cut from the answer the first call made.
+  const bool nextPiece = fieldText(p[kOption].data, call.job.textCcsid()) == kNextPiece;
+  bool answered = true;
+  const auto records = kept.answer(call.job.number, program, request, nextPiece, [&] {
+    auto carried = run();
+    answered = carried.has_value();
+    return carried ? std::move(*carried) : KeptAnswers::Records{};
+  });
+  if (!answered) {
+    kept.delivered(call.job.number, 0);
+    return leaveNothing(p);
+  }
+  const std::size_t skipped = getU32BE(p[kSkippedRecords].data.data());
+  std::size_t end = 0;
+  const auto area = replyAreaRecords(*records, skipped, p[kReplyArea].data.size(), end);
+  kept.delivered(call.job.number, end);
+  return leaveAnswer(call, spaces, p, area, {});
 }
 
 }  // namespace
 
 void addRequestPrograms(HostPrograms& programs, UserSpaces& spaces, FaultPlan* faults) {
-  auto streams = std::make_shared<JobStreams>();
+  const auto streams = std::make_shared<JobStreams>();
+  const auto kept = std::make_shared<KeptAnswers>();
   for (const auto& names : {std::span<const char* const>(kRequestPrograms),
                             std::span<const char* const>(kLanguagePrograms)}) {
     for (const char* name : names) {
-      programs.addProgram(hostapi::kProductLibrary, name,
-                          [&spaces, streams, faults, name](HostCall& call, auto& parameters) {
-                            return runRequest(call, spaces, *streams, faults, name, parameters);
-                          });
+      programs.addProgram(
+          hostapi::kProductLibrary, name,
+          [&spaces, streams, kept, faults, program = std::string(name)](HostCall& call,
+                                                                         auto& parameters) {
+            return runRequest(call, spaces, *streams, *kept, faults, program, parameters);
+          });
     }
   }
 }

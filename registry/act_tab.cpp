@@ -25,9 +25,10 @@ void putField(char (&field)[N], const char* text, std::size_t limit) {
 }  // namespace
 
 int findActiveEntry(const KtxcglobData& data, std::string_view name) {
+  // The name first: whether an entry's owner still lives costs a system call.
   for (int i = 0; i < kActTabEntries; ++i) {
     const ActTabEntry& entry = data.actTab[i];
-    if (actTabEntryInUse(entry) && equalsIgnoringAsciiCase(fieldText(entry.name), name)) return i;
+    if (equalsIgnoringAsciiCase(fieldText(entry.name), name) && actTabEntryInUse(entry)) return i;
   }
   return -1;
 }
@@ -41,6 +42,7 @@ void smsFillEntry(ActTabEntry& entry, const char* name, const char* hostType, co
 }
 
 void smsRemoveEntry(KtxcglobData& data, int index) {
+  markActTabChanged(data);
   data.actTab[index].ownerPid = 0;
   if (data.nActiveServers > 0) --data.nActiveServers;
   if (data.nActiveServers == 0) return;

@@ -17,7 +17,7 @@
 namespace merl::registry {
 
 // Runs fn(ActTabEntry&) on the entry in use of server `name` (any case) while the table's lock is
-// held. False, and fn not run, for a null name, a server that is not active, or a table that
+// held, and raises the table's generation after it. False, and fn not run, for a null name, a server that is not active, or a table that
 // cannot be had.
 template <typename Fn>
 bool withActiveEntry(const char* name, Fn&& fn) {
@@ -27,6 +27,7 @@ bool withActiveEntry(const char* name, Fn&& fn) {
   ActTabEntry* entry = SMSDLGactive(name);
   if (entry == nullptr) return false;
   std::forward<Fn>(fn)(*entry);
+  markActTabChanged(*ktxcglobData());
   return true;
 }
 
@@ -39,14 +40,18 @@ bool withActiveTable(Fn&& fn) {
   ActTabEntry* table = SMSDLGactive(nullptr);
   if (table == nullptr) return false;
   std::forward<Fn>(fn)(std::span<ActTabEntry, kActTabEntries>(table, kActTabEntries));
+  markActTabChanged(*ktxcglobData());
   return true;
 }
 
 // A copy of the entry in use of server `name`, taken under the lock; none when it is not active.
+// A read: the table's generation stays.
 inline std::optional<ActTabEntry> activeEntryCopy(const char* name) {
-  std::optional<ActTabEntry> copy;
-  withActiveEntry(name, [&](const ActTabEntry& entry) { copy = entry; });
-  return copy;
+  if (name == nullptr) return std::nullopt;
+  KtxcglobLock lock;
+  if (!lock.held()) return std::nullopt;
+  const ActTabEntry* entry = SMSDLGactive(name);
+  return entry ? std::optional<ActTabEntry>(*entry) : std::nullopt;
 }
 
 }  // namespace merl::registry

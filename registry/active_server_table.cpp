@@ -66,6 +66,7 @@ std::uint16_t SMSDLGregister(const char* name, const char* hostType, const XCB* 
     bool orphaned = entry.ownerPid != 0;
     smsFillEntry(entry, name, hostType, *xcb, defined ? &definition : nullptr);
     entry.ownerPid = currentPid();
+    merl::markActTabChanged(data);
     if (!orphaned) ++data.nActiveServers;
     return kRegistered;
   }

@@ -85,15 +85,17 @@ class RequestProgramsTest : public ::testing::Test {
   }
 
   // The daemon's parameters for `program`; with the reply area and `skipped` when `area`.
+  // `option` is the first send's unless given.
   static std::vector<ProgramParameter> parameters(const std::string& program, const Bytes& data,
-                                                  bool area, std::uint32_t skipped = 0) {
+                                                  bool area, std::uint32_t skipped = 0,
+                                                  const char* option = nullptr) {
     std::vector<ProgramParameter> p = {
         {3, data},
         {3, u32(static_cast<std::uint32_t>(data.size()))},
         {3, ebcdic("*CURLIB", 10)},
         {3, ebcdic(program, 10)},
         {3, u32(0)},
-        {3, ebcdic(area ? "*YES" : "*NO", 10)},
+        {3, ebcdic(option ? option : area ? "*YES" : "*NO", 10)},
         {3, ebcdic("ALIAS1", 9)},
     };
     if (area) {
@@ -167,6 +169,36 @@ TEST_F(RequestProgramsTest, ALargeMemberComesInWholeRecordsPieceAfterPiece) {
   EXPECT_EQ(pieces, 2);
   EXPECT_EQ(received, expected);
   EXPECT_EQ(received.size(), kBigRecords + 2);
+}
+
+// The answer is made once per request: a re-send for a further piece is cut from it, even when
+// the member has gone meanwhile; a first send makes it anew.
+TEST_F(RequestProgramsTest, FurtherPiecesComeFromTheFirstCallsAnswer) {
+  const Bytes request = getRequest("MYLIB/QTXTSRC(BIG)");
+  const std::vector<AnswerRecord> expected = HostJobRequests(*model_, job).answer(request);
+  auto first = parameters("VDEGETFILE", request, true, 0);
+  ASSERT_TRUE(dispatch(first));
+  std::size_t delivered = 0;
+  for (std::size_t at = 0; getU16BE(first[8].data.data() + at) != 0;
+       at += 2 + getU16BE(first[8].data.data() + at))
+    ++delivered;
+  ASSERT_LT(delivered, expected.size());
+  ASSERT_EQ(model_->sourceFiles().deleteMember("MYLIB", "QTXTSRC", "BIG", ""),
+            MemberChange::kDone);
+
+  auto next = parameters("VDEGETFILE", request, true, static_cast<std::uint32_t>(delivered), "*NO");
+  ASSERT_TRUE(dispatch(next));
+  const Bytes& area = next[8].data;
+  std::vector<AnswerRecord> rest;
+  for (std::size_t at = 0; at + 2 <= area.size() && getU16BE(area.data() + at) != 0;
+       at += 2 + getU16BE(area.data() + at))
+    rest.emplace_back(area.begin() + at + 2, area.begin() + at + 2 + getU16BE(area.data() + at));
+  EXPECT_EQ(rest, std::vector<AnswerRecord>(expected.begin() + static_cast<long>(delivered),
+                                            expected.end()));
+
+  auto again = parameters("VDEGETFILE", request, true, static_cast<std::uint32_t>(delivered));
+  ASSERT_TRUE(dispatch(again));
+  EXPECT_NE(again[8].data, area) << "a first send reads the member anew";
 }
 
 TEST_F(RequestProgramsTest, APutTakesItsRecordsFromTheUploadSpace) {

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <type_traits>
 
@@ -46,6 +47,10 @@ struct KtxcglobData {
   // The directory of the local shadow-file cache, NUL-terminated; empty until a process of the
   // workstation has read it from its setting.
   char szLSFDir[PATH_MAX];
+  // Raised, under the lock, by every change of the table's entries (registration, removal, a
+  // write through the registry's accessors); read without the lock (std::atomic_ref), so that a
+  // process may keep what it looked up for as long as the value stays the same.
+  alignas(4) std::uint32_t actTabGeneration;
 };
 static_assert(std::is_standard_layout_v<KtxcglobData> &&
               std::is_trivially_copyable_v<KtxcglobData>);
@@ -93,5 +98,16 @@ inline bool processExists(std::uint32_t pid) {
 // An entry is in use while its owner is set and that process exists: the entry of a process
 // that ended without giving it back (killed, crashed) counts as free.
 inline bool actTabEntryInUse(const ActTabEntry& entry) { return processExists(entry.ownerPid); }
+
+// Notes a change of the table's entries; the caller holds the lock.
+inline void markActTabChanged(KtxcglobData& data) {
+  std::atomic_ref(data.actTabGeneration).fetch_add(1, std::memory_order_release);
+}
+
+// The table's generation as it stands; 0 when the shared data cannot be had.
+inline std::uint32_t actTabGeneration() {
+  KtxcglobData* data = ktxcglobData();
+  return data ? std::atomic_ref(data->actTabGeneration).load(std::memory_order_acquire) : 0;
+}
 
 }  // namespace merl

@@ -11,6 +11,9 @@
 //                                   NAMES to its place in the list plus one, through the accessor,
 //                                   over and over until a server UNTIL is active; answers how
 //                                   often an entry held another's value
+//   touch NAME                      raises the entry's focus window once, through the accessor;
+//                                   answers whether it found the entry
+//   remove NAME                     the result of SMSDLGremoveOwned
 //   exit                            ends normally (no answer)
 //
 // It says "ready" when it starts; at the end of its input it ends normally.
@@ -101,6 +104,12 @@ int main() {
       std::cout << churn(first, std::stoi(second), std::stoi(third)) << std::endl;
     } else if (command == "write") {
       std::cout << writeFields(splitAtCommas(first), second) << std::endl;
+    } else if (command == "touch") {
+      std::cout << merl::registry::withActiveEntry(
+                       first.c_str(), [](ActTabEntry& entry) { ++entry.xcb.focusWindow; })
+                << std::endl;
+    } else if (command == "remove") {
+      std::cout << SMSDLGremoveOwned(first.c_str()) << std::endl;
     } else if (command == "exit") {
       return 0;
     } else {

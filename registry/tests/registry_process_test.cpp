@@ -123,6 +123,33 @@ TEST_F(ActiveServerTableProcesses, WritesThroughTheAccessorStayInTheirEntryWhile
   }
 }
 
+// What another process changes in the table raises its generation, which a process that keeps a
+// look-up compares; a look-up leaves it as it is.
+TEST_F(ActiveServerTableProcesses, EveryChangeFromAnotherProcessRaisesTheGeneration) {
+  XCB xcb{};
+  ASSERT_EQ(SMSDLGregister("KEPT", "600", &xcb), 0);
+  auto other = helper();
+  const struct {
+    const char* command;
+    const char* answer;
+    bool changes;
+  } steps[] = {
+      {"register MOVER 600", "0", true},
+      {"find KEPT", "0", false},
+      {"register OTHER 600", "0", true},
+      {"touch KEPT", "1", true},
+      {"remove MOVER", "1", true},
+  };
+  for (const auto& step : steps) {
+    const std::uint32_t before = actTabGeneration();
+    EXPECT_EQ(other->ask(step.command), step.answer) << step.command;
+    EXPECT_EQ(actTabGeneration() != before, step.changes) << step.command;
+  }
+  const std::uint32_t before = actTabGeneration();
+  EXPECT_TRUE(activeEntryCopy("KEPT"));
+  EXPECT_EQ(actTabGeneration(), before) << "a copy is a read";
+}
+
 TEST_F(ActiveServerTableProcesses, RefusedRegistrationStillInstallsTheHandler) {
   XCB xcb{};
   ASSERT_EQ(SMSDLGregister("TAKEN", "600", &xcb), 0);

@@ -1,7 +1,10 @@
 #include "request/services/daemon_path.h"
 
 #include <atomic>
+#include <cstdint>
+#include <string>
 
+#include "platform/ktxcglob/shared_data.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon_transport.h"
 
@@ -9,11 +12,45 @@ namespace merl::request {
 
 namespace {
 
+// What the translation asks for every record of a stream: whether the server is daemon-served
+// and its alias set up. The answers are kept per thread while the active-server table's
+// generation stays (every change of an entry raises it), so that the records of a stream do not
+// each search the table and look for the daemon. A daemon that ended since is noticed by the
+// next request, which fails or starts it anew.
+struct KnownServer {
+  std::string name;
+  std::uint32_t generation = 0;
+  bool known = false;
+  int served = 0;
+  bool setUp = false;
+
+  bool current(const char* server) const {
+    return known && server != nullptr && name == server &&
+           generation == merl::actTabGeneration();
+  }
+};
+thread_local KnownServer knownServer;
+
 // Everything goes to the daemon.
 class DaemonStart final : public DaemonPath {
  public:
-  int isVDEServer(const char* server) override { return IsVDEServer(server); }
-  std::uint16_t connectXcb(const char* server) override { return VDEConnectXCB(server); }
+  int isVDEServer(const char* server) override {
+    if (knownServer.current(server)) return knownServer.served;
+    // Taken before the look-up: a change during it makes the answer stale at once.
+    const std::uint32_t generation = merl::actTabGeneration();
+    const int served = IsVDEServer(server);
+    if (server != nullptr) knownServer = {server, generation, true, served, false};
+    return served;
+  }
+  std::uint16_t connectXcb(const char* server) override {
+    if (knownServer.current(server) && knownServer.setUp) return 0;
+    const std::uint32_t generation = merl::actTabGeneration();
+    const std::uint16_t rc = VDEConnectXCB(server);
+    if (rc == 0 && knownServer.known && knownServer.generation == generation &&
+        server != nullptr && knownServer.name == server)
+      knownServer.setUp = true;
+    return rc;
+  }
   XCB* xcb(const char* server) override { return VDEXCB(server); }
   std::uint16_t sendRequest(ADECB* adecb, const void* data, std::uint16_t length,
                             const char* option) override {

@@ -18,6 +18,7 @@
 #include "common/host_api_formats.h"
 #include "common/request_protocol.h"
 #include "platform/base/byte_order.h"
+#include "platform/base/shared_futex.h"
 #include "platform/gwqchapi/gwqchapi.h"
 #include "platform/ktxcglob/shared_data.h"
 #include "platform/window_message/message_window.h"
@@ -61,6 +62,13 @@ class Deadline {
     if (Clock::now() >= end_ || !daemonRuns()) return false;
     request::pause(std::min(next_, interval));
     next_ = std::min(2 * next_, interval);
+    return true;
+  }
+  // Waits on the shared `word` while it holds `seen`, for at most the pause pause() would make:
+  // the writer wakes the word, so the pause bounds the wait but is not its usual length.
+  bool await(const std::uint32_t* word, std::uint32_t seen, std::uint32_t interval) {
+    if (Clock::now() >= end_ || !daemonRuns()) return false;
+    merl::waitSharedWord(word, seen, std::chrono::milliseconds(interval));
     return true;
   }
 
@@ -309,12 +317,21 @@ std::uint16_t corruptLength(const ADECB& adecb, std::size_t at) {
               " passes the reply block of " + std::string(programOf(adecb)));
 }
 
-// Waits until the daemon's worker has filled the reply block: it writes the first length last.
-// False when the bound passed or the daemon ended first.
+// Waits until the daemon's worker has filled the reply block: it writes the first length last
+// and then wakes the block's first 32-bit word (the block is aligned in its mapping). False when
+// the bound passed or the daemon ended first.
 bool awaitPiece(const std::uint8_t* block) {
-  for (Deadline deadline; loadLength(block) == 0;)
-    if (!deadline.pause(kReplyPollMs)) return loadLength(block) != 0;
-  return true;
+  const auto* word = reinterpret_cast<const std::uint32_t*>(block);
+  if (reinterpret_cast<std::uintptr_t>(block) % alignof(std::uint32_t) != 0) {
+    for (Deadline deadline; loadLength(block) == 0;)
+      if (!deadline.pause(kReplyPollMs)) return loadLength(block) != 0;
+    return true;
+  }
+  for (Deadline deadline;;) {
+    const std::uint32_t seen = __atomic_load_n(word, __ATOMIC_ACQUIRE);
+    if (loadLength(block) != 0) return true;
+    if (!deadline.await(word, seen, kReplyPollMs)) return loadLength(block) != 0;
+  }
 }
 
 // The edit-word answer: one record at offset 0 of the reply block.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "platform/base/byte_order.h"
@@ -32,8 +33,23 @@ constexpr std::uint16_t kMessageBlockSize = 140;
 constexpr std::size_t kMessageCountOffset = 4;
 constexpr std::size_t kFirstMessageIdOffset = 12;
 
-std::unique_ptr<MERLProfile> openStore() {
-  return std::make_unique<MERLProfile>("Application settings", "KTXCMERL.INI", 0);
+constexpr char kStoreName[] = "Application settings";
+
+// The store, kept open per thread: opening it (a database, its statements and the association
+// tables it keeps up to date) costs far more than a look-up, and the daemon's request workers
+// ask it for every request. Opened anew when the settings directory has changed.
+MERLProfile& openStore() {
+  struct Kept {
+    std::filesystem::path file;
+    std::unique_ptr<MERLProfile> store;
+  };
+  thread_local Kept kept;
+  if (kept.store && kept.file == merl::NamedProfile::databaseFile(kept.store->profileName()))
+    return *kept.store;
+  kept.store.reset();
+  kept.store = std::make_unique<MERLProfile>(kStoreName, "KTXCMERL.INI", 0);
+  kept.file = merl::NamedProfile::databaseFile(kept.store->profileName());
+  return *kept.store;
 }
 
 void loadList(MERLProfile& store, const std::string& application, LibraryListImage& image) {
@@ -114,9 +130,9 @@ void loadLiblLists(const std::string& server, LibraryListImage& wanted, LibraryL
   wanted = LibraryListImage{};
   if (applied) *applied = LibraryListImage{};
   try {
-    const auto store = openStore();
-    loadList(*store, wantedListApplication(server), wanted);
-    if (applied) loadList(*store, appliedListApplication(server), *applied);
+    MERLProfile& store = openStore();
+    loadList(store, wantedListApplication(server), wanted);
+    if (applied) loadList(store, appliedListApplication(server), *applied);
   } catch (const IException&) {
   }
 }
@@ -153,7 +169,7 @@ KTXCREQ_API int refreshLIBL(const char* server) {
     }
     // The mark is written even after a failed command: the process does not try again.
     try {
-      openStore()->setText(processKey().c_str(), kMarkValue, marksApplication(server).c_str());
+      openStore().setText(processKey().c_str(), kMarkValue, marksApplication(server).c_str());
     } catch (const IException&) {
     }
     return all;
@@ -165,8 +181,8 @@ KTXCREQ_API int needRefreshLIBL(const char* server) {
     using namespace merl::request;
     if (server == nullptr) return 0;
     try {
-      return openStore()->containsKey(processKey().c_str(), marksApplication(server).c_str()) ? 0
-                                                                                              : 1;
+      return openStore().containsKey(processKey().c_str(), marksApplication(server).c_str()) ? 0
+                                                                                             : 1;
     } catch (const IException&) {
       return 1;
     }

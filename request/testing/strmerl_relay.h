@@ -78,6 +78,8 @@ class StrmerlRelay {
   const std::string& failure() const { return failure_; }
   int port() const { return port_; }
   pid_t daemonPid() const { return daemon_->pid(); }
+  // The simulated host's process; 0 before it started.
+  pid_t hostPid() const { return host_ ? host_->pid() : 0; }
   // The port offset the host serves on (with a listen address).
   long portOffset() const { return portOffset_; }
 
