@@ -44,6 +44,7 @@
 //   {0x80,6} LL name, u32, 14 bytes; then 22-byte records as data until the client
 //         reads; the reply holds the number of data records as u32 at 10.
 //   {1,6}, {1,7}, {1,9}, {1,10}, {1,11} member services: host_job_members.cpp.
+//   {1,12}, {5,1} lists of the project manager and of other host kinds: project_manager.h.
 //   {2,2}, {2,3} host commands, run in the job (host_job_commands.h) with the commands of the
 //         host's program registry.
 //   {2,5} message text: host_job_messages.cpp (host_job_answers.h).

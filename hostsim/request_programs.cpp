@@ -31,10 +31,10 @@
 namespace merl::hostsim {
 namespace {
 
-constexpr std::array<const char*, 14> kRequestPrograms = {
+constexpr std::array<const char*, 15> kRequestPrograms = {
     "VDEDLTFILE", "VDEEXECUTE", "VDEGETDTTM", "VDEGETFILE", "VDEGETFINF",
     "VDELOCK",    "VDEMSGTEXT", "VDEOPEN",    "VDEOPENGET", "VDEOPNLST",
-    "VDEPUTFILE", "VDESETDTTM", "VDESETFINF", "VSNDEXCREQ"};
+    "VDEOPNLST2", "VDEPUTFILE", "VDESETDTTM", "VDESETFINF", "VSNDEXCREQ"};
 constexpr char kPutProgram[] = "VDEPUTFILE";
 
 constexpr std::uint8_t kUploadEnd[] = {0x00, 0x02, 0xFF, 0xFF, 0x00, 0x02, 0xFF, 0xFF};
