@@ -128,24 +128,8 @@ std::uint16_t queryEntries(const char* server, const Query& query, const char* f
   return kAdeOk;
 }
 
-// The query, with the block queue left and the temporary file removed also when memory runs out.
-std::uint16_t runQuery(const char* server, const Query& query, const char* filter, void* out,
-                       std::uint16_t outSize, std::uint32_t flags) {
-  try {
-    return queryEntries(server, query, filter, out, outSize, flags);
-  } catch (const std::bad_alloc&) {
-    return kAdeNoMemory;
-  }
-}
-
-}  // namespace
-
-}  // namespace merl::request
-
-using namespace merl::request;
-
-extern "C" std::uint16_t AdeQryPrj(const char* server, const char* projectFilter, ProjectEntry* out,
-                                   std::uint16_t outSize, std::uint32_t flags) {
+std::uint16_t queryProjects(const char* server, const char* projectFilter, ProjectEntry* out,
+                            std::uint16_t outSize, std::uint32_t flags) {
   if (server == nullptr || out == nullptr || outSize < sizeof(ProjectEntry))
     return kAdeTransportFailed;
   const Query query{"QRYPRJ OUTPUT(*OUTFILE) OUTFILE(QTEMP/QQRYPRJ) OUTMBR(QQRYPRJ)",
@@ -155,12 +139,11 @@ extern "C" std::uint16_t AdeQryPrj(const char* server, const char* projectFilter
                     0,
                     fillProjectEntry,
                     false};
-  return runQuery(server, query, projectFilter, out, outSize, flags);
+  return queryEntries(server, query, projectFilter, out, outSize, flags);
 }
 
-extern "C" std::uint16_t AdeQryGroup(const char* server, const char* project,
-                                     const char* groupFilter, GroupEntry* out,
-                                     std::uint16_t outSize, std::uint32_t flags) {
+std::uint16_t queryGroups(const char* server, const char* project, const char* groupFilter,
+                          GroupEntry* out, std::uint16_t outSize, std::uint32_t flags) {
   if (server == nullptr || project == nullptr || out == nullptr || outSize < sizeof(GroupEntry))
     return kAdeTransportFailed;
   // The project goes into the command as it stands: only a name keeps it one value (and the
@@ -174,5 +157,33 @@ extern "C" std::uint16_t AdeQryGroup(const char* server, const char* project,
                     kGroupNameColumn,
                     fillGroupEntry,
                     true};
-  return runQuery(server, query, groupFilter, out, outSize, flags);
+  return queryEntries(server, query, groupFilter, out, outSize, flags);
+}
+
+// A query whose memory ran out: 13, with the block queue left and the temporary file removed as
+// the query unwound.
+template <typename... Args>
+std::uint16_t orNoMemory(std::uint16_t (*query)(Args...), Args... args) {
+  try {
+    return query(args...);
+  } catch (const std::bad_alloc&) {
+    return kAdeNoMemory;
+  }
+}
+
+}  // namespace
+
+}  // namespace merl::request
+
+using namespace merl::request;
+
+extern "C" std::uint16_t AdeQryPrj(const char* server, const char* projectFilter, ProjectEntry* out,
+                                   std::uint16_t outSize, std::uint32_t flags) {
+  return orNoMemory(queryProjects, server, projectFilter, out, outSize, flags);
+}
+
+extern "C" std::uint16_t AdeQryGroup(const char* server, const char* project,
+                                     const char* groupFilter, GroupEntry* out,
+                                     std::uint16_t outSize, std::uint32_t flags) {
+  return orNoMemory(queryGroups, server, project, groupFilter, out, outSize, flags);
 }
