@@ -105,7 +105,22 @@ Options:
                              libraries/LIB/NAME.msgf  a message file: a line per message,
                                               "ID SEVERITY|FIRST TEXT|SECOND TEXT|THIRD TEXT"
                                               (texts may be left out from the right);
-                                              QSYS/QCPFMSG is built in
+                                              QSYS/QCPFMSG is built in, and QPJM/QPJMMSG
+                                              (PJX0003: a marked group) unless given here
+                             projects/NAME    a project of the project manager (NAME: 1 to 32
+                                              characters), a line per entry, fields split
+                                              by '|':
+                                              "project CODE|FLAGS|TEXT" (FLAGS three 0/1
+                                              digits, e.g. 101),
+                                              "group NAME|LIBRARY|PROMOTION|FIELD|NEXT|CODE|
+                                              MARK|TEXT" (FIELD 3 characters, NEXT the group
+                                              it promotes to, CODE 2 characters, MARK one),
+                                              "part GROUP|TYPE|PART|LANGUAGE|ACCESSKEY|
+                                              PROMOTION|DATE|TIME|LIBRARY|SOURCEFILE|
+                                              DESCRIPTION" (ACCESSKEY the user who has it
+                                              checked out, or empty; its source is the
+                                              member LIBRARY/SOURCEFILE(PART)); QRYPRJ and
+                                              PRTPRJ write them into outfiles
                              faults           failures to show, one rule per line, e.g.
                                               "server=remote-command user=ALICE refuse=3/13",
                                               "server=central drop-after=2 times=1",

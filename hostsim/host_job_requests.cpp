@@ -11,6 +11,8 @@
 #include "hostsim/host_job_commands.h"
 #include "hostsim/host_job_language.h"
 #include "hostsim/host_text.h"
+#include "hostsim/project_lists.h"
+#include "hostsim/project_manager.h"
 #include "hostsim/record_file.h"
 #include "hostsim/run_length.h"
 #include "hostsim/user_spaces.h"
@@ -21,6 +23,7 @@ namespace {
 
 constexpr std::uint16_t kClassMember = 1;
 constexpr std::uint16_t kClassCcsid = 2;
+constexpr std::uint16_t kClassProjectManager = 5;
 constexpr std::uint16_t kClassLanguage = 0x80;
 constexpr std::uint16_t kEndOfRecords = 0xFFFF;
 constexpr std::size_t kNumberDigits = 12;          // sequence number and date of a record
@@ -285,6 +288,7 @@ std::vector<AnswerRecord> carryOut(const JobRequest& q, std::span<const std::uin
   if (is(q, kClassMember, 9)) return answerLock(q, r);
   if (is(q, kClassMember, 10)) return answerGetDates(q, r);
   if (is(q, kClassMember, 11)) return answerSetDates(q, r);
+  if (is(q, kClassMember, 12) || is(q, kClassProjectManager, 1)) return answerProjectList(q, r);
   if (is(q, kClassCcsid, 5)) return answerMessageText(q, r);
   if (is(q, kClassCcsid, 7)) return answerEncodingElements(q, r);
   if (is(q, kClassLanguage, 1)) return answerFieldList(q, r);
@@ -315,6 +319,7 @@ const HostPrograms& standardPrograms() {
     addCcsidPrograms(*made);
     addJobCommands(*made);
     addCompileCommand(*made);
+    addProjectCommands(*made);
     return made;
   }();
   return *programs;

@@ -46,6 +46,7 @@
 //         number of data records as u32 at 10. (A STRMERL job answers the request and each
 //         following record of 22 bytes with the reply as it stands: strmerl_job.h.)
 //   {1,6}, {1,7}, {1,9}, {1,10}, {1,11} member services: host_job_members.cpp.
+//   {1,12}, {5,1} lists of the project manager and of other host kinds: project_manager.h.
 //   {2,2}, {2,3} host commands, run in the job (host_job_commands.h) with the commands of the
 //         host's program registry.
 //   {2,5} message text: host_job_messages.cpp (host_job_answers.h).

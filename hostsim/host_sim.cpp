@@ -9,6 +9,7 @@
 
 #include "hostsim/appc_port.h"
 #include "hostsim/ddm_server_loop.h"
+#include "hostsim/project_manager.h"
 
 namespace merl::hostsim {
 namespace {
@@ -63,6 +64,7 @@ HostSim::HostSim(HostSimOptions options)
   addCcsidPrograms(programs_);
   addJobCommands(programs_);
   addCompileCommand(programs_);
+  addProjectCommands(programs_);
   addUserSpacePrograms(programs_, userSpaces_, &faults_);
   addDispatcherProgram(programs_, userSpaces_);
   addRequestPrograms(programs_, userSpaces_, &faults_);

@@ -28,6 +28,16 @@ const std::vector<MessageDescription>& builtInMessages() {
   return messages;
 }
 
+// The project manager's messages, where the data directory has no file of its own for them.
+const std::vector<MessageDescription>& projectManagerMessages() {
+  static const std::vector<MessageDescription> messages = {
+      {"PJX0003", 0, "Group &1 is marked.", "* marks a group that the project manager holds.", ""},
+  };
+  return messages;
+}
+constexpr std::string_view kProjectManagerLibrary = "QPJM";
+constexpr std::string_view kProjectManagerFile = "QPJMMSG";
+
 MessageDescription parseLine(const std::string& line, const std::filesystem::path& path) {
   auto fail = [&] {
     throw std::runtime_error(path.string() + ": line \"" + line + "\" not valid");
@@ -60,10 +70,11 @@ std::optional<std::vector<MessageDescription>> readMessageFile(const std::filesy
                                                                std::string_view library,
                                                                std::string_view file) {
   if (library == "QSYS" && file == "QCPFMSG") return builtInMessages();
-  if (dataDir.empty()) return std::nullopt;
+  const bool projectManager = library == kProjectManagerLibrary && file == kProjectManagerFile;
   const auto path = dataDir / "libraries" / library / (std::string(file) + ".msgf");
-  std::ifstream in(path);
-  if (!in) return std::nullopt;
+  std::ifstream in;
+  if (!dataDir.empty()) in.open(path);
+  if (!in) return projectManager ? std::optional(projectManagerMessages()) : std::nullopt;
   std::vector<MessageDescription> messages;
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

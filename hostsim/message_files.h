@@ -7,6 +7,7 @@
 //   ID SEVERITY|FIRST TEXT|SECOND TEXT|THIRD TEXT
 //
 // (texts may be left out from the right; blank lines and lines starting with '#' are skipped).
+// QPJM/QPJMMSG, the project manager's, is built in too unless the data directory has that file.
 // The file is read when a message is asked for, so a test may change it while the host runs.
 
 #include <cstdint>

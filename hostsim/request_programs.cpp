@@ -46,10 +46,11 @@
 namespace merl::hostsim {
 namespace {
 
-constexpr std::array<const char*, 15> kRequestPrograms = {
+constexpr std::array<const char*, 16> kRequestPrograms = {
     "VDEDLTFILE", "VDEEXECUTE", "VDEGETDTTM", "VDEGETFILE", "VDEGETFINF",
     "VDELOCK",    "VDEMSGTEXT", "VDEOPEN",    "VDEOPENGET", "VDEOPNLST",
-    "VDEPUTFILE", "VDESETDTTM", "VDESETFINF", "VDEWRITE",   "VSNDEXCREQ"};
+    "VDEOPNLST2", "VDEPUTFILE", "VDESETDTTM", "VDESETFINF", "VDEWRITE",
+    "VSNDEXCREQ"};
 // The language services' programs.
 constexpr std::array<const char*, 6> kLanguagePrograms = {
     "VCHCKCCSID", "VDECHKOBJ", "VDEDFINFO", "VDEEDITWRD", "VDEMBRINFO", "VDERSST"};

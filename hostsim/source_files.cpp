@@ -135,6 +135,16 @@ std::optional<SourceFile> SourceFiles::file(std::string_view library, std::strin
   return slot->file;
 }
 
+bool SourceFiles::addFile(SourceFile file) {
+  std::lock_guard lock(mutex_);
+  std::pair key{file.library, file.name};
+  if (files_.count(key) != 0) return false;
+  FileSlot slot;
+  slot.file = std::move(file);
+  files_.emplace(std::move(key), std::move(slot));
+  return true;
+}
+
 std::vector<SourceFile> SourceFiles::files(std::string_view library) const {
   std::lock_guard lock(mutex_);
   std::vector<SourceFile> out;

@@ -57,6 +57,9 @@ class SourceFiles {
   void setCcsid(std::uint32_t ccsid);
 
   std::optional<SourceFile> file(std::string_view library, std::string_view name) const;
+  // Adds an empty source file that lives in memory only (a job's outfile, say); false when a file
+  // of that name is there already.
+  bool addFile(SourceFile file);
   // The library's source files, by name.
   std::vector<SourceFile> files(std::string_view library) const;
   // The file's members, by name; none for a file that does not exist.

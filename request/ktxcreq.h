@@ -255,6 +255,83 @@ KTXCREQ_API uint16_t AdeOpenList(const char* server, const char* selection, uint
 KTXCREQ_API uint16_t VDEOpenList(const char* server, const char* selection, uint32_t options,
                                  ADECB** out);
 
+/* ---- Project-manager lists and queries ----
+
+   The host's project manager holds projects, the groups of a project and the parts of a group. */
+
+/* The input of a list open. flags: 0x01 do not wait for the session; 0x08 NUL (else blank)
+   separates the fields of decoded part records; 0x10 use the shadow-file cache (0x80 with it:
+   refresh from the host); the kind: 0x800 projects, 0x400 groups, 0x200 parts, 0x100 part
+   information. The low byte stays on the workstation. fieldMask: the fields the records are to
+   carry, one bit each from bit 31 down to bit 13. listOption is kept in the stream, never sent.
+   serverType: "PJM", "NFSQK", "NFSTKS" or "NFS600" (any case). listSpec: the selection, for
+   "PJM" "PRJ(p) GRP(g) TYPE(t) PART(n)" ('*' ends a generic name); also the cache key. */
+typedef struct ADELIBIN {
+  uint32_t flags;
+  uint32_t fieldMask;
+  uint32_t listOption;
+  const char* serverType;
+  const char* listSpec;
+} ADELIBIN;
+
+/* Opens a list stream of the server type's kind: "PJM" project-manager lists (read with AdeRead:
+   one decoded part record each), "NFSQK" and "NFSTKS" file lists of other host kinds (their
+   records cannot be read: AdeRead answers 134); "NFS600", and the workstation-local server
+   (null, "", "LOCAL", "local") with any type, are AdeOpenList(server, listSpec, flags, out). With
+   0x10 a list the cache holds is read from its shadow file, without the host. The stream is in
+   *out once it exists, also when the open then fails: close it with AdeClose. 0; 133 a required
+   argument missing, a failed channel or a short reply; 640 an unknown server type; 13 no
+   memory; 707 a shadow file that cannot be used; the cache's, the session's and the host's codes
+   (302 nothing matches). */
+KTXCREQ_API uint16_t AdeOpenList2(const char* server, const ADELIBIN* in, ADECB** out);
+/* The same through the daemon for a daemon-served server (no session is taken; "NFS600" is
+   VDEOpenList), else AdeOpenList2. Read with VDERead, close with VDEClose. */
+KTXCREQ_API uint16_t VDEOpenList2(const char* server, const ADELIBIN* in, ADECB** out);
+
+/* A project as AdeQryPrj writes it. Texts end with a NUL and lose their trailing blanks; a flag is
+   1 when the host marks it, else 0. Bytes not named here are left as the caller had them. */
+typedef struct ProjectEntry {
+  char project[33];
+  char code[5];
+  uint32_t flag1;
+  uint32_t flag2;
+  char text[81];
+  uint32_t flag3;
+} ProjectEntry;
+
+/* A group of a project as AdeQryGroup writes it (texts and flags as in ProjectEntry). mark is 1
+   when the host marks the group with the first character of the second text of its message
+   PJX0003 QPJM/QPJMMSG. */
+typedef struct GroupEntry {
+  char project[33];
+  uint32_t flag1;
+  uint32_t flag2;
+  char group[33];
+  char promotion[5];
+  char unused1[33];
+  char nextGroup[33];
+  char code[3];
+  char unused2[11];
+  char text[81];
+  char library[11];
+  uint32_t mark;
+} GroupEntry;
+
+/* Lists the server's projects into `out` (room outSize bytes: outSize / 136 entries), whose
+   names begin with `projectFilter` (null or empty: all; its first 32 characters; a '*' ends the
+   prefix, and without one only the first project that matches is written). Runs the host's
+   QRYPRJ into an outfile, downloads it and cuts its lines, holding the process's block queue
+   throughout. The number of entries is not returned: clear the entries first. 0; 133 no server,
+   no output or outSize below 136; 13 no memory; -300 the downloaded outfile cannot be opened;
+   the block queue's, AdeExecute's and AdeGetFile's codes. flags: the low byte goes to the
+   session. */
+KTXCREQ_API uint16_t AdeQryPrj(const char* server, const char* projectFilter, ProjectEntry* out,
+                               uint16_t outSize, uint32_t flags);
+/* The groups of `project` (1 to 32 host-name characters, else 133 and nothing is sent), with
+   PRTPRJ and `groupFilter` testing the group name; entries of 260 bytes. Codes as AdeQryPrj's. */
+KTXCREQ_API uint16_t AdeQryGroup(const char* server, const char* project, const char* groupFilter,
+                                 GroupEntry* out, uint16_t outSize, uint32_t flags);
+
 /* Runs the compile `command` on the server (a host command with a second text, AdeExecute with
    options | 0x40000000) in its turn in the process's block queue, then asks for the file
    information of the object the host reports. `member` (at most 255 characters; room for 256

@@ -3,7 +3,7 @@
 //
 // Input: a u16 big-endian length n, then n bytes of request message and the rest as the data
 // that later messages brought. The host has a data directory with one library of two source
-// files, so that requests reach the members; puts write into it.
+// files, so that requests reach the members, and a project; puts write into it.
 
 #include <stdlib.h>
 
@@ -38,6 +38,11 @@ struct FuzzJob {
     writeAtomically(dir / "libraries/MYLIB/QTXTSRC/source.conf", "text Texts\nmember HELLO Hi\n");
     writeAtomically(dir / "libraries/MYLIB/QTXTSRC/HELLO.TXT", "000100231001Hello\nworld\n");
     writeAtomically(dir / "libraries/MYLIB/QCLSRC/A.CLP", "PGM\nENDPGM\n");
+    // A project, so that the project manager's lists ({5,1}) find entries.
+    fs::create_directories(dir / "projects");
+    writeAtomically(dir / "projects/PAYROLL",
+                    "project PAY|101|Payroll\ngroup DEV|MYLIB|DEV|ABC|TEST|D1|*|Development\n"
+                    "part DEV|TXT|HELLO|TXT||DEV|231001|1200|MYLIB|QTXTSRC|Hello\n");
     model = std::make_unique<HostModel>(dir);
     UserProfile user;
     user.name = "FUZZ";

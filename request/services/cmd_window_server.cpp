@@ -1,27 +1,18 @@
 #include "request/services/cmd_window_server.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <vector>
 
-#include "platform/base/merl_home.h"
 #include "platform/process/process_spawn.h"
-#include "utility/util_env.h"
+#include "request/services/temporary_file.h"
 
 namespace {
 
 constexpr int kAllWritten = 257;
 constexpr char kNoTitle[] = " ";
 constexpr char kEditor[] = "MERLEDIT";
-
-std::string temporaryDirectory() {
-  char directory[4096] = {};
-  if (UtilGetTmpDir(directory, sizeof directory) == 0 && directory[0] != '\0') return directory;
-  return merl::merlHome().string();
-}
 
 // Starts the editor with the arguments, not waiting for it (a failed start is ignored); the
 // command line it was started with.
@@ -45,8 +36,8 @@ CmdWindowServer::~CmdWindowServer() {
 
 int CmdWindowServer::logCmdWindow(const char* text, std::uint16_t noNewline, std::uint32_t) {
   if (logFile == nullptr) {
-    std::string path = temporaryDirectory() + "/KTXCMDXXXXXX";
-    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+    std::string path;
+    const int fd = merl::request::makeTemporaryFile("KTXCMD", &path);
     if (fd < 0) return 0;
     logFile = ::fdopen(fd, "w+");
     if (logFile == nullptr) {

@@ -10,6 +10,7 @@
 #include "common/request_protocol.h"
 #include "platform/ktxcglob/shared_data.h"
 #include "registry/ktxccdlg.h"
+#include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
 #include "request/streams/file_information.h"
 #include "request/streams/internal_error.h"
@@ -119,6 +120,45 @@ std::uint16_t writeShadowRecordOf(const char* upperName, const char* kind, const
   if (written == kCacheBadData) reportCache(prefix + " DATA TO %s.", 0, adecb.shadowPath);
   if (written == kAdeOk || written == kAdeTransportFailed) return written;
   return kAdeShadowFileFailed;
+}
+
+bool openShadowFile(ADECB& adecb, const ShadowLookup& lookup, const std::string& readFailure,
+                    std::uint16_t* rc) {
+  std::uint16_t code = kAdeOk;
+  if (!streamHooks().locateShadowFile(lookup, &adecb.shadowPath, &code)) {
+    *rc = code;
+    return code != kAdeOk;
+  }
+  adecb.cacheWrite =
+      ((adecb.openFlags & kOpenRefreshCache) || code == kCacheNewShadowFile) && adecb.server[0];
+  if (adecb.cacheWrite) return false;
+  adecb.shadowFp = std::fopen(adecb.shadowPath.c_str(), "rb");
+  if (adecb.shadowFp == nullptr) {
+    reportCache(readFailure, adecb.opcode, adecb.shadowPath);
+    *rc = kAdeShadowFileFailed;
+    return true;
+  }
+  *rc = code;
+  return true;
+}
+
+std::uint16_t openShadowFill(const OpenRoad& road, ADECB& adecb, const std::string& writeFailure) {
+  const char* names[] = {".MERLCACHEVERSION", nullptr};
+  const char* values[] = {"V3R6M0"};
+  const std::uint16_t lengths[] = {7};
+  if (const std::uint16_t set =
+          PRXSetEAs(adecb.shadowPath.c_str(), names, values, lengths, nullptr);
+      set != kAdeOk) {
+    reportCache(std::string(road.upperName) + " - LSF PRXSETEAS RC = %X TO %s.", set,
+                adecb.shadowPath);
+    return set;
+  }
+  adecb.shadowFp = std::fopen(adecb.shadowPath.c_str(), "wb");
+  if (adecb.shadowFp == nullptr) {
+    reportCache(writeFailure, adecb.opcode, adecb.shadowPath);
+    return kAdeShadowFileFailed;
+  }
+  return kAdeOk;
 }
 
 std::optional<std::uint8_t> classOf600Host(const char* server) {

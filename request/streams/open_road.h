@@ -10,6 +10,7 @@
 
 #include "request/streams/adecb.h"
 #include "request/streams/request_framing.h"
+#include "request/streams/stream_hooks.h"
 
 struct XCB;
 
@@ -73,6 +74,19 @@ std::uint16_t readShadowRecordOf(const char* upperName, const char* kind, ADECB&
 // (4102) or "... <kind> DATA TO %s." (4103). `recordTo` is "RECORD TO" or "RECORD LENGTH TO".
 std::uint16_t writeShadowRecordOf(const char* upperName, const char* kind, const char* recordTo,
                                   ADECB& adecb, const void* record, std::uint16_t length);
+
+// Looks the stream's answer up in the shadow-file cache. True when the open ends here with *rc:
+// the shadow file opened for reading ("rb"; *rc the lookup's code), or the cache's failure code,
+// or 707 after the report `readFailure` (its %X the opcode, its %s the path) when the file
+// cannot be opened. False: ask the host, filling the cache when cacheWrite is now set (a refresh,
+// or a new entry for a host server), or not at all.
+bool openShadowFile(ADECB& adecb, const ShadowLookup& lookup, const std::string& readFailure,
+                    std::uint16_t* rc);
+
+// Marks the shadow file of a stream that fills the cache with the cache version and opens it for
+// writing ("wb"): 0; PRXSetEAs's code after the report "<upperName> - LSF PRXSETEAS RC = %X TO
+// %s."; 707 after the report `writeFailure` (its %X the opcode, its %s the path).
+std::uint16_t openShadowFill(const OpenRoad& road, ADECB& adecb, const std::string& writeFailure);
 
 // Whether the server's answers carry project-manager part names: its entry's host type holds
 // "600" and its host class is 3 or more.

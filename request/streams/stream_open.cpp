@@ -95,24 +95,14 @@ bool openFromCache(const OpenRoad& road, ADECB& adecb, void* data, std::uint16_t
     reportCache(std::string(road.upperName) + ": BAD OPCODE = %X FOR LSF SUPPORT.", adecb.opcode);
     return false;
   }
-  std::uint16_t code = kAdeOk;
   const ShadowLookup lookup{adecb.server, adecb.opcode, adecb.openFlags, nullptr, key};
-  if (!streamHooks().locateShadowFile(lookup, &adecb.shadowPath, &code)) {
-    *rc = code;
-    return code != kAdeOk;
-  }
-  adecb.cacheWrite =
-      ((adecb.openFlags & kOpenRefreshCache) || code == kCacheNewShadowFile) && adecb.server[0];
-  if (adecb.cacheWrite) return false;
-  adecb.shadowFp = std::fopen(adecb.shadowPath.c_str(), "rb");
-  if (adecb.shadowFp == nullptr) {
-    reportCache(std::string(road.upperName) + ": OPCODE = %X, LSF FOPEN (READ) FAIL FOR %s.",
-                adecb.opcode, adecb.shadowPath);
-    *rc = kAdeShadowFileFailed;
-    return true;
-  }
-  *rc = code;
-  if (adecb.opcode == kOpFieldList || adecb.opcode == kOpDatabaseFileList) {
+  if (!openShadowFile(adecb, lookup,
+                      std::string(road.upperName) + ": OPCODE = %X, LSF FOPEN (READ) FAIL FOR %s.",
+                      rc))
+    return false;
+  // Served from the shadow file: a field or database-file list delivers its first record now.
+  if (adecb.shadowFp != nullptr &&
+      (adecb.opcode == kOpFieldList || adecb.opcode == kOpDatabaseFileList)) {
     if (const std::uint16_t read = readCachedResult(road, adecb, data); read != kAdeOk) *rc = read;
   }
   return true;
@@ -320,22 +310,11 @@ std::uint16_t openStream(const OpenRoad& road, const char* server, std::uint8_t 
   std::uint16_t result = rc;
 
   if (adecb.cacheWrite) {
-    const char* names[] = {".MERLCACHEVERSION", nullptr};
-    const char* values[] = {"V3R6M0"};
-    const std::uint16_t lengths[] = {7};
-    if (const std::uint16_t set =
-            PRXSetEAs(adecb.shadowPath.c_str(), names, values, lengths, nullptr);
-        set != kAdeOk) {
-      reportCache(std::string(road.upperName) + " - LSF PRXSETEAS RC = %X TO %s.", set,
-                  adecb.shadowPath);
-      return set;
-    }
-    adecb.shadowFp = std::fopen(adecb.shadowPath.c_str(), "wb");
-    if (adecb.shadowFp == nullptr) {
-      reportCache(std::string(road.upperName) + ": OPCODE = %X, LSF FOPEN (WRITE) FAIL FOR %s.",
-                  opcode, adecb.shadowPath);
-      return kAdeShadowFileFailed;
-    }
+    if (const std::uint16_t opened = openShadowFill(
+            road, adecb,
+            std::string(road.upperName) + ": OPCODE = %X, LSF FOPEN (WRITE) FAIL FOR %s.");
+        opened != kAdeOk)
+      return opened;
   }
 
   const std::span<const std::uint8_t> answer =

@@ -86,17 +86,18 @@ std::uint16_t readListEntry(const OpenRoad& road, ADECB& adecb, char* buffer, st
   int n = 0;
   int reply = 0;
   std::uint8_t area[kListArea];
+  std::uint16_t rc = kAdeOk;
   if (adecb.opcode == kOpPartList) {
-    if (const std::uint16_t rc = readRecord(road, adecb, area, kListArea, &n, &reply); rc != kAdeOk)
-      return rc;
+    if (rc = readRecord(road, adecb, area, kListArea, &n, &reply); rc != kAdeOk) return rc;
     if (n == 0) return kAdeNoData;
     const auto decode = road.daemon ? hooks.vdeDecodePartRecord : hooks.decodePartRecord;
-    return decode(adecb.openFlags, adecb.partSelector, {area, static_cast<std::size_t>(n)}, buffer,
-                  length, outLength, xcb);
+    rc = decode(adecb.openFlags, adecb.partSelector, {area, static_cast<std::size_t>(n)}, buffer,
+                length, outLength, xcb);
+    if (rc != kAdeOk && reply == kIpcReplyError) return kAdeNoData;
+    return writeThrough(road, kListCache, adecb, rc, buffer, *outLength);
   }
   if (isLocal(adecb)) return AdeLocalReadRecord(&adecb, buffer, length, outLength);
 
-  std::uint16_t rc = kAdeOk;
   // Entries the type filter skips are read past here, however many there are.
   do {
     if (adecb.withFieldNames) {

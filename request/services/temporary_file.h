@@ -1,0 +1,14 @@
+#pragma once
+// Fresh workstation files for the request library's own use: command-window logs and downloaded
+// host outfiles, made in the MERLTMPDIR directory (MERL_HOME when that is not set).
+
+#include <string>
+
+namespace merl::request {
+
+// Makes a new, empty file named `prefix` and six random characters, readable and writable by the
+// user alone, and opens it (close-on-exec): its descriptor with *path its name, or -1 (errno set)
+// when no file can be made.
+int makeTemporaryFile(const std::string& prefix, std::string* path);
+
+}  // namespace merl::request
