@@ -34,7 +34,7 @@ prefix=$scratch/moved
 
 # The layout, and no binary that looks for anything in the build tree.
 for path in bin/KTXCTCPD bin/MERLSRV bin/KTXCMSGP lib/libGWQCWVC9.so lib/libKTXUTLPP.so \
-  lib/libktxccdlg.so lib/libktxcreq.so share/merl/GWQCWVCC.MSG share/merl/KTXCTCPD.8888.png \
+  lib/libktxccdlg.so lib/libktxcreq.so share/merl/GWQCWVCC.MSG share/merl/KTXCTCPD.8888.svg \
   include/runtime/host/api/host_command_exports.h include/request/ktxcreq.h; do
   [ -e "$prefix/$path" ] || fail "$path is not installed"
 done

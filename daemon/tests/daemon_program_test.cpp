@@ -220,8 +220,9 @@ void writeServerTable(const std::string& text) {
   std::filesystem::rename(table.string() + ".new", table);
 }
 
-// Waits until a daemon-served server of that name is active at `address` (or, with an empty
-// address, until no server of that name is active).
+// Waits until a daemon-served server of that name is active with `address` in its entry's
+// address field (the configured system name, by which every host call goes), or, with an empty
+// address, until no server of that name is active.
 bool waitForServer(const char* name, const std::string& address) {
   const auto deadline = std::chrono::steady_clock::now() + kBound;
   for (;;) {
@@ -241,10 +242,10 @@ TEST(DaemonProgram, ServesTheConfiguredHostsAndDropsOneThatLeavesTheTable) {
   merl::net::writeHostsEntry("OTHERSYS", "127.0.0.2", 0);
   writeServerTable("SIMSYS\n");
   Daemon daemon({"-P=" + std::to_string(freePort())});
-  ASSERT_TRUE(waitForServer("SIMSYS", "127.0.0.1"));
+  ASSERT_TRUE(waitForServer("SIMSYS", "SIMSYS"));
 
   writeServerTable("OTHERSYS\n");
-  EXPECT_TRUE(waitForServer("OTHERSYS", "127.0.0.2"));
+  EXPECT_TRUE(waitForServer("OTHERSYS", "OTHERSYS"));
   EXPECT_TRUE(waitForServer("SIMSYS", ""));
 
   // The passes begin before the window: the quit needs its published handle.
@@ -262,22 +263,20 @@ TEST(DaemonProgram, SetsAConfiguredServerUpForARequester) {
   merl::hostsim::UserProfile alice = *host->model().user("ALICE");
   alice.currentLibrary = "ALIB";
   host->model().setUser(alice);
-  // The monitor names the server by its address; connections to that address reach the
-  // simulated host's ports.
+  // The server goes by its configured name: its hosts line gives the simulated host's ports.
   merl::net::writeHostsEntry("SETUPSYS", host->address(), host->portOffset());
-  merl::net::writeHostsEntry(host->address(), host->address(), host->portOffset());
   {
     // The daemon signs on with the credentials of the logon file.
     const std::filesystem::path logon = merl::nvkcomDir() / "GWQCSEC.TXT";
     std::filesystem::create_directories(logon.parent_path());
     std::ofstream(logon) << "DEFINE_USER REMOTE_USER_NAME(ALICE)\n"
                          << "  REMOTE_LOGON_PASSWORD(" << SecurityManager::VDEScramble("SECRET")
-                         << ")\n  REMOTE_LOCATION_NAME(" << host->address() << ")\n";
+                         << ")\n  REMOTE_LOCATION_NAME(SETUPSYS)\n";
   }
   writeServerTable("SETUPSYS\n");
   const int port = freePort();
   Daemon daemon({"-P=" + std::to_string(port)});
-  ASSERT_TRUE(waitForServer("SETUPSYS", host->address()));
+  ASSERT_TRUE(waitForServer("SETUPSYS", "SETUPSYS"));
   ASSERT_TRUE(waitForBlock(kUniqueHandleBlock));
 
   CommandProcess requester("vde_client");

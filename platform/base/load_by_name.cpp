@@ -18,6 +18,11 @@ std::vector<std::filesystem::path> libraryDirs() {
     dirs.push_back(own);
     dirs.push_back((own / ".." / "lib").lexically_normal());
   }
+  // The folder of the library that loads: a client program elsewhere still finds the libraries
+  // installed beside the run-time it links (the loader's own search would not look there when a
+  // sanitizer's dlopen stands between).
+  if (auto library = moduleDir(reinterpret_cast<const void*>(&libraryDirs)); !library.empty())
+    dirs.push_back(library);
   if (const char* path = std::getenv("MERL_LIBPATH")) {
     std::istringstream in(path);
     for (std::string dir; std::getline(in, dir, ':');)

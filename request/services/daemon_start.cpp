@@ -174,8 +174,10 @@ int VDEInit(const char*, uint32_t flags) {
 }
 
 uint32_t VDEDaemonProcessId(void) {
-  const DaemonHandle handle = readHandleBlock();
-  return handle.exists ? handle.maker.pid : 0;
+  return runExport("VDEDaemonProcessId", 0, 0, [&]() -> uint32_t {
+    const DaemonHandle handle = readHandleBlock();
+    return handle.exists ? handle.maker.pid : 0;
+  });
 }
 
 int IsVDEServer(const char* server) {

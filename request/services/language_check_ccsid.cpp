@@ -1,6 +1,7 @@
 // AdeCheckCCSID and VDECheckCCSID: whether the host converts a CCSID.
 
 #include "common/request_protocol.h"
+#include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
 #include "request/services/language_cache.h"
@@ -39,12 +40,16 @@ using namespace merl::request;
 
 extern "C" std::uint16_t AdeCheckCCSID(const char* server, std::uint16_t ccsid,
                                        std::uint32_t flags) {
-  return checkCcsid(kAdeRoad, server, ccsid, flags);
+  return runExport("AdeCheckCCSID", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
+    return checkCcsid(kAdeRoad, server, ccsid, flags);
+  });
 }
 
 extern "C" std::uint16_t VDECheckCCSID(const char* server, std::uint16_t ccsid,
                                        std::uint32_t flags) {
-  if (server == nullptr || daemonPath().isVDEServer(server) == 0)
-    return AdeCheckCCSID(server, ccsid, flags);
-  return checkCcsid(kVdeRoad, server, ccsid, flags);
+  return runExport("VDECheckCCSID", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
+    if (server == nullptr || daemonPath().isVDEServer(server) == 0)
+      return AdeCheckCCSID(server, ccsid, flags);
+    return checkCcsid(kVdeRoad, server, ccsid, flags);
+  });
 }

@@ -8,6 +8,7 @@
 #include "common/request_protocol.h"
 #include "platform/base/byte_order.h"
 #include "platform/ktxcvfyn/ktxcvfyn.h"
+#include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
 #include "request/services/language_answers.h"
@@ -119,13 +120,17 @@ using namespace merl::request;
 extern "C" std::uint16_t AdeCheckObject(const char* server, const char* objectName,
                                         const ObjectTypeKey* objectTypeKey, CHKOUT* chkout,
                                         std::uint32_t flags) {
-  return checkObject(kAdeRoad, kAdeTexts, server, objectName, objectTypeKey, chkout, flags);
+  return runExport("AdeCheckObject", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
+    return checkObject(kAdeRoad, kAdeTexts, server, objectName, objectTypeKey, chkout, flags);
+  });
 }
 
 extern "C" std::uint16_t VDECheckObject(const char* server, const char* objectName,
                                         const ObjectTypeKey* objectTypeKey, CHKOUT* chkout,
                                         std::uint32_t flags) {
-  if (server == nullptr || daemonPath().isVDEServer(server) == 0)
-    return AdeCheckObject(server, objectName, objectTypeKey, chkout, flags);
-  return checkObject(kVdeRoad, kVdeTexts, server, objectName, objectTypeKey, chkout, flags);
+  return runExport("VDECheckObject", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
+    if (server == nullptr || daemonPath().isVDEServer(server) == 0)
+      return AdeCheckObject(server, objectName, objectTypeKey, chkout, flags);
+    return checkObject(kVdeRoad, kVdeTexts, server, objectName, objectTypeKey, chkout, flags);
+  });
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/request_protocol.h"
+#include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
 #include "request/services/language_answers.h"
@@ -127,12 +128,16 @@ using namespace merl::request;
 
 extern "C" std::uint16_t AdeDeviceFileInfo(const char* server, DeviceFileName* deviceFileName,
                                            DFIOUT* dfiout, std::uint32_t flags) {
-  return deviceFileInfo(kAdeRoad, server, deviceFileName, dfiout, flags);
+  return runExport("AdeDeviceFileInfo", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
+    return deviceFileInfo(kAdeRoad, server, deviceFileName, dfiout, flags);
+  });
 }
 
 extern "C" std::uint16_t VDEDeviceFileInfo(const char* server, DeviceFileName* deviceFileName,
                                            DFIOUT* dfiout, std::uint32_t flags) {
-  if (server == nullptr || daemonPath().isVDEServer(server) == 0)
-    return AdeDeviceFileInfo(server, deviceFileName, dfiout, flags);
-  return deviceFileInfo(kVdeRoad, server, deviceFileName, dfiout, flags);
+  return runExport("VDEDeviceFileInfo", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
+    if (server == nullptr || daemonPath().isVDEServer(server) == 0)
+      return AdeDeviceFileInfo(server, deviceFileName, dfiout, flags);
+    return deviceFileInfo(kVdeRoad, server, deviceFileName, dfiout, flags);
+  });
 }

@@ -6,6 +6,7 @@
 
 #include "common/request_protocol.h"
 #include "platform/base/byte_order.h"
+#include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
 #include "request/services/language_answers.h"
@@ -85,12 +86,16 @@ using namespace merl::request;
 
 extern "C" std::uint16_t AdeEditWord(const char* server, const EditWordInput* input, EDOUT* edout,
                                      std::uint32_t flags) {
-  return editWord(kAdeRoad, server, input, edout, flags);
+  return runExport("AdeEditWord", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
+    return editWord(kAdeRoad, server, input, edout, flags);
+  });
 }
 
 extern "C" std::uint16_t VDEEditWord(const char* server, const EditWordInput* input, EDOUT* edout,
                                      std::uint32_t flags) {
-  if (server == nullptr || daemonPath().isVDEServer(server) == 0)
-    return AdeEditWord(server, input, edout, flags);
-  return editWord(kVdeRoad, server, input, edout, flags);
+  return runExport("VDEEditWord", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
+    if (server == nullptr || daemonPath().isVDEServer(server) == 0)
+      return AdeEditWord(server, input, edout, flags);
+    return editWord(kVdeRoad, server, input, edout, flags);
+  });
 }

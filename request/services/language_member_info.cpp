@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/request_protocol.h"
+#include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
 #include "request/services/language_answers.h"
@@ -42,12 +43,16 @@ using namespace merl::request;
 
 extern "C" std::uint16_t AdeMbrInfo(const char* server, const char* member, MemberInfo* record,
                                     std::uint32_t flags) {
-  return memberInfo(kAdeRoad, server, member, record, flags);
+  return runExport("AdeMbrInfo", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
+    return memberInfo(kAdeRoad, server, member, record, flags);
+  });
 }
 
 extern "C" std::uint16_t VDEMbrInfo(const char* server, const char* member, MemberInfo* record,
                                     std::uint32_t flags) {
-  if (server == nullptr || daemonPath().isVDEServer(server) == 0)
-    return AdeMbrInfo(server, member, record, flags);
-  return memberInfo(kVdeRoad, server, member, record, flags);
+  return runExport("VDEMbrInfo", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
+    if (server == nullptr || daemonPath().isVDEServer(server) == 0)
+      return AdeMbrInfo(server, member, record, flags);
+    return memberInfo(kVdeRoad, server, member, record, flags);
+  });
 }

@@ -6,6 +6,7 @@
 
 #include "common/request_protocol.h"
 #include "platform/base/byte_order.h"
+#include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
 #include "request/services/language_answers.h"
@@ -86,12 +87,16 @@ using namespace merl::request;
 
 extern "C" std::uint16_t AdeRSST(const char* server, std::uint32_t flags,
                                  const RsstInput* rsstInput) {
-  return rsst(kAdeRoad, kAdeTexts, server, flags, rsstInput);
+  return runExport("AdeRSST", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
+    return rsst(kAdeRoad, kAdeTexts, server, flags, rsstInput);
+  });
 }
 
 extern "C" std::uint16_t VDERSST(const char* server, std::uint32_t flags,
                                  const RsstInput* rsstInput) {
-  if (server == nullptr || daemonPath().isVDEServer(server) == 0)
-    return AdeRSST(server, flags, rsstInput);
-  return rsst(kVdeRoad, kVdeTexts, server, flags, rsstInput);
+  return runExport("VDERSST", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
+    if (server == nullptr || daemonPath().isVDEServer(server) == 0)
+      return AdeRSST(server, flags, rsstInput);
+    return rsst(kVdeRoad, kVdeTexts, server, flags, rsstInput);
+  });
 }

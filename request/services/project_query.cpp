@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "common/request_protocol.h"
+#include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/project_entries.h"
 #include "request/services/temporary_file.h"
@@ -160,17 +161,6 @@ std::uint16_t queryGroups(const char* server, const char* project, const char* g
   return queryEntries(server, query, groupFilter, out, outSize, flags);
 }
 
-// A query whose memory ran out: 13, with the block queue left and the temporary file removed as
-// the query unwound.
-template <typename... Args>
-std::uint16_t orNoMemory(std::uint16_t (*query)(Args...), Args... args) {
-  try {
-    return query(args...);
-  } catch (const std::bad_alloc&) {
-    return kAdeNoMemory;
-  }
-}
-
 }  // namespace
 
 }  // namespace merl::request
@@ -179,11 +169,17 @@ using namespace merl::request;
 
 extern "C" std::uint16_t AdeQryPrj(const char* server, const char* projectFilter, ProjectEntry* out,
                                    std::uint16_t outSize, std::uint32_t flags) {
-  return orNoMemory(queryProjects, server, projectFilter, out, outSize, flags);
+  // A query whose memory ran out gives 13, with the block queue left and the temporary file removed
+  // as the query unwound.
+  return runExport("AdeQryPrj", kExportFailed, kExportNoMemory, [&] {
+    return queryProjects(server, projectFilter, out, outSize, flags);
+  });
 }
 
 extern "C" std::uint16_t AdeQryGroup(const char* server, const char* project,
                                      const char* groupFilter, GroupEntry* out,
                                      std::uint16_t outSize, std::uint32_t flags) {
-  return orNoMemory(queryGroups, server, project, groupFilter, out, outSize, flags);
+  return runExport("AdeQryGroup", kExportFailed, kExportNoMemory, [&] {
+    return queryGroups(server, project, groupFilter, out, outSize, flags);
+  });
 }

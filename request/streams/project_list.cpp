@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/request_protocol.h"
+#include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
 #include "request/streams/adecb.h"
@@ -155,11 +156,15 @@ std::uint16_t openList2(const OpenRoad& road, const char* server, const ADELIBIN
 using namespace merl::request;
 
 extern "C" std::uint16_t AdeOpenList2(const char* server, const ADELIBIN* in, ADECB** out) {
-  return openList2(kAdeList2Road, server, in, out);
+  return runExport("AdeOpenList2", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
+    return openList2(kAdeList2Road, server, in, out);
+  });
 }
 
 extern "C" std::uint16_t VDEOpenList2(const char* server, const ADELIBIN* in, ADECB** out) {
-  if (isLocalServer(server) || daemonPath().isVDEServer(server) == 0)
-    return AdeOpenList2(server, in, out);
-  return openList2(kVdeList2Road, server, in, out);
+  return runExport("VDEOpenList2", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
+    if (isLocalServer(server) || daemonPath().isVDEServer(server) == 0)
+      return AdeOpenList2(server, in, out);
+    return openList2(kVdeList2Road, server, in, out);
+  });
 }

@@ -4,6 +4,7 @@
 
 #include "common/request_protocol.h"
 #include "platform/base/byte_order.h"
+#include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
 #include "request/services/daemon_transport.h"
@@ -67,16 +68,18 @@ std::uint16_t finishPut(ADECB& adecb, MemberStamp* stamp) {
 using namespace merl::request;
 
 extern "C" std::uint16_t AdeClosePut(ADECB* stream, MemberStamp* stamp) {
-  if (stream == nullptr) return kAdeOk;
-  if (stream->opcode != kOpMemberWrite) return kAdeWrongStream;
-  std::uint16_t rc;
-  if (stream->server[0] == '\0') {
-    LocalDateTime when{};
-    rc = AdeLocalClosePut(stream, when.data());
-    if (stamp != nullptr && (rc == kAdeOk || rc == kLocalChanged)) localStamp(when, stamp);
-  } else {
-    rc = finishPut(*stream, stamp);
-  }
-  AdeFreeADECB(stream);
-  return rc;
+  return runExport("AdeClosePut", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
+    if (stream == nullptr) return kAdeOk;
+    if (stream->opcode != kOpMemberWrite) return kAdeWrongStream;
+    std::uint16_t rc;
+    if (stream->server[0] == '\0') {
+      LocalDateTime when{};
+      rc = AdeLocalClosePut(stream, when.data());
+      if (stamp != nullptr && (rc == kAdeOk || rc == kLocalChanged)) localStamp(when, stamp);
+    } else {
+      rc = finishPut(*stream, stamp);
+    }
+    AdeFreeADECB(stream);
+    return rc;
+  });
 }

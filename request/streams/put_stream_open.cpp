@@ -6,6 +6,7 @@
 #include "common/request_protocol.h"
 #include "platform/base/byte_order.h"
 #include "registry/ktxccdlg.h"
+#include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/streams/adecb.h"
 #include "request/streams/block_queue.h"
@@ -71,5 +72,7 @@ using namespace merl::request;
 extern "C" std::uint16_t AdeBlockOpenPut(const char* server, const char* member,
                                          const char* formatText, std::uint32_t options,
                                          MemberStamp* stamp, BlockTicket slot, ADECB** out) {
-  return openPut(server, member, formatText, options, stamp, slot, out);
+  return runExport("AdeBlockOpenPut", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
+    return openPut(server, member, formatText, options, stamp, slot, out);
+  });
 }

@@ -11,6 +11,7 @@
 #include "common/request_protocol.h"
 #include "platform/base/byte_order.h"
 #include "registry/ktxccdlg.h"
+#include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
 #include "request/streams/adecb.h"
@@ -198,12 +199,16 @@ using namespace merl::request;
 
 extern "C" std::uint16_t AdeWrite(ADECB* stream, const void* data, std::uint16_t length,
                                   std::uint16_t* written) {
-  return writeStream(stream, data, length, written);
+  return runExport("AdeWrite", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
+    return writeStream(stream, data, length, written);
+  });
 }
 
 // The stream knows its road: one that a daemon-path open made on a daemon-served server writes
 // through the daemon, any other as AdeWrite does.
 extern "C" std::uint16_t VDEWrite(ADECB* stream, const void* data, std::uint16_t length,
                                   std::uint16_t* written) {
-  return writeStream(stream, data, length, written);
+  return runExport("VDEWrite", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
+    return writeStream(stream, data, length, written);
+  });
 }

@@ -52,7 +52,6 @@ struct StrmerlRelayOptions {
   // then found by looking at the daemon's handle block and the active-server table, and
   // waitForTrace finds nothing.
   bool trace = true;
-  std::vector<std::string> hostOptions{};  // added to the host's command line
 };
 
 class StrmerlRelay {
