@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/best_time.h"
 #include "platform/testing/loopback_pair.h"
 #include "request/ktxcreq.h"
 #include "request/testing/member_host.h"
@@ -45,18 +46,8 @@ double memberBytes() { return static_cast<double>(kLines * kLineSize); }
 
 template <typename Body>
 void timed(benchmark::State& state, const std::string& name, Body body) {
-  double best = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    if (!body()) {
-      state.SkipWithError("the transfer failed");
-      return;
-    }
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    best = best == 0 ? took.count() : std::min(best, took.count());
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * memberBytes()));
-  seconds[name] = best;
+  if (const double best = merl::testing::bestSeconds(state, memberBytes(), body); best > 0)
+    seconds[name] = best;
 }
 
 void BM_PutStream(benchmark::State& state) {

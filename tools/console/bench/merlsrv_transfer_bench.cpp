@@ -31,6 +31,7 @@
 #include "platform/base/iconv_open.h"
 #include "platform/net/hosts_file.h"
 #include "platform/testing/command_process.h"
+#include "platform/testing/best_time.h"
 #include "platform/testing/loopback_pair.h"
 #include "request/testing/member_host.h"
 #include "runtime/host/api/host_command_exports.h"
@@ -56,18 +57,8 @@ double memberBytes() { return static_cast<double>(kRecords * kRecordSize); }
 // Runs `body` once per iteration and notes the best MB/s under `name`.
 template <typename Body>
 void timed(benchmark::State& state, const std::string& name, Body body) {
-  double best = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    if (!body()) {
-      state.SkipWithError("the transfer failed");
-      return;
-    }
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    best = std::max(best, memberBytes() / kMegabyte / took.count());
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * memberBytes()));
-  rates[name] = best;
+  if (const double best = merl::testing::bestSeconds(state, memberBytes(), body); best > 0)
+    rates[name] = memberBytes() / kMegabyte / best;
 }
 
 // Runs MERLSRV; false (after its output on standard error) when it did not end with 0.
