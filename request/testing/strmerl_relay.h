@@ -57,12 +57,13 @@ struct StrmerlRelayOptions {
 class StrmerlRelay {
  public:
   explicit StrmerlRelay(StrmerlRelayOptions options) : options_(std::move(options)) {
-    port_ = freePort();
-    std::vector<std::string> args{"-B-", "-P=" + std::to_string(port_)};
-    if (options_.trace) args.insert(args.begin(), "-Tg");
-    args.insert(args.end(), options_.daemonOptions.begin(), options_.daemonOptions.end());
-    daemon_ = std::make_unique<merl::testing::CommandProcess>("KTXCTCPD", args, true);
-    reader_ = std::thread([this] { readDaemon(); });
+    // A free port can be taken by another program's connection before the daemon binds it: the
+    // daemon then traces that it could not listen, and starts again on another port.
+    for (int attempt = 0;; ++attempt) {
+      startDaemon();
+      if (!options_.trace || attempt == 4 || !listenFailed()) break;
+      endDaemon();
+    }
     ready_ = options_.trace ? startTraced() : startUntraced();
   }
   ~StrmerlRelay() {
@@ -145,6 +146,35 @@ class StrmerlRelay {
     }
     failure_ = "the host does not listen";
     return false;
+  }
+
+  void startDaemon() {
+    port_ = freePort();
+    std::vector<std::string> args{"-B-", "-P=" + std::to_string(port_)};
+    if (options_.trace) args.insert(args.begin(), "-Tg");
+    args.insert(args.end(), options_.daemonOptions.begin(), options_.daemonOptions.end());
+    daemon_ = std::make_unique<merl::testing::CommandProcess>("KTXCTCPD", args, true);
+    reader_ = std::thread([this] { readDaemon(); });
+  }
+
+  // Waits until the traced daemon listens or says it cannot; true when it cannot.
+  bool listenFailed() {
+    std::unique_lock guard(lock_);
+    changed_.wait_for(guard, options_.bound, [&] {
+      return traced("TcpDaemon", "Waiting for a connection...") ||
+             traced("TcpDaemon", "Init server failed");
+    });
+    return traced("TcpDaemon", "Init server failed");
+  }
+
+  // Stops a daemon that could not listen, and forgets its trace.
+  void endDaemon() {
+    merl::testing::CommandProcess quit("KTXCTCPD", {"/QUIT"});
+    quit.wait(options_.bound);
+    if (daemon_->wait(options_.bound) == -1) daemon_->signal(SIGKILL);
+    reader_.join();
+    std::lock_guard guard(lock_);
+    lines_.clear();
   }
 
   bool startTraced() {
