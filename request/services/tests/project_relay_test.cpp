@@ -21,6 +21,7 @@
 #include "request/streams/stream_hooks.h"
 #include "request/testing/joined_part_fields.h"
 #include "request/testing/member_host.h"
+#include "request/testing/unreachable_daemon.h"
 
 namespace merl::request {
 namespace {
@@ -95,6 +96,8 @@ TEST_F(ProjectRelayTest, ACachedListNeedsNoHost) {
   EXPECT_EQ(groups(MemberHost::kServer, kUseCache, &rc), kGroupRecords);
   EXPECT_EQ(rc, kAdeEndOfData);
   ASSERT_EQ(host_.relay().stop(), 0);
+  // With the daemon gone, nothing may start another one (it would outlive the test).
+  const merl::request::testing::UnreachableDaemon noDaemon;
   EXPECT_EQ(groups(MemberHost::kServer, kUseCache, &rc), kGroupRecords);
   EXPECT_EQ(rc, kAdeEndOfData);
 }

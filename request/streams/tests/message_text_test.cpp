@@ -18,6 +18,7 @@
 #include "platform/testing/test_directory.h"
 #include "request/ktxcreq.h"
 #include "request/testing/member_host.h"
+#include "request/testing/unreachable_daemon.h"
 
 namespace merl::request {
 namespace {
@@ -203,6 +204,8 @@ TEST(CachedOpens, TheSecondOpenNeedsNoHost) {
   ASSERT_EQ(firstMember.size(), 1u);
   EXPECT_NE(firstMember[0].find("HELLO"), std::string::npos);
   ASSERT_EQ(host.relay().stop(), 0);
+  // With the daemon gone, nothing may start another one (it would outlive the test).
+  const testing::UnreachableDaemon noDaemon;
   EXPECT_EQ(list(&rc), firstList);
   EXPECT_EQ(rc, 260);
   EXPECT_EQ(member(&rc), firstMember);
