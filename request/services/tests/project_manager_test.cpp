@@ -225,17 +225,17 @@ TEST_F(ProjectManagerTest, ArgumentsAreCheckedAndTheWorkstationListsItsFiles) {
   const ADELIBIN noType{kProjects, 0, 0, nullptr, "PRJ(*)"};
   EXPECT_EQ(AdeOpenList2(kClassic, &noType, &stream), kAdeTransportFailed);
   EXPECT_EQ(AdeOpenList2(kClassic, nullptr, &stream), kAdeTransportFailed);
-  const ADELIBIN noSpec{kProjects, 0, 0, "PJM", nullptr};
-  EXPECT_EQ(VDEOpenList2(kServed, &noSpec, &stream), kAdeTransportFailed);
+  const ADELIBIN noListSpec{kProjects, 0, 0, "PJM", nullptr};
+  EXPECT_EQ(VDEOpenList2(kServed, &noListSpec, &stream), kAdeTransportFailed);
 
   // The workstation takes any type, and none: the local list of AdeOpenList.
   const fs::path files = merl::testing::freshTestDirectory("pjmlocal-");
   hostsim::writeAtomically(files / "one.txt", "1\n");
-  const std::string spec = (files / "*").string();
+  const std::string pattern = (files / "*").string();
   for (const char* type : {"XYZ", static_cast<const char*>(nullptr)}) {
     ADECB* direct = nullptr;
-    const std::uint16_t expected = AdeOpenList("LOCAL", spec.c_str(), 0, &direct);
-    const ADELIBIN local{0, 0, 0, type, spec.c_str()};
+    const std::uint16_t expected = AdeOpenList("LOCAL", pattern.c_str(), 0, &direct);
+    const ADELIBIN local{0, 0, 0, type, pattern.c_str()};
     EXPECT_EQ(VDEOpenList2("LOCAL", &local, &stream), expected);
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(stream->opcode, kOpList);
