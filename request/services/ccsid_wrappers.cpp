@@ -234,7 +234,7 @@ KTXCREQ_API std::uint16_t VDEGetRelatedDefaultCCSID(const char* server, std::uin
         using namespace merl;
         using namespace merl::request;
         if (relatedCcsid == nullptr) return kNoOutput;
-        if (server == nullptr || daemonPath().isVDEServer(server) == 0) return kAdeNotDaemonServed;
+        if (!daemonServes(server)) return kAdeNotDaemonServed;
         std::array<std::uint8_t, kRelatedCcsidRecord> record{};
         const CachedAnswer answer{
             "VDEGetRelatedDefaultCCSID", kRelatedCcsidKind, {input1, input2, input3}, record};

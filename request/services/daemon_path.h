@@ -34,6 +34,12 @@ class DaemonPath {
 // The current implementation.
 DaemonPath& daemonPath();
 
+// True when the daemon serves `server`: a VDE function then goes through the daemon, and for any
+// other server (or none) calls its classic twin.
+inline bool daemonServes(const char* server) {
+  return server != nullptr && daemonPath().isVDEServer(server) != 0;
+}
+
 // Makes `path` current (it must outlive its time as current); null restores the default. The
 // previous one, or null for the default, is returned.
 DaemonPath* setDaemonPath(DaemonPath* path);

@@ -358,7 +358,7 @@ int AdeShowEmulation(const char* server, int mode) {
 int VDEShowEmulation(const char* server, int mode) {
   return runExport("VDEShowEmulation", 0, 0, [&]() -> int {
     // Daemon-served servers have no emulator session.
-    if (server != nullptr && daemonPath().isVDEServer(server) != 0) return 0;
+    if (daemonServes(server)) return 0;
     return AdeShowEmulation(server, mode);
   });
 }

@@ -269,7 +269,7 @@ std::uint16_t AdeExecute(const char* server, const char* command, char* second, 
 std::uint16_t VDEExecute(const char* server, const char* command, char* second, std::uint32_t flags,
                          std::uint32_t* value, std::uint8_t* indicator, int* logged) {
   return runExport("VDEExecute", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (server == nullptr || daemonPath().isVDEServer(server) == 0)
+    if (!daemonServes(server))
       return AdeExecute(server, command, second, flags, value, indicator, logged);
     return execute(kVdeExecuteRoad, server, command, second, flags, value, indicator, logged);
   });

@@ -48,7 +48,7 @@ extern "C" std::uint16_t AdeCheckCCSID(const char* server, std::uint16_t ccsid,
 extern "C" std::uint16_t VDECheckCCSID(const char* server, std::uint16_t ccsid,
                                        std::uint32_t flags) {
   return runExport("VDECheckCCSID", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (server == nullptr || daemonPath().isVDEServer(server) == 0)
+    if (!daemonServes(server))
       return AdeCheckCCSID(server, ccsid, flags);
     return checkCcsid(kVdeRoad, server, ccsid, flags);
   });

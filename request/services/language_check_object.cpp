@@ -129,7 +129,7 @@ extern "C" std::uint16_t VDECheckObject(const char* server, const char* objectNa
                                         const ObjectTypeKey* objectTypeKey, CHKOUT* chkout,
                                         std::uint32_t flags) {
   return runExport("VDECheckObject", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (server == nullptr || daemonPath().isVDEServer(server) == 0)
+    if (!daemonServes(server))
       return AdeCheckObject(server, objectName, objectTypeKey, chkout, flags);
     return checkObject(kVdeRoad, kVdeTexts, server, objectName, objectTypeKey, chkout, flags);
   });

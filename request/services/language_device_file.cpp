@@ -136,7 +136,7 @@ extern "C" std::uint16_t AdeDeviceFileInfo(const char* server, DeviceFileName* d
 extern "C" std::uint16_t VDEDeviceFileInfo(const char* server, DeviceFileName* deviceFileName,
                                            DFIOUT* dfiout, std::uint32_t flags) {
   return runExport("VDEDeviceFileInfo", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (server == nullptr || daemonPath().isVDEServer(server) == 0)
+    if (!daemonServes(server))
       return AdeDeviceFileInfo(server, deviceFileName, dfiout, flags);
     return deviceFileInfo(kVdeRoad, server, deviceFileName, dfiout, flags);
   });

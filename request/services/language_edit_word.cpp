@@ -94,7 +94,7 @@ extern "C" std::uint16_t AdeEditWord(const char* server, const EditWordInput* in
 extern "C" std::uint16_t VDEEditWord(const char* server, const EditWordInput* input, EDOUT* edout,
                                      std::uint32_t flags) {
   return runExport("VDEEditWord", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (server == nullptr || daemonPath().isVDEServer(server) == 0)
+    if (!daemonServes(server))
       return AdeEditWord(server, input, edout, flags);
     return editWord(kVdeRoad, server, input, edout, flags);
   });

@@ -51,7 +51,7 @@ extern "C" std::uint16_t AdeMbrInfo(const char* server, const char* member, Memb
 extern "C" std::uint16_t VDEMbrInfo(const char* server, const char* member, MemberInfo* record,
                                     std::uint32_t flags) {
   return runExport("VDEMbrInfo", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (server == nullptr || daemonPath().isVDEServer(server) == 0)
+    if (!daemonServes(server))
       return AdeMbrInfo(server, member, record, flags);
     return memberInfo(kVdeRoad, server, member, record, flags);
   });

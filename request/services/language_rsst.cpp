@@ -95,7 +95,7 @@ extern "C" std::uint16_t AdeRSST(const char* server, std::uint32_t flags,
 extern "C" std::uint16_t VDERSST(const char* server, std::uint32_t flags,
                                  const RsstInput* rsstInput) {
   return runExport("VDERSST", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (server == nullptr || daemonPath().isVDEServer(server) == 0)
+    if (!daemonServes(server))
       return AdeRSST(server, flags, rsstInput);
     return rsst(kVdeRoad, kVdeTexts, server, flags, rsstInput);
   });

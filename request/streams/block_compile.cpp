@@ -107,7 +107,7 @@ extern "C" std::uint16_t VDEBlockOpenCompile(const char* server, const char* com
                                              std::uint32_t* indicator, int* logged, char* info,
                                              ADECB** out) {
   return runExport("VDEBlockOpenCompile", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (server == nullptr || daemonPath().isVDEServer(server) == 0)
+    if (!daemonServes(server))
       return AdeBlockOpenCompile(server, command, member, options, value, indicator, logged, info,
                                  out);
     return compile(kVdeCompileRoad, server, command, member, options, value, indicator, logged,

@@ -162,7 +162,7 @@ extern "C" std::uint16_t AdeGetDateTime(const char* server, const char* names,
 extern "C" std::uint16_t VDEGetDateTime(const char* server, const char* names,
                                         std::uint32_t options, AdeDateTimeEntry* target) {
   return runExport("VDEGetDateTime", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
-    if (server == nullptr || daemonPath().isVDEServer(server) == 0)
+    if (!daemonServes(server))
       return AdeGetDateTime(server, names, options, target);
     return getDateTime(kVdeGetDatesRoad, server, names, options, target);
   });
@@ -181,7 +181,7 @@ extern "C" std::uint16_t VDESetDateTime(const char* server, const char* names,
                                         std::uint32_t options, AdeDateTime dateTime,
                                         std::uint16_t* codes) {
   return runExport("VDESetDateTime", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
-    if (server == nullptr || daemonPath().isVDEServer(server) == 0)
+    if (!daemonServes(server))
       return AdeSetDateTime(server, names, options, dateTime, codes);
     return setDateTime(kVdeSetDatesRoad, server, names, options, dateTime, codes);
   });

@@ -235,7 +235,7 @@ extern "C" std::uint16_t AdeGetFile(const char* server, const char* member, char
 extern "C" std::uint16_t VDEGetFile(const char* server, const char* member, char* localFile,
                                     std::uint32_t options, MemberStamp* stamp) {
   return runExport("VDEGetFile", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
-    if (server == nullptr || daemonPath().isVDEServer(server) == 0)
+    if (!daemonServes(server))
       return AdeGetFile(server, member, localFile, options, stamp);
     return getFile(kVdeGetRoad, server, member, localFile, options, stamp);
   });

@@ -118,7 +118,7 @@ extern "C" std::uint16_t VDEGetFileInfo(const char* server, const char* member,
                                         std::uint32_t selector, char* target,
                                         std::uint16_t length) {
   return runExport("VDEGetFileInfo", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
-    if (server == nullptr || daemonPath().isVDEServer(server) == 0)
+    if (!daemonServes(server))
       return AdeGetFileInfo(server, member, selector, target, length);
     return getFileInfo(kVdeGetInfoRoad, server, member, selector, target, length);
   });
@@ -138,7 +138,7 @@ extern "C" std::uint16_t AdeSetFileInfo(const char* server, const char* member, 
 extern "C" std::uint16_t VDESetFileInfo(const char* server, const char* member, const char* values,
                                         std::uint32_t selector) {
   return runExport("VDESetFileInfo", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
-    if (server == nullptr || daemonPath().isVDEServer(server) == 0)
+    if (!daemonServes(server))
       return AdeSetFileInfo(server, member, values, selector);
     return setFileInfo(kVdeSetInfoRoad, server, member, values, selector);
   });

@@ -139,7 +139,7 @@ extern "C" std::uint16_t AdeOpenList(const char* server, const char* selection,
 extern "C" std::uint16_t VDEOpenList(const char* server, const char* selection,
                                      std::uint32_t options, ADECB** out) {
   return runExport("VDEOpenList", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (server == nullptr || daemonPath().isVDEServer(server) == 0)
+    if (!daemonServes(server))
       return AdeOpenList(server, selection, options, out);
     return openList(kVdeListRoad, server, selection, options, out);
   });

@@ -65,7 +65,7 @@ extern "C" std::uint16_t AdeLock(const char* server, const char* member, std::ui
 extern "C" std::uint16_t VDELock(const char* server, const char* member, std::uint32_t options,
                                  MemberStamp* stamp) {
   return runExport("VDELock", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
-    if (server == nullptr || daemonPath().isVDEServer(server) == 0)
+    if (!daemonServes(server))
       return AdeLock(server, member, options, stamp);
     return lock(kVdeLockRoad, server, member, options, stamp);
   });

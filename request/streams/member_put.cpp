@@ -200,7 +200,7 @@ extern "C" std::uint16_t AdePutFile(const char* server, const char* localFile, c
 extern "C" std::uint16_t VDEPutFile(const char* server, const char* localFile, char* member,
                                     std::uint32_t options, MemberStamp* stamp) {
   return runExport("VDEPutFile", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
-    if (server == nullptr || daemonPath().isVDEServer(server) == 0)
+    if (!daemonServes(server))
       return AdePutFile(server, localFile, member, options, stamp);
     {
       merl::KtxcglobLock lock;

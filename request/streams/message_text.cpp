@@ -182,7 +182,7 @@ extern "C" std::uint16_t AdeMsgText(const char* server, const char* key, std::ui
 extern "C" std::uint16_t VDEMsgText(const char* server, const char* key, std::uint32_t options,
                                     char* buffer, std::uint16_t capacity) {
   return runExport("VDEMsgText", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (server == nullptr || daemonPath().isVDEServer(server) == 0)
+    if (!daemonServes(server))
       return AdeMsgText(server, key, options, buffer, capacity);
     return messageText(kVdeMsgTextRoad, server, key, options, buffer, capacity);
   });

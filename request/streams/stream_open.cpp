@@ -375,7 +375,7 @@ extern "C" std::uint16_t AdeOpen(const char* server, std::uint8_t opcode, std::u
 extern "C" std::uint16_t VDEOpen(const char* server, std::uint8_t opcode, std::uint32_t flags,
                                  void* data, ADECB** out) {
   return runExport("VDEOpen", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (server == nullptr || daemonPath().isVDEServer(server) == 0)
+    if (!daemonServes(server))
       return AdeOpen(server, opcode, flags, data, out);
     return openStream(kVdeOpenRoad, server, opcode, flags, data, out);
   });

@@ -260,7 +260,7 @@ extern "C" std::uint16_t VDEBlockOpenGet(const char* server, const char* member,
                                          std::uint16_t infoLength, MemberStamp* stamp,
                                          BlockTicket slot, ADECB** out) {
   return runExport("VDEBlockOpenGet", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (server == nullptr || daemonPath().isVDEServer(server) == 0)
+    if (!daemonServes(server))
       return AdeBlockOpenGet(server, member, secondName, flags, info, infoLength, stamp, slot, out);
     return openGet(kVdeGetRoad, server, member, secondName, flags, info, infoLength, stamp, slot,
                    out);
