@@ -7,32 +7,21 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <filesystem>
-#include <string>
+#include "platform/testing/run_home.h"
 
 namespace {
 
 class TestHome : public ::testing::Environment {
  public:
   TestHome() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "merl-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    root_ = pattern;
-    std::filesystem::create_directories(root_ / "home");
-    std::filesystem::create_directories(root_ / "shm");
-    setenv("MERL_HOME", (root_ / "home").c_str(), 1);
-    setenv("MERL_SHM_DIR", (root_ / "shm").c_str(), 1);
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("MERL_UI");
   }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
+  void TearDown() override { home_.remove(); }
 
  private:
-  std::filesystem::path root_;
+  merl::testing::RunHome home_{"merl-test"};
 };
 
 // Registered at static initialisation so that it is in place before main() and before any

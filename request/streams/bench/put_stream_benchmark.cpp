@@ -23,16 +23,19 @@
 
 #include "platform/testing/best_time.h"
 #include "platform/testing/loopback_pair.h"
+#include "platform/testing/run_home.h"
+#include "request/testing/bench_member.h"
 #include "request/ktxcreq.h"
 #include "request/testing/member_host.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using merl::request::testing::BenchMember;
 using merl::request::testing::MemberHost;
 
-constexpr std::size_t kLines = 125000;
-constexpr std::size_t kLineSize = 80;
+constexpr std::size_t kLines = BenchMember::kRecords;
+constexpr std::size_t kLineSize = BenchMember::kLineSize;
 constexpr std::size_t kWriteSize = 60000;
 constexpr std::uint32_t kTextStream = 0x02;
 constexpr double kMegabyte = 1e6;
@@ -93,19 +96,12 @@ BENCHMARK(BM_PutStream)->Apply(endToEnd);
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string root = (fs::temp_directory_path() / "put-stream-bench-XXXXXX").string();
-  if (::mkdtemp(root.data()) == nullptr) return 1;
-  fs::create_directories(fs::path(root) / "home");
-  fs::create_directories(fs::path(root) / "shm");
-  ::setenv("MERL_HOME", (fs::path(root) / "home").c_str(), 1);
-  ::setenv("MERL_SHM_DIR", (fs::path(root) / "shm").c_str(), 1);
-
-  localFile = fs::path(root) / "lines.txt";
+  const merl::testing::RunHome home("put-stream-bench");
+  localFile = home.root() / "lines.txt";
   {
     std::ofstream out(localFile, std::ios::binary);
     for (std::size_t i = 0; i < kLines; ++i) {
-      std::string line = "       MOVE CUSTOMER-" + std::to_string(i) + " TO WS-RECORD.   * ";
-      line.resize(kLineSize, static_cast<char>('A' + i % 26));
+      const std::string line = BenchMember::line(i);
       out << (i > 0 ? "\n" : "") << line;
       streamBytes += line + "\r\n";
     }
@@ -132,6 +128,5 @@ int main(int argc, char** argv) {
     }
     host.reset();
   }
-  fs::remove_all(root);
   return status;
 }

@@ -33,6 +33,8 @@
 #include "platform/testing/command_process.h"
 #include "platform/testing/best_time.h"
 #include "platform/testing/loopback_pair.h"
+#include "platform/testing/run_home.h"
+#include "request/testing/bench_member.h"
 #include "request/testing/member_host.h"
 #include "runtime/host/api/host_command_exports.h"
 #include "runtime/host/api/host_server_exports.h"
@@ -41,10 +43,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using merl::request::testing::BenchMember;
 using merl::request::testing::MemberHost;
 
-constexpr std::size_t kRecords = 125000;
-constexpr std::size_t kRecordSize = 80;
+constexpr std::size_t kRecords = BenchMember::kRecords;
+constexpr std::size_t kRecordSize = BenchMember::kLineSize;
 constexpr char kMember[] = "MYLIB/QTXTSRC(BIG)";
 constexpr double kMegabyte = 1e6;
 
@@ -209,20 +212,12 @@ BENCHMARK_CAPTURE(BM_Put, served, "daemon-served", MemberHost::kServedServer)->A
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The test home of the benchmark: MERL_HOME and MERL_SHM_DIR in a temporary directory.
-  std::string root = (fs::temp_directory_path() / "merlsrv-bench-XXXXXX").string();
-  if (::mkdtemp(root.data()) == nullptr) return 1;
-  fs::create_directories(fs::path(root) / "home");
-  fs::create_directories(fs::path(root) / "shm");
-  ::setenv("MERL_HOME", (fs::path(root) / "home").c_str(), 1);
-  ::setenv("MERL_SHM_DIR", (fs::path(root) / "shm").c_str(), 1);
+  const merl::testing::RunHome home("merlsrv-bench");
 
   std::vector<merl::hostsim::SourceRecord> records;
   for (std::size_t i = 0; i < kRecords; ++i) {
-    std::string line = "       MOVE CUSTOMER-" + std::to_string(i) + " TO WS-RECORD.   * ";
-    line.resize(kRecordSize, static_cast<char>('A' + i % 26));
-    records.push_back(
-        {static_cast<std::uint32_t>(i % 9999 + 1) * 100, 230101, MemberHost::text(line)});
+    records.push_back({static_cast<std::uint32_t>(i % 9999 + 1) * 100, 230101,
+                       MemberHost::text(BenchMember::line(i))});
     hostBytes.insert(hostBytes.end(), records.back().data.begin(), records.back().data.end());
   }
   int status = 1;
@@ -252,6 +247,5 @@ int main(int argc, char** argv) {
     }
     host.reset();
   }
-  fs::remove_all(root);
   return status;
 }

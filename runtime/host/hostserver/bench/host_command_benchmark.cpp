@@ -18,6 +18,7 @@
 #include "platform/base/byte_order.h"
 #include "platform/net/hosts_file.h"
 #include "platform/net/socket_io.h"
+#include "platform/testing/run_home.h"
 #include "runtime/datastream/hostserver/host_message_area.h"
 #include "runtime/host/api/host_command_exports.h"
 #include "runtime/host/api/host_server_exports.h"
@@ -33,15 +34,7 @@ constexpr int kWaitMs = 10000;
 
 // The run-time's files and named objects go to a scratch directory, never the user's own.
 void useScratchHome() {
-  static const bool done = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "merl-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    std::filesystem::create_directories(std::filesystem::path(pattern) / "shm");
-    setenv("MERL_HOME", pattern.c_str(), 1);
-    setenv("MERL_SHM_DIR", (std::filesystem::path(pattern) / "shm").c_str(), 1);
-    return true;
-  }();
-  (void)done;
+  static const merl::testing::RunHome home("merl-bench");
 }
 
 void BM_HostCommandThroughTheLibrary(benchmark::State& state) {
