@@ -157,8 +157,12 @@ TEST(ServedSetup, ASystemIsReachedAtThePortOffsetOfItsHostsLine) {
   MemberHost host;
   host.seed(member, {{100, 230101, MemberHost::text("LINE ONE")}});
   ASSERT_TRUE(host.start()) << host.failure();
+  // SYSR joins the fixture's aliases (the address has no entry of its own in either file).
   request::testing::configureServedAliases(
-      {{"SYSR", "127.0.0.1", host.relay().portOffset(), "ALICE", "SECRET"}});
+      {{MemberHost::kServedServer, "127.0.0.1", host.relay().portOffset(), "ALICE", "SECRET"},
+       {MemberHost::kServedDoubleByteServer, "127.0.0.1", host.relay().portOffset(), "KENJI",
+        "SECRET"},
+       {"SYSR", "127.0.0.1", host.relay().portOffset(), "ALICE", "SECRET"}});
   ASSERT_TRUE(request::testing::waitForActiveServer("SYSR"));
   ASSERT_FALSE(net::lookUpHostsFile("127.0.0.1"));
   ASSERT_EQ(readFile(merlHome() / "NVKCOM/GWQCSEC.TXT").find("127.0.0.1"), std::string::npos);
