@@ -2,9 +2,11 @@
 // A home of the run's own for test programs and benchmarks: MERL_HOME and MERL_SHM_DIR point to
 // home/ and shm/ of a fresh temporary directory, so that the run neither reads nor writes the
 // user's own files nor meets another run's named objects. remove() (or the destructor) removes
-// the directory.
+// the directory, in the process that made it only: a forked child that ends with exit() runs the
+// static destructors too, and must not take the home from under its parent.
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -32,11 +34,12 @@ class RunHome {
   const std::filesystem::path& root() const { return root_; }
   void remove() {
     std::error_code ec;
-    if (!root_.empty()) std::filesystem::remove_all(root_, ec);
+    if (!root_.empty() && ::getpid() == owner_) std::filesystem::remove_all(root_, ec);
   }
 
  private:
   std::filesystem::path root_;
+  pid_t owner_ = ::getpid();
 };
 
 }  // namespace merl::testing
