@@ -325,6 +325,18 @@ TEST_F(ServerDialogTest, DeleteAsksAndYesDeletesTheDefinitionAndItsLine) {
   }
 }
 
+// Shared texts that cannot be had (here: an area without the end of its first text) leave the
+// dialog unshown.
+TEST_F(ServerDialogTest, WithoutTheSharedTextsNothingIsShown) {
+  {
+    KtxcglobLock lock;
+    std::memset(data().strings, 'X', sizeof data().strings);
+  }
+  ScriptedUser user(driver_, {});
+  EXPECT_EQ(SMSDLGprompt(nullptr, nullptr), 0);
+  EXPECT_TRUE(user.shown().empty());
+}
+
 // Without a display nobody closes the dialog: it is closed as cancelled, and the call returns.
 TEST_F(ServerDialogTest, WithoutAUserTheDialogClosesAtOnce) {
   EXPECT_EQ(SMSDLGprompt(nullptr, nullptr), 1);
