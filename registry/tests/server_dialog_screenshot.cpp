@@ -51,11 +51,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = merl::ui::testing::screenshotFolder(argc, argv);
   if (folder.empty()) return 2;
   merl::ui::testing::Screenshots shots(folder);
-  if (std::string(merl::ui::currentBackend().name()) != "qt") {
-    std::fprintf(stderr, "FAILED: the back end chosen for the display is %s\n",
-                 merl::ui::currentBackend().name());
-    return 1;
-  }
+  if (!merl::ui::testing::qtBackendChosen()) return 1;
   XCB xcb{};
   xcb.keepActive = 1;
   for (const char* name : {"ORDERS", "PAYROLL"})
