@@ -33,6 +33,18 @@ int findActiveEntry(const KtxcglobData& data, std::string_view name) {
   return -1;
 }
 
+int findFreedEntry(const KtxcglobData& data, std::string_view name) {
+  const auto inUse =
+      std::count_if(std::begin(data.actTab), std::end(data.actTab),
+                    [](const ActTabEntry& entry) { return actTabEntryInUse(entry); });
+  if (data.nActiveServers <= inUse) return -1;
+  for (int i = 0; i < kActTabEntries; ++i) {
+    const ActTabEntry& entry = data.actTab[i];
+    if (entry.ownerPid == 0 && equalsIgnoringAsciiCase(fieldText(entry.name), name)) return i;
+  }
+  return -1;
+}
+
 void smsFillEntry(ActTabEntry& entry, const char* name, const char* hostType, const XCB& xcb,
                   const ServerDefinition* definition) {
   putField(entry.name, name, kServerNameMax);

@@ -13,6 +13,11 @@ namespace merl::registry {
 // there is none.
 int findActiveEntry(const KtxcglobData& data, std::string_view name);
 
+// The first entry freed where it stands (owner 0, as a stop leaves it) whose name equals `name`
+// apart from ASCII case, while the counter of active servers still counts such an entry (it
+// exceeds the entries in use); -1 otherwise.
+int findFreedEntry(const KtxcglobData& data, std::string_view name);
+
 // Fills a free entry for a registration: name and host type cut to 8 characters and NUL-padded,
 // a copy of the caller's XCB, and the keepActive of the server's stored definition when one was
 // found (`definition` not null). The owner is not set.

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "common/active_server_table.h"
 #include "platform/ktxcglob/shared_data.h"
@@ -17,8 +18,8 @@
 namespace merl::registry {
 
 // Runs fn(ActTabEntry&) on the entry in use of server `name` (any case) while the table's lock is
-// held, and raises the table's generation after it. False, and fn not run, for a null name, a server that is not active, or a table that
-// cannot be had.
+// held, and raises the table's generation after it. False, and fn not run, for a null name, a
+// server that is not active, or a table that cannot be had.
 template <typename Fn>
 bool withActiveEntry(const char* name, Fn&& fn) {
   if (name == nullptr) return false;
@@ -52,6 +53,19 @@ inline std::optional<ActTabEntry> activeEntryCopy(const char* name) {
   if (!lock.held()) return std::nullopt;
   const ActTabEntry* entry = SMSDLGactive(name);
   return entry ? std::optional<ActTabEntry>(*entry) : std::nullopt;
+}
+
+// Copies of the entries in use, in table order, taken under the lock; none while no server is
+// active. A read: the table's generation stays.
+inline std::vector<ActTabEntry> activeEntriesCopy() {
+  std::vector<ActTabEntry> entries;
+  KtxcglobLock lock;
+  if (!lock.held()) return entries;
+  const ActTabEntry* table = SMSDLGactive(nullptr);
+  if (table == nullptr) return entries;
+  for (int i = 0; i < kActTabEntries; ++i)
+    if (actTabEntryInUse(table[i])) entries.push_back(table[i]);
+  return entries;
 }
 
 }  // namespace merl::registry

@@ -14,6 +14,10 @@
 #include "platform/ktxcglob/ipc_channel.h"
 #include "registry/ktxccdlg_api.h"
 
+namespace merl::ui {
+class Window;
+}
+
 extern "C" {
 
 // Registers a server for the calling process: a copy of `xcb` in the lowest free entry, its
@@ -73,6 +77,13 @@ KTXCCDLG_API int SMSDLGinactInfo(ServerInfoRecord* records, std::uint32_t* count
 // ran out first; 0 with *length unchanged when the store failed.
 KTXCCDLG_API int SMSDLGinactive(const char* hostTypeFilter, char* buffer, std::uint16_t* length,
                                 std::uint16_t skip);
+
+// Shows the server dialog over `owner` (may be null; a window of platform/ui) and returns once
+// the user has closed it: the workstation, the active host servers and the configured servers
+// are listed; the user saves or deletes server definitions and stops active servers. `reserved`
+// is not used. 1 after the dialog was closed; 0 when the shared dialog texts cannot be loaded or
+// the dialog failed (a message box has said why).
+KTXCCDLG_API int SMSDLGprompt(merl::ui::Window* owner, void* reserved);
 
 // 1 when `name` is a valid server name (upper-cased in place when `upcase` is nonzero), else 0.
 KTXCCDLG_API int SMSDLGvalidName(char* name, int upcase);

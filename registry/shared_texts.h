@@ -8,7 +8,9 @@
 namespace merl::registry {
 
 inline constexpr unsigned long kFirstSharedText = 1000;
+inline constexpr unsigned long kTextConfigured = 1001;
 inline constexpr unsigned long kTextConfiguredHostType = 1002;
+inline constexpr unsigned long kTextActive = 1003;
 
 // Makes sure the settings path and the shared texts are there: texts another process loaded are
 // kept, missing ones are loaded from KTXCCRES. 1 done; 0 when a text could not be loaded or does

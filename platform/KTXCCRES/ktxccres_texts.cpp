@@ -1,6 +1,7 @@
 // The server registry's dialog texts, the request library's messages (one per return code of
 // its requests: the severity letter and a blank, then the text, "%1" and "%2" standing for the
-// names a message is about) and windows (the library-list window: 304 to 321) and the daemon
+// names a message is about) and windows (the server dialog: 300 to 309, 2117 and 2118, with 2023
+// and 2128 shared with the request library; the library-list window: 304 to 321) and the daemon
 // menu's quit item. 1002 is the host type given to every configured server and fits its 10-byte
 // field; 1001, 1002 and 1003 tell the lines of the server list apart, so none of them holds
 // another. 2125 carries the request library's internal error reports in its %1.
@@ -10,9 +11,15 @@
 namespace {
 
 constexpr merl::ResourceText kTexts[] = {
+    {300, "Host Servers"},
+    {302, "Keep the server active"},
+    {303, "ZR/600 host"},
     {304, "Remove"},
+    {305, "Stop"},
     {306, "Save and close"},
+    {307, "Save"},
     {308, "Close"},
+    {309, "Help"},
     {311, "Library List"},
     {312, "Server:"},
     {313, "Library list of the host job"},
@@ -50,7 +57,7 @@ constexpr merl::ResourceText kTexts[] = {
     {2020, "E The host server is busy."},
     {2021, "E The host command could not be run: the host server is busy or has no session."},
     {2022, "E The connection to the host server was lost."},
-    {2023, "E The host server is being shut down."},
+    {2023, "E The names LOCAL and REMOTE are reserved: they name no server."},
     {2025, "E The host server is not ready."},
     {2026, "E The host server is not known to the daemon."},
     {2027, "E The request was refused by the workstation."},
@@ -132,9 +139,11 @@ constexpr merl::ResourceText kTexts[] = {
     {2104, "E The request was ended by the host."},
     {2107, "E The date or time is not valid."},
     {2111, "E The request was interrupted."},
+    {2117, "W Delete the definition of server %1?"},
+    {2118, "W The options of server %1 have changed. Save them?"},
     {2125, "Internal error of the request library: %1"},
     {2126, "E The host returned an unexpected answer."},
-    {2128, "E The current library could not be set."},
+    {2128, "E The name is not a valid server name: 1 to 8 letters, digits, #, $ or @."},
     {2129, "E The record structure could not be retrieved."},
     {2130, "E The workstation path %1 is too long."},
     {2131, "E The workstation file %1 is not a text file."},

@@ -51,8 +51,8 @@ Backend& guiBackendOrThrow() {
 
 Font fontFor(std::string_view faceName, int points) {
   static constexpr std::array<std::string_view, 7> kFixedFaces = {
-      "COURIER", "COURIER NEW", "SYSTEM MONOSPACED", "MONOSPACE", "FIXED", "TERMINAL",
-      "SYSTEM VIO"};
+      "COURIER", "COURIER NEW", "SYSTEM MONOSPACED", "MONOSPACE",
+      "FIXED",   "TERMINAL",    "SYSTEM VIO"};
   const std::string face = upperCased(std::string(faceName));
   const bool fixed = std::find(kFixedFaces.begin(), kFixedFaces.end(), face) != kFixedFaces.end();
   return {fixed, points};
@@ -122,6 +122,11 @@ void FrameWindow::setFont(Font font) {
   changed(View::Change::kFont);
 }
 
+void FrameWindow::place(Point at, Size size) {
+  placement_ = std::pair(at, size);
+  changed(View::Change::kPlacement);
+}
+
 void FrameWindow::addControl(Control control) {
   if (control.id == 0 || findControl(control.id))
     throw located(IInvalidParameter("control id " + std::to_string(control.id) + " not usable"));
@@ -182,6 +187,10 @@ void FrameWindow::setLines(ControlId id, int lines) {
 
 void FrameWindow::setHighlighted(ControlId id, bool highlighted) {
   changeControl(id, [&](Control& c) { c.highlighted = highlighted; });
+}
+
+void FrameWindow::setControlFont(ControlId id, Font font) {
+  changeControl(id, [&](Control& c) { c.font = font; });
 }
 
 void FrameWindow::setDefaultButton(ControlId id) {

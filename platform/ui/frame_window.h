@@ -17,10 +17,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/message_box.h"
 #include "platform/ui/models/menu.h"
+#include "platform/ui/models/rectangle.h"
 #include "platform/ui/ui_api.h"
 #include "platform/ui/window.h"
 
@@ -66,7 +68,8 @@ enum class ControlKind : std::uint8_t {
   kCheckBox,    // an on/off choice with its text
   kButtonRow,   // a row that holds the push buttons naming it as their row
   kStatusLine,  // a text under the client area, across the window
-  kComboBox,    // an entry field with a list of items to choose from, which drops down
+  kComboBox,    // an entry field with a list of items to choose from, which drops down (or,
+                // with listShown, stays shown under the entry field)
   kListBox,     // a list of text items, one of them selected
   kGroup,       // a titled border around a grid of its own: the controls naming it as parent
 };
@@ -122,11 +125,13 @@ struct Control {
   std::optional<Rgb> foreground;
   bool highlighted = false;        // shown in the system's highlight colours
   std::vector<std::string> items;  // list box, combination box
+  bool listShown = false;          // combination box: its list is always shown
+  std::optional<Font> font;        // the control's own font (none: the window's)
   int selected = -1;               // list box, combination box: the selected item (-1: none)
 };
 
-// FrameWindow logic's reactions to a window's events. Several handlers may follow one window; the one
-// added last hears an event first.
+// FrameWindow logic's reactions to a window's events. Several handlers may follow one window; the
+// one added last hears an event first.
 class MERL_UI_API WindowHandler {
  public:
   virtual ~WindowHandler();
@@ -168,7 +173,8 @@ class MERL_UI_API View {
     kFocus,
     kVisible,
     kTimer,
-    kFit,  // size the window to its content
+    kFit,        // size the window to its content
+    kPlacement,  // the window's position and size were set
   };
   virtual ~View();
   virtual void changed(Change what, ControlId id) = 0;
@@ -213,6 +219,10 @@ class MERL_UI_API FrameWindow : public Window {
   void setTitle(const std::string& title) override;
   const Font& font() const { return font_; }
   void setFont(Font font);
+  // Where the window comes up on the screen and its outer size (none: the back end's choice and
+  // the size its content needs).
+  const std::optional<std::pair<Point, Size>>& placement() const { return placement_; }
+  void place(Point at, Size size);
 
   // Adds a control; throws IInvalidParameter for the id 0 or an id in use. Its text is cut at its
   // limit.
@@ -229,6 +239,7 @@ class MERL_UI_API FrameWindow : public Window {
   void setWrap(ControlId id, bool wrap);
   void setLines(ControlId id, int lines);
   void setHighlighted(ControlId id, bool highlighted);
+  void setControlFont(ControlId id, Font font);
   // The push button becomes the one Enter presses; no other is.
   void setDefaultButton(ControlId id);
   // Items of a list box or combination box. An index past the end adds at the end; removing an
@@ -317,6 +328,7 @@ class MERL_UI_API FrameWindow : public Window {
   std::optional<MessageBox> box_;
   unsigned long resourceId_ = 0;
   Font font_;
+  std::optional<std::pair<Point, Size>> placement_;
   std::vector<Control> controls_;
   ControlId focus_ = 0;
   std::map<ControlId, GridSizes> gridSizes_;

@@ -75,7 +75,8 @@ class MenuStyle : public QProxyStyle {
 // The window's timer: each timer event is a tick.
 class TimerObject : public QObject {
  public:
-  TimerObject(QObject* parent, std::function<void()> tick) : QObject(parent), tick_(std::move(tick)) {
+  TimerObject(QObject* parent, std::function<void()> tick)
+      : QObject(parent), tick_(std::move(tick)) {
     setObjectName(kTimerObject);
   }
 
@@ -124,6 +125,34 @@ void showItems(Box* box, const Control& control) {
     if (box->currentIndex() != control.selected) box->setCurrentIndex(control.selected);
     if (box->currentText() != fromAnsi(control.text)) box->setEditText(fromAnsi(control.text));
   }
+}
+
+// A combination box whose list stays shown: its entry field over its list.
+QWidget* makeShownListBox() {
+  auto* box = new QWidget;
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(2);
+  column->addWidget(new QLineEdit);
+  column->addWidget(new QListWidget, 1);
+  return box;
+}
+
+// The model's items, selection and text in a combination box whose list stays shown.
+void showShownListBox(QWidget* box, const Control& control) {
+  auto* field = box->findChild<QLineEdit*>();
+  auto* list = box->findChild<QListWidget*>();
+  if (!field || !list) return;
+  showItems(list, control);
+  const QSignalBlocker blocker(field);
+  if (field->text() != fromAnsi(control.text)) field->setText(fromAnsi(control.text));
+}
+
+QFont qtFont(const Font& model) {
+  QFont font =
+      model.fixedPitch ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QApplication::font();
+  if (model.points > 0) font.setPointSize(model.points);
+  return font;
 }
 
 Qt::Alignment alignment(Align align) {
@@ -207,10 +236,9 @@ QtView::QtView(FrameWindow& window, QWidget* ownerWidget) : window_(window) {
     if (QPushButton* defaultButton = buttonOf(box->defaultAnswer))
       messageBox->setDefaultButton(defaultButton);
     messageBox->setEscapeButton(buttonOf(escapeAnswer(*box)));
-    QObject::connect(messageBox, &QMessageBox::buttonClicked, messageBox,
-                     [this](QAbstractButton* button) {
-                       window_.userPressed(button->objectName().toUInt());
-                     });
+    QObject::connect(
+        messageBox, &QMessageBox::buttonClicked, messageBox,
+        [this](QAbstractButton* button) { window_.userPressed(button->objectName().toUInt()); });
     top_ = messageBox;
   } else if (window.kind() == WindowKind::kFrame) {
     auto* frame = new ViewFrame(onClose, ownerWidget, Qt::Window);
@@ -257,9 +285,8 @@ QWidget* QtView::makeWidget(const Control& control) {
       auto* field = new QLineEdit;
       if (control.secret) field->setEchoMode(QLineEdit::Password);
       if (control.limit != 0) field->setMaxLength(static_cast<int>(control.limit));
-      QObject::connect(field, &QLineEdit::textEdited, field, [this, id](const QString& text) {
-        window_.userTyped(id, toAnsi(text));
-      });
+      QObject::connect(field, &QLineEdit::textEdited, field,
+                       [this, id](const QString& text) { window_.userTyped(id, toAnsi(text)); });
       // A dialog presses its default button on Enter itself; a frame is told here.
       if (window_.kind() == WindowKind::kFrame)
         QObject::connect(field, &QLineEdit::returnPressed, field, [this] {
@@ -273,6 +300,18 @@ QWidget* QtView::makeWidget(const Control& control) {
       break;
     }
     case ControlKind::kComboBox: {
+      if (control.listShown) {
+        widget = makeShownListBox();
+        auto* field = widget->findChild<QLineEdit*>();
+        auto* list = widget->findChild<QListWidget*>();
+        if (control.limit != 0) field->setMaxLength(static_cast<int>(control.limit));
+        QObject::connect(field, &QLineEdit::textEdited, field,
+                         [this, id](const QString& text) { window_.userTyped(id, toAnsi(text)); });
+        QObject::connect(list, &QListWidget::currentRowChanged, list, [this, id](int row) {
+          if (row >= 0) window_.userSelected(id, row);
+        });
+        break;
+      }
       auto* box = new ViewComboBox([this, id] { window_.userOpenedList(id); });
       box->setEditable(true);
       box->setInsertPolicy(QComboBox::NoInsert);
@@ -305,7 +344,8 @@ QWidget* QtView::makeWidget(const Control& control) {
       auto* button = new QPushButton;
       button->setDefault(control.isDefault);
       button->setAutoDefault(control.isDefault);
-      QObject::connect(button, &QPushButton::clicked, button, [this, id] { window_.userPressed(id); });
+      QObject::connect(button, &QPushButton::clicked, button,
+                       [this, id] { window_.userPressed(id); });
       widget = button;
       break;
     }
@@ -344,6 +384,9 @@ void QtView::apply(const Control& control) {
   if (auto* group = qobject_cast<QGroupBox*>(widget)) group->setTitle(fromAnsi(control.text));
   if (auto* list = qobject_cast<QListWidget*>(widget)) showItems(list, control);
   if (auto* box = qobject_cast<QComboBox*>(widget)) showItems(box, control);
+  if (control.kind == ControlKind::kComboBox && control.listShown)
+    showShownListBox(widget, control);
+  if (control.font) widget->setFont(qtFont(*control.font));
   if (control.highlighted != widget->autoFillBackground()) {
     // Highlighted: the palette's highlight colours; else the system's own again.
     QPalette palette = QApplication::palette(widget);
@@ -464,11 +507,14 @@ void QtView::buildMenu() {
 
 void QtView::applyFont() {
   if (!top_) return;
-  const Font& model = window_.font();
-  QFont font = model.fixedPitch ? QFontDatabase::systemFont(QFontDatabase::FixedFont)
-                                : QApplication::font();
-  if (model.points > 0) font.setPointSize(model.points);
-  top_->setFont(font);
+  top_->setFont(qtFont(window_.font()));
+}
+
+void QtView::applyPlacement() {
+  if (!top_ || !window_.placement()) return;
+  const auto& [at, size] = *window_.placement();
+  top_->move(static_cast<int>(at.x), static_cast<int>(at.y));
+  top_->resize(static_cast<int>(size.width), static_cast<int>(size.height));
 }
 
 void QtView::applyFocus() {
@@ -534,6 +580,9 @@ void QtView::changed(Change what, ControlId id) {
       break;
     case Change::kTimer:
       restartTimer();
+      break;
+    case Change::kPlacement:
+      applyPlacement();
       break;
     case Change::kFit:
       if (QLayout* layout = content_ ? content_->layout() : nullptr) layout->activate();

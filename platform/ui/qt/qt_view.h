@@ -43,6 +43,7 @@ class QtView : public View {
   void apply(const Control& control);
   void buildMenu();
   void applyFont();
+  void applyPlacement();
   void applyFocus();
   void showTop();
   void restartTimer();

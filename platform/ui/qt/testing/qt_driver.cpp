@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +27,16 @@ QWidget* controlWidget(const FrameWindow& window, ControlId id) {
   if (!top) return nullptr;
   const QString name = QString::number(id);
   return top->findChild<QWidget*>(name);
+}
+
+// The widget of a control of that kind: the control's own, or, for a combination box whose list
+// stays shown, its part of that kind.
+template <class Part>
+Part* partOf(QWidget* widget) {
+  if (auto* part = qobject_cast<Part*>(widget)) return part;
+  // Such a box is a plain widget holding its entry field and its list.
+  const bool plain = widget && widget->metaObject() == &QWidget::staticMetaObject;
+  return plain ? widget->findChild<Part*>() : nullptr;
 }
 
 // The action of a menu item and the menu bar or menu that holds it.
@@ -85,7 +96,7 @@ bool QtDriver::waitUntilExposed(const FrameWindow& window) {
 
 void QtDriver::type(FrameWindow& window, ControlId id, const std::string& text) {
   QWidget* widget = controlWidget(window, id);
-  auto* field = qobject_cast<QLineEdit*>(widget);
+  auto* field = partOf<QLineEdit>(widget);
   if (auto* box = qobject_cast<QComboBox*>(widget)) field = box->lineEdit();
   if (!field) return;
   field->setFocus();
@@ -95,8 +106,15 @@ void QtDriver::type(FrameWindow& window, ControlId id, const std::string& text) 
 }
 
 void QtDriver::press(FrameWindow& window, ControlId id) {
-  if (auto* button = qobject_cast<QAbstractButton*>(controlWidget(window, id)))
-    QTest::mouseClick(button, Qt::LeftButton);
+  auto* button = qobject_cast<QAbstractButton*>(controlWidget(window, id));
+  if (!button) return;
+  // A check box wider than its text takes clicks on its box and text only: its box is clicked.
+  if (qobject_cast<QCheckBox*>(button)) {
+    const int side = std::min(button->width(), button->height());
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(side / 2, button->height() / 2));
+    return;
+  }
+  QTest::mouseClick(button, Qt::LeftButton);
 }
 
 void QtDriver::enter(FrameWindow& window) {
@@ -122,7 +140,7 @@ void clickRow(QListWidget* list, int index, bool twice) {
 
 void QtDriver::select(FrameWindow& window, ControlId id, int index) {
   QWidget* widget = controlWidget(window, id);
-  if (auto* list = qobject_cast<QListWidget*>(widget)) {
+  if (auto* list = partOf<QListWidget>(widget)) {
     clickRow(list, index, false);
   } else if (auto* box = qobject_cast<QComboBox*>(widget)) {
     // Opened (the model hears of it), then the item is taken as the user's choice.
@@ -149,7 +167,7 @@ void QtDriver::openList(FrameWindow& window, ControlId id) {
 std::vector<std::string> QtDriver::shownItems(FrameWindow& window, ControlId id) {
   std::vector<std::string> items;
   QWidget* widget = controlWidget(window, id);
-  if (auto* list = qobject_cast<QListWidget*>(widget))
+  if (auto* list = partOf<QListWidget>(widget))
     for (int i = 0; i < list->count(); ++i) items.push_back(qt::toAnsi(list->item(i)->text()));
   if (auto* box = qobject_cast<QComboBox*>(widget))
     for (int i = 0; i < box->count(); ++i) items.push_back(qt::toAnsi(box->itemText(i)));
@@ -158,7 +176,7 @@ std::vector<std::string> QtDriver::shownItems(FrameWindow& window, ControlId id)
 
 int QtDriver::shownSelection(FrameWindow& window, ControlId id) {
   QWidget* widget = controlWidget(window, id);
-  if (auto* list = qobject_cast<QListWidget*>(widget)) return list->currentRow();
+  if (auto* list = partOf<QListWidget>(widget)) return list->currentRow();
   if (auto* box = qobject_cast<QComboBox*>(widget)) return box->currentIndex();
   return -1;
 }
@@ -205,8 +223,8 @@ std::string QtDriver::shownText(FrameWindow& window, ControlId id) {
   }
   QWidget* widget = controlWidget(window, id);
   if (auto* label = qobject_cast<QLabel*>(widget)) return qt::toAnsi(label->text());
-  if (auto* field = qobject_cast<QLineEdit*>(widget)) return qt::toAnsi(field->text());
   if (auto* box = qobject_cast<QComboBox*>(widget)) return qt::toAnsi(box->currentText());
+  if (auto* field = partOf<QLineEdit>(widget)) return qt::toAnsi(field->text());
   if (auto* button = qobject_cast<QAbstractButton*>(widget)) return qt::toAnsi(button->text());
   return {};
 }

@@ -1,0 +1,79 @@
+// The server dialog on a real display (run under Xvfb: xvfb-run), with active and configured
+// servers listed and a configured server selected, checked and saved as server_dialog.png into
+// the folder given. Exits 1 when a check fails.
+//
+//   xvfb-run -a server_dialog_screenshot build/ci/screenshots
+
+#include <QGuiApplication>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "common/active_server_table.h"
+#include "platform/ui/back_end.h"
+#include "platform/ui/qt/testing/qt_driver.h"
+#include "platform/ui/qt/testing/screenshot_folder.h"
+#include "platform/ui/qt/testing/screenshots.h"
+#include "platform/ui/testing/scripted_user.h"
+#include "registry/ktxccdlg.h"
+#include "registry/server_definitions.h"
+#include "registry/server_dialog.h"
+#include "registry/settings_path.h"
+
+// The session bus library keeps a buffer for the life of the process.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
+
+namespace {
+
+using merl::ui::FrameWindow;
+using merl::ui::testing::Driver;
+using W = merl::registry::ServerDialog;
+
+void define(const char* name, std::uint8_t keepActive, std::uint32_t zrHost) {
+  ServerDefinition definition{};
+  definition.keepActive = keepActive;
+  definition.zrHost = zrHost;
+  std::strncpy(definition.name, name, sizeof definition.name - 1);
+  std::strncpy(definition.hostType, "ZR/600", sizeof definition.hostType - 1);
+  merl::registry::ensureSettingsPath();
+  MERLProfile profile(merl::registry::smsSettingsPath().c_str(), merl::registry::kIniFileName, 0);
+  profile.setBinary(name,
+                    std::string(reinterpret_cast<const char*>(&definition), sizeof definition),
+                    merl::registry::kServersApplication);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::filesystem::path folder = merl::ui::testing::screenshotFolder(argc, argv);
+  if (folder.empty()) return 2;
+  merl::ui::testing::Screenshots shots(folder);
+  if (!merl::ui::testing::qtBackendChosen()) return 1;
+  XCB xcb{};
+  xcb.keepActive = 1;
+  for (const char* name : {"ORDERS", "PAYROLL"})
+    if (SMSDLGregister(name, "600", &xcb) != 0) {
+      std::fprintf(stderr, "FAILED: %s cannot be registered\n", name);
+      return 1;
+    }
+  define("STOCK", 1, 0);
+  define("TESTSYS", 0, 1);
+
+  merl::ui::testing::QtDriver driver;
+  merl::ui::testing::ScriptedUser user(driver, {[&](FrameWindow& w, Driver& d) {
+                                         if (QGuiApplication::platformName() != "xcb")
+                                           shots.fail("the platform is not the X display's");
+                                         d.type(w, W::kServerBox, "stock");
+                                         if (d.shownSelection(w, W::kServerBox) != 3)
+                                           shots.fail("stock: its line is not selected");
+                                         shots.capture(w, "server_dialog");
+                                         d.press(w, W::kClose);
+                                       }});
+  if (SMSDLGprompt(nullptr, nullptr) != 1) shots.fail("server_dialog: SMSDLGprompt failed");
+  if (user.shown().empty()) shots.fail("server_dialog: the dialog did not come up");
+  ExitProc(0);
+  return shots.failures() == 0 ? 0 : 1;
+}
