@@ -12,6 +12,7 @@
 
 #include "editor/extension_state.h"
 #include "editor/l4merl.h"
+#include "editor/tests/issued_command.h"
 #include "platform/KTXWMN40/editor.h"
 #include "platform/KTXWMN40/transcript.h"
 #include "platform/testing/scoped_env.h"
@@ -19,12 +20,6 @@
 #include "platform/ui/back_end.h"
 
 namespace merl::extension::testing {
-
-// The start of a command's transcript line: the command and its parameter.
-inline std::string issued(const std::string& command, const std::string& parameter) {
-  return "{\"command\":" + editor::jsonString(command) +
-         ",\"parameter\":" + editor::jsonString(parameter);
-}
 
 class ExtensionTest : public ::testing::Test {
  protected:

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/KTXWMN40/transcript.h"
+#include "editor/tests/issued_command.h"
 #include "platform/testing/command_process.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/test_directory.h"
@@ -21,10 +21,8 @@ namespace fs = std::filesystem;
 using merl::request::testing::MemberHost;
 using merl::testing::ScopedEnv;
 
-std::string issued(const std::string& command, const std::string& parameter) {
-  return "{\"command\":" + merl::editor::jsonString(command) +
-         ",\"parameter\":" + merl::editor::jsonString(parameter);
-}
+using merl::extension::testing::issued;
+
 std::string check(const std::string& onOff) { return issued("SET MENUCHECK.#", onOff); }
 
 // LOCAL and the active servers, as the extension lists them.
