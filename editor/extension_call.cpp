@@ -21,9 +21,9 @@ constexpr std::uint16_t kReasonSetUp = 1;
 constexpr std::uint16_t kReasonEnd = 3;
 
 // The editor settings stored by the end of a session and given back at the first call.
-constexpr const char* kCopiedSettings[] = {
-    "GLOBAL.RESEQOPT_AUTO",   "GLOBAL.RESEQOPT_INCR", "GLOBAL.RESEQOPT_START",
-    "GLOBAL.SIGNATUR_ENABLE", "GLOBAL.SIGNATUR_SIG",  "GLOBAL.FIELDS"};
+constexpr const char* kCopiedSettings[] = {"GLOBAL.RESEQOPT_AUTO",  "GLOBAL.RESEQOPT_INCR",
+                                           "GLOBAL.RESEQOPT_START", "GLOBAL.SIGNATUR_ENABLE",
+                                           "GLOBAL.SIGNATUR_SIG",   "GLOBAL.FIELDS"};
 
 void firstCallSetUp(EditorHandle editor, ExtensionState& state) {
   MERLProfile settings(kApplicationSettings, kProfileFile, 0);

@@ -34,8 +34,7 @@ extern "C" int LScompCall(std::uint32_t editor, std::uint16_t reason, std::uint3
                           const char* text) {
   void* handle = merl::extension::editorHandle(editor);
   try {
-    return merl::extension::extensionCall(handle, reason, text,
-                                          merl::extension::extensionState());
+    return merl::extension::extensionCall(handle, reason, text, merl::extension::extensionState());
   } catch (const IException& e) {
     reportFailure(handle, std::string(e.name()) + ": " + e.text());
   } catch (const std::exception& e) {

@@ -66,7 +66,8 @@ static_assert(std::size(kRows) == kLetterSlots / 2, "46 of the 92 slots hold a c
 
 constexpr std::array<Command, kLetterSlots> kTable = [] {
   std::array<Command, kLetterSlots> table{};
-  for (const Row& row : kRows) table[static_cast<std::size_t>(row.letter - kFirstLetter)] = row.command;
+  for (const Row& row : kRows)
+    table[static_cast<std::size_t>(row.letter - kFirstLetter)] = row.command;
   return table;
 }();
 

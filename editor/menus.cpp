@@ -39,8 +39,8 @@ SystemList popupList() { return {"POPUPMENULIST", "POPUPMENU.", "POPUPMENUID.", 
 SystemList submenuList() {
   // The submenu's label is used as it stands: its blanks are not replaced.
   const std::string label = extensionText(kSubmenuLabel);
-  return {kOptionsMenu + label, kOptionsMenu + label + ".",
-          "ACTIONBARID.KD_OPTIONS." + label + ".", false};
+  return {kOptionsMenu + label, kOptionsMenu + label + ".", "ACTIONBARID.KD_OPTIONS." + label + ".",
+          false};
 }
 
 // Sets the check mark of the item: on exactly for the current system.
@@ -54,7 +54,8 @@ void checkItem(EditorHandle editor, const SystemList& list, const std::string& n
 void updateSystemList(EditorHandle editor, const SystemList& list, const ExtensionState& state) {
   std::vector<std::string> wanted = aliasList();
   if (!wanted.empty()) wanted.erase(wanted.begin());  // "LOCAL"
-  std::vector<std::string> items = blankSeparatedWords(editorParameter(editor, list.itemList).value_or(""));
+  std::vector<std::string> items =
+      blankSeparatedWords(editorParameter(editor, list.itemList).value_or(""));
   auto take = [&items](const char* word) {
     const auto found = std::find(items.begin(), items.end(), word);
     if (found == items.end()) return false;

@@ -54,8 +54,7 @@ void setFileTypeAndDescription(const std::string& system, const std::string& fil
   bool recordType = host;
   if (!host && !type.empty()) {
     MERLProfile associations(kApplicationSettings, kProfileFile, 0);
-    recordType =
-        !equalsIgnoringAsciiCase(type, associations.getSourceTypeForFilePattern(file));
+    recordType = !equalsIgnoringAsciiCase(type, associations.getSourceTypeForFilePattern(file));
   }
   if (recordType)
     VDESetFileInfo(system.c_str(), file.c_str(), type.c_str(), kSetType);

@@ -54,8 +54,7 @@ int fileSettingsCleanup(EditorHandle editor);
 // (an inserted value is not searched again for the same marker), and shows the text with the
 // editor command "MSG". 0.
 int showMessage(EditorHandle editor, const std::string& text, const std::string& v1 = {},
-                const std::string& v2 = {}, const std::string& v3 = {},
-                const std::string& v4 = {});
+                const std::string& v2 = {}, const std::string& v3 = {}, const std::string& v4 = {});
 // The same for text `id` of KTXUTLRC (empty when it has none).
 int showResourceMessage(EditorHandle editor, unsigned long id, const std::string& v1 = {},
                         const std::string& v2 = {}, const std::string& v3 = {},

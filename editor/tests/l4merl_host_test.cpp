@@ -43,8 +43,7 @@ class ExtensionHostEnvironment : public ::testing::Environment {
     host = nullptr;
   }
 };
-const auto* const environment =
-    ::testing::AddGlobalTestEnvironment(new ExtensionHostEnvironment);
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new ExtensionHostEnvironment);
 
 class ExtensionHostTest : public testing::ExtensionTest {
  protected:
@@ -149,9 +148,10 @@ TEST_F(ExtensionHostTest, PopupListFollowsAliasesThatWentAndCame) {
   const std::vector<std::string> again = commands();
   EXPECT_EQ(std::count(again.begin(), again.end(), issued("SET", "POPUPMENU.SEPARATOR ; ")), 0)
       << "one separator";
-  EXPECT_NE(std::find(again.begin(), again.end(),
-                      issued("SET", std::string("POPUPMENU.") + MemberHost::kServedDoubleByteServer)),
-            again.end());
+  EXPECT_NE(
+      std::find(again.begin(), again.end(),
+                issued("SET", std::string("POPUPMENU.") + MemberHost::kServedDoubleByteServer)),
+      again.end());
   EXPECT_NE(std::find(again.begin(), again.end(), issued("SET", "POPUPMENU.SRVNEW MERL < SRVNEW")),
             again.end());
 
@@ -164,8 +164,8 @@ TEST_F(ExtensionHostTest, PopupListFollowsAliasesThatWentAndCame) {
             submenu.end());
   const auto& items = editor_.menus().menus().at("ACTIONBAR.KD_OPTIONS.Systems");
   EXPECT_EQ(items.size(), 6u);
-  EXPECT_EQ(std::count_if(items.begin(), items.end(), [](const auto& item) { return item.checked; }),
-            1);
+  EXPECT_EQ(
+      std::count_if(items.begin(), items.end(), [](const auto& item) { return item.checked; }), 1);
 }
 
 TEST_F(ExtensionHostTest, AHostMemberAlwaysGetsItsTypeAndDescription) {

@@ -79,16 +79,13 @@ TEST(MerleditWithExtension, MenusListTheActiveServersWithTheCurrentOneChecked) {
   std::vector<std::string> started = {"{\"extension\":\"\",\"reason\":1"};
   started.insert(started.end(), setUp.begin(), setUp.end());
   EXPECT_EQ(calls[0], started);
-  EXPECT_EQ(calls[1], (std::vector<std::string>{
-                          "{\"extension\":\"Z INIT\",\"reason\":2",
-                          setUp[0],
-                          setUp[1],
-                          issued("SET", "POPUPINIT MERL Z POPUP"),
-                          issued("SET", "ACTIONBAR.KD_OPTIONS.Systems. ;"),
-                          issued("SET", "HELP. 16128"),
-                          issued("SET", "SUBMENUINIT. MERL Z SUBMENU"),
-                          issued("SET", "ACTION.F4 MERL 1"),
-                          issued("CMD H", current)}));
+  EXPECT_EQ(
+      calls[1],
+      (std::vector<std::string>{
+          "{\"extension\":\"Z INIT\",\"reason\":2", setUp[0], setUp[1],
+          issued("SET", "POPUPINIT MERL Z POPUP"), issued("SET", "ACTIONBAR.KD_OPTIONS.Systems. ;"),
+          issued("SET", "HELP. 16128"), issued("SET", "SUBMENUINIT. MERL Z SUBMENU"),
+          issued("SET", "ACTION.F4 MERL 1"), issued("CMD H", current)}));
 
   std::vector<std::string> popup = {"{\"extension\":\"Z POPUP\",\"reason\":2",
                                     issued("SET", "POPUPMENU.SEPARATOR ; "),
@@ -99,8 +96,8 @@ TEST(MerleditWithExtension, MenusListTheActiveServersWithTheCurrentOneChecked) {
   std::vector<std::string> popupAgain = {"{\"extension\":\"Z POPUP\",\"reason\":2", check("OFF")};
   for (std::size_t i = 1; i < systems.size(); ++i) {
     const std::string mark = check(systems[i] == current ? "ON" : "OFF");
-    popup.insert(popup.end(), {issued("SET", "POPUPMENU." + systems[i] + " MERL < " + systems[i]),
-                               mark});
+    popup.insert(popup.end(),
+                 {issued("SET", "POPUPMENU." + systems[i] + " MERL < " + systems[i]), mark});
     submenu.insert(submenu.end(), {issued("SET", "ACTIONBAR.KD_OPTIONS.Systems." + systems[i] +
                                                      " MERL < " + systems[i]),
                                    mark});

@@ -33,14 +33,22 @@ TEST(LetterTable, FirstCharacterSelectsTheRow) {
     const char* text;
     Command command;
   } cases[] = {
-      {"l x", Command::kLoadDocument},      {"L", Command::kLoadDocument},
-      {"X", Command::kLoadDocument},        {"a", Command::kEditFilePatterns},
-      {"\"", Command::kSetDocumentDescription}, {"}", Command::kStartHelpViewer},
-      {"s", Command::kSaveDocument},        {"4", Command::kStartDebugger},
-      {"#", Command::kNone},                {"^", Command::kNone},
-      {"|", Command::kNone},                {"!", Command::kNone},
-      {"~", Command::kNone},                {"", Command::kNone},
-      {nullptr, Command::kNone},            {"\xE9", Command::kNone},
+      {"l x", Command::kLoadDocument},
+      {"L", Command::kLoadDocument},
+      {"X", Command::kLoadDocument},
+      {"a", Command::kEditFilePatterns},
+      {"\"", Command::kSetDocumentDescription},
+      {"}", Command::kStartHelpViewer},
+      {"s", Command::kSaveDocument},
+      {"4", Command::kStartDebugger},
+      {"#", Command::kNone},
+      {"^", Command::kNone},
+      {"|", Command::kNone},
+      {"!", Command::kNone},
+      {"~", Command::kNone},
+      {"", Command::kNone},
+      {nullptr, Command::kNone},
+      {"\xE9", Command::kNone},
   };
   for (const auto& c : cases)
     EXPECT_EQ(commandOfText(c.text), c.command) << (c.text ? c.text : "(null)");
@@ -309,11 +317,11 @@ TEST_F(MenusWithoutHostTest, InitChoosesLocalAndTheListsHoldOnlyLocal) {
   state().currentSystem = "SYS1";
   EXPECT_EQ(aliasList(), std::vector<std::string>{"LOCAL"});
   EXPECT_EQ(call("Z INIT"), 0);
-  EXPECT_EQ(commands(), (std::vector<std::string>{issued("SET", "POPUPINIT MERL Z POPUP"),
-                                                  issued("SET", "ACTIONBAR.KD_OPTIONS.Systems. ;"),
-                                                  issued("SET", "HELP. 16128"),
-                                                  issued("SET", "SUBMENUINIT. MERL Z SUBMENU"),
-                                                  issued("SET", "ACTION.F4 MERL 1")}));
+  EXPECT_EQ(commands(),
+            (std::vector<std::string>{
+                issued("SET", "POPUPINIT MERL Z POPUP"),
+                issued("SET", "ACTIONBAR.KD_OPTIONS.Systems. ;"), issued("SET", "HELP. 16128"),
+                issued("SET", "SUBMENUINIT. MERL Z SUBMENU"), issued("SET", "ACTION.F4 MERL 1")}));
   EXPECT_EQ(state().currentSystem, "LOCAL");
 
   EXPECT_EQ(call("Z POPUP"), 0);
@@ -361,8 +369,8 @@ TEST_F(MenusWithoutHostTest, FixedItemsInTheirOrderWithTheActionsItemOnlyForTheM
     defineFixedMenuItems(handle());
     std::vector<std::string> expected = common;
     if (lpath == upper)
-      expected.insert(expected.begin(), issued("SET ACTIONBAR.KD_ACTIONS.Editor_Extras... 2",
-                                               "MACRO EXTRAS PROMPT"));
+      expected.insert(expected.begin(),
+                      issued("SET ACTIONBAR.KD_ACTIONS.Editor_Extras... 2", "MACRO EXTRAS PROMPT"));
     EXPECT_EQ(commands(), expected) << lpath;
   }
   const auto& tools = editor_.menus().menus().at(windows);

@@ -514,8 +514,8 @@ TEST_F(HostJobRequestsTest, LanguageServicesAnswerAtByteTen) {
                                      u16(1)))[0],
             replyHead(0x80, 4, 288));
   // A member that can only be read says so in the check flags.
-  const Answer readOnly = ask(request(0x80, 4, llText("MYLIB/QCLSRC(B)") + u16(2) + u16(12) +
-                                                   u16(3) + u16(1)));
+  const Bytes keys = u16(2) + u16(12) + u16(3) + u16(1);
+  const Answer readOnly = ask(request(0x80, 4, llText("MYLIB/QCLSRC(B)") + keys));
   ASSERT_GT(readOnly[0].size(), replyHead(0x80, 4, 0).size());
   EXPECT_EQ(Bytes(readOnly[0].end() - 2, readOnly[0].end()), u16(0x4800));
 

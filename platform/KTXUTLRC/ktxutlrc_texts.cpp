@@ -37,8 +37,7 @@ constexpr merl::ResourceText kTexts[] = {
     {345, "Editor Extras..."},
     {1000, "E The record length of the member is above %1 characters; it cannot be edited."},
     {1080, "Q %2 on %1 exists already. Replace it?"},
-    {1165, "Q The document has changes that are not saved; they are lost when it is read again. "
-           "Go on?"},
+    {1165, "Q Reading the document again loses its changes that are not saved. Go on?"},
     {1178, "Q The document has changes that are not saved. Save them first?"},
     {1323, "%1 was restored from its autosave file."},
     {1324, "%1 was saved."},
