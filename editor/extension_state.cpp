@@ -9,9 +9,12 @@ namespace merl::extension {
 namespace {
 
 std::unique_ptr<ExtensionState>& stateSlot() {
-  // Destroyed when the library is unloaded: the help windows go with it.
-  static std::unique_ptr<ExtensionState> state = std::make_unique<ExtensionState>();
-  return state;
+  // Lives until the process ends, as the editor does. The library is seldom really unloaded
+  // (the loader keeps a library with unique symbols), so its statics would be destroyed at the
+  // process's end, after the window back end's that were made later: the help windows would
+  // then outlive the thread they live on.
+  static auto* state = new std::unique_ptr<ExtensionState>(std::make_unique<ExtensionState>());
+  return *state;
 }
 
 }  // namespace

@@ -44,11 +44,11 @@ struct ExtensionState {
   // The save that command S runs once its host check lets it: (editor, command text) -> the
   // command's result. Empty until the save is built in; S then ends after its check with 0.
   std::function<int(EditorHandle, const char*)> saveDocument;
-  // The help windows, slots 1 to 7 at indexes 0 to 6; they live as long as the library.
+  // The help windows, slots 1 to 7 at indexes 0 to 6; they live as long as the process.
   std::array<HelpSlot, kHelpSlots> helpSlots;
 };
 
-// The process's state.
+// The process's state, made at the first call; it lives until the process ends.
 ExtensionState& extensionState();
 // Puts a fresh state in place of the process's (tests).
 void resetExtensionState();
