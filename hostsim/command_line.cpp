@@ -99,7 +99,7 @@ Options:
                                               member, one record a line ("SSSSSSDDDDDD"
                                               sequence number and date first, or data alone),
                                               and source.conf: "rcdlen N", "text ...",
-                                              "member NAME text ..."
+                                              "member NAME text ...", "readonly NAME"
                              devicefiles      device files, a line each: "LIB NAME
                                               BUFFERSIZE LOWESTINDICATOR"
                              libraries/LIB/NAME.msgf  a message file: a line per message,

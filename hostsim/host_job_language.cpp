@@ -29,6 +29,7 @@ constexpr std::size_t kCheckAnswerEnd = kReplyHeaderLength + 184;
 constexpr std::size_t kRsstTextLength = 38;
 constexpr std::uint32_t kSequenceNumbers = 1u << 30;
 constexpr std::uint16_t kNamesFound = 0x0800;
+constexpr std::uint16_t kOnlyRead = 0x4000;
 constexpr std::uint16_t kRcNoLibraryOfCheck = 288;
 constexpr std::uint16_t kRcCcsidNotConverted = 8;
 constexpr std::uint16_t kRcNoDatabaseFile = 481;
@@ -108,12 +109,14 @@ std::vector<AnswerRecord> answerCheckObject(const JobRequest& q, RecordReader& r
   const FileLookup found = locateFile(q, name.library, name.file);
   if (found.rc != 0) return {reply(q, found.rc == kRcNoLibrary ? kRcNoLibraryOfCheck : found.rc)};
   std::string type, text = found.file.text;
+  std::uint16_t checkFlags = kNamesFound;
   if (name.member != "*") {
     const auto member =
         q.model.sourceFiles().memberInfo(found.file.library, found.file.name, name.member);
     if (!member) return {reply(q, kRcNoMember)};
     type = member->type;
     text = member->text;
+    if (member->readOnly) checkFlags |= kOnlyRead;
   }
   RecordWriter w = replyWriter(q, kStatusDone, 0);
   w.u32(kSequenceNumbers);
@@ -121,7 +124,7 @@ std::vector<AnswerRecord> answerCheckObject(const JobRequest& q, RecordReader& r
     w.bytes(nulField(each, kNameRoom, q.ccsid));
   w.bytes(fixedField(text, kCheckTextSize, q.ccsid));
   w.u16(0);
-  w.u16(kNamesFound);
+  w.u16(checkFlags);
   return {w.take()};
 }
 

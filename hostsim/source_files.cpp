@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -73,6 +74,7 @@ void SourceFiles::load(const fs::path& librariesDir) {
       slot.file.created = modifiedSeconds(dir.path());
       slot.dir = dir.path();
       std::map<std::string, std::string, std::less<>> texts;
+      std::set<std::string, std::less<>> readOnly;
       if (const fs::path conf = dir.path() / kFileSettings; fs::exists(conf)) {
         for (const auto& [key, value] : readSettings(conf)) {
           if (key == "rcdlen") {
@@ -89,6 +91,8 @@ void SourceFiles::load(const fs::path& librariesDir) {
             if (blank != std::string::npos)
               text = value.substr(value.find_first_not_of(" \t", blank));
             texts[upperCase(value.substr(0, blank))] = std::move(text);
+          } else if (key == "readonly") {
+            readOnly.insert(upperCase(value));
           } else {
             throw std::runtime_error(conf.string() + ": unknown setting '" + key + "'");
           }
@@ -106,6 +110,7 @@ void SourceFiles::load(const fs::path& librariesDir) {
         if (!extension.empty()) member.info.type = hostName(extension.substr(1));
         if (member.info.name.empty() || (!extension.empty() && member.info.type.empty())) continue;
         if (auto t = texts.find(member.info.name); t != texts.end()) member.info.text = t->second;
+        member.info.readOnly = readOnly.contains(member.info.name);
         member.info.changed = modifiedSeconds(path);
         member.path = path;
         const std::string key = member.info.name;

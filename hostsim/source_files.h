@@ -7,7 +7,8 @@
 //                                       change is the file's modification time
 //   DIR/libraries/LIB/FILE/source.conf  optional: "rcdlen 92" (the record length: 12 bytes of
 //                                       sequence number and date, then the data), "text ..."
-//                                       (the file's description), "member NAME ..." (a member's)
+//                                       (the file's description), "member NAME ..." (a member's),
+//                                       "readonly NAME" (the member can only be read)
 //
 // A directory holding file.conf is a database file (record_file.h), not a source file.
 // Names of libraries, files, members and types are host names, upper-cased; entries with other

@@ -40,6 +40,7 @@ struct MemberInfo {
   std::string type;          // upper case; empty when the member has none
   std::string text;          // its description
   std::int64_t changed = 0;  // the last change, seconds since the epoch
+  bool readOnly = false;     // its source file's source.conf marks it "readonly NAME"
 };
 
 struct SourceMember {

@@ -48,6 +48,7 @@ class HostJobRequestsTest : public ::testing::Test {
     seed("MYLIB/QTXTSRC/source.conf", "text Text members\nmember HELLO Greeting\n");
     seed("MYLIB/QTXTSRC/HELLO.TXT", "000100231001Hello\n000200231002  x  \n");
     for (const char* m : {"A.CLP", "AB.CLP", "B.CLP"}) seed(std::string("MYLIB/QCLSRC/") + m, "");
+    seed("MYLIB/QCLSRC/source.conf", "readonly b\n");
     model_ = std::make_unique<HostModel>(dir_);
     UserProfile alice;
     alice.name = "ALICE";
@@ -512,6 +513,11 @@ TEST_F(HostJobRequestsTest, LanguageServicesAnswerAtByteTen) {
   EXPECT_EQ(ask(request(0x80, 4, llText("NOLIB/QTXTSRC(HELLO)") + u16(2) + u16(12) + u16(3) +
                                      u16(1)))[0],
             replyHead(0x80, 4, 288));
+  // A member that can only be read says so in the check flags.
+  const Bytes keys = u16(2) + u16(12) + u16(3) + u16(1);
+  const Answer readOnly = ask(request(0x80, 4, llText("MYLIB/QCLSRC(B)") + keys));
+  ASSERT_GT(readOnly[0].size(), replyHead(0x80, 4, 0).size());
+  EXPECT_EQ(Bytes(readOnly[0].end() - 2, readOnly[0].end()), u16(0x4800));
 
   // Edit words: the short form, and the long one for a '3'.
   const Bytes word = ebcdic("  0.", 259);

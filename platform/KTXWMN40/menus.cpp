@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <tuple>
+#include <utility>
 
 #include "platform/base/ascii_case.h"
 
@@ -33,6 +35,15 @@ std::optional<unsigned long> number(std::string_view text) {
   return value;
 }
 
+// The menu and the item of a path: the item follows the last point that a character other than a
+// point follows, so that an item's own trailing points ("Library_List...") stay with it.
+std::pair<std::string, std::string> menuAndItem(const std::string& path) {
+  const auto last = path.find_last_not_of('.');
+  const auto dot = last == std::string::npos ? std::string::npos : path.rfind('.', last);
+  if (dot == std::string::npos) return {path, {}};
+  return {path.substr(0, dot), path.substr(dot + 1)};
+}
+
 std::string itemNames(const std::vector<MenuItem>& items) {
   std::string names;
   for (const MenuItem& item : items) names.append(names.empty() ? "" : " ").append(item.name);
@@ -58,13 +69,11 @@ bool Menus::set(const std::string& name, const std::string& value) {
   if (!isMenuName(name)) return false;
   std::string path = name;
   std::string action = trimmed(value);
-  if (path.ends_with('.')) {  // a submenu
+  if (path.ends_with('.') && action == ";") {  // a submenu
     path.pop_back();
     menus_.try_emplace(path);
   }
-  const auto dot = path.rfind('.');
-  const std::string menu = path.substr(0, dot);
-  const std::string itemName = path.substr(dot + 1);
+  const auto [menu, itemName] = menuAndItem(path);
   std::optional<std::size_t> position;
   const auto blank = action.find(' ');
   if (const auto place = number(std::string_view(action).substr(0, blank))) {
@@ -106,10 +115,8 @@ std::optional<std::string> Menus::query(const std::string& name) const {
     menu = "POPUPMENU";
     itemName = name.substr(std::string_view("POPUPMENUID.").size());
   } else if (name.starts_with("ACTIONBARID.")) {
-    const std::string path = "ACTIONBAR." + name.substr(std::string_view("ACTIONBARID.").size());
-    const auto dot = path.rfind('.');
-    menu = path.substr(0, dot);
-    itemName = path.substr(dot + 1);
+    std::tie(menu, itemName) =
+        menuAndItem("ACTIONBAR." + name.substr(std::string_view("ACTIONBARID.").size()));
   } else {
     menu = name;
   }

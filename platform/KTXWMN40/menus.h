@@ -4,7 +4,9 @@
 //
 //   SET <menu>.<item> [position] [action]   defines the item (position: its place, from 0);
 //                                           without an action it removes the item
-//   SET <menu>.<item>. ;                    defines a submenu
+//   SET <menu>.<item>. ;                    defines a submenu (an item's name may end in points:
+//                                           "<menu>.Library_List..." names the item
+//                                           "Library_List..." of <menu>)
 //   SET <menu>.SEPARATOR ;                  adds a separator (named SEPARATOR)
 //   SET MENUCHECK.<id> ON|OFF               sets an item's check mark
 // Queries: POPUPMENULIST and the menu path itself give the item names, blank-separated;

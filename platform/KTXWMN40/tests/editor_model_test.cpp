@@ -269,9 +269,11 @@ TEST_F(EditorModelTest, MenusFollowTheirSetCommands) {
   invoke("SET ACTIONBAR.KD_HELP.Tutorial 0", "MERL _ MERLTUTR");
   invoke("SET ACTIONBAR.KD_HELP.About", "MERL >");
   invoke("SET ACTIONBAR.KD_HELP.First 0", "MERL _ X");
+  invoke("SET ACTIONBAR.KD_HELP.More...", "MERL _ Y");  // the points belong to the item
   EXPECT_EQ(query("POPUPMENULIST"), "POPUPMENULIST|SEPARATOR LOCAL SYS2");
   EXPECT_EQ(query("ACTIONBAR.KD_OPTIONS.Systems"), "ACTIONBAR.KD_OPTIONS.Systems|LOCAL");
-  EXPECT_EQ(query("ACTIONBAR.KD_HELP"), "ACTIONBAR.KD_HELP|First Tutorial About");
+  EXPECT_EQ(query("ACTIONBAR.KD_HELP"), "ACTIONBAR.KD_HELP|First Tutorial About More...");
+  EXPECT_NE(query("ACTIONBARID.KD_HELP.More..."), "(null)");
   EXPECT_EQ(query("POPUPINIT"), "POPUPINIT|MERL Z POPUP");
   const std::string id = query("POPUPMENUID.LOCAL").substr(18);
   EXPECT_NE(id, query("ACTIONBARID.KD_OPTIONS.Systems.LOCAL").substr(37));

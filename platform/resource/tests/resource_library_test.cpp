@@ -20,7 +20,7 @@ TEST(ResourceLibrary, UtilityTextsByIdWithSeverityLetters) {
     EXPECT_NE(text->find("%1"), std::string::npos) << id;
   }
   EXPECT_EQ(texts.string(0), std::nullopt);
-  EXPECT_EQ(texts.string(345), std::nullopt);
+  EXPECT_EQ(texts.string(346), std::nullopt);
   EXPECT_EQ(merl::loadResourceString("KTXSMSGS", 1).value_or("").substr(0, 2), "E ");
 }
 
@@ -43,7 +43,7 @@ TEST(ResourceLibrary, InsertReplacesEveryPercentOneOrStandsAlone) {
   std::string expected = frame;
   expected.replace(at, 2, "x%1y");
   EXPECT_EQ(merl::resourceStringWithInsert("KTXUTLRC", 100, "x%1y"), expected);
-  EXPECT_EQ(merl::resourceStringWithInsert("KTXUTLRC", 345, "detail"), "detail");
+  EXPECT_EQ(merl::resourceStringWithInsert("KTXUTLRC", 346, "detail"), "detail");
   EXPECT_EQ(merl::resourceStringWithInsert("NO_SUCH_RESOURCES", 100, "detail"), "detail");
 }
 

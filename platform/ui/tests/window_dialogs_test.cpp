@@ -9,6 +9,7 @@
 #include "platform/ui/qt/testing/test_back_ends.h"
 #include "platform/ui/testing/scripted_user.h"
 #include "platform/ui/frame_window.h"
+#include "platform/ui/help_window.h"
 
 namespace {
 
@@ -211,6 +212,25 @@ TEST_P(WindowTest, AFrameHearsTheMenuItemsChosenAndNotTheDisabledOnes) {
     frame.reset();
   });
   EXPECT_EQ(recorder.commands, (std::vector<merl::ui::ControlId>{11, 14}));
+}
+
+TEST_P(WindowTest, AHelpWindowNamesItsLibrariesAndShowsThePanelAskedFor) {
+  using merl::ui::HelpWindow;
+  HelpWindow help("Editor Help", "A.HLP");
+  help.addLibraries("B.HLP C.HLP");
+  EXPECT_EQ(help.libraries(), "A.HLP B.HLP C.HLP");
+  EXPECT_FALSE(help.visible());
+  help.showPanel(16128);
+  EXPECT_EQ(help.panel(), 16128u);
+  onGui([&] {
+    FrameWindow* frame = FrameWindow::fromHandle(help.handle());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->title(), "Editor Help");
+    EXPECT_TRUE(driver().shownVisible(*frame));
+    const std::string libraries = driver().shownText(*frame, HelpWindow::kLibrariesId);
+    EXPECT_NE(libraries.find("A.HLP B.HLP C.HLP"), std::string::npos) << libraries;
+    EXPECT_NE(driver().shownText(*frame, HelpWindow::kPanelId).find("16128"), std::string::npos);
+  });
 }
 
 MERL_ON_EACH_BACKEND(WindowTest);

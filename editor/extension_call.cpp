@@ -1,0 +1,74 @@
+// One call of the extension.
+
+#include "editor/extension_call.h"
+
+#include <array>
+#include <optional>
+
+#include "editor/extension_state.h"
+#include "editor/letter_table.h"
+#include "editor/menus.h"
+#include "editor/save_check.h"
+#include "editor/settings_messages.h"
+#include "utility/merl_profile.h"
+#include "utility/util_env.h"
+
+namespace merl::extension {
+
+namespace {
+
+constexpr std::uint16_t kReasonSetUp = 1;
+constexpr std::uint16_t kReasonEnd = 3;
+
+// The editor settings stored by the end of a session and given back at the first call.
+constexpr const char* kCopiedSettings[] = {"GLOBAL.RESEQOPT_AUTO",  "GLOBAL.RESEQOPT_INCR",
+                                           "GLOBAL.RESEQOPT_START", "GLOBAL.SIGNATUR_ENABLE",
+                                           "GLOBAL.SIGNATUR_SIG",   "GLOBAL.FIELDS"};
+
+void firstCallSetUp(EditorHandle editor, ExtensionState& state) {
+  MERLProfile settings(kApplicationSettings, kProfileFile, 0);
+  for (const char* key : kCopiedSettings) copySettingToEditor(editor, settings, key);
+  editorCommand(editor, "SET TIMEOUT", "-1");
+  std::array<char, 4096> installation{};
+  UtilGetIniDir(installation.data(), static_cast<unsigned short>(installation.size()));
+  editorCommand(editor, "SET GLOBAL.MERLINSTALLDIR", installation.data());
+  state.currentSystem.clear();
+}
+
+// How a command ended: its result, and whether it completed (a refused save did not).
+struct Outcome {
+  int result = 0;
+  bool completed = true;
+};
+
+// Runs the command; nothing when its row has no command built in yet, which selects nothing.
+std::optional<Outcome> runCommand(Command command, EditorHandle editor, const char* text,
+                                  ExtensionState& state) {
+  switch (command) {
+    case Command::kSaveDocument:
+      if (const auto refused = hostCheckOfSave(editor, text)) return Outcome{*refused, false};
+      return Outcome{state.saveDocument ? state.saveDocument(editor, text) : 0};
+    case Command::kCleanupFileSettings:
+      return Outcome{fileSettingsCleanup(editor)};
+    case Command::kBuildMenus:
+      buildMenus(editor, text, state);
+      return Outcome{0};
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+int extensionCall(EditorHandle editor, std::uint16_t reason, const char* text,
+                  ExtensionState& state) {
+  if (state.firstCall) firstCallSetUp(editor, state);
+  if (reason == kReasonSetUp || reason == kReasonEnd) return 0;
+  const char* command = text ? text : "";
+  const auto outcome = runCommand(commandOfText(command), editor, command, state);
+  if (!outcome) return 0;
+  if (outcome->completed) state.firstCall = false;
+  return outcome->result;
+}
+
+}  // namespace merl::extension

@@ -1,0 +1,56 @@
+// The host check of command S.
+
+#include "editor/save_check.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "editor/document_info.h"
+#include "request/ktxcreq.h"
+
+namespace merl::extension {
+
+namespace {
+
+constexpr ObjectTypeKey kCheckForEditing = {2, 12, 3, 1};
+constexpr std::uint32_t kCheckFlags = 1;
+constexpr std::uint16_t kOnlyRead = 0x4000;  // check flag: the member can only be read
+constexpr std::uint16_t kRcOnlyRead = 298;
+constexpr std::uint16_t kRcNoSystem = 32751;
+constexpr std::uint16_t kRcSystemGone = 32753;
+constexpr int kRefused = -6;
+
+// The text after the first word and the blanks that follow it.
+std::string_view afterFirstWord(std::string_view text) {
+  const std::size_t blank = text.find(' ');
+  if (blank == std::string_view::npos) return {};
+  const std::size_t next = text.find_first_not_of(' ', blank);
+  return next == std::string_view::npos ? std::string_view{} : text.substr(next);
+}
+
+}  // namespace
+
+std::optional<int> hostCheckOfSave(EditorHandle editor, const char* text) {
+  const DocumentInfo* info = currentDocumentInfo(editor);
+  if (info == nullptr || !info->host()) return std::nullopt;
+  if (!afterFirstWord(text).empty()) return std::nullopt;
+  CHKOUT result{};
+  std::uint16_t rc = VDECheckObject(info->system.c_str(), info->member.c_str(), &kCheckForEditing,
+                                    &result, kCheckFlags);
+  if (rc == 0 && (result.checkFlags & kOnlyRead) != 0) rc = kRcOnlyRead;
+  if (rc == 0) return std::nullopt;
+  std::string insert;
+  if (rc == kRcOnlyRead) {
+    // The file's name field: the name after the library, 11 bytes, not always ended.
+    insert.assign(result.names[1], strnlen(result.names[1], sizeof result.names[1]));
+  } else if (rc == kRcNoSystem || rc == kRcSystemGone) {
+    insert = info->system;
+  } else {
+    return std::nullopt;
+  }
+  AdePutMessage(0, insert.c_str(), nullptr, rc);
+  return kRefused;
+}
+
+}  // namespace merl::extension

@@ -1,0 +1,111 @@
+// MERLEDIT with the extension as the editor runs it, against the daemon's active servers of the
+// simulated host: the menus' set-up at the editor's start (Z INIT), the pop-up menu and the
+// Options submenu as the editor opens them (Z POPUP, Z SUBMENU).
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "editor/tests/issued_command.h"
+#include "platform/testing/command_process.h"
+#include "platform/testing/scoped_env.h"
+#include "platform/testing/test_directory.h"
+#include "request/testing/member_host.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using merl::request::testing::MemberHost;
+using merl::testing::ScopedEnv;
+
+using merl::extension::testing::issued;
+
+std::string check(const std::string& onOff) { return issued("SET MENUCHECK.#", onOff); }
+
+// LOCAL and the active servers, as the extension lists them.
+std::vector<std::string> aliases() {
+  char list[190] = {};
+  const int count = VDEAlias(nullptr, 0, list);
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) {
+    const std::string entry(list + 9 * i);
+    names.push_back(entry.substr(0, entry.find(' ')));
+  }
+  return names;
+}
+
+TEST(MerleditWithExtension, MenusListTheActiveServersWithTheCurrentOneChecked) {
+  MemberHost host;
+  ASSERT_TRUE(host.start()) << host.failure();
+  const std::vector<std::string> systems = aliases();
+  ASSERT_EQ(systems.size(), 6u) << "LOCAL and five servers";
+
+  const fs::path dir = merl::testing::freshTestDirectory("merledit-l4merl-");
+  const fs::path transcript = dir / "transcript.jsonl";
+  const fs::path script = dir / "script";
+  std::ofstream(script) << "@popup\n@submenu\n@popup\n@dump\n";
+  ScopedEnv transcriptEnv("MERLEDIT_TRANSCRIPT", transcript.c_str());
+  ScopedEnv scriptEnv("MERLEDIT_SCRIPT", script.c_str());
+  ScopedEnv extensionEnv("MERLEDIT_EXTENSION", nullptr);  // L4MERL
+  ScopedEnv ui("MERL_UI", "headless");
+  merl::testing::CommandProcess editor("editor/MERLEDIT");
+  const int status = editor.wait(std::chrono::seconds(120));
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  // The commands the extension issued in each of its calls (the editor's own MERL commands that
+  // made the calls left out), item ids left out.
+  std::vector<std::vector<std::string>> calls(1);
+  std::ifstream file(transcript);
+  const std::regex id("MENUCHECK\\.[0-9]+");
+  for (std::string line; std::getline(file, line);) {
+    if (line.starts_with("{\"extension\":")) {
+      calls.back().insert(calls.back().begin(), line.substr(0, line.find(",\"result\":")));
+      calls.emplace_back();
+    } else if (line.starts_with("{\"command\":") && !line.starts_with("{\"command\":\"MERL ")) {
+      calls.back().push_back(
+          std::regex_replace(line.substr(0, line.find(",\"element\":")), id, "MENUCHECK.#"));
+    }
+  }
+  ASSERT_GE(calls.size(), 6u);
+  const std::string& current = systems[1];
+  // The set-up at the editor's start (reason 1) does not complete it: Z INIT runs it again.
+  const std::vector<std::string> setUp = {
+      issued("SET TIMEOUT", "-1"),
+      issued("SET GLOBAL.MERLINSTALLDIR",
+             (merl::programDir().parent_path() / "share" / "merl").string())};
+  std::vector<std::string> started = {"{\"extension\":\"\",\"reason\":1"};
+  started.insert(started.end(), setUp.begin(), setUp.end());
+  EXPECT_EQ(calls[0], started);
+  EXPECT_EQ(
+      calls[1],
+      (std::vector<std::string>{
+          "{\"extension\":\"Z INIT\",\"reason\":2", setUp[0], setUp[1],
+          issued("SET", "POPUPINIT MERL Z POPUP"), issued("SET", "ACTIONBAR.KD_OPTIONS.Systems. ;"),
+          issued("SET", "HELP. 16128"), issued("SET", "SUBMENUINIT. MERL Z SUBMENU"),
+          issued("SET", "ACTION.F4 MERL 1"), issued("CMD H", current)}));
+
+  std::vector<std::string> popup = {"{\"extension\":\"Z POPUP\",\"reason\":2",
+                                    issued("SET", "POPUPMENU.SEPARATOR ; "),
+                                    issued("SET", "POPUPMENU.LOCAL MERL < LOCAL"), check("OFF")};
+  std::vector<std::string> submenu = {
+      "{\"extension\":\"Z SUBMENU\",\"reason\":2",
+      issued("SET", "ACTIONBAR.KD_OPTIONS.Systems.LOCAL MERL < LOCAL"), check("OFF")};
+  std::vector<std::string> popupAgain = {"{\"extension\":\"Z POPUP\",\"reason\":2", check("OFF")};
+  for (std::size_t i = 1; i < systems.size(); ++i) {
+    const std::string mark = check(systems[i] == current ? "ON" : "OFF");
+    popup.insert(popup.end(),
+                 {issued("SET", "POPUPMENU." + systems[i] + " MERL < " + systems[i]), mark});
+    submenu.insert(submenu.end(), {issued("SET", "ACTIONBAR.KD_OPTIONS.Systems." + systems[i] +
+                                                     " MERL < " + systems[i]),
+                                   mark});
+    popupAgain.push_back(mark);
+  }
+  EXPECT_EQ(calls[2], popup);
+  EXPECT_EQ(calls[3], submenu);
+  EXPECT_EQ(calls[4], popupAgain) << "the items stay, the separator too";
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+// The help window on a real display (run under Xvfb: xvfb-run): made for two help libraries,
+// showing a panel, checked and saved as help_window.png into the folder given. Exits 1 when a
+// check fails.
+//
+//   xvfb-run -a help_window_screenshot build/ci/screenshots
+
+#include <QGuiApplication>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "platform/ui/back_end.h"
+#include "platform/ui/frame_window.h"
+#include "platform/ui/help_window.h"
+#include "platform/ui/qt/testing/screenshot_folder.h"
+#include "platform/ui/qt/testing/screenshots.h"
+
+// The session bus library keeps a buffer for the life of the process.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
+
+int main(int argc, char** argv) {
+  const std::filesystem::path folder = merl::ui::testing::screenshotFolder(argc, argv);
+  if (folder.empty()) return 2;
+  merl::ui::testing::Screenshots shots(folder);
+  merl::ui::Backend& backend = merl::ui::currentBackend();
+  if (std::string(backend.name()) != "qt") {
+    std::fprintf(stderr, "FAILED: the back end chosen for the display is %s\n", backend.name());
+    return 1;
+  }
+  merl::ui::HelpWindow help("MERL Editor Help", "KTXEDIT.HLP");
+  help.addLibraries("KTXMENU.HLP");
+  help.showPanel(16156);
+  merl::ui::callOnGuiThread(backend, [&] {
+    if (QGuiApplication::platformName() != "xcb") shots.fail("the platform is not the X display's");
+    merl::ui::FrameWindow* frame = merl::ui::FrameWindow::fromHandle(help.handle());
+    if (!frame)
+      shots.fail("help_window: there is no window");
+    else
+      shots.capture(*frame, "help_window");
+  });
+  return shots.failures() == 0 ? 0 : 1;
+}
