@@ -135,7 +135,8 @@ class ProjectPartsTest : public ::testing::Test {
         "part DEV|RPG|PAYCALC|RPGLE|ALICE|DEV|231114|101500|MYLIB|QRPGSRC|Pay calculation\n"
         "part DEV|RPG|PAYTAX|RPGLE| ALICE|DEV|231114|101500|MYLIB|QRPGSRC|Taxes\n"
         "part DEV|CL|PAYRUN|CLP|BOB|DEV|231114|101600|MYLIB|QCLSRC|Pay run\n"
-        "part DEV|RPG|PAYODD|RPGLE||DEV|231114|101600|MY-LIB|QRPGSRC|Odd library\n");
+        "part DEV|RPG|PAYODD|RPGLE||DEV|231114|101600|MY-LIB|QRPGSRC|Odd library\n"
+        "part DEV|RPG|PAYLOAN|RPGLE| BOB|DEV|231114|101600|MYLIB|QRPGSRC|Loans\n");
     model_ = std::make_unique<hostsim::HostModel>(dir_);
     hostsim::UserProfile alice;
     alice.name = "ALICE";
@@ -255,6 +256,16 @@ TEST_P(PartRoadTest, ACheckOutRunsTheExitsAroundTheCommand) {
             0);
   EXPECT_STREQ(member, "MYLIB/QRPGSRC(PAYTAX)");
   EXPECT_EQ(commands(road.server, sent).size(), 3u);
+
+  // The host finds it checked out to another user: its failure, and the exit is not called.
+  const std::size_t before = requests(road.server).size();
+  EXPECT_EQ(road.getPart(road.server, kCheckOut, "PJM",
+                         "PRJ(PAYROLL) GRP(DEV) TYPE(RPG) PART(PAYLOAN)", member),
+            2);
+  const std::vector<std::string> refused = commands(road.server, before);
+  ASSERT_EQ(refused.size(), 2u);
+  EXPECT_EQ(refused[1].rfind("CHKOUTPART ", 0), 0u);
+  EXPECT_NE(projectFile().find("|PAYLOAN|RPGLE| BOB|"), std::string::npos);
   testing::HostJobRoads::expectSessionFree(road.server);
 }
 
