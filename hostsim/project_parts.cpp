@@ -125,67 +125,78 @@ ProgramFn checkOutExit(const char* program, std::size_t parameters, FaultPlan* f
   };
 }
 
-void logCommand(SimLog* log, const char* command, const PartName& name, const std::string& user) {
-  if (log != nullptr && log->enabled())
-    log->write(std::string(command) + " " + name.text() + " by " + user);
-}
-
 void heed(HostCall& call) {
   if (call.answer != nullptr) call.answer->completion = kHeedMessages;
 }
 
+// What a part command found: the part's name, and its holder (the access key without blanks).
+struct PartCommand {
+  PartName name;
+  std::string holder;
+  bool found = false;
+};
+
+// Logs `command` and runs `change` on the fields of the part the arguments name, as changePart.
+PartCommand runOnPart(
+    HostCall& call, const ClArguments& args, SimLog* log, const char* command,
+    const std::function<bool(const std::string& holder, std::vector<std::string>& f)>& change) {
+  PartCommand part{partName(args), {}, false};
+  if (log != nullptr && log->enabled())
+    log->write(std::string(command) + " " + part.name.text() + " by " + call.job.user);
+  part.found = changePart(call.model.dataDir(), part.name, [&](std::vector<std::string>& f) {
+    part.holder = unpadded(upperCase(f[kAccessKeyField]));
+    return change(part.holder, f);
+  });
+  if (!part.found) call.fail("PJM0002", "Part &1 not found.", {part.name.text()});
+  return part;
+}
+
 // CHKOUTPART PRJ() GRP() TYPE() PART() PRMCODE(): checks the part out to the job's user.
 bool checkOutPart(HostCall& call, const ClArguments& args, SimLog* log) {
-  const PartName name = partName(args);
   const std::string& user = call.job.user;
-  logCommand(log, "CHKOUTPART", name, user);
-  std::string holder;
-  const bool found = changePart(call.model.dataDir(), name, [&](std::vector<std::string>& f) {
-    holder = unpadded(upperCase(f[kAccessKeyField]));
-    if (!holder.empty()) return false;
-    f[kAccessKeyField] = user;
-    return true;
-  });
-  if (!found) return call.fail("PJM0002", "Part &1 not found.", {name.text()});
-  if (holder.empty()) {
+  const PartCommand part =
+      runOnPart(call, args, log, "CHKOUTPART", [&](const std::string& holder, auto& f) {
+        if (!holder.empty()) return false;
+        f[kAccessKeyField] = user;
+        return true;
+      });
+  if (!part.found) return false;
+  if (part.holder.empty()) {
     call.send("PJM1672", kMessageTypeCompletion, 0, "Part &1 checked out to &2.",
-              {name.text(), user});
+              {part.name.text(), user});
     return true;
   }
-  if (holder == user) {
+  if (part.holder == user) {
     call.send("PJM1664", kMessageTypeInformational, 10, "Part &1 already checked out to &2.",
-              {name.text(), user});
+              {part.name.text(), user});
     heed(call);
     return true;
   }
-  return call.fail("PJM1665", "Part &1 is checked out to &2.", {name.text(), holder});
+  return call.fail("PJM1665", "Part &1 is checked out to &2.", {part.name.text(), part.holder});
 }
 
 // CHGPARTINF PRJ() GRP() TYPE() PART(): records a change of a part checked out to the job's user.
 bool changePartInformation(HostCall& call, const ClArguments& args, SimLog* log) {
-  const PartName name = partName(args);
   const std::string& user = call.job.user;
-  logCommand(log, "CHGPARTINF", name, user);
-  std::string holder;
-  const bool found = changePart(call.model.dataDir(), name, [&](std::vector<std::string>& f) {
-    holder = unpadded(upperCase(f[kAccessKeyField]));
-    if (holder != user) return false;
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char date[7];
-    char time[7];
-    std::strftime(date, sizeof date, "%y%m%d", &local);
-    std::strftime(time, sizeof time, "%H%M%S", &local);
-    f[kDateField] = date;
-    f[kTimeField] = time;
-    return true;
-  });
-  if (!found) return call.fail("PJM0002", "Part &1 not found.", {name.text()});
-  if (holder != user) {
+  const PartCommand part =
+      runOnPart(call, args, log, "CHGPARTINF", [&](const std::string& holder, auto& f) {
+        if (holder != user) return false;
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        char date[7];
+        char time[7];
+        std::strftime(date, sizeof date, "%y%m%d", &local);
+        std::strftime(time, sizeof time, "%H%M%S", &local);
+        f[kDateField] = date;
+        f[kTimeField] = time;
+        return true;
+      });
+  if (!part.found) return false;
+  if (part.holder != user) {
     // The command ends with the escape message in its messages for the caller to heed.
     call.send("PJM1666", kMessageTypeEscape, 40, "Part &1 is not checked out to &2.",
-              {name.text(), user});
+              {part.name.text(), user});
     heed(call);
   }
   return true;

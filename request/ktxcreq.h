@@ -375,10 +375,10 @@ typedef struct PartInfoBuffer {
    out: 658 to this system's user (the access key, its first 10 characters without blanks,
    equals the server's host user) and to the specification's group (its first 32 characters
    without blanks, any case); 657 elsewhere; 0 when the key is empty or blank (not checked out).
-   0; 7 no, 21 the server is not active (with a key to compare); 129 neither 0x100 nor 0x200;
-   133 a required argument missing; 388 the record did not fit (truncated set); 651 nothing
-   listed; 652 the record could not be read; the specification's and the open's codes. The stream
-   is always closed. */
+   0; 21 the server is not active (with a key to compare); 129 neither 0x100 nor 0x200;
+   133 a required argument missing; 388 the read cut the record (truncated set); 651 nothing
+   listed; 652 the record could not be read, also one whose decoded form does not fit the buffer
+   (the decoder's 130); the specification's and the open's codes. The stream is always closed. */
 KTXCREQ_API uint16_t AdeLibPartInfo(const char* server, const ADELIBIN* in, PartInfoBuffer* out,
                                     uint32_t checkOut);
 /* The same through the daemon for a daemon-served server (a server without an active entry
