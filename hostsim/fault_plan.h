@@ -49,7 +49,8 @@
 //                                                      from position 28,673 (the second upload
 //                                                      piece) fails and changes nothing
 //   program=QUSRTVUS                                   every read of a user space fails
-// Without start= every call of the program fails. QUSCHGUS and QUSRTVUS take such rules.
+// Without start= every call of the program fails. QUSCHGUS and QUSRTVUS take such rules, and so
+// do the project manager's KTXCCOEN and KTXCCOEX (whose calls fail with CPF9898 as an escape).
 //
 // A rule with language=F alters the next answer of the language service {0x80,F} of a host job
 // (host_job_language.h), on the STRMERL job and behind KTXDSPCH alike, and only takes these

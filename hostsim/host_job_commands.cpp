@@ -61,16 +61,17 @@ std::vector<AnswerRecord> answerCommandRequest(HostModel& model, Job& job,
 
   std::vector<HostMessage> messages;
   CommandAnswer set;
-  HostCall call{model, job, programs, messages, q.function == 3 ? &set : nullptr};
+  HostCall call{model, job, programs, messages, &set};
   const bool ok = programs.runCommand(call, command);
 
   std::vector<std::uint8_t> echo = fromUtf8(command, ccsid);
   if (!ok) {
-    RecordWriter w = replyWriter(q, kStatusDone, set.failure.value_or(kRcCommandFailed));
+    const auto failure = q.function == 3 ? set.failure : std::nullopt;
+    RecordWriter w = replyWriter(q, kStatusDone, failure.value_or(kRcCommandFailed));
     llText(w, echo);
     return {w.take()};
   }
-  RecordWriter head = replyWriter(q, kStatusDone, 0);
+  RecordWriter head = replyWriter(q, kStatusDone, set.completion.value_or(0));
   if (q.function == 3) {
     const bool error = std::any_of(messages.begin(), messages.end(), [](const HostMessage& m) {
       return m.severity >= kErrorSeverity;

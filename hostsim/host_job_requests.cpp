@@ -320,6 +320,7 @@ const HostPrograms& standardPrograms() {
     addJobCommands(*made);
     addCompileCommand(*made);
     addProjectCommands(*made);
+    addProjectPartPrograms(*made);
     return made;
   }();
   return *programs;

@@ -53,6 +53,7 @@ bool HostPrograms::checkCommand(HostCall& call, std::string_view text) const {
 
 bool HostPrograms::prepare(HostCall& call, std::string_view text, CommandDefinition* definition,
                            ClArguments* arguments) const {
+  if (text.starts_with('?')) text.remove_prefix(1);
   ClCommand cmd;
   try {
     cmd = parseClCommand(text);

@@ -22,6 +22,7 @@ namespace merl::hostsim {
 class FaultPlan;
 class HostModel;
 class HostPrograms;
+class SimLog;
 class UserSpaces;
 
 // What a command run by a host command request with a second text ({2,3}) may set of its
@@ -31,6 +32,8 @@ struct CommandAnswer {
   std::optional<std::uint32_t> value;
   std::optional<std::uint8_t> indicator;
   std::optional<std::string> second;  // the text after the echo's NUL
+  // The return code of a command that ran but wants its messages heeded (576), on either request.
+  std::optional<std::uint16_t> completion;
 };
 
 // What a program or command runs with: the host, its job, the registry (for commands that call
@@ -80,7 +83,8 @@ class HostPrograms {
   void addCommand(std::string name, CommandDefinition definition);
 
   // Runs a command text; false when it failed (its messages say why: an unknown command or a
-  // parameter error gives messages of severity 30).
+  // parameter error gives messages of severity 30). A command prompted with a '?' in front runs
+  // as it is written.
   bool runCommand(HostCall& call, std::string_view text) const;
   // Checks a command text as runCommand does before it runs the command (its syntax, the
   // command, its keywords); false, with the messages runCommand would send, when it is not valid.
@@ -127,6 +131,12 @@ void addUserSpacePrograms(HostPrograms& programs, UserSpaces& spaces, FaultPlan*
 // The CCSID APIs QSYS/QTQGRDC (related default CCSID) and QSYS/QTQGESP (encoding elements)
 // (ccsid_programs.cpp).
 void addCcsidPrograms(HostPrograms& programs);
+
+// The project manager's part programs QPJM/KTXCCOEN and QPJM/KTXCCOEX and its commands
+// CHKOUTPART and CHGPARTINF (project_parts.cpp). With `faults`, the programs fail where their
+// program rules say; with `log`, every call is written to it.
+void addProjectPartPrograms(HostPrograms& programs, FaultPlan* faults = nullptr,
+                            SimLog* log = nullptr);
 
 // The product's own programs in its library QMERL: VDESYSVAL tells whether the system is a
 // double-byte one (product_programs.cpp).

@@ -65,6 +65,7 @@ HostSim::HostSim(HostSimOptions options)
   addJobCommands(programs_);
   addCompileCommand(programs_);
   addProjectCommands(programs_);
+  addProjectPartPrograms(programs_, &faults_, log_.get());
   addUserSpacePrograms(programs_, userSpaces_, &faults_);
   addDispatcherProgram(programs_, userSpaces_);
   addRequestPrograms(programs_, userSpaces_, &faults_);

@@ -42,6 +42,14 @@
 //         with an escape message.
 //   Both keep each line in the member without its trailing blanks; the member is kept in memory
 //   only when the host made its file.
+//   CHKOUTPART PRJ(p) GRP(g) TYPE(t) PART(n) PRMCODE(c) checks the part out to the job's user
+//         (its access key becomes the user; a key is compared without blanks at its ends): PJM1672; already checked out to the user: PJM1664
+//         and the return code 576; to another user: the escape message PJM1665.
+//   CHGPARTINF PRJ(p) GRP(g) TYPE(t) PART(n) sets the part's date and time; a part not checked
+//         out to the job's user: the escape message PJM1666 and the return code 576.
+//   QPJM/KTXCCOEN (project, group, type, part, user) and QPJM/KTXCCOEX (the same, access key,
+//         library), called through the library list, only write their call to the host's log.
+//   (project_parts.cpp)
 // QPJM/QPJMMSG holds PJX0003, whose second text begins with '*', the mark of the groups that the
 // host shows as marked; a data directory's libraries/QPJM/QPJMMSG.msgf takes its place.
 

@@ -41,6 +41,8 @@ constexpr merl::ResourceText kTexts[] = {
     {1006, "Delete"},
     {1007, "Start"},
     {1008, "Stop"},
+    {1108, "The change of the part %1 could not be recorded on the host. Correct the command "
+           "that follows, or cancel it."},
     {2006, "E The host server job of %1 could not be started."},
     {2008, "E The request ended with an unexpected return code."},
     {2009, "I The request completed."},

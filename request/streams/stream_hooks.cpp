@@ -9,6 +9,7 @@
 #include "common/request_protocol.h"
 #include "platform/KTXWMN40/ktxwmn40.h"
 #include "request/ktxcreq.h"
+#include "request/streams/part_records.h"
 #include "request/streams/shadow_cache.h"
 
 namespace merl::request {
@@ -48,11 +49,6 @@ void editorUnlock(std::uint8_t* block) {
     unlock(block, kWholeDocument);
 }
 
-std::uint16_t noPartDecoder(std::uint32_t, std::uint32_t, std::span<const std::uint8_t>, char*,
-                            std::uint16_t, std::uint16_t* outLength, XCB*) {
-  *outLength = 0;
-  return kAdeNotAvailable;
-}
 std::string noAliases() { return {}; }
 
 constexpr StreamHooks kDefaults{
@@ -64,8 +60,8 @@ constexpr StreamHooks kDefaults{
     .editInvokeCommand = editorInvoke,
     .editLockEdit = editorLock,
     .editUnlockEdit = editorUnlock,
-    .decodePartRecord = noPartDecoder,
-    .vdeDecodePartRecord = noPartDecoder,
+    .decodePartRecord = AdeDecodePartRecord,
+    .vdeDecodePartRecord = VDEDecodePartRecord,
     .activeAliases = noAliases,
     .closePut = AdeClosePut,
 };

@@ -4,9 +4,9 @@
 // parts, the list of active aliases and the end of a put stream.
 //
 // One set of hooks is current for the whole process. The defaults are the local shadow-file
-// cache (request/streams/shadow_cache.h); the others keep every other road going: no member is
-// open in the editor, part records cannot be decoded
-// (7), no alias is active. Tests replace single hooks (StreamHooksOverride) before they open
+// cache (request/streams/shadow_cache.h) and the part-record decoders
+// (request/streams/part_records.h); the others keep every other road going: no member is open
+// in the editor, no alias is active. Tests replace single hooks (StreamHooksOverride) before they open
 // streams; hooks are not changed while streams are in use.
 
 #include <cstdint>
@@ -58,7 +58,8 @@ struct StreamHooks {
   void (*editUnlockEdit)(std::uint8_t* block);
 
   // Decodes a project-manager part record of a part list (opcode 21) into buffer (room
-  // `length`, *outLength the bytes delivered), classic and daemon-path twin.
+  // `length`, *outLength the bytes delivered), classic and daemon-path twin
+  // (AdeDecodePartRecord, VDEDecodePartRecord).
   std::uint16_t (*decodePartRecord)(std::uint32_t flags, std::uint32_t selector,
                                     std::span<const std::uint8_t> record, char* buffer,
                                     std::uint16_t length, std::uint16_t* outLength, XCB* xcb);

@@ -2,10 +2,11 @@
 // simulated host behind its real IPC channel (classic) and through a daemon path answered by the
 // same kind of job, with the shadow-file cache; and the project and group queries (AdeQryPrj,
 // AdeQryGroup) on the classic road. What the host received is looked at in the requests of each
-// road. Part records are shown by a decoder of the test's own, set as the stream hooks' decoder.
+// road; part records are read as the library decodes them.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -22,9 +23,7 @@
 #include "request/ktxcreq.h"
 #include "request/streams/adecb.h"
 #include "request/streams/block_queue.h"
-#include "request/streams/stream_hooks.h"
 #include "request/testing/host_job_roads.h"
-#include "request/testing/joined_part_fields.h"
 
 namespace merl::request {
 namespace {
@@ -43,8 +42,6 @@ constexpr std::uint32_t kParts = 0x200;
 constexpr std::uint32_t kAllFields = 0xFFFFE000;
 constexpr std::uint16_t kUnknownType = 640;
 constexpr std::uint16_t kNothingMatches = 302;
-
-using testing::joinedPartFields;
 
 struct Road {
   const char* server;
@@ -78,8 +75,6 @@ class ProjectManagerTest : public ::testing::Test {
     alice.libraryList = {"MYLIB", "QGPL"};
     model_->setUser(alice);
     roads_ = std::make_unique<testing::HostJobRoads>(*model_, alice);
-    hooks_->decodePartRecord = joinedPartFields;
-    hooks_->vdeDecodePartRecord = joinedPartFields;
   }
 
   std::vector<Bytes> requests(const char* server) {
@@ -87,7 +82,7 @@ class ProjectManagerTest : public ::testing::Test {
                                           : roads_->classic().requests();
   }
 
-  // The records of a stream up to its end, which must be 260.
+  // The records of a stream up to its end, which must be 260, each with its NULs shown as '|'.
   static std::vector<std::string> records(const Road& road, ADECB* stream) {
     std::vector<std::string> out;
     for (;;) {
@@ -98,14 +93,15 @@ class ProjectManagerTest : public ::testing::Test {
         EXPECT_EQ(rc, kAdeEndOfData);
         return out;
       }
-      out.emplace_back(record);
+      std::string text(record, length);
+      std::replace(text.begin(), text.end(), '\0', '|');
+      out.push_back(text);
     }
   }
 
   fs::path dir_;
   std::unique_ptr<hostsim::HostModel> model_;
   std::unique_ptr<testing::HostJobRoads> roads_;
-  StreamHooksOverride hooks_;
 };
 
 class ProjectListTest : public ProjectManagerTest, public ::testing::WithParamInterface<Road> {};
@@ -128,9 +124,9 @@ TEST_P(ProjectListTest, TheOpenSendsTheHostFlagsAndTakesTheReplysWords) {
   EXPECT_EQ(stream->partSelector, 0xC3822000u);
   EXPECT_EQ(stream->listOption, 77u);
   EXPECT_EQ(records(road, stream),
-            (std::vector<std::string>{"PAYROLL|DEV|TEST|DEV|ABC|DEVLIB|Development",
-                                      "PAYROLL|TEST|PROD|TST||TESTLIB|Test",
-                                      "PAYROLL|QA||QA|XYZ|QALIB|Quality"}));
+            (std::vector<std::string>{"PAYROLL|DEV|TEST|DEV|ABC|DEVLIB|Development||",
+                                      "PAYROLL|TEST|PROD|TST||TESTLIB|Test||",
+                                      "PAYROLL|QA||QA|XYZ|QALIB|Quality||"}));
   EXPECT_EQ(road.close(stream), kAdeOk);
   testing::HostJobRoads::expectSessionFree(road.server);
 }
@@ -141,7 +137,8 @@ TEST_P(ProjectListTest, PartsAreSelectedByGenericNames) {
                     "PRJ(PAY*) GRP(DEV) TYPE(*ALL) PART(PAYC*)"};
   ADECB* stream = nullptr;
   ASSERT_EQ(road.open(road.server, &in, &stream), kAdeOk);
-  EXPECT_EQ(records(road, stream), (std::vector<std::string>{"PAYROLL|PAYCALC|ALICE|QRPGSRC"}));
+  // Blank separators, and the NUL after the last.
+  EXPECT_EQ(records(road, stream), (std::vector<std::string>{"PAYROLL PAYCALC ALICE QRPGSRC |"}));
   EXPECT_EQ(road.close(stream), kAdeOk);
 
   // Nothing matches: the host's 302, with the stream handed out for the caller to close.
@@ -198,7 +195,8 @@ TEST_P(ProjectListTest, ACachedListIsReadWithoutTheHost) {
     EXPECT_EQ(road.close(stream), kAdeOk);
     return got;
   };
-  const std::vector<std::string> projects{"TESTA|First test project", "TESTB|Second test project"};
+  const std::vector<std::string> projects{"TESTA First test project |",
+                                          "TESTB Second test project |"};
   EXPECT_EQ(list(kUseCache), projects);
   const std::size_t sent = requests(road.server).size();
   // The host changes; the cache answers as before, with nothing sent.
@@ -209,10 +207,10 @@ TEST_P(ProjectListTest, ACachedListIsReadWithoutTheHost) {
   const ADELIBIN names{kProjects | kUseCache, 0x80000000, 0, "PJM", "PRJ(TEST*)"};
   ADECB* stream = nullptr;
   ASSERT_EQ(road.open(road.server, &names, &stream), kAdeOk);
-  EXPECT_EQ(records(road, stream), (std::vector<std::string>{"TESTA", "TESTB"}));
+  EXPECT_EQ(records(road, stream), (std::vector<std::string>{"TESTA |", "TESTB |"}));
   EXPECT_EQ(road.close(stream), kAdeOk);
   // A refresh asks the host and keeps its answer.
-  const std::vector<std::string> changed{"TESTA|Changed", "TESTB|Second test project"};
+  const std::vector<std::string> changed{"TESTA Changed |", "TESTB Second test project |"};
   EXPECT_EQ(list(kUseCache | kRefresh), changed);
   EXPECT_EQ(list(kUseCache), changed);
   testing::HostJobRoads::expectSessionFree(road.server);

@@ -1,8 +1,8 @@
 // Project-manager lists and queries with real processes: on a STRMERL host server job of the
 // simulated host behind a running workstation daemon, and the list on a daemon-served alias of
 // the same host, whose request the daemon's worker carries out through the host's dispatcher
-// program; a cached list is then read with the host gone. Part records are shown by a decoder
-// of the test's own, set as the stream hooks' decoder.
+// program; a cached list is then read with the host gone. Part records are read as the library
+// decodes them, with NUL separators.
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,6 @@
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/test_directory.h"
 #include "request/ktxcreq.h"
-#include "request/streams/stream_hooks.h"
-#include "request/testing/joined_part_fields.h"
 #include "request/testing/member_host.h"
 #include "request/testing/unreachable_daemon.h"
 
@@ -31,8 +29,7 @@ using testing::MemberHost;
 
 constexpr std::uint32_t kGroups = 0x400;
 constexpr std::uint32_t kUseCache = 0x10;
-
-using testing::joinedPartFields;
+constexpr std::uint32_t kNulSeparators = 0x08;
 
 class ProjectRelayTest : public ::testing::Test {
  protected:
@@ -43,14 +40,12 @@ class ProjectRelayTest : public ::testing::Test {
                              "group DEV|DEVLIB|DEV|ABC|TEST|D1|*|Development\n"
                              "group TEST|TESTLIB|TST||PROD|||Test\n");
     ASSERT_TRUE(host_.start()) << host_.failure();
-    hooks_->decodePartRecord = joinedPartFields;
-    hooks_->vdeDecodePartRecord = joinedPartFields;
   }
 
   // The groups of PAYROLL (project, group and library), read to the end.
   static std::vector<std::string> groups(const char* server, std::uint32_t flags,
                                          std::uint16_t* rc) {
-    const ADELIBIN in{kGroups | flags, 0xC0020000, 0, "PJM", "PRJ(PAYROLL)"};
+    const ADELIBIN in{kGroups | kNulSeparators | flags, 0xC0020000, 0, "PJM", "PRJ(PAYROLL)"};
     ADECB* stream = nullptr;
     std::vector<std::string> out;
     *rc = VDEOpenList2(server, &in, &stream);
@@ -58,17 +53,17 @@ class ProjectRelayTest : public ::testing::Test {
       char record[256];
       std::uint16_t length = 0;
       *rc = VDERead(stream, record, sizeof record, &length);
-      if (*rc == kAdeOk) out.emplace_back(record);
+      if (*rc == kAdeOk) out.emplace_back(record, length);
     }
     VDEClose(stream);
     return out;
   }
 
   MemberHost host_;
-  StreamHooksOverride hooks_;
 };
 
-const std::vector<std::string> kGroupRecords{"PAYROLL|DEV|DEVLIB", "PAYROLL|TEST|TESTLIB"};
+const std::vector<std::string> kGroupRecords{std::string("PAYROLL\0DEV\0DEVLIB\0\0", 20),
+                                             std::string("PAYROLL\0TEST\0TESTLIB\0\0", 22)};
 
 TEST_F(ProjectRelayTest, ListsOnBothRoadsAndQueriesOnTheStrmerlServer) {
   for (const char* server : {MemberHost::kServer, MemberHost::kServedServer}) {
