@@ -42,6 +42,12 @@ RecordFormat readFormat(const fs::path& dir) {
                (words[3] == "unique" || words[3] == "duplicates")) {
       format.key = KeyDefinition{number(words[1], kMaxRecordLength),
                                  number(words[2], kMaxRecordLength), words[3] == "unique"};
+    } else if (words[0] == "field") {
+      try {
+        format.fields.push_back(parseFieldDeclaration(words));
+      } catch (const std::invalid_argument& e) {
+        throw std::runtime_error(conf(dir) + ": line '" + line + "': " + e.what());
+      }
     } else {
       throw std::runtime_error(conf(dir) + ": line '" + line + "' not understood");
     }

@@ -9,7 +9,8 @@
 // a record it reads for update until it unlocks it. A record locked or changed by one job cannot
 // be locked or changed by another.
 //
-// Kept in a directory (DIR/file.conf: "record-length N" and "key OFFSET LENGTH unique|duplicates";
+// Kept in a directory (DIR/file.conf: "record-length N", "key OFFSET LENGTH unique|duplicates"
+// and the fields of the record, "field ..." lines of database_fields.h;
 // DIR/records: a slot per record number, one state byte, 1 for a record, then the record) or in
 // memory. Committed changes are written at once. Thread safe: every member takes the file's lock.
 
@@ -25,6 +26,8 @@
 #include <utility>
 #include <vector>
 
+#include "hostsim/database_fields.h"
+
 namespace merl::hostsim {
 
 struct KeyDefinition {
@@ -36,6 +39,7 @@ struct KeyDefinition {
 struct RecordFormat {
   std::uint16_t recordLength = 0;
   std::optional<KeyDefinition> key;
+  std::vector<DeclaredField> fields;  // as file.conf declares them; not checked against the record
 };
 
 inline constexpr std::uint16_t kMaxRecordLength = 32766;
