@@ -1,10 +1,12 @@
 #include "hostsim/database_fields.h"
 
+#include <fstream>
 #include <stdexcept>
 #include <string_view>
 
 #include "hostsim/host_model.h"
 #include "hostsim/parse_number.h"
+#include "platform/base/config_line.h"
 
 namespace merl::hostsim {
 namespace {
@@ -51,6 +53,22 @@ DeclaredField parseFieldDeclaration(const std::vector<std::string>& words) {
   }
   for (; at < words.size(); ++at) field.text += (field.text.empty() ? "" : " ") + words[at];
   return field;
+}
+
+std::vector<DeclaredField> readDeclaredFields(const std::filesystem::path& conf) {
+  std::ifstream in(conf);
+  if (!in) throw std::runtime_error("cannot read " + conf.string());
+  std::vector<DeclaredField> fields;
+  for (std::string line; std::getline(in, line);) {
+    const std::vector<std::string> words = configLineWords(line);
+    if (words.empty() || words[0] != "field") continue;
+    try {
+      fields.push_back(parseFieldDeclaration(words));
+    } catch (const std::invalid_argument& e) {
+      throw std::runtime_error(conf.string() + ": line '" + line + "': " + e.what());
+    }
+  }
+  return fields;
 }
 
 }  // namespace merl::hostsim

@@ -13,6 +13,7 @@
 // description per declared field (host_job_requests.h).
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,5 +33,9 @@ struct DeclaredField {
 // The field of a "field" line's words (words[0] is "field"). Throws std::invalid_argument,
 // saying why, for a line that makes no sense.
 DeclaredField parseFieldDeclaration(const std::vector<std::string>& words);
+
+// The fields the "field" lines of a file.conf declare, in their order. Throws std::runtime_error,
+// naming the file and the line, for a file that cannot be read or a line that makes no sense.
+std::vector<DeclaredField> readDeclaredFields(const std::filesystem::path& conf);
 
 }  // namespace merl::hostsim

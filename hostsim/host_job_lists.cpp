@@ -125,7 +125,7 @@ std::optional<std::vector<DeclaredField>> databaseFields(const JobRequest& q,
   else
     libraries.push_back(library == "*CURLIB" ? currentLibraryOf(q.job) : library);
   for (const auto& lib : libraries) {
-    if (auto found = q.model.recordFile(lib, file)) return found->format().fields;
+    if (auto found = q.model.recordFile(lib, file)) return found->fields();
   }
   return std::nullopt;
 }

@@ -43,11 +43,7 @@ RecordFormat readFormat(const fs::path& dir) {
       format.key = KeyDefinition{number(words[1], kMaxRecordLength),
                                  number(words[2], kMaxRecordLength), words[3] == "unique"};
     } else if (words[0] == "field") {
-      try {
-        format.fields.push_back(parseFieldDeclaration(words));
-      } catch (const std::invalid_argument& e) {
-        throw std::runtime_error(conf(dir) + ": line '" + line + "': " + e.what());
-      }
+      continue;  // read by readDeclaredFields
     } else {
       throw std::runtime_error(conf(dir) + ": line '" + line + "' not understood");
     }
@@ -104,6 +100,7 @@ std::unique_ptr<RecordFile> RecordFile::load(std::string library, std::string na
                                              const fs::path& dir) {
   std::unique_ptr<RecordFile> file(
       new RecordFile(std::move(library), std::move(name), readFormat(dir), dir, false));
+  file->fields_ = readDeclaredFields(dir / "file.conf");
   const std::size_t slotSize = 1 + file->format_.recordLength;
   struct stat st {};
   if (::fstat(file->fd_, &st) != 0) throw std::runtime_error("cannot read " + dir.string());

@@ -39,7 +39,6 @@ struct KeyDefinition {
 struct RecordFormat {
   std::uint16_t recordLength = 0;
   std::optional<KeyDefinition> key;
-  std::vector<DeclaredField> fields;  // as file.conf declares them; not checked against the record
 };
 
 inline constexpr std::uint16_t kMaxRecordLength = 32766;
@@ -94,6 +93,8 @@ class RecordFile {
   const std::string& library() const { return library_; }
   const std::string& name() const { return name_; }
   const RecordFormat& format() const { return format_; }
+  // The fields file.conf declares (none for a file made in memory or by a client).
+  const std::vector<DeclaredField>& fields() const { return fields_; }
   // The key bytes of a record (empty for a file without key).
   std::string keyOf(std::span<const std::uint8_t> record) const;
 
@@ -152,6 +153,7 @@ class RecordFile {
   const std::string library_;
   const std::string name_;
   const RecordFormat format_;
+  std::vector<DeclaredField> fields_;  // set by load, not changed after
   std::filesystem::path dir_;
   int fd_ = -1;  // DIR/records, when kept in a directory
 
