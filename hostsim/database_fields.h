@@ -5,12 +5,12 @@
 //
 // TYPE is the data-type number (0 binary, 1 float, 2 zoned, 3 packed, 4 characters, 5 pure
 // double-byte, 6 double-byte, 7 double float, 8 hexadecimal, 9 unknown, 11 date, 12 time,
-// 13 timestamp; larger numbers are taken as they are); part-of names the concatenated field that the field is one part of
-// (the parts' lines follow one another; each part's description carries the concatenated field's
-// name, and its own name as the part's); letter is the data-type letter ("H" hexadecimal, for double-byte
-// fields the kind of their data); precision the precision letter of a float ("D" double). The
-// words after the options are the field's text. A FLDNAME list of the file answers one field
-// description per declared field (host_job_requests.h).
+// 13 timestamp; larger numbers are taken as they are); part-of names the concatenated field that
+// the field is one part of (the parts' lines follow one another; each part's description carries
+// the concatenated field's name, and its own name as the part's); letter is the data-type letter
+// ("H" hexadecimal, for double-byte fields the kind of their data); precision the precision letter
+// of a float ("D" double). The words after the options are the field's text. A FLDNAME list of the
+// file answers one field description per declared field (host_job_requests.h).
 
 #include <cstdint>
 #include <filesystem>

@@ -295,8 +295,7 @@ TEST_F(HostJobRequestsTest, MemberListsHoldARecordPerMemberAndEndEmpty) {
 // byte), an empty heading in a room of 63 and 73 blanks.
 Bytes fieldDetails(bool part = false, const std::string& letter = {}) {
   return Bytes(14, 0) + u16(part ? 0x8000 : 0) + u16(0) + Bytes{0} + ebcdic("  ") +
-         (letter.empty() ? Bytes{0} : ebcdic(letter)) + ebcdic(" ") + Bytes(63, 0) +
-         ebcdic("", 73);
+         (letter.empty() ? Bytes{0} : ebcdic(letter)) + ebcdic(" ") + Bytes(63, 0) + ebcdic("", 73);
 }
 
 TEST_F(HostJobRequestsTest, FieldNamesListTheFieldsOfTheRecord) {
@@ -335,8 +334,8 @@ TEST_F(HostJobRequestsTest, ADatabaseFileListsTheFieldsItDeclares) {
   // The parts of a concatenation carry its name, and their own as the part's.
   const Bytes first = room("FULLNAME") + room("FIRST") + Bytes{0} + room("First name", 51) +
                       u16(10) + u16(0) + u16(4) + u16(1) + u16(37) + fieldDetails(true);
-  const Bytes last = room("FULLNAME") + room("LAST") + Bytes{0} + room("Last name", 51) +
-                     u16(20) + u16(0) + u16(4) + u16(11) + u16(37) + fieldDetails(true);
+  const Bytes last = room("FULLNAME") + room("LAST") + Bytes{0} + room("Last name", 51) + u16(20) +
+                     u16(0) + u16(4) + u16(11) + u16(37) + fieldDetails(true);
   const Bytes kanji = room("KANJI") + room("") + Bytes{0} + room("Name in kanji", 51) + u16(12) +
                       u16(0) + u16(6) + u16(31) + u16(0) + fieldDetails(false, "O");
   const Bytes rate = room("RATE") + room("") + ebcdic("D") + room("", 51) + u16(15) + u16(5) +

@@ -39,8 +39,8 @@ bool hasMessages(std::uint16_t rc) {
 std::uint16_t execHostCommand(ConsoleState& state, const std::string& server,
                               const std::string& command) {
   state.requestFlags |= kMessageParts;
-  if (command.size() >= 8 && equalsIgnoringAsciiCase(std::string_view(command).substr(0, 8),
-                                                     "STRMERL "))
+  if (command.size() >= 8 &&
+      equalsIgnoringAsciiCase(std::string_view(command).substr(0, 8), "STRMERL "))
     return kServerStartRefused;
 
   std::uint16_t opened = 0;
@@ -52,9 +52,9 @@ std::uint16_t execHostCommand(ConsoleState& state, const std::string& server,
     std::uint32_t indicator = 1;
     int logged = 0;
     ADECB* stream = nullptr;
-    rc = opened = VDEBlockOpenCompile(server.c_str(), command.c_str(), member.data(),
-                                      state.requestFlags, &value, &indicator, &logged,
-                                      info.data(), &stream);
+    rc = opened =
+        VDEBlockOpenCompile(server.c_str(), command.c_str(), member.data(), state.requestFlags,
+                            &value, &indicator, &logged, info.data(), &stream);
   } else {
     std::vector<char> text(command.begin(), command.end());
     text.push_back('\0');

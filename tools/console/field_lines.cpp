@@ -19,8 +19,8 @@ constexpr std::size_t kDescriptionEnd = 74;
 constexpr std::size_t kRecordReach = 106;  // the letter at 105 is the last byte read
 
 constexpr std::array<std::string_view, 14> kTypeNames{
-    "BINARY", "FLOATS", "ZONED",   "PACKED", "CHARACTER", "PURE_DBCS", "DBCS",
-    "FLOATD", "HEXADECIMAL", "UNKNOWN", "", "DATE", "TIME", "TIMESTAMP"};
+    "BINARY", "FLOATS",      "ZONED",   "PACKED", "CHARACTER", "PURE_DBCS", "DBCS",
+    "FLOATD", "HEXADECIMAL", "UNKNOWN", "",       "DATE",      "TIME",      "TIMESTAMP"};
 constexpr int kFloatSingle = 1;
 constexpr int kZoned = 2;
 constexpr int kCharacter = 4;
@@ -111,9 +111,10 @@ std::vector<std::string> FieldLines::add(const FieldRecord& record) {
       pending_->concatenation.pop_back();  // its ")"
       pending_->concatenation += " " + record.partOf + ")";
       pending_->length += record.length;
-      const bool kept = type == kHexadecimal || type == kZoned || type == kDbcs ||
-                        type == kPureDbcs;
-      pending_->line = line(record.name, kept ? type : kCharacter, 0, formatted("%7d", pending_->length), pending_->concatenation);
+      const bool kept =
+          type == kHexadecimal || type == kZoned || type == kDbcs || type == kPureDbcs;
+      pending_->line = line(record.name, kept ? type : kCharacter, 0,
+                            formatted("%7d", pending_->length), pending_->concatenation);
     }
   }
   previousName_ = record.name;

@@ -14,15 +14,15 @@ namespace merl::console {
 
 // What the lines show of one field record, as VDERead delivers it (numbers little-endian).
 struct FieldRecord {
-  std::string name;           // offset 0, at most 11 bytes
-  std::string partOf;         // 11: the field of the concatenation this record is a part of
-  char precision = 0;         // 22: "D" double
-  std::string description;    // 23, up to offset 74
-  std::int16_t length = 0;    // 74
-  std::int16_t decimals = 0;  // 76
-  std::int16_t type = 0;      // 78: the data-type number
+  std::string name;                // offset 0, at most 11 bytes
+  std::string partOf;              // 11: the field of the concatenation this record is a part of
+  char precision = 0;              // 22: "D" double
+  std::string description;         // 23, up to offset 74
+  std::int16_t length = 0;         // 74
+  std::int16_t decimals = 0;       // 76
+  std::int16_t type = 0;           // 78: the data-type number
   bool concatenationPart = false;  // 99, bit 0x80
-  char letter = 0;            // 105: "H" hexadecimal; for DBCS the kind of its data
+  char letter = 0;                 // 105: "H" hexadecimal; for DBCS the kind of its data
 };
 
 // The record at the start of `bytes`; bytes it does not reach read as zero.

@@ -13,12 +13,12 @@ namespace merl::console {
 namespace {
 
 constexpr std::uint16_t kNoServer = 32752;
-constexpr std::uint32_t kCacheFlag = 0x10;            // CACHE, COMMAND
-constexpr std::uint32_t kFieldDetails = 0x800008;     // field descriptions in full, binary
+constexpr std::uint32_t kCacheFlag = 0x10;         // CACHE, COMMAND
+constexpr std::uint32_t kFieldDetails = 0x800008;  // field descriptions in full, binary
 constexpr std::uint8_t kCacheListOpen = 2;
-constexpr std::uint32_t kPartNames = 0x100000;        // NAME
-constexpr std::uint32_t kPartFields = 0xFC024000;     // group, type, part, language, access key,
-                                                      // library and source file: always shown
+constexpr std::uint32_t kPartNames = 0x100000;     // NAME
+constexpr std::uint32_t kPartFields = 0xFC024000;  // group, type, part, language, access key,
+                                                   // library and source file: always shown
 constexpr char kProjectManager[] = "PJM";
 
 // Reads the list's records into lines, closes the stream; the last read's code.

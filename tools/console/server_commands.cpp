@@ -16,9 +16,9 @@ namespace {
 constexpr std::uint16_t kNoServer = 32752;
 constexpr std::uint32_t kShutDown = 1;
 
-constexpr std::array<std::string_view, 11> kReleases{
-    "V2R2M0", "V2R3M0", "V1R2M0", "V3R1M0", "V3R6M0", "V3R2M0",
-    "V3R7M0", "V4R1M0", "V4R2M0", "V4R3M0", "V4R4M0"};
+constexpr std::array<std::string_view, 11> kReleases{"V2R2M0", "V2R3M0", "V1R2M0", "V3R1M0",
+                                                     "V3R6M0", "V3R2M0", "V3R7M0", "V4R1M0",
+                                                     "V4R2M0", "V4R3M0", "V4R4M0"};
 
 // What HOST shows of an active server, copied out of the shared table under its lock.
 struct HostLine {

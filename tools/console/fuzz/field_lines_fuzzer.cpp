@@ -20,8 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (;;) {
     const std::size_t end = input.find("\xFF\xFF", start);
     const std::string record = input.substr(start, end - start);
-    for (const std::string& line : lines.add(merl::console::parseFieldRecord(record)))
-      (void)line;
+    for (const std::string& line : lines.add(merl::console::parseFieldRecord(record))) (void)line;
     if (end == std::string::npos) break;
     start = end + 2;
   }

@@ -1,14 +1,14 @@
 // LIST's lines for the records of a field list, from field records written as bytes the way a
 // read delivers them: names and texts zero-ended, numbers little-endian.
 
+#include "tools/console/field_lines.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "tools/console/field_lines.h"
 
 namespace merl::console {
 namespace {
@@ -74,22 +74,18 @@ TEST(FieldLines, EachFieldShowsWhatTheKeywordsAskFor) {
       {packed, kType, "AMOUNT     PACKED      "},
       {packed, kLength, "AMOUNT        7.02 "},
       {packed, kDesc, "AMOUNT     Amount due"},
-      {{"RATE", 1, 15, 5, "", "", 'D', 0},
-       kType | kLength, "RATE       FLOATD        15.05 "},
-      {{"RATE", 1, 9, 3, "", "", 0, 0}, kType | kLength,
-       "RATE       FLOATS         9.03 "},
-      {{"FLAGS", 4, 4, 0, "", "", 0, 'H'}, kType | kLength,
-       "FLAGS      HEXADECIMAL       4 "},
-      {{"ODD", 20, 12, 0, "", "", 0, 0}, kType | kLength,
-       "ODD        UNKNOWN          12 "},
+      {{"RATE", 1, 15, 5, "", "", 'D', 0}, kType | kLength, "RATE       FLOATD        15.05 "},
+      {{"RATE", 1, 9, 3, "", "", 0, 0}, kType | kLength, "RATE       FLOATS         9.03 "},
+      {{"FLAGS", 4, 4, 0, "", "", 0, 'H'}, kType | kLength, "FLAGS      HEXADECIMAL       4 "},
+      {{"ODD", 20, 12, 0, "", "", 0, 0}, kType | kLength, "ODD        UNKNOWN          12 "},
       {{"ODD", -1, 12, 0, "", "", 0, 0}, kType, "ODD        UNKNOWN     "},
-      {{"KANJI", 6, 30, 0, "", "", 0, 'O'}, kType | kLength,
-       "KANJI      DBCS (O)         30 "},
+      {{"KANJI", 6, 30, 0, "", "", 0, 'O'}, kType | kLength, "KANJI      DBCS (O)         30 "},
       {{"KANJI", 6, 30, 0, "", "", 0, 0}, kType, "KANJI      DBCS        "},
       {{"WHEN", 11, 10, 0, "", "", 0, 0}, kType, "WHEN       DATE        "},
       {{"GAP", 10, 1, 0, "", "", 0, 0}, kType, "GAP                    "},
       // Names and texts that fill their rooms without a zero byte stop at the room's end.
-      {{"ABCDEFGHIJK", 4, 10, 0, std::string(60, 'x'), "", 0, 0}, kDesc,
+      {{"ABCDEFGHIJK", 4, 10, 0, std::string(60, 'x'), "", 0, 0},
+       kDesc,
        "ABCDEFGHIJK" + std::string(51, 'x')},
   };
   for (const auto& c : cases)

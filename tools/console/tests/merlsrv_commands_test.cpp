@@ -173,8 +173,8 @@ TEST_F(MerlsrvCommandsTest, ShutdownEndsTheServerAndLogsWithLog) {
   EXPECT_EQ(shutdown.status, 0);
   EXPECT_TRUE(shutdown.lines.empty()) << ::testing::PrintToString(shutdown.lines);
   // The command line and the result's message, each in a window of its own.
-  EXPECT_EQ(commandWindowTexts(), (Lines{"KTX2009I The request completed.\n\n",
-                                         "MERLSRV SHUTDOWN MERLOTHR ( LOG \n\n"}));
+  EXPECT_EQ(commandWindowTexts(),
+            (Lines{"KTX2009I The request completed.\n\n", "MERLSRV SHUTDOWN MERLOTHR ( LOG \n\n"}));
   EXPECT_TRUE(trace.startingWith("AdeCmdWindow").empty());
 
   const auto host = runMerlsrv({"HOST", MemberHost::kOtherServer});
@@ -230,15 +230,22 @@ TEST_F(MerlsrvCommandsTest, ACompileIsWaitedForOnlyWithoutSbmAndWithItsOptionInC
     Lines lines;
   } cases[] = {
       {{"SIMCOMPILE", "SRCMBR(MYLIB/QTXTSRC(HELLO))", "PGM(MYLIB/HELLO)", "OPTION(*EVENTF)"},
-       {2, 3}, 0, {}},
+       {2, 3},
+       0,
+       {}},
       {{"SIMCOMPILE", "SRCMBR(MYLIB/QTXTSRC(HELLO))", "PGM(MYLIB/HELLO)", "OPTION(*LSTDBG)"},
-       {2, 3}, 0, {}},
+       {2, 3},
+       0,
+       {}},
       {{"SIMCOMPILE", "SRCMBR(MYLIB/QTXTSRC(HELLO))", "PGM(MYLIB/HELLO)", "OPTION(*eventf)"},
-       {2, 2}, 0,
+       {2, 2},
+       0,
        {"SIM0030", "Error in line 1: HELLO ERROR.",
         "\xF0\xF2\x40\x40\x40\x40Message SIM0030: Error in line 1: HELLO ERROR."}},
       {{"SBMJOB", "CMD(SIMCOMPILE", "SRCMBR(MYLIB/QTXTSRC(HELLO))", "OPTION(*EVENTF))"},
-       {2, 2}, 1, {"E The host could not run the request."}},
+       {2, 2},
+       1,
+       {"E The host could not run the request."}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));
@@ -263,8 +270,8 @@ TEST_F(MerlsrvCommandsTest, ListPrintsMembersAndTheFieldsOfADatabaseFile) {
     EXPECT_EQ(members.status, 1);
     EXPECT_EQ(members.lines, (Lines{"HELLO ", "WORLD ", kNoMoreData}));
 
-    const auto fields = runMerlsrv(
-        {"LIST", serverOf(road), "mylib/customers", "fldname(*all)", "(", "TYPE", "LENGTH", "DESC"});
+    const auto fields = runMerlsrv({"LIST", serverOf(road), "mylib/customers", "fldname(*all)", "(",
+                                    "TYPE", "LENGTH", "DESC"});
     EXPECT_EQ(fields.status, 1);
     EXPECT_EQ(fields.lines, (Lines{"FULLNAME   CHARACTER        30 CONCAT(FIRST LAST)",
                                    "KANJI      DBCS (O)         12 Name in kanji",
