@@ -92,7 +92,9 @@ Options:
                                               "curlib LIB", "liblist LIB LIB ..."
                              libraries/NAME/  one directory per library
                              libraries/LIB/FILE/  a database file: file.conf ("record-length N",
-                                              "key OFFSET LENGTH unique|duplicates") and
+                                              "key OFFSET LENGTH unique|duplicates",
+                                              "field NAME TYPE LENGTH DECIMALS [part-of=F]
+                                              [letter=X] [precision=X] [TEXT]") and
                                               records (per record number a state byte, 1 for
                                               a record, then the record); without file.conf
                                               a source file: each file NAME.TYPE in it a

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "hostsim/database_fields.h"
 #include "hostsim/file_information.h"
 #include "hostsim/host_job_answers.h"
 #include "hostsim/host_text.h"
@@ -55,29 +56,92 @@ std::string roomText(std::span<const std::uint8_t> room, std::uint32_t ccsid) {
   return text;
 }
 
-// The field description of a list with FLDNAME: name, record format name, type, text, five
-// numbers (length, digits, decimal positions, position, CCSID); with kOptionFieldDetails nine
-// more numbers (all 0: no further texts follow), a zero byte, 4 blank characters, an empty
-// heading in a room of 63 and 73 blank characters.
-AnswerRecord fieldDescription(const SourceFile& file, const SourceField& f, std::uint32_t options,
+// The data-type numbers of a source file's fields.
+constexpr std::uint16_t kZonedType = 2;
+constexpr std::uint16_t kCharacterType = 4;
+// The u16 of the field details that marks a part of a concatenated field.
+constexpr std::uint16_t kConcatenationPart = 0x8000;
+constexpr std::size_t kConcatenationPartAt = 7;  // of the nine
+
+// A source file's field as a field description shows it.
+DeclaredField declared(const SourceField& f) {
+  DeclaredField field;
+  field.name = f.name;
+  field.type = f.type == 'S' ? kZonedType : kCharacterType;
+  field.length = f.length;
+  field.decimals = f.decimals;
+  field.text = f.text;
+  return field;
+}
+
+// A single character of the job's CCSID, or a zero byte for none.
+void putLetter(RecordWriter& w, char letter, std::uint32_t ccsid) {
+  if (letter == 0)
+    w.u8(0);
+  else
+    w.bytes(fromUtf8(std::string(1, letter), ccsid));
+}
+
+// The field description of a list with FLDNAME: the field's name (for a part of a concatenated
+// field the concatenated field's), the part's own name (empty for other fields), the precision
+// letter, the text, five numbers (length, decimal positions, data-type number, position from 1,
+// CCSID of a character field); with kOptionFieldDetails nine more numbers (the eighth 0x8000
+// for a part of a concatenated field, the others 0: no further texts follow), a zero byte, 4
+// characters (blanks, the third the data-type letter or a zero byte), an empty heading in a room
+// of 63 and 73 blank characters.
+AnswerRecord fieldDescription(const DeclaredField& f, std::uint16_t position, std::uint32_t options,
                               std::uint32_t ccsid) {
+  const bool part = !f.partOf.empty();
   RecordWriter w;
-  putRoom(w, f.name, kNameRoom, ccsid);
-  putRoom(w, file.name, kNameRoom, ccsid);
-  w.bytes(fromUtf8(std::string(1, f.type), ccsid));
+  putRoom(w, part ? f.partOf : f.name, kNameRoom, ccsid);
+  putRoom(w, part ? f.name : "", kNameRoom, ccsid);
+  putLetter(w, f.precision, ccsid);
   putRoom(w, f.text, 51, ccsid);
-  for (std::uint16_t v : {f.length, f.digits, f.decimals, f.position,
-                          static_cast<std::uint16_t>(f.type == 'A' ? ccsid : 0)}) {
+  for (std::uint16_t v : {f.length, f.decimals, f.type, position,
+                          static_cast<std::uint16_t>(f.type == kCharacterType ? ccsid : 0)}) {
     w.u16(v);
   }
   if (options & kOptionFieldDetails) {
-    for (int i = 0; i < 9; ++i) w.u16(0);
+    for (std::size_t i = 0; i < 9; ++i)
+      w.u16(part && i == kConcatenationPartAt ? kConcatenationPart : 0);
     w.u8(0);
-    putFixed(w, "", 4, ccsid);
+    putFixed(w, "  ", 2, ccsid);
+    putLetter(w, f.letter, ccsid);
+    putFixed(w, " ", 1, ccsid);
     putRoom(w, "", 63, ccsid);
     putFixed(w, "", 73, ccsid);
   }
   return w.take();
+}
+
+// The fields of the database file the job finds by library and file name (as locateFile finds a
+// source file); none when there is no such file.
+std::optional<std::vector<DeclaredField>> databaseFields(const JobRequest& q,
+                                                         const std::string& library,
+                                                         const std::string& file) {
+  std::vector<std::string> libraries;
+  if (library == "*LIBL")
+    libraries = q.job.libraryList();
+  else
+    libraries.push_back(library == "*CURLIB" ? currentLibraryOf(q.job) : library);
+  for (const auto& lib : libraries) {
+    if (auto found = q.model.recordFile(lib, file)) return found->fields();
+  }
+  return std::nullopt;
+}
+
+// The field descriptions of the fields that match the pattern, each at its place in the record.
+std::vector<AnswerRecord> fieldDescriptions(const std::vector<DeclaredField>& fields,
+                                            const std::string& pattern, std::uint32_t options,
+                                            std::uint32_t ccsid) {
+  std::vector<AnswerRecord> records;
+  std::uint16_t position = 1;
+  for (const auto& f : fields) {
+    if (matchesPattern(f.partOf.empty() ? f.name : f.partOf, pattern))
+      records.push_back(fieldDescription(f, position, options, ccsid));
+    position = static_cast<std::uint16_t>(position + f.length);
+  }
+  return records;
 }
 
 // The parts of a list selection "LIB/FILE(PATTERN) MBRTYPE(types) FLDNAME(pattern)".
@@ -161,15 +225,17 @@ std::vector<AnswerRecord> answerMemberList(const JobRequest& q, RecordReader& r)
   };
   const Selection s = parseSelection(text);
   const FileLookup found = locateFile(q, s.name.library, s.name.file);
-  if (found.rc != 0) return {head(found.rc)};
+  std::optional<std::vector<DeclaredField>> fields;
+  if (s.fields && found.rc == kRcNoFile) fields = databaseFields(q, s.name.library, s.name.file);
+  if (found.rc != 0 && !fields) return {head(found.rc)};
 
   std::vector<AnswerRecord> records;
   if (s.fields) {
-    for (const auto& f : fieldsOf(found.file)) {
-      if (matchesPattern(f.name, *s.fields)) {
-        records.push_back(fieldDescription(found.file, f, options, q.ccsid));
-      }
+    if (!fields) {
+      fields.emplace();
+      for (const auto& f : fieldsOf(found.file)) fields->push_back(declared(f));
     }
+    records = fieldDescriptions(*fields, *s.fields, options, q.ccsid);
   } else {
     for (const auto& m : q.model.sourceFiles().members(found.file.library, found.file.name)) {
       if (!matchesPattern(m.name, s.name.member) || !typeSelected(s, m.type)) continue;

@@ -30,7 +30,8 @@
 //   {1,5} list: u32 options, LL text "LIB/FILE(PATTERN)" (PATTERN: a name, a prefix and '*',
 //         or *ALL), optionally followed by MBRTYPE(types) and FLDNAME(pattern). The reply holds
 //         the options with 0x00100000 at 10; then one record of items per member, or with
-//         FLDNAME one field description per field of the file's record; then an empty record.
+//         FLDNAME one field description per field of the file's record (a database file's
+//         declared fields, database_fields.h); then an empty record.
 //         302 (with the records that follow, none) when nothing matches.
 //   {1,8} list: u32 options, LL text, two u32, an LL field, which the reply returns at 10; the
 //         records as for {1,5}.

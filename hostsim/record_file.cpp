@@ -42,6 +42,8 @@ RecordFormat readFormat(const fs::path& dir) {
                (words[3] == "unique" || words[3] == "duplicates")) {
       format.key = KeyDefinition{number(words[1], kMaxRecordLength),
                                  number(words[2], kMaxRecordLength), words[3] == "unique"};
+    } else if (words[0] == "field") {
+      continue;  // read by readDeclaredFields
     } else {
       throw std::runtime_error(conf(dir) + ": line '" + line + "' not understood");
     }
@@ -98,6 +100,7 @@ std::unique_ptr<RecordFile> RecordFile::load(std::string library, std::string na
                                              const fs::path& dir) {
   std::unique_ptr<RecordFile> file(
       new RecordFile(std::move(library), std::move(name), readFormat(dir), dir, false));
+  file->fields_ = readDeclaredFields(dir / "file.conf");
   const std::size_t slotSize = 1 + file->format_.recordLength;
   struct stat st {};
   if (::fstat(file->fd_, &st) != 0) throw std::runtime_error("cannot read " + dir.string());

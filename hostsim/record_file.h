@@ -9,7 +9,8 @@
 // a record it reads for update until it unlocks it. A record locked or changed by one job cannot
 // be locked or changed by another.
 //
-// Kept in a directory (DIR/file.conf: "record-length N" and "key OFFSET LENGTH unique|duplicates";
+// Kept in a directory (DIR/file.conf: "record-length N", "key OFFSET LENGTH unique|duplicates"
+// and the fields of the record, "field ..." lines of database_fields.h;
 // DIR/records: a slot per record number, one state byte, 1 for a record, then the record) or in
 // memory. Committed changes are written at once. Thread safe: every member takes the file's lock.
 
@@ -24,6 +25,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "hostsim/database_fields.h"
 
 namespace merl::hostsim {
 
@@ -90,6 +93,8 @@ class RecordFile {
   const std::string& library() const { return library_; }
   const std::string& name() const { return name_; }
   const RecordFormat& format() const { return format_; }
+  // The fields file.conf declares (none for a file made in memory or by a client).
+  const std::vector<DeclaredField>& fields() const { return fields_; }
   // The key bytes of a record (empty for a file without key).
   std::string keyOf(std::span<const std::uint8_t> record) const;
 
@@ -148,6 +153,7 @@ class RecordFile {
   const std::string library_;
   const std::string name_;
   const RecordFormat format_;
+  std::vector<DeclaredField> fields_;  // set by load, not changed after
   std::filesystem::path dir_;
   int fd_ = -1;  // DIR/records, when kept in a directory
 

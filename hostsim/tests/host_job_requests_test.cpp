@@ -291,19 +291,76 @@ TEST_F(HostJobRequestsTest, MemberListsHoldARecordPerMemberAndEndEmpty) {
   for (const auto& c : cases) EXPECT_EQ(ask(c.req), c.answer) << ::testing::PrintToString(c.req);
 }
 
+// The field details of a field description: nine numbers (the eighth 0x8000 for a part of a
+// concatenated field), a zero byte, four characters (the third the data-type letter, or a zero
+// byte), an empty heading in a room of 63 and 73 blanks.
+Bytes fieldDetails(bool part = false, const std::string& letter = {}) {
+  return Bytes(14, 0) + u16(part ? 0x8000 : 0) + u16(0) + Bytes{0} + ebcdic("  ") +
+         (letter.empty() ? Bytes{0} : ebcdic(letter)) + ebcdic(" ") + Bytes(63, 0) + ebcdic("", 73);
+}
+
 TEST_F(HostJobRequestsTest, FieldNamesListTheFieldsOfTheRecord) {
-  const Bytes sourceDate = room("SRCDAT") + room("QTXTSRC") + ebcdic("S") + room("Date", 51) +
-                           u16(6) + u16(6) + u16(0) + u16(7) + u16(0);
-  const Bytes sourceData = room("SRCDTA") + room("QTXTSRC") + ebcdic("A") + room("Data", 51) +
-                           u16(80) + u16(0) + u16(0) + u16(13) + u16(37);
+  // Name, no part name, no precision letter, text; length, decimal positions, data type (2
+  // zoned, 4 characters), position, CCSID of characters.
+  const Bytes sourceDate = room("SRCDAT") + room("") + Bytes{0} + room("Date", 51) + u16(6) +
+                           u16(0) + u16(2) + u16(7) + u16(0);
+  const Bytes sourceData = room("SRCDTA") + room("") + Bytes{0} + room("Data", 51) + u16(80) +
+                           u16(0) + u16(4) + u16(13) + u16(37);
   EXPECT_EQ(ask(request(1, 5, u32(0) + llText("MYLIB/QTXTSRC(*ALL) FLDNAME(SRCD*)"))),
             (Answer{replyHead(1, 5, 0) + u32(0x00100000), sourceDate, sourceData, {}}));
 
-  const Bytes details = Bytes(18, 0) + Bytes{0} + ebcdic("", 4) + Bytes(63, 0) + ebcdic("", 73);
   const Answer detailed =
       ask(request(1, 5, u32(0x00800000) + llText("MYLIB/QTXTSRC FLDNAME(SRCDTA)")));
-  EXPECT_EQ(detailed, (Answer{replyHead(1, 5, 0) + u32(0x00900000), sourceData + details, {}}));
+  EXPECT_EQ(detailed,
+            (Answer{replyHead(1, 5, 0) + u32(0x00900000), sourceData + fieldDetails(), {}}));
   EXPECT_EQ(detailed[1].size(), 243u);
+}
+
+TEST_F(HostJobRequestsTest, ADatabaseFileListsTheFieldsItDeclares) {
+  fs::create_directories(dir_ / "libraries/MYLIB/CUSTOMERS");
+  seed("MYLIB/CUSTOMERS/file.conf",
+       "record-length 57\n"
+       "field first 4 10 0 part-of=fullname First name\n"
+       "field LAST 4 20 0 part-of=FULLNAME Last name\n"
+       "field KANJI 6 12 0 letter=O Name in kanji\n"
+       "field RATE 1 15 5 precision=D\n");
+  seed("MYLIB/CUSTOMERS/records", "");
+  // A host that reads the file, and a job of ALICE on it.
+  const UserProfile alice = *model_->user("ALICE");
+  jobs_.reset();
+  model_ = std::make_unique<HostModel>(dir_);
+  model_->setUser(alice);
+  jobs_ = std::make_unique<HostJobRequests>(*model_, startJob(*model_, alice, "MERLSRV"));
+
+  // The parts of a concatenation carry its name, and their own as the part's.
+  const Bytes first = room("FULLNAME") + room("FIRST") + Bytes{0} + room("First name", 51) +
+                      u16(10) + u16(0) + u16(4) + u16(1) + u16(37) + fieldDetails(true);
+  const Bytes last = room("FULLNAME") + room("LAST") + Bytes{0} + room("Last name", 51) + u16(20) +
+                     u16(0) + u16(4) + u16(11) + u16(37) + fieldDetails(true);
+  const Bytes kanji = room("KANJI") + room("") + Bytes{0} + room("Name in kanji", 51) + u16(12) +
+                      u16(0) + u16(6) + u16(31) + u16(0) + fieldDetails(false, "O");
+  const Bytes rate = room("RATE") + room("") + ebcdic("D") + room("", 51) + u16(15) + u16(5) +
+                     u16(1) + u16(43) + u16(0) + fieldDetails();
+  const Bytes head = replyHead(1, 5, 0) + u32(0x00900000);
+  EXPECT_EQ(ask(request(1, 5, u32(0x00800000) + llText("*LIBL/CUSTOMERS FLDNAME(*ALL)"))),
+            (Answer{head, first, last, kanji, rate, {}}));
+  EXPECT_EQ(ask(request(1, 5, u32(0x00800000) + llText("MYLIB/CUSTOMERS FLDNAME(FULL*)"))),
+            (Answer{head, first, last, {}}));
+  // Without FLDNAME a database file is no source file.
+  EXPECT_EQ(ask(request(1, 5, u32(0) + llText("MYLIB/CUSTOMERS(*ALL)"))),
+            (Answer{replyHead(1, 5, 291) + u32(0x00100000)}));
+}
+
+TEST_F(HostJobRequestsTest, AFieldLineThatMakesNoSenseStopsTheHost) {
+  fs::create_directories(dir_ / "libraries/MYLIB/BAD");
+  seed("MYLIB/BAD/records", "");
+  seed("MYLIB/BAD/file.conf", "record-length 10\nfield NAME 4 10 0 letter=X Text\n");
+  EXPECT_NO_THROW(HostModel{dir_});
+  for (const char* line : {"field NAME 4 10\n", "field 1NAME 4 10 0\n", "field NAME x 10 0\n",
+                           "field NAME 4 10 0 letter=XY\n", "field NAME 4 10 0 part-of=2X\n"}) {
+    seed("MYLIB/BAD/file.conf", std::string("record-length 10\n") + line);
+    EXPECT_THROW(HostModel{dir_}, std::runtime_error) << line;
+  }
 }
 
 TEST_F(HostJobRequestsTest, FieldListDescribesTheRecordFormat) {

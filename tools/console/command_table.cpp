@@ -2,29 +2,26 @@
 
 #include <array>
 
+#include "tools/console/exec_command.h"
+#include "tools/console/list_commands.h"
 #include "tools/console/member_transfer.h"
+#include "tools/console/message_command.h"
+#include "tools/console/server_commands.h"
 
 namespace merl::console {
 namespace {
 
-// The request library's "not available".
-constexpr std::uint16_t kNotAvailable = 7;
-
-// The server administration, host-command, list, message and library-list commands are not part
-// of this program yet: they answer "not available".
-void runNotAvailable(ConsoleState& state) { state.returnCode = kNotAvailable; }
-
-constexpr Command kShutdown{"SHUTDOWN", 1, 2, runNotAvailable, "[server]", ""};
+constexpr Command kShutdown{"SHUTDOWN", 1, 2, runShutdown, "[server]", ""};
 constexpr std::array<Command, 9> kCommands{{
-    {"SERVER", 1, 1, runNotAvailable, "", ""},
-    {"HOST", 2, 2, runNotAvailable, "server", ""},
-    {"EXEC", 2, 2, runNotAvailable, "server host-command ...", ""},
+    {"SERVER", 1, 1, runServer, "", ""},
+    {"HOST", 2, 2, runHost, "server", ""},
+    {"EXEC", 2, 2, runExec, "server host-command ...", ""},
     {"GET", 3, 6, runGet, "server LIB/FILE(MEMBER) [local-file | directory/]",
      "server LIB FILE [MEMBER] local-file"},
-    {"LIST", 3, 6, runNotAvailable, "server object [word ...]", ""},
-    {"PJMLIST", 3, 3, runNotAvailable, "server name", ""},
-    {"MSG", 3, 4, runNotAvailable, "server message-id [message-file]", ""},
-    {"LIBL", 1, kMaxWords, runNotAvailable, "[server]", ""},
+    {"LIST", 3, 6, runList, "server object [word ...]", ""},
+    {"PJMLIST", 3, 3, runPjmList, "server name", ""},
+    {"MSG", 3, 4, runMsg, "server message-id [message-file]", ""},
+    {"LIBL", 1, kMaxWords, runLibl, "[server]", ""},
     {"PUT", 3, 6, runPut, "server local-file [LIB/FILE(MEMBER)]",
      "server local-file LIB FILE [MEMBER]"},
 }};

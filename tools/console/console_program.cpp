@@ -44,6 +44,8 @@ void dispatch(ConsoleState& state) {
   const std::size_t count = state.words.size();
   if (count < command->minWords || count > command->maxWords) {
     state.returnCode = kWrongWordCount;
+    // A refused shutdown still shows the command window when LOG asks for it.
+    if (command == &shutdownCommand() && state.logRequested) state.showCommandWindow = true;
     state.usageError = "MERLSRV: too " + std::string(count < command->minWords ? "few" : "many") +
                        " operands for " + std::string(command->name) + ": " +
                        std::to_string(count - 1) + " given, " + operandRange(*command) + " wanted";

@@ -46,27 +46,6 @@ std::string hostTextOf(const std::vector<std::string>& words, std::size_t first,
   return words[first] + " " + words[first + 1] + " " + (count == 3 ? words[first + 2] : "A");
 }
 
-// Starts the workstation daemon, which carries the requests to the host, when none runs, and
-// says so on the standard output (also with FILE=: it is not the command's output). The daemon
-// runs on after this program.
-void startDaemon() {
-  if (VDEDaemonProcessId() != 0 || VDEInit(nullptr, 0) != 0) return;
-  if (const std::uint32_t pid = VDEDaemonProcessId(); pid != 0)
-    std::printf("started the workstation daemon, pid %u\n", pid);
-}
-
-// The server of word 1, upper-cased; the state's server name is set when there is one. The
-// daemon is started first when none runs.
-std::optional<std::string> commandServer(ConsoleState& state) {
-  startDaemon();
-  std::optional<std::string> server = resolveServer(state.words[1], state);
-  if (server) {
-    *server = upperCased(*server);
-    state.serverName = *server;
-  }
-  return server;
-}
-
 std::string untilZero(const char* text, std::size_t room) {
   return std::string(text, strnlen(text, room));
 }

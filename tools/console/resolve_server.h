@@ -1,8 +1,10 @@
 #pragma once
 // The server a command works with.
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tools/console/console_state.h"
 
@@ -15,5 +17,17 @@ namespace merl::console {
 // with "OS600" (the shadow-file cache). nullopt: no server.
 std::optional<std::string> resolveServer(const std::optional<std::string>& name,
                                          ConsoleState& state);
+
+// Word 1 of the command (none when the command has no word 1) resolved and upper-cased.
+std::optional<std::string> resolveWordOne(ConsoleState& state);
+
+// The server a host request of the command goes to: word 1 resolved and upper-cased, also kept
+// as the state's server name. The workstation daemon, which carries the requests to the host, is
+// started first when none runs.
+std::optional<std::string> commandServer(ConsoleState& state);
+
+// The entries of the alias list VDEAlias gives for the flags, as they stand (the alias padded to
+// 8 characters, with the host type when the flags ask for it).
+std::vector<std::string> aliasEntries(std::uint32_t flags);
 
 }  // namespace merl::console

@@ -154,7 +154,7 @@ TEST_P(MemberListTest, OneCharacterIsNoFilterAndFieldNamesListFields) {
   std::uint16_t length = 0;
   ASSERT_EQ(road.read(stream, record, sizeof record, &length), kAdeOk);
   EXPECT_STREQ(record, "SRCDAT");
-  EXPECT_STREQ(record + 11, "QTXTSRC");
+  EXPECT_STREQ(record + 23, "Date");
   EXPECT_EQ(road.close(stream), kAdeOk);
 }
 

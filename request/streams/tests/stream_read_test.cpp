@@ -247,11 +247,12 @@ TEST_F(StreamReadTest, FieldDescriptionsAreDecodedInTheCallersBuffer) {
     const std::string& date = got.records[0];
     ASSERT_EQ(date.size(), 243u);
     EXPECT_STREQ(date.c_str(), "SRCDAT");
-    EXPECT_STREQ(date.c_str() + 11, "QTXTSRC");
-    EXPECT_EQ(date[22], 'S');
+    EXPECT_STREQ(date.c_str() + 11, "");  // no part of a concatenation
+    EXPECT_EQ(date[22], '\0');            // no precision letter
     EXPECT_STREQ(date.c_str() + 23, "Date");
-    EXPECT_EQ(date.substr(74, 10), std::string("\x06\0\x06\0\0\0\x07\0\0\0", 10));
-    EXPECT_EQ(date.substr(103, 4), "    ");
+    // Length 6, no decimal positions, zoned (2), at position 7, no CCSID.
+    EXPECT_EQ(date.substr(74, 10), std::string("\x06\0\0\0\x02\0\x07\0\0\0", 10));
+    EXPECT_EQ(date.substr(103, 4), std::string("  \0 ", 4));  // no data-type letter
     EXPECT_EQ(date.substr(170, 73), std::string(73, ' '));
     EXPECT_STREQ(got.records[1].c_str(), "SRCDTA");
     EXPECT_EQ(road.close(stream), 0);

@@ -179,6 +179,15 @@ TEST(ProgramMessages, NameWhatIsWrongAndEndWithTheirStatus) {
        .never = {"^Usage"},
        .logId = "KTX2134",
        .whileRunning = stopTheStartedDaemon},
+      // Without an active host server EXEC has no server for "*FIRST"; the daemon it started
+      // knows none.
+      {.name = "ExecWithoutAnActiveServer",
+       .program = "MERLSRV",
+       .args = {"EXEC", "*FIRST", "DSPLIB", "MYLIB", "(", "LOG"},
+       .status = 1,
+       .first = {kDaemonStarted, "^E The host server \"*FIRST\" is not active.$"},
+       .logId = "KTX2049",
+       .whileRunning = stopTheStartedDaemon},
       {.name = "DaemonUnknownOption",
        .program = "KTXCTCPD",
        .args = {"--bogus"},
