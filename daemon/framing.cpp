@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "daemon/host_table.h"
 #include "daemon/ip_error.h"
@@ -268,13 +269,31 @@ void consume(IpConv* conv, std::size_t count) {
   conv->bufferedCount -= count;
 }
 
-}  // namespace
+// Checks the acknowledgement of a chunk of `chunkLength` bytes.
+int checkAck(IpConv* conv, const unsigned char* ack, int chunkLength, const char* function) {
+  if (ack[0] != 0xFE || ack[1] != 0x01)
+    return failFraming(conv, function, "TCP header contains invalid signature.",
+                       "Incorrect TCP signature bytes found.");
+  if (merl::getU16BE(ack + 4) != chunkLength)
+    return failFraming(conv, function, "TCP header contains incorrect message length.",
+                       "TCP header value is too long.");
+  return 1;
+}
 
-void ipSetTimeout(int seconds) { timeoutSeconds = std::max(seconds, 0); }
+// Reads the acknowledgement that a deferred CONFIRM left owed, before anything else is sent or
+// received on the connection.
+int settleAck(IpConv* conv, const char* function) {
+  if (conv->owedAckLength == 0) return 1;
+  const int chunkLength = std::exchange(conv->owedAckLength, std::uint16_t{0});
+  unsigned char ack[kTcpHeaderSize];
+  if (Io r = receiveAll(conv, ack, sizeof ack, nullptr); r != Io::kDone)
+    return failReceive(conv, r, function);
+  return checkAck(conv, ack, chunkLength, function);
+}
 
-int ipGetTimeout() { return timeoutSeconds.load(std::memory_order_relaxed); }
-
-int ipSendData(IpConv* conv, const unsigned char* data, int length) {
+// Sends one block in chunks, each after the acknowledgement of the one before; with `deferAck`
+// the last one's acknowledgement is left owed (settleAck).
+int sendData(IpConv* conv, const unsigned char* data, int length, bool deferAck) {
   constexpr char kFunction[] = "ipSendData";
   ipTraceEntry(kFunction);
   clearError(conv);
@@ -282,6 +301,7 @@ int ipSendData(IpConv* conv, const unsigned char* data, int length) {
     ipTracef(kTraceLevelL, kFunction, "Incorrect message length, %d bytes.", length);
     return 0;
   }
+  if (!settleAck(conv, kFunction)) return 0;
   ipTracef(kTraceLevelL, kFunction, "Request send of %d bytes.", length);
   int chunkLength = 0;
   for (int offset = 0; offset < length; offset += chunkLength) {
@@ -305,18 +325,48 @@ int ipSendData(IpConv* conv, const unsigned char* data, int length) {
                       "Socket unavailable to send data.", sent - sizeof header,
                       static_cast<std::size_t>(chunkLength));
     }
+    if (deferAck && offset + chunkLength == length) {
+      conv->owedAckLength = static_cast<std::uint16_t>(chunkLength);
+      break;
+    }
     unsigned char ack[kTcpHeaderSize];
     if (Io r = receiveAll(conv, ack, sizeof ack, nullptr); r != Io::kDone)
       return failReceive(conv, r, kFunction);
-    if (ack[0] != 0xFE || ack[1] != 0x01)
-      return failFraming(conv, kFunction, "TCP header contains invalid signature.",
-                         "Incorrect TCP signature bytes found.");
-    if (merl::getU16BE(ack + 4) != chunkLength)
-      return failFraming(conv, kFunction, "TCP header contains incorrect message length.",
-                         "TCP header value is too long.");
+    if (!checkAck(conv, ack, chunkLength, kFunction)) return 0;
   }
   ipTracef(kTraceLevelL, kFunction, "%d bytes sent to %s.", chunkLength, conv->name);
   return 1;
+}
+
+// Sends one message as one block (through the handle's message buffer).
+int sendMsg(IpConv* conv, const MsgHeader& header, const unsigned char* data, bool deferAck) {
+  constexpr char kFunction[] = "ipSendMsg";
+  ipTraceEntry(kFunction);
+  clearError(conv);
+  if (!validType(header.type)) {
+    ipTracef(kTraceLevelL, kFunction, "Incorrect msg type (%d).", header.type);
+    return 0;
+  }
+  ipTracef(kTraceLevelL, kFunction, "Sending %s msg of %d bytes.", messageTypeName(header.type),
+           header.length);
+  putMsgHeader(conv->messageBuffer, header);
+  if (header.length > 0) std::memmove(conv->messageBuffer + kMsgHeaderSize, data, header.length);
+  if (!sendData(conv, conv->messageBuffer, static_cast<int>(kMsgHeaderSize + header.length),
+                deferAck)) {
+    ipTrace(kTraceLevelL, kFunction, "Send of data failed.");
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+void ipSetTimeout(int seconds) { timeoutSeconds = std::max(seconds, 0); }
+
+int ipGetTimeout() { return timeoutSeconds.load(std::memory_order_relaxed); }
+
+int ipSendData(IpConv* conv, const unsigned char* data, int length) {
+  return sendData(conv, data, length, false);
 }
 
 int ipReceiveData(IpConv* conv, unsigned char* buffer, std::size_t capacity, int* length) {
@@ -324,6 +374,7 @@ int ipReceiveData(IpConv* conv, unsigned char* buffer, std::size_t capacity, int
   ipTraceEntry(kFunction);
   clearError(conv);
   *length = 0;
+  if (!settleAck(conv, kFunction)) return 0;
   const char* host = conv->skipBusyProbe ? nullptr : conv->name;
   for (;;) {
     // The header and what is there of its chunk in one receive. The sender waits for the
@@ -373,22 +424,7 @@ int ipReceiveData(IpConv* conv, unsigned char* buffer, std::size_t capacity, int
 }
 
 int ipSendMsg(IpConv* conv, const MsgHeader& header, const unsigned char* data) {
-  constexpr char kFunction[] = "ipSendMsg";
-  ipTraceEntry(kFunction);
-  clearError(conv);
-  if (!validType(header.type)) {
-    ipTracef(kTraceLevelL, kFunction, "Incorrect msg type (%d).", header.type);
-    return 0;
-  }
-  ipTracef(kTraceLevelL, kFunction, "Sending %s msg of %d bytes.", messageTypeName(header.type),
-           header.length);
-  putMsgHeader(conv->messageBuffer, header);
-  if (header.length > 0) std::memmove(conv->messageBuffer + kMsgHeaderSize, data, header.length);
-  if (!ipSendData(conv, conv->messageBuffer, static_cast<int>(kMsgHeaderSize + header.length))) {
-    ipTrace(kTraceLevelL, kFunction, "Send of data failed.");
-    return 0;
-  }
-  return 1;
+  return sendMsg(conv, header, data, false);
 }
 
 int ipReceiveMsg(IpConv* conv, MsgHeader* header, unsigned char* data, std::size_t capacity) {
@@ -473,7 +509,7 @@ int ipReceive(IpConv* conv, unsigned char* buffer, std::size_t capacity, int* le
   // A CONFIRM is never confirmed: both sides would wait for each other's answer.
   if (header.type == kMsgConfirm) return 1;
   ipTrace(kTraceLevelL, kFunction, "Message received, sending confirmation...");
-  if (!ipSendMsg(conv, {kMsgConfirm, 0}, nullptr)) {
+  if (!sendMsg(conv, {kMsgConfirm, 0}, nullptr, conv->deferConfirmAck != 0)) {
     ipTrace(kTraceLevelL, kFunction, "Send of confirmation failed.");
     return 0;
   }

@@ -51,6 +51,12 @@ struct IpConv {
   // While set (not the clock's epoch), no wait of the framing lasts past it: the whole signature
   // exchange of a peer not known yet is bounded, however it trickles its bytes.
   std::chrono::steady_clock::time_point recordDeadline;
+  // Set: the CONFIRM of a received message goes out without waiting for its acknowledgement,
+  // which the next operation on the connection reads first, so that the peer makes its next
+  // message while the caller passes this one on.
+  unsigned char deferConfirmAck;
+  // The length of the chunk whose acknowledgement is still to be read (0: nothing owed).
+  std::uint16_t owedAckLength;
   unsigned char recordBuffer[kRecordBufferSize];
   unsigned char messageBuffer[kMessageBufferSize];
 };
