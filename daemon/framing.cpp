@@ -122,7 +122,7 @@ Io waitFor(int socket, short events, long long waitMs, Clock::time_point deadlin
 // or by a full socket goes on with the rest. *sent counts what went out.
 Io sendAll(const IpConv* conv, std::initializer_list<iovec> parts, std::size_t* sent) {
   const int socket = conv->connectionSocket;
-  iovec left[2];
+  iovec left[3];
   std::size_t count = 0;
   for (const iovec& part : parts)
     if (part.iov_len > 0 && count < std::size(left)) left[count++] = part;
@@ -280,9 +280,22 @@ int checkAck(IpConv* conv, const unsigned char* ack, int chunkLength, const char
   return 1;
 }
 
+// Sends an acknowledgement that waits for the next send: before the connection waits for the
+// peer, which waits for it.
+int flushAck(IpConv* conv, const char* function) {
+  if (!conv->ackHeld) return 1;
+  conv->ackHeld = 0;
+  std::size_t sent = 0;
+  if (Io r = sendAll(conv, {bytesOf(conv->heldAck, kTcpHeaderSize)}, &sent); r != Io::kDone)
+    return failSend(conv, r, function, "Unable to send TCP ack header.",
+                    "Socket unavailable to send header.", sent, kTcpHeaderSize);
+  return 1;
+}
+
 // Reads the acknowledgement that a deferred CONFIRM left owed, before anything else is sent or
 // received on the connection.
 int settleAck(IpConv* conv, const char* function) {
+  if (!flushAck(conv, function)) return 0;
   if (conv->owedAckLength == 0) return 1;
   const int chunkLength = std::exchange(conv->owedAckLength, std::uint16_t{0});
   unsigned char ack[kTcpHeaderSize];
@@ -301,7 +314,9 @@ int sendData(IpConv* conv, const unsigned char* data, int length, bool deferAck)
     ipTracef(kTraceLevelL, kFunction, "Incorrect message length, %d bytes.", length);
     return 0;
   }
-  if (!settleAck(conv, kFunction)) return 0;
+  // One owed is read first; one held back goes out in front of the first chunk.
+  if (conv->owedAckLength != 0 && !settleAck(conv, kFunction)) return 0;
+  const bool withAck = std::exchange(conv->ackHeld, 0) != 0;
   ipTracef(kTraceLevelL, kFunction, "Request send of %d bytes.", length);
   int chunkLength = 0;
   for (int offset = 0; offset < length; offset += chunkLength) {
@@ -311,12 +326,14 @@ int sendData(IpConv* conv, const unsigned char* data, int length, bool deferAck)
         header,
         {static_cast<std::uint16_t>(length), static_cast<std::uint16_t>(chunkLength), {0, 0}});
     // The header and its data in one send: two would cost the peer two wake-ups.
+    const iovec held = bytesOf(conv->heldAck, offset == 0 && withAck ? kTcpHeaderSize : 0);
     std::size_t sent = 0;
     if (Io r = sendAll(conv,
-                       {bytesOf(header, sizeof header),
+                       {held, bytesOf(header, sizeof header),
                         bytesOf(data + offset, static_cast<std::size_t>(chunkLength))},
                        &sent);
         r != Io::kDone) {
+      sent -= std::min(sent, held.iov_len);
       if (sent < sizeof header)
         return failSend(conv, r, kFunction, "Unable to send TCP header.",
                         "Socket unavailable to send header.", sent,
@@ -369,7 +386,11 @@ int ipSendData(IpConv* conv, const unsigned char* data, int length) {
   return sendData(conv, data, length, false);
 }
 
-int ipReceiveData(IpConv* conv, unsigned char* buffer, std::size_t capacity, int* length) {
+namespace {
+
+// Receives one block; with `holdAck` its last acknowledgement waits for the next send (flushAck).
+int receiveData(IpConv* conv, unsigned char* buffer, std::size_t capacity, int* length,
+                bool holdAck) {
   constexpr char kFunction[] = "ipReceiveData";
   ipTraceEntry(kFunction);
   clearError(conv);
@@ -413,6 +434,12 @@ int ipReceiveData(IpConv* conv, unsigned char* buffer, std::size_t capacity, int
     putAckHeader(ack, {static_cast<std::uint16_t>(total),
                        static_cast<std::uint16_t>(chunkLength),
                        {header[6], header[7]}});
+    if (holdAck && *length >= total) {
+      // The block's last acknowledgement goes out with the CONFIRM that follows.
+      std::memcpy(conv->heldAck, ack, sizeof ack);
+      conv->ackHeld = 1;
+      break;
+    }
     std::size_t sent = 0;
     if (Io r = sendAll(conv, {bytesOf(ack, sizeof ack)}, &sent); r != Io::kDone)
       return failSend(conv, r, kFunction, "Unable to send TCP ack header.",
@@ -423,11 +450,10 @@ int ipReceiveData(IpConv* conv, unsigned char* buffer, std::size_t capacity, int
   return 1;
 }
 
-int ipSendMsg(IpConv* conv, const MsgHeader& header, const unsigned char* data) {
-  return sendMsg(conv, header, data, false);
-}
 
-int ipReceiveMsg(IpConv* conv, MsgHeader* header, unsigned char* data, std::size_t capacity) {
+// Receives one message; with `holdAck` the last acknowledgement waits for the next send.
+int receiveMsg(IpConv* conv, MsgHeader* header, unsigned char* data, std::size_t capacity,
+               bool holdAck) {
   constexpr char kFunction[] = "ipReceiveMsg";
   ipTraceEntry(kFunction);
   clearError(conv);
@@ -435,7 +461,7 @@ int ipReceiveMsg(IpConv* conv, MsgHeader* header, unsigned char* data, std::size
   std::size_t got = 0;
   while (got < kMsgHeaderSize) {
     int n = 0;
-    if (!ipReceiveData(conv, conv->messageBuffer + got, kMessageBufferSize - got, &n)) {
+    if (!receiveData(conv, conv->messageBuffer + got, kMessageBufferSize - got, &n, holdAck)) {
       ipTrace(kTraceLevelL, kFunction, "Receive of data failed.");
       return 0;
     }
@@ -452,7 +478,7 @@ int ipReceiveMsg(IpConv* conv, MsgHeader* header, unsigned char* data, std::size
                        "Message too long for the buffer.");
   while (got - kMsgHeaderSize < received.length) {
     int n = 0;
-    if (!ipReceiveData(conv, conv->messageBuffer + got, kMessageBufferSize - got, &n)) {
+    if (!receiveData(conv, conv->messageBuffer + got, kMessageBufferSize - got, &n, holdAck)) {
       ipTrace(kTraceLevelL, kFunction, "Receive of message data failed.");
       return 0;
     }
@@ -465,6 +491,20 @@ int ipReceiveMsg(IpConv* conv, MsgHeader* header, unsigned char* data, std::size
   if (data && received.length > 0)
     std::memcpy(data, conv->messageBuffer + kMsgHeaderSize, received.length);
   return 1;
+}
+
+}  // namespace
+
+int ipReceiveData(IpConv* conv, unsigned char* buffer, std::size_t capacity, int* length) {
+  return receiveData(conv, buffer, capacity, length, false);
+}
+
+int ipSendMsg(IpConv* conv, const MsgHeader& header, const unsigned char* data) {
+  return sendMsg(conv, header, data, false);
+}
+
+int ipReceiveMsg(IpConv* conv, MsgHeader* header, unsigned char* data, std::size_t capacity) {
+  return receiveMsg(conv, header, data, capacity, false);
 }
 
 int ipSend(IpConv* conv, const unsigned char* data, int length, int type) {
@@ -500,14 +540,15 @@ int ipReceive(IpConv* conv, unsigned char* buffer, std::size_t capacity, int* le
   clearError(conv);
   ipTrace(kTraceLevelL, kFunction, "Waiting for a message...");
   MsgHeader header{};
-  if (!ipReceiveMsg(conv, &header, buffer, capacity)) {
+  // The acknowledgement of the message goes out with its CONFIRM.
+  if (!receiveMsg(conv, &header, buffer, capacity, conv->deferConfirmAck != 0)) {
     ipTrace(kTraceLevelL, kFunction, "Receive of message failed.");
     return 0;
   }
   *length = header.length;
   *type = header.type;
   // A CONFIRM is never confirmed: both sides would wait for each other's answer.
-  if (header.type == kMsgConfirm) return 1;
+  if (header.type == kMsgConfirm) return flushAck(conv, kFunction);
   ipTrace(kTraceLevelL, kFunction, "Message received, sending confirmation...");
   if (!sendMsg(conv, {kMsgConfirm, 0}, nullptr, conv->deferConfirmAck != 0)) {
     ipTrace(kTraceLevelL, kFunction, "Send of confirmation failed.");
