@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "daemon/host_table.h"
 #include "daemon/ip_error.h"
@@ -121,7 +122,7 @@ Io waitFor(int socket, short events, long long waitMs, Clock::time_point deadlin
 // or by a full socket goes on with the rest. *sent counts what went out.
 Io sendAll(const IpConv* conv, std::initializer_list<iovec> parts, std::size_t* sent) {
   const int socket = conv->connectionSocket;
-  iovec left[2];
+  iovec left[3];
   std::size_t count = 0;
   for (const iovec& part : parts)
     if (part.iov_len > 0 && count < std::size(left)) left[count++] = part;
@@ -268,13 +269,44 @@ void consume(IpConv* conv, std::size_t count) {
   conv->bufferedCount -= count;
 }
 
-}  // namespace
+// Checks the acknowledgement of a chunk of `chunkLength` bytes.
+int checkAck(IpConv* conv, const unsigned char* ack, int chunkLength, const char* function) {
+  if (ack[0] != 0xFE || ack[1] != 0x01)
+    return failFraming(conv, function, "TCP header contains invalid signature.",
+                       "Incorrect TCP signature bytes found.");
+  if (merl::getU16BE(ack + 4) != chunkLength)
+    return failFraming(conv, function, "TCP header contains incorrect message length.",
+                       "TCP header value is too long.");
+  return 1;
+}
 
-void ipSetTimeout(int seconds) { timeoutSeconds = std::max(seconds, 0); }
+// Sends an acknowledgement that waits for the next send: before the connection waits for the
+// peer, which waits for it.
+int flushAck(IpConv* conv, const char* function) {
+  if (!conv->ackHeld) return 1;
+  conv->ackHeld = 0;
+  std::size_t sent = 0;
+  if (Io r = sendAll(conv, {bytesOf(conv->heldAck, kTcpHeaderSize)}, &sent); r != Io::kDone)
+    return failSend(conv, r, function, "Unable to send TCP ack header.",
+                    "Socket unavailable to send header.", sent, kTcpHeaderSize);
+  return 1;
+}
 
-int ipGetTimeout() { return timeoutSeconds.load(std::memory_order_relaxed); }
+// Reads the acknowledgement that a deferred CONFIRM left owed, before anything else is sent or
+// received on the connection.
+int settleAck(IpConv* conv, const char* function) {
+  if (!flushAck(conv, function)) return 0;
+  if (conv->owedAckLength == 0) return 1;
+  const int chunkLength = std::exchange(conv->owedAckLength, std::uint16_t{0});
+  unsigned char ack[kTcpHeaderSize];
+  if (Io r = receiveAll(conv, ack, sizeof ack, nullptr); r != Io::kDone)
+    return failReceive(conv, r, function);
+  return checkAck(conv, ack, chunkLength, function);
+}
 
-int ipSendData(IpConv* conv, const unsigned char* data, int length) {
+// Sends one block in chunks, each after the acknowledgement of the one before; with `deferAck`
+// the last one's acknowledgement is left owed (settleAck).
+int sendData(IpConv* conv, const unsigned char* data, int length, bool deferAck) {
   constexpr char kFunction[] = "ipSendData";
   ipTraceEntry(kFunction);
   clearError(conv);
@@ -282,6 +314,9 @@ int ipSendData(IpConv* conv, const unsigned char* data, int length) {
     ipTracef(kTraceLevelL, kFunction, "Incorrect message length, %d bytes.", length);
     return 0;
   }
+  // One owed is read first; one held back goes out in front of the first chunk.
+  if (conv->owedAckLength != 0 && !settleAck(conv, kFunction)) return 0;
+  const bool withAck = std::exchange(conv->ackHeld, 0) != 0;
   ipTracef(kTraceLevelL, kFunction, "Request send of %d bytes.", length);
   int chunkLength = 0;
   for (int offset = 0; offset < length; offset += chunkLength) {
@@ -291,12 +326,14 @@ int ipSendData(IpConv* conv, const unsigned char* data, int length) {
         header,
         {static_cast<std::uint16_t>(length), static_cast<std::uint16_t>(chunkLength), {0, 0}});
     // The header and its data in one send: two would cost the peer two wake-ups.
+    const iovec held = bytesOf(conv->heldAck, offset == 0 && withAck ? kTcpHeaderSize : 0);
     std::size_t sent = 0;
     if (Io r = sendAll(conv,
-                       {bytesOf(header, sizeof header),
+                       {held, bytesOf(header, sizeof header),
                         bytesOf(data + offset, static_cast<std::size_t>(chunkLength))},
                        &sent);
         r != Io::kDone) {
+      sent -= std::min(sent, held.iov_len);
       if (sent < sizeof header)
         return failSend(conv, r, kFunction, "Unable to send TCP header.",
                         "Socket unavailable to send header.", sent,
@@ -305,25 +342,60 @@ int ipSendData(IpConv* conv, const unsigned char* data, int length) {
                       "Socket unavailable to send data.", sent - sizeof header,
                       static_cast<std::size_t>(chunkLength));
     }
+    if (deferAck && offset + chunkLength == length) {
+      conv->owedAckLength = static_cast<std::uint16_t>(chunkLength);
+      break;
+    }
     unsigned char ack[kTcpHeaderSize];
     if (Io r = receiveAll(conv, ack, sizeof ack, nullptr); r != Io::kDone)
       return failReceive(conv, r, kFunction);
-    if (ack[0] != 0xFE || ack[1] != 0x01)
-      return failFraming(conv, kFunction, "TCP header contains invalid signature.",
-                         "Incorrect TCP signature bytes found.");
-    if (merl::getU16BE(ack + 4) != chunkLength)
-      return failFraming(conv, kFunction, "TCP header contains incorrect message length.",
-                         "TCP header value is too long.");
+    if (!checkAck(conv, ack, chunkLength, kFunction)) return 0;
   }
   ipTracef(kTraceLevelL, kFunction, "%d bytes sent to %s.", chunkLength, conv->name);
   return 1;
 }
 
-int ipReceiveData(IpConv* conv, unsigned char* buffer, std::size_t capacity, int* length) {
+// Sends one message as one block (through the handle's message buffer).
+int sendMsg(IpConv* conv, const MsgHeader& header, const unsigned char* data, bool deferAck) {
+  constexpr char kFunction[] = "ipSendMsg";
+  ipTraceEntry(kFunction);
+  clearError(conv);
+  if (!validType(header.type)) {
+    ipTracef(kTraceLevelL, kFunction, "Incorrect msg type (%d).", header.type);
+    return 0;
+  }
+  ipTracef(kTraceLevelL, kFunction, "Sending %s msg of %d bytes.", messageTypeName(header.type),
+           header.length);
+  putMsgHeader(conv->messageBuffer, header);
+  if (header.length > 0) std::memmove(conv->messageBuffer + kMsgHeaderSize, data, header.length);
+  if (!sendData(conv, conv->messageBuffer, static_cast<int>(kMsgHeaderSize + header.length),
+                deferAck)) {
+    ipTrace(kTraceLevelL, kFunction, "Send of data failed.");
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+void ipSetTimeout(int seconds) { timeoutSeconds = std::max(seconds, 0); }
+
+int ipGetTimeout() { return timeoutSeconds.load(std::memory_order_relaxed); }
+
+int ipSendData(IpConv* conv, const unsigned char* data, int length) {
+  return sendData(conv, data, length, false);
+}
+
+namespace {
+
+// Receives one block; with `holdAck` its last acknowledgement waits for the next send (flushAck).
+int receiveData(IpConv* conv, unsigned char* buffer, std::size_t capacity, int* length,
+                bool holdAck) {
   constexpr char kFunction[] = "ipReceiveData";
   ipTraceEntry(kFunction);
   clearError(conv);
   *length = 0;
+  if (!settleAck(conv, kFunction)) return 0;
   const char* host = conv->skipBusyProbe ? nullptr : conv->name;
   for (;;) {
     // The header and what is there of its chunk in one receive. The sender waits for the
@@ -362,6 +434,12 @@ int ipReceiveData(IpConv* conv, unsigned char* buffer, std::size_t capacity, int
     putAckHeader(ack, {static_cast<std::uint16_t>(total),
                        static_cast<std::uint16_t>(chunkLength),
                        {header[6], header[7]}});
+    if (holdAck && *length >= total) {
+      // The block's last acknowledgement goes out with the CONFIRM that follows.
+      std::memcpy(conv->heldAck, ack, sizeof ack);
+      conv->ackHeld = 1;
+      break;
+    }
     std::size_t sent = 0;
     if (Io r = sendAll(conv, {bytesOf(ack, sizeof ack)}, &sent); r != Io::kDone)
       return failSend(conv, r, kFunction, "Unable to send TCP ack header.",
@@ -372,26 +450,10 @@ int ipReceiveData(IpConv* conv, unsigned char* buffer, std::size_t capacity, int
   return 1;
 }
 
-int ipSendMsg(IpConv* conv, const MsgHeader& header, const unsigned char* data) {
-  constexpr char kFunction[] = "ipSendMsg";
-  ipTraceEntry(kFunction);
-  clearError(conv);
-  if (!validType(header.type)) {
-    ipTracef(kTraceLevelL, kFunction, "Incorrect msg type (%d).", header.type);
-    return 0;
-  }
-  ipTracef(kTraceLevelL, kFunction, "Sending %s msg of %d bytes.", messageTypeName(header.type),
-           header.length);
-  putMsgHeader(conv->messageBuffer, header);
-  if (header.length > 0) std::memmove(conv->messageBuffer + kMsgHeaderSize, data, header.length);
-  if (!ipSendData(conv, conv->messageBuffer, static_cast<int>(kMsgHeaderSize + header.length))) {
-    ipTrace(kTraceLevelL, kFunction, "Send of data failed.");
-    return 0;
-  }
-  return 1;
-}
 
-int ipReceiveMsg(IpConv* conv, MsgHeader* header, unsigned char* data, std::size_t capacity) {
+// Receives one message; with `holdAck` the last acknowledgement waits for the next send.
+int receiveMsg(IpConv* conv, MsgHeader* header, unsigned char* data, std::size_t capacity,
+               bool holdAck) {
   constexpr char kFunction[] = "ipReceiveMsg";
   ipTraceEntry(kFunction);
   clearError(conv);
@@ -399,7 +461,7 @@ int ipReceiveMsg(IpConv* conv, MsgHeader* header, unsigned char* data, std::size
   std::size_t got = 0;
   while (got < kMsgHeaderSize) {
     int n = 0;
-    if (!ipReceiveData(conv, conv->messageBuffer + got, kMessageBufferSize - got, &n)) {
+    if (!receiveData(conv, conv->messageBuffer + got, kMessageBufferSize - got, &n, holdAck)) {
       ipTrace(kTraceLevelL, kFunction, "Receive of data failed.");
       return 0;
     }
@@ -416,7 +478,7 @@ int ipReceiveMsg(IpConv* conv, MsgHeader* header, unsigned char* data, std::size
                        "Message too long for the buffer.");
   while (got - kMsgHeaderSize < received.length) {
     int n = 0;
-    if (!ipReceiveData(conv, conv->messageBuffer + got, kMessageBufferSize - got, &n)) {
+    if (!receiveData(conv, conv->messageBuffer + got, kMessageBufferSize - got, &n, holdAck)) {
       ipTrace(kTraceLevelL, kFunction, "Receive of message data failed.");
       return 0;
     }
@@ -429,6 +491,20 @@ int ipReceiveMsg(IpConv* conv, MsgHeader* header, unsigned char* data, std::size
   if (data && received.length > 0)
     std::memcpy(data, conv->messageBuffer + kMsgHeaderSize, received.length);
   return 1;
+}
+
+}  // namespace
+
+int ipReceiveData(IpConv* conv, unsigned char* buffer, std::size_t capacity, int* length) {
+  return receiveData(conv, buffer, capacity, length, false);
+}
+
+int ipSendMsg(IpConv* conv, const MsgHeader& header, const unsigned char* data) {
+  return sendMsg(conv, header, data, false);
+}
+
+int ipReceiveMsg(IpConv* conv, MsgHeader* header, unsigned char* data, std::size_t capacity) {
+  return receiveMsg(conv, header, data, capacity, false);
 }
 
 int ipSend(IpConv* conv, const unsigned char* data, int length, int type) {
@@ -464,16 +540,17 @@ int ipReceive(IpConv* conv, unsigned char* buffer, std::size_t capacity, int* le
   clearError(conv);
   ipTrace(kTraceLevelL, kFunction, "Waiting for a message...");
   MsgHeader header{};
-  if (!ipReceiveMsg(conv, &header, buffer, capacity)) {
+  // The acknowledgement of the message goes out with its CONFIRM.
+  if (!receiveMsg(conv, &header, buffer, capacity, conv->deferConfirmAck != 0)) {
     ipTrace(kTraceLevelL, kFunction, "Receive of message failed.");
     return 0;
   }
   *length = header.length;
   *type = header.type;
   // A CONFIRM is never confirmed: both sides would wait for each other's answer.
-  if (header.type == kMsgConfirm) return 1;
+  if (header.type == kMsgConfirm) return flushAck(conv, kFunction);
   ipTrace(kTraceLevelL, kFunction, "Message received, sending confirmation...");
-  if (!ipSendMsg(conv, {kMsgConfirm, 0}, nullptr)) {
+  if (!sendMsg(conv, {kMsgConfirm, 0}, nullptr, conv->deferConfirmAck != 0)) {
     ipTrace(kTraceLevelL, kFunction, "Send of confirmation failed.");
     return 0;
   }

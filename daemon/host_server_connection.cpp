@@ -154,6 +154,9 @@ void TcpMERLServer(std::unique_ptr<TcpConnectionArgs> args) {
   }
   TcpAddHostEntry(conv->name, record.serverName);
 
+  // A record handed to the client need not wait for the acknowledgement of its CONFIRM: the job
+  // makes its next record meanwhile.
+  conv->deferConfirmAck = 1;
   const IpcHandlerRecord handler{SrvRequestHandler, SrvClientGone};
   const int served = IpcServe(channel, &handler);
   IpcClose(channel);

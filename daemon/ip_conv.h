@@ -51,6 +51,15 @@ struct IpConv {
   // While set (not the clock's epoch), no wait of the framing lasts past it: the whole signature
   // exchange of a peer not known yet is bounded, however it trickles its bytes.
   std::chrono::steady_clock::time_point recordDeadline;
+  // Set: a received message's acknowledgement goes out in one send with its CONFIRM, and the
+  // CONFIRM does not wait for its own acknowledgement, which the next operation reads first: the
+  // peer wakes once for both and makes its next message while the caller passes this one on.
+  unsigned char deferConfirmAck;
+  // The length of the chunk whose acknowledgement is still to be read (0: nothing owed).
+  std::uint16_t owedAckLength;
+  // A received message's acknowledgement not sent yet (ackHeld set), for its CONFIRM to carry.
+  unsigned char ackHeld;
+  unsigned char heldAck[8];
   unsigned char recordBuffer[kRecordBufferSize];
   unsigned char messageBuffer[kMessageBufferSize];
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "daemon/daemon_config.h"
 #include "daemon/error_messages.h"
@@ -49,6 +50,11 @@ void dump(const char* ebcdicTitle, const char* asciiTitle, const unsigned char* 
   ipTraceDump(kFunction, asciiTitle, ascii, static_cast<std::uint16_t>(n));
 }
 
+// After a failed send or receive nothing more is read on the connection.
+void forget(RelayState& relay) {
+  relay.owed = relay.inRecord = relay.writeOpen = relay.answerFresh = relay.putOpen = false;
+}
+
 // The next piece of the owed answer into `buffer` (1 to kReceiveMax bytes): a record that was
 // handed out to its end is followed by the job's next one, and the empty record ends the answer.
 // `continued` tells whether the piece goes on a record begun earlier. False when the receive
@@ -62,14 +68,30 @@ bool nextPiece(IpConv* conv, RelayState& relay, unsigned char* buffer, int maxim
   *got = 0;
   *continued = relay.inRecord;
   if (!ipGet(conv, buffer, maximum, got, &flag)) {
-    relay.owed = relay.inRecord = relay.writeOpen = false;
+    forget(relay);
     return false;
   }
-  if (!relay.inRecord && *got == 0 && flag == kIpLast)
+  const bool empty = !relay.inRecord && *got == 0 && flag == kIpLast;
+  // An answer that starts with a record of its own is the job's reply: whatever put was open
+  // has ended. The empty record alone leaves it open.
+  if (std::exchange(relay.answerFresh, false) && !empty) relay.putOpen = false;
+  if (empty)
     relay.owed = false;
   else
     relay.inRecord = flag != kIpLast;
   return true;
+}
+
+// The record just ended is a request: the job owes its answer from its first record on.
+void owe(RelayState& relay) {
+  relay.owed = relay.answerFresh = true;
+  relay.inRecord = false;
+}
+
+// Whether a record that begins with these bytes opens a put: class 1, function 3.
+bool opensPut(const unsigned char* data, int length) {
+  static constexpr unsigned char kPutRequest[] = {0x00, 0x01, 0x00, 0x03};
+  return length >= 4 && std::memcmp(data, kPutRequest, sizeof kPutRequest) == 0;
 }
 
 struct Call {
@@ -108,16 +130,15 @@ bool send(Call& call, const unsigned char* data, int* length, int flag, int* cod
     receiveFailed(call, length, code);
     return false;
   }
+  const bool opens = !relay.writeOpen && !relay.putOpen && opensPut(data, *length);
   if (!ipPut(call.context.conv, data, *length, flag)) {
-    relay.owed = relay.inRecord = relay.writeOpen = false;
+    forget(relay);
     failed(call, kSendFailed, "Send of data to %s failed (%d-%d).", length, code);
     return false;
   }
+  relay.putOpen = relay.putOpen || opens;
   relay.writeOpen = flag == kIpMore;
-  if (flag == kIpLast) {
-    relay.owed = true;
-    relay.inRecord = false;
-  }
+  if (flag == kIpLast) owe(relay);
   return true;
 }
 
@@ -128,8 +149,7 @@ void handOut(Call& call, unsigned char* data, int room, int first, int* length, 
   if (relay.writeOpen) {
     // The receive ends the record being written; its answer is owed from now on.
     relay.writeOpen = false;
-    relay.owed = true;
-    relay.inRecord = false;
+    owe(relay);
   }
   *code = first;
   *length = 0;
@@ -143,23 +163,26 @@ void handOut(Call& call, unsigned char* data, int room, int first, int* length, 
   dump("IPC read-ebcdic (64bytes-max)", "IPC read-ascii (64bytes-max)", data, *length);
 }
 
+// The end mark FF FF and a nonzero code (FF FF): a put ended with them is dropped.
+constexpr int kAbandonMarkLength = 4;
 // A run of FF bytes as long as the longest record a length word can announce, plus the end mark
 // and its code: whatever record or length word a cut left open, the run completes it and then
 // reads as the end mark followed by a nonzero code.
-constexpr int kAbandonRunLength = 0xFFFE + 4;
+constexpr int kAbandonRunLength = 0xFFFE + kAbandonMarkLength;
 
-// Ends a record that a client left open when it went away. The request library's records are
-// [u16 length][bytes] up to the end mark FF FF and a u16 code, and a put ended with a nonzero
-// code is dropped: the job refuses what was cut rather than carrying it out. Only here, where
-// nobody reads the answer, does the relay write bytes of its own. False when the send failed.
-bool abandonOpenRecord(IpConv* conv, RelayState& relay) {
+// Ends what a client left open when it went away: a record cut by a Write gets the whole run; a
+// put between its records (the request library ends a record only after whole ones) gets the end
+// mark and its code alone. The request library's records are [u16 length][bytes] up to the end
+// mark FF FF and a u16 code, and a put ended with a nonzero code is dropped: the job refuses what
+// was cut rather than carrying it out. Only here, where nobody reads the answer, does the relay
+// write bytes of its own. False when the send failed.
+bool abandon(IpConv* conv, RelayState& relay, int runLength) {
   relay.writeOpen = false;
   relay.scratch.assign(kChunkMax, 0xFF);
-  for (int left = kAbandonRunLength; left > 0; left -= kChunkMax)
+  for (int left = runLength; left > 0; left -= kChunkMax)
     if (!ipPut(conv, relay.scratch.data(), std::min(left, kChunkMax), kIpMore)) return false;
   if (!ipPut(conv, nullptr, 0, kIpLast)) return false;
-  relay.owed = true;
-  relay.inRecord = false;
+  owe(relay);
   return true;
 }
 
@@ -169,9 +192,11 @@ bool relayEndExchange(IpConv* conv, RelayState& relay) {
   if (relay.writeOpen) {
     // A record left open would swallow whatever is sent next, the end record included.
     relay.writeOpen = false;
-    if (!ipPut(conv, nullptr, 0, kIpLast)) return false;
-    relay.owed = true;
-    relay.inRecord = false;
+    if (!ipPut(conv, nullptr, 0, kIpLast)) {
+      forget(relay);
+      return false;
+    }
+    owe(relay);
   }
   if (!relay.owed) return true;
   relay.scratch.resize(kReceiveMax);
@@ -221,18 +246,24 @@ int SrvClientGone(IpcChannel* channel) {
   Call call = callOf(channel);
   SrvChannelContext& context = call.context;
   RelayState& relay = context.relay;
-  if (!relay.writeOpen && !relay.owed) return 1;
+  if (!relay.writeOpen && !relay.owed && !relay.putOpen) return 1;
   ipTracef(kTraceLevelG, kFunction, "Client gone, ending its exchange with %s.",
            context.record->serverName);
   int length = 0, code = 0;
-  if (relay.writeOpen && !abandonOpenRecord(context.conv, relay)) {
-    relay.owed = relay.inRecord = false;
+  auto abandoned = [&](int runLength) {
+    if (abandon(context.conv, relay, runLength)) return true;
+    forget(relay);
     failed(call, kSendFailed, "Send of data to %s failed (%d-%d).", &length, &code);
-    return 0;
-  }
-  if (!relayEndExchange(context.conv, relay)) {
+    return false;
+  };
+  auto ended = [&] {
+    if (relayEndExchange(context.conv, relay)) return true;
     receiveFailed(call, &length, &code);
-    return 0;
-  }
+    return false;
+  };
+  if (relay.writeOpen && !abandoned(kAbandonRunLength)) return 0;
+  if (!ended()) return 0;
+  // The answer has shown whether the job still takes records of a put.
+  if (relay.putOpen && !(abandoned(kAbandonMarkLength) && ended())) return 0;
   return 1;
 }

@@ -2,7 +2,10 @@
 // The request relay between a STRMERL server's IPC channel and its host server job: the handler
 // that the channel's serve loop calls for every request but the ping, on the connection's
 // thread. It carries the request library's requests to the job as records and the job's answers
-// back, never looking inside the bytes.
+// back. It looks inside them only to know whether the job is inside a put: a record that starts
+// with class 1, function 3 opens one, and the job takes the records that follow as the member's
+// until their end record; it answers each of them with the empty record alone, and the put with
+// a reply record.
 //
 // The job answers every request with its records and ends the answer with an empty record. The
 // relay hands the answer out as the request library reads it:
@@ -22,6 +25,10 @@
 // Write-Done or None, and the end record of the connection, first read and drop what is left of
 // an owed answer, so a new request never meets the rest of an old one. A failed send (error
 // type 11) or receive (12) answers 259, which ends the serve loop and the connection.
+//
+// A client that goes in the middle of a put would leave the job taking the next client's requests
+// as more of the member: the relay ends the put with the end mark and a nonzero code, on which
+// the job drops it (the member stays as it was) and answers; that answer is read and dropped.
 
 #include <cstdint>
 #include <vector>
@@ -36,6 +43,8 @@ struct RelayState {
   bool owed = false;       // the job still owes (the rest of) an answer
   bool inRecord = false;   // a record of it has been handed out, not to its end
   bool writeOpen = false;  // a Write sent a piece of a record that nothing has ended yet
+  bool answerFresh = false;  // no record of the owed answer has been handed out or dropped yet
+  bool putOpen = false;      // the job takes the records it is sent as a put's, until their end
   std::vector<unsigned char> scratch;  // where dropped answer bytes go
 };
 
@@ -55,8 +64,9 @@ struct SrvChannelContext {
 int SrvRequestHandler(IpcChannel* channel, unsigned char* data, int* length, int* code);
 
 // The channel's client-gone handler (IpcClientGoneHandler): a record the client left open is
-// ended so that the job refuses it, and the rest of the job's answer is read and dropped, so that
-// the job is confirmed every record at once and the next client starts in step. 0 when the
+// ended so that the job refuses it, the rest of the job's answer is read and dropped, so that
+// the job is confirmed every record at once, and a put the client left open is abandoned, so
+// that the member stays as it was and the next client starts in step. 0 when the
 // connection failed on the way (shown and traced as a failed send or receive): the loop ends.
 int SrvClientGone(IpcChannel* channel);
 

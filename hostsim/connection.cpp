@@ -44,14 +44,15 @@ bool Connection::readExact(std::uint8_t* out, std::size_t n, std::chrono::millis
 bool Connection::writeAll(std::span<const std::uint8_t> bytes, std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   std::size_t sent = 0;
+  // The socket has room as a rule: send first, wait only when it has none. Without waiting in
+  // the call: a blocking send of more than the socket has room for would wait for the client to
+  // read, past the deadline.
   while (sent < bytes.size()) {
-    if (waitFor(POLLOUT, deadline) != 1) return false;
-    // Without waiting in the call: a blocking send of more than the socket has room for would
-    // wait for the client to read, past the deadline.
     ssize_t r = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (r < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      return false;
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN || waitFor(POLLOUT, deadline) != 1) return false;
+      continue;
     }
     sent += static_cast<std::size_t>(r);
   }

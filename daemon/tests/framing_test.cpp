@@ -165,6 +165,34 @@ TEST_F(FramingTest, ReceivedRecordIsAcknowledgedAndConfirmedByteForByte) {
   EXPECT_EQ(reading.get().data, hex("44"));
 }
 
+TEST_F(FramingTest, ADeferredConfirmIsAcknowledgedBeforeTheNextOperation) {
+  const Bytes confirm = hex("01 FE 00 04 00 04 00 00 04 00 00 00");
+  const Bytes confirmAck = hex("FE 01 00 04 00 04 00 00");
+  conv_->deferConfirmAck = 1;
+  auto reading = std::async(std::launch::async, [this] { return get(conv_, 275); });
+  peer().send(hex("01 FE 00 07 00 07 AB CD 03 00 00 03 41 42 43"));
+  peer().expect(hex("FE 01 00 07 00 07 AB CD"));
+  peer().expect(confirm);
+  // The record is handed out before the CONFIRM's acknowledgement has come.
+  EXPECT_EQ(reading.get().data, hex("41 42 43"));
+
+  // The next read takes the acknowledgement first, in the same bytes as the next record.
+  ipGetPutReset(conv_);
+  reading = std::async(std::launch::async, [this] { return get(conv_, 275); });
+  peer().send(confirmAck + hex("01 FE 00 05 00 05 00 00 03 00 00 01 44"));
+  peer().expect(hex("FE 01 00 05 00 05 00 00"));
+  peer().expect(confirm);
+  EXPECT_EQ(reading.get().data, hex("44"));
+
+  // So does a write, which an acknowledgement of the wrong length ends.
+  auto writing = std::async(std::launch::async,
+                            [this] { return ipPut(conv_, hex("FF 01").data(), 2, kIpLast); });
+  peer().send(hex("FE 01 00 04 00 03 00 00"));
+  EXPECT_EQ(writing.get(), 0);
+  expectError(2, 4);
+  EXPECT_EQ(conv_->owedAckLength, 0);
+}
+
 TEST_F(FramingTest, WrittenRecordsByteForByte) {
   const struct {
     const char* name;

@@ -525,6 +525,62 @@ TEST_F(HostServerTest, ARecordLeftOpenByAClientThatGoesIsEndedSoThatTheJobRefuse
   EXPECT_TRUE(ended("OPEN"));
 }
 
+TEST_F(HostServerTest, APutLeftOpenByAClientThatGoesIsAbandonedBeforeTheNextClient) {
+  tcpDaemonConfig.beeps = 0;
+  auto job = registered("PUTS");
+  const Bytes head = {0x00, 0x01, 0x00, 0x03, 0, 0, 0, 0, 0, 0x00, 0x01, 0xC1};
+  const Bytes record = {0x00, 0x02, 0xC1, 0xC2};
+  const Bytes endMark = {0xFF, 0xFF};
+  const Bytes reply = filled(14, 1);
+  const struct {
+    const char* name;
+    std::vector<Bytes> writes;  // each ended by the client (flag 2)
+    bool replied;               // the job has answered the put with a reply record
+  } cases[] = {
+      {"the head alone", {head}, false},
+      {"head and a record", {head, record}, false},
+      {"put ended by its end mark", {head, record, endMark}, true},
+  };
+  for (const auto& c : cases) {
+    // The job answers each record of an unfinished put with the empty record alone, the put's
+    // end with its reply; then it takes whatever comes next.
+    auto host = std::async(std::launch::async, [&] {
+      std::vector<Bytes> received;
+      for (std::size_t i = 0; i < c.writes.size(); ++i) {
+        received.push_back(job->receive());
+        if (c.replied && i + 1 == c.writes.size()) job->send(reply);
+        job->send({});
+      }
+      received.push_back(job->receive());
+      job->send(reply);
+      job->send({});
+      if (!c.replied) {
+        received.push_back(job->receive());
+        job->send(filled(50, 4));
+        job->send({});
+      }
+      return received;
+    });
+    {
+      Client client("PUTS");
+      ASSERT_TRUE(client.open()) << c.name;
+      for (const Bytes& bytes : c.writes) EXPECT_EQ(client.write(bytes, 2), 0) << c.name;
+    }
+    Client next("PUTS");
+    ASSERT_TRUE(next.open()) << c.name;
+    EXPECT_EQ(next.write(filled(20, 7), 2), 0) << c.name;
+    EXPECT_EQ(next.read(1000).bytes, c.replied ? reply : filled(50, 4)) << c.name;
+    EXPECT_TRUE(next.read(1000).bytes.empty()) << c.name;
+    // A put left open gets the end mark and a nonzero code as a record of its own, on which the
+    // job drops it; the next client's request then comes as a request.
+    std::vector<Bytes> expected = c.writes;
+    if (!c.replied) expected.push_back({0xFF, 0xFF, 0xFF, 0xFF});
+    expected.push_back(filled(20, 7));
+    EXPECT_EQ(host.get(), expected) << c.name;
+  }
+  EXPECT_TRUE(shutDown("PUTS", *job));
+}
+
 TEST_F(HostServerTest, HostClosingDuringAReadEndsTheServerAndFreesItsName) {
   tcpDaemonConfig.beeps = 0;
   auto job = registered("DROP");

@@ -296,24 +296,36 @@ TEST_P(PutStreamTest, TheMemberChangesOnlyAtTheClose) {
   const std::string changed = lines({"NOW", "CHANGED"});
   EXPECT_EQ(readBack("OLD"), changed);
 
-  // A client that ends before its close.
-  {
-    merl::testing::CommandProcess client("put_stream_client",
-                                         {road() == Road::kDaemon ? "daemon" : "classic", server(),
-                                          target("OLD"), "NOT TO BE\r\nEITHER\r\n"});
-    ASSERT_EQ(client.readLine(), "written");
-    ::kill(client.pid(), SIGKILL);
-    ::waitpid(client.pid(), nullptr, 0);
-  }
-  if (road() == Road::kClassic) {
-    // The host job still waits for the rest of the dead client's put: that the next client is
-    // served is for the relay to see to once the client end has gone. The member stays.
+  // A client that ends before its close, wherever its writes have got to: the member stays and
+  // the next client is served.
+  const std::string line(79, 'N');
+  const struct {
+    const char* kind;
+    const char* mode;
+    std::string text;
+    int count;
+  } killed[] = {
+      // Lines gathered in the client: the host job has the put's request alone.
+      {"the request alone", "text", "NOT TO BE\r\nEITHER\r\n", 1},
+      // Each record on its own.
+      {"whole records", "record", "NOT TO BE", 3},
+      // Past the gathering: a block of the lines went out, cut in a record.
+      {"a block cut in a record", "text", line + "\r\n", 500},
+  };
+  for (const auto& k : killed) {
+    {
+      merl::testing::CommandProcess client(
+          "put_stream_client", {road() == Road::kDaemon ? "daemon" : "classic", server(),
+                                target("OLD"), k.mode, k.text, std::to_string(k.count)});
+      ASSERT_EQ(client.readLine(), "written") << k.kind;
+      ::kill(client.pid(), SIGKILL);
+      ::waitpid(client.pid(), nullptr, 0);
+    }
+    EXPECT_EQ(readBack("OLD"), changed) << k.kind;
+    if (road() == Road::kLocal) continue;
     const auto records = host_.records(kOld);
-    ASSERT_TRUE(records);
-    EXPECT_EQ(records->size(), 2u);
-    EXPECT_EQ(hostsim::toUtf8(records->front().data, MemberHost::kCcsid), "NOW");
-  } else {
-    EXPECT_EQ(readBack("OLD"), changed);
+    ASSERT_TRUE(records) << k.kind;
+    EXPECT_EQ(records->size(), 2u) << k.kind;
   }
 }
 
