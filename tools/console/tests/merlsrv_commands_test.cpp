@@ -293,16 +293,17 @@ TEST_F(MerlsrvCommandsTest, MsgPrintsTheTextOfAHostMessage) {
   }
 }
 
-TEST_F(MerlsrvCommandsTest, PjmlistAsksForThePartInformationList) {
+TEST_F(MerlsrvCommandsTest, PjmlistPrintsThePartInformationList) {
   start();
   const std::size_t before = received().size();
   for (Road road : kRoads) {
     SCOPED_TRACE(roadName(road));
     const auto run = runMerlsrv({"PJMLIST", serverOf(road), "prj(test)", "(", "PACK"});
-    // The list's records are project-manager part records; without their decoder the first read
-    // answers "not available".
+    // Each part record is printed as its decoded fields (project, group, type, part, language,
+    // access key, library, source file); the list's normal end leaves exit status 1.
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.lines, Lines{"E The request is not available for this server."});
+    EXPECT_EQ(run.lines,
+              (Lines{"TEST DEV TXT HELLO TXT  MYLIB QTXTSRC ", "I There is no more data."}));
   }
   const auto requests = received();
   ASSERT_EQ(requests.size(), before + 1);
