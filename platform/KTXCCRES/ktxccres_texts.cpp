@@ -117,7 +117,7 @@ constexpr merl::ResourceText kTexts[] = {
     {2079, "E The source type of %1 is not valid."},
     {2080, "I The record was skipped."},
     {2082, "E The host rejected the data of %1."},
-    {2083, "I The request completed with messages."},
+    {2083, "I The request %1 completed with messages."},
     {2084, "E The syntax check found errors."},
     {2085, "E The object %1 is not authorised."},
     {2086, "E The object %1 is damaged."},

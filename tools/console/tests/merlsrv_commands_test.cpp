@@ -215,9 +215,12 @@ TEST_F(MerlsrvCommandsTest, ExecRefusesToStartAHostServerJob) {
   const std::size_t before = received().size();
   const auto run = runMerlsrv({"EXEC", MemberHost::kServer, "strmerl"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.lines, Lines{"I The request completed with messages."});
-  EXPECT_EQ(errorLog(), (Lines{"===> MERLSRV EXEC MERLHOST strmerl ",
-                               "KTX2083I The request completed with messages."}));
+  // The message quotes the command line it was given.
+  EXPECT_EQ(run.lines,
+            Lines{"I The request \"EXEC MERLHOST strmerl \" completed with messages."});
+  EXPECT_EQ(errorLog(),
+            (Lines{"===> MERLSRV EXEC MERLHOST strmerl ",
+                   "KTX2083I The request \"EXEC MERLHOST strmerl \" completed with messages."}));
   EXPECT_EQ(received().size(), before);
 }
 
