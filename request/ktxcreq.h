@@ -1216,6 +1216,99 @@ namespace merl::ui {
 class Window;
 }
 
+/* ---- Threaded wrapper classes ----
+
+   For client programs: each operation that runs a request runs it on a thread of its own, waits
+   for it and keeps its code (getrc). A thread that cannot be started leaves 13 and sends nothing.
+   Objects that hold a stream close it (on a thread) when they go; a second list on one HSRVFile
+   or HSRVPart closes the stream of the first before it opens the new one. All but HSRVExecute
+   call the classic Ade functions. `stamp` arguments are MemberStamp areas. */
+
+/* Compiles at once (AdeBlockOpenCompile with these arguments). */
+class KTXCREQ_API HSRVBldPgm {
+ public:
+  HSRVBldPgm(char* server, char* command, char* member, unsigned long options, long* value,
+             int* indicator, int* logged, char* info);
+  ~HSRVBldPgm();
+  HSRVBldPgm(const HSRVBldPgm&) = delete;
+  HSRVBldPgm& operator=(const HSRVBldPgm&) = delete;
+  long getrc();
+
+ private:
+  long rc;
+  ADECB* handle;
+};
+
+/* Runs a host command at once (VDEExecute with these arguments). */
+class KTXCREQ_API HSRVExecute {
+ public:
+  HSRVExecute(char* server, char* command, char* second, unsigned long flags, long* value,
+              int* indicator, int* logged);
+  ~HSRVExecute();
+  long getrc();
+
+ private:
+  long rc;
+};
+
+/* Opens a stream at once (AdeOpen); open() only marks it opened and gives the open's code. read
+   and write before open give 133 and send nothing. */
+class KTXCREQ_API HSRVReadWrite {
+ public:
+  HSRVReadWrite(char* server, char opcode, unsigned long flags, void* data);
+  ~HSRVReadWrite();
+  HSRVReadWrite(const HSRVReadWrite&) = delete;
+  HSRVReadWrite& operator=(const HSRVReadWrite&) = delete;
+  long open();
+  long read(char* buffer, unsigned short length, unsigned short* outLength);
+  long write(char* buffer, unsigned short length, unsigned short* outLength);
+  long getrc();
+
+ private:
+  int opened;
+  long rc;
+  ADECB* handle;
+};
+
+/* Member lists (AdeOpenList, AdeOpenList2) read with read (AdeRead), and whole-member transfers
+   (AdeGetFile, AdePutFile). */
+class KTXCREQ_API HSRVFile {
+ public:
+  HSRVFile();
+  ~HSRVFile();
+  HSRVFile(const HSRVFile&) = delete;
+  HSRVFile& operator=(const HSRVFile&) = delete;
+  long list(char* server, char* selection, unsigned long options);
+  long list(char* server, ADELIBIN* in);
+  long read(char* buffer, unsigned short length, unsigned short* outLength);
+  long get(char* server, char* member, char* localFile, unsigned long options, char* stamp);
+  long put(char* server, char* localFile, char* member, unsigned long options, char* stamp);
+  long getrc();
+
+ private:
+  long rc;
+  ADECB* handle;
+};
+
+/* Project-manager lists (AdeOpenList, AdeOpenList2) and parts: get (AdeLibGetPart), put
+   (AdeLibCheckInPart, run on the caller's thread). */
+class KTXCREQ_API HSRVPart {
+ public:
+  HSRVPart();
+  ~HSRVPart();
+  HSRVPart(const HSRVPart&) = delete;
+  HSRVPart& operator=(const HSRVPart&) = delete;
+  long list(char* server, char* selection, unsigned long options);
+  long list(char* server, ADELIBIN* in);
+  long get(char* server, unsigned long flags, char* serverType, char* partSpec, char* out);
+  long put(char* a, char* b, char* c, char* d);
+  long getrc();
+
+ private:
+  long rc;
+  ADECB* handle;
+};
+
 /* Opens the library-list window over `owner` (may be null), on the GUI thread of the back end in
    use, and returns once it closes; with a server name (may be null) that server is shown,
    its wanted list applied and loaded, before the user acts. Without a display the window closes
