@@ -1214,6 +1214,7 @@ KTXCREQ_API uint16_t GetCurLib(ADECB* adecb, std::string& library, int refresh);
 
 namespace merl::ui {
 class Window;
+class ComboBox;
 }
 
 /* ---- Threaded wrapper classes ----
@@ -1307,6 +1308,36 @@ class KTXCREQ_API HSRVPart {
  private:
   long rc;
   ADECB* handle;
+};
+
+/* The active servers as a list of blank-separated names (AdeAlias of all servers), read once
+   when made and again by refresh: the workstation's "LOCAL" with includeLocal; each name with
+   pjmOnly 0; each name followed by "/PJM" with pjmEntries. Runs no thread. */
+class KTXCREQ_API HSRVServers {
+ public:
+  HSRVServers(const int includeLocal, const int dropDownMarkers, const int pjmEntries,
+              const int pjmOnly);
+  /* The number of entries of AdeAlias's answer. */
+  int refresh();
+  /* The list; with marked each word as "<word> ". */
+  std::string getAll(const int marked);
+  /* The first server after the workstation at the latest refresh that had one. */
+  std::string getFirst();
+  /* 1 for "LOCAL" and for a word of the list (case-sensitive), else 0. */
+  int isActive(const std::string& name);
+  /* Adds "<>" (dropDownMarkers, pjmOnly 0), "</PJM>" (dropDownMarkers and pjmEntries) and
+     "<word>" for each word; the number of words. */
+  int loadDropDown(merl::ui::ComboBox* box);
+  /* The number of words of the list. */
+  int count();
+
+ private:
+  std::string list;
+  std::string first;
+  int includeLocal;
+  int dropDownMarkers;
+  int pjmEntries;
+  int pjmOnly;
 };
 
 /* Opens the library-list window over `owner` (may be null), on the GUI thread of the back end in
