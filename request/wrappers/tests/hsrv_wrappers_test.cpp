@@ -16,6 +16,7 @@
 
 #include "common/request_protocol.h"
 #include "hostsim/data_files.h"
+#include "platform/testing/command_process.h"
 #include "request/ktxcreq.h"
 #include "request/testing/member_host.h"
 #include "request/wrappers/thread_fns.h"
@@ -215,6 +216,30 @@ TEST_F(HsrvWrappersTest, PartListGetAndPut) {
   EXPECT_EQ(part.put(a, a, a, a), 7);
   EXPECT_EQ(part.getrc(), 7);
   EXPECT_EQ(requestsOffThisThread(), before + 2);
+}
+
+// A client program of its own gets, lists, writes and compiles; it runs while this process holds
+// the list it listed a second time on one object: the first list's stream was closed, so the
+// server is not kept from the other process.
+TEST_F(HsrvWrappersTest, AClientProgramRunsBesideASecondList) {
+  char server[] = "MERLHOST";
+  char selection[] = "MYLIB/QTXTSRC(*ALL)";
+  HSRVFile file;
+  ASSERT_EQ(file.list(server, selection, 0), kAdeOk);
+  ASSERT_EQ(file.list(server, selection, 0), kAdeOk);
+  EXPECT_EQ(names(file), (std::vector<std::string>{"ALPHA", "PROG"}));
+
+  merl::testing::CommandProcess client("hsrv_client",
+                                       {server, (local_ / "client-alpha.txt").string()});
+  EXPECT_EQ(client.readLine(), "get 0");
+  EXPECT_EQ(client.readLine(), "list 0 ALPHA PROG");
+  EXPECT_EQ(client.readLine(), "write 0");
+  EXPECT_EQ(client.readLine(), "compile 0 MYLIB/QSIMLIST(PROG)");
+  EXPECT_EQ(client.wait(), 0);
+  EXPECT_EQ(readFile(local_ / "client-alpha.txt"), "Alpha");
+  const auto stored = host_.records("MYLIB/QTXTSRC(CLIENT)");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(texts(*stored), (std::vector<std::string>{"from the client"}));
 }
 
 }  // namespace
