@@ -241,13 +241,24 @@ TEST_F(TransferTest, UploadPutsTheLocalCopyBackAndReportsAChangedMember) {
   EXPECT_TRUE(stampSet(record->transferStamp));
   EXPECT_TRUE(boxes_.empty());
 
+  // With sequence numbers the first twelve columns of each line are the number and the date.
+  record->setFlag(DocumentInfo::kSeqNum, true);
+  std::ofstream(record->localPath, std::ios::trunc) << "000300240229NUMBERED\n";
+  EXPECT_EQ(call("H"), 0);
+  const auto numbered = host->records("MYLIB/QTXTSRC(EDITED)");
+  ASSERT_TRUE(numbered.has_value() && numbered->size() == 1u);
+  EXPECT_EQ((*numbered)[0].sequence, 300u);
+  EXPECT_EQ((*numbered)[0].date, 240229u);
+  EXPECT_EQ(hostsim::toUtf8((*numbered)[0].data, MemberHost::kCcsid).substr(0, 8), "NUMBERED");
+  record->setFlag(DocumentInfo::kSeqNum, false);
+
   // Browsed or local: nothing is put.
   record->setFlag(DocumentInfo::kBrowse, true);
   std::ofstream(record->localPath, std::ios::trunc) << "NOT SENT\n";
   EXPECT_EQ(call("H"), 0);
   EXPECT_EQ(hostsim::toUtf8((*host->records("MYLIB/QTXTSRC(EDITED)"))[0].data, MemberHost::kCcsid)
                 .substr(0, 8),
-            "NEW TEXT");
+            "NUMBERED");
   editor_.current()->fileData = nullptr;
 }
 
