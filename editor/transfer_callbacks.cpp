@@ -2,6 +2,7 @@
 
 #include "editor/transfer_callbacks.h"
 
+#include <limits.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +28,13 @@ constexpr std::uint32_t kUnlock = 0;
 constexpr std::uint16_t kBusyMessage = 32753;
 constexpr std::uint16_t kAnsweredYes = 3;
 
+// A name the request library may fill in when it is empty, in a buffer of a size it cannot
+// overrun.
+struct NameBuffer {
+  explicit NameBuffer(const std::string& name) { name.copy(text, sizeof text - 1); }
+  char text[PATH_MAX] = {};
+};
+
 bool stampIsEmpty(const MemberStamp& stamp) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(&stamp);
   return std::all_of(bytes, bytes + sizeof stamp, [](unsigned char b) { return b == 0; });
@@ -46,9 +54,9 @@ int getFileCallback(ExtensionState& state) {
   DocumentInfo* request = state.pendingTransfer.get();
   if (request == nullptr) return 0;
   request->transferStamp = MemberStamp{};
-  std::string localPath = request->localPath;
+  NameBuffer localPath(request->localPath);
   request->transferRc = VDEGetFile(request->system.c_str(), request->member.c_str(),
-                                   localPath.data(), request->transferFlags,
+                                   localPath.text, request->transferFlags,
                                    &request->transferStamp);
   return 0;
 }
@@ -61,10 +69,9 @@ int putDocument(EditorHandle editor, ExtensionState& state) {
     flags += kPutWithoutSequenceNumbers;
   else if (EditIsDBCSSystem())
     flags += kPutDoubleByte;
-  std::string localPath = info->localPath;
-  std::string member = info->member;
-  std::uint16_t rc =
-      VDEPutFile(info->system.c_str(), localPath.c_str(), member.data(), flags, &info->transferStamp);
+  NameBuffer member(info->member);
+  std::uint16_t rc = VDEPutFile(info->system.c_str(), info->localPath.c_str(), member.text, flags,
+                                &info->transferStamp);
   if (rc == 0 && info->isPart())
     rc = VDELibChgPartInfo(info->system.c_str(), "PJM", info->part.c_str(), info->member.c_str(),
                            &info->transferStamp);

@@ -171,7 +171,7 @@ class ShellLogTest : public testing::ExtensionTest {
   }
   const editor::Document* shell() {
     for (const auto& document : editor_.documents())
-      if (document->name == "\"Command Shell Log\"" || document->name == "Command Shell Log")
+      if (document->name == "Command Shell Log")
         return document.get();
     return nullptr;
   }
