@@ -5,11 +5,14 @@
 #include <array>
 #include <optional>
 
+#include "editor/document_helpers.h"
 #include "editor/extension_state.h"
 #include "editor/letter_table.h"
 #include "editor/menus.h"
 #include "editor/save_check.h"
 #include "editor/settings_messages.h"
+#include "editor/shell_log.h"
+#include "editor/transfer_callbacks.h"
 #include "utility/merl_profile.h"
 #include "utility/util_env.h"
 
@@ -50,6 +53,18 @@ std::optional<Outcome> runCommand(Command command, EditorHandle editor, const ch
       return Outcome{state.saveDocument ? state.saveDocument(editor, text) : 0};
     case Command::kCleanupFileSettings:
       return Outcome{fileSettingsCleanup(editor)};
+    case Command::kGetFileCallback:
+      return Outcome{getFileCallback(state)};
+    case Command::kPutDocument:
+      return Outcome{putDocument(editor, state)};
+    case Command::kCloseDocument:
+      return Outcome{closeDocument(editor)};
+    case Command::kIsHostDocument:
+      return Outcome{isHostDocument(editor)};
+    case Command::kShellLogDocument:
+      return Outcome{shellLogDocument(editor, text, state)};
+    case Command::kReloadLocalDocument:
+      return Outcome{reloadLocalDocument(editor, text)};
     case Command::kBuildMenus:
       buildMenus(editor, text, state);
       return Outcome{0};

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/document_helpers.h"
 #include "editor/document_info.h"
 #include "editor/menus.h"
 #include "editor/settings_messages.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/frame_window.h"
 #include "registry/ktxccdlg.h"
 #include "request/testing/member_host.h"
+#include "utility/merl_profile.h"
 
 namespace merl::extension {
 namespace {
@@ -33,6 +35,8 @@ class ExtensionHostEnvironment : public ::testing::Environment {
   void SetUp() override {
     host = new MemberHost();
     host->seed("MYLIB/QTXTSRC(HELLO)", {{100, 230101, MemberHost::text("HELLO")}}, "TXT");
+    host->seed("MYLIB/QTXTSRC(EDITED)", {{100, 230101, MemberHost::text("OLD")}}, "TXT");
+    host->seed("MYLIB/QTXTSRC(CHANGED)", {{100, 230101, MemberHost::text("OLD")}}, "TXT");
     host->seed("MYLIB/QTXTSRC(LOCKED)", {{100, 230101, MemberHost::text("KEEP")}}, "TXT");
     std::ofstream(host->dir() / "libraries/MYLIB/QTXTSRC/source.conf", std::ios::app)
         << "readonly LOCKED\n";
@@ -176,6 +180,128 @@ TEST_F(ExtensionHostTest, AHostMemberAlwaysGetsItsTypeAndDescription) {
   std::stringstream text;
   text << conf.rdbuf();
   EXPECT_NE(text.str().find("member HELLO Greets"), std::string::npos) << text.str();
+}
+
+
+// The download callback V, run as the editor runs it inside a submission.
+class TransferTest : public ExtensionHostTest {
+ protected:
+  void SetUp() override {
+    ExtensionHostTest::SetUp();
+    state().firstCall = false;
+  }
+  // Downloads the member for editing into a new local copy, as the load's submission does.
+  DocumentInfo* download(const std::string& member) {
+    state().pendingTransfer = std::make_unique<DocumentInfo>();
+    DocumentInfo& request = *state().pendingTransfer;
+    request.system = MemberHost::kServer;
+    request.member = member;
+    request.localPath = tmpFilename("600");
+    request.transferFlags = DocumentInfo::kTransferForEditing | DocumentInfo::kTransferAlways;
+    request.transferRc = -1;
+    EXPECT_EQ(call("V"), 0);
+    auto* record = state().pendingTransfer.release();
+    record->setFlag(DocumentInfo::kHost, true);
+    return record;
+  }
+  static bool stampSet(const MemberStamp& stamp) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&stamp);
+    return std::any_of(bytes, bytes + sizeof stamp, [](unsigned char b) { return b != 0; });
+  }
+  static std::string textOf(const std::string& path) {
+    std::ifstream file(path);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  }
+};
+
+TEST_F(TransferTest, DownloadCallbackFetchesThePendingRequestOnly) {
+  EXPECT_EQ(call("V"), 0) << "nothing pending";
+  EXPECT_EQ(state().pendingTransfer, nullptr);
+
+  std::unique_ptr<DocumentInfo> record(download("MYLIB/QTXTSRC(HELLO)"));
+  EXPECT_EQ(record->transferRc, 0);
+  EXPECT_TRUE(stampSet(record->transferStamp));
+  EXPECT_NE(textOf(record->localPath).find("HELLO"), std::string::npos);
+
+  std::unique_ptr<DocumentInfo> missing(download("MYLIB/QTXTSRC(NOSUCH)"));
+  EXPECT_NE(missing->transferRc, 0);
+  EXPECT_FALSE(stampSet(missing->transferStamp)) << "cleared before the get";
+}
+
+TEST_F(TransferTest, UploadPutsTheLocalCopyBackAndReportsAChangedMember) {
+  std::unique_ptr<DocumentInfo> record(download("MYLIB/QTXTSRC(EDITED)"));
+  ASSERT_EQ(record->transferRc, 0);
+  std::ofstream(record->localPath, std::ios::trunc) << "NEW TEXT\n";
+  editor_.current()->fileData = record.get();
+  EXPECT_EQ(call("H"), 0);
+  const auto records = host->records("MYLIB/QTXTSRC(EDITED)");
+  ASSERT_TRUE(records.has_value());
+  ASSERT_EQ(records->size(), 1u);
+  EXPECT_EQ(hostsim::toUtf8((*records)[0].data, MemberHost::kCcsid).substr(0, 8), "NEW TEXT");
+  EXPECT_TRUE(stampSet(record->transferStamp));
+  EXPECT_TRUE(boxes_.empty());
+
+  // With sequence numbers the first twelve columns of each line are the number and the date.
+  record->setFlag(DocumentInfo::kSeqNum, true);
+  std::ofstream(record->localPath, std::ios::trunc) << "000300240229NUMBERED\n";
+  EXPECT_EQ(call("H"), 0);
+  const auto numbered = host->records("MYLIB/QTXTSRC(EDITED)");
+  ASSERT_TRUE(numbered.has_value() && numbered->size() == 1u);
+  EXPECT_EQ((*numbered)[0].sequence, 300u);
+  EXPECT_EQ((*numbered)[0].date, 240229u);
+  EXPECT_EQ(hostsim::toUtf8((*numbered)[0].data, MemberHost::kCcsid).substr(0, 8), "NUMBERED");
+  record->setFlag(DocumentInfo::kSeqNum, false);
+
+  // Browsed or local: nothing is put.
+  record->setFlag(DocumentInfo::kBrowse, true);
+  std::ofstream(record->localPath, std::ios::trunc) << "NOT SENT\n";
+  EXPECT_EQ(call("H"), 0);
+  EXPECT_EQ(hostsim::toUtf8((*host->records("MYLIB/QTXTSRC(EDITED)"))[0].data, MemberHost::kCcsid)
+                .substr(0, 8),
+            "NUMBERED");
+  editor_.current()->fileData = nullptr;
+}
+
+TEST_F(TransferTest, UploadOfAMemberChangedMeanwhileIsRefusedWithItsName) {
+  std::unique_ptr<DocumentInfo> record(download("MYLIB/QTXTSRC(CHANGED)"));
+  ASSERT_EQ(record->transferRc, 0);
+  // Another program puts the member meanwhile.
+  const std::string other = tmpFilename("600");
+  std::ofstream(other) << "OTHER\n";
+  std::string member = "MYLIB/QTXTSRC(CHANGED)";
+  ASSERT_EQ(VDEPutFile(MemberHost::kServer, other.c_str(), member.data(), 0x8401, nullptr), 0);
+  editor_.current()->fileData = record.get();
+  EXPECT_EQ(call("H"), 286);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find("RC = 286"), std::string::npos) << boxes_[0];
+  EXPECT_NE(boxes_[0].find("CHANGED"), std::string::npos) << boxes_[0];
+  editor_.current()->fileData = nullptr;
+}
+
+TEST_F(TransferTest, CloseRemovesTheCopyItsSettingsAndTheRecord) {
+  DocumentInfo* record = download("MYLIB/QTXTSRC(HELLO)");
+  ASSERT_EQ(record->transferRc, 0);
+  const std::string copy = record->localPath;
+  const AutoNameEntry autosave = autoNameKey(documentDisplayName(*record, false));
+  const std::string editorAutosave = *editorParameter(handle(), "AUTONAME");
+  {
+    MERLProfile files(kFileSettings, kProfileFile, 0);
+    files.setText("TYPE", "TXT", copy.c_str());
+    files.setText("KEEP", "1", editorAutosave.c_str());
+    MERLProfile apps(kApplicationSettings, kProfileFile, 0);
+    apps.setText(autosave.key.c_str(), "x", autosave.application.c_str());
+  }
+  editor_.current()->fileData = record;
+  EXPECT_EQ(call("C"), 0);
+  EXPECT_EQ(editor_.current()->fileData, nullptr) << "the freed record is detached";
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  MERLProfile files(kFileSettings, kProfileFile, 0);
+  EXPECT_FALSE(files.containsApplication(copy.c_str()));
+  EXPECT_FALSE(files.containsApplication(editorAutosave.c_str()));
+  MERLProfile apps(kApplicationSettings, kProfileFile, 0);
+  EXPECT_FALSE(apps.containsKey(autosave.key.c_str(), autosave.application.c_str()));
+  EXPECT_EQ(call("C"), 0) << "no record: nothing to do";
+  EXPECT_EQ(call("W"), 0);
 }
 
 }  // namespace

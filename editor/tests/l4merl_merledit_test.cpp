@@ -108,4 +108,40 @@ TEST(MerleditWithExtension, MenusListTheActiveServersWithTheCurrentOneChecked) {
   EXPECT_EQ(calls[4], popupAgain) << "the items stay, the separator too";
 }
 
+// The feedback path's line: MERLEDIT /C MERL D with a system, a blank command and its list file,
+// which fills the command-shell document and is deleted.
+TEST(MerleditWithExtension, ShellLogLineFillsTheShellDocumentFromItsLogFile) {
+  const fs::path dir = merl::testing::freshTestDirectory("merledit-shell-");
+  const fs::path transcript = dir / "transcript.jsonl";
+  const fs::path script = dir / "script";
+  const fs::path log = dir / "list.log";
+  std::ofstream(script) << "@dump\n";
+  std::ofstream(log, std::ios::binary) << "CRTPF done\r\n\r\nlast";
+  ScopedEnv transcriptEnv("MERLEDIT_TRANSCRIPT", transcript.c_str());
+  ScopedEnv scriptEnv("MERLEDIT_SCRIPT", script.c_str());
+  ScopedEnv extensionEnv("MERLEDIT_EXTENSION", nullptr);  // L4MERL
+  ScopedEnv ui("MERL_UI", "headless");
+  merl::testing::CommandProcess editor("editor/MERLEDIT",
+                                       {"/C", "MERL", "D", "MYSRV", " ", log.string()});
+  const int status = editor.wait(std::chrono::seconds(120));
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_FALSE(fs::exists(log)) << "the extension deletes the list file";
+
+  std::ifstream file(transcript);
+  std::string shell;
+  std::string all;
+  std::vector<std::string> commands;
+  for (std::string line; std::getline(file, line);) {
+    all += line.substr(0, 200) + "\n";
+    if (line.starts_with("{\"document\":\"Command Shell Log\"")) shell = line;
+    if (line.starts_with("{\"command\":\"CMD ")) commands.push_back(line.substr(0, line.find(",\"element\":")));
+  }
+  EXPECT_NE(shell.find("\"lines\":[\"\",\"CRTPF done\",\"\",\"last\"]"), std::string::npos) << all;
+  EXPECT_NE(shell.find("\"classes\":[\"\",\"DATA LOG\",\"DATA LOG\",\"DATA LOG\"]"),
+            std::string::npos)
+      << shell;
+  EXPECT_EQ(commands, (std::vector<std::string>{issued("CMD H", "MYSRV"), issued("CMD E", "")}))
+      << all;
+}
+
 }  // namespace
