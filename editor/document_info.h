@@ -51,7 +51,7 @@ struct DocumentInfo {
   std::string localPath;    // the local file the editor shows
   std::string system;       // the server alias, or "LOCAL"
   std::string member;       // LIB/FILE(MBR); a local file's ".WHEREFROM", or empty
-  std::string part;         // the project-manager part specification; empty for others
+  std::string part;         // the text that names the project-manager part; empty for others
   std::string sourceType;   // upper case; "*NONE" for a host document of unknown type
   std::string description;  // the text description
 

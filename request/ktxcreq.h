@@ -334,7 +334,7 @@ KTXCREQ_API uint16_t AdeQryGroup(const char* server, const char* project, const 
 
 /* ---- Project-manager parts ----
 
-   A part is named by a part specification "PRJ(p) GRP(g) TYPE(t) PART(n)" (ParseOS6PartSpec of
+   A part is named by a part text "PRJ(p) GRP(g) TYPE(t) PART(n)" (ParseOS6PartSpec of
    ktxcvfyn: 129 when it is empty or not of that form; 642, 646, 648, 649 when the project, group,
    type or part is missing or not a name). Host commands run as command streams with the options
    0x50000081. */
@@ -373,12 +373,12 @@ typedef struct PartInfoBuffer {
    part (0x200) list (AdeOpenList2: the flags and field mask are the input's). With `checkOut`
    nonzero and the access key (bit 0x04000000) in the record, tells where the part is checked
    out: 658 to this system's user (the access key, its first 10 characters without blanks,
-   equals the server's host user) and to the specification's group (its first 32 characters
+   equals the server's host user) and to the part text's group (its first 32 characters
    without blanks, any case); 657 elsewhere; 0 when the key is empty or blank (not checked out).
    0; 21 the server is not active (with a key to compare); 129 neither 0x100 nor 0x200;
    133 a required argument missing; 388 the read cut the record (truncated set); 651 nothing
    listed; 652 the record could not be read, also one whose decoded form does not fit the buffer
-   (the decoder's 130); the specification's and the open's codes. The stream is always closed. */
+   (the decoder's 130); the part text's and the open's codes. The stream is always closed. */
 KTXCREQ_API uint16_t AdeLibPartInfo(const char* server, const ADELIBIN* in, PartInfoBuffer* out,
                                     uint32_t checkOut);
 /* The same through the daemon for a daemon-served server (a server without an active entry
@@ -395,28 +395,28 @@ KTXCREQ_API uint16_t VDELibPartInfo(const char* server, const ADELIBIN* in, Part
    daemon path has no host user); 129 neither flag; 133 a required argument missing, or a host
    user, access key, library or source file that is not 1 to 10 name characters; 640 another
    server type; 652 the check-out failed with messages; 657 checked out elsewhere; 659 KTXCCOEN,
-   660 KTXCCOEX could not be run; the specification's, the part information's and the commands'
+   660 KTXCCOEX could not be run; the part text's, the part information's and the commands'
    codes. */
 KTXCREQ_API uint16_t AdeLibGetPart(const char* server, uint32_t flags, const char* serverType,
-                                   const char* partSpec, char* out);
+                                   const char* partText, char* out);
 /* The same through the daemon for a daemon-served server, else AdeLibGetPart. */
 KTXCREQ_API uint16_t VDELibGetPart(const char* server, uint32_t flags, const char* serverType,
-                                   const char* partSpec, char* out);
+                                   const char* partText, char* out);
 
 /* Records a change of the part on the host (CHGPARTINF) and then refreshes the lock of `member`
    (AdeLock options 0x8001; `lockArea` receives the member's stamp, its second byte kept as it
    was; 286 counts as success). When the command fails after sending messages, a message box
-   (text 1108 of KTXCCRES with the part specification, help id 44108) says so and the command is
+   (text 1108 of KTXCCRES with the part text, help id 44108) says so and the command is
    run again prompted ("?" in front, AdeExecute options 0x50001181); its code is the result. 0;
    7 an empty server name; 133 a required argument missing; 640 a server type other than "PJM";
-   the specification's, the command's and the lock's codes. */
+   the part text's, the command's and the lock's codes. */
 KTXCREQ_API uint16_t AdeLibChgPartInfo(const char* server, const char* serverType,
-                                       const char* partSpec, const char* member,
+                                       const char* partText, const char* member,
                                        MemberStamp* lockArea);
 /* The same through the daemon for a daemon-served server (the daemon is started first:
    VDEInit), else AdeLibChgPartInfo. */
 KTXCREQ_API uint16_t VDELibChgPartInfo(const char* server, const char* serverType,
-                                       const char* partSpec, const char* member,
+                                       const char* partText, const char* member,
                                        MemberStamp* lockArea);
 
 /* Check-in is not done here: 133 when an argument is null, else 7. Nothing is sent. */
@@ -1301,7 +1301,7 @@ class KTXCREQ_API HSRVPart {
   HSRVPart& operator=(const HSRVPart&) = delete;
   long list(char* server, char* selection, unsigned long options);
   long list(char* server, ADELIBIN* in);
-  long get(char* server, unsigned long flags, char* serverType, char* partSpec, char* out);
+  long get(char* server, unsigned long flags, char* serverType, char* partText, char* out);
   long put(char* a, char* b, char* c, char* d);
   long getrc();
 

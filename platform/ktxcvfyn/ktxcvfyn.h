@@ -1,6 +1,6 @@
 #pragma once
 // The outside name-verification library ktxcvfyn: the check of a host object name, the split of
-// a project-manager part specification and the trim of a text.
+// the text that names a project-manager part, and the trim of a text.
 
 #ifdef KTXCVFYN_BUILD
 #define KTXCVFYN_API __attribute__((visibility("default")))
@@ -18,7 +18,7 @@ extern "C" {
 // `server` is not used.
 KTXCVFYN_API int VfyOS6Name(const char* server, const char* name, int kind, int* result);
 
-// Splits the part specification `text`, "PRJ(p) GRP(g) TYPE(t) PART(n)" (the four keywords in
+// Splits the part text `text`, "PRJ(p) GRP(g) TYPE(t) PART(n)" (the four keywords in
 // any order, either case, each once; blanks around them and inside the parentheses are ignored),
 // into `project` and `group` (33 bytes each: 1 to 32 characters) and `type` and `part` (11 bytes
 // each: 1 to 10 characters). Each buffer is zero-filled first, and takes its value only when it

@@ -30,7 +30,7 @@ int firstBad(std::string_view name, std::size_t max) {
 
 bool isBlank(char c) { return c == ' '; }
 
-// One field of a part specification: its keyword, buffer, room and result when it is wrong.
+// One field of a part text: its keyword, buffer, room and result when it is wrong.
 struct SpecField {
   const char* keyword;
   char* buffer;
@@ -83,13 +83,13 @@ int ParseOS6PartSpec(const char* /*server*/, const char* text, char* project, ch
                         {"TYPE", type, kMaxName, 4},
                         {"PART", part, kMaxName, 5}};
   for (const SpecField& field : fields) std::memset(field.buffer, 0, field.max + 1);
-  const std::string_view spec(text);
+  const std::string_view whole(text);
   std::size_t at = 0;
   bool any = false;
   for (;;) {
-    while (at < spec.size() && isBlank(spec[at])) ++at;
-    if (at == spec.size()) break;
-    if (!readField(spec, at, fields, std::size(fields))) return 1;
+    while (at < whole.size() && isBlank(whole[at])) ++at;
+    if (at == whole.size()) break;
+    if (!readField(whole, at, fields, std::size(fields))) return 1;
     any = true;
   }
   if (!any) return 1;

@@ -101,17 +101,17 @@ const std::vector<ListKind>& listKinds() {
   return kinds;
 }
 
-// ---- Part specifications and names ----
+// ---- Part texts and names ----
 
-struct PartSpec {
+struct PartNames {
   char project[33];
   char group[33];
   char type[11];
   char part[11];
 };
 
-std::uint16_t splitSpec(const char* server, const char* text, PartSpec* spec) {
-  switch (ParseOS6PartSpec(server, text, spec->project, spec->group, spec->type, spec->part)) {
+std::uint16_t splitPartNames(const char* server, const char* text, PartNames* names) {
+  switch (ParseOS6PartSpec(server, text, names->project, names->group, names->type, names->part)) {
     case 0:
       return kAdeOk;
     case 1:
@@ -217,8 +217,8 @@ std::uint16_t partInfo(const PartRoad& road, const char* server, const ADELIBIN*
       in->listSpec == nullptr || out == nullptr || out->buffer == nullptr ||
       out->length == nullptr)
     return kAdeTransportFailed;
-  PartSpec spec{};
-  if (const std::uint16_t rc = splitSpec(server, in->listSpec, &spec); rc != kAdeOk) return rc;
+  PartNames names{};
+  if (const std::uint16_t rc = splitPartNames(server, in->listSpec, &names); rc != kAdeOk) return rc;
   if (!(in->flags & (kPartInfoKind | kPartListKind))) return kNoFlag;
 
   ADECB* stream = nullptr;
@@ -251,7 +251,7 @@ std::uint16_t partInfo(const PartRoad& road, const char* server, const ADELIBIN*
   if (road.daemon && user.serial.empty()) return kAdeNotActive;
   if (stripped(key, kAccessKeyLength) != user.serial) return kCheckedOutElsewhere;
   const std::string recordGroup = group != nullptr ? stripped(group, kGroupLength) : std::string();
-  return ::strcasecmp(recordGroup.c_str(), spec.group) == 0 ? kCheckedOutHere
+  return ::strcasecmp(recordGroup.c_str(), names.group) == 0 ? kCheckedOutHere
                                                              : kCheckedOutElsewhere;
 }
 
@@ -270,16 +270,16 @@ std::string quotedParameters(const std::vector<std::string>& values) {
   return text + ")";
 }
 
-std::uint16_t checkOutPart(const PartRoad& road, const char* server, const PartSpec& spec,
+std::uint16_t checkOutPart(const PartRoad& road, const char* server, const PartNames& names,
                            const PartInfoFields& info) {
   const HostUser user = hostUserOf(road, server);
   if (!user.active || (road.daemon && user.serial.empty())) return kAdeNotActive;
-  // Every name pasted between quotes must be a name: the part's own came from the specification.
+  // Every name pasted between quotes must be a name: the part's own came from the part text.
   const std::string key = info.field[5] != nullptr ? stripped(info.field[5]) : std::string();
   const std::string library = info.field[6] != nullptr ? stripped(info.field[6]) : std::string();
   if (!isHostName(user.serial) || !(key.empty() || isHostName(key)) || !isHostName(library))
     return kAdeTransportFailed;
-  const std::vector<std::string> part{spec.project, spec.group, spec.type, spec.part,
+  const std::vector<std::string> part{names.project, names.group, names.type, names.part,
                                       user.serial};
   auto passOver = [](const char*) { return true; };
 
@@ -291,8 +291,8 @@ std::uint16_t checkOutPart(const PartRoad& road, const char* server, const PartS
   bool checkedOut = false;
   bool furtherMessages = false;
   run = runCommandStream(road, server,
-                         std::string("CHKOUTPART PRJ(") + spec.project + ") GRP(" + spec.group +
-                             ") TYPE(" + spec.type + ") PART(" + spec.part + ") PRMCODE(*GRP)",
+                         std::string("CHKOUTPART PRJ(") + names.project + ") GRP(" + names.group +
+                             ") TYPE(" + names.type + ") PART(" + names.part + ") PRMCODE(*GRP)",
                          [&](const char* record) {
                            const char* lineFeed = std::strchr(record, '\n');
                            if (lineFeed == nullptr) return true;
@@ -318,19 +318,19 @@ std::uint16_t checkOutPart(const PartRoad& road, const char* server, const PartS
 }
 
 std::uint16_t getPart(const PartRoad& road, const char* server, std::uint32_t flags,
-                      const char* serverType, const char* partSpec, char* out) {
-  if (server == nullptr || serverType == nullptr || partSpec == nullptr || out == nullptr)
+                      const char* serverType, const char* partText, char* out) {
+  if (server == nullptr || serverType == nullptr || partText == nullptr || out == nullptr)
     return kAdeTransportFailed;
   if (const std::uint16_t rc = checkServerType(server, serverType); rc != kAdeOk) return rc;
   if (!(flags & (kCheckOut | kResolveOnly))) return kNoFlag;
-  PartSpec spec{};
-  if (const std::uint16_t rc = splitSpec(server, partSpec, &spec); rc != kAdeOk) return rc;
+  PartNames names{};
+  if (const std::uint16_t rc = splitPartNames(server, partText, &names); rc != kAdeOk) return rc;
 
   char record[kPartInfoRoom];
   std::uint32_t length = 0;
   PartInfoBuffer info{0, record, &length, 0};
   const ADELIBIN request{kPartInfoRequest | (flags & kSessionNoWait), kPartInfoMask, 0,
-                         serverType, partSpec};
+                         serverType, partText};
   auto readInfo = [&](std::uint32_t checkOut) {
     length = sizeof record;
     return partInfo(road, server, &request, &info, checkOut);
@@ -343,7 +343,7 @@ std::uint16_t getPart(const PartRoad& road, const char* server, std::uint32_t fl
   PartInfoFields fields{};
   splitPartFields(request.flags, kPartInfoMask, record, length, &fields);
   if (checkOut && !here) {
-    if (rc = checkOutPart(road, server, spec, fields); rc != kAdeOk) return rc;
+    if (rc = checkOutPart(road, server, names, fields); rc != kAdeOk) return rc;
     if (rc = readInfo(0); rc != kAdeOk) return rc;
     fields = {};
     splitPartFields(request.flags, kPartInfoMask, record, length, &fields);
@@ -353,7 +353,7 @@ std::uint16_t getPart(const PartRoad& road, const char* server, std::uint32_t fl
   const std::string library = fields.field[6] != nullptr ? stripped(fields.field[6]) : "";
   const std::string sourceFile = fields.field[7] != nullptr ? stripped(fields.field[7]) : "";
   if (!isHostName(library) || !isHostName(sourceFile)) return kAdeTransportFailed;
-  const std::string member = library + "/" + sourceFile + "(" + spec.part + ")";
+  const std::string member = library + "/" + sourceFile + "(" + names.part + ")";
   std::memcpy(out, member.c_str(), member.size() + 1);
   return kAdeOk;
 }
@@ -361,13 +361,13 @@ std::uint16_t getPart(const PartRoad& road, const char* server, std::uint32_t fl
 // ---- Recording a change ----
 
 // Tells the user that the change of the part was not recorded (text 1108 over the desktop).
-void showChangeFailed(const char* partSpec) {
+void showChangeFailed(const char* partText) {
   static ui::DesktopWindow desktop;
   ui::MessageBox box;
   box.textId = kChangeFailedText;
   box.text = loadResourceString(kResourceLibrary, kChangeFailedText).value_or("");
   if (const std::size_t at = box.text.find("%1"); at != std::string::npos)
-    box.text.replace(at, 2, partSpec);
+    box.text.replace(at, 2, partText);
   box.icon = ui::MessageBox::Icon::kError;
   box.owner = &desktop;
   box.helpId = kChangeFailedHelp;
@@ -379,16 +379,16 @@ void showChangeFailed(const char* partSpec) {
 }
 
 std::uint16_t changePartInfo(const PartRoad& road, const char* server, const char* serverType,
-                             const char* partSpec, const char* member, MemberStamp* lockArea) {
-  if (server == nullptr || serverType == nullptr || partSpec == nullptr || member == nullptr ||
+                             const char* partText, const char* member, MemberStamp* lockArea) {
+  if (server == nullptr || serverType == nullptr || partText == nullptr || member == nullptr ||
       lockArea == nullptr)
     return kAdeTransportFailed;
   if (const std::uint16_t rc = checkServerType(server, serverType); rc != kAdeOk) return rc;
-  PartSpec spec{};
-  if (const std::uint16_t rc = splitSpec(server, partSpec, &spec); rc != kAdeOk) return rc;
+  PartNames names{};
+  if (const std::uint16_t rc = splitPartNames(server, partText, &names); rc != kAdeOk) return rc;
 
-  const std::string command = std::string("CHGPARTINF PRJ(") + spec.project + ") GRP(" +
-                              spec.group + ") TYPE(" + spec.type + ") PART(" + spec.part + ") ";
+  const std::string command = std::string("CHGPARTINF PRJ(") + names.project + ") GRP(" +
+                              names.group + ") TYPE(" + names.type + ") PART(" + names.part + ") ";
   bool messages = false;
   const StreamResult run = runCommandStream(road, server, command, [&](const char* record) {
     if (std::strchr(record, '\n') != nullptr) messages = true;
@@ -396,7 +396,7 @@ std::uint16_t changePartInfo(const PartRoad& road, const char* server, const cha
   });
   std::uint16_t rc = run.open == kAdeOk && run.read != kAdeOk ? run.read : run.open;
   if (rc != kAdeOk && messages) {
-    showChangeFailed(partSpec);
+    showChangeFailed(partText);
     int logged = 0;
     rc = road.execute(server, ("?" + command).c_str(), nullptr, kPromptedOptions, nullptr, nullptr,
                       &logged);
@@ -465,34 +465,34 @@ uint16_t VDELibPartInfo(const char* server, const ADELIBIN* in, PartInfoBuffer* 
 }
 
 uint16_t AdeLibGetPart(const char* server, uint32_t flags, const char* serverType,
-                       const char* partSpec, char* out) {
+                       const char* partText, char* out) {
   return runExport("AdeLibGetPart", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    return getPart(kAdeParts, server, flags, serverType, partSpec, out);
+    return getPart(kAdeParts, server, flags, serverType, partText, out);
   });
 }
 
 uint16_t VDELibGetPart(const char* server, uint32_t flags, const char* serverType,
-                       const char* partSpec, char* out) {
+                       const char* partText, char* out) {
   return runExport("VDELibGetPart", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (!daemonServes(server)) return AdeLibGetPart(server, flags, serverType, partSpec, out);
-    return getPart(kVdeParts, server, flags, serverType, partSpec, out);
+    if (!daemonServes(server)) return AdeLibGetPart(server, flags, serverType, partText, out);
+    return getPart(kVdeParts, server, flags, serverType, partText, out);
   });
 }
 
-uint16_t AdeLibChgPartInfo(const char* server, const char* serverType, const char* partSpec,
+uint16_t AdeLibChgPartInfo(const char* server, const char* serverType, const char* partText,
                            const char* member, MemberStamp* lockArea) {
   return runExport("AdeLibChgPartInfo", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    return changePartInfo(kAdeParts, server, serverType, partSpec, member, lockArea);
+    return changePartInfo(kAdeParts, server, serverType, partText, member, lockArea);
   });
 }
 
-uint16_t VDELibChgPartInfo(const char* server, const char* serverType, const char* partSpec,
+uint16_t VDELibChgPartInfo(const char* server, const char* serverType, const char* partText,
                            const char* member, MemberStamp* lockArea) {
   return runExport("VDELibChgPartInfo", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
     if (!daemonServes(server))
-      return AdeLibChgPartInfo(server, serverType, partSpec, member, lockArea);
+      return AdeLibChgPartInfo(server, serverType, partText, member, lockArea);
     VDEInit(server, 0);
-    return changePartInfo(kVdeParts, server, serverType, partSpec, member, lockArea);
+    return changePartInfo(kVdeParts, server, serverType, partText, member, lockArea);
   });
 }
 

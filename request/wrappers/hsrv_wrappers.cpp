@@ -119,9 +119,9 @@ long HSRVPart::list(char* server, char* selection, unsigned long options) {
 long HSRVPart::list(char* server, ADELIBIN* in) {
   return openList<w::AdeOpenList2Fn>(rc, handle, server, in);
 }
-long HSRVPart::get(char* server, unsigned long flags, char* serverType, char* partSpec,
+long HSRVPart::get(char* server, unsigned long flags, char* serverType, char* partText,
                    char* out) {
-  runRequest<w::AdeLibGetPartFn>(&rc, server, flags, serverType, partSpec, out, &rc);
+  runRequest<w::AdeLibGetPartFn>(&rc, server, flags, serverType, partText, out, &rc);
   return rc;
 }
 long HSRVPart::put(char* a, char* b, char* c, char* d) {

@@ -87,7 +87,7 @@ void AdePutFileFn::run() {
 }
 
 void AdeLibGetPartFn::run() {
-  *rc_ = AdeLibGetPart(server_, static_cast<std::uint32_t>(flags_), serverType_, partSpec_, out_);
+  *rc_ = AdeLibGetPart(server_, static_cast<std::uint32_t>(flags_), serverType_, partText_, out_);
 }
 
 AdeLibCheckInPartFn::AdeLibCheckInPartFn(char* a, char* b, char* c, char* d, long* rc)

@@ -174,9 +174,9 @@ class AdePutFileFn : public AdeFileFn {
 
 class AdeLibGetPartFn : public IThreadFn {
  public:
-  AdeLibGetPartFn(char* server, unsigned long flags, char* serverType, char* partSpec, char* out,
+  AdeLibGetPartFn(char* server, unsigned long flags, char* serverType, char* partText, char* out,
                   long* rc)
-      : server_(server), flags_(flags), serverType_(serverType), partSpec_(partSpec), out_(out),
+      : server_(server), flags_(flags), serverType_(serverType), partText_(partText), out_(out),
         rc_(rc) {}
   void run() override;
 
@@ -184,7 +184,7 @@ class AdeLibGetPartFn : public IThreadFn {
   char* server_;
   unsigned long flags_;
   char* serverType_;
-  char* partSpec_;
+  char* partText_;
   char* out_;
   long* rc_;
 };

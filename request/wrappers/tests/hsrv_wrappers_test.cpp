@@ -204,9 +204,9 @@ TEST_F(HsrvWrappersTest, PartListGetAndPut) {
   EXPECT_EQ(part.list(server, &in), kAdeOk);
 
   char type[] = "PJM";
-  char spec[] = "PRJ(PAYROLL) GRP(DEV) TYPE(RPG) PART(PAYCALC)";
+  char partText[] = "PRJ(PAYROLL) GRP(DEV) TYPE(RPG) PART(PAYCALC)";
   char member[34] = {};
-  EXPECT_EQ(part.get(server, 0x40000000, type, spec, member), kAdeOk);
+  EXPECT_EQ(part.get(server, 0x40000000, type, partText, member), kAdeOk);
   EXPECT_STREQ(member, "MYLIB/QRPGSRC(PAYCALC)");
   const std::size_t before = requestsOffThisThread();
 
