@@ -14,6 +14,7 @@
 #include "hostsim/host_job.h"
 #include "hostsim/host_model.h"
 #include "platform/ktxcglob/shared_data.h"
+#include "platform/ktxcglob/testing/empty_shared_data.h"
 #include "platform/testing/test_directory.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
@@ -47,11 +48,7 @@ const Road kRoads[] = {{kClassic, AdeExecute}, {kServed, VDEExecute}};
 class HostCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    {
-      KtxcglobLock lock;
-      ASSERT_TRUE(lock.held());
-      std::memset(static_cast<void*>(ktxcglobData()), 0, sizeof(KtxcglobData));
-    }
+    ASSERT_TRUE(merl::testing::emptySharedData());
     model_ = std::make_unique<hostsim::HostModel>(merl::testing::freshTestDirectory("command-"));
     model_->createLibrary("LIBA");
     classic_ = std::make_unique<testing::HostJobChannel>(*model_);

@@ -20,6 +20,7 @@
 #include "hostsim/host_job.h"
 #include "hostsim/host_model.h"
 #include "platform/ktxcglob/shared_data.h"
+#include "platform/ktxcglob/testing/empty_shared_data.h"
 #include "platform/testing/test_directory.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
@@ -57,11 +58,7 @@ std::string joined(const std::vector<std::string>& lines) {
 class StreamReadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    {
-      KtxcglobLock lock;
-      ASSERT_TRUE(lock.held());
-      std::memset(static_cast<void*>(ktxcglobData()), 0, sizeof(KtxcglobData));
-    }
+    ASSERT_TRUE(merl::testing::emptySharedData());
     dir_ = merl::testing::freshTestDirectory("read-");
     fs::create_directories(dir_ / "libraries/MYLIB/QTXTSRC");
     fs::create_directories(dir_ / "libraries/MYLIB/QCLSRC");
