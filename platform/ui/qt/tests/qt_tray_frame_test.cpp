@@ -23,7 +23,6 @@
 #include "platform/ui/back_end.h"
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/message_loop.h"
-#include "platform/ui/qt/testing/qt_test.h"
 #include "platform/ui/tray_frame.h"
 #include "platform/window_message/message_window.h"
 
@@ -105,7 +104,14 @@ class Owner {
   std::unique_ptr<MessageWindow> window_;
 };
 
-using QtTrayFrame = merl::ui::testing::QtTest<>;
+class QtTrayFrame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(merl::ui::qtBackend(), nullptr);
+    scoped_.emplace(*merl::ui::qtBackend());
+  }
+  std::optional<merl::ui::ScopedBackend> scoped_;
+};
 
 TEST_F(QtTrayFrame, MessagesRunInQtsLoopOnTheCallingThreadInOrder) {
   Owner owner;
