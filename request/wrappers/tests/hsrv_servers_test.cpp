@@ -19,7 +19,7 @@ namespace {
 
 class HsrvServersTest : public ::testing::Test {
  protected:
-  void SetUp() override ASSERT_TRUE(merl::testing::emptySharedData());
+  void SetUp() override { ASSERT_TRUE(merl::testing::emptySharedData()); }
   static void activate(const char* name) {
     XCB xcb{};
     ASSERT_EQ(SMSDLGregister(name, "TKS_APPC", &xcb), 0) << name;
