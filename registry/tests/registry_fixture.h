@@ -10,6 +10,7 @@
 
 #include "platform/base/ascii_case.h"
 #include "platform/ktxcglob/shared_data.h"
+#include "platform/ktxcglob/testing/empty_shared_data.h"
 #include "registry/ktxccdlg.h"
 #include "registry/server_definitions.h"
 #include "registry/settings_path.h"
@@ -19,11 +20,7 @@ namespace merl::registry::testing {
 class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    {
-      KtxcglobLock lock;
-      ASSERT_TRUE(lock.held());
-      std::memset(static_cast<void*>(ktxcglobData()), 0, sizeof(KtxcglobData));
-    }
+    ASSERT_TRUE(merl::testing::emptySharedData());
     ensureSettingsPath();
     MERLProfile profile(smsSettingsPath().c_str(), kIniFileName, 0);
     if (profile.containsApplication(kServersApplication))

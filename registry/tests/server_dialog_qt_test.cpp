@@ -11,9 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/back_end.h"
-#include "platform/ui/qt/testing/qt_driver.h"
-#include "platform/ui/testing/scripted_user.h"
+#include "platform/ui/qt/testing/qt_test.h"
 #include "registry/server_dialog.h"
 #include "registry/tests/registry_fixture.h"
 
@@ -27,58 +25,44 @@ using merl::ui::testing::QtDriver;
 using Lines = std::vector<std::string>;
 using W = ServerDialog;
 
-template <class Widget>
-Widget* widget(FrameWindow& window, ControlId id) {
-  QWidget* top = QtDriver::topWidget(window);
-  QWidget* control = top ? top->findChild<QWidget*>(QString::number(id)) : nullptr;
-  if (auto* own = qobject_cast<Widget*>(control)) return own;
-  return control ? control->findChild<Widget*>() : nullptr;
-}
-
-using ServerDialogQt = RegistryTest;
+using ServerDialogQt = merl::ui::testing::QtTest<RegistryTest>;
 
 TEST_F(ServerDialogQt, OpensWithItsControlsSavesAServerAndCloses) {
   define("SRVB", 1, "ZR/600", 0);
-  merl::ui::Backend* qt = merl::ui::qtBackend();
-  ASSERT_NE(qt, nullptr);
-  merl::ui::ScopedBackend scoped(*qt);
-  QtDriver driver;
   bool acted = false;
-  merl::ui::testing::ScriptedUser user(
-      driver, {[&](FrameWindow& w, Driver& d) {
-        acted = true;
-        EXPECT_TRUE(d.shownVisible(w));
-        EXPECT_EQ(QtDriver::topWidget(w)->windowTitle().toStdString(), "Host Servers");
-        ASSERT_NE(widget<QLineEdit>(w, W::kServerBox), nullptr);
-        ASSERT_NE(widget<QListWidget>(w, W::kServerBox), nullptr);
-        EXPECT_TRUE(widget<QListWidget>(w, W::kServerBox)->font().fixedPitch() ||
-                    widget<QListWidget>(w, W::kServerBox)->font().pointSize() == 12);
-        for (ControlId id : {W::kKeepActive, W::kZrHost})
-          EXPECT_NE(widget<QCheckBox>(w, id), nullptr) << id;
-        for (ControlId id : {W::kDelete, W::kStop, W::kSaveAndClose, W::kSave, W::kClose, W::kHelp})
-          EXPECT_NE(widget<QPushButton>(w, id), nullptr) << id;
-        EXPECT_EQ(d.shownItems(w, W::kServerBox),
-                  (Lines{"LOCAL       LOCAL", "SRVB        ZR/600"}));
-        EXPECT_FALSE(d.shownEnabled(w, W::kKeepActive));
-        EXPECT_FALSE(d.shownEnabled(w, W::kSave));
+  merl::ui::testing::ScriptedUser& user = answer({[&](FrameWindow& w, Driver& d) {
+    acted = true;
+    EXPECT_TRUE(d.shownVisible(w));
+    EXPECT_EQ(QtDriver::topWidget(w)->windowTitle().toStdString(), "Host Servers");
+    ASSERT_NE(QtDriver::control<QLineEdit>(w, W::kServerBox), nullptr);
+    ASSERT_NE(QtDriver::control<QListWidget>(w, W::kServerBox), nullptr);
+    EXPECT_TRUE(QtDriver::control<QListWidget>(w, W::kServerBox)->font().fixedPitch() ||
+                QtDriver::control<QListWidget>(w, W::kServerBox)->font().pointSize() == 12);
+    for (ControlId id : {W::kKeepActive, W::kZrHost})
+      EXPECT_NE(QtDriver::control<QCheckBox>(w, id), nullptr) << id;
+    for (ControlId id : {W::kDelete, W::kStop, W::kSaveAndClose, W::kSave, W::kClose, W::kHelp})
+      EXPECT_NE(QtDriver::control<QPushButton>(w, id), nullptr) << id;
+    EXPECT_EQ(d.shownItems(w, W::kServerBox), (Lines{"LOCAL       LOCAL", "SRVB        ZR/600"}));
+    EXPECT_FALSE(d.shownEnabled(w, W::kKeepActive));
+    EXPECT_FALSE(d.shownEnabled(w, W::kSave));
 
-        d.type(w, W::kServerBox, "NEWSRV");
-        EXPECT_TRUE(d.shownEnabled(w, W::kKeepActive));
-        EXPECT_TRUE(d.shownEnabled(w, W::kSave));
-        d.press(w, W::kZrHost);
-        d.press(w, W::kSave);
-        EXPECT_EQ(d.shownItems(w, W::kServerBox),
-                  (Lines{"LOCAL       LOCAL", "SRVB        ZR/600", "NEWSRV      ZR/600"}));
-        EXPECT_EQ(d.shownSelection(w, W::kServerBox), 2);
-        EXPECT_EQ(d.shownText(w, W::kServerBox), "NEWSRV");
-        EXPECT_TRUE(d.shownEnabled(w, W::kDelete));
+    d.type(w, W::kServerBox, "NEWSRV");
+    EXPECT_TRUE(d.shownEnabled(w, W::kKeepActive));
+    EXPECT_TRUE(d.shownEnabled(w, W::kSave));
+    d.press(w, W::kZrHost);
+    d.press(w, W::kSave);
+    EXPECT_EQ(d.shownItems(w, W::kServerBox),
+              (Lines{"LOCAL       LOCAL", "SRVB        ZR/600", "NEWSRV      ZR/600"}));
+    EXPECT_EQ(d.shownSelection(w, W::kServerBox), 2);
+    EXPECT_EQ(d.shownText(w, W::kServerBox), "NEWSRV");
+    EXPECT_TRUE(d.shownEnabled(w, W::kDelete));
 
-        d.select(w, W::kServerBox, 1);
-        EXPECT_EQ(d.shownText(w, W::kServerBox), "SRVB");
-        EXPECT_TRUE(d.shownChecked(w, W::kKeepActive));
-        EXPECT_FALSE(d.shownChecked(w, W::kZrHost));
-        d.press(w, W::kClose);
-      }});
+    d.select(w, W::kServerBox, 1);
+    EXPECT_EQ(d.shownText(w, W::kServerBox), "SRVB");
+    EXPECT_TRUE(d.shownChecked(w, W::kKeepActive));
+    EXPECT_FALSE(d.shownChecked(w, W::kZrHost));
+    d.press(w, W::kClose);
+  }});
   EXPECT_EQ(SMSDLGprompt(nullptr, nullptr), 1);
   EXPECT_TRUE(acted);
   EXPECT_EQ(user.shown(), std::vector<unsigned long>{W::kFrameId});

@@ -21,11 +21,6 @@
 #include "registry/server_dialog.h"
 #include "registry/settings_path.h"
 
-// The session bus library keeps a buffer for the life of the process.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\n";
-}
-
 namespace {
 
 using merl::ui::FrameWindow;

@@ -11,11 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "common/active_server_table.h"
 #include "common/request_protocol.h"
@@ -23,6 +26,7 @@
 #include "hostsim/host_job_requests.h"
 #include "hostsim/host_model.h"
 #include "platform/ktxcglob/shared_data.h"
+#include "platform/ktxcglob/testing/empty_shared_data.h"
 #include "registry/ktxccdlg.h"
 #include "request/streams/session.h"
 #include "request/testing/daemon_served_server.h"
@@ -39,11 +43,8 @@ class HostJobRoads {
   // Throws std::runtime_error when the table cannot be had or the server not registered.
   HostJobRoads(hostsim::HostModel& model, const hostsim::UserProfile& user,
                std::set<std::string> moreAliases = {}) {
-    {
-      KtxcglobLock lock;
-      if (!lock.held()) throw std::runtime_error("the active-server table cannot be locked");
-      std::memset(static_cast<void*>(ktxcglobData()), 0, sizeof(KtxcglobData));
-    }
+    if (!merl::testing::emptySharedData())
+      throw std::runtime_error("the active-server table cannot be locked");
     classic_ = std::make_unique<HostJobChannel>(model);
     if (registerDaemonServed(kServed) != 0)
       throw std::runtime_error("the daemon-served alias cannot be registered");
@@ -81,5 +82,14 @@ class HostJobRoads {
   std::unique_ptr<hostsim::HostJobRequests> job_;
   std::unique_ptr<HostJobDaemonPath> daemon_;
 };
+
+// The names the tests of both roads share, brought in with `using namespace road_names;`: the
+// servers of the two roads, the bytes of requests and members, and the file system.
+namespace road_names {
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+inline constexpr const char* kClassic = HostJobRoads::kClassic;
+inline constexpr const char* kServed = HostJobRoads::kServed;
+}  // namespace road_names
 
 }  // namespace merl::request::testing

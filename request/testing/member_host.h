@@ -91,6 +91,19 @@ class MemberHost {
     hostsim::writeAtomically(file, hostsim::writeMemberRecords(records, kCcsid), changed);
   }
 
+  // Seeds the members a list and a syntax check are tried on, in MYLIB/QTXTSRC: ALPHA (TXT, one
+  // line) and PROG (TXT, three lines, the second "an ERROR" that the check flags); and the file
+  // QSIMLIST the check writes its listing to.
+  void seedCheckedMembers() {
+    std::filesystem::create_directories(dir_ / "libraries/MYLIB/QSIMLIST");
+    seed("MYLIB/QTXTSRC(ALPHA)", {{100, 230101, text("Alpha")}}, "TXT");
+    seed("MYLIB/QTXTSRC(PROG)",
+         {{100, 230101, text("first")},
+          {200, 230101, text("an ERROR")},
+          {300, 230101, text("last")}},
+         "TXT");
+  }
+
   // Starts the daemon and the host with its jobs and waits for their ready lines, then configures
   // the daemon-served aliases and waits until the daemon has registered them; false when
   // something did not come (failure() says what). `hostOptions` go to the host's command line.

@@ -23,11 +23,6 @@
 #include "utility/my_info_area.h"
 #include "utility/progress_indicator.h"
 
-// The session bus library keeps a buffer for the life of the process.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\n";
-}
-
 namespace {
 
 // The help texts of the menu items of the information area's frame (text id base 200), which

@@ -15,11 +15,6 @@
 #include "platform/ui/qt/testing/screenshot_folder.h"
 #include "platform/ui/qt/testing/screenshots.h"
 
-// The session bus library keeps a buffer for the life of the process.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\n";
-}
-
 int main(int argc, char** argv) {
   const std::filesystem::path folder = merl::ui::testing::screenshotFolder(argc, argv);
   if (folder.empty()) return 2;

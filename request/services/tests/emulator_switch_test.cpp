@@ -26,6 +26,7 @@
 #include "common/request_protocol.h"
 #include "hostsim/host_model.h"
 #include "platform/ktxcglob/shared_data.h"
+#include "platform/ktxcglob/testing/empty_shared_data.h"
 #include "platform/named/named_mutex.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/scoped_env.h"
@@ -55,11 +56,7 @@ struct Call {
 class EmulatorSwitch : public ::testing::Test {
  protected:
   void SetUp() override {
-    {
-      KtxcglobLock lock;
-      ASSERT_TRUE(lock.held());
-      std::memset(static_cast<void*>(ktxcglobData()), 0, sizeof(KtxcglobData));
-    }
+    ASSERT_TRUE(merl::testing::emptySharedData());
     dir_ = merl::testing::freshTestDirectory("emulator-switch-");
     script_ = dir_ / "script";
     log_ = dir_ / "calls.log";
@@ -199,7 +196,7 @@ TEST_F(EmulatorSessions, SessionsThatCannotBeConnectedArePassedOver) {
     EXPECT_EQ(setEmulation("PROD"), 1);
     EXPECT_EQ(xcbOf("PROD").busy, 'B');
     EXPECT_EQ(functions(), (std::vector<int>{10, 9, 1, 1, 6, 2, 23}));
-    std::memset(static_cast<void*>(ktxcglobData()), 0, sizeof(KtxcglobData));
+    ASSERT_TRUE(merl::testing::emptySharedData());
   }
 }
 

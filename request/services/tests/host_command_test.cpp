@@ -21,15 +21,13 @@
 #include "request/streams/rc_messages.h"
 #include "request/streams/stream_hooks.h"
 #include "request/testing/command_window_recorder.h"
-#include "request/testing/daemon_served_server.h"
-#include "request/testing/host_job_channel.h"
-#include "request/testing/host_job_daemon_path.h"
+#include "request/testing/host_job_roads.h"
 
 namespace merl::request {
 namespace {
 
-constexpr char kClassic[] = "MERLHOST";
-constexpr char kServed[] = "VSERV";
+using namespace testing::road_names;
+
 constexpr std::uint32_t kHidden = 0x80;
 constexpr std::uint32_t kNoWindow = 0x2000;
 constexpr std::uint16_t kNoSession = 32668;
@@ -47,34 +45,17 @@ const Road kRoads[] = {{kClassic, AdeExecute}, {kServed, VDEExecute}};
 class HostCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    {
-      KtxcglobLock lock;
-      ASSERT_TRUE(lock.held());
-      std::memset(static_cast<void*>(ktxcglobData()), 0, sizeof(KtxcglobData));
-    }
     model_ = std::make_unique<hostsim::HostModel>(merl::testing::freshTestDirectory("command-"));
     model_->createLibrary("LIBA");
-    classic_ = std::make_unique<testing::HostJobChannel>(*model_);
-    ASSERT_EQ(testing::registerDaemonServed(kServed), 0);
     hostsim::UserProfile alice;
     alice.name = "ALICE";
-    job_ = std::make_unique<hostsim::HostJobRequests>(*model_,
-                                                      hostsim::startJob(*model_, alice, "MERLSRV"));
-    daemon_ = std::make_unique<testing::HostJobDaemonPath>(*job_, std::set<std::string>{kServed});
+    roads_ = std::make_unique<testing::HostJobRoads>(*model_, alice);
   }
-  void TearDown() override {
-    daemon_.reset();
-    classic_->stop();
-  }
-  hostsim::HostJobRequests& jobOf(const char* server) {
-    return server == kClassic ? classic_->job() : *job_;
-  }
+  hostsim::HostJobRequests& jobOf(const char* server) { return roads_->jobOf(server); }
   static XCB& servedXcb() { return SMSDLGactive(kServed)->xcb; }
 
   std::unique_ptr<hostsim::HostModel> model_;
-  std::unique_ptr<testing::HostJobChannel> classic_;
-  std::unique_ptr<hostsim::HostJobRequests> job_;
-  std::unique_ptr<testing::HostJobDaemonPath> daemon_;
+  std::unique_ptr<testing::HostJobRoads> roads_;
 };
 
 TEST_F(HostCommandTest, BothRoadsLeaveTheSameLogAndShowItUnlessTold) {
@@ -193,7 +174,7 @@ TEST_F(HostCommandTest, TheWorkstationStartsItsEditorAndSendsNothing) {
   EXPECT_EQ(*starts.begin(), (testing::CommandWindowRecorder::Arguments{
                                  "MERLEDIT", "/C", "MERL", "D", "LOCAL", "/src/a.rpg"}));
   EXPECT_EQ(logged, 0);
-  EXPECT_TRUE(daemon_->requests().empty());
+  EXPECT_TRUE(roads_->daemon().requests().empty());
 }
 
 TEST_F(HostCommandTest, CommandStreamsSendTheCommandAndReadItsMessages) {
@@ -229,8 +210,8 @@ TEST_F(HostCommandTest, DaemonCommandStreamsTakeAPromptedCommandButNoCurrentLibr
   EXPECT_STREQ(prompted, "ADDLIBLE LIBA");
   EXPECT_EQ(std::string(stream->programName, kProgramNameSize), "VSNDEXCREQ");
   EXPECT_EQ(VDEClose(stream), 0);
-  ASSERT_EQ(daemon_->requests().size(), 1u);
-  EXPECT_EQ(daemon_->requests()[0].size(), 4u + 4 + 2 + 13);  // the '?' is not sent
+  ASSERT_EQ(roads_->daemon().requests().size(), 1u);
+  EXPECT_EQ(roads_->daemon().requests()[0].size(), 4u + 4 + 2 + 13);  // the '?' is not sent
 
   for (const char* refused : {"?chgcurlib LIBA", "ChgCurLib LIBA"}) {
     char command[32];
@@ -243,7 +224,7 @@ TEST_F(HostCommandTest, DaemonCommandStreamsTakeAPromptedCommandButNoCurrentLibr
   EXPECT_EQ(AdeClose(stream), 0);
   EXPECT_EQ(VDEOpen(kServed, kOpCommand, kNoWindow, tooLong.data(), &stream), kAdeBufferTooSmall);
   EXPECT_EQ(VDEClose(stream), 0);
-  EXPECT_EQ(daemon_->requests().size(), 1u);
+  EXPECT_EQ(roads_->daemon().requests().size(), 1u);
   EXPECT_EQ(servedXcb().busy, 0);
 }
 

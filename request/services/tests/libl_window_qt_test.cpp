@@ -14,9 +14,7 @@
 #include <vector>
 
 #include "platform/base/merl_home.h"
-#include "platform/ui/back_end.h"
-#include "platform/ui/qt/testing/qt_driver.h"
-#include "platform/ui/testing/scripted_user.h"
+#include "platform/ui/qt/testing/qt_test.h"
 #include "request/ktxcreq.h"
 #include "request/services/libl_window.h"
 #include "runtime/testing/text_files.h"
@@ -29,48 +27,39 @@ using merl::ui::testing::Driver;
 using merl::ui::testing::QtDriver;
 using W = merl::request::LiblWindow;
 
-template <class Widget>
-Widget* widget(FrameWindow& window, ControlId id) {
-  QWidget* top = QtDriver::topWidget(window);
-  return top ? top->findChild<Widget*>(QString::number(id)) : nullptr;
-}
+using LiblWindowQt = merl::ui::testing::QtTest<>;
 
-TEST(LiblWindowQt, OpensWithItsControlsAndCloses) {
+TEST_F(LiblWindowQt, OpensWithItsControlsAndCloses) {
   wvcc::testing::writeTextFile(merl::nvkcomDir() / "GWQCTCP.TBL", "TSYS1\nTSYS2\n");
-  merl::ui::Backend* qt = merl::ui::qtBackend();
-  ASSERT_NE(qt, nullptr);
-  merl::ui::ScopedBackend scoped(*qt);
-  QtDriver driver;
   bool acted = false;
-  merl::ui::testing::ScriptedUser user(
-      driver, {[&](FrameWindow& w, Driver& d) {
-        acted = true;
-        EXPECT_TRUE(d.shownVisible(w));
-        EXPECT_NE(widget<QGroupBox>(w, W::kHostGroup), nullptr);
-        EXPECT_NE(widget<QGroupBox>(w, W::kWantedGroup), nullptr);
-        EXPECT_NE(widget<QListWidget>(w, W::kHostList), nullptr);
-        ASSERT_NE(widget<QListWidget>(w, W::kWantedList), nullptr);
-        ASSERT_NE(widget<QLineEdit>(w, W::kNameField), nullptr);
-        for (ControlId id : {W::kSaveAndClose, W::kSave, W::kClose, W::kAdd, W::kRemove})
-          EXPECT_NE(widget<QPushButton>(w, id), nullptr) << id;
-        EXPECT_EQ(d.shownItems(w, W::kServerBox), (std::vector<std::string>{"TSYS1", "TSYS2"}));
-        EXPECT_FALSE(d.shownEnabled(w, W::kNameField));
-        EXPECT_FALSE(d.shownEnabled(w, W::kAdd));
+  merl::ui::testing::ScriptedUser& user = answer({[&](FrameWindow& w, Driver& d) {
+    acted = true;
+    EXPECT_TRUE(d.shownVisible(w));
+    EXPECT_NE(QtDriver::control<QGroupBox>(w, W::kHostGroup), nullptr);
+    EXPECT_NE(QtDriver::control<QGroupBox>(w, W::kWantedGroup), nullptr);
+    EXPECT_NE(QtDriver::control<QListWidget>(w, W::kHostList), nullptr);
+    ASSERT_NE(QtDriver::control<QListWidget>(w, W::kWantedList), nullptr);
+    ASSERT_NE(QtDriver::control<QLineEdit>(w, W::kNameField), nullptr);
+    for (ControlId id : {W::kSaveAndClose, W::kSave, W::kClose, W::kAdd, W::kRemove})
+      EXPECT_NE(QtDriver::control<QPushButton>(w, id), nullptr) << id;
+    EXPECT_EQ(d.shownItems(w, W::kServerBox), (std::vector<std::string>{"TSYS1", "TSYS2"}));
+    EXPECT_FALSE(d.shownEnabled(w, W::kNameField));
+    EXPECT_FALSE(d.shownEnabled(w, W::kAdd));
 
-        // A server without a host connection: nothing to list, but its list can be edited.
-        d.select(w, W::kServerBox, 1);
-        EXPECT_EQ(d.shownText(w, W::kServerBox), "TSYS2");
-        EXPECT_TRUE(d.shownEnabled(w, W::kNameField));
-        d.type(w, W::kNameField, "LIBA");
-        EXPECT_TRUE(d.shownEnabled(w, W::kAdd));
-        d.enter(w);
-        EXPECT_EQ(d.shownItems(w, W::kWantedList), std::vector<std::string>{"LIBA"});
-        EXPECT_EQ(d.shownText(w, W::kNameField), "");
-        d.enterItem(w, W::kWantedList, 0);
-        EXPECT_EQ(d.shownText(w, W::kNameField), "LIBA");
-        EXPECT_TRUE(d.shownEnabled(w, W::kRemove));
-        d.press(w, W::kClose);
-      }});
+    // A server without a host connection: nothing to list, but its list can be edited.
+    d.select(w, W::kServerBox, 1);
+    EXPECT_EQ(d.shownText(w, W::kServerBox), "TSYS2");
+    EXPECT_TRUE(d.shownEnabled(w, W::kNameField));
+    d.type(w, W::kNameField, "LIBA");
+    EXPECT_TRUE(d.shownEnabled(w, W::kAdd));
+    d.enter(w);
+    EXPECT_EQ(d.shownItems(w, W::kWantedList), std::vector<std::string>{"LIBA"});
+    EXPECT_EQ(d.shownText(w, W::kNameField), "");
+    d.enterItem(w, W::kWantedList, 0);
+    EXPECT_EQ(d.shownText(w, W::kNameField), "LIBA");
+    EXPECT_TRUE(d.shownEnabled(w, W::kRemove));
+    d.press(w, W::kClose);
+  }});
   EXPECT_EQ(VDELibl(nullptr, nullptr), 0);
   EXPECT_TRUE(acted);
   EXPECT_EQ(user.shown(), std::vector<unsigned long>{311});

@@ -22,11 +22,6 @@
 #include "runtime/testing/text_files.h"
 #include "utility/merl_profile.h"
 
-// The session bus library keeps a buffer for the life of the process.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\n";
-}
-
 namespace {
 
 using merl::ui::FrameWindow;

@@ -28,11 +28,8 @@
 namespace merl::request {
 namespace {
 
-namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using namespace testing::road_names;
 
-constexpr const char* kClassic = testing::HostJobRoads::kClassic;
-constexpr const char* kServed = testing::HostJobRoads::kServed;
 constexpr std::uint32_t kNoWait = 0x01;
 constexpr std::uint32_t kUseCache = 0x10;
 constexpr std::uint32_t kRefresh = 0x80;

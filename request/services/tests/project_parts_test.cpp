@@ -31,11 +31,8 @@
 namespace merl::request {
 namespace {
 
-namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using namespace testing::road_names;
 
-constexpr const char* kClassic = testing::HostJobRoads::kClassic;
-constexpr const char* kServed = testing::HostJobRoads::kServed;
 constexpr std::uint32_t kCheckOut = 0x80000000;
 constexpr std::uint32_t kResolve = 0x40000000;
 

@@ -28,15 +28,9 @@ using Road = testing::ListRoad;
 class MemberListRelayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::create_directories(host_.dir() / "libraries/MYLIB/QSIMLIST");
-    host_.seed("MYLIB/QTXTSRC(ALPHA)", {{100, 230101, MemberHost::text("Alpha")}}, "TXT");
+    host_.seedCheckedMembers();
     host_.seed("MYLIB/QTXTSRC(BETA)", {{100, 230101, MemberHost::text("Beta")}}, "DOC1");
     host_.seed("MYLIB/QTXTSRC(GAMMA)", {{100, 230101, MemberHost::text("Gamma")}}, "RPG");
-    host_.seed("MYLIB/QTXTSRC(PROG)",
-               {{100, 230101, MemberHost::text("first")},
-                {200, 230101, MemberHost::text("an ERROR")},
-                {300, 230101, MemberHost::text("last")}},
-               "TXT");
     ASSERT_TRUE(host_.start()) << host_.failure();
   }
 

@@ -28,11 +28,8 @@
 namespace merl::request {
 namespace {
 
-namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using namespace testing::road_names;
 
-constexpr const char* kClassic = testing::HostJobRoads::kClassic;
-constexpr const char* kServed = testing::HostJobRoads::kServed;
 constexpr std::uint32_t kListWithType = 0x08000000;
 constexpr std::uint16_t kSyntaxErrors = 577;
 

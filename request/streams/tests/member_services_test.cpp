@@ -25,11 +25,8 @@
 namespace merl::request {
 namespace {
 
-namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using namespace testing::road_names;
 
-constexpr const char* kClassic = testing::HostJobRoads::kClassic;
-constexpr const char* kServed = testing::HostJobRoads::kServed;
 constexpr char kHello[] = "MYLIB/QTXTSRC(HELLO)";
 
 Bytes ebcdic(const std::string& text) { return hostsim::fromUtf8(text, 37); }

@@ -31,11 +31,8 @@
 namespace merl::request {
 namespace {
 
-namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using namespace testing::road_names;
 
-constexpr const char* kClassic = testing::HostJobRoads::kClassic;
-constexpr const char* kServed = testing::HostJobRoads::kServed;
 constexpr char kUnregistered[] = "GHOST";     // daemon-served, but without an active entry
 constexpr std::int64_t kSeeded = 1700000000;  // 2023-11-14 22:13:20 UTC
 constexpr std::uint32_t kDataOnly = 0x400;    // the host sends and takes record data alone

@@ -15,6 +15,7 @@
 #include "common/active_server_table.h"
 #include "hostsim/host_model.h"
 #include "platform/ktxcglob/shared_data.h"
+#include "platform/ktxcglob/testing/empty_shared_data.h"
 #include "platform/testing/test_directory.h"
 #include "platform/ui/models/list_windows.h"
 #include "registry/ktxccdlg.h"
@@ -39,11 +40,7 @@ std::string address17(const std::string& text) { return text + std::string(17 - 
 class ServerAdminTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    {
-      KtxcglobLock lock;
-      ASSERT_TRUE(lock.held());
-      std::memset(static_cast<void*>(ktxcglobData()), 0, sizeof(KtxcglobData));
-    }
+    ASSERT_TRUE(merl::testing::emptySharedData());
     char iniDir[272] = {};
     UtilGetIniDir(iniDir, 270);
     iniPath_ = std::string(iniDir) + "/" + registry::kIniFileName;
@@ -126,10 +123,7 @@ TEST_F(ServerAdminTest, FirstHostServerIsPaddedToEightAndNotTerminated) {
   std::string alias(10, '\x7f');
   EXPECT_EQ(QVDEFIRST(0, alias.data()), 0);
   EXPECT_EQ(alias, "PROD    \x7f\x7f");
-  {
-    KtxcglobLock lock;
-    std::memset(static_cast<void*>(ktxcglobData()), 0, sizeof(KtxcglobData));
-  }
+  ASSERT_TRUE(merl::testing::emptySharedData());
   alias.assign(10, '\x7f');
   EXPECT_EQ(QVDEFIRST(0, alias.data()), 2);
   EXPECT_EQ(alias, std::string(10, '\x7f'));

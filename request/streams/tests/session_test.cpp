@@ -20,6 +20,7 @@
 #include "common/request_protocol.h"
 #include "platform/base/ascii_case.h"
 #include "platform/ktxcglob/shared_data.h"
+#include "platform/ktxcglob/testing/empty_shared_data.h"
 #include "platform/testing/command_process.h"
 #include "platform/testing/test_directory.h"
 #include "registry/ktxccdlg.h"
@@ -60,12 +61,8 @@ void countingSleeper(std::uint32_t milliseconds) {
 class SessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    {
-      // An empty table: nothing registered by an earlier test of this process.
-      KtxcglobLock lock;
-      ASSERT_TRUE(lock.held());
-      std::memset(static_cast<void*>(ktxcglobData()), 0, sizeof(KtxcglobData));
-    }
+    // An empty table: nothing registered by an earlier test of this process.
+    ASSERT_TRUE(merl::testing::emptySharedData());
     dir_ = merl::testing::freshTestDirectory("session-");
     model_ = testing::helloHostModel(dir_, "Hello\nworld\n");
     host_ = std::make_unique<testing::HostJobChannel>(*model_);

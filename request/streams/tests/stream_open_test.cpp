@@ -18,6 +18,7 @@
 #include "hostsim/data_files.h"
 #include "hostsim/host_sim.h"
 #include "platform/ktxcglob/shared_data.h"
+#include "platform/ktxcglob/testing/empty_shared_data.h"
 #include "platform/net/hosts_file.h"
 #include "platform/testing/test_directory.h"
 #include "registry/ktxccdlg.h"
@@ -69,11 +70,7 @@ void room(std::uint8_t* at, const char* text) { std::memcpy(at, text, std::strle
 class StreamTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    {
-      KtxcglobLock lock;
-      ASSERT_TRUE(lock.held());
-      std::memset(static_cast<void*>(ktxcglobData()), 0, sizeof(KtxcglobData));
-    }
+    ASSERT_TRUE(merl::testing::emptySharedData());
     dir_ = merl::testing::freshTestDirectory("streams-");
     for (const char* d : {"MYLIB/QTXTSRC", "MYLIB/QCLSRC"})
       fs::create_directories(dir_ / "libraries" / d);

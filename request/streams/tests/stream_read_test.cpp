@@ -25,17 +25,13 @@
 #include "request/ktxcreq.h"
 #include "request/streams/adecb.h"
 #include "request/streams/stream_hooks.h"
-#include "request/testing/daemon_served_server.h"
-#include "request/testing/host_job_channel.h"
-#include "request/testing/host_job_daemon_path.h"
+#include "request/testing/host_job_roads.h"
 
 namespace merl::request {
 namespace {
 
-namespace fs = std::filesystem;
+using namespace testing::road_names;
 
-constexpr char kClassic[] = "MERLHOST";
-constexpr char kServed[] = "VSERV";
 constexpr std::uint32_t kDataOnly = 0x400;  // member records without sequence number and date
 constexpr std::int64_t kSeeded = 1700000000;
 
@@ -57,11 +53,6 @@ std::string joined(const std::vector<std::string>& lines) {
 class StreamReadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    {
-      KtxcglobLock lock;
-      ASSERT_TRUE(lock.held());
-      std::memset(static_cast<void*>(ktxcglobData()), 0, sizeof(KtxcglobData));
-    }
     dir_ = merl::testing::freshTestDirectory("read-");
     fs::create_directories(dir_ / "libraries/MYLIB/QTXTSRC");
     fs::create_directories(dir_ / "libraries/MYLIB/QCLSRC");
@@ -77,16 +68,7 @@ class StreamReadTest : public ::testing::Test {
     alice.password = "SECRET";
     alice.libraryList = {"MYLIB", "QGPL"};
     model_->setUser(alice);
-    classic_ = std::make_unique<testing::HostJobChannel>(*model_);
-
-    ASSERT_EQ(testing::registerDaemonServed(kServed), 0);
-    job_ = std::make_unique<hostsim::HostJobRequests>(*model_,
-                                                      hostsim::startJob(*model_, alice, "MERLSRV"));
-    daemon_ = std::make_unique<testing::HostJobDaemonPath>(*job_, std::set<std::string>{kServed});
-  }
-  void TearDown() override {
-    daemon_.reset();
-    classic_->stop();
+    roads_ = std::make_unique<testing::HostJobRoads>(*model_, alice);
   }
   void seed(const std::string& rel, const std::string& text) {
     hostsim::writeAtomically(dir_ / "libraries" / rel, text, kSeeded);
@@ -94,9 +76,7 @@ class StreamReadTest : public ::testing::Test {
 
   fs::path dir_;
   std::unique_ptr<hostsim::HostModel> model_;
-  std::unique_ptr<testing::HostJobChannel> classic_;
-  std::unique_ptr<hostsim::HostJobRequests> job_;
-  std::unique_ptr<testing::HostJobDaemonPath> daemon_;
+  std::unique_ptr<testing::HostJobRoads> roads_;
 };
 
 using Reader = std::uint16_t (*)(ADECB*, char*, std::uint16_t, std::uint16_t*);
@@ -376,7 +356,7 @@ TEST_F(WriteThroughTest, AStreamClosedBeforeItsEndLeavesNoShadowFile) {
 }
 
 TEST_F(WriteThroughTest, AnAnswerCutShortOfItsEndRecordNeverCompletesTheFill) {
-  classic_->job().failNextAnswer(hostsim::AnswerFault::kCutOff);
+  roads_->classic().job().failNextAnswer(hostsim::AnswerFault::kCutOff);
   ADECB* stream = openCachedMember();
   ASSERT_NE(stream, nullptr);
   EXPECT_EQ(readAll(kRoads[0], stream).last, kAdeEndOfData);

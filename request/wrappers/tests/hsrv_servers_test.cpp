@@ -9,6 +9,7 @@
 
 #include "common/active_server_table.h"
 #include "platform/ktxcglob/shared_data.h"
+#include "platform/ktxcglob/testing/empty_shared_data.h"
 #include "platform/ui/models/list_box.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
@@ -18,11 +19,7 @@ namespace {
 
 class HsrvServersTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    KtxcglobLock lock;
-    ASSERT_TRUE(lock.held());
-    std::memset(static_cast<void*>(ktxcglobData()), 0, sizeof(KtxcglobData));
-  }
+  void SetUp() override { ASSERT_TRUE(merl::testing::emptySharedData()); }
   static void activate(const char* name) {
     XCB xcb{};
     ASSERT_EQ(SMSDLGregister(name, "TKS_APPC", &xcb), 0) << name;
@@ -60,10 +57,7 @@ TEST_F(HsrvServersTest, MarkedListAndAFirstKeptWithoutASecondEntry) {
   activate("PROD");
   HSRVServers servers(1, 0, 0, 0);
   EXPECT_EQ(servers.getAll(1), "<LOCAL> <PROD> ");
-  {
-    KtxcglobLock lock;
-    std::memset(static_cast<void*>(ktxcglobData()), 0, sizeof(KtxcglobData));
-  }
+  ASSERT_TRUE(merl::testing::emptySharedData());
   EXPECT_EQ(servers.refresh(), 1);
   EXPECT_EQ(servers.getAll(0), "LOCAL ");
   EXPECT_EQ(servers.getFirst(), "PROD");

@@ -38,7 +38,8 @@ std::string readFile(const fs::path& file) {
 
 std::vector<std::string> texts(const std::vector<hostsim::SourceRecord>& records) {
   std::vector<std::string> out;
-  for (const auto& record : records) out.push_back(hostsim::toUtf8(record.data, MemberHost::kCcsid));
+  for (const auto& record : records)
+    out.push_back(hostsim::toUtf8(record.data, MemberHost::kCcsid));
   return out;
 }
 
@@ -49,13 +50,7 @@ class HsrvWrappersTest : public ::testing::Test {
       const std::lock_guard lock(mutex_);
       threads_.push_back(std::this_thread::get_id());
     });
-    fs::create_directories(host_.dir() / "libraries/MYLIB/QSIMLIST");
-    host_.seed("MYLIB/QTXTSRC(ALPHA)", {{100, 230101, MemberHost::text("Alpha")}}, "TXT");
-    host_.seed("MYLIB/QTXTSRC(PROG)",
-               {{100, 230101, MemberHost::text("first")},
-                {200, 230101, MemberHost::text("an ERROR")},
-                {300, 230101, MemberHost::text("last")}},
-               "TXT");
+    host_.seedCheckedMembers();
     ASSERT_TRUE(host_.start()) << host_.failure();
     local_ = host_.dir().parent_path() / "local";
     fs::remove_all(local_);

@@ -22,23 +22,6 @@ namespace merl::ui::testing {
 
 namespace {
 
-QWidget* controlWidget(const FrameWindow& window, ControlId id) {
-  QWidget* top = QtDriver::topWidget(window);
-  if (!top) return nullptr;
-  const QString name = QString::number(id);
-  return top->findChild<QWidget*>(name);
-}
-
-// The widget of a control of that kind: the control's own, or, for a combination box whose list
-// stays shown, its part of that kind.
-template <class Part>
-Part* partOf(QWidget* widget) {
-  if (auto* part = qobject_cast<Part*>(widget)) return part;
-  // Such a box is a plain widget holding its entry field and its list.
-  const bool plain = widget && widget->metaObject() == &QWidget::staticMetaObject;
-  return plain ? widget->findChild<Part*>() : nullptr;
-}
-
 // The action of a menu item and the menu bar or menu that holds it.
 struct MenuPlace {
   QAction* action = nullptr;
@@ -82,6 +65,11 @@ MenuPlace menuItem(FrameWindow& window, unsigned long itemId) {
 }
 
 }  // namespace
+
+QWidget* QtDriver::controlWidget(const FrameWindow& window, ControlId id) {
+  QWidget* top = topWidget(window);
+  return top ? top->findChild<QWidget*>(QString::number(id)) : nullptr;
+}
 
 QWidget* QtDriver::topWidget(const FrameWindow& window) {
   for (QWidget* widget : QApplication::topLevelWidgets())

@@ -3,9 +3,9 @@
 // into entry fields, mouse clicks on buttons and menu items, close events, timer events. Calls
 // are made on the GUI thread.
 
-#include "platform/ui/testing/driver.h"
+#include <QWidget>
 
-class QWidget;
+#include "platform/ui/testing/driver.h"
 
 namespace merl::ui::testing {
 
@@ -33,6 +33,23 @@ class QtDriver : public Driver {
   static QWidget* topWidget(const FrameWindow& window);
   // Waits (events running) until the window is on the screen; false after a few seconds.
   static bool waitUntilExposed(const FrameWindow& window);
+  // The widget of a control (named by its id); null when there is none.
+  static QWidget* controlWidget(const FrameWindow& window, ControlId id);
+  // The widget of a control of that kind: the control's own, or, for a combination box whose
+  // list stays shown, its part of that kind; null when there is none.
+  template <class Part>
+  static Part* control(const FrameWindow& window, ControlId id) {
+    return partOf<Part>(controlWidget(window, id));
+  }
+
+ private:
+  template <class Part>
+  static Part* partOf(QWidget* widget) {
+    if (auto* part = qobject_cast<Part*>(widget)) return part;
+    // Such a box is a plain widget holding its entry field and its list.
+    const bool plain = widget && widget->metaObject() == &QWidget::staticMetaObject;
+    return plain ? widget->findChild<Part*>() : nullptr;
+  }
 };
 
 }  // namespace merl::ui::testing

@@ -12,6 +12,12 @@
 
 #include "platform/ui/qt/testing/qt_driver.h"
 
+// Linked into every program that saves screenshots (they all capture through this file): the
+// session bus library keeps a buffer for the life of the process.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
+
 namespace merl::ui::testing {
 
 void Screenshots::fail(const std::string& what) {

@@ -8,35 +8,32 @@
 
 #include "platform/ui/back_end.h"
 #include "platform/ui/logon_prompt.h"
-#include "platform/ui/qt/testing/qt_driver.h"
-#include "platform/ui/testing/scripted_user.h"
+#include "platform/ui/qt/testing/qt_test.h"
 
 namespace {
 
 using merl::ui::BoxAnswer;
-using merl::ui::LogonBox;
 using merl::ui::FrameWindow;
+using merl::ui::LogonBox;
 using merl::ui::WindowLogonPrompt;
 using merl::ui::testing::Driver;
 using P = WindowLogonPrompt;
 
-TEST(QtProgramLoop, DialogsOfLibraryThreadsComeUpOnTheProgramsLoop) {
-  ASSERT_NE(merl::ui::qtBackend(), nullptr);
-  merl::ui::ScopedBackend scoped(*merl::ui::qtBackend());
-  merl::ui::testing::QtDriver driver;
+using QtProgramLoop = merl::ui::testing::QtTest<>;
+
+TEST_F(QtProgramLoop, DialogsOfLibraryThreadsComeUpOnTheProgramsLoop) {
   std::thread::id programThread;
   std::thread::id dialogThread;
-  merl::ui::testing::ScriptedUser user(
-      driver, {[&](FrameWindow& w, Driver& d) {
-                 dialogThread = std::this_thread::get_id();
-                 d.type(w, P::kUserId, "ANN");
-                 d.type(w, P::kPassword, "pw");
-                 d.press(w, P::kLogonOk);
-               },
-               [](FrameWindow& w, Driver& d) {
-                 d.type(w, P::kUserId, "BOB");
-                 merl::ui::quitEventLoop();  // the loop ends with the dialog up
-               }});
+  answer({[&](FrameWindow& w, Driver& d) {
+            dialogThread = std::this_thread::get_id();
+            d.type(w, P::kUserId, "ANN");
+            d.type(w, P::kPassword, "pw");
+            d.press(w, P::kLogonOk);
+          },
+          [](FrameWindow& w, Driver& d) {
+            d.type(w, P::kUserId, "BOB");
+            merl::ui::quitEventLoop();  // the loop ends with the dialog up
+          }});
   BoxAnswer first = BoxAnswer::kCancel;
   BoxAnswer second = BoxAnswer::kOk;
   LogonBox box{"SYS1", "", "", "", true, ""};
