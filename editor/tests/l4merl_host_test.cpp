@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "editor/document_helpers.h"
@@ -384,15 +386,27 @@ TEST_F(LoadHostTest, InactiveAndBusyServersAndARefusingMemberCheckEndTheLoad) {
     EXPECT_TRUE(testing::boxShows(capture_.boxes, c.code, c.insert)) << c.text;
   }
 
-  // Busy while this process holds the server's channel.
-  int error = 0;
-  IpcChannel* channel = IpcOpen(MemberHost::kServer, kIpcClient, &error);
-  ASSERT_NE(channel, nullptr) << error;
-  ASSERT_NE(VDEHostBusy(MemberHost::kServer), 0);
-  capture_.boxes.clear();
-  EXPECT_EQ(call("L <MERLHOST>MYLIB/QTXTSRC(HELLO)"), -6);
-  IpcClose(channel);
-  EXPECT_TRUE(testing::boxShows(capture_.boxes, "32753", "MERLHOST"));
+  {
+    // Busy while another client holds the server's channel (on a thread of its own, as a
+    // channel end is the thread's).
+    std::promise<std::uint16_t> acquired;
+    std::promise<void> release;
+    std::thread holder([&] {
+      IpcChannel* held = nullptr;
+      acquired.set_value(AdeAcquireSession(MemberHost::kServer, 0, &held));
+      release.get_future().wait();
+      IpcClose(held);
+    });
+    EXPECT_EQ(acquired.get_future().get(), 0);
+    capture_.boxes.clear();
+    EXPECT_EQ(call("L <MERLHOST>MYLIB/QTXTSRC(HELLO)"), -6);
+    release.set_value();
+    holder.join();
+    // The message of 32753 inserts nothing.
+    EXPECT_TRUE(testing::boxShows(capture_.boxes, "32753", ""))
+        << ::testing::PrintToString(capture_.boxes);
+    EXPECT_TRUE(capture_.checked.empty());
+  }
 
   capture_.memberAnswer = -6;
   EXPECT_EQ(call("L <MERLHOST>MYLIB/QTXTSRC(HELLO)"), -6);
