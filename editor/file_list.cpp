@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "editor/load_names.h"
+#include "platform/base/wildcard_match.h"
 
 namespace merl::extension {
 

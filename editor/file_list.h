@@ -11,7 +11,7 @@
 namespace merl::extension {
 
 // The full names of the files of the pattern's directory (its text up to the last '/') whose
-// names match its last component (matchesWildcards), in name order. Directories, names that
+// names match its last component (merl::matchesWildcards, case counting), in name order. Directories, names that
 // begin with '.' and anything but ordinary files are skipped; empty when the directory cannot be
 // read.
 std::vector<std::string> wildcardEntries(const std::string& pattern);

@@ -6,6 +6,8 @@
 #include <array>
 
 #include "platform/base/ascii_case.h"
+#include "platform/base/blank_words.h"
+#include "platform/base/wildcard_match.h"
 #include "utility/merl_profile.h"
 
 namespace merl::extension {
@@ -25,30 +27,6 @@ std::string withoutBlanks(std::string text) {
 
 }  // namespace
 
-bool matchesWildcards(std::string_view pattern, std::string_view name) {
-  // Greedy scan that falls back to the latest '*': never exponential.
-  std::size_t p = 0;
-  std::size_t n = 0;
-  std::size_t star = std::string_view::npos;
-  std::size_t starName = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      starName = n;
-    } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
-      ++p;
-      ++n;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      n = ++starName;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
-
 std::optional<std::string> networkPathMember(const std::string& argument,
                                              const std::vector<std::string>& aliases) {
   std::string upper = upperCased(argument);
@@ -56,18 +34,12 @@ std::optional<std::string> networkPathMember(const std::string& argument,
       !matchesWildcards("*.LIB\\*.FILE\\*.MBR", upper))
     return std::nullopt;
   std::replace(upper.begin(), upper.end(), '\\', ' ');
-  std::vector<std::string> words;
-  for (std::size_t at = upper.find_first_not_of(' '); at != std::string::npos;
-       at = upper.find_first_not_of(' ', at)) {
-    const std::size_t end = std::min(upper.find(' ', at), upper.size());
-    words.push_back(upper.substr(at, end - at));
-    at = end;
-  }
+  const std::vector<std::string> words = blankSeparatedWords(upper);
   if (words.empty()) return std::nullopt;
   std::array<std::string, kWordCount> names;
   for (std::size_t i = 1; i < words.size(); ++i) {
     for (std::size_t kind = 0; kind < kWordCount; ++kind) {
-      if (!matchesWildcards(std::string("*") + std::string(kSuffixes[kind]), words[i])) continue;
+      if (!words[i].ends_with(kSuffixes[kind])) continue;
       names[kind] = words[i].substr(0, words[i].size() - kSuffixes[kind].size());
       break;
     }

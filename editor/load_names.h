@@ -1,20 +1,14 @@
 #pragma once
-// The names a load's file argument may take: the wildcard rule of file lists, the network-path
-// form of a host member, the bracket forms "<sys>LIB/FILE(MBR)", "<sys/PJM>part" and
+// The names a load's file argument may take: the network-path form of a host member, the bracket forms "<sys>LIB/FILE(MBR)", "<sys/PJM>part" and
 // "<LOCAL>path", and the choice of an active host server.
 
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace merl::extension {
 
 inline constexpr char kLocalSystem[] = "LOCAL";
-
-// True when the pattern matches the whole name: '*' any run of characters (an empty one too),
-// '?' any one character, every other character itself (case counts; there is no escape).
-bool matchesWildcards(std::string_view pattern, std::string_view name);
 
 // The bracket form "<sys>LIB/FILE(MBR)" of a network path ("\\SYS\...\LIB.LIB\FILE.FILE\MBR.MBR",
 // matched upper-cased) whose system is one of the host entries of `aliases` (the alias list,

@@ -123,18 +123,6 @@ TEST(LoadNames, BracketFormsAndActiveServers) {
   EXPECT_FALSE(activeHostServer("", {"LOCAL"}));
 }
 
-TEST(LoadNames, WildcardsMatchCaseSensitively) {
-  const struct {
-    const char* pattern;
-    const char* name;
-    bool matches;
-  } cases[] = {{"*", "", true},           {"a*", "a*", true},      {"a?c", "abc", true},
-               {"a?c", "ac", false},      {"*.txt", "x.TXT", false}, {"*b*", "abc", true},
-               {"a\\*", "a\\bc", true},   {"[a]", "a", false}};
-  for (const auto& c : cases)
-    EXPECT_EQ(matchesWildcards(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
-}
-
 class LoadTest : public testing::ExtensionTest {
  protected:
   void SetUp() override {
