@@ -442,6 +442,15 @@ TEST_F(LoadHostTest, AnOpenMemberIsCheckedAgainAndCopiedForBrowsing) {
   EXPECT_TRUE(browseCopies().empty());
   commands();
 
+  // No copy file can be made: the reason on the message line, nothing opened.
+  {
+    merl::testing::ScopedEnv noTmp("MERLTMPDIR", (dir_ / "gone").c_str());
+    EXPECT_EQ(call(("L " + name + " /V").c_str()), -6);
+  }
+  EXPECT_EQ(commands(), (std::vector<std::string>{issued("GODOC FIND", name),
+                                                  issued("MSG", "tmpFilename: open failed")}));
+  EXPECT_EQ(editor_.current()->fileData, &record_);
+
   EXPECT_EQ(call(("L " + name + " /V").c_str()), 0);
   const std::vector<std::filesystem::path> copies = browseCopies();
   ASSERT_EQ(copies.size(), 1u);
