@@ -80,10 +80,10 @@ std::string tmpFilename(const char* extension, const char* directory) {
   }
 }
 
-int checkLocalFileName(const std::string& name, int write) {
+int checkLocalFileName(const std::string& name, int write, bool literal) {
   if (name == kTwoQuotes) return 0;
   if (name.empty() || name.size() >= PATH_MAX ||
-      name.find_first_of("*?") != std::string::npos)
+      (!literal && name.find_first_of("*?") != std::string::npos))
     return -1;
   const int probe = createExclusive(name);
   if (probe >= 0) {

@@ -35,8 +35,9 @@ std::string tmpFilename(const char* extension, const char* directory = nullptr);
 
 // 0 for "\"\"" or a name that does not exist yet (a probe file is made and removed); 1 for an
 // existing file that opens for writing (`write` nonzero) or reading; -1 for an empty or too long
-// name, one with '*' or '?', or one that does not open.
-int checkLocalFileName(const std::string& name, int write);
+// name, one with '*' or '?' (unless `literal`: then they are ordinary characters), or one that
+// does not open.
+int checkLocalFileName(const std::string& name, int write, bool literal = false);
 
 // " = MM/DD/YYYY HH:MM:SS <size>" of the file's last write in local time, or "Not found".
 std::string fileDateText(const std::string& path);

@@ -8,6 +8,7 @@
 #include "editor/document_helpers.h"
 #include "editor/extension_state.h"
 #include "editor/letter_table.h"
+#include "editor/load_document.h"
 #include "editor/menus.h"
 #include "editor/save_check.h"
 #include "editor/settings_messages.h"
@@ -51,6 +52,8 @@ std::optional<Outcome> runCommand(Command command, EditorHandle editor, const ch
     case Command::kSaveDocument:
       if (const auto refused = hostCheckOfSave(editor, text)) return Outcome{*refused, false};
       return Outcome{state.saveDocument ? state.saveDocument(editor, text) : 0};
+    case Command::kLoadDocument:
+      return Outcome{loadDocument(editor, text, state)};
     case Command::kCleanupFileSettings:
       return Outcome{fileSettingsCleanup(editor)};
     case Command::kGetFileCallback:

@@ -7,10 +7,12 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "editor/document_info.h"
 #include "editor/editor_calls.h"
+#include "editor/load_values.h"
 
 namespace merl::ui {
 class HelpWindow;
@@ -44,6 +46,10 @@ struct ExtensionState {
   // The save that command S runs once its host check lets it: (editor, command text) -> the
   // command's result. Empty until the save is built in; S then ends after its check with 0.
   std::function<int(EditorHandle, const char*)> saveDocument;
+  // The member check of a host member: nothing when the load goes on, else the load's result.
+  std::function<std::optional<int>(EditorHandle, LoadValues&)> checkMember;
+  // Fetches (host) and opens a document that is not open yet: the load's result.
+  std::function<int(EditorHandle, LoadValues&)> openLoaded;
   // The help windows, slots 1 to 7 at indexes 0 to 6; they live as long as the process.
   std::array<HelpSlot, kHelpSlots> helpSlots;
 };

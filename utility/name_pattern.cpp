@@ -1,45 +1,11 @@
 #include "utility/name_pattern.h"
 
-#include <cstddef>
+#include "platform/base/wildcard_match.h"
 
 namespace merl::utility {
 
-namespace {
-
-char folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool isSeparator(char c) { return c == '/' || c == '\\'; }
-
-bool sameCharacter(char patternChar, char nameChar, bool separatorsAlike) {
-  if (separatorsAlike && isSeparator(patternChar)) return isSeparator(nameChar);
-  return folded(patternChar) == folded(nameChar);
-}
-
-}  // namespace
-
 bool matchesPattern(std::string_view pattern, std::string_view name, bool separatorsAlike) {
-  // Greedy scan that falls back to the latest '*': linear in practice, never exponential.
-  std::size_t p = 0;
-  std::size_t n = 0;
-  std::size_t star = std::string_view::npos;  // position of the latest '*' in the pattern
-  std::size_t starName = 0;                   // name position that '*' was last tried up to
-  while (n < name.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      starName = n;
-    } else if (p < pattern.size() &&
-               (pattern[p] == '?' || sameCharacter(pattern[p], name[n], separatorsAlike))) {
-      ++p;
-      ++n;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      n = ++starName;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
+  return matchesWildcards(pattern, name, {.ignoreCase = true, .separatorsAlike = separatorsAlike});
 }
 
 }  // namespace merl::utility

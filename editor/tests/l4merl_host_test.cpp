@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "editor/document_helpers.h"
@@ -15,6 +19,8 @@
 #include "editor/menus.h"
 #include "editor/settings_messages.h"
 #include "editor/tests/extension_fixture.h"
+#include "editor/tests/load_capture.h"
+#include "platform/ktxcglob/ipc_channel.h"
 #include "platform/testing/wait_until.h"
 #include "platform/ui/frame_window.h"
 #include "registry/ktxccdlg.h"
@@ -302,6 +308,176 @@ TEST_F(TransferTest, CloseRemovesTheCopyItsSettingsAndTheRecord) {
   EXPECT_FALSE(apps.containsKey(autosave.key.c_str(), autosave.application.c_str()));
   EXPECT_EQ(call("C"), 0) << "no record: nothing to do";
   EXPECT_EQ(call("W"), 0);
+}
+
+
+// The load against the daemon's active servers: the captured values the member check and the
+// opening are handed.
+class LoadHostTest : public ExtensionHostTest {
+ protected:
+  void SetUp() override {
+    ExtensionHostTest::SetUp();
+    capture_.install(state());
+    state().firstCall = false;
+    commands();
+  }
+  testing::LoadCapture capture_;
+};
+
+TEST_F(LoadHostTest, EveryFormOfTheArgumentResolvesAgainstTheActiveServers) {
+  const std::vector<std::string> aliases = aliasList();
+  ASSERT_GE(aliases.size(), 2u);
+  const std::string first = aliases[1];
+  const std::string member = "MYLIB/QTXTSRC(HELLO)";
+  const std::string host = "<" + std::string(MemberHost::kServer) + ">" + member;
+  const std::string seqHost = std::string("|host|seqNum");
+  const struct {
+    std::string text;
+    std::string resolved;  // as the opening gets it
+    bool checked;          // the member check ran
+  } cases[] = {
+      {"L <merlhost>mylib/qtxtsrc(hello) /xyz", "MERLHOST|" + member + "|" + host + "|" + seqHost +
+                                                     "|unknown=/XYZ ", true},
+      {"X <>mylib/qtxtsrc(hello) /V",
+       first + "|" + member + "|<" + first + ">" + member + "||host|browse|seqNum", true},
+      {"L <MERLHOST/PJM>proj/grp/typ/p",
+       "MERLHOST|PROJ/GRP/TYP/P|<MERLHOST/PJM>PROJ/GRP/TYP/P||host|part|seqNum", false},
+      {R"(L \\merlhost\QSYS.LIB\mylib.lib\QTXTSRC.FILE\hello.MBR)",
+       "MERLHOST|" + member + "|" + host + "|" + seqHost, true},
+      {"L \"<LOCAL>" + (dir_ / "a b.txt").string() + "\"",
+       "LOCAL|" + (dir_ / "a b.txt").string() + "|" + (dir_ / "a b.txt").string() + "|" +
+           (dir_ / "a b.txt").string(),
+       false},
+  };
+  for (const auto& c : cases) {
+    capture_.checked.clear();
+    capture_.opened.clear();
+    EXPECT_EQ(call(c.text.c_str()), 0) << c.text;
+    ASSERT_EQ(capture_.opened.size(), 1u) << c.text;
+    EXPECT_EQ(testing::resolved(capture_.opened[0]), c.resolved) << c.text;
+    EXPECT_EQ(capture_.checked.size(), c.checked ? 1u : 0u) << c.text;
+    EXPECT_EQ(commands(), std::vector<std::string>{
+                              issued("GODOC FIND", capture_.opened[0].documentName)})
+        << c.text;
+  }
+  EXPECT_TRUE(capture_.boxes.empty()) << capture_.boxes.front();
+
+  // A network path whose system is not active stays a local path.
+  capture_.opened.clear();
+  const std::string unc = R"(\\NOSUCH\X.LIB\Y.FILE\Z.MBR)";
+  EXPECT_EQ(call(("L " + dir_.string() + "/" + unc).c_str()), 0);
+  ASSERT_EQ(capture_.opened.size(), 1u);
+  EXPECT_EQ(capture_.opened[0].system, "LOCAL");
+  EXPECT_TRUE(capture_.opened[0].uncMarker);
+  EXPECT_EQ(capture_.opened[0].workingName, dir_.string() + "/" + unc);
+}
+
+TEST_F(LoadHostTest, InactiveAndBusyServersAndARefusingMemberCheckEndTheLoad) {
+  const struct {
+    const char* text;
+    const char* code;
+    const char* insert;
+  } cases[] = {{"L <NOSUCH>A/B(C)", "32751", "NOSUCH"},
+               {"L <a/pjm/pjm>x", "32751", "A/PJM/PJM"},
+               {"L <local2>x", "32751", "LOCAL2"}};
+  for (const auto& c : cases) {
+    capture_.boxes.clear();
+    EXPECT_EQ(call(c.text), -6) << c.text;
+    EXPECT_TRUE(testing::boxShows(capture_.boxes, c.code, c.insert)) << c.text;
+  }
+
+  {
+    // Busy while another client holds the server's channel (on a thread of its own, as a
+    // channel end is the thread's).
+    std::promise<std::uint16_t> acquired;
+    std::promise<void> release;
+    std::thread holder([&] {
+      IpcChannel* held = nullptr;
+      acquired.set_value(AdeAcquireSession(MemberHost::kServer, 0, &held));
+      release.get_future().wait();
+      IpcClose(held);
+    });
+    EXPECT_EQ(acquired.get_future().get(), 0);
+    capture_.boxes.clear();
+    EXPECT_EQ(call("L <MERLHOST>MYLIB/QTXTSRC(HELLO)"), -6);
+    release.set_value();
+    holder.join();
+    // The message of 32753 inserts nothing.
+    EXPECT_TRUE(testing::boxShows(capture_.boxes, "32753", ""))
+        << ::testing::PrintToString(capture_.boxes);
+    EXPECT_TRUE(capture_.checked.empty());
+  }
+
+  capture_.memberAnswer = -6;
+  EXPECT_EQ(call("L <MERLHOST>MYLIB/QTXTSRC(HELLO)"), -6);
+  EXPECT_EQ(capture_.checked.size(), 1u);
+  EXPECT_TRUE(capture_.opened.empty());
+  EXPECT_TRUE(commands().empty()) << "nothing is looked up in the editor";
+}
+
+TEST_F(LoadHostTest, AnOpenMemberIsCheckedAgainAndCopiedForBrowsing) {
+  const std::string name = "<MERLHOST>MYLIB/QTXTSRC(HELLO)";
+  record_.member = "MYLIB/QTXTSRC(HELLO)";
+  record_.setFlag(DocumentInfo::kSeqNum, true);
+  ASSERT_EQ(editor_.run("LXKDIT SET NAME " + name), 0);
+  commands();
+  auto browseCopies = [this] {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+      if (entry.path().extension() == ".BRW") found.push_back(entry.path());
+    return found;
+  };
+
+  // Without BROWSE: to the front, after the member check.
+  EXPECT_EQ(call(("L " + name).c_str()), 0);
+  EXPECT_EQ(capture_.checked.size(), 1u);
+  EXPECT_TRUE(capture_.opened.empty());
+  EXPECT_EQ(commands(), std::vector<std::string>{issued("GODOC FIND", name)});
+
+  // The open command fails: nothing attached, no copy left.
+  editor_.answerNext("LXKDIT LX", -1);
+  EXPECT_EQ(call(("L " + name + " /V").c_str()), -1);
+  EXPECT_EQ(editor_.current()->fileData, &record_);
+  EXPECT_FALSE(record_.browse());
+  EXPECT_TRUE(browseCopies().empty());
+  commands();
+
+  // No copy file can be made: the reason on the message line, nothing opened.
+  {
+    merl::testing::ScopedEnv noTmp("MERLTMPDIR", (dir_ / "gone").c_str());
+    EXPECT_EQ(call(("L " + name + " /V").c_str()), -6);
+  }
+  EXPECT_EQ(commands(), (std::vector<std::string>{issued("GODOC FIND", name),
+                                                  issued("MSG", "tmpFilename: open failed")}));
+  EXPECT_EQ(editor_.current()->fileData, &record_);
+
+  EXPECT_EQ(call(("L " + name + " /V").c_str()), 0);
+  const std::vector<std::filesystem::path> copies = browseCopies();
+  ASSERT_EQ(copies.size(), 1u);
+  ASSERT_NE(editor_.current()->fileData, &record_);
+  std::unique_ptr<DocumentInfo> copy(static_cast<DocumentInfo*>(editor_.current()->fileData));
+  editor_.current()->fileData = nullptr;
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(copy->browse() && copy->host() && copy->seqNum());
+  EXPECT_EQ(copy->localPath, copies[0].string());
+  EXPECT_EQ(copy->member, record_.member);
+  std::ifstream text(copies[0]);
+  std::string line;
+  EXPECT_TRUE(std::getline(text, line) && line == "line") << "the open document's text";
+  EXPECT_EQ(editor_.current()->name, name + ": Original");
+
+  const std::vector<std::string> issuedCommands = commands();
+  ASSERT_EQ(issuedCommands.size(), 6u);
+  EXPECT_EQ(issuedCommands[0], issued("GODOC FIND", name));
+  // The open command: the copy, today's date as yymmdd, no list entry.
+  const std::string open = issued("LXKDIT LX", copies[0].string() + " /PF 999999XXXXXX /PT ");
+  EXPECT_TRUE(issuedCommands[1].starts_with(open.substr(0, open.size() - 1))) << issuedCommands[1];
+  EXPECT_NE(issuedCommands[1].find(" /NFL /BIDI VISUAL"), std::string::npos) << issuedCommands[1];
+  EXPECT_EQ(std::vector<std::string>(issuedCommands.begin() + 2, issuedCommands.end()),
+            (std::vector<std::string>{issued("LXKDIT SET NAME", name + ": Original"),
+                                      issued("SET", "BROWSE ON"), issued("SET", "READONLY ON"),
+                                      issued("SET", "PREFIXDISPLAYFORMAT 999999 XX/XX/XX")}));
+  std::filesystem::remove(copies[0]);
 }
 
 }  // namespace

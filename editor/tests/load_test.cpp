@@ -1,0 +1,299 @@
+// The load command in this process against the stand-in editor: its options, the forms of its
+// file argument, help, local names, event lists, documents already open and file lists.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "editor/file_list.h"
+#include "editor/load_names.h"
+#include "editor/load_options.h"
+#include "editor/tests/extension_fixture.h"
+#include "editor/tests/load_capture.h"
+#include "platform/base/merl_home.h"
+#include "platform/testing/wait_until.h"
+
+namespace merl::extension {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::issued;
+using testing::resolved;
+
+// The parse in one line: each option given as NAME=value or NAME, then the argument.
+std::string parsed(const std::string& text) {
+  const LoadCommand c = parseLoadCommand(text);
+  const LoadOptions& o = c.options;
+  std::string line;
+  auto value = [&](const char* name, const std::optional<std::string>& v) {
+    if (v) line += std::string(name) + "=" + *v + " ";
+  };
+  auto flag = [&](const char* name, bool on) {
+    if (on) line += std::string(name) + " ";
+  };
+  value("ST", o.sourceType);
+  value("L", o.langProfile);
+  value("DT", o.docType);
+  value("LB", o.lineBreak);
+  value("N", o.seqNum);
+  value("P", o.prompt);
+  value("D", o.description);
+  flag("E", o.event);
+  flag("F", o.focus);
+  flag("V", o.browse);
+  flag("NFL", o.noFileList);
+  flag("NOFP", o.noFullParse);
+  flag("HELP", c.helpRequested);
+  if (!o.unknown.empty()) line += "?" + o.unknown;
+  return line + "[" + c.argument + "]";
+}
+
+TEST(LoadOptions, ShortAndLongNamesValuesAndUnknownOptions) {
+  const std::string fifty(50, 'x');
+  const struct {
+    std::string text;
+    std::string expected;
+  } cases[] = {
+      {" a.txt /ST rpgle /L lp /DT dt /LB crlf /N n /P /E /F /V /NFL /NOFP",
+       "ST=rpgle L=lp DT=dt LB=crlf N=N P=Y E F V NFL NOFP [a.txt]"},
+      {" /srctype rpgle /langprof lp /doctype dt /linebreak lf /seqnum Y /prompt n /event "
+       "/focus /browse /nofilelist /nofullparse b.c",
+       "ST=rpgle L=lp DT=dt LB=lf N=Y P=N E F V NFL NOFP [b.c]"},
+      // Values cut to their maximum; the accepted options leave nothing behind.
+      {" x /ST ABCDEFGHIJKL /L 123456789 /PF 9 /PT t /B N /M Y", "ST=ABCDEFGHIJ L=12345678 [x]"},
+      {" x /D one two  three /V", "D=one two three V [x]"},
+      {" x /DESC " + fifty + " more", "D=" + fifty + " [x]"},
+      {" /Xyz \"a b.txt\" /q", "?/XYZ /Q [a b.txt]"},
+      {"", "[\"\"]"},
+      {" \"\" /V", "V [\"\"]"},
+      {" a.txt /? /V", "V HELP [a.txt]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parsed(c.text), c.expected) << c.text;
+}
+
+TEST(LoadNames, NetworkPathsBecomeMembersOfActiveServers) {
+  const std::vector<std::string> aliases = {"LOCAL", "MERLHOST", "OTHER"};
+  const struct {
+    const char* argument;
+    const char* member;  // null: stays a local path
+  } cases[] = {
+      {R"(\\merlhost\QSYS.LIB\mylib.lib\qtxtsrc.file\hello.mbr)", "<MERLHOST>MYLIB/QTXTSRC(HELLO)"},
+      {R"(\\OTHER\X.LIB\Y.FILE\Z.MBR\extra)", nullptr},  // the pattern ends in .MBR
+      {R"(\\OTHER\A.FILE\X.LIB\Z.MBR)", nullptr},         // .LIB, .FILE, .MBR in that order
+      {R"(\\OTHER\X.LIB\Y.FILE\.MBR)", nullptr},           // an empty member
+      {R"(\\NOSUCH\X.LIB\Y.FILE\Z.MBR)", nullptr},
+      {R"(\OTHER\X.LIB\Y.FILE\Z.MBR)", nullptr},
+      {R"(\\OTHER\A.LIB\B.LIB\Y.FILE\Z.MBR)", "<OTHER>B/Y(Z)"},
+  };
+  for (const auto& c : cases) {
+    const auto member = networkPathMember(c.argument, aliases);
+    EXPECT_EQ(member.value_or("(local)"), c.member ? c.member : "(local)") << c.argument;
+  }
+  EXPECT_FALSE(networkPathMember(R"(\\MERLHOST\X.LIB\Y.FILE\Z.MBR)", {"LOCAL"}));
+}
+
+TEST(LoadNames, BracketFormsAndActiveServers) {
+  const struct {
+    const char* argument;
+    const char* expected;  // system|rest|part, or null for no bracket form
+  } cases[] = {
+      {"<merlhost>mylib/qtxtsrc(hello)", "MERLHOST|MYLIB/QTXTSRC(HELLO)|"},
+      {"<MERLHOST/PJM>p/q/r/s", "MERLHOST|P/Q/R/S|part"},
+      {"<A/PJM/PJM>x", "A/PJM/PJM|X|"},
+      {"<PJM>x", "PJM|X|"},
+      {"</PJM>x", "|X|part"},
+      {"<>lib/f(\"Mx\")", "|LIB/F(\"Mx\")|"},
+      {"<local>/home/u/a b.txt", "LOCAL|/home/u/a b.txt|"},
+      {"<abc", nullptr},
+      {"x<a>b", nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto name = bracketName(c.argument);
+    const std::string text =
+        name ? name->system + "|" + name->rest + "|" + (name->part ? "part" : "") : "(none)";
+    EXPECT_EQ(text, c.expected ? c.expected : "(none)") << c.argument;
+  }
+  const std::vector<std::string> aliases = {"LOCAL", "FIRST", "SECOND"};
+  EXPECT_EQ(activeHostServer("", aliases), "FIRST");
+  EXPECT_EQ(activeHostServer("SECOND", aliases), "SECOND");
+  EXPECT_FALSE(activeHostServer("LOCAL", aliases));
+  EXPECT_FALSE(activeHostServer("", {"LOCAL"}));
+}
+
+class LoadTest : public testing::ExtensionTest {
+ protected:
+  void SetUp() override {
+    ExtensionTest::SetUp();
+    capture_.install(state());
+    state().firstCall = false;  // the first-call set-up stays out of the transcripts
+    fs::create_directories(dir_ / "sub");
+  }
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+  testing::LoadCapture capture_;
+};
+
+TEST_F(LoadTest, HelpStartsTheViewerWithThePanelOfTheOptions) {
+  const fs::path bin = dir_ / "bin";
+  fs::create_directories(bin);
+  fs::create_symlink(programDir() / "merl_record_start", bin / "DOCVU");
+  merl::testing::ScopedEnv pathEnv("PATH", (bin.string() + ":" + std::getenv("PATH")).c_str());
+  const struct {
+    const char* text;
+    const char* panel;
+  } cases[] = {{"L a.txt /? /V /E", "BROWSE_OPTION"},
+               {"X /H /F", "EVENT_OPTIONS"},
+               {"L ? /E", "EVENT_OPTIONS"},
+               {"L /HELP a.txt", "LOAD_OPTIONS"}};
+  for (const auto& c : cases) {
+    const fs::path record = dir_ / "docvu.record";
+    merl::testing::ScopedEnv recordEnv("MERL_RECORD_FILE", record.c_str());
+    EXPECT_EQ(call(c.text), 0) << c.text;
+    ASSERT_TRUE(merl::testing::waitUntil([&] { return fs::exists(record); })) << c.text;
+    std::ifstream in(record);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[1], fs::current_path().string()) << "the working directory is unchanged";
+    EXPECT_EQ(lines[3], "arg KTXGS600.INF") << c.text;
+    EXPECT_EQ(lines[4], std::string("arg ") + c.panel) << c.text;
+    EXPECT_FALSE(lines.size() > 5 && lines[5].starts_with("arg ")) << c.text;
+    fs::remove(record);
+  }
+  EXPECT_TRUE(capture_.opened.empty());
+  EXPECT_TRUE(commands().empty());
+}
+
+TEST_F(LoadTest, LocalNamesAreCheckedBeforeAnythingIsLookedUp) {
+  std::ofstream(path("there.txt")) << "x\n";
+  const struct {
+    std::string text;
+    int result;
+    const char* box;  // the insert of message 385, or null for none
+    bool opened;
+  } cases[] = {
+      {"L " + path("missing.txt") + " /V", -6, "missing.txt", false},
+      {"L " + path("missing.txt"), 0, nullptr, true},
+      {"X " + path("there.txt") + " /V", 0, nullptr, true},
+      {"L " + path("no/such/dir.txt"), -6, "no/such/dir.txt", false},
+      {"L /V", 0, nullptr, false},
+      {"L \"\" /V", 0, nullptr, false},
+      {"L <LOCAL> /V", -6, "", false},
+  };
+  for (const auto& c : cases) {
+    capture_.boxes.clear();
+    capture_.opened.clear();
+    EXPECT_EQ(call(c.text.c_str()), c.result) << c.text;
+    if (c.box) {
+      EXPECT_TRUE(testing::boxShows(capture_.boxes, "385", c.box)) << c.text;
+    } else {
+      EXPECT_TRUE(capture_.boxes.empty()) << c.text;
+    }
+    EXPECT_EQ(capture_.opened.size(), c.opened ? 1u : 0u) << c.text;
+    if (!c.opened) {
+      for (const std::string& command : commands())
+        EXPECT_FALSE(command.starts_with(issued("GODOC FIND", ""))) << c.text;
+    }
+    commands();
+  }
+  EXPECT_FALSE(fs::exists(path("missing.txt"))) << "the check leaves no file behind";
+}
+
+TEST_F(LoadTest, ANewLocalFileIsResolvedToItsFullPathAndGoesOn) {
+  capture_.openAnswer = 7;
+  EXPECT_EQ(call(("L " + path("sub/../new.txt") + " /Q /lb crlf").c_str()), 7);
+  ASSERT_EQ(capture_.opened.size(), 1u);
+  const std::string full = path("new.txt");
+  EXPECT_EQ(resolved(capture_.opened[0]), "LOCAL|" + full + "|" + full + "|" + full + "|unknown=/Q ");
+  EXPECT_EQ(capture_.opened[0].options.lineBreak, "crlf");
+  EXPECT_TRUE(capture_.checked.empty()) << "no member check for a local file";
+  EXPECT_EQ(commands(), std::vector<std::string>{issued("GODOC FIND", full)});
+
+  capture_.opened.clear();
+  EXPECT_EQ(call("L"), 7);
+  ASSERT_EQ(capture_.opened.size(), 1u);
+  EXPECT_EQ(resolved(capture_.opened[0]), "LOCAL|\"\"|\"\"|\"\"|noName");
+  EXPECT_EQ(commands(), std::vector<std::string>{issued("GODOC FIND", "\"\"")});
+}
+
+TEST_F(LoadTest, EventListsNameTheFullPathAndTheSystem) {
+  std::ofstream(path("a b.txt")) << "x\n";
+  const std::string quoted = "\"" + path("sub/../a b.txt") + "\"";
+  const struct {
+    std::string text;
+    std::string list;
+  } cases[] = {
+      {"L " + quoted + " /E", "SHOWERR \"" + path("a b.txt") + "\" LOCAL"},
+      {"L " + path("c.txt") + " /F /E", "SHOWERR " + path("c.txt") + " LOCAL"},
+      {"L " + path("c.txt") + " /F", "SHOWERRWITHFOCUS " + path("c.txt") + " LOCAL"},
+      {"L /F", "SHOWERRWITHFOCUS "},
+  };
+  for (const auto& c : cases) {
+    editor_.answerNext("LIST", 4);
+    EXPECT_EQ(call(c.text.c_str()), 4) << c.text;
+    EXPECT_EQ(commands(), std::vector<std::string>{issued("LIST", c.list)}) << c.text;
+  }
+  EXPECT_TRUE(capture_.opened.empty());
+}
+
+TEST_F(LoadTest, AnOpenDocumentIsBroughtToTheFrontByTheAnswerOfFind) {
+  openDocument("open.txt");
+  openDocument("other.txt");
+  const std::string open = path("open.txt");
+  EXPECT_EQ(call(("L " + open + " /V").c_str()), 0);
+  EXPECT_EQ(editor_.current()->name, open);
+  EXPECT_TRUE(capture_.opened.empty()) << "a local document is never copied for browsing";
+
+  const struct {
+    int answer;
+    int result;
+    bool opened;
+  } cases[] = {{-2, -2, false}, {3, 3, false}, {0, 0, false}, {1, 0, true}, {9, 0, true}};
+  for (const auto& c : cases) {
+    capture_.opened.clear();
+    commands();
+    editor_.answerNext("GODOC FIND", c.answer);
+    EXPECT_EQ(call(("L " + open).c_str()), c.result) << c.answer;
+    EXPECT_EQ(capture_.opened.size(), c.opened ? 1u : 0u) << c.answer;
+    EXPECT_EQ(commands(), std::vector<std::string>{issued("GODOC FIND", open)}) << c.answer;
+  }
+}
+
+TEST_F(LoadTest, AFileListLoadsEachOrdinaryFileOnceWithTheListsOptions) {
+  const fs::path list = dir_ / "list";
+  fs::create_directories(list / "sub.txt");
+  for (const char* name : {"a*", ".dotfile", "x y.txt", "b.txt", "B.TXT"})
+    std::ofstream(list / name) << "x\n";
+  EXPECT_EQ(call(("L " + (list / "*").string() + " /V /ST rpg /P N /N Y /LB crlf /NFL /Q").c_str()),
+            0);
+  std::vector<std::string> names;
+  for (const LoadValues& v : capture_.opened) {
+    names.push_back(v.workingName);
+    EXPECT_TRUE(v.browse && v.options.noFileList) << v.workingName;
+    EXPECT_EQ(v.options.sourceType, "rpg");
+    EXPECT_EQ(v.options.prompt, "N");
+    EXPECT_EQ(v.options.seqNum, "Y");
+    EXPECT_EQ(v.options.lineBreak, "crlf");
+    EXPECT_EQ(v.options.unknown, "") << "unknown options are not handed on";
+  }
+  const std::string d = list.string() + "/";
+  EXPECT_EQ(names, (std::vector<std::string>{d + "B.TXT", d + "a*", d + "b.txt", d + "x y.txt"}));
+
+  capture_.opened.clear();
+  EXPECT_EQ(call(("L " + d + "*.txt").c_str()), 0);
+  ASSERT_EQ(capture_.opened.size(), 2u) << "case counts; directories are skipped";
+  EXPECT_EQ(capture_.opened[1].workingName, d + "x y.txt");
+
+  capture_.opened.clear();
+  commands();
+  EXPECT_EQ(call(("L " + d + "*.none").c_str()), -6);
+  EXPECT_EQ(call(("L " + d + "nodir/*").c_str()), -6);
+  EXPECT_TRUE(capture_.opened.empty());
+  EXPECT_EQ(fileListOptions(LoadValues{}), "");
+}
+
+}  // namespace
+}  // namespace merl::extension
