@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,9 +40,6 @@ struct ExtensionState {
   // The transfer request of the command now waiting in an editor submission; null between
   // commands. Held through PendingTransferGuard.
   std::unique_ptr<DocumentInfo> pendingTransfer;
-  // The save that command S runs once its host check lets it: (editor, command text) -> the
-  // command's result. Empty until the save is built in; S then ends after its check with 0.
-  std::function<int(EditorHandle, const char*)> saveDocument;
   // The help windows, slots 1 to 7 at indexes 0 to 6; they live as long as the process.
   std::array<HelpSlot, kHelpSlots> helpSlots;
 };
