@@ -45,7 +45,7 @@ class ExtensionHostEnvironment : public ::testing::Environment {
     host->seed("MYLIB/QTXTSRC(EDITABLE)", {{100, 230101, MemberHost::text("OLD")}}, "TXT");
     host->seed("MYLIB/QTXTSRC(EDITED)", {{100, 230101, MemberHost::text("OLD")}}, "TXT");
     host->seed("MYLIB/QTXTSRC(CHANGED)", {{100, 230101, MemberHost::text("OLD")}}, "TXT");
-    for (const char* member : {"PAYROLL", "CHANGING", "ORIGIN"})
+    for (const char* member : {"PAYROLL", "PAYROLL2", "CHANGING", "CHANGING2", "ORIGIN"})
       host->seed(std::string("MYLIB/QRPGSRC(") + member + ")", kPayroll, "RPG");
     host->seed("MYLIB/QTXTSRC(LOCKED)", {{100, 230101, MemberHost::text("KEEP")}}, "TXT");
     std::ofstream(host->dir() / "libraries/MYLIB/QTXTSRC/source.conf", std::ios::app)
@@ -221,10 +221,10 @@ class TransferTest : public ExtensionHostTest {
     state().firstCall = false;
   }
   // Downloads the member for editing into a new local copy, as the load's submission does.
-  DocumentInfo* download(const std::string& member) {
+  DocumentInfo* download(const std::string& member, const char* system = MemberHost::kServer) {
     state().pendingTransfer = std::make_unique<DocumentInfo>();
     DocumentInfo& request = *state().pendingTransfer;
-    request.system = MemberHost::kServer;
+    request.system = system;
     request.member = member;
     request.localPath = tmpFilename("600");
     request.transferFlags = DocumentInfo::kTransferForEditing | DocumentInfo::kTransferAlways;
@@ -341,8 +341,8 @@ class HostSaveTest : public TransferTest {
     for (const auto& document : editor_.documents()) document->fileData = nullptr;
     TransferTest::TearDown();
   }
-  void openFetched(const std::string& member) {
-    fetched_.reset(download(member));
+  void openFetched(const std::string& member, const char* system = MemberHost::kServer) {
+    fetched_.reset(download(member, system));
     ASSERT_EQ(fetched_->transferRc, 0);
     fetched_->setFlag(DocumentInfo::kSeqNum, true);
     ASSERT_EQ(editor_.run("LXKDIT LX " + fetched_->localPath), 0);
@@ -364,9 +364,21 @@ class HostSaveTest : public TransferTest {
   std::unique_ptr<DocumentInfo> fetched_;
 };
 
-TEST_F(HostSaveTest, TheHostHoldsTheDocumentsLinesWithTheirPrefixes) {
-  const std::string member = "MYLIB/QRPGSRC(PAYROLL)";
-  openFetched(member);
+// The same through a classic server and through one the daemon serves.
+class HostSaveRoadTest : public HostSaveTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  // The member of QRPGSRC that this road's test works on.
+  std::string memberOf(const std::string& name) const {
+    return "MYLIB/QRPGSRC(" + name + (GetParam() == MemberHost::kServer ? "" : "2") + ")";
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Roads, HostSaveRoadTest,
+                         ::testing::Values(MemberHost::kServer, MemberHost::kServedServer),
+                         [](const auto& road) { return std::string(road.param); });
+
+TEST_P(HostSaveRoadTest, TheHostHoldsTheDocumentsLinesWithTheirPrefixes) {
+  const std::string member = memberOf("PAYROLL");
+  openFetched(member, GetParam());
   const std::string copy = fetched_->localPath;
   // Saved unchanged: the host's records stay as they were, byte for byte.
   EXPECT_EQ(call("S"), 0);
@@ -394,14 +406,14 @@ TEST_F(HostSaveTest, TheHostHoldsTheDocumentsLinesWithTheirPrefixes) {
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
-TEST_F(HostSaveTest, AMemberChangedMeanwhileIsNotOverwrittenAndTheAutosaveStays) {
-  const std::string member = "MYLIB/QRPGSRC(CHANGING)";
-  openFetched(member);
+TEST_P(HostSaveRoadTest, AMemberChangedMeanwhileIsNotOverwrittenAndTheAutosaveStays) {
+  const std::string member = memberOf("CHANGING");
+  openFetched(member, GetParam());
   // Another program of this job puts the member meanwhile.
   const std::string other = tmpFilename("600");
   std::ofstream(other) << "OTHER\n";
   std::string name = member;
-  ASSERT_EQ(VDEPutFile(MemberHost::kServer, other.c_str(), name.data(), 0x8401, nullptr), 0);
+  ASSERT_EQ(VDEPutFile(GetParam(), other.c_str(), name.data(), 0x8401, nullptr), 0);
   const auto theirs = host->records(member);
   editor_.run("INSERT 000150240301C  MINE");
   const std::string autosave = writeAutosave();
