@@ -45,7 +45,7 @@ class ExtensionHostEnvironment : public ::testing::Environment {
     host->seed("MYLIB/QTXTSRC(EDITABLE)", {{100, 230101, MemberHost::text("OLD")}}, "TXT");
     host->seed("MYLIB/QTXTSRC(EDITED)", {{100, 230101, MemberHost::text("OLD")}}, "TXT");
     host->seed("MYLIB/QTXTSRC(CHANGED)", {{100, 230101, MemberHost::text("OLD")}}, "TXT");
-    for (const char* member : {"PAYROLL", "PAYROLL2", "CHANGING", "CHANGING2", "ORIGIN"})
+    for (const char* member : {"PAYROLL", "PAYROLL2", "CHANGING", "CHANGING2", "ORIGIN", "BROWSED"})
       host->seed(std::string("MYLIB/QRPGSRC(") + member + ")", kPayroll, "RPG");
     host->seed("MYLIB/QTXTSRC(LOCKED)", {{100, 230101, MemberHost::text("KEEP")}}, "TXT");
     std::ofstream(host->dir() / "libraries/MYLIB/QTXTSRC/source.conf", std::ios::app)
@@ -425,6 +425,18 @@ TEST_P(HostSaveRoadTest, AMemberChangedMeanwhileIsNotOverwrittenAndTheAutosaveSt
   EXPECT_EQ(commands().back(), issued("MSG", "286"));
   EXPECT_EQ(host->records(member), theirs);
   EXPECT_TRUE(std::filesystem::exists(autosave));
+}
+
+TEST_F(HostSaveTest, ABrowsedMemberIsSavedLocallyAndTheUploadSendsNothing) {
+  const std::string member = "MYLIB/QRPGSRC(BROWSED)";
+  openFetched(member);
+  fetched_->setFlag(DocumentInfo::kBrowse, true);
+  editor_.run("INSERT 000150240301C  KEPT HERE");
+  EXPECT_EQ(call("S"), 0);
+  const std::vector<std::string> issuedNow = commands();
+  EXPECT_NE(std::find(issuedNow.begin(), issuedNow.end(), issued("MERL H", "")), issuedNow.end());
+  EXPECT_NE(textOf(fetched_->localPath).find("KEPT HERE"), std::string::npos);
+  EXPECT_EQ(host->records(member), kPayroll);
 }
 
 TEST_F(HostSaveTest, ALocalCopyUnderANewNameCarriesTheOriginThatPutChecks) {
