@@ -5,6 +5,8 @@
 #include <fnmatch.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,7 +33,7 @@ constexpr unsigned long kSavedResequencedText = 1325;
 constexpr std::uint16_t kTextType = 0xFFFD;
 constexpr std::int32_t kLongestRecord = 2499;
 constexpr char kSequenceNumbers[] = "600";
-constexpr char kNetworkPath[] = "\\\\";
+constexpr char kNetworkPath[] = "\\\\";  // two backslashes anywhere in a local path
 
 // The new local file name of the text: its first word after the letter's word that is no
 // option; empty when there is none.
