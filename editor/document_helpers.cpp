@@ -109,15 +109,17 @@ std::string fileDateText(const std::string& path) {
   return text;
 }
 
+std::string_view afterFirstWord(std::string_view text) {
+  const std::size_t blank = text.find(' ');
+  if (blank == std::string_view::npos) return {};
+  const std::size_t next = text.find_first_not_of(' ', blank);
+  return next == std::string_view::npos ? std::string_view{} : text.substr(next);
+}
+
 int reloadLocalDocument(EditorHandle editor, const char* text) {
   const DocumentInfo* info = currentDocumentInfo(editor);
   if (info == nullptr || info->host()) return 0;
-  std::string rest = text ? text : "";
-  const std::size_t end = rest.find(' ');
-  rest = end == std::string::npos ? "" : rest.substr(end);
-  const std::size_t start = rest.find_first_not_of(' ');
-  rest = start == std::string::npos ? "" : rest.substr(start);
-  return editorCommand(editor, "LXKDIT LOAD", rest);
+  return editorCommand(editor, "LXKDIT LOAD", std::string(afterFirstWord(text ? text : "")));
 }
 
 void saveEditorSetting(EditorHandle editor, NamedProfile& store, const std::string& name) {

@@ -11,6 +11,7 @@
 #include "editor/load_document.h"
 #include "editor/menus.h"
 #include "editor/save_check.h"
+#include "editor/save_document.h"
 #include "editor/settings_messages.h"
 #include "editor/shell_log.h"
 #include "editor/transfer_callbacks.h"
@@ -51,7 +52,7 @@ std::optional<Outcome> runCommand(Command command, EditorHandle editor, const ch
   switch (command) {
     case Command::kSaveDocument:
       if (const auto refused = hostCheckOfSave(editor, text)) return Outcome{*refused, false};
-      return Outcome{state.saveDocument ? state.saveDocument(editor, text) : 0};
+      return Outcome{saveDocument(editor, text)};
     case Command::kLoadDocument:
       return Outcome{loadDocument(editor, text, state)};
     case Command::kCleanupFileSettings:

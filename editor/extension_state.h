@@ -43,9 +43,6 @@ struct ExtensionState {
   // The transfer request of the command now waiting in an editor submission; null between
   // commands. Held through PendingTransferGuard.
   std::unique_ptr<DocumentInfo> pendingTransfer;
-  // The save that command S runs once its host check lets it: (editor, command text) -> the
-  // command's result. Empty until the save is built in; S then ends after its check with 0.
-  std::function<int(EditorHandle, const char*)> saveDocument;
   // The member check of a host member: nothing when the load goes on, else the load's result.
   std::function<std::optional<int>(EditorHandle, LoadValues&)> checkMember;
   // Fetches (host) and opens a document that is not open yet: the load's result.

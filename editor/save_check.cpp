@@ -4,8 +4,8 @@
 
 #include <cstring>
 #include <string>
-#include <string_view>
 
+#include "editor/document_helpers.h"
 #include "editor/document_info.h"
 #include "request/ktxcreq.h"
 
@@ -20,14 +20,6 @@ constexpr std::uint16_t kRcOnlyRead = 298;
 constexpr std::uint16_t kRcNoSystem = 32751;
 constexpr std::uint16_t kRcSystemGone = 32753;
 constexpr int kRefused = -6;
-
-// The text after the first word and the blanks that follow it.
-std::string_view afterFirstWord(std::string_view text) {
-  const std::size_t blank = text.find(' ');
-  if (blank == std::string_view::npos) return {};
-  const std::size_t next = text.find_first_not_of(' ', blank);
-  return next == std::string_view::npos ? std::string_view{} : text.substr(next);
-}
 
 }  // namespace
 

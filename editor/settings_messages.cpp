@@ -21,12 +21,6 @@ constexpr char kTypeKey[] = ".TYPE";
 constexpr char kDescriptionKey[] = ".SUBJECT";
 constexpr char kCleaningUp[] = "Cleaning up registry entries for ";
 
-// Removes the key from the file's application of "File settings" when it is there.
-void removeFileSetting(const std::string& file, const char* key) {
-  MERLProfile settings(kFileSettings, kProfileFile, 0);
-  if (settings.containsKey(key, file.c_str())) settings.removeKey(key, file.c_str());
-}
-
 void showCleanup(EditorHandle editor, NamedProfile& part, const std::string& name, bool keysToo) {
   showMessage(editor, kCleaningUp + name);
   // An application named like one of its keys would lead on for ever: keys are walked for the
@@ -36,6 +30,11 @@ void showCleanup(EditorHandle editor, NamedProfile& part, const std::string& nam
 }
 
 }  // namespace
+
+void removeFileSetting(const std::string& file, const char* key) {
+  MERLProfile settings(kFileSettings, kProfileFile, 0);
+  if (settings.containsKey(key, file.c_str())) settings.removeKey(key, file.c_str());
+}
 
 AutoNameEntry autoNameKey(const std::string& path) {
   const std::size_t slash = path.rfind('/');

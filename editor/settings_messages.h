@@ -32,6 +32,9 @@ struct AutoNameEntry {
 };
 AutoNameEntry autoNameKey(const std::string& path);
 
+// Removes the key from the file's application of "File settings" when it is there.
+void removeFileSetting(const std::string& file, const char* key);
+
 // When the application MERLEDIT of the opened part holds the key, issues "SET" with the key, a
 // blank and its value; else nothing.
 void copySettingToEditor(EditorHandle editor, NamedProfile& part, const std::string& key);

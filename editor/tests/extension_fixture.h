@@ -28,6 +28,8 @@ class ExtensionTest : public ::testing::Test {
     resetExtensionState();
     transcript_ = std::make_unique<editor::Transcript>(transcriptFile_.string());
     editor_.setTranscript(transcript_.get());
+    // The editor's submissions call the extension back, as the editor does.
+    editor_.setExtension(LScompCall);
   }
   void TearDown() override {
     editor_.reset();

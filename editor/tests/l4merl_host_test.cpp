@@ -25,6 +25,7 @@
 #include "platform/ui/frame_window.h"
 #include "registry/ktxccdlg.h"
 #include "request/testing/member_host.h"
+#include "tools/console/tests/merlsrv_run.h"
 #include "utility/merl_profile.h"
 
 namespace merl::extension {
@@ -32,6 +33,12 @@ namespace {
 
 using request::testing::MemberHost;
 using testing::issued;
+
+// The records a member of QRPGSRC starts with: trailing blanks and a byte without a character
+// of its own.
+const std::vector<hostsim::SourceRecord> kPayroll = {
+    {100, 230101, MemberHost::text("C  ONE   ")},
+    {200, 230102, {0xC3, 0x40, 0x3F, 0xC1}}};
 
 // One host for the whole program: its daemon and jobs take a while to start.
 MemberHost* host = nullptr;
@@ -41,8 +48,11 @@ class ExtensionHostEnvironment : public ::testing::Environment {
   void SetUp() override {
     host = new MemberHost();
     host->seed("MYLIB/QTXTSRC(HELLO)", {{100, 230101, MemberHost::text("HELLO")}}, "TXT");
+    host->seed("MYLIB/QTXTSRC(EDITABLE)", {{100, 230101, MemberHost::text("OLD")}}, "TXT");
     host->seed("MYLIB/QTXTSRC(EDITED)", {{100, 230101, MemberHost::text("OLD")}}, "TXT");
     host->seed("MYLIB/QTXTSRC(CHANGED)", {{100, 230101, MemberHost::text("OLD")}}, "TXT");
+    for (const char* member : {"PAYROLL", "PAYROLL2", "CHANGING", "CHANGING2", "ORIGIN", "BROWSED"})
+      host->seed(std::string("MYLIB/QRPGSRC(") + member + ")", kPayroll, "RPG");
     host->seed("MYLIB/QTXTSRC(LOCKED)", {{100, 230101, MemberHost::text("KEEP")}}, "TXT");
     std::ofstream(host->dir() / "libraries/MYLIB/QTXTSRC/source.conf", std::ios::app)
         << "readonly LOCKED\n";
@@ -66,10 +76,6 @@ class ExtensionHostTest : public testing::ExtensionTest {
         window.dismiss(static_cast<int>(box->defaultAnswer));
       }
     });
-    state().saveDocument = [this](EditorHandle, const char* text) {
-      saves_.push_back(text);
-      return 0;
-    };
     openDocument("member.600");
     record_.system = MemberHost::kServer;
     record_.localPath = (dir_ / "member.600").string();
@@ -82,9 +88,18 @@ class ExtensionHostTest : public testing::ExtensionTest {
     ExtensionTest::TearDown();
   }
 
+  // The parameters of the editor saves issued since the last look.
+  std::vector<std::string> saves() {
+    std::vector<std::string> found;
+    const std::string save = issued("LXKDIT SAVE", "");
+    for (const std::string& command : commands())
+      if (command.starts_with(save.substr(0, save.size() - 1)))
+        found.push_back(command.substr(save.size() - 1, command.size() - save.size()));
+    return found;
+  }
+
   DocumentInfo record_;
   std::vector<std::string> boxes_;
-  std::vector<std::string> saves_;
 };
 
 TEST_F(ExtensionHostTest, SaveIsRefusedForAMemberThatCanOnlyBeRead) {
@@ -93,12 +108,14 @@ TEST_F(ExtensionHostTest, SaveIsRefusedForAMemberThatCanOnlyBeRead) {
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_NE(boxes_[0].find("RC = 298"), std::string::npos) << boxes_[0];
   EXPECT_NE(boxes_[0].find("QTXTSRC"), std::string::npos) << boxes_[0];
-  EXPECT_TRUE(saves_.empty());
+  EXPECT_TRUE(saves().empty());
   EXPECT_TRUE(state().firstCall) << "a refused save does not complete";
 
   // A name after S saves elsewhere: no check.
-  EXPECT_EQ(call("S /tmp/copy.txt"), 0);
-  EXPECT_EQ(saves_, std::vector<std::string>{"S /tmp/copy.txt"});
+  const std::string copy = (dir_ / "copy.txt").string();
+  EXPECT_EQ(call(("S " + copy).c_str()), 0);
+  EXPECT_EQ(saves(), std::vector<std::string>{copy + " /O /NFL /BIDI LOGICAL"});
+  EXPECT_TRUE(std::filesystem::exists(copy));
   EXPECT_EQ(boxes_.size(), 1u);
   EXPECT_FALSE(state().firstCall);
 }
@@ -110,15 +127,28 @@ TEST_F(ExtensionHostTest, SaveIsRefusedForAServerThatIsNotActive) {
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_NE(boxes_[0].find("RC = 32751"), std::string::npos) << boxes_[0];
   EXPECT_NE(boxes_[0].find("NOSUCH"), std::string::npos) << boxes_[0];
-  EXPECT_TRUE(saves_.empty());
+  EXPECT_TRUE(saves().empty());
 }
 
-TEST_F(ExtensionHostTest, SaveRunsForAnEditableOrDeletedMember) {
-  for (const char* member : {"MYLIB/QTXTSRC(HELLO)", "MYLIB/QTXTSRC(GONE)"}) {
-    record_.member = member;
-    saves_.clear();
-    EXPECT_EQ(call("S  "), 0) << member;
-    EXPECT_EQ(saves_, std::vector<std::string>{"S  "}) << member;
+TEST_F(ExtensionHostTest, SaveRunsForAnEditableOrDeletedMemberAndPutsIt) {
+  // The check lets both through; a member that is not there yet is made by the save. Neither
+  // was fetched, so their puts carry no stamp.
+  const struct {
+    const char* member;
+    int result;
+  } cases[] = {{"MYLIB/QTXTSRC(EDITABLE)", 0}, {"MYLIB/QTXTSRC(GONE)", 0}};
+  for (const auto& c : cases) {
+    record_.member = c.member;
+    record_.transferStamp = MemberStamp{};
+    commands();
+    EXPECT_EQ(call("S  "), c.result) << c.member;
+    EXPECT_EQ(saves(), std::vector<std::string>{record_.localPath + " /O /NFL /BIDI VISUAL"})
+        << c.member;
+    const auto records = host->records(c.member);
+    ASSERT_TRUE(records.has_value()) << c.member;
+    ASSERT_EQ(records->size(), 1u) << c.member;
+    EXPECT_TRUE(hostsim::toUtf8((*records)[0].data, MemberHost::kCcsid).starts_with("line"))
+        << c.member;
   }
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
@@ -197,10 +227,10 @@ class TransferTest : public ExtensionHostTest {
     state().firstCall = false;
   }
   // Downloads the member for editing into a new local copy, as the load's submission does.
-  DocumentInfo* download(const std::string& member) {
+  DocumentInfo* download(const std::string& member, const char* system = MemberHost::kServer) {
     state().pendingTransfer = std::make_unique<DocumentInfo>();
     DocumentInfo& request = *state().pendingTransfer;
-    request.system = MemberHost::kServer;
+    request.system = system;
     request.member = member;
     request.localPath = tmpFilename("600");
     request.transferFlags = DocumentInfo::kTransferForEditing | DocumentInfo::kTransferAlways;
@@ -478,6 +508,134 @@ TEST_F(LoadHostTest, AnOpenMemberIsCheckedAgainAndCopiedForBrowsing) {
                                       issued("SET", "BROWSE ON"), issued("SET", "READONLY ON"),
                                       issued("SET", "PREFIXDISPLAYFORMAT 999999 XX/XX/XX")}));
   std::filesystem::remove(copies[0]);
+}
+
+// The save of a member fetched for editing and shown in the editor, as the load leaves it.
+class HostSaveTest : public TransferTest {
+ protected:
+  void TearDown() override {
+    for (const auto& document : editor_.documents()) document->fileData = nullptr;
+    TransferTest::TearDown();
+  }
+  void openFetched(const std::string& member, const char* system = MemberHost::kServer) {
+    fetched_.reset(download(member, system));
+    ASSERT_EQ(fetched_->transferRc, 0);
+    fetched_->setFlag(DocumentInfo::kSeqNum, true);
+    ASSERT_EQ(editor_.run("LXKDIT LX " + fetched_->localPath), 0);
+    editor_.current()->fileData = fetched_.get();
+    commands();
+  }
+  std::string writeAutosave() {
+    EXPECT_TRUE(editor_.writeAutosave());
+    return *editorParameter(handle(), "AUTONAME");
+  }
+  static std::vector<hostsim::SourceRecord> withText(
+      std::vector<std::pair<std::uint32_t, std::string>> lines, std::uint32_t date) {
+    std::vector<hostsim::SourceRecord> records;
+    for (const auto& [sequence, text] : lines)
+      records.push_back({sequence, date, MemberHost::text(text)});
+    return records;
+  }
+
+  std::unique_ptr<DocumentInfo> fetched_;
+};
+
+// The same through a classic server and through one the daemon serves.
+class HostSaveRoadTest : public HostSaveTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  // The member of QRPGSRC that this road's test works on.
+  std::string memberOf(const std::string& name) const {
+    return "MYLIB/QRPGSRC(" + name + (GetParam() == MemberHost::kServer ? "" : "2") + ")";
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Roads, HostSaveRoadTest,
+                         ::testing::Values(MemberHost::kServer, MemberHost::kServedServer),
+                         [](const auto& road) { return std::string(road.param); });
+
+TEST_P(HostSaveRoadTest, TheHostHoldsTheDocumentsLinesWithTheirPrefixes) {
+  const std::string member = memberOf("PAYROLL");
+  openFetched(member, GetParam());
+  const std::string copy = fetched_->localPath;
+  // Saved unchanged: the host's records stay as they were, byte for byte.
+  EXPECT_EQ(call("S"), 0);
+  EXPECT_EQ(host->records(member), kPayroll);
+
+  editor_.run("TOP");
+  editor_.run("SET CONTENT 000100240301C  ONE CHANGED");
+  editor_.run("INSERT 000150240301C  NEW");
+  const std::string autosave = writeAutosave();
+  commands();
+  const std::string before = host->stamp(member);
+  EXPECT_EQ(call("S"), 0);
+  EXPECT_EQ(commands(), (std::vector<std::string>{
+                            issued("LXKDIT SAVE", copy + " /O /NFL /BIDI VISUAL"),
+                            issued("MERL H", ""),  // the upload runs inside the submission
+                            issued("SUBMIT WRITE SYNCH", "\"" + extensionText(1327) + "\" MERL H"),
+                            issued("MSG", member + " was saved.")}));
+  std::vector<hostsim::SourceRecord> expected =
+      withText({{100, "C  ONE CHANGED"}, {150, "C  NEW"}}, 240301);
+  expected.push_back(kPayroll[1]);
+  EXPECT_EQ(host->records(member), expected);
+  EXPECT_NE(host->stamp(member), before);
+  EXPECT_FALSE(std::filesystem::exists(autosave));
+  EXPECT_EQ(fetched_->localPath, copy) << "a host member's copy keeps its name";
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
+TEST_P(HostSaveRoadTest, AMemberChangedMeanwhileIsNotOverwrittenAndTheAutosaveStays) {
+  const std::string member = memberOf("CHANGING");
+  openFetched(member, GetParam());
+  // Another program of this job puts the member meanwhile.
+  const std::string other = tmpFilename("600");
+  std::ofstream(other) << "OTHER\n";
+  std::string name = member;
+  ASSERT_EQ(VDEPutFile(GetParam(), other.c_str(), name.data(), 0x8401, nullptr), 0);
+  const auto theirs = host->records(member);
+  editor_.run("INSERT 000150240301C  MINE");
+  const std::string autosave = writeAutosave();
+  commands();
+  EXPECT_EQ(call("S"), 286);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find("RC = 286"), std::string::npos) << boxes_[0];
+  EXPECT_NE(boxes_[0].find("CHANGING"), std::string::npos) << boxes_[0];
+  EXPECT_EQ(commands().back(), issued("MSG", "286"));
+  EXPECT_EQ(host->records(member), theirs);
+  EXPECT_TRUE(std::filesystem::exists(autosave));
+}
+
+TEST_F(HostSaveTest, ABrowsedMemberIsSavedLocallyAndTheUploadSendsNothing) {
+  const std::string member = "MYLIB/QRPGSRC(BROWSED)";
+  openFetched(member);
+  fetched_->setFlag(DocumentInfo::kBrowse, true);
+  editor_.run("INSERT 000150240301C  KEPT HERE");
+  EXPECT_EQ(call("S"), 0);
+  const std::vector<std::string> issuedNow = commands();
+  EXPECT_NE(std::find(issuedNow.begin(), issuedNow.end(), issued("MERL H", "")), issuedNow.end());
+  EXPECT_NE(textOf(fetched_->localPath).find("KEPT HERE"), std::string::npos);
+  EXPECT_EQ(host->records(member), kPayroll);
+}
+
+TEST_F(HostSaveTest, ALocalCopyUnderANewNameCarriesTheOriginThatPutChecks) {
+  const std::string member = "MYLIB/QRPGSRC(ORIGIN)";
+  openFetched(member);
+  const std::string file = (dir_ / "payroll.rpg").string();
+  editor_.run("INSERT 000150240301C  LOCAL");
+  EXPECT_EQ(call(("S " + file).c_str()), 0);
+  const auto put = console::testing::runMerlsrv({"PUT", MemberHost::kServer, file});
+  EXPECT_EQ(put.status, 0) << ::testing::PrintToString(put.lines);
+  std::vector<hostsim::SourceRecord> expected = {kPayroll[0]};
+  expected.push_back({150, 240301, MemberHost::text("C  LOCAL")});
+  expected.push_back(kPayroll[1]);
+  EXPECT_EQ(host->records(member), expected);
+
+  // The copy written again carries the stamp of the fetch, which the host no longer has.
+  editor_.run("INSERT 000160240301C  LATE");
+  EXPECT_EQ(call(("S " + file).c_str()), 0);
+  const auto refused = console::testing::runMerlsrv({"PUT", MemberHost::kServer, file});
+  EXPECT_NE(refused.status, 0) << ::testing::PrintToString(refused.lines);
+  EXPECT_NE(::testing::PrintToString(refused.lines).find("changed on the host"), std::string::npos)
+      << ::testing::PrintToString(refused.lines);
+  EXPECT_EQ(host->records(member), expected);
 }
 
 }  // namespace

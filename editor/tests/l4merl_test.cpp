@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "editor/menus.h"
 #include "editor/settings_messages.h"
 #include "editor/tests/extension_fixture.h"
+#include "platform/profile/named_profile.h"
 #include "platform/ui/help_window.h"
 #include "request/testing/unreachable_daemon.h"
 #include "utility/merl_profile.h"
@@ -90,33 +90,25 @@ TEST_F(ExtensionTest, FirstCallCopiesStoredSettingsAndRepeatsUntilACommandComple
 TEST_F(ExtensionTest, AFailureInsideACommandIsLoggedShownAndAnsweredMinusSix) {
   call("Z none");  // a completed command: no set-up from now on
   commands();
-  state().saveDocument = [](EditorHandle, const char*) -> int {
-    throw std::runtime_error("the disk is full");
-  };
-  EXPECT_EQ(call("S"), -6);
-  EXPECT_EQ(commands(), std::vector<std::string>{issued("MSG", "L4MERL: the disk is full")});
+  // The store of the file settings cannot be opened: a directory stands in its place.
+  fs::path store;
+  {
+    MERLProfile files(kFileSettings, kProfileFile, 0);
+    store = NamedProfile::databaseFile(files.profileName());
+  }
+  for (const char* end : {"", "-wal", "-shm"}) fs::remove(store.string() + end);
+  fs::create_directory(store);
+  EXPECT_EQ(call("M"), -6);
+  fs::remove(store);
+  const std::vector<std::string> shown = commands();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(shown[0].starts_with("{\"command\":\"MSG\",\"parameter\":\"L4MERL: ")) << shown[0];
+  EXPECT_NE(shown[0].find(store.filename().string()), std::string::npos) << shown[0];
   std::ifstream log(dir_ / "KTXERROR.LOG");
   std::stringstream text;
   text << log.rdbuf();
-  EXPECT_NE(text.str().find("L4MERL: the disk is full"), std::string::npos) << text.str();
-}
-
-TEST_F(ExtensionTest, SaveOfADocumentWithoutHostRecordSkipsTheCheck) {
-  int saves = 0;
-  state().saveDocument = [&](EditorHandle editor, const char* text) {
-    EXPECT_EQ(editor, handle());
-    EXPECT_EQ(std::toupper(static_cast<unsigned char>(text[0])), 'S');
-    return ++saves == 1 ? 7 : 0;
-  };
-  openDocument("a.txt");
-  EXPECT_EQ(call("S"), 7) << "no record";
-  DocumentInfo local;
-  local.system = "LOCAL";
-  local.localPath = (dir_ / "a.txt").string();
-  editor_.current()->fileData = &local;
-  EXPECT_EQ(call("s"), 0) << "a local record";
-  EXPECT_EQ(saves, 2);
-  editor_.current()->fileData = nullptr;
+  EXPECT_NE(text.str().find("L4MERL: "), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find(store.filename().string()), std::string::npos) << text.str();
 }
 
 TEST(PendingTransfer, TheGuardMakesOneRequestAndClearsItOnEveryWayOut) {
