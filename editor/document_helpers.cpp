@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "editor/command_text.h"
 #include "editor/document_info.h"
 #include "editor/settings_messages.h"
 #include "platform/profile/named_profile.h"
@@ -112,12 +113,7 @@ std::string fileDateText(const std::string& path) {
 int reloadLocalDocument(EditorHandle editor, const char* text) {
   const DocumentInfo* info = currentDocumentInfo(editor);
   if (info == nullptr || info->host()) return 0;
-  std::string rest = text ? text : "";
-  const std::size_t end = rest.find(' ');
-  rest = end == std::string::npos ? "" : rest.substr(end);
-  const std::size_t start = rest.find_first_not_of(' ');
-  rest = start == std::string::npos ? "" : rest.substr(start);
-  return editorCommand(editor, "LXKDIT LOAD", rest);
+  return editorCommand(editor, "LXKDIT LOAD", afterFirstWord(text ? text : ""));
 }
 
 void saveEditorSetting(EditorHandle editor, NamedProfile& store, const std::string& name) {
