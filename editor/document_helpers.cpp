@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "editor/command_text.h"
 #include "editor/document_info.h"
 #include "editor/settings_messages.h"
 #include "platform/profile/named_profile.h"
@@ -107,13 +108,6 @@ std::string fileDateText(const std::string& path) {
                 local.tm_mday, local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec,
                 static_cast<long long>(info.st_size));
   return text;
-}
-
-std::string_view afterFirstWord(std::string_view text) {
-  const std::size_t blank = text.find(' ');
-  if (blank == std::string_view::npos) return {};
-  const std::size_t next = text.find_first_not_of(' ', blank);
-  return next == std::string_view::npos ? std::string_view{} : text.substr(next);
 }
 
 int reloadLocalDocument(EditorHandle editor, const char* text) {

@@ -43,9 +43,6 @@ int checkLocalFileName(const std::string& name, int write, bool literal = false)
 // " = MM/DD/YYYY HH:MM:SS <size>" of the file's last write in local time, or "Not found".
 std::string fileDateText(const std::string& path);
 
-// The text after a command's first word and the blanks that follow it; empty when none.
-std::string_view afterFirstWord(std::string_view text);
-
 // Command U: "LXKDIT LOAD" with the text after the letter's word, for a current document whose
 // record is not a host member; else 0 and nothing issued.
 int reloadLocalDocument(EditorHandle editor, const char* text);

@@ -7,6 +7,8 @@
 
 #include "editor/document_helpers.h"
 #include "editor/extension_state.h"
+#include "editor/f4_action.h"
+#include "editor/housekeeping_commands.h"
 #include "editor/letter_table.h"
 #include "editor/load_document.h"
 #include "editor/menus.h"
@@ -14,6 +16,7 @@
 #include "editor/save_document.h"
 #include "editor/settings_messages.h"
 #include "editor/shell_log.h"
+#include "editor/tool_commands.h"
 #include "editor/transfer_callbacks.h"
 #include "utility/merl_profile.h"
 #include "utility/util_env.h"
@@ -25,14 +28,9 @@ namespace {
 constexpr std::uint16_t kReasonSetUp = 1;
 constexpr std::uint16_t kReasonEnd = 3;
 
-// The editor settings stored by the end of a session and given back at the first call.
-constexpr const char* kCopiedSettings[] = {"GLOBAL.RESEQOPT_AUTO",  "GLOBAL.RESEQOPT_INCR",
-                                           "GLOBAL.RESEQOPT_START", "GLOBAL.SIGNATUR_ENABLE",
-                                           "GLOBAL.SIGNATUR_SIG",   "GLOBAL.FIELDS"};
-
 void firstCallSetUp(EditorHandle editor, ExtensionState& state) {
   MERLProfile settings(kApplicationSettings, kProfileFile, 0);
-  for (const char* key : kCopiedSettings) copySettingToEditor(editor, settings, key);
+  for (const char* key : kKeptEditorSettings) copySettingToEditor(editor, settings, key);
   editorCommand(editor, "SET TIMEOUT", "-1");
   std::array<char, 4096> installation{};
   UtilGetIniDir(installation.data(), static_cast<unsigned short>(installation.size()));
@@ -72,6 +70,42 @@ std::optional<Outcome> runCommand(Command command, EditorHandle editor, const ch
     case Command::kBuildMenus:
       buildMenus(editor, text, state);
       return Outcome{0};
+    case Command::kSetDocumentDescription:
+      return Outcome{setDocumentDescription(editor)};
+    case Command::kStartDdsDesigner:
+      return Outcome{startDdsDesigner(editor)};
+    case Command::kRegisterEditorPath:
+      return Outcome{registerEditorPath(editor, text)};
+    case Command::kStartDebugger:
+      return Outcome{startDebugger(editor, text)};
+    case Command::kF4Action:
+      return Outcome{f4Action(editor, state)};
+    case Command::kStartBuildTool:
+      return Outcome{startBuildTool(editor, text)};
+    case Command::kResequenceOptions:
+      return Outcome{resequenceOptions(editor)};
+    case Command::kSelectSystem:
+      return Outcome{selectSystem(editor, text, state)};
+    case Command::kShowWebPage:
+      return Outcome{showWebPage(text)};
+    case Command::kShowServiceInformation:
+      return Outcome{showServiceInformation(editor)};
+    case Command::kShowFindList:
+      return Outcome{showFindList(editor, text)};
+    case Command::kToggleFields:
+      return Outcome{toggleFields(editor, text, state)};
+    case Command::kStartCommDaemon:
+      return Outcome{startCommDaemon()};
+    case Command::kEndSession:
+      return Outcome{endSession(editor, state)};
+    case Command::kAutosaveDialog:
+      return Outcome{autosaveDialog(editor)};
+    case Command::kStartProgram:
+      return Outcome{startProgram(text)};
+    case Command::kHelpPanel:
+      return Outcome{helpPanel(text)};
+    case Command::kStartHelpViewer:
+      return Outcome{startHelpViewer(text)};
     default:
       return std::nullopt;
   }

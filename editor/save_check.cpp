@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "editor/command_text.h"
 #include "editor/document_helpers.h"
 #include "editor/document_info.h"
 #include "request/ktxcreq.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/when_from_stamp.h"
+#include "editor/command_text.h"
 #include "editor/document_helpers.h"
 #include "editor/document_info.h"
 #include "editor/load_values.h"

@@ -20,6 +20,11 @@ inline constexpr char kApplicationSettings[] = "Application settings";
 inline constexpr char kFileSettings[] = "File settings";
 // The application of the editor's stored settings.
 inline constexpr char kEditorSettings[] = "MERLEDIT";
+// The editor settings that the end of a session stores in kEditorSettings and the first call
+// of the next gives back to the editor, in that order.
+inline constexpr const char* kKeptEditorSettings[] = {
+    "GLOBAL.RESEQOPT_AUTO",   "GLOBAL.RESEQOPT_INCR", "GLOBAL.RESEQOPT_START",
+    "GLOBAL.SIGNATUR_ENABLE", "GLOBAL.SIGNATUR_SIG",  "GLOBAL.FIELDS"};
 // The resource library of the extension's texts.
 inline constexpr char kTextLibrary[] = "KTXUTLRC";
 

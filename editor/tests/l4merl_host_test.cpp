@@ -20,6 +20,7 @@
 #include "editor/settings_messages.h"
 #include "editor/tests/extension_fixture.h"
 #include "editor/tests/load_capture.h"
+#include "editor/tests/program_recorder.h"
 #include "platform/ktxcglob/ipc_channel.h"
 #include "platform/testing/wait_until.h"
 #include "platform/ui/frame_window.h"
@@ -218,6 +219,33 @@ TEST_F(ExtensionHostTest, AHostMemberAlwaysGetsItsTypeAndDescription) {
   EXPECT_NE(text.str().find("member HELLO Greets"), std::string::npos) << text.str();
 }
 
+TEST_F(ExtensionHostTest, DebuggerOfALocalJavaFileTakesTheFirstHostAlias) {
+  testing::ProgramRecorder programs(dir_, {"MERLDBG2"});
+  std::filesystem::create_directories(installation_ / "SYSTEM");
+  const std::vector<std::string> aliases = aliasList();
+  ASSERT_GT(aliases.size(), 1u);
+  DocumentInfo java;
+  java.system = "LOCAL";
+  java.sourceType = "Java";
+  const struct {
+    const char* path;
+    const char* command;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {"/src/pkg.d/Hello.java", "0", {"/SRV", aliases[1], "/CLASS", "Hello", "/PROMPT", "N"}},
+      {"/src/pkg/Hello.java", "4", {"/SRV", aliases[1], "/CLASS", "Hello", "/PROMPT", "Y"}},
+      {"/src/pkg.d/Hello", "0", {"/PROMPT", "Y"}},
+  };
+  editor_.current()->fileData = &java;
+  for (const auto& c : cases) {
+    java.localPath = c.path;
+    EXPECT_EQ(call(c.command), 0) << c.path;
+    const auto started = programs.next();
+    ASSERT_TRUE(started) << c.path;
+    EXPECT_EQ(started->program, "MERLDBG2");
+    EXPECT_EQ(started->arguments, c.arguments) << c.path;
+  }
+}
 
 // The download callback V, run as the editor runs it inside a submission.
 class TransferTest : public ExtensionHostTest {

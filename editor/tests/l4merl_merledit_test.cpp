@@ -1,6 +1,7 @@
 // MERLEDIT with the extension as the editor runs it, against the daemon's active servers of the
 // simulated host: the menus' set-up at the editor's start (Z INIT), the pop-up menu and the
-// Options submenu as the editor opens them (Z POPUP, Z SUBMENU).
+// Options submenu as the editor opens them (Z POPUP, Z SUBMENU); the editor settings that the end
+// of one session keeps for the next.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/test_directory.h"
 #include "request/testing/member_host.h"
+#include "request/testing/unreachable_daemon.h"
 
 namespace {
 
@@ -142,6 +144,49 @@ TEST(MerleditWithExtension, ShellLogLineFillsTheShellDocumentFromItsLogFile) {
       << shell;
   EXPECT_EQ(commands, (std::vector<std::string>{issued("CMD H", "MYSRV"), issued("CMD E", "")}))
       << all;
+}
+
+// Runs MERLEDIT with the extension and the script; the commands of its transcript that begin
+// with `prefix`, each as issued() gives it.
+std::vector<std::string> editorRun(const fs::path& dir, const std::string& script,
+                                   const std::string& prefix) {
+  const fs::path transcript = dir / "transcript.jsonl";
+  fs::remove(transcript);
+  std::ofstream(dir / "script") << script;
+  ScopedEnv transcriptEnv("MERLEDIT_TRANSCRIPT", transcript.c_str());
+  ScopedEnv scriptEnv("MERLEDIT_SCRIPT", (dir / "script").c_str());
+  ScopedEnv extensionEnv("MERLEDIT_EXTENSION", nullptr);  // L4MERL
+  ScopedEnv ui("MERL_UI", "headless");
+  merl::testing::CommandProcess editor("editor/MERLEDIT");
+  const int status = editor.wait(std::chrono::seconds(120));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::vector<std::string> commands;
+  std::ifstream file(transcript);
+  for (std::string line; std::getline(file, line);)
+    if (line.starts_with("{\"command\":\"" + prefix))
+      commands.push_back(line.substr(0, line.find(",\"element\":")));
+  return commands;
+}
+
+TEST(MerleditWithExtension, EndOfSessionKeepsTheSixEditorSettingsForTheNextStart) {
+  merl::request::testing::UnreachableDaemon daemon;  // no alias, and no daemon started
+  const fs::path dir = merl::testing::freshTestDirectory("merledit-end-");
+  const std::vector<std::string> settings = {
+      "GLOBAL.RESEQOPT_AUTO ON",    "GLOBAL.RESEQOPT_INCR 10",  "GLOBAL.RESEQOPT_START 100",
+      "GLOBAL.SIGNATUR_ENABLE YES", "GLOBAL.SIGNATUR_SIG JD 1", "GLOBAL.FIELDS OFF"};
+  std::string script;
+  for (const std::string& setting : settings) script += "SET " + setting + "\n";
+  script += "MERL Q\n";
+  const std::vector<std::string> closed = editorRun(dir, script, "LIST");
+  EXPECT_EQ(closed, std::vector<std::string>{issued("LIST", "CLOSE")});
+
+  // The next start: its first call gives the settings back, in their order, before its own.
+  const std::vector<std::string> restored = editorRun(dir, "", "SET");
+  std::vector<std::string> expected;
+  for (const std::string& setting : settings) expected.push_back(issued("SET", setting));
+  expected.push_back(issued("SET TIMEOUT", "-1"));
+  ASSERT_GE(restored.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(restored.begin(), restored.begin() + 7), expected);
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+#pragma once
+// The parts of a command text that the commands take: the text after its first word (the
+// command letter's word), with or without the blanks at its end.
+
+#include <string>
+#include <string_view>
+
+namespace merl::extension {
+
+// The text after the first word and the blanks that follow it; blanks at the end stay.
+inline std::string_view afterFirstWord(std::string_view text) {
+  const std::size_t end = text.find(' ');
+  if (end == std::string_view::npos) return {};
+  const std::size_t start = text.find_first_not_of(' ', end);
+  return start == std::string_view::npos ? std::string_view{} : text.substr(start);
+}
+
+// The text after the first word, without blanks at either end: what a command that drops its
+// letter works on.
+inline std::string withoutLetter(std::string_view text) {
+  std::string rest(afterFirstWord(text));
+  rest.erase(rest.find_last_not_of(' ') + 1);
+  return rest;
+}
+
+}  // namespace merl::extension
