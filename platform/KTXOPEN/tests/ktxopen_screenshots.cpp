@@ -15,6 +15,7 @@
 #include "platform/KTXOPEN/bsur_source_types_dialog.h"
 #include "platform/KTXOPEN/i_file600_dialog.h"
 #include "platform/KTXOPEN/i_properties_dialog.h"
+#include "platform/ui/gui_thread.h"
 #include "platform/ui/qt/testing/qt_driver.h"
 #include "platform/ui/qt/testing/screenshot_folder.h"
 #include "platform/ui/qt/testing/screenshots.h"
@@ -53,6 +54,12 @@ int main(int argc, char** argv) {
   if (folder.empty()) return 2;
   merl::ui::testing::Screenshots shots(folder);
   if (!merl::ui::testing::qtBackendChosen()) return 1;
+  // One display for all the dialogs, as a program that shows them holds it.
+  const merl::ui::GuiLease lease;
+  if (!lease) {
+    shots.fail("the display cannot be opened");
+    return 1;
+  }
 
   const DialogParms parms{0, 6144};
   const Shot all[] = {
