@@ -79,6 +79,13 @@ std::string folderOf(const std::string& name) {
   return error ? std::string(".") : here.string();
 }
 
+// The item of the list that is selected, or empty.
+std::string selectedItem(const FrameWindow& window) {
+  const merl::ui::Control* files = window.control(D::kFiles);
+  if (!files || files->selected < 0) return {};
+  return files->items[static_cast<std::size_t>(files->selected)];
+}
+
 }  // namespace
 
 IFile600Dialog::Settings& IFile600Dialog::Settings::choose(Kind kind, const std::string& title) {
@@ -214,13 +221,6 @@ bool IFile600Dialog::command(FrameWindow& window, ControlId id) {
 
 void IFile600Dialog::controlChanged(FrameWindow& window, ControlId id) {
   if (id == kFilePattern) listFolder(window);
-}
-
-// The item of the list that is selected, or empty.
-static std::string selectedItem(const FrameWindow& window) {
-  const merl::ui::Control* files = window.control(D::kFiles);
-  if (!files || files->selected < 0) return {};
-  return files->items[static_cast<std::size_t>(files->selected)];
 }
 
 void IFile600Dialog::selectionChanged(FrameWindow& window, ControlId id) {
