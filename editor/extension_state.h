@@ -11,6 +11,7 @@
 
 #include "editor/document_info.h"
 #include "editor/editor_calls.h"
+#include "platform/KTXOPEN/bsur_dlg_parms.h"
 
 namespace merl::ui {
 class HelpWindow;
@@ -44,6 +45,8 @@ struct ExtensionState {
   // The save that command S runs once its host check lets it: (editor, command text) -> the
   // command's result. Empty until the save is built in; S then ends after its check with 0.
   std::function<int(EditorHandle, const char*)> saveDocument;
+  // The parameter record of the dialog library's dialogs; set again before each is made.
+  ktxopen::BsurDlgParms bsurDlgParms;
   // The help windows, slots 1 to 7 at indexes 0 to 6; they live as long as the process.
   std::array<HelpSlot, kHelpSlots> helpSlots;
 };
