@@ -256,9 +256,8 @@ std::string prefixOptions() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   ::localtime_r(&now, &local);
-  char date[40];
-  std::snprintf(date, sizeof date, "%02d%02d%02d", local.tm_year % 100, local.tm_mon + 1,
-                local.tm_mday);
+  char date[8] = {};
+  std::strftime(date, sizeof date, "%y%m%d", &local);
   std::string options = std::string(" /PF 999999XXXXXX /PT ") + date;
   if (EditIsDBCSSystem()) options += " /SOSI MAINTAIN";
   return options;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iomanip>
+#include <sstream>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -27,14 +29,12 @@ namespace {
 namespace fs = std::filesystem;
 using testing::issued;
 
+// Today as the open command gives it: yymmdd.
 std::string today() {
   const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  char date[40];
-  std::snprintf(date, sizeof date, "%02d%02d%02d", local.tm_year % 100, local.tm_mon + 1,
-                local.tm_mday);
-  return date;
+  std::ostringstream text;
+  text << std::put_time(std::localtime(&now), "%y%m%d");
+  return text.str();
 }
 
 // Stores the attributes as the tools that fetch a member store them.
