@@ -49,6 +49,9 @@ struct LoadValues {
   std::string workingName;
   std::string localPath;     // the local file handed to the editor
   std::string documentName;  // the editor document's name
+  // The host member LIB/FILE(MBR) that holds the text: a member's own name, a part's member; a
+  // local file's ".WHEREFROM" (empty when it has none).
+  std::string member;
 
   // Set by the host check and the download.
   bool forcedBrowse = false;   // the host lets the member only be read

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "platform/base/ascii_case.h"
+#include "platform/base/i_exception.h"
 #include "platform/resource/resource_library.h"
 #include "request/ktxcreq.h"
 #include "utility/merl_profile.h"
@@ -63,6 +64,13 @@ void setFileTypeAndDescription(const std::string& system, const std::string& fil
     VDESetFileInfo(system.c_str(), file.c_str(), description.c_str(), kSetDescription);
   else
     removeFileSetting(file, kDescriptionKey);
+}
+
+void removeApplicationQuietly(NamedProfile& store, const std::string& application) {
+  try {
+    store.removeApplication(application.c_str());
+  } catch (const IException&) {
+  }
 }
 
 void cleanupFileSettings(EditorHandle editor, NamedProfile& part, const std::string& application) {

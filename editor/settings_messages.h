@@ -52,6 +52,10 @@ void copySettingToEditor(EditorHandle editor, NamedProfile& part, const std::str
 void setFileTypeAndDescription(const std::string& system, const std::string& file, bool host,
                                const std::string& sourceType, const std::string& description);
 
+// Removes the application from the opened store; a failure is ignored (the callers clean up
+// after a document and go on whatever happens).
+void removeApplicationQuietly(NamedProfile& store, const std::string& application);
+
 // Shows "Cleaning up registry entries for " + the application's name, then the same for each of
 // its keys, in store order (one level down only). Nothing is changed.
 void cleanupFileSettings(EditorHandle editor, NamedProfile& part, const std::string& application);

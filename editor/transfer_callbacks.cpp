@@ -40,14 +40,6 @@ bool stampIsEmpty(const MemberStamp& stamp) {
   return std::all_of(bytes, bytes + sizeof stamp, [](unsigned char b) { return b == 0; });
 }
 
-// Removes the application from the opened store; a failure is of no concern to the close.
-void removeApplicationQuietly(NamedProfile& store, const std::string& application) {
-  try {
-    store.removeApplication(application.c_str());
-  } catch (const IException&) {
-  }
-}
-
 }  // namespace
 
 int getFileCallback(ExtensionState& state) {

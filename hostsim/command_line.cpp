@@ -101,7 +101,8 @@ Options:
                                               member, one record a line ("SSSSSSDDDDDD"
                                               sequence number and date first, or data alone),
                                               and source.conf: "rcdlen N", "text ...",
-                                              "member NAME text ...", "readonly NAME"
+                                              "member NAME text ...", "readonly NAME",
+                                              "readers USER ...", "noseq"
                              devicefiles      device files, a line each: "LIB NAME
                                               BUFFERSIZE LOWESTINDICATOR"
                              libraries/LIB/NAME.msgf  a message file: a line per message,

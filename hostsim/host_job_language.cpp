@@ -101,25 +101,43 @@ std::vector<AnswerRecord> answerEditWord(const JobRequest& q, RecordReader& r) {
   return {record};
 }
 
+// Check kinds and access values of the object check.
+constexpr std::uint16_t kCheckMember = 2;
+constexpr std::uint16_t kCheckCreate = 5;
+constexpr std::uint16_t kAccessChange = 12;
+constexpr std::uint16_t kRcReadOnlyUser = 292;
+
+// The refusal of a check that the file's readers get: a change of a member, or its creation.
+bool refusedToReader(const JobRequest& q, const SourceFile& file, std::uint16_t kind,
+                     std::uint16_t access) {
+  const bool changes = kind == kCheckCreate || (kind == kCheckMember && access == kAccessChange);
+  return changes && std::find(file.readers.begin(), file.readers.end(), upperCase(q.job.user)) !=
+                        file.readers.end();
+}
+
 std::vector<AnswerRecord> answerCheckObject(const JobRequest& q, RecordReader& r) {
   QualifiedName name = parseQualifiedName(readLLText(r, q.ccsid, "object name"));
-  for (const char* what : {"check kind", "access", "third value", "fourth value"}) r.u16(what);
+  const std::uint16_t kind = r.u16("check kind");
+  const std::uint16_t access = r.u16("access");
+  for (const char* what : {"third value", "fourth value"}) r.u16(what);
   r.expectEnd("object check request");
   if (name.library == "*ALLLIBL") name.library = "*LIBL";
   const FileLookup found = locateFile(q, name.library, name.file);
   if (found.rc != 0) return {reply(q, found.rc == kRcNoLibrary ? kRcNoLibraryOfCheck : found.rc)};
+  if (refusedToReader(q, found.file, kind, access)) return {reply(q, kRcReadOnlyUser)};
   std::string type, text = found.file.text;
   std::uint16_t checkFlags = kNamesFound;
   if (name.member != "*") {
     const auto member =
         q.model.sourceFiles().memberInfo(found.file.library, found.file.name, name.member);
+    // A member that is not there yet may be created (kind 5) or is missing (kind 2).
     if (!member) return {reply(q, kRcNoMember)};
     type = member->type;
     text = member->text;
     if (member->readOnly) checkFlags |= kOnlyRead;
   }
   RecordWriter w = replyWriter(q, kStatusDone, 0);
-  w.u32(kSequenceNumbers);
+  w.u32(found.file.sequenceNumbers ? kSequenceNumbers : 0);
   for (const std::string& each : {found.file.library, found.file.name, name.member, type})
     w.bytes(nulField(each, kNameRoom, q.ccsid));
   w.bytes(fixedField(text, kCheckTextSize, q.ccsid));

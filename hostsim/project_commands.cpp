@@ -74,7 +74,7 @@ bool writeOutfile(HostCall& call, const ClArguments& args, const std::vector<std
   SourceFiles& sources = call.model.sourceFiles();
   if (!sources.file(library, file))
     sources.addFile({library, file, "Outfile", static_cast<std::uint32_t>(kNumberColumns + width),
-                     std::time(nullptr)});
+                     std::time(nullptr), {}, true});
   std::vector<SourceRecord> records;
   for (const std::string& line : lines) {
     SourceRecord record;

@@ -93,6 +93,11 @@ void SourceFiles::load(const fs::path& librariesDir) {
             texts[upperCase(value.substr(0, blank))] = std::move(text);
           } else if (key == "readonly") {
             readOnly.insert(upperCase(value));
+          } else if (key == "readers") {
+            std::istringstream users(value);
+            for (std::string user; users >> user;) slot.file.readers.push_back(upperCase(user));
+          } else if (key == "noseq") {
+            slot.file.sequenceNumbers = false;
           } else {
             throw std::runtime_error(conf.string() + ": unknown setting '" + key + "'");
           }

@@ -8,7 +8,9 @@
 //   DIR/libraries/LIB/FILE/source.conf  optional: "rcdlen 92" (the record length: 12 bytes of
 //                                       sequence number and date, then the data), "text ..."
 //                                       (the file's description), "member NAME ..." (a member's),
-//                                       "readonly NAME" (the member can only be read)
+//                                       "readonly NAME" (the member can only be read),
+//                                       "readers USER ..." (users who may only read its members),
+//                                       "noseq" (its members carry no sequence numbers)
 //
 // A directory holding file.conf is a database file (record_file.h), not a source file.
 // Names of libraries, files, members and types are host names, upper-cased; entries with other
@@ -36,6 +38,8 @@ struct SourceFile {
   std::string text;
   std::uint32_t recordLength = 92;
   std::int64_t created = 0;  // seconds since the epoch
+  std::vector<std::string> readers;  // users who may read its members but not change them
+  bool sequenceNumbers = true;       // false: "noseq"
 };
 
 enum class PutResult { kStored, kNoFile, kStale };

@@ -592,5 +592,47 @@ TEST_F(HostJobRequestsTest, LanguageServicesAnswerAtByteTen) {
   EXPECT_EQ(ask(request(0x80, 7, u32(37)))[0], replyHead(0x80, 7, 0, 7));
 }
 
+TEST_F(HostJobRequestsTest, ObjectCheckAnswersByKindAccessAndTheFilesReaders) {
+  fs::create_directories(dir_ / "libraries/MYLIB/QREADSRC");
+  seed("MYLIB/QREADSRC/source.conf", "readers bob alice\nnoseq\n");
+  seed("MYLIB/QREADSRC/M.TXT", "");
+  // The host reads its source files when it starts.
+  jobs_.reset();
+  model_ = std::make_unique<HostModel>(dir_);
+  UserProfile alice;
+  alice.name = "ALICE";
+  alice.libraryList = {"MYLIB", "QGPL"};
+  model_->setUser(alice);
+  jobs_ = std::make_unique<HostJobRequests>(*model_, startJob(*model_, alice, "MERLSRV"));
+  struct Case {
+    const char* name;
+    std::uint16_t kind, access, rc;
+    std::uint32_t attributes;  // of an answer 0
+  } cases[] = {
+      {"MYLIB/QREADSRC(M)", 2, 12, 292, 0},       // a reader may not change it
+      {"MYLIB/QREADSRC(M)", 2, 2, 0, 0},          // but may read it; noseq: no bit 30
+      {"MYLIB/QREADSRC(NEW)", 5, 12, 292, 0},     // nor create one
+      {"MYLIB/QTXTSRC(NEW)", 5, 12, 295, 0},      // may be created
+      {"MYLIB/QTXTSRC(NEW)", 2, 12, 295, 0},      // is missing
+      {"MYLIB/QTXTSRC(HELLO)", 2, 12, 0, 0x40000000},
+      {"NOLIB/QTXTSRC(NEW)", 5, 12, 288, 0},
+      {"MYLIB/NOFILE(NEW)", 5, 2, 291, 0},
+  };
+  for (const Case& c : cases) {
+    const Answer answer = ask(request(0x80, 4, llText(c.name) + u16(c.kind) + u16(c.access) +
+                                                    u16(3) + u16(1)));
+    ASSERT_EQ(answer.size(), 1u) << c.name;
+    const Bytes head = replyHead(0x80, 4, c.rc);
+    ASSERT_GE(answer[0].size(), head.size()) << c.name;
+    EXPECT_EQ(Bytes(answer[0].begin(), answer[0].begin() + head.size()), head)
+        << c.name << " " << c.kind << "," << c.access;
+    if (c.rc == 0) {
+      EXPECT_EQ(Bytes(answer[0].begin() + head.size(), answer[0].begin() + head.size() + 4),
+                u32(c.attributes))
+          << c.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace merl::hostsim::testing

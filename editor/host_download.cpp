@@ -1,0 +1,164 @@
+// The load's part fetch, record-length check and download.
+
+#include "editor/host_download.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <cstring>
+#include <string>
+
+#include "editor/document_helpers.h"
+#include "editor/document_info.h"
+#include "editor/extension_state.h"
+#include "editor/settings_messages.h"
+#include "editor/shell_log.h"
+#include "platform/KTXWMN40/ktxwmn40.h"
+#include "platform/base/i_exception.h"
+#include "platform/ui/frame_window.h"
+#include "request/ktxcreq.h"
+#include "utility/merl_profile.h"
+#include "utility/msg_info.h"
+
+namespace merl::extension {
+
+namespace {
+
+constexpr int kEnded = -6;
+constexpr std::uint16_t kAnsweredYes = 3;
+constexpr std::uint16_t kPartCheckedOut = 657;
+constexpr std::uint16_t kPartResolved = 658;
+constexpr std::uint32_t kPartInformation = 0x100;
+constexpr std::uint32_t kPartInformationFields = 0xFC024000;
+constexpr std::size_t kLanguageField = 4;
+constexpr std::size_t kPartTypeRoom = 45;
+constexpr std::uint32_t kRecordLengthItem = 0x20000001;
+constexpr std::size_t kInfoRoom = 260;
+constexpr std::int32_t kLongestRecord = 2499;
+constexpr std::uint16_t kReadOnlyMember = 298;
+constexpr unsigned long kProgressText = 1326;
+constexpr std::uint32_t kUnlock = 0;
+// The transfer code of a request that the callback never ran.
+constexpr std::int32_t kNotTransferred = -1;
+
+std::string stripped(std::string text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// Checks the part out (or resolves it, for browsing) to the member that holds it.
+std::optional<int> fetchPart(EditorHandle editor, LoadValues& values, ExtensionState& state) {
+  char member[DocumentInfo::kMemberField + 1] = {};
+  char partInfo[kPartInfoSize + 1] = {};
+  int readOnly = values.browse ? 1 : 0;
+  const std::uint16_t rc =
+      getPjmPart(values.system, values.workingName, member, partInfo, &readOnly);
+  values.browse = readOnly != 0;
+  if (rc != 0 && rc != kPartCheckedOut && rc != kPartResolved) {
+    if (AdePutMessage(0, values.workingName.c_str(), nullptr, rc) == kAnsweredYes)
+      shellLogDocument(editor, "D", state);
+    return kEnded;
+  }
+  values.member.assign(member, strnlen(member, DocumentInfo::kMemberField));
+  // The part's language is its source type: the fifth field of the part information, which
+  // starts at offset 88 when the host pads the fields before it to their widths.
+  PartInfoFields fields{};
+  AdeLibGetPJMInfo(kPartInformation, kPartInformationFields, partInfo, &fields);
+  if (const char* type = fields.field[kLanguageField])
+    values.partSourceType = stripped(std::string(type, strnlen(type, kPartTypeRoom)));
+  return std::nullopt;
+}
+
+// The member's record length as the host gives it; 0 when it gives none.
+std::int32_t recordLengthOf(const LoadValues& values) {
+  char text[kInfoRoom] = {};
+  VDEGetFileInfo(values.system.c_str(), values.member.c_str(), kRecordLengthItem, text,
+                 static_cast<std::uint16_t>(kInfoRoom));
+  const std::string number = stripped(std::string(text, strnlen(text, kInfoRoom)));
+  std::int32_t length = 0;
+  std::from_chars(number.data(), number.data() + number.size(), length);
+  return length;
+}
+
+// Message 1000 over the editor's view: the record is longer than the editor holds.
+void showRecordTooLong(EditorHandle editor) {
+  MsgInfo message(MsgInfo::kResourceLibrary, kTextLibrary, "KTX", 1000, 0, "l4merl", 2261,
+                  0x210029, std::to_string(kLongestRecord));
+  message.show(ui::FrameWindow::fromHandle(EditQueryCurrentView(editor)), "", 0, "KTXERROR.LOG");
+}
+
+// Runs the transfer of the request through the editor's submission; the load's result when it
+// failed.
+std::optional<int> download(EditorHandle editor, LoadValues& values, DocumentInfo& request) {
+  request.transferRc = kNotTransferred;
+  editorCommand(editor, "SUBMIT NONE SYNCH",
+                "\"" + extensionText(kProgressText) + "\" MERL V");
+  if (request.transferRc == 0) {
+    values.transferStamp = request.transferStamp;
+    return std::nullopt;
+  }
+  // The copy holds nothing; the user hears why, as for any other refused open.
+  if (values.forcedBrowse) {
+    const std::string file = values.member.substr(0, values.member.find('('));
+    AdePutMessage(0, file.c_str(), nullptr, kReadOnlyMember);
+  } else {
+    AdePutMessage(0, values.member.c_str(), nullptr,
+                  static_cast<std::uint16_t>(request.transferRc));
+  }
+  ::unlink(request.localPath.c_str());
+  return kEnded;
+}
+
+}  // namespace
+
+std::optional<int> fetchHostDocument(EditorHandle editor, LoadValues& values,
+                                     ExtensionState& state) {
+  if (values.part) {
+    if (const auto ended = fetchPart(editor, values, state)) return ended;
+  } else {
+    values.member = values.workingName;
+  }
+  const std::int32_t recordLength = recordLengthOf(values);
+  if (recordLength > kLongestRecord) {
+    showRecordTooLong(editor);
+    return kEnded;
+  }
+  values.recordLength = recordLength;
+
+  PendingTransferGuard guard(state);
+  DocumentInfo* request = guard.request();
+  if (request == nullptr) {
+    // Without its text the document must not open: a save would put it over the member.
+    showMessage(editor, "Another transfer is still waiting: " + values.member + " is not opened.");
+    return kEnded;
+  }
+  try {
+    request->localPath = tmpFilename("600");
+  } catch (const IException& error) {
+    showMessage(editor, error.text());
+    return kEnded;
+  }
+  request->transferFlags = DocumentInfo::kTransferAlways;
+  if (EditIsDBCSSystem()) request->transferFlags |= DocumentInfo::kTransferDoubleByte;
+  if (!values.browse) request->transferFlags |= DocumentInfo::kTransferForEditing;
+  request->system = values.system;
+  request->member = values.member;
+  values.localPath = request->localPath;
+  values.transferStamp = MemberStamp{};
+  if (values.downloadWanted) return download(editor, values, *request);
+  // A member to be created: the copy stays the empty file made for it.
+  return std::nullopt;
+}
+
+void releaseDownloadedCopy(const LoadValues& values) {
+  if (!values.browse) {
+    MemberStamp stamp = values.transferStamp;
+    VDELock(values.system.c_str(), values.member.c_str(), kUnlock, &stamp);
+  }
+  MERLProfile fileSettings(kFileSettings, kProfileFile, 0);
+  removeApplicationQuietly(fileSettings, values.localPath);
+  ::unlink(values.localPath.c_str());
+}
+
+}  // namespace merl::extension

@@ -1,0 +1,33 @@
+#pragma once
+// The opening of a load: a local file's stored origin, the source type and editor document
+// type, the new-document prompt, the editor's open command, the document's record, its editor
+// settings, an auto-saved text brought back, its auto-save name registered and the fixed menu
+// items.
+
+#include <string>
+
+#include "editor/editor_calls.h"
+#include "editor/load_values.h"
+
+namespace merl::extension {
+
+struct ExtensionState;
+
+// A host document: the part fetch, the record-length check and the download, then the opening;
+// a local file: its stored attributes, then the opening. The load's result: the editor's answer
+// to its open command (3: nothing attached), 0 when the prompt was cancelled, -6 or a negative
+// editor answer when it failed. A host document that does not open leaves no lock and no copy.
+int openLoadedDocument(EditorHandle editor, LoadValues& values, ExtensionState& state);
+
+// Reads a local file's stored origin into the values: sequence numbers (unless the SEQNUM option
+// decides), the member it came from, its stamp and record length.
+void readLocalAttributes(LoadValues& values);
+
+// The open options of a text with sequence numbers: the prefix format, today's date as yymmdd,
+// and on a double-byte system the shift characters kept.
+std::string prefixOptions();
+
+// The editor's text of a file name: in double quotes when `quote` is set and it holds a blank.
+std::string quotedName(const std::string& name, bool quote);
+
+}  // namespace merl::extension
