@@ -7,7 +7,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -118,21 +117,15 @@ class CommandProcess {
     int ready = ::poll(&p, 1, static_cast<int>(timeout.count()));
     ::close(pidfd);
     int status = 0;
-    rusage usage{};
-    if (ready != 1 || ::wait4(pid_, &status, 0, &usage) != pid_) return -1;
+    if (ready != 1 || ::waitpid(pid_, &status, 0) != pid_) return -1;
     pid_ = -1;
     status_ = status;
-    peakKb_ = usage.ru_maxrss;
     return status;
   }
-
-  // The reaped process's peak resident memory in kB; 0 before it has been reaped.
-  long peakResidentKb() const { return peakKb_; }
 
  private:
   pid_t pid_ = -1;
   int status_ = -1;  // once reaped
-  long peakKb_ = 0;  // once reaped
   int toChild_ = -1;
   int fromChild_ = -1;
   std::string buffered_;

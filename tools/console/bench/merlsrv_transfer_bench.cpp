@@ -10,10 +10,11 @@
 // loopback transfer, the daemon-served GET as a share of the direct calls, and the resident
 // memory of the daemon and the simulated host.
 //
-// With --growth (or --growth=1,10 for some of the sizes) it runs instead GET and PUT of members
-// of 1, 10 and 100 MB on both roads, once each, and prints per run its MB/s and the peak resident
-// memory of the daemon, the simulated host and MERLSRV while it ran: a road that moves members in
-// linear time with flat memory shows the same MB/s and the same peaks for every size.
+// With --growth (or --growth=1,10 for some of the sizes; --growth-ops=PUT for the PUTs alone) it
+// runs instead GET and PUT of members of 1, 10 and 100 MB on both roads, once each, and prints per
+// run its MB/s and the peak resident memory of the daemon, the simulated host and MERLSRV while
+// it ran: a road that moves members in linear time with flat memory shows the same MB/s and the
+// same peaks for every size.
 
 #include <benchmark/benchmark.h>
 #include <iconv.h>
@@ -23,11 +24,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -80,14 +83,59 @@ void timed(benchmark::State& state, const std::string& name, Body body) {
     rates[name] = {megabytes / times.front(), megabytes / times[times.size() / 2]};
 }
 
+// A figure of a process's status ("VmRSS", "VmHWM": resident now, at its peak) in kB; 0 when
+// it cannot be read.
+long statusKb(pid_t pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
+  return 0;
+}
+
+// The peak resident memory of a running process, read from /proc every 20 ms until stop(). The
+// kernel's figure for a reaped child will not do: a spawned child's counts the memory of the
+// parent it was started from.
+class PeakSampler {
+ public:
+  explicit PeakSampler(pid_t pid)
+      : pid_(pid), thread_([this] {
+          for (std::unique_lock lock(mutex_); !stopped_;) {
+            peak_ = std::max(peak_, statusKb(pid_, "VmHWM"));
+            stop_.wait_for(lock, std::chrono::milliseconds(20));
+          }
+        }) {}
+  // Samples once more, stops and returns the peak in kB.
+  long stop() {
+    {
+      std::lock_guard lock(mutex_);
+      peak_ = std::max(peak_, statusKb(pid_, "VmHWM"));
+      stopped_ = true;
+    }
+    stop_.notify_one();
+    thread_.join();
+    return peak_;
+  }
+
+ private:
+  pid_t pid_;
+  std::mutex mutex_;  // guards peak_, stopped_
+  std::condition_variable stop_;
+  long peak_ = 0;
+  bool stopped_ = false;
+  std::thread thread_;
+};
+
 // Runs MERLSRV; false (after its output on standard error) when it did not end with 0.
 // `peakKb`, when given, receives its peak resident memory.
 bool merlsrv(const std::vector<std::string>& args, long* peakKb = nullptr) {
   merl::testing::CommandProcess process("MERLSRV", args);
+  PeakSampler sampler(process.pid());
   std::string output;
-  while (auto line = process.readLine(std::chrono::minutes(10))) output += *line + "\n";
-  const int status = process.wait(std::chrono::minutes(10));
-  if (peakKb != nullptr) *peakKb = process.peakResidentKb();
+  // A 100 MB member on a loaded machine may take many minutes.
+  while (auto line = process.readLine(std::chrono::minutes(40))) output += *line + "\n";
+  const long peak = sampler.stop();
+  const int status = process.wait(std::chrono::minutes(40));
+  if (peakKb != nullptr) *peakKb = peak;
   if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
   std::fprintf(stderr, "MERLSRV %s failed:\n%s", args[0].c_str(), output.c_str());
   return false;
@@ -206,14 +254,6 @@ bool directGet() {
 
 void BM_DirectGet(benchmark::State& state) { timed(state, "direct calls GET", directGet); }
 
-// A figure of a process's status ("VmRSS", "VmHWM": resident now, at its peak) in kB; 0 when
-// it cannot be read.
-long statusKb(pid_t pid, const std::string& field) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
-  return 0;
-}
 
 // Starts the process's peak resident memory (VmHWM) anew at what it holds now.
 void resetPeak(pid_t pid) { std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5"; }
@@ -227,21 +267,35 @@ std::size_t growthRecords(int megabytes) {
   return static_cast<std::size_t>(megabytes) * 1000000 / kRecordSize;
 }
 
-// The growth runs: GET, then PUT of the file it wrote, of each size on each road.
-bool growth(const std::vector<int>& sizes) {
+// What --growth[=1,10,100] and --growth-ops=GET,PUT ask for.
+struct GrowthPlan {
+  std::vector<int> sizes;  // MB; none without --growth
+  std::vector<std::string> ops = {"GET", "PUT"};
+};
+
+// The growth runs: of each size on each road the GET, and the PUT of a file of the same lines.
+bool growth(const GrowthPlan& plan) {
   const pid_t daemon = host->relay().daemonPid(), hostsim = host->relay().hostPid();
   std::printf("%-14s %-4s %5s %9s %8s %16s %16s %16s\n", "road", "op", "MB", "seconds", "MB/s",
               "KTXCTCPD peak kB", "hostsim peak kB", "MERLSRV peak kB");
   bool ok = true;
-  for (const auto& [road, server] : {std::pair<const char*, const char*>{"classic", MemberHost::kServer},
-                                     {"daemon-served", MemberHost::kServedServer}}) {
-    for (const int megabytes : sizes) {
-      const std::string local =
-          (merl::merlHome() / (road + std::to_string(megabytes) + ".txt")).string();
-      const std::vector<std::vector<std::string>> runs = {
-          {"GET", server, growthMember(megabytes), local, "(NOTAG"},
-          {"PUT", server, local, "MYLIB/QTXTSRC(PUT" + std::to_string(megabytes) + ")"}};
-      for (const auto& args : runs) {
+  for (const auto& [road, server] :
+       {std::pair<const char*, const char*>{"classic", MemberHost::kServer},
+        {"daemon-served", MemberHost::kServedServer}}) {
+    for (const int megabytes : plan.sizes) {
+      const std::string got = (merl::merlHome() / "got.txt").string();
+      const std::string put = (merl::merlHome() / "put.txt").string();
+      std::ofstream lines(put, std::ios::binary);
+      for (std::size_t i = 0; i < growthRecords(megabytes); ++i)
+        lines << BenchMember::line(i) << '\n';
+      lines.close();
+      for (const std::string& op : plan.ops) {
+        const std::vector<std::string> args =
+            op == "GET" ? std::vector<std::string>{"GET", server, growthMember(megabytes), got,
+                                                   "(NOTAG"}
+                        : std::vector<std::string>{"PUT", server, put,
+                                                   "MYLIB/QTXTSRC(PUT" +
+                                                       std::to_string(megabytes) + ")"};
         resetPeak(daemon);
         resetPeak(hostsim);
         long client = 0;
@@ -249,33 +303,47 @@ bool growth(const std::vector<int>& sizes) {
         const bool done = merlsrv(args, &client);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         const double bytes = static_cast<double>(growthRecords(megabytes) * kRecordSize);
-        std::printf("%-14s %-4s %5d %9.2f %8.2f %16ld %16ld %16ld%s\n", road, args[0].c_str(),
+        std::printf("%-14s %-4s %5d %9.2f %8.2f %16ld %16ld %16ld%s\n", road, op.c_str(),
                     megabytes, took.count(), bytes / kMegabyte / took.count(),
                     statusKb(daemon, "VmHWM"), statusKb(hostsim, "VmHWM"), client,
                     done ? "" : "  FAILED");
         std::fflush(stdout);
         ok = ok && done;
       }
-      std::filesystem::remove(local);
+      std::filesystem::remove(got);
+      std::filesystem::remove(put);
     }
   }
   return ok;
 }
 
-// The sizes of --growth[=1,10,100] in MB, taken out of the arguments; none without it.
-std::vector<int> growthSizes(int& argc, char** argv) {
-  std::vector<int> sizes;
-  for (int i = 1; i < argc; ++i) {
+// The comma-separated items of `list`.
+std::vector<std::string> items(const std::string& list) {
+  std::vector<std::string> out;
+  std::istringstream in(list);
+  for (std::string item; std::getline(in, item, ',');) out.push_back(item);
+  return out;
+}
+
+// The growth options, taken out of the arguments.
+GrowthPlan growthPlan(int& argc, char** argv) {
+  GrowthPlan plan;
+  for (int i = 1; i < argc;) {
     const std::string arg = argv[i];
-    if (arg != "--growth" && arg.rfind("--growth=", 0) != 0) continue;
-    std::istringstream list(arg == "--growth" ? "1,10,100" : arg.substr(9));
-    for (std::string size; std::getline(list, size, ',');)
-      if (const int megabytes = std::atoi(size.c_str()); megabytes > 0) sizes.push_back(megabytes);
+    if (arg == "--growth" || arg.rfind("--growth=", 0) == 0) {
+      for (const std::string& size : items(arg == "--growth" ? "1,10,100" : arg.substr(9)))
+        if (const int megabytes = std::atoi(size.c_str()); megabytes > 0)
+          plan.sizes.push_back(megabytes);
+    } else if (arg.rfind("--growth-ops=", 0) == 0) {
+      plan.ops = items(arg.substr(13));
+    } else {
+      ++i;
+      continue;
+    }
     std::copy(argv + i + 1, argv + argc + 1, argv + i);
     --argc;
-    break;
   }
-  return sizes;
+  return plan;
 }
 
 BENCHMARK(BM_LoopbackTcp)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
@@ -304,7 +372,8 @@ std::vector<merl::hostsim::SourceRecord> memberRecords(std::size_t count) {
 
 int main(int argc, char** argv) {
   const merl::testing::RunHome home("merlsrv-bench");
-  const std::vector<int> sizes = growthSizes(argc, argv);
+  const GrowthPlan plan = growthPlan(argc, argv);
+  const std::vector<int>& sizes = plan.sizes;
 
   int status = 1;
   {
@@ -320,7 +389,7 @@ int main(int argc, char** argv) {
     if (!host->start({}, false)) {
       std::fprintf(stderr, "the host did not start: %s\n", host->failure().c_str());
     } else if (!sizes.empty()) {
-      status = growth(sizes) ? 0 : 1;
+      status = growth(plan) ? 0 : 1;
     } else {
       benchmark::Initialize(&argc, argv);
       benchmark::RunSpecifiedBenchmarks();
