@@ -1,5 +1,6 @@
 #include "hostsim/host_job_requests.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -106,22 +107,6 @@ PutHead readPutHead(RecordReader& r) {
   return head;
 }
 
-// Whether the records that start at `start` of the request and go on into `data` have reached
-// their end record.
-bool recordsEnded(std::span<const std::uint8_t> request, std::size_t start,
-                  std::span<const std::uint8_t> data) {
-  const std::size_t tail = request.size() - start;
-  const std::size_t total = tail + data.size();
-  auto at = [&](std::size_t i) { return i < tail ? request[start + i] : data[i - tail]; };
-  for (std::size_t pos = 0; pos + 2 <= total;) {
-    const std::size_t length = (std::size_t{at(pos)} << 8) | at(pos + 1);
-    pos += 2;
-    if (length == kEndOfRecords) return true;
-    pos += length;
-  }
-  return false;
-}
-
 // YYMMDD of a time, the date the host gives the records it numbers.
 std::uint32_t dateOf(std::int64_t seconds) {
   const std::time_t t = static_cast<std::time_t>(seconds);
@@ -148,9 +133,15 @@ std::vector<AnswerRecord> answerPut(const JobRequest& q, std::span<const std::ui
   RecordReader r(request.subspan(4), 4);
   const PutHead head = readPutHead(r);
   const QualifiedName name = parseQualifiedName(toUtf8(head.name, q.ccsid));
-  std::vector<std::uint8_t> stream(request.begin() + static_cast<std::ptrdiff_t>(r.offset()),
-                                   request.end());
-  stream.insert(stream.end(), data.begin(), data.end());
+  // The records: the request's own, then the data's; joined only when the data bring some.
+  std::span<const std::uint8_t> stream = request.subspan(r.offset());
+  std::vector<std::uint8_t> joined;
+  if (!data.empty()) {
+    joined.reserve(stream.size() + data.size());
+    joined.assign(stream.begin(), stream.end());
+    joined.insert(joined.end(), data.begin(), data.end());
+    stream = joined;
+  }
 
   const std::int64_t now = std::time(nullptr);
   const bool coded = (head.options & kOptionRunLength) && !(head.options & kOptionBinary);
@@ -326,21 +317,52 @@ const HostPrograms& standardPrograms() {
   return *programs;
 }
 
-RequestExtent HostJobRequests::extentOf(std::span<const std::uint8_t> request,
-                                        std::span<const std::uint8_t> data) {
-  if (request.size() < 4) return RequestExtent::kWhole;
+RequestExtentScan::RequestExtentScan(std::span<const std::uint8_t> request) {
+  if (request.size() < 4) return;
   const std::uint16_t requestClass = getU16BE(request.data());
   const std::uint16_t function = getU16BE(request.data() + 2);
-  if (requestClass == kClassLanguage && function == 6) return RequestExtent::kUntilRead;
-  if (requestClass != kClassMember || function != 3) return RequestExtent::kWhole;
+  if (requestClass == kClassLanguage && function == 6) {
+    extent_ = RequestExtent::kUntilRead;
+    return;
+  }
+  if (requestClass != kClassMember || function != 3) return;
   try {
     RecordReader r(request.subspan(4), 4);
     readPutHead(r);
-    return recordsEnded(request, r.offset(), data) ? RequestExtent::kWhole
-                                                   : RequestExtent::kMoreData;
+    extent_ = RequestExtent::kMoreData;
+    scanRecords(request.subspan(r.offset()));
   } catch (const MalformedRecord&) {
-    return RequestExtent::kWhole;  // answered at once: it cannot be parsed
+    extent_ = RequestExtent::kWhole;  // answered at once: it cannot be parsed
   }
+}
+
+RequestExtent RequestExtentScan::add(std::span<const std::uint8_t> data) {
+  scanRecords(data);
+  return extent_;
+}
+
+void RequestExtentScan::scanRecords(std::span<const std::uint8_t> bytes) {
+  for (std::size_t at = 0; at < bytes.size() && extent_ == RequestExtent::kMoreData;) {
+    if (skip_ > 0) {
+      const std::size_t passed = std::min(skip_, bytes.size() - at);
+      skip_ -= passed;
+      at += passed;
+    } else if (high_ < 0) {
+      high_ = bytes[at++];
+    } else {
+      const std::size_t length = (static_cast<std::size_t>(high_) << 8) | bytes[at++];
+      high_ = -1;
+      if (length == kEndOfRecords)
+        extent_ = RequestExtent::kWhole;
+      else
+        skip_ = length;
+    }
+  }
+}
+
+RequestExtent HostJobRequests::extentOf(std::span<const std::uint8_t> request,
+                                        std::span<const std::uint8_t> data) {
+  return RequestExtentScan(request).add(data);
 }
 
 void HostJobRequests::setLanguageSettings(LanguageSettings settings) {

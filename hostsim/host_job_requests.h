@@ -97,6 +97,23 @@ enum class AnswerFault {
 };
 inline constexpr std::size_t kLongTextLength = 5000;
 
+// HostJobRequests::extentOf of a request whose data come in parts, each part looked at once: a
+// put of many records costs time in proportion to its size, not to its size squared.
+class RequestExtentScan {
+ public:
+  explicit RequestExtentScan(std::span<const std::uint8_t> request);
+  // Adds the next part of the data; the extent of the request with every part so far.
+  RequestExtent add(std::span<const std::uint8_t> data);
+
+ private:
+  // Passes over the put's records in `bytes`, up to their end record.
+  void scanRecords(std::span<const std::uint8_t> bytes);
+
+  RequestExtent extent_ = RequestExtent::kWhole;
+  std::size_t skip_ = 0;  // bytes of the current record still to pass
+  int high_ = -1;         // the first byte of a length word when only it has come, else -1
+};
+
 class HostJobRequests {
  public:
   // The job's requests act on `model` and run host commands through `programs` (null: the

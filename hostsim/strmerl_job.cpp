@@ -131,6 +131,7 @@ StrmerlEnd StrmerlJob::serve(HostJobConnection& connection, std::string& detail)
   unsigned answerRecords = 0;
   std::optional<std::vector<std::uint8_t>> pending;  // a request waiting for more records
   std::vector<std::uint8_t> pendingData;
+  std::optional<RequestExtentScan> pendingExtent;  // where the pending request's records stand
   std::optional<WrittenStream> dataStream;  // the data stream the last request opened
   std::vector<std::uint8_t> record;
   for (;;) {
@@ -154,14 +155,17 @@ StrmerlEnd StrmerlJob::serve(HostJobConnection& connection, std::string& detail)
       answer = *dataStream->write(requests, record);
     } else {
       dataStream.reset();
+      RequestExtent extent;
       if (pending) {
         pendingData.insert(pendingData.end(), record.begin(), record.end());
+        extent = pendingExtent->add(record);
       } else {
         pending = std::move(record);
         pendingData.clear();
+        extent = pendingExtent.emplace(*pending).add({});
       }
       // Whatever else a request is, the end of a record is where its client stopped writing.
-      if (HostJobRequests::extentOf(*pending, pendingData) != RequestExtent::kMoreData) {
+      if (extent != RequestExtent::kMoreData) {
         answer = requests.answer(*pending, pendingData);
         if (WrittenStream::opensDataStream(*pending)) dataStream.emplace(std::move(*pending));
         pending.reset();

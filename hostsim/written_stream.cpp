@@ -36,7 +36,7 @@ std::optional<std::vector<AnswerRecord>> WrittenStream::write(
   if (opensPut(request_)) {
     if (ended_) return std::nullopt;
     data_.insert(data_.end(), record.begin(), record.end());
-    if (HostJobRequests::extentOf(request_, data_) == RequestExtent::kMoreData) return std::nullopt;
+    if (extent_.add(record) == RequestExtent::kMoreData) return std::nullopt;
     ended_ = true;
     return job.answer(request_, data_);
   }

@@ -26,7 +26,8 @@ class WrittenStream {
   static bool opensDataStream(std::span<const std::uint8_t> request);
 
   // A stream of `request`, which one of the two opens.
-  explicit WrittenStream(std::vector<std::uint8_t> request) : request_(std::move(request)) {}
+  explicit WrittenStream(std::vector<std::uint8_t> request)
+      : request_(std::move(request)), extent_(request_) {}
 
   // Whether a data stream takes `record` as one of its records.
   bool takes(std::span<const std::uint8_t> record) const;
@@ -41,6 +42,7 @@ class WrittenStream {
  private:
   std::vector<std::uint8_t> request_;
   std::vector<std::uint8_t> data_;
+  RequestExtentScan extent_;  // where a put's records stand
   bool ended_ = false;
 };
 

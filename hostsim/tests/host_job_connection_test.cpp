@@ -77,6 +77,20 @@ TEST_F(HostJobConnectionTest, ReceivedRecordIsAcknowledgedAndConfirmedByteForByt
   EXPECT_EQ(reading.get(), hex("41 42 43"));
 }
 
+// A put carries its whole member in one record: one larger than 64 MiB arrives whole.
+TEST_F(HostJobConnectionTest, ARecordLargerThan64MiBArrivesWhole) {
+  const Bytes big = pattern((std::size_t{64} << 20) + 4099);
+  auto reading = std::async(std::launch::async, [this] {
+    Bytes record;
+    return job_->receiveRecord(record) ? record : Bytes{0xEE};
+  });
+  HostJobConnection sender(::dup(daemon_), -1, 5s);
+  ASSERT_TRUE(sender.sendRecord(big)) << sender.error();
+  const Bytes got = reading.get();
+  EXPECT_EQ(got.size(), big.size()) << job_->error();
+  EXPECT_TRUE(got == big);
+}
+
 TEST_F(HostJobConnectionTest, ReceivedRecordsMayComeInMessagesAndBlocksOfAnyShape) {
   const Bytes big = pattern(40000);
   const struct {

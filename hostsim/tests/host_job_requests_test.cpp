@@ -223,6 +223,8 @@ TEST_F(HostJobRequestsTest, ExtentSaysWhenARequestIsWhole) {
       {head + record(ebcdic("x")), record(ebcdic("y")) + kEndRecord, RequestExtent::kWhole},
       {head + kEndRecord, {}, RequestExtent::kWhole},
       {head, hex("0005 ffff"), RequestExtent::kMoreData},  // FF FF inside a record's bytes
+      {head, record(Bytes(0x1FF, 0xFF)) + kEndRecord, RequestExtent::kWhole},
+      {head, record(Bytes(0x1FF, 0xFF)), RequestExtent::kMoreData},
       {request(1, 3, u32(0)), {}, RequestExtent::kWhole},  // cannot be parsed: answered now
       {request(0x80, 6, llText("X")), {}, RequestExtent::kUntilRead},
       {request(1, 1, {}), {}, RequestExtent::kWhole},
@@ -231,6 +233,12 @@ TEST_F(HostJobRequestsTest, ExtentSaysWhenARequestIsWhole) {
   for (const auto& c : cases) {
     EXPECT_EQ(HostJobRequests::extentOf(c.req, c.data), c.extent)
         << ::testing::PrintToString(c.req) << " + " << ::testing::PrintToString(c.data);
+    // The same data coming a byte at a time: a length word may be split between two parts.
+    RequestExtentScan scan(c.req);
+    RequestExtent extent = scan.add({});
+    for (const std::uint8_t& byte : c.data) extent = scan.add(std::span(&byte, 1));
+    EXPECT_EQ(extent, c.extent) << "byte by byte: " << ::testing::PrintToString(c.req) << " + "
+                                << ::testing::PrintToString(c.data);
   }
 }
 

@@ -15,6 +15,18 @@
 
 namespace merl::testing {
 
+// All `size` bytes sent or received with plain blocking calls, no wait before them: how the
+// anchors of the round-trip benchmarks move their bytes.
+inline bool blockingTransfer(int socket, unsigned char* bytes, std::size_t size, bool sending) {
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t n = sending ? ::send(socket, bytes + done, size - done, MSG_NOSIGNAL)
+                              : ::recv(socket, bytes + done, size - done, 0);
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 struct LoopbackPair {
   LoopbackPair() {
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -1,10 +1,13 @@
 // Get of a 10 MB member (125,000 records of 80 characters) through the daemon request transport
-// and a stand-in of the daemon's window answered by a host job of the simulated host, beside a
-// memcpy of the same bytes through a 0x7000-byte shared block, in one run.
+// against a stand-in daemon: a stand-in of the daemon's window in this process, answered by a
+// host job of the simulated host, beside a memcpy of the same bytes through a 0x7000-byte shared
+// block, in one run. It measures the requester's side of the transport alone; the road through
+// the real daemon KTXCTCPD is merlsrv_transfer_bench's daemon-served row.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -37,7 +40,7 @@ std::uint16_t noFileInfo(const char*, const char*, std::uint32_t, char*, std::ui
   return 1;
 }
 
-void BM_VdeGetFile(benchmark::State& state) {
+void BM_VdeGetFileFromAStandInDaemon(benchmark::State& state) {
   std::string local = (setup->dir / "got.txt").string();
   for (auto _ : state) {
     if (VDEGetFile(kAlias, BenchMember::kMember, local.data(), kDataOnly, nullptr) != 0)
@@ -65,7 +68,7 @@ void BM_MemcpyThroughSharedBlock(benchmark::State& state) {
 }
 
 BENCHMARK(BM_MemcpyThroughSharedBlock)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_VdeGetFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VdeGetFileFromAStandInDaemon)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -81,6 +84,7 @@ int main(int argc, char** argv) {
     merl::request::MemberTransferHooksOverride hooks;
     merl::request::memberTransferHooks().vdeGetFileInfo = noFileInfo;
     merl::request::testing::FakeDaemonWindow daemon(job, spaces);
+    std::printf("Measured against a stand-in daemon in this process, not KTXCTCPD.\n");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
   }

@@ -6,21 +6,32 @@
 // transfer of the member's 10 MB, an iconv conversion of them from the host's code page, and the
 // member's pieces fetched by direct host program calls (KTXDSPCH called in a loop through the
 // run-time library as the daemon's worker calls it, no daemon, no conversion, no file). After
-// the runs it prints each one's MB/s, its ratio to the loopback transfer, the daemon-served GET
-// as a share of the direct calls, and the resident memory of the daemon and the simulated host.
+// the runs it prints each one's MB/s (of the fastest and the median of 5 runs), its ratio to the
+// loopback transfer, the daemon-served GET as a share of the direct calls, and the resident
+// memory of the daemon and the simulated host.
+//
+// With --growth (or --growth=1,10 for some of the sizes; --growth-ops=PUT for the PUTs alone) it
+// runs instead GET and PUT of members of 1, 10 and 100 MB on both roads, once each, and prints per
+// run its MB/s and the peak resident memory of the daemon, the simulated host and MERLSRV while
+// it ran: a road that moves members in linear time with flat memory shows the same MB/s and the
+// same peaks for every size.
 
 #include <benchmark/benchmark.h>
 #include <iconv.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,23 +64,78 @@ constexpr double kMegabyte = 1e6;
 
 std::unique_ptr<MemberHost> host;
 std::vector<std::uint8_t> hostBytes;  // the member's data, record after record
-std::map<std::string, double> rates;  // MB/s of each run, by name
+
+// MB/s of a run's fastest and median iteration.
+struct Rate {
+  double fastest = 0;
+  double median = 0;
+};
+std::map<std::string, Rate> rates;  // by the run's name
 
 double memberBytes() { return static_cast<double>(kRecords * kRecordSize); }
 
-// Runs `body` once per iteration and notes the best MB/s under `name`.
+// Runs `body` once per iteration and notes its MB/s under `name`.
 template <typename Body>
 void timed(benchmark::State& state, const std::string& name, Body body) {
-  if (const double best = merl::testing::bestSeconds(state, memberBytes(), body); best > 0)
-    rates[name] = memberBytes() / kMegabyte / best;
+  const std::vector<double> times = merl::testing::runSeconds(state, memberBytes(), body);
+  const double megabytes = memberBytes() / kMegabyte;
+  if (!times.empty())
+    rates[name] = {megabytes / times.front(), megabytes / times[times.size() / 2]};
 }
 
+// A figure of a process's status ("VmRSS", "VmHWM": resident now, at its peak) in kB; 0 when
+// it cannot be read.
+long statusKb(pid_t pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
+  return 0;
+}
+
+// The peak resident memory of a running process, read from /proc every 20 ms until stop(). The
+// kernel's figure for a reaped child will not do: a spawned child's counts the memory of the
+// parent it was started from.
+class PeakSampler {
+ public:
+  explicit PeakSampler(pid_t pid)
+      : pid_(pid), thread_([this] {
+          for (std::unique_lock lock(mutex_); !stopped_;) {
+            peak_ = std::max(peak_, statusKb(pid_, "VmHWM"));
+            stop_.wait_for(lock, std::chrono::milliseconds(20));
+          }
+        }) {}
+  // Samples once more, stops and returns the peak in kB.
+  long stop() {
+    {
+      std::lock_guard lock(mutex_);
+      peak_ = std::max(peak_, statusKb(pid_, "VmHWM"));
+      stopped_ = true;
+    }
+    stop_.notify_one();
+    thread_.join();
+    return peak_;
+  }
+
+ private:
+  pid_t pid_;
+  std::mutex mutex_;  // guards peak_, stopped_
+  std::condition_variable stop_;
+  long peak_ = 0;
+  bool stopped_ = false;
+  std::thread thread_;
+};
+
 // Runs MERLSRV; false (after its output on standard error) when it did not end with 0.
-bool merlsrv(const std::vector<std::string>& args) {
+// `peakKb`, when given, receives its peak resident memory.
+bool merlsrv(const std::vector<std::string>& args, long* peakKb = nullptr) {
   merl::testing::CommandProcess process("MERLSRV", args);
+  PeakSampler sampler(process.pid());
   std::string output;
-  while (auto line = process.readLine(std::chrono::minutes(10))) output += *line + "\n";
-  const int status = process.wait(std::chrono::minutes(10));
+  // A 100 MB member on a loaded machine may take many minutes.
+  while (auto line = process.readLine(std::chrono::minutes(40))) output += *line + "\n";
+  const long peak = sampler.stop();
+  const int status = process.wait(std::chrono::minutes(40));
+  if (peakKb != nullptr) *peakKb = peak;
   if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
   std::fprintf(stderr, "MERLSRV %s failed:\n%s", args[0].c_str(), output.c_str());
   return false;
@@ -188,20 +254,103 @@ bool directGet() {
 
 void BM_DirectGet(benchmark::State& state) { timed(state, "direct calls GET", directGet); }
 
-// A figure of a process's status ("VmRSS", "VmHWM": resident now, at its peak) in kB; 0 when
-// it cannot be read.
-long statusKb(pid_t pid, const std::string& field) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
-  return 0;
+
+// Starts the process's peak resident memory (VmHWM) anew at what it holds now.
+void resetPeak(pid_t pid) { std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5"; }
+
+// The member of the growth runs of `megabytes` MB.
+std::string growthMember(int megabytes) {
+  return "MYLIB/QTXTSRC(MB" + std::to_string(megabytes) + ")";
+}
+
+std::size_t growthRecords(int megabytes) {
+  return static_cast<std::size_t>(megabytes) * 1000000 / kRecordSize;
+}
+
+// What --growth[=1,10,100] and --growth-ops=GET,PUT ask for.
+struct GrowthPlan {
+  std::vector<int> sizes;  // MB; none without --growth
+  std::vector<std::string> ops = {"GET", "PUT"};
+};
+
+// The growth runs: of each size on each road the GET, and the PUT of a file of the same lines.
+bool growth(const GrowthPlan& plan) {
+  const pid_t daemon = host->relay().daemonPid(), hostsim = host->relay().hostPid();
+  std::printf("%-14s %-4s %5s %9s %8s %16s %16s %16s\n", "road", "op", "MB", "seconds", "MB/s",
+              "KTXCTCPD peak kB", "hostsim peak kB", "MERLSRV peak kB");
+  bool ok = true;
+  for (const auto& [road, server] :
+       {std::pair<const char*, const char*>{"classic", MemberHost::kServer},
+        {"daemon-served", MemberHost::kServedServer}}) {
+    for (const int megabytes : plan.sizes) {
+      const std::string got = (merl::merlHome() / "got.txt").string();
+      const std::string put = (merl::merlHome() / "put.txt").string();
+      std::ofstream lines(put, std::ios::binary);
+      for (std::size_t i = 0; i < growthRecords(megabytes); ++i)
+        lines << BenchMember::line(i) << '\n';
+      lines.close();
+      for (const std::string& op : plan.ops) {
+        const std::vector<std::string> args =
+            op == "GET" ? std::vector<std::string>{"GET", server, growthMember(megabytes), got,
+                                                   "(NOTAG"}
+                        : std::vector<std::string>{"PUT", server, put,
+                                                   "MYLIB/QTXTSRC(PUT" +
+                                                       std::to_string(megabytes) + ")"};
+        resetPeak(daemon);
+        resetPeak(hostsim);
+        long client = 0;
+        const auto start = std::chrono::steady_clock::now();
+        const bool done = merlsrv(args, &client);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        const double bytes = static_cast<double>(growthRecords(megabytes) * kRecordSize);
+        std::printf("%-14s %-4s %5d %9.2f %8.2f %16ld %16ld %16ld%s\n", road, op.c_str(),
+                    megabytes, took.count(), bytes / kMegabyte / took.count(),
+                    statusKb(daemon, "VmHWM"), statusKb(hostsim, "VmHWM"), client,
+                    done ? "" : "  FAILED");
+        std::fflush(stdout);
+        ok = ok && done;
+      }
+      std::filesystem::remove(got);
+      std::filesystem::remove(put);
+    }
+  }
+  return ok;
+}
+
+// The comma-separated items of `list`.
+std::vector<std::string> items(const std::string& list) {
+  std::vector<std::string> out;
+  std::istringstream in(list);
+  for (std::string item; std::getline(in, item, ',');) out.push_back(item);
+  return out;
+}
+
+// The growth options, taken out of the arguments.
+GrowthPlan growthPlan(int& argc, char** argv) {
+  GrowthPlan plan;
+  for (int i = 1; i < argc;) {
+    const std::string arg = argv[i];
+    if (arg == "--growth" || arg.rfind("--growth=", 0) == 0) {
+      for (const std::string& size : items(arg == "--growth" ? "1,10,100" : arg.substr(9)))
+        if (const int megabytes = std::atoi(size.c_str()); megabytes > 0)
+          plan.sizes.push_back(megabytes);
+    } else if (arg.rfind("--growth-ops=", 0) == 0) {
+      plan.ops = items(arg.substr(13));
+    } else {
+      ++i;
+      continue;
+    }
+    std::copy(argv + i + 1, argv + argc + 1, argv + i);
+    --argc;
+  }
+  return plan;
 }
 
 BENCHMARK(BM_LoopbackTcp)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_Iconv)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-// A transfer end to end takes seconds: three timed runs, in milliseconds of the wall clock.
+// A transfer end to end takes seconds: five timed runs, in milliseconds of the wall clock.
 void endToEnd(benchmark::internal::Benchmark* b) {
-  b->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+  b->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 }
 BENCHMARK(BM_DirectGet)->Apply(endToEnd);
 BENCHMARK_CAPTURE(BM_Get, classic, "classic", MemberHost::kServer)->Apply(endToEnd);
@@ -209,35 +358,58 @@ BENCHMARK_CAPTURE(BM_Put, classic, "classic", MemberHost::kServer)->Apply(endToE
 BENCHMARK_CAPTURE(BM_Get, served, "daemon-served", MemberHost::kServedServer)->Apply(endToEnd);
 BENCHMARK_CAPTURE(BM_Put, served, "daemon-served", MemberHost::kServedServer)->Apply(endToEnd);
 
+// `count` records of the bench's lines in the host's code page.
+std::vector<merl::hostsim::SourceRecord> memberRecords(std::size_t count) {
+  std::vector<merl::hostsim::SourceRecord> records;
+  records.reserve(count);
+  for (std::size_t i = 0; i < count; ++i)
+    records.push_back({static_cast<std::uint32_t>(i % 9999 + 1) * 100, 230101,
+                       MemberHost::text(BenchMember::line(i))});
+  return records;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const merl::testing::RunHome home("merlsrv-bench");
+  const GrowthPlan plan = growthPlan(argc, argv);
+  const std::vector<int>& sizes = plan.sizes;
 
-  std::vector<merl::hostsim::SourceRecord> records;
-  for (std::size_t i = 0; i < kRecords; ++i) {
-    records.push_back({static_cast<std::uint32_t>(i % 9999 + 1) * 100, 230101,
-                       MemberHost::text(BenchMember::line(i))});
-    hostBytes.insert(hostBytes.end(), records.back().data.begin(), records.back().data.end());
-  }
   int status = 1;
   {
     host = std::make_unique<MemberHost>();
-    host->seed(kMember, records);
+    if (sizes.empty()) {
+      const auto records = memberRecords(kRecords);
+      for (const auto& record : records)
+        hostBytes.insert(hostBytes.end(), record.data.begin(), record.data.end());
+      host->seed(kMember, records);
+    }
+    for (const int megabytes : sizes)
+      host->seed(growthMember(megabytes), memberRecords(growthRecords(megabytes)));
     if (!host->start({}, false)) {
       std::fprintf(stderr, "the host did not start: %s\n", host->failure().c_str());
+    } else if (!sizes.empty()) {
+      status = growth(plan) ? 0 : 1;
     } else {
       benchmark::Initialize(&argc, argv);
       benchmark::RunSpecifiedBenchmarks();
       benchmark::Shutdown();
-      const double loopback = rates.count("loopback TCP") ? rates["loopback TCP"] : 0;
-      std::printf("\n%-20s %10s %18s\n", "10 MB member", "MB/s", "ratio to loopback");
+      double load[3] = {};
+      getloadavg(load, 3);
+      std::printf("\nload average %.1f on %u cores\n", load[0],
+                  std::thread::hardware_concurrency());
+      const Rate loopback = rates.count("loopback TCP") ? rates["loopback TCP"] : Rate{};
+      std::printf("%-20s %18s %26s\n", "10 MB member", "MB/s fastest, median",
+                  "ratio to loopback's");
       for (const auto& [name, rate] : rates)
-        std::printf("%-20s %10.1f %18.3f\n", name.c_str(), rate,
-                    loopback > 0 ? rate / loopback : 0.0);
-      if (rates.count("direct calls GET") && rates.count("daemon-served GET"))
-        std::printf("daemon-served GET / direct calls GET: %.3f\n",
-                    rates["daemon-served GET"] / rates["direct calls GET"]);
+        std::printf("%-20s %9.1f %8.1f %13.4f %12.4f\n", name.c_str(), rate.fastest, rate.median,
+                    loopback.fastest > 0 ? rate.fastest / loopback.fastest : 0.0,
+                    loopback.median > 0 ? rate.median / loopback.median : 0.0);
+      if (rates.count("direct calls GET") && rates.count("daemon-served GET")) {
+        const Rate served = rates["daemon-served GET"], direct = rates["direct calls GET"];
+        std::printf("daemon-served GET / direct calls GET: %.3f, %.3f\n",
+                    served.fastest / direct.fastest, served.median / direct.median);
+      }
       for (const auto& [name, pid] :
            {std::pair<const char*, pid_t>{"KTXCTCPD", host->relay().daemonPid()},
             {"hostsim", host->relay().hostPid()}})

@@ -18,6 +18,7 @@
 #include "platform/base/byte_order.h"
 #include "platform/net/hosts_file.h"
 #include "platform/net/socket_io.h"
+#include "platform/testing/loopback_pair.h"
 #include "platform/testing/run_home.h"
 #include "runtime/datastream/hostserver/host_message_area.h"
 #include "runtime/host/api/host_command_exports.h"
@@ -25,6 +26,8 @@
 #include "runtime/host/api/network_exports.h"
 
 namespace {
+
+using merl::testing::blockingTransfer;
 
 constexpr const char* kCommand = "CHGJOB INQMSGRPY(*DFT)";
 // The run-command request carries the text behind 27 bytes; a reply without messages is 24.
@@ -62,17 +65,6 @@ void BM_HostCommandThroughTheLibrary(benchmark::State& state) {
 }
 BENCHMARK(BM_HostCommandThroughTheLibrary)->UseRealTime()->Repetitions(5);
 
-// All `size` bytes with plain blocking calls, no wait before them.
-bool transfer(int socket, unsigned char* bytes, std::size_t size, bool sending) {
-  for (std::size_t done = 0; done < size;) {
-    const ssize_t n = sending ? ::send(socket, bytes + done, size - done, MSG_NOSIGNAL)
-                              : ::recv(socket, bytes + done, size - done, 0);
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // A loopback server that answers every record of kRequestSize bytes with kReplySize bytes.
 class BareServer {
  public:
@@ -96,8 +88,8 @@ class BareServer {
     if (merl::net::acceptOne(listener_, kWaitMs, &client) != merl::net::NetError::kOk) return;
     std::vector<unsigned char> request(kRequestSize), reply(kReplySize);
     merl::putU32BE(reply.data(), static_cast<std::uint32_t>(kReplySize));
-    while (transfer(client, request.data(), request.size(), false))
-      transfer(client, reply.data(), reply.size(), true);
+    while (blockingTransfer(client, request.data(), request.size(), false))
+      blockingTransfer(client, reply.data(), reply.size(), true);
     merl::net::closeSocket(&client);
   }
 
@@ -117,8 +109,8 @@ void BM_BareLoopbackRoundTripOfTheSameSize(benchmark::State& state) {
   std::vector<unsigned char> request(kRequestSize), reply(kReplySize);
   merl::putU32BE(request.data(), static_cast<std::uint32_t>(kRequestSize));
   for (auto _ : state) {
-    if (!transfer(socket, request.data(), request.size(), true) ||
-        !transfer(socket, reply.data(), reply.size(), false))
+    if (!blockingTransfer(socket, request.data(), request.size(), true) ||
+        !blockingTransfer(socket, reply.data(), reply.size(), false))
       state.SkipWithError("the loopback pair failed");
     benchmark::DoNotOptimize(reply.data());
   }
