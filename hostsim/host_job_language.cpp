@@ -101,9 +101,21 @@ std::vector<AnswerRecord> answerEditWord(const JobRequest& q, RecordReader& r) {
   return {record};
 }
 
+// The code of an object check for changing a member (kind 2, access 12): 298 while another job
+// holds the member locked, else 0.
+std::uint16_t editCheckCode(const JobRequest& q, std::uint16_t kind, std::uint16_t access,
+                            const SourceFile& file, const std::string& member) {
+  constexpr std::uint16_t kKindMember = 2;
+  constexpr std::uint16_t kAccessChange = 12;
+  if (kind != kKindMember || access != kAccessChange) return 0;
+  return lockedByAnother(q, file, member) ? kRcLockedByAnother : 0;
+}
+
 std::vector<AnswerRecord> answerCheckObject(const JobRequest& q, RecordReader& r) {
   QualifiedName name = parseQualifiedName(readLLText(r, q.ccsid, "object name"));
-  for (const char* what : {"check kind", "access", "third value", "fourth value"}) r.u16(what);
+  const std::uint16_t kind = r.u16("check kind");
+  const std::uint16_t access = r.u16("access");
+  for (const char* what : {"third value", "fourth value"}) r.u16(what);
   r.expectEnd("object check request");
   if (name.library == "*ALLLIBL") name.library = "*LIBL";
   const FileLookup found = locateFile(q, name.library, name.file);
@@ -118,7 +130,9 @@ std::vector<AnswerRecord> answerCheckObject(const JobRequest& q, RecordReader& r
     text = member->text;
     if (member->readOnly) checkFlags |= kOnlyRead;
   }
-  RecordWriter w = replyWriter(q, kStatusDone, 0);
+  // The names are filled whatever the code: a client names the file in its message.
+  RecordWriter w =
+      replyWriter(q, kStatusDone, editCheckCode(q, kind, access, found.file, name.member));
   w.u32(kSequenceNumbers);
   for (const std::string& each : {found.file.library, found.file.name, name.member, type})
     w.bytes(nulField(each, kNameRoom, q.ccsid));
