@@ -142,6 +142,10 @@ Options:
                                               "language=2 length=257" (the next answer of a
                                               language service {0x80,F}: return-code=,
                                               length= of its length or count, truncate=)
+                                              "put-stamp=none member=LIB/FILE(NAME) times=1"
+                                              (the reply of that put carries an empty stamp)
+                             locks            written by the host: the members its jobs hold
+                                              locked, "LIB/FILE(NAME) NUMBER/USER/JOB" a line
                            Password changes, new libraries, committed record changes and
                            changed members are written back to it.
   --user NAME:PASSWORD     a user for this run (repeatable); replaces the password of a user of

@@ -121,6 +121,17 @@ FaultRule parseFaultRule(std::string_view text) {
       rule.answerLength = static_cast<std::uint16_t>(number(word, value, 0xFFFF));
       continue;
     }
+    if (key == "put-stamp") {
+      if (value != "none")
+        throw std::invalid_argument("fault rule: '" + word + "' is not a known choice");
+      rule.putWithoutStamp = true;
+      continue;
+    }
+    if (key == "member") {
+      rule.member = upperCase(value);
+      if (rule.member.empty()) throw std::invalid_argument("fault rule: member= needs a name");
+      continue;
+    }
     if (key == "start") {
       rule.start = static_cast<std::uint32_t>(number(word, value, 0xFFFFFFFF));
       continue;
@@ -169,6 +180,16 @@ FaultRule parseFaultRule(std::string_view text) {
     } else {
       throw std::invalid_argument("fault rule: unknown word '" + key + "'");
     }
+  }
+  if (rule.putWithoutStamp || !rule.member.empty()) {
+    // A put rule empties the put's stamp, nothing else.
+    const bool other = !rule.job.empty() || jobEffect || !rule.program.empty() || rule.start ||
+                       !serverWord.empty() || rule.dropAfter || rule.language || rule.answerLength;
+    if (!rule.putWithoutStamp || other) {
+      throw std::invalid_argument("fault rule: put-stamp=none takes member= and times=: '" +
+                                  std::string(text) + "'");
+    }
+    return rule;
   }
   if (rule.language || rule.answerLength) {
     // A language rule alters an answer's code, length or size, nothing else.
@@ -237,7 +258,8 @@ void FaultPlan::load(const std::filesystem::path& file) {
 
 bool FaultPlan::matches(const FaultRule& r, ServerKind server, const std::string& user,
                         std::optional<std::uint16_t> requestId) const {
-  if (r.times == 0 || !r.job.empty() || !r.program.empty() || r.language) return false;
+  if (r.times == 0 || !r.job.empty() || !r.program.empty() || r.language || r.putWithoutStamp)
+    return false;
   if (r.server && *r.server != server) return false;
   if (!r.user.empty() && r.user != user) return false;
   if (r.requestId && (!requestId || *r.requestId != *requestId)) return false;
@@ -335,6 +357,16 @@ std::optional<LanguageFault> FaultPlan::languageFault(std::uint16_t function) {
     return LanguageFault{r.returnCode, r.answerLength, r.truncateTo};
   }
   return std::nullopt;
+}
+
+bool FaultPlan::putWithoutStamp(std::string_view member) {
+  std::lock_guard lock(mutex_);
+  for (auto& r : rules_) {
+    if (!r.putWithoutStamp || r.times == 0 || (!r.member.empty() && r.member != member)) continue;
+    use(r);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace merl::hostsim

@@ -59,6 +59,11 @@
 //   language=2 length=257                              the answer's length or count (of the edit
 //                                                      word; of the RSST text or message text)
 //   language=4 truncate=60                             the reply record cut to 60 bytes
+//
+// A rule with put-stamp=none makes the final reply of a member put of a host job (on the STRMERL
+// job and behind KTXDSPCH alike) carry an empty stamp; it only takes member= (the put's member
+// LIB/FILE(NAME) as the host resolved it; none: every member) and times=:
+//   put-stamp=none member=MYLIB/QTXTSRC(HELLO) times=1
 // Thread safe.
 
 #include <chrono>
@@ -96,7 +101,9 @@ struct FaultRule {
   std::optional<std::uint16_t> returnCode;
   std::optional<std::uint16_t> language;      // a rule for that language service only
   std::optional<std::uint16_t> answerLength;  // of a language rule
-  int times = -1;  // -1: unlimited
+  bool putWithoutStamp = false;               // a put rule: the put's reply carries an empty stamp
+  std::string member;                         // upper case; of a put rule: that member's puts only
+  int times = -1;                             // -1: unlimited
 };
 
 // Throws std::invalid_argument naming the word that is wrong.
@@ -145,6 +152,9 @@ class FaultPlan {
   // What the next answer of the language service {0x80,function} is to carry; a rule that says
   // so is taken once.
   std::optional<LanguageFault> languageFault(std::uint16_t function);
+  // Whether the reply of a put of `member` (LIB/FILE(NAME)) is to carry an empty stamp; a rule
+  // that says so is taken once.
+  bool putWithoutStamp(std::string_view member);
 
  private:
   bool matches(const FaultRule& r, ServerKind server, const std::string& user,

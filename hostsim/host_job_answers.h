@@ -24,6 +24,7 @@ inline constexpr std::uint16_t kRcStaleStamp = 286;
 inline constexpr std::uint16_t kRcNoLibrary = 287;
 inline constexpr std::uint16_t kRcNoFile = 291;
 inline constexpr std::uint16_t kRcNoMember = 295;
+inline constexpr std::uint16_t kRcLockedByAnother = 298;
 inline constexpr std::uint16_t kRcNothingListed = 302;
 inline constexpr std::uint16_t kRcNoDatabaseFile = 473;
 
@@ -33,8 +34,11 @@ inline constexpr std::uint32_t kOptionBinary = 0x200;
 inline constexpr std::uint32_t kOptionDataOnly = 0x400;
 inline constexpr std::uint32_t kOptionStamp = 0xC000;
 inline constexpr std::uint32_t kOptionCheckStamp = 0x8000;
+inline constexpr std::uint32_t kOptionLock = 0x4000;  // a get or lock locks the member for the job
 // The file-information item that every list record carries.
 inline constexpr std::uint32_t kItemName = 0x00100000;
+
+class FaultPlan;
 
 // One request being answered.
 struct JobRequest {
@@ -43,6 +47,7 @@ struct JobRequest {
   std::uint32_t ccsid;  // of the job's texts
   std::uint16_t requestClass;
   std::uint16_t function;
+  FaultPlan* faults = nullptr;  // its put rules alter the answers of puts
 };
 
 // A writer holding the 10 bytes of a reply record.
@@ -84,6 +89,13 @@ bool matchesPattern(std::string_view name, std::string_view pattern);
 std::vector<AnswerRecord> answerMemberList(const JobRequest& request, RecordReader& r);
 std::vector<AnswerRecord> answerFieldList(const JobRequest& request, RecordReader& r);
 std::vector<AnswerRecord> answerDatabaseFileList(const JobRequest& request, RecordReader& r);
+
+// Locks the member of the file for the request's job (MemberLocks): 0, or 298 when another job
+// holds it. Throws like MemberLocks::lock.
+std::uint16_t lockMember(const JobRequest& request, const SourceFile& file,
+                         const std::string& member);
+// Whether a job other than the request's holds the member of the file locked.
+bool lockedByAnother(const JobRequest& request, const SourceFile& file, const std::string& member);
 
 // The answers of the member services {1,6}, {1,7}, {1,9}, {1,10} and {1,11}, from the
 // parameters on (host_job_members.cpp). Throw MalformedRecord for a request that cannot be

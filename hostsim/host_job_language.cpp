@@ -115,6 +115,14 @@ bool refusedToReader(const JobRequest& q, const SourceFile& file, std::uint16_t 
                         file.readers.end();
 }
 
+// The code of an object check for changing a member (kind 2, access 12): 298 while another job
+// holds the member locked, else 0.
+std::uint16_t editCheckCode(const JobRequest& q, std::uint16_t kind, std::uint16_t access,
+                            const SourceFile& file, const std::string& member) {
+  if (kind != kCheckMember || access != kAccessChange) return 0;
+  return lockedByAnother(q, file, member) ? kRcLockedByAnother : 0;
+}
+
 std::vector<AnswerRecord> answerCheckObject(const JobRequest& q, RecordReader& r) {
   QualifiedName name = parseQualifiedName(readLLText(r, q.ccsid, "object name"));
   const std::uint16_t kind = r.u16("check kind");
@@ -136,7 +144,9 @@ std::vector<AnswerRecord> answerCheckObject(const JobRequest& q, RecordReader& r
     text = member->text;
     if (member->readOnly) checkFlags |= kOnlyRead;
   }
-  RecordWriter w = replyWriter(q, kStatusDone, 0);
+  // The names are filled whatever the code: a client names the file in its message.
+  RecordWriter w =
+      replyWriter(q, kStatusDone, editCheckCode(q, kind, access, found.file, name.member));
   w.u32(found.file.sequenceNumbers ? kSequenceNumbers : 0);
   for (const std::string& each : {found.file.library, found.file.name, name.member, type})
     w.bytes(nulField(each, kNameRoom, q.ccsid));

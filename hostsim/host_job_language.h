@@ -17,6 +17,8 @@
 //            source file has sequence numbers), the names library, file, member and the
 //            member's type (11 bytes each, NUL-padded), the member's text (or the file's) in 132
 //            blank-padded bytes, u16 0, u16 0x0800. No library, file, member: 288, 291, 295.
+//            Kind 2 with access 12 (to change the member) answers 298 with these bytes while
+//            another job holds the member locked.
 //            A job of an older release (LanguageSettings) answers 52 bytes: the u32, the names,
 //            the two u16.
 //   {0x80,8} device file information: two NUL-terminated 11-byte names, library (empty or

@@ -1,8 +1,10 @@
 // The member services of the host server job: lock, set file information, dates and deletion.
 //
 //   {1,9}  lock: u32 options, byte mode, LL name, and unless the options have a bit of 0xC000 an
-//          LL stamp. With 0xC000 the reply holds the member's stamp as LL field at 10; without,
-//          a non-empty stamp that is not the member's answers 286. No lock is kept.
+//          LL stamp. With a bit of 0xC000 the reply holds the member's stamp as LL field at 10;
+//          with 0x4000 the member is first locked for the job (298 while another job holds it),
+//          with 0x8000 alone no lock changes. Without either the job's lock on the member goes,
+//          and a non-empty stamp that is not the member's answers 286 all the same.
 //   {1,7}  set file information: u32 selector, byte mode, LL name; without a bit of 0xFFFF0000
 //          one LL text (taken, changes nothing); else an LL text per bit 0x08000000 (type),
 //          0x02000000 (description) and 0x00200000 (taken, changes nothing), in that order.
@@ -22,6 +24,7 @@
 #include "hostsim/file_information.h"
 #include "hostsim/host_job_answers.h"
 #include "hostsim/host_text.h"
+#include "hostsim/member_locks.h"
 
 namespace merl::hostsim {
 namespace {
@@ -101,14 +104,33 @@ std::vector<AnswerRecord> answerLock(const JobRequest& q, RecordReader& r) {
   const MemberLookup found = locateMember(q, name);
   if (found.rc != 0) return {reply(q, found.rc)};
   if (options & kOptionStamp) {
+    if (options & kOptionLock) {
+      if (const std::uint16_t rc = lockMember(q, found.file, found.info.name); rc != 0)
+        return {reply(q, rc)};
+    }
     RecordWriter w = replyWriter(q, kStatusDone, 0);
     putStamp(w, found.info.changed, q.ccsid);
     return {w.take()};
   }
+  // The lock goes even for a stale stamp: the job is done with the member either way.
+  q.model.memberLocks().release(
+      MemberLocks::key(found.file.library, found.file.name, found.info.name), q.job.number);
   if (!stamp.empty() && stamp != memberStamp(found.info.changed)) {
     return {reply(q, kRcStaleStamp)};
   }
   return {reply(q, 0)};
+}
+
+std::uint16_t lockMember(const JobRequest& q, const SourceFile& file, const std::string& member) {
+  return q.model.memberLocks().lock(MemberLocks::key(file.library, file.name, member), q.job)
+             ? 0
+             : kRcLockedByAnother;
+}
+
+bool lockedByAnother(const JobRequest& q, const SourceFile& file, const std::string& member) {
+  const auto holder =
+      q.model.memberLocks().holder(MemberLocks::key(file.library, file.name, member));
+  return holder && *holder != q.job.number;
 }
 
 std::vector<AnswerRecord> answerSetFileInformation(const JobRequest& q, RecordReader& r) {

@@ -7,11 +7,13 @@
 #include <utility>
 
 #include "hostsim/ccsid_programs.h"
+#include "hostsim/fault_plan.h"
 #include "hostsim/file_information.h"
 #include "hostsim/host_job_answers.h"
 #include "hostsim/host_job_commands.h"
 #include "hostsim/host_job_language.h"
 #include "hostsim/host_text.h"
+#include "hostsim/member_locks.h"
 #include "hostsim/project_lists.h"
 #include "hostsim/project_manager.h"
 #include "hostsim/record_file.h"
@@ -57,6 +59,10 @@ std::vector<AnswerRecord> answerGet(const JobRequest& q, RecordReader& r) {
   const auto member =
       q.model.sourceFiles().member(found.file.library, found.file.name, name.member);
   if (!member) return {reply(q, kRcNoMember)};
+  if (options & kOptionLock) {
+    if (const std::uint16_t rc = lockMember(q, found.file, member->info.name); rc != 0)
+      return {reply(q, rc)};
+  }
 
   std::vector<AnswerRecord> answer;
   RecordWriter head = replyWriter(q, kStatusDone, 0);
@@ -197,7 +203,11 @@ std::vector<AnswerRecord> answerPut(const JobRequest& q, std::span<const std::ui
   if (put.result == PutResult::kStale) return {reply(q, kRcStaleStamp)};
   RecordWriter w = replyWriter(q, kStatusDone, 0);
   w.u32(head.options);
-  putStamp(w, put.changed, q.ccsid);
+  if (q.faults != nullptr &&
+      q.faults->putWithoutStamp(MemberLocks::key(found.file.library, found.file.name, name.member)))
+    w.u16(0);
+  else
+    putStamp(w, put.changed, q.ccsid);
   return {w.take()};
 }
 
@@ -383,9 +393,12 @@ std::vector<AnswerRecord> HostJobRequests::answer(std::span<const std::uint8_t> 
     fault = std::exchange(fault_, AnswerFault::kNone);
   }
   std::lock_guard jobLock(jobMutex_);
-  const JobRequest q{model_, job_, job_.textCcsid(),
+  const JobRequest q{model_,
+                     job_,
+                     job_.textCcsid(),
                      request.size() >= 4 ? getU16BE(request.data()) : std::uint16_t{0},
-                     request.size() >= 4 ? getU16BE(request.data() + 2) : std::uint16_t{0}};
+                     request.size() >= 4 ? getU16BE(request.data() + 2) : std::uint16_t{0},
+                     language_.faults};
   std::vector<AnswerRecord> records;
   if (fault == AnswerFault::kBusy) {
     records.push_back(replyWriter(q, kStatusBusy, 0).take());

@@ -8,8 +8,10 @@
 //   5  three zero bytes                           8  u16 return code      10  data
 //
 //   {1,1} get a member: u32 options, byte mode, LL name LIB/FILE(MEMBER), an optional LL second
-//         name. {1,2} the same with two u32 after the options (not looked at). The reply holds
-//         the options at 10, the member's stamp as LL field at 14 when they have a bit of 0xC000,
+//         name. {1,2} the same with two u32 after the options (not looked at). With 0x4000 the
+//         member is locked for the job (member_locks.h; 298 alone while another job holds it).
+//         The reply holds the options at 10, the member's stamp as LL field at 14 when they
+//         have a bit of 0xC000,
 //         then the file-information items that the options select (file_information.h). Then
 //         one record per member record: u16 length, the sequence number and date as 12 digits
 //         and the data (the data alone with option 0x400), run-length coded with 0x100 unless
@@ -22,7 +24,9 @@
 //         date; any other record is numbered by the host, dated with the day of the put and kept
 //         whole as data. The member (created when missing) is replaced once the end record is
 //         there. With 0x8000 a non-empty stamp that is not the member's current one stores
-//         nothing and answers 286. The reply holds the options at 10 and the new stamp at 14.
+//         nothing and answers 286. Locks refuse no put; the job that holds the member keeps
+//         it. The reply holds the options at 10 and the new stamp at 14 (an empty LL field
+//         when a put rule of the fault plan says so).
 //         A nonzero u16 code after the end record abandons the put: nothing is stored and the
 //         reply carries that code.
 //   {1,4} file information: u32 selector, byte mode, LL name. The reply holds the selector at

@@ -43,7 +43,8 @@ const std::vector<std::string>& HostModel::systemLibraries() {
   return kLibraries;
 }
 
-HostModel::HostModel(fs::path dataDir) : dataDir_(std::move(dataDir)) {
+HostModel::HostModel(fs::path dataDir)
+    : dataDir_(std::move(dataDir)), locks_(dataDir_.empty() ? fs::path{} : dataDir_ / "locks") {
   for (const auto& lib : systemLibraries()) libraries_.insert(lib);
   if (!dataDir_.empty()) load();
   sources_.setCcsid(systemCcsid_);
@@ -283,8 +284,11 @@ void HostModel::publishJob(const Job& job) {
 }
 
 void HostModel::endJob(std::uint32_t number) {
-  std::lock_guard lock(mutex_);
-  activeJobs_.erase(number);
+  {
+    std::lock_guard lock(mutex_);
+    activeJobs_.erase(number);
+  }
+  locks_.releaseJob(number);
 }
 
 std::optional<Job> HostModel::activeJob(std::string_view name, std::string_view user,

@@ -11,6 +11,8 @@
 //   DIR/libraries/LIB/FILE/  a database file (record_file.h): file.conf and records; a
 //                          directory without file.conf is a source file with its members
 //                          (source_files.h)
+//   DIR/locks              written by the host: the members its jobs hold locked
+//                          (member_locks.h)
 //
 // What clients change (passwords, new libraries) is written back at once. Without a data
 // directory the host lives in memory only. Thread safe: every member takes the model's lock.
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "hostsim/host_job.h"
+#include "hostsim/member_locks.h"
 #include "hostsim/record_file.h"
 #include "hostsim/source_files.h"
 
@@ -113,8 +116,13 @@ class HostModel {
   SourceFiles& sourceFiles() { return sources_; }
   const SourceFiles& sourceFiles() const { return sources_; }
 
+  // The members that jobs hold locked (DIR/locks shows them).
+  MemberLocks& memberLocks() { return locks_; }
+  const MemberLocks& memberLocks() const { return locks_; }
+
   // The active jobs (see JobRegistration): publishJob adds a copy of a job or replaces it (by its
-  // number), endJob removes it; activeJob finds one by the parts of its qualified name.
+  // number), endJob removes it and releases its locks; activeJob finds one by the parts of its
+  // qualified name.
   void publishJob(const Job& job);
   void endJob(std::uint32_t number);
   std::optional<Job> activeJob(std::string_view name, std::string_view user,
@@ -139,6 +147,7 @@ class HostModel {
   std::uint32_t jobNumber_ = 0;
   std::map<std::uint32_t, Job> activeJobs_;
   SourceFiles sources_;  // has a lock of its own
+  MemberLocks locks_;    // has a lock of its own
 };
 
 }  // namespace merl::hostsim

@@ -21,6 +21,7 @@
 #include "editor/tests/extension_fixture.h"
 #include "editor/tests/load_capture.h"
 #include "editor/tests/program_recorder.h"
+#include "hostsim/data_files.h"
 #include "platform/ktxcglob/ipc_channel.h"
 #include "platform/testing/wait_until.h"
 #include "platform/ui/frame_window.h"
@@ -55,8 +56,13 @@ class ExtensionHostEnvironment : public ::testing::Environment {
     for (const char* member : {"PAYROLL", "PAYROLL2", "CHANGING", "CHANGING2", "ORIGIN", "BROWSED"})
       host->seed(std::string("MYLIB/QRPGSRC(") + member + ")", kPayroll, "RPG");
     host->seed("MYLIB/QTXTSRC(LOCKED)", {{100, 230101, MemberHost::text("KEEP")}}, "TXT");
+    for (const char* name : {"EDITING", "BROWSING", "HELD", "RELOCK", "PARTED"})
+      host->seed(std::string("MYLIB/QTXTSRC(") + name + ")",
+                 {{100, 230101, MemberHost::text("OLD")}}, "TXT");
     std::ofstream(host->dir() / "libraries/MYLIB/QTXTSRC/source.conf", std::ios::app)
         << "readonly LOCKED\n";
+    // The puts of RELOCK are answered without a stamp.
+    std::ofstream(host->dir() / "faults") << "put-stamp=none member=MYLIB/QTXTSRC(RELOCK)\n";
     ASSERT_TRUE(host->start()) << host->failure();
   }
   void TearDown() override {
@@ -103,14 +109,20 @@ class ExtensionHostTest : public testing::ExtensionTest {
   std::vector<std::string> boxes_;
 };
 
-TEST_F(ExtensionHostTest, SaveIsRefusedForAMemberThatCanOnlyBeRead) {
-  record_.member = "MYLIB/QTXTSRC(LOCKED)";
-  EXPECT_EQ(call("S"), -6);
-  ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_NE(boxes_[0].find("RC = 298"), std::string::npos) << boxes_[0];
-  EXPECT_NE(boxes_[0].find("QTXTSRC"), std::string::npos) << boxes_[0];
-  EXPECT_TRUE(saves().empty());
-  EXPECT_TRUE(state().firstCall) << "a refused save does not complete";
+TEST_F(ExtensionHostTest, SaveIsRefusedForAMemberThatCanOnlyBeReadOrAnotherJobHolds) {
+  ASSERT_EQ(host->lockAsAnotherJob("MYLIB/QTXTSRC(HELD)"), 0);
+  ASSERT_EQ(host->lockHolder("MYLIB/QTXTSRC(HELD)"), MemberHost::kOtherServer);
+  for (const char* member : {"MYLIB/QTXTSRC(LOCKED)", "MYLIB/QTXTSRC(HELD)"}) {
+    SCOPED_TRACE(member);
+    record_.member = member;
+    boxes_.clear();
+    EXPECT_EQ(call("S"), -6);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].find("RC = 298"), std::string::npos) << boxes_[0];
+    EXPECT_NE(boxes_[0].find("QTXTSRC"), std::string::npos) << boxes_[0];
+    EXPECT_TRUE(saves().empty());
+    EXPECT_TRUE(state().firstCall) << "a refused save does not complete";
+  }
 
   // A name after S saves elsewhere: no check.
   const std::string copy = (dir_ / "copy.txt").string();
@@ -254,14 +266,17 @@ class TransferTest : public ExtensionHostTest {
     ExtensionHostTest::SetUp();
     state().firstCall = false;
   }
-  // Downloads the member for editing into a new local copy, as the load's submission does.
-  DocumentInfo* download(const std::string& member, const char* system = MemberHost::kServer) {
+  // Downloads the member (for editing unless other flags are given) into a new local copy, as
+  // the load's submission does.
+  DocumentInfo* download(const std::string& member, const char* system = MemberHost::kServer,
+                         std::uint32_t flags = DocumentInfo::kTransferForEditing |
+                                               DocumentInfo::kTransferAlways) {
     state().pendingTransfer = std::make_unique<DocumentInfo>();
     DocumentInfo& request = *state().pendingTransfer;
     request.system = system;
     request.member = member;
     request.localPath = tmpFilename("600");
-    request.transferFlags = DocumentInfo::kTransferForEditing | DocumentInfo::kTransferAlways;
+    request.transferFlags = flags;
     request.transferRc = -1;
     EXPECT_EQ(call("V"), 0);
     auto* record = state().pendingTransfer.release();
@@ -305,15 +320,22 @@ TEST_F(TransferTest, UploadPutsTheLocalCopyBackAndReportsAChangedMember) {
   EXPECT_TRUE(stampSet(record->transferStamp));
   EXPECT_TRUE(boxes_.empty());
 
-  // With sequence numbers the first twelve columns of each line are the number and the date.
+  // With sequence numbers the first twelve columns of each line are the number and the date, on
+  // a single-byte and on a double-byte code page alike.
   record->setFlag(DocumentInfo::kSeqNum, true);
-  std::ofstream(record->localPath, std::ios::trunc) << "000300240229NUMBERED\n";
-  EXPECT_EQ(call("H"), 0);
-  const auto numbered = host->records("MYLIB/QTXTSRC(EDITED)");
-  ASSERT_TRUE(numbered.has_value() && numbered->size() == 1u);
-  EXPECT_EQ((*numbered)[0].sequence, 300u);
-  EXPECT_EQ((*numbered)[0].date, 240229u);
-  EXPECT_EQ(hostsim::toUtf8((*numbered)[0].data, MemberHost::kCcsid).substr(0, 8), "NUMBERED");
+  for (const std::string codePage : {"1252", "932"}) {
+    SCOPED_TRACE(codePage);
+    merl::testing::ScopedEnv page("MERL_ANSI_CODEPAGE", codePage.c_str());
+    std::ofstream(record->localPath, std::ios::trunc) << "000300240229NUMBERED" << codePage << "\n";
+    EXPECT_EQ(call("H"), 0);
+    const auto numbered = host->records("MYLIB/QTXTSRC(EDITED)");
+    ASSERT_TRUE(numbered.has_value() && numbered->size() == 1u);
+    EXPECT_EQ((*numbered)[0].sequence, 300u);
+    EXPECT_EQ((*numbered)[0].date, 240229u);
+    EXPECT_EQ(
+        hostsim::toUtf8((*numbered)[0].data, MemberHost::kCcsid).substr(0, 8 + codePage.size()),
+        "NUMBERED" + codePage);
+  }
   record->setFlag(DocumentInfo::kSeqNum, false);
 
   // Browsed or local: nothing is put.
@@ -664,6 +686,136 @@ TEST_F(HostSaveTest, ALocalCopyUnderANewNameCarriesTheOriginThatPutChecks) {
   EXPECT_NE(::testing::PrintToString(refused.lines).find("changed on the host"), std::string::npos)
       << ::testing::PrintToString(refused.lines);
   EXPECT_EQ(host->records(member), expected);
+}
+
+TEST_F(TransferTest, DownloadForEditingLocksTheMemberAndCloseReleasesItUnlessBrowsed) {
+  const struct {
+    const char* member;
+    bool browse;
+    std::string holderAfterClose;
+  } cases[] = {{"MYLIB/QTXTSRC(EDITING)", false, ""},
+               {"MYLIB/QTXTSRC(BROWSING)", true, MemberHost::kServer}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.member);
+    DocumentInfo* record = download(c.member);
+    ASSERT_EQ(record->transferRc, 0);
+    EXPECT_EQ(host->lockHolder(c.member), MemberHost::kServer);
+    record->setFlag(DocumentInfo::kBrowse, c.browse);
+    editor_.current()->fileData = record;
+    EXPECT_EQ(call("C"), 0);
+    EXPECT_EQ(host->lockHolder(c.member), c.holderAfterClose);
+  }
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
+TEST_F(TransferTest, UploadLocksAgainWhenThePutAnswersNoStamp) {
+  // Fetched with its stamp but not locked; the host answers the put without a stamp.
+  const std::string member = "MYLIB/QTXTSRC(RELOCK)";
+  std::unique_ptr<DocumentInfo> record(download(member, MemberHost::kServer, 0x8000 | DocumentInfo::kTransferAlways));
+  ASSERT_EQ(record->transferRc, 0);
+  ASSERT_TRUE(stampSet(record->transferStamp));
+  EXPECT_EQ(host->lockHolder(member), "");
+  std::ofstream(record->localPath, std::ios::trunc) << "RELOCKED\n";
+  editor_.current()->fileData = record.get();
+  EXPECT_EQ(call("H"), 0);
+  EXPECT_EQ(host->lockHolder(member), MemberHost::kServer);
+  EXPECT_TRUE(stampSet(record->transferStamp)) << "the lock handed out the stamp";
+  const auto records = host->records(member);
+  ASSERT_TRUE(records && records->size() == 1u);
+  EXPECT_EQ(hostsim::toUtf8((*records)[0].data, MemberHost::kCcsid).substr(0, 8), "RELOCKED");
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  editor_.current()->fileData = nullptr;
+}
+
+// A project whose part PARTED is checked out to the job's user and ELSEWHERE to another.
+class PartTest : public TransferTest {
+ protected:
+  static constexpr const char* kPart = "PRJ(PAYROLL) GRP(DEV) TYPE(TXT) PART(PARTED)";
+  static constexpr const char* kMember = "MYLIB/QTXTSRC(PARTED)";
+  void SetUp() override {
+    TransferTest::SetUp();
+    std::filesystem::create_directories(host->dir() / "projects");
+    writeProject();
+  }
+  void writeProject() const { hostsim::writeAtomically(project_, kProject); }
+  std::string project() const { return textOf(project_.string()); }
+
+  static constexpr const char* kProject =
+      "project PAY|101|Payroll\n"
+      "group DEV|MYLIB|DEV|ABC|TEST|D1||Development\n"
+      "part DEV|TXT|PARTED|TXT|ALICE|DEV|231114|101500|MYLIB|QTXTSRC|Parted\n"
+      "part DEV|TXT|ELSEWHERE|TXT|BOB|DEV|231114|101500|MYLIB|QTXTSRC|Elsewhere\n";
+  const std::filesystem::path project_ = host->dir() / "projects/PAYROLL";
+};
+
+TEST_F(PartTest, APartResolvesToItsMemberReadOnlyWhenCheckedOutElsewhere) {
+  const struct {
+    const char* part;
+    const char* member;
+    int readOnly;
+  } cases[] = {{kPart, kMember, 0},
+               {"PRJ(PAYROLL) GRP(DEV) TYPE(TXT) PART(ELSEWHERE)", "MYLIB/QTXTSRC(ELSEWHERE)", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.part);
+    char member[DocumentInfo::kMemberField] = {};
+    char info[kPartInfoSize] = {};
+    int readOnly = 0;
+    EXPECT_EQ(getPjmPart(MemberHost::kServer, c.part, member, info, &readOnly), 0);
+    EXPECT_STREQ(member, c.member);
+    EXPECT_EQ(readOnly, c.readOnly);
+  }
+  EXPECT_EQ(project(), kProject) << "nothing checked out or changed";
+}
+
+TEST_F(PartTest, UploadOfAPartChangesItsInformationOnlyAfterThePut) {
+  std::unique_ptr<DocumentInfo> record(download(kMember));
+  ASSERT_EQ(record->transferRc, 0);
+  record->setFlag(DocumentInfo::kPart, true);
+  record->part = kPart;
+  editor_.current()->fileData = record.get();
+  std::ofstream(record->localPath, std::ios::trunc) << "PART TEXT\n";
+  EXPECT_EQ(call("H"), 0);
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  EXPECT_EQ(project().find("|PARTED|TXT|ALICE|DEV|231114|101500|"), std::string::npos)
+      << "the part's date moved on: " << project();
+  EXPECT_NE(project().find("|PARTED|TXT|ALICE|DEV|"), std::string::npos) << project();
+
+  // Changed by another job meanwhile: the put fails, and the part stays as it was.
+  writeProject();
+  ASSERT_EQ(host->changeAsAnotherJob(kMember, {"OTHER"}), 0);
+  EXPECT_EQ(call("H"), 286);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find("RC = 286"), std::string::npos) << boxes_[0];
+  EXPECT_EQ(project(), kProject);
+  editor_.current()->fileData = nullptr;
+}
+
+TEST_F(TransferTest, CloseWhileTheServerIsBusySaysSoAndClosesAllTheSame) {
+  DocumentInfo* record = download("MYLIB/QTXTSRC(HELLO)", MemberHost::kServer,
+                                    0x8000 | DocumentInfo::kTransferAlways);
+  ASSERT_EQ(record->transferRc, 0);
+  record->setFlag(DocumentInfo::kBrowse, true);  // no unlock to wait for the server
+  const std::string copy = record->localPath;
+  editor_.current()->fileData = record;
+  // Another client holds the server's channel meanwhile.
+  std::promise<std::uint16_t> opened;
+  std::promise<void> release;
+  std::thread holder([&] {
+    IpcChannel* channel = nullptr;
+    opened.set_value(AdeAcquireSession(MemberHost::kServer, 0, &channel));
+    release.get_future().wait();
+    if (channel != nullptr) IpcClose(channel);
+  });
+  const std::uint16_t acquired = opened.get_future().get();
+  const int rc = acquired == 0 ? call("C") : -1;
+  release.set_value();
+  holder.join();
+  ASSERT_EQ(acquired, 0);
+  EXPECT_EQ(rc, 0);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find("RC = 32753"), std::string::npos) << boxes_[0];
+  EXPECT_EQ(editor_.current()->fileData, nullptr);
+  EXPECT_FALSE(std::filesystem::exists(copy));
 }
 
 }  // namespace

@@ -155,10 +155,10 @@ TEST(FaultPlan, LanguageRulesAlterTheNextAnswersOfTheirServiceOnly) {
   EXPECT_EQ(rule.language, 2);
   EXPECT_EQ(rule.answerLength, 257);
   EXPECT_EQ(rule.returnCode, 481);
-  for (const char* text : {"length=5", "language=2", "language=2 server=central truncate=1",
-                           "language=2 job=A length=1", "language=2 drop-after=1",
-                           "program=QUSCHGUS language=2 length=1", "language=x length=1",
-                           "language=2 length=70000"})
+  for (const char* text :
+       {"length=5", "language=2", "language=2 server=central truncate=1",
+        "language=2 job=A length=1", "language=2 drop-after=1",
+        "program=QUSCHGUS language=2 length=1", "language=x length=1", "language=2 length=70000"})
     EXPECT_THROW(parseFaultRule(text), std::invalid_argument) << text;
 
   FaultPlan plan;
@@ -180,6 +180,27 @@ TEST(FaultPlan, LanguageRulesAlterTheNextAnswersOfTheirServiceOnly) {
   EXPECT_TRUE(plan.languageFault(10));  // without times: every answer
   // A language rule is no rule of the servers.
   EXPECT_EQ(plan.replyFault(ServerKind::kCentral, "ALICE", 0x1002).truncateTo, std::nullopt);
+}
+
+TEST(FaultPlan, PutRulesEmptyTheStampOfTheirMembersPuts) {
+  for (const char* text : {"member=A/B(C)", "put-stamp=some", "put-stamp=none server=central",
+                           "put-stamp=none job=MERLHOST", "put-stamp=none language=2",
+                           "put-stamp=none drop-after=1", "put-stamp=none member="})
+    EXPECT_THROW(parseFaultRule(text), std::invalid_argument) << text;
+
+  FaultPlan plan;
+  plan.add("put-stamp=none member=mylib/qtxtsrc(hello) times=1");
+  plan.add("put-stamp=none member=MYLIB/QTXTSRC(ALWAYS)");
+  EXPECT_FALSE(plan.putWithoutStamp("MYLIB/QTXTSRC(OTHER)"));
+  EXPECT_TRUE(plan.putWithoutStamp("MYLIB/QTXTSRC(HELLO)"));
+  EXPECT_FALSE(plan.putWithoutStamp("MYLIB/QTXTSRC(HELLO)"));  // used up
+  EXPECT_TRUE(plan.putWithoutStamp("MYLIB/QTXTSRC(ALWAYS)"));
+  EXPECT_TRUE(plan.putWithoutStamp("MYLIB/QTXTSRC(ALWAYS)"));
+  // A put rule is no rule of the servers.
+  plan.add("put-stamp=none");
+  EXPECT_TRUE(plan.putWithoutStamp("MYLIB/QTXTSRC(ANY)"));
+  EXPECT_EQ(plan.replyFault(ServerKind::kCentral, "ALICE", 0x1002).truncateTo, std::nullopt);
+  EXPECT_FALSE(plan.drop(ServerKind::kCentral, "ALICE", 0x1002, 0));
 }
 
 }  // namespace

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 
 #include "hostsim/data_files.h"
+#include "hostsim/fault_plan.h"
+#include "hostsim/member_locks.h"
 #include "hostsim/run_length.h"
 #include "hostsim/tests/raw_client.h"
 #include "platform/base/byte_order.h"
@@ -455,6 +459,96 @@ TEST_F(HostJobRequestsTest, LockHandsOutOrChecksTheStamp) {
   for (const auto& c : cases) EXPECT_EQ(ask(c.req), c.answer) << ::testing::PrintToString(c.req);
 }
 
+TEST_F(HostJobRequestsTest, ALockIsTheJobsUntilItReleasesItOrEnds) {
+  const Job mine = jobs_->job();
+  const Job otherJob = startJob(*model_, *model_->user("ALICE"), "OTHER");
+  auto registration = std::make_unique<JobRegistration>(*model_, otherJob);
+  HostJobRequests other(*model_, otherJob);
+  const std::string key = MemberLocks::key("MYLIB", "QTXTSRC", "HELLO");
+  const Bytes hello = llText("MYLIB/QTXTSRC(HELLO)");
+  const Bytes stale = ll(ebcdic("20000101000000"));
+  const Bytes check = request(0x80, 4, hello + u16(2) + u16(12) + u16(3) + u16(1));
+  auto lock = [&](std::uint32_t options, const Bytes& tail = {}) {
+    return request(1, 9, u32(options) + Bytes{0} + hello + tail);
+  };
+  auto getHello = [&](std::uint32_t options) {
+    return request(1, 1, u32(options) + Bytes{0} + hello);
+  };
+  auto putHello = [&](std::uint32_t options) {
+    return put("MYLIB/QTXTSRC(HELLO)", options, {}, {ebcdic("000100231001Hello")});
+  };
+  struct Step {
+    HostJobRequests* job;
+    Bytes req;
+    std::uint16_t rc;
+    const Job* holder;  // null: none
+  } steps[] = {
+      // 0x8000 alone hands out the stamp and locks nothing, nor does a get without 0x4000.
+      {jobs_.get(), lock(0x8040), 0, nullptr},
+      {jobs_.get(), getHello(0x8000), 0, nullptr},
+      {jobs_.get(), getHello(0xC000), 0, &mine},
+      {jobs_.get(), lock(0xC001), 0, &mine},  // the holder again
+      {&other, lock(0xC000), 298, &mine},
+      {&other, getHello(0x4400), 298, &mine},
+      {&other, check, 298, &mine},
+      {&other, lock(0x8001), 0, &mine},
+      {&other, getHello(0x8000), 0, &mine},
+      {&other, request(0x80, 4, hello + u16(2) + u16(3) + u16(3) + u16(1)), 0, &mine},
+      // Puts are not refused; the holder keeps its lock under the new stamp.
+      {&other, putHello(0x400), 0, &mine},
+      {jobs_.get(), putHello(0x400), 0, &mine},
+      {jobs_.get(), check, 0, &mine},
+      {&other, lock(0, ll({})), 0, &mine},          // another job's release leaves the lock
+      {jobs_.get(), lock(0, stale), 286, nullptr},  // stale, and released all the same
+      {jobs_.get(), lock(0, ll({})), 0, nullptr},
+      {&other, lock(0x4000), 0, &otherJob},
+      {jobs_.get(), getHello(0x4000), 298, &otherJob},
+      {jobs_.get(), request(1, 9, u32(0) + Bytes{0} + llText("MYLIB/QTXTSRC(NONE)") + ll({})), 295,
+       &otherJob},
+  };
+  int n = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE("step " + std::to_string(n++));
+    const Answer answer = step.job->answer(step.req);
+    ASSERT_FALSE(answer.empty());
+    ASSERT_GE(answer[0].size(), 10u);
+    EXPECT_EQ(answer[0][4], 0) << "status";
+    EXPECT_EQ(getU16BE(answer[0].data() + 8), step.rc);
+    if (step.rc == 298 && step.req == check) {
+      EXPECT_EQ(Bytes(answer[0].begin() + 14, answer[0].begin() + 58),
+                room("MYLIB") + room("QTXTSRC") + room("HELLO") + room("TXT"))
+          << "the names are filled";
+    } else if (step.rc == 298) {
+      EXPECT_EQ(answer, Answer{replyHead(1, getU16BE(step.req.data() + 2), 298)});
+    }
+    const auto holder = model_->memberLocks().holder(key);
+    EXPECT_EQ(holder, step.holder ? std::optional(step.holder->number) : std::nullopt);
+  }
+  // The table outside the host names the holder; the job's end takes its locks.
+  std::ifstream table(dir_ / "locks");
+  std::string line;
+  std::getline(table, line);
+  EXPECT_EQ(line, key + " " + otherJob.numberText() + "/ALICE/OTHER");
+  registration.reset();
+  EXPECT_EQ(model_->memberLocks().holder(key), std::nullopt);
+  EXPECT_EQ(fs::file_size(dir_ / "locks"), 0u);
+  EXPECT_EQ(getU16BE(ask(lock(0x4000))[0].data() + 8), 0);
+  EXPECT_EQ(model_->memberLocks().holder(key), mine.number);
+}
+
+TEST_F(HostJobRequestsTest, APutRuleEmptiesThePutsStamp) {
+  FaultPlan plan;
+  plan.add("put-stamp=none member=MYLIB/QTXTSRC(HELLO) times=1");
+  jobs_->setLanguageSettings({false, &plan});
+  const std::vector<Bytes> records{ebcdic("000100231001Hello")};
+  EXPECT_EQ(stampOf(ask(put("MYLIB/QTXTSRC(OTHER)", 0x400, {}, records))).size(), 16u);
+  EXPECT_EQ(ask(put("MYLIB/QTXTSRC(HELLO)", 0x400, {}, records)),
+            Answer{replyHead(1, 3, 0) + u32(0x400) + u16(0)});
+  EXPECT_EQ(model_->sourceFiles().member("MYLIB", "QTXTSRC", "HELLO")->records.size(), 1u)
+      << "stored all the same";
+  EXPECT_EQ(stampOf(ask(put("MYLIB/QTXTSRC(HELLO)", 0x400, {}, records))).size(), 16u);
+}
+
 TEST_F(HostJobRequestsTest, SetFileInformationStoresTypeAndText) {
   const Bytes hello = llText("MYLIB/QTXTSRC(HELLO)");
   EXPECT_EQ(ask(request(1, 7, u32(0) + Bytes{0} + hello + llText("anything"))),
@@ -563,21 +657,21 @@ TEST_F(HostJobRequestsTest, LanguageServicesAnswerAtByteTen) {
   ASSERT_EQ(info.size(), 1u);
   Bytes text = ebcdic("Greeting");
   text.resize(51, 0);
-  EXPECT_EQ(info[0], replyHead(0x80, 5, 0) + room("HELLO") + text + room("TXT", 56) +
-                         Bytes(2, 0) + u32(2) + u32(0) + u16(92) + u16(0));
+  EXPECT_EQ(info[0], replyHead(0x80, 5, 0) + room("HELLO") + text + room("TXT", 56) + Bytes(2, 0) +
+                         u32(2) + u32(0) + u16(92) + u16(0));
   EXPECT_EQ(ask(request(0x80, 5, llText("MYLIB/QTXTSRC(NONE)")))[0], replyHead(0x80, 5, 295));
 
   // The object check, then the older form of a job of an earlier release.
-  const Bytes check = request(0x80, 4, llText("*ALLLIBL/QTXTSRC(HELLO)") + u16(2) + u16(12) +
-                                           u16(3) + u16(1));
+  const Bytes check =
+      request(0x80, 4, llText("*ALLLIBL/QTXTSRC(HELLO)") + u16(2) + u16(12) + u16(3) + u16(1));
   const Bytes names = room("MYLIB") + room("QTXTSRC") + room("HELLO") + room("TXT");
   EXPECT_EQ(ask(check)[0], replyHead(0x80, 4, 0) + u32(0x40000000) + names +
                                ebcdic("Greeting", 132) + u16(0) + u16(0x0800));
   jobs_->setLanguageSettings({true, nullptr});
   EXPECT_EQ(ask(check)[0], replyHead(0x80, 4, 0) + u32(0x40000000) + names + u16(0) + u16(0x0800));
-  EXPECT_EQ(ask(request(0x80, 4, llText("NOLIB/QTXTSRC(HELLO)") + u16(2) + u16(12) + u16(3) +
-                                     u16(1)))[0],
-            replyHead(0x80, 4, 288));
+  EXPECT_EQ(
+      ask(request(0x80, 4, llText("NOLIB/QTXTSRC(HELLO)") + u16(2) + u16(12) + u16(3) + u16(1)))[0],
+      replyHead(0x80, 4, 288));
   // A member that can only be read says so in the check flags.
   const Bytes keys = u16(2) + u16(12) + u16(3) + u16(1);
   const Answer readOnly = ask(request(0x80, 4, llText("MYLIB/QCLSRC(B)") + keys));

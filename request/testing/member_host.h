@@ -16,12 +16,14 @@
 // CCSID 5035, for double-byte text; its clients run with code page 932). Beside them, on the same
 // host, the daemon-served aliases of the daemon's server table (request/testing/served_aliases.h):
 // kServedServer (ALICE signs on) and kServedDoubleByteServer (KENJI, whose CCSID is 5035), two
-// systems of the hosts file at the host's address 127.0.0.1 and its port offset. Every user's password is SECRET and library list
-// MYLIB QGPL; MYLIB holds the source files QTXTSRC (record length 4200) and QRPGSRC.
+// systems of the hosts file at the host's address 127.0.0.1 and its port offset. Every user's
+// password is SECRET and library list MYLIB QGPL; MYLIB holds the source files QTXTSRC (record
+// length 4200) and QRPGSRC.
 //
-// The host writes every member it changes back to the data directory at once, so the hooks read
-// what it holds from there; members are kept in CCSID 37. The test program links ktxcreq,
-// hostsim_core, ktxccdlg, merl_named, merl_net and GWQCWVC9, and starts KTXCTCPD and hostsim.
+// The host writes every member it changes, and its table of locks, back to the data directory at
+// once, so the hooks read what it holds from there; members are kept in CCSID 37. The test program
+// links ktxcreq, hostsim_core, ktxccdlg, merl_named, merl_net and GWQCWVC9, and starts KTXCTCPD and
+// hostsim.
 
 #include <sys/stat.h>
 
@@ -56,6 +58,8 @@ class MemberHost {
   static constexpr std::uint32_t kCcsid = 37;  // of the host and of its members
   // The change time members are seeded with: 2023-11-14 22:13:20 UTC.
   static constexpr std::int64_t kSeeded = 1700000000;
+  // The lock options that lock a member for the job and hand out its stamp.
+  static constexpr std::uint32_t kLockForChange = 0xC000;
 
   // Makes the data directory below MERL_HOME (empty: a directory of an earlier run is removed).
   explicit MemberHost(std::filesystem::path dir = merlHome() / "host") : dir_(std::move(dir)) {
@@ -168,6 +172,25 @@ class MemberHost {
     }
     std::string name = member;
     return AdePutFile(kOtherServer, local.c_str(), name.data(), 0x400, nullptr);
+  }
+
+  // Locks the member for the other job, as another user's editor would. The request library's
+  // code (0: locked; 298: a job holds it already).
+  std::uint16_t lockAsAnotherJob(const std::string& member) {
+    MemberStamp stamp{};
+    return AdeLock(kOtherServer, member.c_str(), kLockForChange, &stamp);
+  }
+
+  // The name of the job that holds the member locked (a STRMERL job is named after its server,
+  // e.g. kServer); empty when none does. Read from the host's table of locks.
+  std::string lockHolder(const std::string& member) const {
+    std::ifstream table(dir_ / "locks");
+    for (std::string line; std::getline(table, line);) {
+      const std::size_t blank = line.rfind(' ');
+      if (blank == std::string::npos || line.substr(0, blank) != member) continue;
+      return line.substr(line.rfind('/') + 1);
+    }
+    return {};
   }
 
  private:

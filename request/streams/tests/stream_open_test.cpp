@@ -197,6 +197,10 @@ TEST_F(StreamTest, EveryOpcodeSendsItsRequestAndClosesWithNothingHeld) {
     EXPECT_EQ(servedXcb().busy, 1);
     EXPECT_EQ(VDEClose(stream), 0);
     EXPECT_EQ(servedXcb().busy, 0);
+    // A read with 0x4000 locked the member for the served road's job: released for the next.
+    if (c.flags & 0x4000) {
+      EXPECT_EQ(VDELock(kServed, kHello, 0, nullptr), 0);
+    }
 
     // The same open on the classic road, answered by the job behind the channel.
     Opened classic;
@@ -301,6 +305,8 @@ TEST_F(StreamTest, MemberOpensHandOutInformationAndStamp) {
     EXPECT_EQ(stream->opcode, 1);
     EXPECT_EQ(stream->spaceBlock != nullptr, daemon);
     EXPECT_EQ(daemon ? VDEClose(stream) : AdeClose(stream), 0);
+    // The read locked the member for the road's job: released for the other road's.
+    EXPECT_EQ((daemon ? VDELock : AdeLock)(daemon ? kServed : kClassic, kHello, 0, nullptr), 0);
   }
   // The daemon-path member read gave its reply block back and left no user space behind.
   EXPECT_EQ(VDEGetNamedSharedMem(daemon_->lastReplyBlock().c_str()), nullptr);
