@@ -27,17 +27,17 @@ int UtilVfyOS6NativeFileSpec(const char* /*system*/, const char* text, char* lib
   std::memset(library, 0, kNameBuffer);
   std::memset(file, 0, kNameBuffer);
   std::memset(member, 0, kNameBuffer);
-  std::string_view spec(text);
-  while (!spec.empty() && spec.front() == ' ') spec.remove_prefix(1);
-  while (!spec.empty() && spec.back() == ' ') spec.remove_suffix(1);
-  const std::size_t slash = spec.find('/');
-  const std::size_t open = spec.find('(');
+  std::string_view qualified(text);
+  while (!qualified.empty() && qualified.front() == ' ') qualified.remove_prefix(1);
+  while (!qualified.empty() && qualified.back() == ' ') qualified.remove_suffix(1);
+  const std::size_t slash = qualified.find('/');
+  const std::size_t open = qualified.find('(');
   if (slash == std::string_view::npos || open == std::string_view::npos || open < slash ||
-      spec.empty() || spec.back() != ')')
+      qualified.empty() || qualified.back() != ')')
     return 1;
-  const std::string_view lib = spec.substr(0, slash);
-  const std::string_view fil = spec.substr(slash + 1, open - slash - 1);
-  const std::string_view mbr = spec.substr(open + 1, spec.size() - open - 2);
+  const std::string_view lib = qualified.substr(0, slash);
+  const std::string_view fil = qualified.substr(slash + 1, open - slash - 1);
+  const std::string_view mbr = qualified.substr(open + 1, qualified.size() - open - 2);
   if (!isLibrary(lib) || !isHostName(fil) || !isHostName(mbr)) return 1;
   put(library, lib);
   put(file, fil);
