@@ -212,6 +212,32 @@ function(merl_add_gtest)
   gtest_discover_tests(${T_NAME} PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
 endfunction()
 
+# merl_add_screenshots(NAME <program> SOURCES <files...> LIBS <targets...> [LOADS ...]
+#                      [STARTS ...] [ENV <VAR=value>...])
+# A program that shows windows on a real display (Xvfb), checks them and saves each as a
+# screenshot into <build>/screenshots; its test has the program's name. The tests take turns:
+# two `xvfb-run -a` started at once can pick the same display number.
+function(merl_add_screenshots)
+  cmake_parse_arguments(S "" "NAME" "SOURCES;LIBS;LOADS;STARTS;ENV" ${ARGN})
+  if(MERL_FUZZ)
+    return()
+  endif()
+  find_program(MERL_XVFB_RUN xvfb-run)
+  if(NOT MERL_XVFB_RUN)
+    return()
+  endif()
+  add_executable(${S_NAME} ${S_SOURCES})
+  target_link_libraries(${S_NAME} PRIVATE ${S_LIBS})
+  _merl_runtime_needs(${S_NAME} LOADS ${S_LOADS} STARTS ${S_STARTS})
+  add_test(NAME ${S_NAME}
+    COMMAND ${MERL_XVFB_RUN} -a -s "-screen 0 1024x768x24" $<TARGET_FILE:${S_NAME}>
+            ${CMAKE_BINARY_DIR}/screenshots)
+  set_tests_properties(${S_NAME} PROPERTIES LABELS e2e RESOURCE_LOCK xvfb)
+  if(S_ENV)
+    set_tests_properties(${S_NAME} PROPERTIES ENVIRONMENT "${S_ENV}")
+  endif()
+endfunction()
+
 # merl_add_benchmark(NAME <name> SOURCES <files...> LIBS <targets...> [LOADS ...] [STARTS ...])
 # Built with the project, run by hand: build/bin/<name>.
 function(merl_add_benchmark)
