@@ -13,7 +13,7 @@
 #include "editor/document_info.h"
 #include "editor/editor_calls.h"
 #include "editor/load_values.h"
-#include "platform/KTXOPEN/bsur_dlg_parms.h"
+#include "platform/KTXOPEN/modal_dialog.h"
 
 namespace merl::ui {
 class HelpWindow;
@@ -49,7 +49,7 @@ struct ExtensionState {
   // Fetches (host) and opens a document that is not open yet: the load's result.
   std::function<int(EditorHandle, LoadValues&)> openLoaded;
   // The parameter record of the dialog library's dialogs; set again before each is made.
-  ktxopen::BsurDlgParms bsurDlgParms;
+  ktxopen::DialogParms bsurDlgParms;
   // The help windows, slots 1 to 7 at indexes 0 to 6; they live as long as the process.
   std::array<HelpSlot, kHelpSlots> helpSlots;
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <optional>
 
 #include "common/when_from_stamp.h"
 #include "editor/autosave_restore.h"
@@ -17,7 +18,6 @@
 #include "platform/KTXOPEN/bsur_new_dialog.h"
 #include "platform/KTXWMN40/ktxwmn40.h"
 #include "platform/base/ascii_case.h"
-#include "platform/ui/frame_window.h"
 #include "request/ktxcreq.h"
 #include "utility/merl_profile.h"
 
@@ -80,12 +80,18 @@ std::string sourceTypeOf(const LoadValues& values, MERLProfile& settings) {
   return type;
 }
 
-// The new-document prompt; false when the user cancelled it.
+// The new-document prompt; false when the user cancelled it. A prompt that cannot be made
+// leaves the load going on as without it.
 bool promptNewDocument(EditorHandle editor, LoadValues& values, ExtensionState& state,
                        std::string& type) {
-  state.bsurDlgParms = ktxopen::BsurDlgParms{};
-  ui::Window* owner = ui::FrameWindow::fromHandle(EditQueryCurrentView(editor));
-  ktxopen::BsurNewDialog dialog(owner, state.bsurDlgParms, type, values.noName ? 0 : 1);
+  state.bsurDlgParms = ktxopen::DialogParms{0, 6144};
+  std::optional<ktxopen::BsurNewDialog> made;
+  try {
+    made.emplace(EditQueryCurrentView(editor), state.bsurDlgParms, type, values.noName ? 0 : 1);
+  } catch (const std::bad_alloc&) {
+    return true;
+  }
+  ktxopen::BsurNewDialog& dialog = *made;
   if (!values.noName) {
     dialog.setFileName(values.documentName);
     dialog.setChecked(values.seqNum);

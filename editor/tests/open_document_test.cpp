@@ -245,6 +245,26 @@ TEST_F(OpenDocumentTest, PromptDecidesTypeAndSequenceNumbersOrCancelsTheLoad) {
   }
 }
 
+TEST_F(OpenDocumentTest, APromptThatCannotBeMadeLeavesTheLoadGoingOnWithoutIt) {
+  LoadValues values = local("new.txt");
+  values.options.prompt = "Y";
+  values.options.sourceType = "txt";
+  bool shown = false;
+  ui::setModalUser([&](ui::FrameWindow&) { shown = true; });
+  ktxopen::failDialogs(1);
+  EXPECT_EQ(openLoadedDocument(handle(), values, state()), 0);
+  ktxopen::failDialogs(0);
+  ui::setModalUser(nullptr);
+  EXPECT_FALSE(shown);
+  EXPECT_EQ(state().bsurDlgParms.second, 6144u);
+  ASSERT_EQ(editor_.documents().size(), 1u);
+  const DocumentInfo* record = currentDocumentInfo(handle());
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->sourceType, "TXT");
+  delete record;
+  editor_.current()->fileData = nullptr;
+}
+
 TEST_F(OpenDocumentTest, AnAutoSavedTextReplacesTheLoadedOneAndIsDeleted) {
   const std::string path = write("draft.txt", "fresh\n");
   const std::string saved = write("draft.asv", "restored\n");

@@ -1,12 +1,10 @@
-// The new-document dialog.
+// The new-document dialog's window and the answers read back from it.
 
 #include "platform/KTXOPEN/bsur_new_dialog.h"
 
 #include <array>
 
 #include "platform/base/ascii_case.h"
-#include "platform/ui/back_end.h"
-#include "platform/ui/dialog_template.h"
 
 namespace merl::ktxopen {
 
@@ -15,7 +13,6 @@ namespace {
 using D = BsurNewDialog;
 using K = ui::ControlKind;
 
-constexpr char kTitle[] = "New Document";
 constexpr char kSequenceNumbers[] = "Sequence numbers in columns 1 to 12";
 constexpr char kPlainText[] = "Workstation text without sequence numbers";
 
@@ -34,16 +31,6 @@ constexpr std::array<ui::DialogItem, 2> kFileItems = {{
     {K::kStaticText, D::kFileName, nullptr, {0, 1}},
 }};
 
-class Buttons : public ui::WindowHandler {
- public:
-  bool command(ui::FrameWindow& window, ui::ControlId id) override {
-    if (id != D::kOk && id != D::kCancel) return false;
-    window.dismiss(id == D::kOk ? static_cast<int>(ui::BoxAnswer::kOk)
-                                : static_cast<int>(ui::BoxAnswer::kCancel));
-    return true;
-  }
-};
-
 std::string trimmedUpper(const std::string& text) {
   const std::size_t first = text.find_first_not_of(' ');
   if (first == std::string::npos) return {};
@@ -52,42 +39,37 @@ std::string trimmedUpper(const std::string& text) {
 
 }  // namespace
 
-BsurNewDialog::BsurNewDialog(ui::Window* owner, BsurDlgParms& parms, std::string sourceType,
+BsurNewDialog::BsurNewDialog(ui::Handle owner, const DialogParms&, std::string sourceType,
                              int named)
-    : owner_(owner), parms_(parms), sourceType_(std::move(sourceType)), named_(named != 0) {}
-
-int BsurNewDialog::showModally() {
-  struct Answer {
-    int result = 0;
-    std::string sourceType;
-    bool checked = false;
-  };
-  const auto answer = ui::showModal([&] {
-    ui::FrameWindow window(ui::WindowKind::kDialog, kTitle, owner_);
-    window.setResourceId(kResourceId);
-    if (named_) ui::addDialogItems(window, kFileItems, nullptr);
+    : ModalDialog(owner, "New Document", kResourceId), sourceType_(std::move(sourceType)) {
+  onWindow([&](ui::FrameWindow& window) {
+    if (named != 0) ui::addDialogItems(window, kFileItems, nullptr);
     ui::addDialogItems(window, kItems, nullptr);
-    window.setText(kFileName, fileName_);
     window.setText(kSourceType, sourceType_);
-    window.setText(kCheckBox, named_ ? kSequenceNumbers : kPlainText);
-    window.setChecked(kCheckBox, checked_);
-    window.setEnabled(kCheckBox, checkEnabled_);
+    window.setText(kCheckBox, named != 0 ? kSequenceNumbers : kPlainText);
     window.setFocus(kSourceType);
-    Buttons buttons;
-    window.addHandler(&buttons);
-    Answer shown;
-    shown.result = window.showModally() == static_cast<int>(ui::BoxAnswer::kOk) ? 1 : 0;
-    shown.sourceType = window.control(kSourceType)->text;
-    shown.checked = window.control(kCheckBox)->checked;
-    window.removeHandler(&buttons);
-    return shown;
   });
-  result_ = answer ? answer->result : 0;
-  if (result_ == 1) {
-    sourceType_ = trimmedUpper(answer->sourceType);
-    checked_ = answer->checked;
-  }
-  return result_;
+}
+
+BsurNewDialog::~BsurNewDialog() = default;
+
+void BsurNewDialog::setFileName(const std::string& name) {
+  onWindow([&](ui::FrameWindow& window) { window.setText(kFileName, name); });
+}
+
+void BsurNewDialog::setChecked(bool checked) {
+  checked_ = checked;
+  onWindow([&](ui::FrameWindow& window) { window.setChecked(kCheckBox, checked); });
+}
+
+void BsurNewDialog::enableCheckBox(bool enabled) {
+  onWindow([&](ui::FrameWindow& window) { window.setEnabled(kCheckBox, enabled); });
+}
+
+void BsurNewDialog::takeAnswers(const ui::FrameWindow& window, int windowResult) {
+  if (windowResult != static_cast<int>(kOk)) return;
+  sourceType_ = trimmedUpper(controlText(window, kSourceType));
+  checked_ = controlChecked(window, kCheckBox);
 }
 
 }  // namespace merl::ktxopen

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/KTXOPEN/bsur_file_patterns_dialog.h"
+#include "platform/KTXOPEN/bsur_new_dialog.h"
 #include "platform/KTXOPEN/bsur_source_types_dialog.h"
 #include "platform/KTXOPEN/i_properties_dialog.h"
 #include "platform/KTXOPEN/store_lists.h"
@@ -169,10 +170,11 @@ TEST_P(EditorDialogTest, AnAnswerThatFillsTheFieldsSetsTheEntry) {
 }
 
 TEST_P(EditorDialogTest, EveryDialogCanFailToBeMade) {
-  merl::ktxopen::failDialogs(3);
+  merl::ktxopen::failDialogs(4);
   EXPECT_THROW(P(0, parms_, kGiven), std::bad_alloc);
   EXPECT_THROW(BsurSourceTypesDialog(0, parms_), std::bad_alloc);
   EXPECT_THROW(BsurFilePatternsDialog(0, parms_), std::bad_alloc);
+  EXPECT_THROW(merl::ktxopen::BsurNewDialog(0, parms_, "TXT", 1), std::bad_alloc);
   EXPECT_NO_THROW(BsurSourceTypesDialog(0, parms_));
 }
 

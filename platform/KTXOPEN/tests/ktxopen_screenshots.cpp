@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/KTXOPEN/bsur_file_patterns_dialog.h"
+#include "platform/KTXOPEN/bsur_new_dialog.h"
 #include "platform/KTXOPEN/bsur_source_types_dialog.h"
 #include "platform/KTXOPEN/i_file600_dialog.h"
 #include "platform/KTXOPEN/i_properties_dialog.h"
@@ -42,6 +43,16 @@ std::unique_ptr<ModalDialog> fileDialog(IFile600Dialog::Settings settings) {
                                           parms);
 }
 
+// The new-document dialog of a host member (box set and disabled) or of a document not named yet.
+std::unique_ptr<ModalDialog> newDialog(const DialogParms& parms, bool named) {
+  using merl::ktxopen::BsurNewDialog;
+  auto dialog = std::make_unique<BsurNewDialog>(0, parms, named ? "RPGLE" : "TXT", named ? 1 : 0);
+  if (named) dialog->setFileName("<MERLHOST>MYLIB/QRPGSRC(PAYROLL)");
+  dialog->setChecked(true);
+  dialog->enableCheckBox(!named);
+  return dialog;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,6 +79,8 @@ int main(int argc, char** argv) {
        }},
       {"source_types", [&] { return std::make_unique<BsurSourceTypesDialog>(0, parms); }},
       {"file_patterns", [&] { return std::make_unique<BsurFilePatternsDialog>(0, parms); }},
+      {"new", [&] { return newDialog(parms, true); }},
+      {"new_unnamed", [&] { return newDialog(parms, false); }},
   };
   merl::ui::testing::QtDriver driver;
   for (const Shot& shot : all) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/KTXOPEN/bsur_new_dialog.h"
 #include "platform/KTXOPEN/i_file600_dialog.h"
 #include "platform/KTXOPEN/i_properties_dialog.h"
 #include "platform/KTXWMN40/editor.h"
@@ -42,6 +43,13 @@ std::string properties() {
          std::to_string(answered.recordLength) + " " + std::to_string(answered.sequenceNumbers);
 }
 
+std::string newDocument() {
+  merl::ktxopen::BsurNewDialog dialog(0, kParms, "TXT", 1);
+  const int result = dialog.showModally();
+  return std::to_string(result) + " " + dialog.sourceType() + " " +
+         std::to_string(dialog.isChecked());
+}
+
 TEST(ScriptAnswers, EachDialogAnswersWhatTheScriptSetIt) {
   merl::ui::ScopedBackend headless(merl::ui::headlessBackend());
   const AnswerCase cases[] = {
@@ -57,6 +65,8 @@ TEST(ScriptAnswers, EachDialogAnswersWhatTheScriptSetIt) {
       {"@answer ok 205=2500 201=CLLE 206=off", properties, "1 CLLE 2500 0"},
       {"@answer cancel 205=2500", properties, "0 RPG 92 1"},
       {"", properties, "0 RPG 92 1"},  // nobody answers: the dialog is closed
+      {"@answer ok 21252=cbl 21253=on", newDocument, "1 CBL 1"},  // source type, box
+      {"@answer cancel 21252=cbl", newDocument, "0 TXT 0"},
   };
   for (const AnswerCase& c : cases) {
     SCOPED_TRACE(c.answer);
