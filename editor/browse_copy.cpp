@@ -4,7 +4,6 @@
 
 #include <unistd.h>
 
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "editor/document_helpers.h"
 #include "editor/document_info.h"
+#include "editor/open_document.h"
 #include "editor/settings_messages.h"
 #include "platform/KTXWMN40/ktxwmn40.h"
 #include "utility/merl_profile.h"
@@ -23,24 +23,10 @@ namespace {
 constexpr int kFailed = -6;
 constexpr int kNothingAttached = 3;
 
-// Today as yymmdd.
-std::string todaysDate() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%y%m%d", &local);
-  return text;
-}
-
 // The open command's text for the copy.
 std::string openText(const DocumentInfo& copy, MERLProfile& settings) {
-  std::string text = copy.localPath;
-  if (text.find(' ') != std::string::npos) text = "\"" + text + "\"";
-  if (copy.seqNum()) {
-    text += " /PF 999999XXXXXX /PT " + todaysDate();
-    if (EditIsDBCSSystem()) text += " /SOSI MAINTAIN";
-  }
+  std::string text = quotedName(copy.localPath, true);
+  if (copy.seqNum()) text += prefixOptions();
   text += " /NFL";
   text += copy.host() ? " /BIDI VISUAL" : " /BIDI LOGICAL";
   const std::string profile = settings.getLangProfileForSourceType(copy.sourceType);
@@ -81,8 +67,8 @@ int browseCopy(EditorHandle editor, const DocumentInfo& open, MERLProfile& setti
   editorCommand(editor, "LXKDIT SET NAME", name);
   editorCommand(editor, "SET", "BROWSE ON");
   editorCommand(editor, "SET", "READONLY ON");
-  editorCommand(editor, "SET", seqNum ? "PREFIXDISPLAYFORMAT 999999 XX/XX/XX"
-                                      : "PREFIXDISPLAYFORMAT 99999");
+  editorCommand(editor, "SET",
+                seqNum ? "PREFIXDISPLAYFORMAT 999999 XX/XX/XX" : "PREFIXDISPLAYFORMAT 99999");
   return answer;
 }
 

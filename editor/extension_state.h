@@ -5,14 +5,11 @@
 
 #include <array>
 #include <cstddef>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "editor/document_info.h"
 #include "editor/editor_calls.h"
-#include "editor/load_values.h"
 #include "platform/KTXOPEN/modal_dialog.h"
 
 namespace merl::ui {
@@ -44,10 +41,6 @@ struct ExtensionState {
   // The transfer request of the command now waiting in an editor submission; null between
   // commands. Held through PendingTransferGuard.
   std::unique_ptr<DocumentInfo> pendingTransfer;
-  // The member check of a host member: nothing when the load goes on, else the load's result.
-  std::function<std::optional<int>(EditorHandle, LoadValues&)> checkMember;
-  // Fetches (host) and opens a document that is not open yet: the load's result.
-  std::function<int(EditorHandle, LoadValues&)> openLoaded;
   // The parameter record of the dialog library's dialogs; set again before each is made.
   ktxopen::DialogParms bsurDlgParms;
   // The help windows, slots 1 to 7 at indexes 0 to 6; they live as long as the process.

@@ -12,7 +12,9 @@
 #include "editor/file_list.h"
 #include "editor/load_names.h"
 #include "editor/load_options.h"
+#include "editor/member_check.h"
 #include "editor/menus.h"
+#include "editor/open_document.h"
 #include "editor/settings_messages.h"
 #include "platform/base/full_path.h"
 #include "platform/process/process_spawn.h"
@@ -42,8 +44,8 @@ bool hasWildcards(const std::string& path) { return path.find_first_of("*?") != 
 
 // Step 5 for a host system: the active-server and busy checks, the member check, the document
 // name. Nothing when the load goes on.
-std::optional<int> resolveHostName(EditorHandle editor, const BracketName& name, LoadValues& values,
-                                   ExtensionState& state) {
+std::optional<int> resolveHostName(EditorHandle editor, const BracketName& name,
+                                   LoadValues& values) {
   values.host = true;
   values.seqNum = true;
   values.part = name.part;
@@ -52,11 +54,10 @@ std::optional<int> resolveHostName(EditorHandle editor, const BracketName& name,
   if (!system) return refuse(name.system, kRcNoServer);
   values.system = *system;
   if (VDEHostBusy(values.system.c_str()) != 0) return refuse(values.system, kRcBusy);
-  if (!values.part && state.checkMember) {
-    if (const auto ended = state.checkMember(editor, values)) return ended;
+  if (!values.part) {
+    if (const auto ended = checkHostMember(editor, values)) return ended;
   }
-  values.documentName =
-      "<" + values.system + (values.part ? "/PJM>" : ">") + values.workingName;
+  values.documentName = "<" + values.system + (values.part ? "/PJM>" : ">") + values.workingName;
   return std::nullopt;
 }
 
@@ -75,8 +76,7 @@ int showEventList(EditorHandle editor, LoadValues& values) {
   std::string text = values.options.event ? "SHOWERR " : "SHOWERRWITHFOCUS ";
   if (!values.noName) {
     if (!values.host) values.workingName = fullOrAsIs(values.workingName);
-    const bool blank = values.workingName.find(' ') != std::string::npos;
-    text += (blank ? "\"" + values.workingName + "\"" : values.workingName) + " " + values.system;
+    text += quotedName(values.workingName, true) + " " + values.system;
   }
   return editorCommand(editor, "LIST", text);
 }
@@ -103,11 +103,10 @@ int openOrFind(EditorHandle editor, LoadValues& values, ExtensionState& state, b
     return found;
   }
   if (!values.host && !literal && hasWildcards(values.workingName)) {
-    return loadFileList(values, [&](const std::string& entry) {
-      runLoad(editor, entry, state, true);
-    });
+    return loadFileList(values,
+                        [&](const std::string& entry) { runLoad(editor, entry, state, true); });
   }
-  return state.openLoaded ? state.openLoaded(editor, values) : 0;
+  return openLoadedDocument(editor, values, state);
 }
 
 // The load of the command's text, its letter first; the parser sees the text after the letter.
@@ -131,7 +130,7 @@ int runLoad(EditorHandle editor, const std::string& text, ExtensionState& state,
   }
   const auto bracket = literal ? std::nullopt : bracketName(argument);
   if (bracket && bracket->system != kLocalSystem) {
-    if (const auto ended = resolveHostName(editor, *bracket, values, state)) return *ended;
+    if (const auto ended = resolveHostName(editor, *bracket, values)) return *ended;
   } else {
     values.system = kLocalSystem;
     values.workingName = bracket ? bracket->rest : argument;

@@ -70,9 +70,8 @@ std::string sourceTypeOf(const LoadValues& values, MERLProfile& settings) {
     type = fileInfoText(values, kSourceTypeItem, true);
     if (type.empty()) type = settings.getSourceTypeForFilePattern(values.workingName);
   } else if (values.part) {
-    type = values.partSourceType.empty()
-               ? settings.getSourceTypeForFilePattern(values.workingName)
-               : values.partSourceType;
+    type = values.partSourceType.empty() ? settings.getSourceTypeForFilePattern(values.workingName)
+                                         : values.partSourceType;
   } else if (values.uncMarker) {
     type = settings.getSourceTypeForFilePattern(values.workingName);
   }
@@ -176,9 +175,7 @@ void applyEditorSettings(EditorHandle editor, const LoadValues& values, const st
                          MERLProfile& settings) {
   if (!values.noName && !values.options.noFileList) {
     const std::string& name = values.documentName;
-    editorCommand(editor, "SET RECENTFILECMD",
-                  "MERL L " + (name.find(' ') != std::string::npos ? "\"" + name + "\"" : name) +
-                      " " + recent);
+    editorCommand(editor, "SET RECENTFILECMD", "MERL L " + quotedName(name, true) + " " + recent);
   }
   if (values.browse) {
     editorCommand(editor, "SET BROWSE", "ON");
@@ -245,7 +242,8 @@ int openDocument(EditorHandle editor, LoadValues& values, ExtensionState& state)
 void readLocalAttributes(LoadValues& values) {
   const bool stored = !values.noName && !values.uncMarker;
   if (values.options.seqNum)
-    values.seqNum = !values.options.seqNum->empty() && upperAscii(values.options.seqNum->front()) == 'Y';
+    values.seqNum =
+        !values.options.seqNum->empty() && upperAscii(values.options.seqNum->front()) == 'Y';
   else if (stored)
     values.seqNum = attribute(values.workingName, ".SEQNUM") == "600";
   values.member.clear();

@@ -19,7 +19,6 @@
 #include "editor/menus.h"
 #include "editor/settings_messages.h"
 #include "editor/tests/extension_fixture.h"
-#include "editor/tests/load_capture.h"
 #include "editor/tests/program_recorder.h"
 #include "hostsim/data_files.h"
 #include "platform/ktxcglob/ipc_channel.h"
@@ -38,9 +37,8 @@ using testing::issued;
 
 // The records a member of QRPGSRC starts with: trailing blanks and a byte without a character
 // of its own.
-const std::vector<hostsim::SourceRecord> kPayroll = {
-    {100, 230101, MemberHost::text("C  ONE   ")},
-    {200, 230102, {0xC3, 0x40, 0x3F, 0xC1}}};
+const std::vector<hostsim::SourceRecord> kPayroll = {{100, 230101, MemberHost::text("C  ONE   ")},
+                                                     {200, 230102, {0xC3, 0x40, 0x3F, 0xC1}}};
 
 // One host for the whole program: its daemon and jobs take a while to start.
 MemberHost* host = nullptr;
@@ -96,14 +94,7 @@ class ExtensionHostTest : public testing::ExtensionTest {
   }
 
   // The parameters of the editor saves issued since the last look.
-  std::vector<std::string> saves() {
-    std::vector<std::string> found;
-    const std::string save = issued("LXKDIT SAVE", "");
-    for (const std::string& command : commands())
-      if (command.starts_with(save.substr(0, save.size() - 1)))
-        found.push_back(command.substr(save.size() - 1, command.size() - save.size()));
-    return found;
-  }
+  std::vector<std::string> saves() { return testing::parametersOf(commands(), "LXKDIT SAVE"); }
 
   DocumentInfo record_;
   std::vector<std::string> boxes_;
@@ -390,66 +381,95 @@ TEST_F(TransferTest, CloseRemovesTheCopyItsSettingsAndTheRecord) {
   EXPECT_EQ(call("W"), 0);
 }
 
-
-// The load against the daemon's active servers: the captured values the member check and the
-// opening are handed.
+// The load against the daemon's active servers, through the member check and the opening.
 class LoadHostTest : public ExtensionHostTest {
  protected:
   void SetUp() override {
     ExtensionHostTest::SetUp();
-    capture_.install(state());
     state().firstCall = false;
     commands();
   }
-  testing::LoadCapture capture_;
+  // Closes the current document as the editor does, the extension releasing its record.
+  void closeLoaded() {
+    editor_.setExtension(LScompCall);
+    EXPECT_EQ(editor_.run("QUIT"), 0);
+    editor_.setExtension(nullptr);
+  }
+  // The record the load attached, in one line: system|member|local path|flags.
+  static std::string described(const DocumentInfo& r) {
+    std::string text = r.system + "|" + r.member;
+    for (const auto& [flag, name] : {std::pair{r.host(), "host"},
+                                     {r.isPart(), "part"},
+                                     {r.browse(), "browse"},
+                                     {r.seqNum(), "seqNum"}})
+      if (flag) text += std::string("|") + name;
+    return text;
+  }
+  bool boxShows(const std::string& code, const std::string& insert) const {
+    return boxes_.size() == 1 && boxes_[0].find("RC = " + code) != std::string::npos &&
+           boxes_[0].find(insert) != std::string::npos;
+  }
 };
 
 TEST_F(LoadHostTest, EveryFormOfTheArgumentResolvesAgainstTheActiveServers) {
   const std::vector<std::string> aliases = aliasList();
   ASSERT_GE(aliases.size(), 2u);
   const std::string first = aliases[1];
-  const std::string member = "MYLIB/QTXTSRC(HELLO)";
+  const std::string member = "MYLIB/QRPGSRC(PAYROLL)";
   const std::string host = "<" + std::string(MemberHost::kServer) + ">" + member;
-  const std::string seqHost = std::string("|host|seqNum");
+  const std::string local = (dir_ / "a b.txt").string();
   const struct {
     std::string text;
-    std::string resolved;  // as the opening gets it
-    bool checked;          // the member check ran
+    std::string document;  // the name the editor is asked to find
+    std::string record;    // as described()
+    std::string option;    // a text of the open command
   } cases[] = {
-      {"L <merlhost>mylib/qtxtsrc(hello) /xyz", "MERLHOST|" + member + "|" + host + "|" + seqHost +
-                                                     "|unknown=/XYZ ", true},
-      {"X <>mylib/qtxtsrc(hello) /V",
-       first + "|" + member + "|<" + first + ">" + member + "||host|browse|seqNum", true},
-      {"L <MERLHOST/PJM>proj/grp/typ/p",
-       "MERLHOST|PROJ/GRP/TYP/P|<MERLHOST/PJM>PROJ/GRP/TYP/P||host|part|seqNum", false},
-      {R"(L \\merlhost\QSYS.LIB\mylib.lib\QTXTSRC.FILE\hello.MBR)",
-       "MERLHOST|" + member + "|" + host + "|" + seqHost, true},
-      {"L \"<LOCAL>" + (dir_ / "a b.txt").string() + "\"",
-       "LOCAL|" + (dir_ / "a b.txt").string() + "|" + (dir_ / "a b.txt").string() + "|" +
-           (dir_ / "a b.txt").string(),
-       false},
+      {"L <merlhost>mylib/qrpgsrc(payroll) /xyz", host, "MERLHOST|" + member + "|host|seqNum",
+       " /XYZ "},
+      {"L \"<LOCAL>" + local + "\"", local, "LOCAL|", "\"" + local + "\" "},
   };
   for (const auto& c : cases) {
-    capture_.checked.clear();
-    capture_.opened.clear();
-    EXPECT_EQ(call(c.text.c_str()), 0) << c.text;
-    ASSERT_EQ(capture_.opened.size(), 1u) << c.text;
-    EXPECT_EQ(testing::resolved(capture_.opened[0]), c.resolved) << c.text;
-    EXPECT_EQ(capture_.checked.size(), c.checked ? 1u : 0u) << c.text;
-    EXPECT_EQ(commands(), std::vector<std::string>{
-                              issued("GODOC FIND", capture_.opened[0].documentName)})
+    EXPECT_EQ(call(c.text.c_str()), 0) << c.text << ::testing::PrintToString(boxes_);
+    const std::vector<std::string> lines = commands();
+    EXPECT_EQ(testing::parametersOf(lines, "GODOC FIND"), std::vector<std::string>{c.document})
         << c.text;
+    const std::vector<std::string> opens = testing::parametersOf(lines, "LXKDIT LX");
+    ASSERT_EQ(opens.size(), 1u) << c.text;
+    EXPECT_NE(opens[0].find(c.option), std::string::npos) << opens[0];
+    const DocumentInfo* record = currentDocumentInfo(handle());
+    ASSERT_NE(record, nullptr) << c.text;
+    EXPECT_EQ(described(*record), c.record) << c.text;
+    closeLoaded();
+    commands();
   }
-  EXPECT_TRUE(capture_.boxes.empty()) << capture_.boxes.front();
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+
+  // A network path of an active server: its member (shown by the event list).
+  EXPECT_EQ(call(R"(L \\merlhost\QSYS.LIB\mylib.lib\QRPGSRC.FILE\payroll.MBR /E)"), 0);
+  EXPECT_EQ(commands(),
+            std::vector<std::string>{issued("LIST", "SHOWERR " + member + " MERLHOST")});
+
+  // No system: the first active server (shown by the event list, which needs no member).
+  EXPECT_EQ(call("L <>mylib/qrpgsrc(payroll) /E"), 0);
+  EXPECT_EQ(commands(),
+            std::vector<std::string>{issued("LIST", "SHOWERR " + member + " " + first)});
+
+  // A part: no member check, the part's name.
+  call("L <MERLHOST/PJM>proj/grp/typ/p");
+  EXPECT_EQ(testing::parametersOf(commands(), "GODOC FIND"),
+            std::vector<std::string>{"<MERLHOST/PJM>PROJ/GRP/TYP/P"});
+  boxes_.clear();
 
   // A network path whose system is not active stays a local path.
-  capture_.opened.clear();
-  const std::string unc = R"(\\NOSUCH\X.LIB\Y.FILE\Z.MBR)";
-  EXPECT_EQ(call(("L " + dir_.string() + "/" + unc).c_str()), 0);
-  ASSERT_EQ(capture_.opened.size(), 1u);
-  EXPECT_EQ(capture_.opened[0].system, "LOCAL");
-  EXPECT_TRUE(capture_.opened[0].uncMarker);
-  EXPECT_EQ(capture_.opened[0].workingName, dir_.string() + "/" + unc);
+  const std::string unc = dir_.string() + "/" + R"(\\NOSUCH\X.LIB\Y.FILE\Z.MBR)";
+  EXPECT_EQ(call(("L " + unc).c_str()), 0);
+  const std::vector<std::string> lines = commands();
+  EXPECT_EQ(testing::parametersOf(lines, "GODOC FIND"), std::vector<std::string>{unc});
+  const DocumentInfo* record = currentDocumentInfo(handle());
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(described(*record), "LOCAL|");
+  EXPECT_EQ(record->localPath, unc);
+  closeLoaded();
 }
 
 TEST_F(LoadHostTest, InactiveAndBusyServersAndARefusingMemberCheckEndTheLoad) {
@@ -461,9 +481,9 @@ TEST_F(LoadHostTest, InactiveAndBusyServersAndARefusingMemberCheckEndTheLoad) {
                {"L <a/pjm/pjm>x", "32751", "A/PJM/PJM"},
                {"L <local2>x", "32751", "LOCAL2"}};
   for (const auto& c : cases) {
-    capture_.boxes.clear();
+    boxes_.clear();
     EXPECT_EQ(call(c.text), -6) << c.text;
-    EXPECT_TRUE(testing::boxShows(capture_.boxes, c.code, c.insert)) << c.text;
+    EXPECT_TRUE(boxShows(c.code, c.insert)) << c.text;
   }
 
   {
@@ -478,20 +498,19 @@ TEST_F(LoadHostTest, InactiveAndBusyServersAndARefusingMemberCheckEndTheLoad) {
       IpcClose(held);
     });
     EXPECT_EQ(acquired.get_future().get(), 0);
-    capture_.boxes.clear();
+    boxes_.clear();
     EXPECT_EQ(call("L <MERLHOST>MYLIB/QTXTSRC(HELLO)"), -6);
     release.set_value();
     holder.join();
     // The message of 32753 inserts nothing.
-    EXPECT_TRUE(testing::boxShows(capture_.boxes, "32753", ""))
-        << ::testing::PrintToString(capture_.boxes);
-    EXPECT_TRUE(capture_.checked.empty());
+    EXPECT_TRUE(boxShows("32753", "")) << ::testing::PrintToString(boxes_);
   }
 
-  capture_.memberAnswer = -6;
-  EXPECT_EQ(call("L <MERLHOST>MYLIB/QTXTSRC(HELLO)"), -6);
-  EXPECT_EQ(capture_.checked.size(), 1u);
-  EXPECT_TRUE(capture_.opened.empty());
+  // The member check refuses a member that does not exist for browsing.
+  boxes_.clear();
+  commands();
+  EXPECT_EQ(call("L <MERLHOST>MYLIB/QTXTSRC(NOSUCH) /V"), -6);
+  EXPECT_EQ(boxes_.size(), 1u);
   EXPECT_TRUE(commands().empty()) << "nothing is looked up in the editor";
 }
 
@@ -510,8 +529,6 @@ TEST_F(LoadHostTest, AnOpenMemberIsCheckedAgainAndCopiedForBrowsing) {
 
   // Without BROWSE: to the front, after the member check.
   EXPECT_EQ(call(("L " + name).c_str()), 0);
-  EXPECT_EQ(capture_.checked.size(), 1u);
-  EXPECT_TRUE(capture_.opened.empty());
   EXPECT_EQ(commands(), std::vector<std::string>{issued("GODOC FIND", name)});
 
   // The open command fails: nothing attached, no copy left.

@@ -136,7 +136,8 @@ TEST(MerleditWithExtension, ShellLogLineFillsTheShellDocumentFromItsLogFile) {
   for (std::string line; std::getline(file, line);) {
     all += line.substr(0, 200) + "\n";
     if (line.starts_with("{\"document\":\"Command Shell Log\"")) shell = line;
-    if (line.starts_with("{\"command\":\"CMD ")) commands.push_back(line.substr(0, line.find(",\"element\":")));
+    if (line.starts_with("{\"command\":\"CMD "))
+      commands.push_back(line.substr(0, line.find(",\"element\":")));
   }
   EXPECT_NE(shell.find("\"lines\":[\"\",\"CRTPF done\",\"\",\"last\"]"), std::string::npos) << all;
   EXPECT_NE(shell.find("\"classes\":[\"\",\"DATA LOG\",\"DATA LOG\",\"DATA LOG\"]"),
@@ -187,6 +188,40 @@ TEST(MerleditWithExtension, EndOfSessionKeepsTheSixEditorSettingsForTheNextStart
   expected.push_back(issued("SET TIMEOUT", "-1"));
   ASSERT_GE(restored.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(restored.begin(), restored.begin() + 7), expected);
+}
+
+// The editor's main road: a host member loaded, edited, saved back and closed.
+TEST(MerleditWithExtension, AHostMemberIsLoadedEditedSavedAndClosed) {
+  MemberHost host;
+  const std::string member = "MYLIB/QRPGSRC(ROAD)";
+  host.seed(member,
+            {{100, 230101, MemberHost::text("FIRST")}, {200, 230101, MemberHost::text("SECOND")}},
+            "RPG");
+  ASSERT_TRUE(host.start()) << host.failure();
+  const fs::path dir = merl::testing::freshTestDirectory("merledit-road-");
+  ScopedEnv tmpEnv("MERLTMPDIR", dir.c_str());
+  const std::string name = "<" + std::string(MemberHost::kServer) + ">" + member;
+  const std::vector<std::string> merl = editorRun(dir,
+                                                  "MERL L " + name +
+                                                      "\n@line 1\nINSERT 000150000000ADDED\n"
+                                                      "@line 3\nDELETE\nMERL S\nQUIT\n@dump\n",
+                                                  "");
+  std::string all;
+  for (const auto& line : merl) all += line + "\n";
+  EXPECT_NE(all.find("{\"command\":\"LXKDIT LX\""), std::string::npos) << all;
+  const auto records = host.records(member);
+  ASSERT_TRUE(records);
+  std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> lines;
+  for (const merl::hostsim::SourceRecord& record : *records)
+    lines.emplace_back(record.sequence, record.data);
+  EXPECT_EQ(lines,
+            (decltype(lines){{100, MemberHost::text("FIRST")}, {150, MemberHost::text("ADDED")}}))
+      << all.substr(all.find("MERL L"));
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir))
+    if (entry.path().filename() != "script" && entry.path().filename() != "transcript.jsonl")
+      left.push_back(entry.path().filename().string());
+  EXPECT_TRUE(left.empty()) << "the closed member's copy is gone: " << left.front();
 }
 
 }  // namespace

@@ -8,20 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "editor/document_info.h"
 #include "editor/file_list.h"
 #include "editor/load_names.h"
 #include "editor/load_options.h"
+#include "editor/open_document.h"
 #include "editor/tests/extension_fixture.h"
-#include "editor/tests/load_capture.h"
 #include "platform/base/merl_home.h"
 #include "platform/testing/wait_until.h"
+#include "platform/ui/frame_window.h"
 
 namespace merl::extension {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::issued;
-using testing::resolved;
 
 // The parse in one line: each option given as NAME=value or NAME, then the argument.
 std::string parsed(const std::string& text) {
@@ -82,8 +83,8 @@ TEST(LoadNames, NetworkPathsBecomeMembersOfActiveServers) {
   } cases[] = {
       {R"(\\merlhost\QSYS.LIB\mylib.lib\qtxtsrc.file\hello.mbr)", "<MERLHOST>MYLIB/QTXTSRC(HELLO)"},
       {R"(\\OTHER\X.LIB\Y.FILE\Z.MBR\extra)", nullptr},  // the pattern ends in .MBR
-      {R"(\\OTHER\A.FILE\X.LIB\Z.MBR)", nullptr},         // .LIB, .FILE, .MBR in that order
-      {R"(\\OTHER\X.LIB\Y.FILE\.MBR)", nullptr},           // an empty member
+      {R"(\\OTHER\A.FILE\X.LIB\Z.MBR)", nullptr},        // .LIB, .FILE, .MBR in that order
+      {R"(\\OTHER\X.LIB\Y.FILE\.MBR)", nullptr},         // an empty member
       {R"(\\NOSUCH\X.LIB\Y.FILE\Z.MBR)", nullptr},
       {R"(\OTHER\X.LIB\Y.FILE\Z.MBR)", nullptr},
       {R"(\\OTHER\A.LIB\B.LIB\Y.FILE\Z.MBR)", "<OTHER>B/Y(Z)"},
@@ -127,13 +128,39 @@ class LoadTest : public testing::ExtensionTest {
  protected:
   void SetUp() override {
     ExtensionTest::SetUp();
-    capture_.install(state());
+    ui::setModalUser([this](ui::FrameWindow& window) {
+      if (const ui::MessageBox* box = window.messageBox()) {
+        boxes_.push_back(box->title + "|" + box->text);
+        window.dismiss(static_cast<int>(box->defaultAnswer));
+      }
+    });
     state().firstCall = false;  // the first-call set-up stays out of the transcripts
     fs::create_directories(dir_ / "sub");
   }
+  void TearDown() override {
+    ui::setModalUser(nullptr);
+    forgetDocuments();
+    ExtensionTest::TearDown();
+  }
+  // Frees the records the loads attached; the editor does not own them.
+  void forgetDocuments() {
+    for (const auto& document : editor_.documents()) {
+      delete static_cast<DocumentInfo*>(document->fileData);
+      document->fileData = nullptr;
+    }
+  }
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  // The parameters of the editor's open commands among `lines`.
+  static std::vector<std::string> opens(const std::vector<std::string>& lines) {
+    return testing::parametersOf(lines, "LXKDIT LX");
+  }
+  // Message 385 (or another code) shown once, with its insert.
+  bool boxShows(const std::string& code, const std::string& insert) const {
+    return boxes_.size() == 1 && boxes_[0].find("RC = " + code) != std::string::npos &&
+           boxes_[0].find(insert) != std::string::npos;
+  }
 
-  testing::LoadCapture capture_;
+  std::vector<std::string> boxes_;
 };
 
 TEST_F(LoadTest, HelpStartsTheViewerWithThePanelOfTheOptions) {
@@ -163,7 +190,6 @@ TEST_F(LoadTest, HelpStartsTheViewerWithThePanelOfTheOptions) {
     EXPECT_FALSE(lines.size() > 5 && lines[5].starts_with("arg ")) << c.text;
     fs::remove(record);
   }
-  EXPECT_TRUE(capture_.opened.empty());
   EXPECT_TRUE(commands().empty());
 }
 
@@ -184,39 +210,40 @@ TEST_F(LoadTest, LocalNamesAreCheckedBeforeAnythingIsLookedUp) {
       {"L <LOCAL> /V", -6, "", false},
   };
   for (const auto& c : cases) {
-    capture_.boxes.clear();
-    capture_.opened.clear();
+    boxes_.clear();
     EXPECT_EQ(call(c.text.c_str()), c.result) << c.text;
     if (c.box) {
-      EXPECT_TRUE(testing::boxShows(capture_.boxes, "385", c.box)) << c.text;
+      EXPECT_TRUE(boxShows("385", c.box)) << c.text;
     } else {
-      EXPECT_TRUE(capture_.boxes.empty()) << c.text;
+      EXPECT_TRUE(boxes_.empty()) << c.text;
     }
-    EXPECT_EQ(capture_.opened.size(), c.opened ? 1u : 0u) << c.text;
+    const std::vector<std::string> lines = commands();
+    EXPECT_EQ(opens(lines).size(), c.opened ? 1u : 0u) << c.text;
     if (!c.opened) {
-      for (const std::string& command : commands())
-        EXPECT_FALSE(command.starts_with(issued("GODOC FIND", ""))) << c.text;
+      EXPECT_TRUE(testing::parametersOf(lines, "GODOC FIND").empty()) << c.text;
     }
-    commands();
   }
   EXPECT_FALSE(fs::exists(path("missing.txt"))) << "the check leaves no file behind";
 }
 
 TEST_F(LoadTest, ANewLocalFileIsResolvedToItsFullPathAndGoesOn) {
-  capture_.openAnswer = 7;
-  EXPECT_EQ(call(("L " + path("sub/../new.txt") + " /Q /lb crlf").c_str()), 7);
-  ASSERT_EQ(capture_.opened.size(), 1u);
+  EXPECT_EQ(call(("L " + path("sub/../new.txt") + " /Q /lb crlf").c_str()), 0);
   const std::string full = path("new.txt");
-  EXPECT_EQ(resolved(capture_.opened[0]), "LOCAL|" + full + "|" + full + "|" + full + "|unknown=/Q ");
-  EXPECT_EQ(capture_.opened[0].options.lineBreak, "crlf");
-  EXPECT_TRUE(capture_.checked.empty()) << "no member check for a local file";
-  EXPECT_EQ(commands(), std::vector<std::string>{issued("GODOC FIND", full)});
+  std::vector<std::string> lines = commands();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], issued("GODOC FIND", full));
+  EXPECT_EQ(opens(lines), std::vector<std::string>{full + " /Q  /BIDI LOGICAL /LB crlf"});
+  const DocumentInfo* record = currentDocumentInfo(handle());
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->localPath, full);
+  EXPECT_EQ(record->system, "LOCAL");
+  EXPECT_FALSE(record->host() || record->browse() || record->seqNum());
 
-  capture_.opened.clear();
-  EXPECT_EQ(call("L"), 7);
-  ASSERT_EQ(capture_.opened.size(), 1u);
-  EXPECT_EQ(resolved(capture_.opened[0]), "LOCAL|\"\"|\"\"|\"\"|noName");
-  EXPECT_EQ(commands(), std::vector<std::string>{issued("GODOC FIND", "\"\"")});
+  EXPECT_EQ(call("L"), 0);
+  lines = commands();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], issued("GODOC FIND", "\"\""));
+  EXPECT_EQ(opens(lines), std::vector<std::string>{"\"\" /BIDI LOGICAL"});
 }
 
 TEST_F(LoadTest, EventListsNameTheFullPathAndTheSystem) {
@@ -236,7 +263,6 @@ TEST_F(LoadTest, EventListsNameTheFullPathAndTheSystem) {
     EXPECT_EQ(call(c.text.c_str()), 4) << c.text;
     EXPECT_EQ(commands(), std::vector<std::string>{issued("LIST", c.list)}) << c.text;
   }
-  EXPECT_TRUE(capture_.opened.empty());
 }
 
 TEST_F(LoadTest, AnOpenDocumentIsBroughtToTheFrontByTheAnswerOfFind) {
@@ -245,7 +271,7 @@ TEST_F(LoadTest, AnOpenDocumentIsBroughtToTheFrontByTheAnswerOfFind) {
   const std::string open = path("open.txt");
   EXPECT_EQ(call(("L " + open + " /V").c_str()), 0);
   EXPECT_EQ(editor_.current()->name, open);
-  EXPECT_TRUE(capture_.opened.empty()) << "a local document is never copied for browsing";
+  EXPECT_TRUE(opens(commands()).empty()) << "a local document is never copied for browsing";
 
   const struct {
     int answer;
@@ -253,12 +279,12 @@ TEST_F(LoadTest, AnOpenDocumentIsBroughtToTheFrontByTheAnswerOfFind) {
     bool opened;
   } cases[] = {{-2, -2, false}, {3, 3, false}, {0, 0, false}, {1, 0, true}, {9, 0, true}};
   for (const auto& c : cases) {
-    capture_.opened.clear();
-    commands();
     editor_.answerNext("GODOC FIND", c.answer);
     EXPECT_EQ(call(("L " + open).c_str()), c.result) << c.answer;
-    EXPECT_EQ(capture_.opened.size(), c.opened ? 1u : 0u) << c.answer;
-    EXPECT_EQ(commands(), std::vector<std::string>{issued("GODOC FIND", open)}) << c.answer;
+    const std::vector<std::string> lines = commands();
+    ASSERT_FALSE(lines.empty()) << c.answer;
+    EXPECT_EQ(lines[0], issued("GODOC FIND", open)) << c.answer;
+    EXPECT_EQ(opens(lines).size(), c.opened ? 1u : 0u) << c.answer;
   }
 }
 
@@ -269,29 +295,34 @@ TEST_F(LoadTest, AFileListLoadsEachOrdinaryFileOnceWithTheListsOptions) {
     std::ofstream(list / name) << "x\n";
   EXPECT_EQ(call(("L " + (list / "*").string() + " /V /ST rpg /P N /N Y /LB crlf /NFL /Q").c_str()),
             0);
-  std::vector<std::string> names;
-  for (const LoadValues& v : capture_.opened) {
-    names.push_back(v.workingName);
-    EXPECT_TRUE(v.browse && v.options.noFileList) << v.workingName;
-    EXPECT_EQ(v.options.sourceType, "rpg");
-    EXPECT_EQ(v.options.prompt, "N");
-    EXPECT_EQ(v.options.seqNum, "Y");
-    EXPECT_EQ(v.options.lineBreak, "crlf");
-    EXPECT_EQ(v.options.unknown, "") << "unknown options are not handed on";
-  }
   const std::string d = list.string() + "/";
-  EXPECT_EQ(names, (std::vector<std::string>{d + "B.TXT", d + "a*", d + "b.txt", d + "x y.txt"}));
+  // Each entry opens with the list's options but not the unknown ones, read-only, numbered,
+  // without a prompt.
+  std::vector<std::string> expected;
+  for (const char* name : {"B.TXT", "a*", "b.txt", "x y.txt"})
+    expected.push_back(quotedName(d + name, true) + " /BIDI LOGICAL /DT RPG600" + prefixOptions() +
+                       " /LB crlf /NFL");
+  std::vector<std::string> opened = opens(commands());
+  EXPECT_EQ(opened, expected) << "unknown options are not handed on";
+  for (const auto& document : editor_.documents()) {
+    const auto* record = static_cast<const DocumentInfo*>(document->fileData);
+    ASSERT_NE(record, nullptr) << document->name;
+    EXPECT_TRUE(record->browse() && record->seqNum()) << document->name;
+    EXPECT_EQ(record->sourceType, "RPG") << document->name;
+  }
+  EXPECT_TRUE(boxes_.empty()) << "no prompt";
 
-  capture_.opened.clear();
-  EXPECT_EQ(call(("L " + d + "*.txt").c_str()), 0);
-  ASSERT_EQ(capture_.opened.size(), 2u) << "case counts; directories are skipped";
-  EXPECT_EQ(capture_.opened[1].workingName, d + "x y.txt");
+  // The same files in a list of their own (those of the first list are open now).
+  const fs::path again = dir_ / "again";
+  fs::copy(list, again, fs::copy_options::recursive);
+  EXPECT_EQ(call(("L " + again.string() + "/*.txt").c_str()), 0);
+  opened = opens(commands());
+  ASSERT_EQ(opened.size(), 2u) << "case counts; directories are skipped";
+  EXPECT_TRUE(opened[1].starts_with(quotedName(again.string() + "/x y.txt", true))) << opened[1];
 
-  capture_.opened.clear();
-  commands();
   EXPECT_EQ(call(("L " + d + "*.none").c_str()), -6);
   EXPECT_EQ(call(("L " + d + "nodir/*").c_str()), -6);
-  EXPECT_TRUE(capture_.opened.empty());
+  EXPECT_TRUE(opens(commands()).empty());
   EXPECT_EQ(fileListOptions(LoadValues{}), "");
 }
 
