@@ -100,7 +100,8 @@ TEST_F(ProjectPartsRelayTest, APartIsCheckedOutResolvedAndChangedOnBothRoads) {
                {MemberHost::kServedServer, "PAYTAX", "MYLIB/QRPGSRC(PAYTAX)"}};
   for (const auto& road : roads) {
     SCOPED_TRACE(road.server);
-    const std::string spec = std::string("PRJ(PAYROLL) GRP(DEV) TYPE(RPG) PART(") + road.part + ")";
+    const std::string partText =
+        std::string("PRJ(PAYROLL) GRP(DEV) TYPE(RPG) PART(") + road.part + ")";
     std::size_t before = calls().size();
     // Resolving runs nothing on the host.
     ASSERT_EQ(VDELibGetPart(road.server, kResolve, "PJM",
@@ -109,7 +110,7 @@ TEST_F(ProjectPartsRelayTest, APartIsCheckedOutResolvedAndChangedOnBothRoads) {
     EXPECT_STREQ(member, "QGPL/QRPGSRC(PAYROLL)");
     EXPECT_EQ(calls().size(), before);
 
-    ASSERT_EQ(VDELibGetPart(road.server, kCheckOut, "PJM", spec.c_str(), member), 0);
+    ASSERT_EQ(VDELibGetPart(road.server, kCheckOut, "PJM", partText.c_str(), member), 0);
     EXPECT_STREQ(member, road.member);
     const std::vector<std::string> all = calls();
     const std::string names = std::string("'PAYROLL' 'DEV' 'RPG' '") + road.part + "' 'ALICE'";
@@ -120,13 +121,13 @@ TEST_F(ProjectPartsRelayTest, APartIsCheckedOutResolvedAndChangedOnBothRoads) {
                   "QPJM/KTXCCOEX " + names + " '' 'MYLIB'"}));
     // Checked out here now: asked again, nothing runs.
     before = all.size();
-    ASSERT_EQ(VDELibGetPart(road.server, kCheckOut, "PJM", spec.c_str(), member), 0);
+    ASSERT_EQ(VDELibGetPart(road.server, kCheckOut, "PJM", partText.c_str(), member), 0);
     EXPECT_EQ(calls().size(), before);
 
     // The change: the part's date moves on and the member's lock is taken again.
     MemberStamp lockArea;
     std::memset(lockArea.bytes, 0x7F, sizeof lockArea.bytes);
-    ASSERT_EQ(VDELibChgPartInfo(road.server, "PJM", spec.c_str(), road.member, &lockArea), 0);
+    ASSERT_EQ(VDELibChgPartInfo(road.server, "PJM", partText.c_str(), road.member, &lockArea), 0);
     EXPECT_EQ(calls().back(), "CHGPARTINF PAYROLL/DEV/RPG/" + std::string(road.part) + " by ALICE");
     const std::string project = fileText(host_.dir() / "projects/PAYROLL");
     EXPECT_NE(project.find(std::string("|") + road.part + "|RPGLE|ALICE|DEV|"), std::string::npos);

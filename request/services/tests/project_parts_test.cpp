@@ -271,7 +271,7 @@ TEST_P(PartRoadTest, WhatIsNotANameIsNotSent) {
   char member[34];
   const struct {
     const char* type;
-    const char* spec;
+    const char* partText;
     std::uint16_t rc;
   } cases[] = {
       {"NFS600", "PRJ(PAYROLL) GRP(DEV) TYPE(RPG) PART(PAYROLL)", 640},
@@ -285,10 +285,10 @@ TEST_P(PartRoadTest, WhatIsNotANameIsNotSent) {
       {"PJM", "PRJ(PAYROLL) GRP(DEV) TYPE(RPG) PART(PAYODD)", kAdeTransportFailed},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(road.getPart(road.server, kCheckOut, c.type, c.spec, member), c.rc) << c.spec;
-  EXPECT_EQ(road.getPart("", kCheckOut, "PJM", cases[0].spec, member), kAdeNotAvailable);
-  EXPECT_EQ(road.getPart(road.server, 0x1, "PJM", cases[0].spec, member), 129);
-  EXPECT_EQ(road.getPart(road.server, kCheckOut, "PJM", cases[0].spec, nullptr),
+    EXPECT_EQ(road.getPart(road.server, kCheckOut, c.type, c.partText, member), c.rc) << c.partText;
+  EXPECT_EQ(road.getPart("", kCheckOut, "PJM", cases[0].partText, member), kAdeNotAvailable);
+  EXPECT_EQ(road.getPart(road.server, 0x1, "PJM", cases[0].partText, member), 129);
+  EXPECT_EQ(road.getPart(road.server, kCheckOut, "PJM", cases[0].partText, nullptr),
             kAdeTransportFailed);
   EXPECT_TRUE(commands(road.server).empty());
 }
@@ -338,9 +338,9 @@ TEST_F(ProjectPartsTest, AFailedChangeIsShownAndPromptedAgain) {
   ui::ScopedLogonPrompt scoped(prompt);
   prompt->answerOk();
   MemberStamp lockArea{};
-  const char* spec = "PRJ(PAYROLL) GRP(DEV) TYPE(RPG) PART(PAYROLL)";
+  const char* partText = "PRJ(PAYROLL) GRP(DEV) TYPE(RPG) PART(PAYROLL)";
   // Not checked out to the user: the host's escape message, and the command prompted.
-  EXPECT_EQ(AdeLibChgPartInfo(kClassic, "PJM", spec, "QGPL/QRPGSRC(PAYROLL)", &lockArea), 576);
+  EXPECT_EQ(AdeLibChgPartInfo(kClassic, "PJM", partText, "QGPL/QRPGSRC(PAYROLL)", &lockArea), 576);
   const std::string command = "CHGPARTINF PRJ(PAYROLL) GRP(DEV) TYPE(RPG) PART(PAYROLL) ";
   EXPECT_EQ(commands(kClassic), (std::vector<std::string>{command, "?" + command}));
   std::vector<ui::MessageBox> boxes;
@@ -348,16 +348,16 @@ TEST_F(ProjectPartsTest, AFailedChangeIsShownAndPromptedAgain) {
     if (const auto* box = std::get_if<ui::MessageBox>(&shown)) boxes.push_back(*box);
   ASSERT_EQ(boxes.size(), 1u);
   std::string text = loadResourceString("KTXCCRES", 1108).value_or("");
-  text.replace(text.find("%1"), 2, spec);
+  text.replace(text.find("%1"), 2, partText);
   EXPECT_EQ(boxes[0].text, text);
   EXPECT_EQ(boxes[0].helpId, 44108u);
   ASSERT_NE(boxes[0].owner, nullptr);
   EXPECT_TRUE(boxes[0].owner->isDesktop());
   EXPECT_EQ(lockArea.bytes[2], 0);  // no lock
 
-  EXPECT_EQ(AdeLibChgPartInfo(kClassic, "NFS600", spec, "M", &lockArea), 640);
-  EXPECT_EQ(AdeLibChgPartInfo("", "PJM", spec, "M", &lockArea), kAdeNotAvailable);
-  EXPECT_EQ(AdeLibChgPartInfo(kClassic, "PJM", spec, "M", nullptr), kAdeTransportFailed);
+  EXPECT_EQ(AdeLibChgPartInfo(kClassic, "NFS600", partText, "M", &lockArea), 640);
+  EXPECT_EQ(AdeLibChgPartInfo("", "PJM", partText, "M", &lockArea), kAdeNotAvailable);
+  EXPECT_EQ(AdeLibChgPartInfo(kClassic, "PJM", partText, "M", nullptr), kAdeTransportFailed);
   EXPECT_EQ(AdeLibChgPartInfo(kClassic, "PJM", "PRJ(X)", "M", &lockArea), 646);
 }
 
