@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 
+#include "editor/dialog_commands.h"
 #include "editor/document_helpers.h"
 #include "editor/extension_state.h"
 #include "editor/f4_action.h"
@@ -37,6 +38,9 @@ void firstCallSetUp(EditorHandle editor, ExtensionState& state) {
   editorCommand(editor, "SET GLOBAL.MERLINSTALLDIR", installation.data());
   state.currentSystem.clear();
 }
+
+// B opens for browsing, O for editing.
+bool isBrowseLetter(const char* text) { return text[0] == 'B' || text[0] == 'b'; }
 
 // How a command ended: its result, and whether it completed (a refused save did not).
 struct Outcome {
@@ -106,6 +110,16 @@ std::optional<Outcome> runCommand(Command command, EditorHandle editor, const ch
       return Outcome{helpPanel(text)};
     case Command::kStartHelpViewer:
       return Outcome{startHelpViewer(text)};
+    case Command::kEditFilePatterns:
+      return Outcome{editFilePatterns(editor, state)};
+    case Command::kOpenFileDialog:
+      return Outcome{openFileDialog(editor, isBrowseLetter(text), state)};
+    case Command::kNewDocumentDialog:
+      return Outcome{newDocumentDialog(editor, state)};
+    case Command::kPropertiesDialog:
+      return Outcome{propertiesDialog(editor, state)};
+    case Command::kToggleTrigger:
+      return Outcome{toggleTrigger(editor, text, state)};
     default:
       return std::nullopt;
   }
