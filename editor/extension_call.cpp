@@ -9,6 +9,7 @@
 #include "editor/document_helpers.h"
 #include "editor/extension_state.h"
 #include "editor/f4_action.h"
+#include "editor/get_into_document.h"
 #include "editor/housekeeping_commands.h"
 #include "editor/letter_table.h"
 #include "editor/load_document.h"
@@ -57,6 +58,8 @@ std::optional<Outcome> runCommand(Command command, EditorHandle editor, const ch
       return Outcome{saveDocument(editor, text)};
     case Command::kLoadDocument:
       return Outcome{loadDocument(editor, text, state)};
+    case Command::kGetIntoDocument:
+      return Outcome{getIntoDocument(editor, text)};
     case Command::kCleanupFileSettings:
       return Outcome{fileSettingsCleanup(editor)};
     case Command::kGetFileCallback:

@@ -25,7 +25,6 @@ namespace merl::extension {
 namespace {
 
 constexpr int kEnded = -6;
-constexpr std::uint16_t kAnsweredYes = 3;
 constexpr std::uint16_t kPartCheckedOut = 657;
 constexpr std::uint16_t kPartResolved = 658;
 constexpr std::uint32_t kPartInformation = 0x100;
@@ -56,8 +55,7 @@ std::optional<int> fetchPart(EditorHandle editor, LoadValues& values, ExtensionS
       getPjmPart(values.system, values.workingName, member, partInfo, &readOnly);
   values.browse = readOnly != 0;
   if (rc != 0 && rc != kPartCheckedOut && rc != kPartResolved) {
-    if (AdePutMessage(0, values.workingName.c_str(), nullptr, rc) == kAnsweredYes)
-      shellLogDocument(editor, "D", state);
+    showHostMessage(editor, values.workingName, rc, state);
     return kEnded;
   }
   values.member.assign(member, strnlen(member, DocumentInfo::kMemberField));
@@ -88,13 +86,10 @@ void showRecordTooLong(EditorHandle editor) {
   message.show(ui::FrameWindow::fromHandle(EditQueryCurrentView(editor)), "", 0, "KTXERROR.LOG");
 }
 
-// Runs the transfer of the request through the editor's submission; the load's result when it
-// failed.
+// The load's download of the request; the load's result when it failed.
 std::optional<int> download(EditorHandle editor, LoadValues& values, DocumentInfo& request) {
-  request.transferRc = kNotTransferred;
-  editorCommand(editor, "SUBMIT NONE SYNCH",
-                "\"" + extensionText(kProgressText) + "\" MERL V");
-  if (request.transferRc == 0) {
+  const std::int32_t rc = submitDownload(editor, "SUBMIT NONE SYNCH", request);
+  if (rc == 0) {
     values.transferStamp = request.transferStamp;
     return std::nullopt;
   }
@@ -103,8 +98,7 @@ std::optional<int> download(EditorHandle editor, LoadValues& values, DocumentInf
     const std::string file = values.member.substr(0, values.member.find('('));
     AdePutMessage(0, file.c_str(), nullptr, kReadOnlyMember);
   } else {
-    AdePutMessage(0, values.member.c_str(), nullptr,
-                  static_cast<std::uint16_t>(request.transferRc));
+    AdePutMessage(0, values.member.c_str(), nullptr, static_cast<std::uint16_t>(rc));
   }
   ::unlink(request.localPath.c_str());
   return kEnded;
@@ -134,16 +128,11 @@ std::optional<int> fetchHostDocument(EditorHandle editor, LoadValues& values,
     return kEnded;
   }
   try {
-    request->localPath = tmpFilename("600");
+    prepareDownload(*request, values.system, values.member, "600", !values.browse);
   } catch (const IException& error) {
     showMessage(editor, error.text());
     return kEnded;
   }
-  request->transferFlags = DocumentInfo::kTransferAlways;
-  if (EditIsDBCSSystem()) request->transferFlags |= DocumentInfo::kTransferDoubleByte;
-  if (!values.browse) request->transferFlags |= DocumentInfo::kTransferForEditing;
-  request->system = values.system;
-  request->member = values.member;
   values.localPath = request->localPath;
   values.transferStamp = MemberStamp{};
   if (values.downloadWanted) return download(editor, values, *request);
@@ -156,9 +145,29 @@ void releaseDownloadedCopy(const LoadValues& values) {
     MemberStamp stamp = values.transferStamp;
     VDELock(values.system.c_str(), values.member.c_str(), kUnlock, &stamp);
   }
+  removeLocalCopy(values.localPath);
+}
+
+void prepareDownload(DocumentInfo& request, const std::string& system, const std::string& member,
+                     const char* extension, bool forEditing) {
+  request.localPath = tmpFilename(extension);
+  request.transferFlags = DocumentInfo::kTransferAlways;
+  if (EditIsDBCSSystem()) request.transferFlags |= DocumentInfo::kTransferDoubleByte;
+  if (forEditing) request.transferFlags |= DocumentInfo::kTransferForEditing;
+  request.system = system;
+  request.member = member;
+}
+
+std::int32_t submitDownload(EditorHandle editor, const char* submit, DocumentInfo& request) {
+  request.transferRc = kNotTransferred;
+  editorCommand(editor, submit, "\"" + extensionText(kProgressText) + "\" MERL V");
+  return request.transferRc;
+}
+
+void removeLocalCopy(const std::string& path) {
   MERLProfile fileSettings(kFileSettings, kProfileFile, 0);
-  removeApplicationQuietly(fileSettings, values.localPath);
-  ::unlink(values.localPath.c_str());
+  removeApplicationQuietly(fileSettings, path);
+  ::unlink(path.c_str());
 }
 
 }  // namespace merl::extension

@@ -4,14 +4,31 @@
 // its text is downloaded into a new local copy through the editor's synchronous submission, whose
 // callback V runs the transfer.
 
+#include <cstdint>
 #include <optional>
+#include <string>
 
 #include "editor/editor_calls.h"
 #include "editor/load_values.h"
 
 namespace merl::extension {
 
+struct DocumentInfo;
 struct ExtensionState;
+
+// Fills the request of a download of `member` on `system` into a new, empty temporary file with
+// the extension `extension`: `transferFlags` (the member locked when `forEditing`), `system`,
+// `member` and `localPath`. Throws what tmpFilename throws.
+void prepareDownload(DocumentInfo& request, const std::string& system, const std::string& member,
+                     const char* extension, bool forEditing);
+
+// Runs the request's transfer through the editor's submission `submit` ("SUBMIT NONE SYNCH" or
+// "SUBMIT WRITE SYNCH") with the progress text of the download, the editor calling back V; the
+// transfer's code, -1 when the callback never ran.
+std::int32_t submitDownload(EditorHandle editor, const char* submit, DocumentInfo& request);
+
+// Deletes a local copy together with its "File settings" entry; failures are ignored.
+void removeLocalCopy(const std::string& path);
 
 // Fills values.member (a part's member; else the working name), `partSourceType`, `browse` (a
 // part checked out elsewhere), `recordLength`, `localPath` and `transferStamp`. Nothing when the

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -147,10 +148,8 @@ TEST(MerleditWithExtension, ShellLogLineFillsTheShellDocumentFromItsLogFile) {
       << all;
 }
 
-// Runs MERLEDIT with the extension and the script; the commands of its transcript that begin
-// with `prefix`, each as issued() gives it.
-std::vector<std::string> editorRun(const fs::path& dir, const std::string& script,
-                                   const std::string& prefix) {
+// Runs MERLEDIT with the extension and the script; the lines of its transcript.
+std::vector<std::string> editorTranscript(const fs::path& dir, const std::string& script) {
   const fs::path transcript = dir / "transcript.jsonl";
   fs::remove(transcript);
   std::ofstream(dir / "script") << script;
@@ -161,9 +160,17 @@ std::vector<std::string> editorRun(const fs::path& dir, const std::string& scrip
   merl::testing::CommandProcess editor("editor/MERLEDIT");
   const int status = editor.wait(std::chrono::seconds(120));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  std::vector<std::string> commands;
+  std::vector<std::string> lines;
   std::ifstream file(transcript);
-  for (std::string line; std::getline(file, line);)
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  return lines;
+}
+
+// The same; the commands of its transcript that begin with `prefix`, each as issued() gives it.
+std::vector<std::string> editorRun(const fs::path& dir, const std::string& script,
+                                   const std::string& prefix) {
+  std::vector<std::string> commands;
+  for (const std::string& line : editorTranscript(dir, script))
     if (line.starts_with("{\"command\":\"" + prefix))
       commands.push_back(line.substr(0, line.find(",\"element\":")));
   return commands;
@@ -222,6 +229,262 @@ TEST(MerleditWithExtension, AHostMemberIsLoadedEditedSavedAndClosed) {
     if (entry.path().filename() != "script" && entry.path().filename() != "transcript.jsonl")
       left.push_back(entry.path().filename().string());
   EXPECT_TRUE(left.empty()) << "the closed member's copy is gone: " << left.front();
+}
+
+// The transcript grouped by the script's commands: each group ends with one command of the
+// script (nesting 0) and holds, before it, what ran inside it.
+std::vector<std::vector<std::string>> byScriptCommand(const std::vector<std::string>& lines) {
+  std::vector<std::vector<std::string>> groups(1);
+  for (const std::string& line : lines) {
+    groups.back().push_back(line);
+    if (line.starts_with("{\"command\":") && line.find("\"nesting\":0") != std::string::npos)
+      groups.emplace_back();
+  }
+  return groups;
+}
+
+// The groups of the script's commands "MERL I", in order.
+std::vector<std::vector<std::string>> insertCalls(const std::vector<std::string>& lines) {
+  std::vector<std::vector<std::string>> calls;
+  for (auto& group : byScriptCommand(lines))
+    if (!group.empty() && group.back().starts_with("{\"command\":\"MERL I"))
+      calls.push_back(std::move(group));
+  return calls;
+}
+
+// The result of the extension's call of command I in a group.
+int insertResult(const std::vector<std::string>& group) {
+  for (const std::string& line : group) {
+    if (!line.starts_with("{\"extension\":\"I")) continue;
+    const std::size_t at = line.find("\"result\":");
+    return std::stoi(line.substr(at + 9));
+  }
+  ADD_FAILURE() << "no call of I";
+  return 0;
+}
+
+// The lines of a group that begin with `start`.
+std::vector<std::string> linesStarting(const std::vector<std::string>& group,
+                                       const std::string& start) {
+  std::vector<std::string> found;
+  for (const std::string& line : group)
+    if (line.starts_with(start)) found.push_back(line);
+  return found;
+}
+
+// The parameters of the commands `command` of a group.
+std::vector<std::string> parametersIn(const std::vector<std::string>& group,
+                                      const std::string& command) {
+  std::vector<std::string> issuedLines;
+  for (const std::string& line : group)
+    issuedLines.push_back(line.substr(0, line.find(",\"element\":")));
+  return merl::extension::testing::parametersOf(issuedLines, command);
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& line : lines) all += line + "\n";
+  return all;
+}
+
+// The files a test's run left in its directory, besides the script, its transcript and `kept`.
+std::vector<std::string> leftIn(const fs::path& dir, const std::vector<std::string>& kept) {
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name != "script" && name != "transcript.jsonl" &&
+        std::find(kept.begin(), kept.end(), name) == kept.end())
+      left.push_back(name);
+  }
+  return left;
+}
+
+// The project-manager project of the part PAYCALC, held in MYLIB/QRPGSRC(PAYCALC).
+void seedPayrollProject(MemberHost& host) {
+  fs::create_directories(host.dir() / "projects");
+  std::ofstream(host.dir() / "projects/PAYROLL")
+      << "project PAY|101|Payroll\n"
+         "group DEV|MYLIB|DEV|ABC|TEST|D1||Development\n"
+         "part DEV|RPG|PAYCALC|RPGLE|ALICE|DEV|231114|101500|MYLIB|QRPGSRC|Pay calculation\n";
+}
+constexpr char kPayrollPart[] = "PRJ(PAYROLL) GRP(DEV) TYPE(RPG) PART(PAYCALC)";
+
+TEST(MerleditWithExtension, InsertTakesMembersPartsAndLocalFilesAtTheCursor) {
+  MemberHost host;
+  for (const char* member : {"ONE", "TWO", "PAYCALC", "BASE"})
+    host.seed(std::string("MYLIB/QRPGSRC(") + member + ")",
+              {{100, 230101, MemberHost::text(member)}}, "RPG");
+  seedPayrollProject(host);
+  ASSERT_TRUE(host.start()) << host.failure();
+  const fs::path dir = merl::testing::freshTestDirectory("merledit-insert-");
+  ScopedEnv tmpEnv("MERLTMPDIR", dir.c_str());
+  std::ofstream(dir / "plain.txt") << "PLAIN\n";
+  std::ofstream(dir / "my notes.txt") << "NOTES\n";
+
+  const std::string script = "LXKDIT LX " + (dir / "plain.txt").string() +
+                             "\n"
+                             "MERL I <MERLHOST>MYLIB/QRPGSRC(ONE)\n"
+                             "MERL I <merlhost>*LIBL/QRPGSRC(TWO) /PF 999999XXXXXX\n"
+                             "MERL I \"<MERLHOST/PJM>" + kPayrollPart + "\"\n"
+                             "MERL I \"" + (dir / "my notes.txt").string() + "\" /LB CRLF\n"
+                             "MERL I\n"
+                             "MERL L <MERLHOST>MYLIB/QRPGSRC(BASE)\n"
+                             "MERL I <>MYLIB/QRPGSRC(ONE)\n"
+                             "@dump\nQUIT\nQUIT\n";
+  const std::vector<std::string> transcript = editorTranscript(dir, script);
+  const std::string all = joined(transcript);
+  const auto calls = insertCalls(transcript);
+  ASSERT_EQ(calls.size(), 6u) << all;
+
+  // Each call's result and the parameter of its get ("" for none); "Q" stands for the
+  // temporary file of a download.
+  const struct {
+    int result;
+    std::string get;
+  } expected[] = {
+      {0, "Q /BIDI VISUAL"},
+      {0, "Q /PF 999999XXXXXX /BIDI VISUAL"},
+      {0, "Q /BIDI VISUAL"},
+      {0, "\"" + (dir / "my notes.txt").string() + "\" /LB CRLF /BIDI LOGICAL"},
+      {-2, ""},
+      {0, "Q /BIDI VISUAL"},
+  };
+  const std::regex temporary(std::regex_replace(dir.string(), std::regex("[.^$|()\\[\\]{}*+?\\\\]"),
+                                                "\\$&") +
+                             "/Q[0-9]{7}\\.GET");
+  std::vector<std::string> copies;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    SCOPED_TRACE(joined(calls[i]));
+    EXPECT_EQ(insertResult(calls[i]), expected[i].result);
+    EXPECT_TRUE(linesStarting(calls[i], "{\"box\":").empty());
+    const auto gets = parametersIn(calls[i], "LXKDIT GET");
+    if (expected[i].get.empty()) {
+      EXPECT_TRUE(gets.empty());
+      continue;
+    }
+    ASSERT_EQ(gets.size(), 1u);
+    std::smatch copy;
+    std::string get = gets[0];
+    if (std::regex_search(get, copy, temporary) && copy.position(0) == 0) {
+      copies.push_back(copy.str(0));
+      get = "Q" + copy.suffix().str();
+      EXPECT_EQ(linesStarting(calls[i], "{\"command\":\"SUBMIT WRITE SYNCH\"").size(), 1u)
+          << "a host text is downloaded first";
+    }
+    EXPECT_EQ(get, expected[i].get);
+  }
+  // Only the document of the extension with a record length has its limit widened, and given
+  // back.
+  for (std::size_t i = 0; i + 1 < calls.size(); ++i)
+    EXPECT_TRUE(linesStarting(calls[i], "{\"command\":\"SET TEXTLIMIT\"").empty());
+  std::vector<std::string> limits;
+  for (const std::string& line : calls.back())
+    if (line.starts_with("{\"command\":\"SET TEXTLIMIT\"") ||
+        line.starts_with("{\"command\":\"SET\",\"parameter\":\"TEXTLIMIT ") ||
+        line.starts_with("{\"command\":\"LXKDIT GET\""))
+      limits.push_back(line.substr(0, line.find(",\"element\":")));
+  ASSERT_EQ(limits.size(), 3u) << joined(calls.back());
+  EXPECT_EQ(limits[0], issued("SET TEXTLIMIT", "2499"));
+  EXPECT_TRUE(limits[1].starts_with("{\"command\":\"LXKDIT GET\"")) << limits[1];
+  EXPECT_EQ(limits[2], issued("SET", "TEXTLIMIT 80"));
+
+  // The texts went in after the cursor's line, each in front of the one before it.
+  const auto documents = linesStarting(transcript, "{\"document\":");
+  const std::string plain = "{\"document\":" + merl::editor::jsonString((dir / "plain.txt").string());
+  const auto inPlain = std::find_if(documents.begin(), documents.end(),
+                                    [&](const std::string& d) { return d.starts_with(plain); });
+  ASSERT_NE(inPlain, documents.end()) << all;
+  EXPECT_NE(inPlain->find("\"lines\":[\"PLAIN\",\"NOTES\",\"000100230101PAYCALC\","
+                          "\"000100230101TWO\",\"000100230101ONE\"]"),
+            std::string::npos)
+      << *inPlain;
+  const std::string base = "{\"document\":\"<MERLHOST>MYLIB/QRPGSRC(BASE)\"";
+  const auto inBase = std::find_if(documents.begin(), documents.end(),
+                                   [&](const std::string& d) { return d.starts_with(base); });
+  ASSERT_NE(inBase, documents.end()) << all;
+  EXPECT_NE(inBase->find("\"lines\":[\"000100230101BASE\",\"000100230101ONE\"]"),
+            std::string::npos)
+      << *inBase;
+
+  // The temporary copies are gone, and so are their settings.
+  EXPECT_EQ(copies.size(), 4u);
+  for (const std::string& copy : copies) {
+    EXPECT_FALSE(fs::exists(copy)) << copy;
+    char length[16] = {};
+    std::uint16_t room = sizeof length;
+    EXPECT_EQ(PRXGetEA(copy.c_str(), ".LRECL", nullptr, length, &room), 0);
+    EXPECT_STREQ(length, "") << copy;
+  }
+  EXPECT_EQ(leftIn(dir, {"plain.txt", "my notes.txt"}), std::vector<std::string>{});
+  EXPECT_EQ(host.lockHolder("MYLIB/QRPGSRC(ONE)"), "") << "an insert locks nothing";
+}
+
+TEST(MerleditWithExtension, InsertRefusalsAreReportedAndLeaveNothingBehind) {
+  MemberHost host;
+  host.seed("MYLIB/QRPGSRC(ONE)", {{100, 230101, MemberHost::text("ONE")}}, "RPG");
+  seedPayrollProject(host);
+  // The next four object checks answer these codes, whatever the host holds.
+  std::ofstream(host.dir() / "faults") << "language=4 return-code=303 times=1\n"
+                                          "language=4 return-code=287 times=1\n"
+                                          "language=4 return-code=292 times=1\n"
+                                          "language=4 return-code=298 times=1\n";
+  ASSERT_TRUE(host.start()) << host.failure();
+  const fs::path dir = merl::testing::freshTestDirectory("merledit-insert-refused-");
+  ScopedEnv tmpEnv("MERLTMPDIR", dir.c_str());
+  std::ofstream(dir / "plain.txt") << "PLAIN\n";
+
+  const struct {
+    const char* name;
+    int result;  // 0: the box's code
+    int code;    // the box's code; 0: any but 0
+    const char* insert;  // null: the box's text has no place for one
+  } cases[] = {
+      {"<MERLHOST>MYLIB/QRPGSRC(ONE)", 1, 303, "MYLIB/QRPGSRC(ONE)"},
+      {"<MERLHOST>*LIBL/QRPGSRC(ONE)", 1, 287, "MERLHOST"},
+      {"<MERLHOST>MYLIB/QRPGSRC(ONE)", 1, 292, "QRPGSRC"},
+      // Other codes of the check do not stop the download, which fails here.
+      {"<MERLHOST>MYLIB/QRPGSRC(GONE)", 0, 0, "MYLIB/QRPGSRC(GONE)"},
+      {"<MERLHOST>NOLIB/QRPGSRC(ONE)", 1, 288, "NOLIB"},
+      {"<MERLHOST>MYLIB/NOFILE(ONE)", 1, 291, "NOFILE"},
+      {"<MERLHOST>MYLIB/QRPGSRC(GONE)", 1, 295, "QRPGSRC"},
+      {"<MERLHOST>MYLIB/QRPGSRC", 1, 257, "MYLIB/QRPGSRC"},
+      {"<NOSUCH>MYLIB/QRPGSRC(ONE)", 1, 32751, "NOSUCH"},
+      {"\"<MERLHOST/PJM>PRJ(PAYROLL) GRP(DEV) TYPE(RPG) PART(NOPART)\"", 1, 0, nullptr},
+  };
+  std::string script = "LXKDIT LX " + (dir / "plain.txt").string() + "\n";
+  for (const auto& c : cases) script += std::string("MERL I ") + c.name + "\n";
+  script += "@dump\nQUIT\n";
+  const std::vector<std::string> transcript = editorTranscript(dir, script);
+  const auto calls = insertCalls(transcript);
+  ASSERT_EQ(calls.size(), std::size(cases)) << joined(transcript);
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    SCOPED_TRACE(joined(calls[i]));
+    const auto boxes = linesStarting(calls[i], "{\"box\":");
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::smatch code = [&] {
+      std::smatch match;
+      std::regex_search(boxes[0], match, std::regex("RC = ([0-9]+)"));
+      return match;
+    }();
+    ASSERT_FALSE(code.empty()) << boxes[0];
+    const int shown = std::stoi(code.str(1));
+    if (cases[i].code != 0) {
+      EXPECT_EQ(shown, cases[i].code);
+    }
+    EXPECT_NE(shown, 0);
+    EXPECT_EQ(insertResult(calls[i]), cases[i].result ? cases[i].result : shown);
+    if (cases[i].insert) {
+      EXPECT_NE(boxes[0].find(cases[i].insert), std::string::npos) << boxes[0];
+    }
+    EXPECT_TRUE(parametersIn(calls[i], "LXKDIT GET").empty());
+    EXPECT_EQ(linesStarting(calls[i], "{\"command\":\"SUBMIT").size(), cases[i].result ? 0u : 1u);
+  }
+  const auto plain = linesStarting(transcript, "{\"document\":");
+  ASSERT_EQ(plain.size(), 1u);
+  EXPECT_NE(plain[0].find("\"lines\":[\"PLAIN\"]"), std::string::npos) << plain[0];
+  EXPECT_EQ(leftIn(dir, {"plain.txt"}), std::vector<std::string>{})
+      << "the failed download's copy is gone";
+  EXPECT_EQ(host.lockHolder("MYLIB/QRPGSRC(ONE)"), "");
 }
 
 }  // namespace
