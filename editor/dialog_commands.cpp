@@ -12,8 +12,10 @@
 #include "editor/document_helpers.h"
 #include "editor/document_info.h"
 #include "editor/extension_state.h"
+#include "editor/get_into_document.h"
 #include "editor/load_document.h"
 #include "editor/open_dialog_handler.h"
+#include "editor/open_document.h"
 #include "editor/save_document.h"
 #include "editor/settings_messages.h"
 #include "platform/KTXOPEN/bsur_file_patterns_dialog.h"
@@ -38,6 +40,7 @@ constexpr char kNewNumberedTextLimit[] = "80";
 // Record lengths from this on are not kept from the properties dialog.
 constexpr std::int32_t kLongestKeptLength = 2500;
 constexpr std::int32_t kPrefixColumns = 12;
+constexpr char kPrefixOption[] = "/PF 999999XXXXXX";
 constexpr char kNetworkPath[] = "\\\\";  // a local path that begins with two backslashes
 
 // The dialog made with the arguments; null when it cannot be made.
@@ -143,6 +146,21 @@ int openFileDialog(EditorHandle editor, bool browse, ExtensionState& state) {
     state.openDialog.reset();
     throw;
   }
+}
+
+int getDialog(EditorHandle editor, ExtensionState& state) {
+  if (state.dialogShowing) return 1;
+  IFile600Dialog::Settings settings;
+  settings.setGetDialog("", 0).setFileName(initialName(editor));
+  state.opnDlgParms = ktxopen::DialogParms{0, kDialogParmsSecond};
+  const std::unique_ptr<IFile600Dialog> dialog = made<IFile600Dialog>(
+      viewOwner(editor), settings, IFile600Dialog::defaultStyle(), state.opnDlgParms);
+  if (!dialog) return 1;
+  showFileDialog(*dialog, state);
+  if (dialog->result() == 0) return 0;
+  std::string command = "I " + quotedName(dialog->fileName(), true);
+  if (dialog->prefixChoice()) command += " " + std::string(kPrefixOption);
+  return getIntoDocument(editor, command.c_str());
 }
 
 int newDocumentDialog(EditorHandle editor, ExtensionState& state) {

@@ -19,6 +19,10 @@ int editFilePatterns(EditorHandle editor, ExtensionState& state);
 // shown (the open dialog is brought forward) or when it cannot be made; openDialogOK's result
 // when the user confirmed; else 0. A dialog that throws while in use is made afresh once.
 int openFileDialog(EditorHandle editor, bool browse, ExtensionState& state);
+// Command G: the get dialog, with the current document's name, then the insert of the chosen
+// file (with its sequence numbers and dates when the prefix was chosen). 1 while the open or get
+// dialog is shown or when it cannot be made; the insert's result after OK; else 0.
+int getDialog(EditorHandle editor, ExtensionState& state);
 // Command N: the new-document dialog, then the load of a new document of the chosen source type
 // (with sequence numbers when the box was cleared). 1 when it cannot be made; the load's result
 // after OK; else 0.

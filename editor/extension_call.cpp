@@ -7,6 +7,7 @@
 
 #include "editor/dialog_commands.h"
 #include "editor/document_helpers.h"
+#include "editor/document_type_change.h"
 #include "editor/extension_state.h"
 #include "editor/f4_action.h"
 #include "editor/get_into_document.h"
@@ -117,6 +118,10 @@ std::optional<Outcome> runCommand(Command command, EditorHandle editor, const ch
       return Outcome{editFilePatterns(editor, state)};
     case Command::kOpenFileDialog:
       return Outcome{openFileDialog(editor, isBrowseLetter(text), state)};
+    case Command::kChangeDocumentType:
+      return Outcome{changeDocumentType(editor, text, state)};
+    case Command::kGetDialog:
+      return Outcome{getDialog(editor, state)};
     case Command::kNewDocumentDialog:
       return Outcome{newDocumentDialog(editor, state)};
     case Command::kPropertiesDialog:
