@@ -57,7 +57,7 @@ class DialogCommandsTest : public testing::ExtensionTest {
   // Opens the file through the extension, so that the document has a record.
   DocumentInfo& load(const std::string& name) {
     const std::string path = write(name);
-    EXPECT_EQ(call(("L " + path).c_str()), 0);
+    EXPECT_EQ(call(("L \"" + path + "\"").c_str()), 0);
     DocumentInfo* info = currentDocumentInfo(handle());
     EXPECT_NE(info, nullptr);
     return *info;
@@ -400,6 +400,193 @@ TEST_F(DialogCommandsTest, EndOfSessionDeletesTheKeptDialog) {
   EXPECT_EQ(call("Q"), 0);
   EXPECT_EQ(state().openDialog, nullptr);
   EXPECT_EQ(FrameWindow::fromHandle(kept), nullptr) << "its window is gone";
+}
+
+
+TEST_F(DialogCommandsTest, GetDialogInsertsTheChosenFileWithOrWithoutItsPrefix) {
+  const std::string start = load("target.txt").localPath;
+  const std::string chosen = write("my part.txt", "INSERTED\n");
+  struct Case {
+    bool prefix;
+    const char* get;  // the get command's parameter after the quoted name
+  } cases[] = {{false, " /BIDI LOGICAL"}, {true, " /PF 999999XXXXXX /BIDI LOGICAL"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prefix);
+    commands();
+    std::string shownName;
+    ScriptedUser user(driver_, {[&](FrameWindow& w, Driver& d) {
+                        shownName = d.shownText(w, D::kFileName);
+                        EXPECT_EQ(w.title(), "Get File");
+                        d.type(w, D::kFileName, chosen);
+                        if (c.prefix) d.press(w, D::kPrefix);
+                        d.press(w, D::kOk);
+                      }});
+    EXPECT_EQ(call("G"), 0);
+    EXPECT_EQ(shownName, start);
+    EXPECT_EQ(parametersOf(commands(), "LXKDIT GET"),
+              std::vector<std::string>{"\"" + chosen + "\"" + c.get});
+  }
+  ASSERT_EQ(editor_.current()->lines.size(), 3u);
+  EXPECT_EQ(editor_.current()->lines[1].text, "INSERTED");
+  EXPECT_FALSE(state().dialogShowing);
+
+  ScriptedUser user(driver_, {[](FrameWindow& w, Driver& d) { d.press(w, D::kCancel); }});
+  EXPECT_EQ(call("G"), 0);
+  EXPECT_TRUE(parametersOf(commands(), "LXKDIT GET").empty());
+}
+
+TEST_F(DialogCommandsTest, GetIsRefusedWhileTheOpenDialogShows) {
+  int nested = 0;
+  ScriptedUser user(driver_, {[&](FrameWindow& w, Driver& d) {
+                      nested = call("G");
+                      d.press(w, D::kCancel);
+                    }});
+  EXPECT_EQ(call("O"), 0);
+  EXPECT_EQ(nested, 1);
+  EXPECT_EQ(user.shown(), std::vector<unsigned long>{D::kOpenDialogId});
+}
+
+// A message box's answer, as the user gives it.
+Script answerBox(ui::BoxAnswer answer, std::string* text = nullptr) {
+  return [answer, text](FrameWindow& w, Driver& d) {
+    ASSERT_NE(w.messageBox(), nullptr);
+    if (text) *text = w.messageBox()->title;
+    d.press(w, static_cast<ui::ControlId>(answer));
+  };
+}
+
+TEST_F(DialogCommandsTest, TypeChangeWithoutChangeRefillsTheDocumentFromItsLocalCopy) {
+  DocumentInfo& info = load("my doc.txt");
+  info.setSourceType("TXT");
+  editor_.run("SET AUTOCHECK ON");
+  ASSERT_EQ(editor_.run("INSERT edited"), 0);
+  commands();
+
+  // Its unsaved changes would be lost: the user may cancel.
+  std::string asked;
+  {
+    ScriptedUser user(driver_, {answerBox(ui::BoxAnswer::kCancel, &asked)});
+    EXPECT_EQ(call("\\"), 0);
+  }
+  EXPECT_NE(asked.find("1165"), std::string::npos) << asked;
+  EXPECT_TRUE(parametersOf(commands(), "LXKDIT GET").empty());
+  EXPECT_EQ(editor_.current()->lines.size(), 2u);
+
+  {
+    ScriptedUser user(driver_, {answerBox(ui::BoxAnswer::kOk)});
+    EXPECT_EQ(call("\\ /N N /ST TXT"), 0);
+    EXPECT_EQ(user.shown().size(), 1u);
+  }
+  const std::vector<std::string> expected = {
+      issued("MULT",
+             ";SET AUTOCHECK OFF ;CHECK ;BLOCK CLEAR ;TOP ;BLOCK SET ELEMENT ;BOTTOM ;BLOCK SET "
+             "ELEMENT ;BLOCK DELETE"),
+      issued("LXKDIT GET", "\"" + info.localPath + "\" /BIDI LOGICAL"),
+      issued("MULT ;DELETE ;CHECK ;SET AUTOCHECK", "ON"),
+  };
+  const std::vector<std::string> issuedNow = commands();
+  auto at = issuedNow.begin();
+  for (const std::string& each : expected) {
+    at = std::find(at, issuedNow.end(), each);
+    EXPECT_NE(at, issuedNow.end()) << each;
+  }
+  ASSERT_EQ(editor_.current()->lines.size(), 1u);
+  EXPECT_EQ(editor_.current()->lines[0].text, "text");
+  EXPECT_EQ(currentDocumentInfo(handle()), &info) << "the same document and record";
+
+  // Sequence numbers kept on: the copy's prefixes come in as such. The refill itself left
+  // changes, which the user is warned of again.
+  info.setFlag(DocumentInfo::kSeqNum, true);
+  ScriptedUser user(driver_, {answerBox(ui::BoxAnswer::kOk)});
+  EXPECT_EQ(call("\\ /N"), 0);
+  EXPECT_EQ(parametersOf(commands(), "LXKDIT GET"),
+            std::vector<std::string>{"\"" + info.localPath + "\" /PF 999999XXXXXX /BIDI LOGICAL"});
+}
+
+TEST_F(DialogCommandsTest, TypeChangeQuitsAndLoadsAgainWithTheNewSettings) {
+  struct Case {
+    const char* what;
+    const char* command;
+    bool browse;
+    bool edit;
+    std::optional<ui::BoxAnswer> answer;
+    int result;
+    bool reloaded;
+    const char* savedText;  // the file afterwards
+    const char* type;       // the new record's
+    bool seqNum;
+  } cases[] = {
+      {"a new type", "\\ /ST CLLE", false, false, std::nullopt, 0, true, "text\n", "CLLE",
+       false},
+      {"browsed: opened again for editing", "\\", true, false, std::nullopt, 0, true, "text\n",
+       "TXT", false},
+      {"saved first", "\\ /N Y", false, true, ui::BoxAnswer::kYes, 0, true, "text\nedited\n",
+       "TXT", true},
+      {"changes dropped", "\\ /SEQNUM Y", false, true, ui::BoxAnswer::kNo, 0, true, "text\n",
+       "TXT", true},
+      {"cancelled", "\\ /ST CLLE", false, true, ui::BoxAnswer::kCancel, 0, false, "text\n",
+       "TXT", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    editor_.closeAll();
+    DocumentInfo& old = load("typed.txt");
+    const std::string path = old.localPath;
+    old.setSourceType("TXT");
+    old.setFlag(DocumentInfo::kBrowse, c.browse);
+    if (c.edit) {
+      ASSERT_EQ(editor_.run("INSERT edited"), 0);
+    }
+    commands();
+    std::string asked;
+    ScriptedUser user(driver_, {answerBox(c.answer.value_or(ui::BoxAnswer::kOk), &asked)});
+    EXPECT_EQ(call(c.command), c.result);
+    EXPECT_EQ(user.shown().size(), c.answer ? 1u : 0u);
+    if (c.answer) {
+      EXPECT_NE(asked.find("1178"), std::string::npos) << asked;
+    }
+    std::ifstream file(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), c.savedText);
+    const std::vector<std::string> issuedNow = commands();
+    ASSERT_EQ(editor_.documents().size(), 1u);
+    const DocumentInfo* now = currentDocumentInfo(handle());
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now->sourceType, c.type);
+    EXPECT_EQ(now->seqNum(), c.seqNum);
+    if (!c.reloaded) {
+      EXPECT_EQ(now, &old);
+      EXPECT_FALSE(contains(issuedNow, issued("MULT ;QQUIT", ";SSHOW")));
+      continue;
+    }
+    EXPECT_FALSE(now->browse());
+    EXPECT_EQ(now->localPath, path);
+    const auto quit = std::find(issuedNow.begin(), issuedNow.end(), issued("MULT ;QQUIT", ";SSHOW"));
+    ASSERT_NE(quit, issuedNow.end());
+    const auto open = std::find_if(quit, issuedNow.end(), [](const std::string& line) {
+      return line.starts_with(issued("LXKDIT LX", "").substr(0, 30));
+    });
+    ASSERT_NE(open, issuedNow.end());
+    EXPECT_EQ(issuedNow.back(), issued("SSHOW", ""));
+  }
+}
+
+TEST_F(DialogCommandsTest, TypeChangeOfADocumentWithoutRecordOrFileOrWhoseSaveFails) {
+  openDocument("plain.txt");
+  EXPECT_EQ(call("\\ /ST CLLE"), 0);
+  auto* unnamed = new DocumentInfo;
+  unnamed->localPath = "\"\"";
+  editor_.current()->fileData = unnamed;
+  EXPECT_EQ(call("\\ /ST CLLE"), 1);
+  forgetDocuments();
+
+  DocumentInfo& info = load("unsaved.txt");
+  ASSERT_EQ(editor_.run("INSERT edited"), 0);
+  commands();
+  editor_.answerNext("LXKDIT SAVE", -1);
+  ScriptedUser user(driver_, {answerBox(ui::BoxAnswer::kYes)});
+  EXPECT_EQ(call("\\ /ST CLLE"), -1);
+  EXPECT_EQ(currentDocumentInfo(handle()), &info);
+  EXPECT_FALSE(contains(commands(), issued("MULT ;QQUIT", ";SSHOW")));
 }
 
 }  // namespace
