@@ -487,4 +487,94 @@ TEST(MerleditWithExtension, InsertRefusalsAreReportedAndLeaveNothingBehind) {
   EXPECT_EQ(host.lockHolder("MYLIB/QRPGSRC(ONE)"), "");
 }
 
+
+// The lines of the transcript's dump of the document, as its JSON text gives them.
+std::string dumpedLines(const std::vector<std::string>& transcript, const std::string& document) {
+  const std::string start = "{\"document\":" + merl::editor::jsonString(document);
+  for (const std::string& line : transcript)
+    if (line.starts_with(start)) {
+      const std::size_t at = line.find("\"lines\":");
+      return at == std::string::npos ? line : line.substr(at, line.find(']', at) - at + 1);
+    }
+  return "(not dumped)";
+}
+
+TEST(MerleditWithExtension, TypeChangeReloadsAnEditedMemberAndRefillsAnUnchangedOne) {
+  MemberHost host;
+  const std::string typed = "MYLIB/QRPGSRC(TYPED)";
+  const std::string same = "MYLIB/QRPGSRC(SAME)";
+  host.seed(typed,
+            {{100, 230101, MemberHost::text("FIRST")}, {200, 230101, MemberHost::text("SECOND")}},
+            "RPG");
+  host.seed(same, {{100, 230101, MemberHost::text("KEEP")}}, "RPG");
+  ASSERT_TRUE(host.start()) << host.failure();
+  const fs::path dir = merl::testing::freshTestDirectory("merledit-type-change-");
+  ScopedEnv tmpEnv("MERLTMPDIR", dir.c_str());
+  const std::string server = "<" + std::string(MemberHost::kServer) + ">";
+  const std::string script = "MERL L " + server + typed +
+                             "\n@line 1\nINSERT 000150000000LOST\n"
+                             "@answer no\nMERL \\ /ST CLLE\n"
+                             "@line 1\nINSERT 000150000000KEPT\nMERL S\nQUIT\n"
+                             "MERL L " + server + same +
+                             "\n@line 1\nINSERT 000150000000GONE\n"
+                             "@answer ok\nMERL \\\n@dump\nQUIT\n";
+  const std::vector<std::string> transcript = editorTranscript(dir, script);
+  const std::string all = joined(transcript);
+
+  std::vector<std::vector<std::string>> changes;
+  for (auto& group : byScriptCommand(transcript))
+    if (!group.empty() && group.back().starts_with("{\"command\":\"MERL \\\\"))
+      changes.push_back(std::move(group));
+  ASSERT_EQ(changes.size(), 2u) << all;
+
+  // The edited member: the user declines to save; the document is quit (its close releases the
+  // lock) and loaded again, which locks and downloads the member anew; the edit is gone, and
+  // the next save goes back under the new lock.
+  {
+    const std::vector<std::string>& reload = changes[0];
+    SCOPED_TRACE(joined(reload));
+    const auto boxes = linesStarting(reload, "{\"box\":");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("1178"), std::string::npos) << boxes[0];
+    const auto quit = std::find_if(reload.begin(), reload.end(), [](const std::string& line) {
+      return line.starts_with(issued("MULT ;QQUIT", ";SSHOW"));
+    });
+    ASSERT_NE(quit, reload.end());
+    const auto close = std::find_if(reload.begin(), quit, [](const std::string& line) {
+      return line.starts_with("{\"extension\":\"C\"");
+    });
+    EXPECT_NE(close, quit) << "the quit ran the close";
+    const auto download = std::find_if(quit, reload.end(), [](const std::string& line) {
+      return line.starts_with("{\"command\":\"SUBMIT NONE SYNCH\"");
+    });
+    EXPECT_NE(download, reload.end()) << "the load fetched the member again";
+    EXPECT_TRUE(parametersIn(reload, "LXKDIT GET").empty());
+  }
+  const auto records = host.records(typed);
+  ASSERT_TRUE(records);
+  std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> lines;
+  for (const merl::hostsim::SourceRecord& record : *records)
+    lines.emplace_back(record.sequence, record.data);
+  EXPECT_EQ(lines, (decltype(lines){{100, MemberHost::text("FIRST")},
+                                    {150, MemberHost::text("KEPT")},
+                                    {200, MemberHost::text("SECOND")}}));
+
+  // The unchanged member: the user is told the edit is lost; the text is the local copy again.
+  {
+    const std::vector<std::string>& refill = changes[1];
+    SCOPED_TRACE(joined(refill));
+    const auto boxes = linesStarting(refill, "{\"box\":");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("1165"), std::string::npos) << boxes[0];
+    EXPECT_TRUE(linesStarting(refill, "{\"command\":\"MULT ;QQUIT\"").empty());
+    const auto gets = parametersIn(refill, "LXKDIT GET");
+    ASSERT_EQ(gets.size(), 1u);
+    EXPECT_NE(gets[0].find(" /PF 999999XXXXXX"), std::string::npos) << gets[0];
+  }
+  EXPECT_EQ(dumpedLines(transcript, server + same), "\"lines\":[\"000100230101KEEP\"]");
+  EXPECT_EQ(host.lockHolder(typed), "");
+  EXPECT_EQ(host.lockHolder(same), "");
+  EXPECT_EQ(leftIn(dir, {}), std::vector<std::string>{}) << "the copies went with their documents";
+}
+
 }  // namespace
