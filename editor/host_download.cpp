@@ -70,21 +70,10 @@ std::optional<int> fetchPart(EditorHandle editor, LoadValues& values, ExtensionS
   return std::nullopt;
 }
 
-// The member's record length as the host gives it; 0 when it gives none.
-std::int32_t recordLengthOf(const LoadValues& values) {
-  char text[kInfoRoom] = {};
-  VDEGetFileInfo(values.system.c_str(), values.member.c_str(), kRecordLengthItem, text,
-                 static_cast<std::uint16_t>(kInfoRoom));
-  const std::string number = stripped(std::string(text, strnlen(text, kInfoRoom)));
-  std::int32_t length = 0;
-  std::from_chars(number.data(), number.data() + number.size(), length);
-  return length;
-}
-
 // Message 1000 over the editor's view: the record is longer than the editor holds.
 void showRecordTooLong(EditorHandle editor) {
-  MsgInfo message(MsgInfo::kResourceLibrary, kTextLibrary, "KTX", 1000, 0, "l4merl", 2261,
-                  0x210029, std::to_string(kLongestRecord));
+  MsgInfo message(MsgInfo::kResourceLibrary, kTextLibrary, "KTX", 1000, 0, "l4merl", 2261, 0x210029,
+                  std::to_string(kLongestRecord));
   message.show(ui::FrameWindow::fromHandle(EditQueryCurrentView(editor)), "", 0, "KTXERROR.LOG");
 }
 
@@ -92,8 +81,7 @@ void showRecordTooLong(EditorHandle editor) {
 // failed.
 std::optional<int> download(EditorHandle editor, LoadValues& values, DocumentInfo& request) {
   request.transferRc = kNotTransferred;
-  editorCommand(editor, "SUBMIT NONE SYNCH",
-                "\"" + extensionText(kProgressText) + "\" MERL V");
+  editorCommand(editor, "SUBMIT NONE SYNCH", "\"" + extensionText(kProgressText) + "\" MERL V");
   if (request.transferRc == 0) {
     values.transferStamp = request.transferStamp;
     return std::nullopt;
@@ -112,6 +100,16 @@ std::optional<int> download(EditorHandle editor, LoadValues& values, DocumentInf
 
 }  // namespace
 
+std::int32_t hostRecordLength(const std::string& system, const std::string& member) {
+  char text[kInfoRoom] = {};
+  VDEGetFileInfo(system.c_str(), member.c_str(), kRecordLengthItem, text,
+                 static_cast<std::uint16_t>(kInfoRoom));
+  const std::string number = stripped(std::string(text, strnlen(text, kInfoRoom)));
+  std::int32_t length = 0;
+  std::from_chars(number.data(), number.data() + number.size(), length);
+  return length;
+}
+
 std::optional<int> fetchHostDocument(EditorHandle editor, LoadValues& values,
                                      ExtensionState& state) {
   if (values.part) {
@@ -119,7 +117,7 @@ std::optional<int> fetchHostDocument(EditorHandle editor, LoadValues& values,
   } else {
     values.member = values.workingName;
   }
-  const std::int32_t recordLength = recordLengthOf(values);
+  const std::int32_t recordLength = hostRecordLength(values.system, values.member);
   if (recordLength > kLongestRecord) {
     showRecordTooLong(editor);
     return kEnded;
@@ -152,13 +150,16 @@ std::optional<int> fetchHostDocument(EditorHandle editor, LoadValues& values,
 }
 
 void releaseDownloadedCopy(const LoadValues& values) {
-  if (!values.browse) {
-    MemberStamp stamp = values.transferStamp;
-    VDELock(values.system.c_str(), values.member.c_str(), kUnlock, &stamp);
-  }
+  releaseHostCopy(values.system, values.member, values.transferStamp, values.browse,
+                  values.localPath);
+}
+
+void releaseHostCopy(const std::string& system, const std::string& member, MemberStamp stamp,
+                     bool browse, const std::string& localPath) {
+  if (!browse) VDELock(system.c_str(), member.c_str(), kUnlock, &stamp);
   MERLProfile fileSettings(kFileSettings, kProfileFile, 0);
-  removeApplicationQuietly(fileSettings, values.localPath);
-  ::unlink(values.localPath.c_str());
+  removeApplicationQuietly(fileSettings, localPath);
+  ::unlink(localPath.c_str());
 }
 
 }  // namespace merl::extension
