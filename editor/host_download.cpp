@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "editor/command_text.h"
 #include "editor/document_helpers.h"
 #include "editor/document_info.h"
 #include "editor/extension_state.h"
@@ -41,12 +42,6 @@ constexpr std::uint32_t kUnlock = 0;
 // The transfer code of a request that the callback never ran.
 constexpr std::int32_t kNotTransferred = -1;
 
-std::string stripped(std::string text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // Checks the part out (or resolves it, for browsing) to the member that holds it.
 std::optional<int> fetchPart(EditorHandle editor, LoadValues& values, ExtensionState& state) {
   char member[DocumentInfo::kMemberField + 1] = {};
@@ -66,7 +61,7 @@ std::optional<int> fetchPart(EditorHandle editor, LoadValues& values, ExtensionS
   PartInfoFields fields{};
   AdeLibGetPJMInfo(kPartInformation, kPartInformationFields, partInfo, &fields);
   if (const char* type = fields.field[kLanguageField])
-    values.partSourceType = stripped(std::string(type, strnlen(type, kPartTypeRoom)));
+    values.partSourceType = withoutOuterBlanks(std::string(type, strnlen(type, kPartTypeRoom)));
   return std::nullopt;
 }
 
@@ -104,7 +99,7 @@ std::int32_t hostRecordLength(const std::string& system, const std::string& memb
   char text[kInfoRoom] = {};
   VDEGetFileInfo(system.c_str(), member.c_str(), kRecordLengthItem, text,
                  static_cast<std::uint16_t>(kInfoRoom));
-  const std::string number = stripped(std::string(text, strnlen(text, kInfoRoom)));
+  const std::string number = withoutOuterBlanks(std::string(text, strnlen(text, kInfoRoom)));
   std::int32_t length = 0;
   std::from_chars(number.data(), number.data() + number.size(), length);
   return length;

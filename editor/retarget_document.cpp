@@ -55,12 +55,6 @@ int refuse(const std::string& insert, std::uint16_t rc, int result) {
   return result;
 }
 
-std::string withoutOuterBlanks(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // The target of the argument, its system an active server that is not busy; else the result.
 std::optional<int> parseTarget(const std::string& argument, Target& target) {
   const std::size_t close = argument.find('>');

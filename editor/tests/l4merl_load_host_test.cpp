@@ -468,7 +468,7 @@ TEST_F(RetargetTest, ALocalFileBecomesTheLockedHostMemberWithANewCopy) {
   const auto autoSave = autoSaveEntry(document);
   ASSERT_TRUE(autoSave.has_value());
 
-  EXPECT_EQ(retarget("<MERLHOST>mylib/qrpgsrc(rtarget)"), 0);
+  EXPECT_EQ(retarget("<MERLHOST>mylib/qrpgsrc(rtarget)  "), 0) << "blanks at the end are no part";
   expectBox("KTX1080", "mylib/qrpgsrc(rtarget) on MERLHOST");
   const std::string name = "<MERLHOST>MYLIB/QRPGSRC(RTARGET)";
   EXPECT_EQ(commands(), (std::vector<std::string>{issued("SET TEXTLIMIT", "80"),
