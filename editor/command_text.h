@@ -1,7 +1,7 @@
 #pragma once
 // The parts of a command text that the commands take: the text after its first word (the
-// command letter's word), with or without the blanks at its end; and a text without the white
-// space around it.
+// command letter's word), with or without the blanks at its end; a text without the blanks, or
+// without any white space, at its ends.
 
 #include <string>
 #include <string_view>
@@ -24,12 +24,17 @@ inline std::string withoutLetter(std::string_view text) {
   return rest;
 }
 
+// The text without the characters of `outer` at either end.
+inline std::string withoutOuter(std::string_view text, std::string_view outer) {
+  const std::size_t first = text.find_first_not_of(outer);
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(outer) - first + 1));
+}
+// The text without the blanks at either end.
+inline std::string withoutOuterBlanks(std::string_view text) { return withoutOuter(text, " "); }
 // The text without blanks, tabs and line ends before and after it.
 inline std::string withoutWhiteSpace(std::string_view text) {
-  constexpr std::string_view kWhiteSpace = " \t\r\n\f\v";
-  const std::size_t first = text.find_first_not_of(kWhiteSpace);
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1));
+  return withoutOuter(text, " \t\r\n\f\v");
 }
 
 }  // namespace merl::extension

@@ -15,6 +15,7 @@
 #include "editor/letter_table.h"
 #include "editor/load_document.h"
 #include "editor/menus.h"
+#include "editor/retarget_document.h"
 #include "editor/save_check.h"
 #include "editor/save_document.h"
 #include "editor/settings_messages.h"
@@ -73,6 +74,8 @@ std::optional<Outcome> runCommand(Command command, EditorHandle editor, const ch
       return Outcome{isHostDocument(editor)};
     case Command::kShellLogDocument:
       return Outcome{shellLogDocument(editor, text, state)};
+    case Command::kRetargetDocument:
+      return Outcome{retargetDocument(editor, text)};
     case Command::kReloadLocalDocument:
       return Outcome{reloadLocalDocument(editor, text)};
     case Command::kBuildMenus:

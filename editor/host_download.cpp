@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "editor/command_text.h"
 #include "editor/document_helpers.h"
 #include "editor/document_info.h"
 #include "editor/extension_state.h"
@@ -40,12 +41,6 @@ constexpr std::uint32_t kUnlock = 0;
 // The transfer code of a request that the callback never ran.
 constexpr std::int32_t kNotTransferred = -1;
 
-std::string stripped(std::string text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // Checks the part out (or resolves it, for browsing) to the member that holds it.
 std::optional<int> fetchPart(EditorHandle editor, LoadValues& values, ExtensionState& state) {
   char member[DocumentInfo::kMemberField + 1] = {};
@@ -64,25 +59,14 @@ std::optional<int> fetchPart(EditorHandle editor, LoadValues& values, ExtensionS
   PartInfoFields fields{};
   AdeLibGetPJMInfo(kPartInformation, kPartInformationFields, partInfo, &fields);
   if (const char* type = fields.field[kLanguageField])
-    values.partSourceType = stripped(std::string(type, strnlen(type, kPartTypeRoom)));
+    values.partSourceType = withoutOuterBlanks(std::string(type, strnlen(type, kPartTypeRoom)));
   return std::nullopt;
-}
-
-// The member's record length as the host gives it; 0 when it gives none.
-std::int32_t recordLengthOf(const LoadValues& values) {
-  char text[kInfoRoom] = {};
-  VDEGetFileInfo(values.system.c_str(), values.member.c_str(), kRecordLengthItem, text,
-                 static_cast<std::uint16_t>(kInfoRoom));
-  const std::string number = stripped(std::string(text, strnlen(text, kInfoRoom)));
-  std::int32_t length = 0;
-  std::from_chars(number.data(), number.data() + number.size(), length);
-  return length;
 }
 
 // Message 1000 over the editor's view: the record is longer than the editor holds.
 void showRecordTooLong(EditorHandle editor) {
-  MsgInfo message(MsgInfo::kResourceLibrary, kTextLibrary, "KTX", 1000, 0, "l4merl", 2261,
-                  0x210029, std::to_string(kLongestRecord));
+  MsgInfo message(MsgInfo::kResourceLibrary, kTextLibrary, "KTX", 1000, 0, "l4merl", 2261, 0x210029,
+                  std::to_string(kLongestRecord));
   message.show(ui::FrameWindow::fromHandle(EditQueryCurrentView(editor)), "", 0, "KTXERROR.LOG");
 }
 
@@ -106,6 +90,16 @@ std::optional<int> download(EditorHandle editor, LoadValues& values, DocumentInf
 
 }  // namespace
 
+std::int32_t hostRecordLength(const std::string& system, const std::string& member) {
+  char text[kInfoRoom] = {};
+  VDEGetFileInfo(system.c_str(), member.c_str(), kRecordLengthItem, text,
+                 static_cast<std::uint16_t>(kInfoRoom));
+  const std::string number = withoutOuterBlanks(std::string(text, strnlen(text, kInfoRoom)));
+  std::int32_t length = 0;
+  std::from_chars(number.data(), number.data() + number.size(), length);
+  return length;
+}
+
 std::optional<int> fetchHostDocument(EditorHandle editor, LoadValues& values,
                                      ExtensionState& state) {
   if (values.part) {
@@ -113,7 +107,7 @@ std::optional<int> fetchHostDocument(EditorHandle editor, LoadValues& values,
   } else {
     values.member = values.workingName;
   }
-  const std::int32_t recordLength = recordLengthOf(values);
+  const std::int32_t recordLength = hostRecordLength(values.system, values.member);
   if (recordLength > kLongestRecord) {
     showRecordTooLong(editor);
     return kEnded;
@@ -141,11 +135,14 @@ std::optional<int> fetchHostDocument(EditorHandle editor, LoadValues& values,
 }
 
 void releaseDownloadedCopy(const LoadValues& values) {
-  if (!values.browse) {
-    MemberStamp stamp = values.transferStamp;
-    VDELock(values.system.c_str(), values.member.c_str(), kUnlock, &stamp);
-  }
-  removeLocalCopy(values.localPath);
+  releaseHostCopy(values.system, values.member, values.transferStamp, values.browse,
+                  values.localPath);
+}
+
+void releaseHostCopy(const std::string& system, const std::string& member, MemberStamp stamp,
+                     bool browse, const std::string& localPath) {
+  if (!browse) VDELock(system.c_str(), member.c_str(), kUnlock, &stamp);
+  removeLocalCopy(localPath);
 }
 
 void prepareDownload(DocumentInfo& request, const std::string& system, const std::string& member,

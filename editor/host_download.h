@@ -36,8 +36,16 @@ void removeLocalCopy(const std::string& path);
 std::optional<int> fetchHostDocument(EditorHandle editor, LoadValues& values,
                                      ExtensionState& state);
 
+// The member's record length as the host's file information gives it; 0 when it gives none.
+// The request's code is not looked at: for a member yet to be created the host answers with
+// its source file's information.
+std::int32_t hostRecordLength(const std::string& system, const std::string& member);
+
 // Undoes a download that no document took over: the member is unlocked unless it was fetched for
 // browsing, and the local copy is deleted together with its "File settings" entry.
 void releaseDownloadedCopy(const LoadValues& values);
+// The same for a member held under `stamp` in the local copy `localPath`.
+void releaseHostCopy(const std::string& system, const std::string& member, MemberStamp stamp,
+                     bool browse, const std::string& localPath);
 
 }  // namespace merl::extension

@@ -1,4 +1,4 @@
-// The check of a host member before a command works on it.
+// The host's check of a member, and the load's use of it.
 
 #include "editor/member_check.h"
 
@@ -6,7 +6,6 @@
 #include <string>
 
 #include "platform/KTXUTL32/ktxutl32.h"
-#include "request/ktxcreq.h"
 
 namespace merl::extension {
 
@@ -14,10 +13,6 @@ namespace {
 
 constexpr int kEnded = -6;
 constexpr std::uint16_t kBadMemberName = 257;
-constexpr std::uint16_t kMemberKind = 2;
-constexpr std::uint16_t kCreateKind = 5;
-constexpr std::uint16_t kEditAccess = 12;
-constexpr std::uint16_t kBrowseAccess = 2;
 constexpr std::uint16_t kOnlyReading[] = {288, 292};
 constexpr std::uint16_t kMayBeCreated = 295;
 constexpr std::uint16_t kReadOnlyMember = 298;
@@ -37,11 +32,47 @@ std::string nameOf(const char* field) { return std::string(field, strnlen(field,
 
 }  // namespace
 
-std::optional<CheckedMember> checkedMember(const std::string& system, const std::string& text) {
+std::optional<MemberNameParts> splitMemberName(const std::string& system, const std::string& name) {
   char library[kNameRoom] = {}, file[kNameRoom] = {}, member[kNameRoom] = {};
-  if (UtilVfyOS6NativeFileSpec(system.c_str(), text.c_str(), library, file, member, 1, 1) != 0)
+  if (UtilVfyOS6NativeFileSpec(system.c_str(), name.c_str(), library, file, member, 1, 1) != 0)
     return std::nullopt;
-  CheckedMember name{nameOf(library), nameOf(file), nameOf(member), {}};
+  return MemberNameParts{nameOf(library), nameOf(file), nameOf(member)};
+}
+
+std::uint16_t checkMember(const std::string& system, const std::string& name, std::uint16_t kind,
+                          std::uint16_t access, CHKOUT& answer) {
+  const ObjectTypeKey key{kind, access, 3, 1};
+  answer = CHKOUT{};
+  return VDECheckObject(system.c_str(), name.c_str(), &key, &answer, kCheckFlags);
+}
+
+bool withoutSequenceNumbers(const CHKOUT& answer) {
+  return (answer.checkFlags & kNamesValid) != 0 && (answer.attributes & kSequenceNumbers) == 0;
+}
+
+std::optional<std::string> checkMessageInsert(std::uint16_t answer, const CheckedNames& names) {
+  switch (answer) {
+    case 287:
+    case 32751:
+      return names.system;
+    case 288:
+      return names.library;
+    case 291:
+    case 292:
+    case 295:
+    case 298:
+      return names.file;
+    case 303:
+      return names.member;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<CheckedMember> checkedMember(const std::string& system, const std::string& text) {
+  const auto parts = splitMemberName(system, text);
+  if (!parts) return std::nullopt;
+  CheckedMember name{parts->library, parts->file, parts->member, {}};
   name.checkName =
       qualified(name.library == "*LIBL" ? "*ALLLIBL" : name.library, name.file, name.member);
   return name;
@@ -49,21 +80,9 @@ std::optional<CheckedMember> checkedMember(const std::string& system, const std:
 
 std::optional<std::string> refusalInsert(std::uint16_t answer, const std::string& system,
                                          const CheckedMember& name) {
-  switch (answer) {
-    case 287:
-    case 32751:
-      return system;
-    case 288:
-      return name.library;
-    case 291:
-    case 292:
-    case 295:
-      return name.file;
-    case 303:
-      return name.checkName;
-    default:
-      return std::nullopt;
-  }
+  // 298 (another job holds the member) does not refuse it.
+  if (answer == kReadOnlyMember) return std::nullopt;
+  return checkMessageInsert(answer, {system, name.library, name.file, name.checkName});
 }
 
 std::optional<std::string> foundName(const CHKOUT& result) {
@@ -78,23 +97,18 @@ std::optional<int> checkHostMember(EditorHandle, LoadValues& values) {
     return kEnded;
   }
 
-  ObjectTypeKey key{kMemberKind, values.browse ? kBrowseAccess : kEditAccess, 3, 1};
   CHKOUT result{};
-  auto check = [&] {
-    return VDECheckObject(values.system.c_str(), name->checkName.c_str(), &key, &result,
-                          kCheckFlags);
-  };
-  std::uint16_t answer = check();
-  if (!values.browse &&
-      (answer == kOnlyReading[0] || answer == kOnlyReading[1])) {
+  std::uint16_t access = values.browse ? kBrowseAccess : kEditAccess;
+  std::uint16_t answer =
+      checkMember(values.system, name->checkName, kCheckMemberKind, access, result);
+  if (!values.browse && (answer == kOnlyReading[0] || answer == kOnlyReading[1])) {
     // The user may not change the member: it may still be read.
-    key.access = kBrowseAccess;
-    answer = check();
+    access = kBrowseAccess;
+    answer = checkMember(values.system, name->checkName, kCheckMemberKind, access, result);
     if (answer == 0) values.browse = true;
   }
   if (answer == kMayBeCreated && !values.browse) {
-    key.checkKind = kCreateKind;
-    answer = check();
+    answer = checkMember(values.system, name->checkName, kCheckCreateKind, access, result);
     if (answer != kMayBeCreated) {
       AdePutMessage(0, name->library.c_str(), nullptr, answer);
       return kEnded;
@@ -105,13 +119,14 @@ std::optional<int> checkHostMember(EditorHandle, LoadValues& values) {
     AdePutMessage(0, insert->c_str(), nullptr, answer);
     return kEnded;
   } else if (answer == kReadOnlyMember) {
+    // Another job holds the member: the user is told, and the load goes on.
     AdePutMessage(0, name->file.c_str(), nullptr, answer);
   }
 
   if (const auto found = foundName(result)) {
     values.workingName = *found;
     if ((result.checkFlags & kOnlyRead) != 0) values.browse = values.forcedBrowse = true;
-    if ((result.attributes & kSequenceNumbers) == 0) values.seqNum = false;
+    if (withoutSequenceNumbers(result)) values.seqNum = false;
   }
   return std::nullopt;
 }

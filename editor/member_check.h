@@ -1,7 +1,8 @@
 #pragma once
-// The check of a host member before a command works on it: is the name valid, may the member be
-// opened (for editing or only for reading), does it exist, and under which library the host found
-// it. The load runs the whole check; the insert shares its name split and its refusal table.
+// The host's check of a member: the split of its qualified name, the check itself, the names a
+// message about the check's answer shows, and the load's use of them before a member is opened
+// (is the name valid, may the member be opened for editing or only for reading, does it exist,
+// and under which library the host found it).
 
 #include <cstdint>
 #include <optional>
@@ -9,8 +10,36 @@
 
 #include "editor/editor_calls.h"
 #include "editor/load_values.h"
+#include "request/ktxcreq.h"
 
 namespace merl::extension {
+
+// The three names of LIB/FILE(MBR), as the user wrote them.
+struct MemberNameParts {
+  std::string library, file, member;
+};
+// The parts of a valid host member name on `system`; nothing when the name is not valid.
+std::optional<MemberNameParts> splitMemberName(const std::string& system, const std::string& name);
+
+// The check kinds and access values that the commands ask for.
+inline constexpr std::uint16_t kCheckMemberKind = 2;
+inline constexpr std::uint16_t kCheckCreateKind = 5;
+inline constexpr std::uint16_t kEditAccess = 12;
+inline constexpr std::uint16_t kBrowseAccess = 2;
+// Asks the host about `name` (LIB/FILE(MBR)) on `system`; `answer` is cleared first and holds
+// the host's answer. The host's code.
+std::uint16_t checkMember(const std::string& system, const std::string& name, std::uint16_t kind,
+                          std::uint16_t access, CHKOUT& answer);
+// The answer names the member as found, and the member has no sequence numbers.
+bool withoutSequenceNumbers(const CHKOUT& answer);
+
+// The names a message about a check's answer may show.
+struct CheckedNames {
+  std::string system, library, file, member;
+};
+// The insert of the message for a check's answer: the system for 287 and 32751, the library for
+// 288, the file for 291, 292, 295 and 298, the member for 303; nothing for any other answer.
+std::optional<std::string> checkMessageInsert(std::uint16_t answer, const CheckedNames& names);
 
 // A LIB/FILE(MBR) text split into its names, and the name the host is asked about: the same
 // with the library "*LIBL" written "*ALLLIBL" (the whole library list).

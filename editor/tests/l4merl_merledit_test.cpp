@@ -17,6 +17,7 @@
 #include "platform/testing/test_directory.h"
 #include "request/testing/member_host.h"
 #include "request/testing/unreachable_daemon.h"
+#include "utility/merl_profile.h"
 
 namespace {
 
@@ -148,8 +149,10 @@ TEST(MerleditWithExtension, ShellLogLineFillsTheShellDocumentFromItsLogFile) {
       << all;
 }
 
-// Runs MERLEDIT with the extension and the script; the lines of its transcript.
-std::vector<std::string> editorTranscript(const fs::path& dir, const std::string& script) {
+// Runs MERLEDIT with the extension and the script (ending with "@crash" when `crashes`); the
+// lines of its transcript.
+std::vector<std::string> editorTranscript(const fs::path& dir, const std::string& script,
+                                          bool crashes = false) {
   const fs::path transcript = dir / "transcript.jsonl";
   fs::remove(transcript);
   std::ofstream(dir / "script") << script;
@@ -159,7 +162,7 @@ std::vector<std::string> editorTranscript(const fs::path& dir, const std::string
   ScopedEnv ui("MERL_UI", "headless");
   merl::testing::CommandProcess editor("editor/MERLEDIT");
   const int status = editor.wait(std::chrono::seconds(120));
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == (crashes ? 3 : 0)) << status;
   std::vector<std::string> lines;
   std::ifstream file(transcript);
   for (std::string line; std::getline(file, line);) lines.push_back(line);
@@ -168,9 +171,9 @@ std::vector<std::string> editorTranscript(const fs::path& dir, const std::string
 
 // The same; the commands of its transcript that begin with `prefix`, each as issued() gives it.
 std::vector<std::string> editorRun(const fs::path& dir, const std::string& script,
-                                   const std::string& prefix) {
+                                   const std::string& prefix, bool crashes = false) {
   std::vector<std::string> commands;
-  for (const std::string& line : editorTranscript(dir, script))
+  for (const std::string& line : editorTranscript(dir, script, crashes))
     if (line.starts_with("{\"command\":\"" + prefix))
       commands.push_back(line.substr(0, line.find(",\"element\":")));
   return commands;
@@ -270,6 +273,14 @@ std::vector<std::string> linesStarting(const std::vector<std::string>& group,
   for (const std::string& line : group)
     if (line.starts_with(start)) found.push_back(line);
   return found;
+}
+
+// The lines of the last run's transcript (editorRun) that begin with `start`.
+std::vector<std::string> transcriptLines(const fs::path& dir, const std::string& start) {
+  std::vector<std::string> lines;
+  std::ifstream file(dir / "transcript.jsonl");
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  return linesStarting(lines, start);
 }
 
 // The parameters of the commands `command` of a group.
@@ -575,6 +586,69 @@ TEST(MerleditWithExtension, TypeChangeReloadsAnEditedMemberAndRefillsAnUnchanged
   EXPECT_EQ(host.lockHolder(typed), "");
   EXPECT_EQ(host.lockHolder(same), "");
   EXPECT_EQ(leftIn(dir, {}), std::vector<std::string>{}) << "the copies went with their documents";
+}
+
+// Command R as the Save-As dialog runs it, then the save: a local document takes a member that
+// does not exist yet, and the save creates it.
+TEST(MerleditWithExtension, ALocalDocumentGivenANewMembersNameCreatesItWhenSaved) {
+  MemberHost host;
+  ASSERT_TRUE(host.start()) << host.failure();
+  const fs::path dir = merl::testing::freshTestDirectory("merledit-retarget-");
+  ScopedEnv tmpEnv("MERLTMPDIR", dir.c_str());
+  const fs::path file = dir / "new.txt";
+  std::ofstream(file) << "FIRST\nSECOND\n";
+  const std::string member = "MYLIB/QRPGSRC(CREATED)";
+  const std::string name = "<" + std::string(MemberHost::kServer) + ">" + member;
+  const std::vector<std::string> named = editorRun(
+      dir, "MERL L " + file.string() + "\nMERL R " + name + "\nMERL S\n", "LXKDIT SET NAME");
+  EXPECT_EQ(named, std::vector<std::string>{issued("LXKDIT SET NAME", name)});
+  const auto retargeted = transcriptLines(dir, "{\"extension\":\"R ");
+  ASSERT_EQ(retargeted.size(), 1u);
+  EXPECT_NE(retargeted[0].find("\"result\":0"), std::string::npos) << retargeted[0];
+  const auto records = host.records(member);
+  ASSERT_TRUE(records.has_value());
+  std::vector<std::vector<std::uint8_t>> lines;
+  for (const merl::hostsim::SourceRecord& record : *records) lines.push_back(record.data);
+  EXPECT_EQ(lines, (std::vector<std::vector<std::uint8_t>>{MemberHost::text("FIRST"),
+                                                           MemberHost::text("SECOND")}));
+}
+
+// A member that another job locks between the check and the lock: the document, its auto-save
+// entry and the other job's lock stay as they were.
+TEST(MerleditWithExtension, AMemberLockedByAnotherJobIsRefusedAndTheAutosaveEntryStays) {
+  MemberHost host;
+  const std::string member = "MYLIB/QRPGSRC(HELD)";
+  host.seed(member, {{100, 230101, MemberHost::text("HELD")}}, "RPG");
+  // The host's check passes the member once, as if the other job took it just after.
+  std::ofstream(host.dir() / "faults") << "language=4 return-code=0 times=1\n";
+  ASSERT_TRUE(host.start()) << host.failure();
+  ASSERT_EQ(host.lockAsAnotherJob(member), 0);
+  const fs::path dir = merl::testing::freshTestDirectory("merledit-retarget-held-");
+  const fs::path file = dir / "kept.txt";
+  std::ofstream(file) << "KEPT\n";
+  const std::string name = "<" + std::string(MemberHost::kServer) + ">" + member;
+  // The run ends without closing the document, which would take its entry along.
+  const std::vector<std::string> named =
+      editorRun(dir, "MERL L " + file.string() + "\nMERL R " + name + "\n@dump\n@crash\n",
+                "LXKDIT SET NAME", true);
+  EXPECT_TRUE(named.empty());
+  const auto retargeted = transcriptLines(dir, "{\"extension\":\"R ");
+  ASSERT_EQ(retargeted.size(), 1u);
+  EXPECT_NE(retargeted[0].find("\"result\":1"), std::string::npos) << retargeted[0];
+  const auto boxes = transcriptLines(dir, "{\"box\":");
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_NE(boxes.back().find("RC = 298"), std::string::npos) << boxes.back();
+  EXPECT_NE(boxes.back().find(member), std::string::npos) << boxes.back();
+  const auto documents =
+      transcriptLines(dir, "{\"document\":" + merl::editor::jsonString(file.string()));
+  EXPECT_EQ(documents.size(), 1u) << "the document keeps its name";
+  EXPECT_EQ(host.lockHolder(member), MemberHost::kOtherServer);
+  // The entries of the two names in the extension's settings: folder and file name.
+  MERLProfile settings("Application settings", "KTXCMERL.INI", 0);
+  const std::string kept = "AUTONAME\\" + dir.string();
+  ASSERT_TRUE(settings.containsKey("kept.txt", kept.c_str()));
+  EXPECT_FALSE(std::string(settings.textWithKey("kept.txt", kept.c_str())).empty());
+  EXPECT_FALSE(settings.containsKey("QRPGSRC(HELD)", "AUTONAME\\<MERLHOST>MYLIB"));
 }
 
 }  // namespace
