@@ -16,6 +16,7 @@
 #include "editor/load_document.h"
 #include "editor/open_dialog_handler.h"
 #include "editor/open_document.h"
+#include "editor/retarget_document.h"
 #include "editor/save_document.h"
 #include "editor/settings_messages.h"
 #include "platform/KTXOPEN/bsur_file_patterns_dialog.h"
@@ -26,7 +27,9 @@
 #include "platform/KTXWMN40/ktxwmn40.h"
 #include "platform/base/ascii_case.h"
 #include "platform/base/blank_words.h"
+#include "platform/base/wildcard_match.h"
 #include "platform/ui/frame_window.h"
+#include "utility/merl_profile.h"
 
 namespace merl::extension {
 
@@ -118,6 +121,19 @@ std::string propertiesName(const DocumentInfo& info) {
   return info.host() ? info.member : info.localPath;
 }
 
+// The file pattern Save As offers for a host member of the source type: the first local pattern
+// in store order that has a file extension and gives that type; "*" when none does.
+std::string localPatternOf(const std::string& sourceType) {
+  MERLProfile settings(kApplicationSettings, kProfileFile, 0);
+  const char* patterns = MERLProfile::applLocalPatternAssoc;
+  if (settings.containsApplication(patterns))
+    for (const std::string& key : settings.keyNames(patterns))
+      if (settings.textWithKey(key.c_str(), patterns).c_str() == sourceType &&
+          matchesWildcards("*.*", key))
+        return key;
+  return "*";
+}
+
 const char* yesOrNo(bool yes) { return yes ? "Y" : "N"; }
 
 }  // namespace
@@ -161,6 +177,36 @@ int getDialog(EditorHandle editor, ExtensionState& state) {
   std::string command = "I " + quotedName(dialog->fileName(), true);
   if (dialog->prefixChoice()) command += " " + std::string(kPrefixOption);
   return getIntoDocument(editor, command.c_str());
+}
+
+int saveAsDialog(EditorHandle editor, ExtensionState& state) {
+  IFile600Dialog::Settings settings;
+  settings.setSaveAsDialog("", 0).keepDefaults();
+  const DocumentInfo* info = currentDocumentInfo(editor);
+  if (info && info->localPath != kNoFile) {
+    std::string initial = info->localPath;
+    if (info->host()) {
+      settings.setFilePattern(localPatternOf(info->sourceType));
+      initial = "<" + info->system + ">" + info->member;
+    }
+    // A part is saved under a name the user gives.
+    if (!info->isPart()) settings.setFileName(initial);
+  }
+  state.opnDlgParms = ktxopen::DialogParms{0, kDialogParmsSecond};
+  const std::unique_ptr<IFile600Dialog> dialog = made<IFile600Dialog>(
+      viewOwner(editor), settings, IFile600Dialog::defaultStyle(), state.opnDlgParms);
+  if (!dialog) return 1;
+  if (info) dialog->setDescription(withoutWhiteSpace(info->description));
+  if (dialog->showModally() == 0) return 0;
+
+  const std::string name = dialog->fileName();
+  if (const int retargeted = retargetDocument(editor, ("R " + name).c_str())) return retargeted;
+  if (DocumentInfo* renamed = currentDocumentInfo(editor))
+    renamed->setDescription(dialog->description());
+  const int result = saveDocument(editor, "S ");
+  // The load takes a name with blanks only in double quotes.
+  editorCommand(editor, "SET RECENTFILECMD MERL L", quotedName(name, true));
+  return result;
 }
 
 int newDocumentDialog(EditorHandle editor, ExtensionState& state) {

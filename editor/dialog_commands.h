@@ -23,6 +23,12 @@ int openFileDialog(EditorHandle editor, bool browse, ExtensionState& state);
 // file (with its sequence numbers and dates when the prefix was chosen). 1 while the open or get
 // dialog is shown or when it cannot be made; the insert's result after OK; else 0.
 int getDialog(EditorHandle editor, ExtensionState& state);
+// Command K: Save As, with the current document's name and description (a host member's
+// dialog lists the local files of its source type's pattern); the document takes the chosen
+// name and origin (retargetDocument) and is saved there with the chosen description, and the
+// name becomes the editor's recent file. 1 when it cannot be made; a failed re-target's result
+// (nothing saved); else the save's result; 0 when cancelled.
+int saveAsDialog(EditorHandle editor, ExtensionState& state);
 // Command N: the new-document dialog, then the load of a new document of the chosen source type
 // (with sequence numbers when the box was cleared). 1 when it cannot be made; the load's result
 // after OK; else 0.

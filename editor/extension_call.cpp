@@ -123,6 +123,8 @@ std::optional<Outcome> runCommand(Command command, EditorHandle editor, const ch
       return Outcome{openFileDialog(editor, isBrowseLetter(text), state)};
     case Command::kChangeDocumentType:
       return Outcome{changeDocumentType(editor, text, state)};
+    case Command::kSaveAsDialog:
+      return Outcome{saveAsDialog(editor, state)};
     case Command::kGetDialog:
       return Outcome{getDialog(editor, state)};
     case Command::kNewDocumentDialog:

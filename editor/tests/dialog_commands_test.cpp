@@ -214,7 +214,7 @@ TEST_F(DialogCommandsTest, AFailingOpenDialogIsMadeAgainOnceAndNeverLeavesTheCom
 TEST_F(DialogCommandsTest, ADialogThatCannotBeMadeAnswersOneAndShowsNothing) {
   load("doc.txt");
   ScriptedUser user(driver_, {});
-  for (const char* command : {"A", "B", "O", "N", "P", "T"}) {
+  for (const char* command : {"A", "B", "O", "G", "K", "N", "P", "T"}) {
     SCOPED_TRACE(command);
     ktxopen::failDialogs(1);
     EXPECT_EQ(call(command), 1);
@@ -587,6 +587,96 @@ TEST_F(DialogCommandsTest, TypeChangeOfADocumentWithoutRecordOrFileOrWhoseSaveFa
   EXPECT_EQ(call("\\ /ST CLLE"), -1);
   EXPECT_EQ(currentDocumentInfo(handle()), &info);
   EXPECT_FALSE(contains(commands(), issued("MULT ;QQUIT", ";SSHOW")));
+}
+
+
+TEST_F(DialogCommandsTest, SaveAsOffersTheDocumentsNameAndTheFilesOfItsSourceType) {
+  {
+    MERLProfile settings(kApplicationSettings, kProfileFile, 0);
+    const char* patterns = MERLProfile::applLocalPatternAssoc;
+    settings.setText("MYTYPE", "MYT", patterns);  // no extension: not offered
+    settings.setText("*.myt", "MYT", patterns);
+    settings.setText("*.mt2", "MYT", patterns);
+  }
+  struct Case {
+    const char* what;
+    std::uint32_t flags;
+    const char* type;
+    const char* name;     // shown
+    const char* pattern;  // shown
+  } cases[] = {
+      {"a host member of a type with a pattern", DocumentInfo::kHost, "MYT",
+       "<SYS1>MYLIB/QRPGSRC(PAY)", "*.myt"},
+      {"a host member of a type without one", DocumentInfo::kHost, "NOPAT",
+       "<SYS1>MYLIB/QRPGSRC(PAY)", "*"},
+      {"a part", DocumentInfo::kHost | DocumentInfo::kPart, "MYT", "", "*.myt"},
+  };
+  openDocument("member.txt");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DocumentInfo record;
+    record.localPath = (dir_ / "member.txt").string();
+    record.system = "SYS1";
+    record.member = "MYLIB/QRPGSRC(PAY)";
+    record.part = "PRJ(P) GRP(G) TYPE(T) PART(PAY)";
+    record.flags = c.flags;
+    record.setSourceType(c.type);
+    record.setDescription(" Pay roll \t");
+    editor_.current()->fileData = &record;
+    std::string name, pattern, description;
+    ScriptedUser user(driver_, {[&](FrameWindow& w, Driver& d) {
+                        EXPECT_EQ(w.title(), "Save File As");
+                        name = d.shownText(w, D::kFileName);
+                        pattern = d.shownText(w, D::kFilePattern);
+                        description = d.shownText(w, D::kDescription);
+                        d.press(w, D::kCancel);
+                      }});
+    EXPECT_EQ(call("K"), 0);
+    editor_.current()->fileData = nullptr;
+    EXPECT_EQ(name, c.name);
+    EXPECT_EQ(pattern, c.pattern);
+    EXPECT_EQ(description, "Pay roll");
+  }
+}
+
+TEST_F(DialogCommandsTest, SaveAsRenamesSavesAndRemembersTheDocumentOrSavesNothingWhenRefused) {
+  DocumentInfo& info = load("draft.txt");
+  const std::string draft = info.localPath;
+  info.setDescription("Draft");
+  ASSERT_EQ(editor_.run("INSERT added"), 0);
+  commands();
+
+  // A name the re-target refuses: nothing is saved or remembered.
+  {
+    ScriptedUser user(driver_, {[&](FrameWindow& w, Driver& d) {
+                        EXPECT_EQ(d.shownText(w, D::kFileName), draft);
+                        d.type(w, D::kFileName, (dir_ / "bad*name.txt").string());
+                        d.press(w, D::kOk);
+                      }});
+    EXPECT_EQ(call("K"), -2);
+  }
+  std::vector<std::string> issuedNow = commands();
+  EXPECT_TRUE(parametersOf(issuedNow, "LXKDIT SAVE").empty());
+  EXPECT_TRUE(parametersOf(issuedNow, "SET RECENTFILECMD MERL L").empty());
+  EXPECT_EQ(currentDocumentInfo(handle())->localPath, draft);
+
+  const std::string chosen = (dir_ / "final copy.txt").string();
+  {
+    ScriptedUser user(driver_, {[&](FrameWindow& w, Driver& d) {
+                        d.type(w, D::kFileName, chosen);
+                        d.type(w, D::kDescription, "Final text");
+                        d.press(w, D::kOk);
+                      }});
+    EXPECT_EQ(call("K"), 0);
+  }
+  const DocumentInfo* saved = currentDocumentInfo(handle());
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(saved->localPath, chosen);
+  EXPECT_EQ(saved->description, "Final text");
+  std::ifstream file(chosen);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "text\nadded\n");
+  EXPECT_EQ(parametersOf(commands(), "SET RECENTFILECMD MERL L"),
+            std::vector<std::string>{"\"" + chosen + "\""});
 }
 
 }  // namespace
