@@ -651,4 +651,35 @@ TEST(MerleditWithExtension, AMemberLockedByAnotherJobIsRefusedAndTheAutosaveEntr
   EXPECT_FALSE(settings.containsKey("QRPGSRC(HELD)", "AUTONAME\\<MERLHOST>MYLIB"));
 }
 
+
+// Save As from MERLEDIT, its dialog answered by the script: a local document becomes a new host
+// member, which the save creates, and the member becomes the recent file.
+TEST(MerleditWithExtension, SaveAsMakesALocalDocumentANewMember) {
+  MemberHost host;
+  ASSERT_TRUE(host.start()) << host.failure();
+  const fs::path dir = merl::testing::freshTestDirectory("merledit-save-as-");
+  ScopedEnv tmpEnv("MERLTMPDIR", dir.c_str());
+  const fs::path file = dir / "draft.txt";
+  std::ofstream(file) << "FIRST\n";
+  const std::string member = "MYLIB/QRPGSRC(SAVEDAS)";
+  const std::string name = "<" + std::string(MemberHost::kServer) + ">" + member;
+  const std::vector<std::string> transcript =
+      editorTranscript(dir, "MERL L " + file.string() + "\n@answer ok 101=" + name +
+                                " 108=Saved_text\nMERL K\nQUIT\n");
+  const std::string all = joined(transcript);
+  const auto calls = linesStarting(transcript, "{\"extension\":\"K\"");
+  ASSERT_EQ(calls.size(), 1u) << all;
+  EXPECT_NE(calls[0].find("\"result\":0"), std::string::npos) << calls[0];
+  const auto records = host.records(member);
+  ASSERT_TRUE(records.has_value()) << all;
+  ASSERT_EQ(records->size(), 1u);
+  EXPECT_EQ((*records)[0].data, MemberHost::text("FIRST"));
+  std::vector<std::string> issuedLines;
+  for (const std::string& line : transcript)
+    issuedLines.push_back(line.substr(0, line.find(",\"element\":")));
+  EXPECT_EQ(merl::extension::testing::parametersOf(issuedLines, "SET RECENTFILECMD MERL L"),
+            std::vector<std::string>{name});
+  EXPECT_EQ(host.lockHolder(member), "") << "the quit released the new member";
+}
+
 }  // namespace
