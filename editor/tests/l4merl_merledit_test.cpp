@@ -674,11 +674,7 @@ TEST(MerleditWithExtension, SaveAsMakesALocalDocumentANewMember) {
   ASSERT_TRUE(records.has_value()) << all;
   ASSERT_EQ(records->size(), 1u);
   EXPECT_EQ((*records)[0].data, MemberHost::text("FIRST"));
-  std::vector<std::string> issuedLines;
-  for (const std::string& line : transcript)
-    issuedLines.push_back(line.substr(0, line.find(",\"element\":")));
-  EXPECT_EQ(merl::extension::testing::parametersOf(issuedLines, "SET RECENTFILECMD MERL L"),
-            std::vector<std::string>{name});
+  EXPECT_EQ(parametersIn(transcript, "SET RECENTFILECMD MERL L"), std::vector<std::string>{name});
   EXPECT_EQ(host.lockHolder(member), "") << "the quit released the new member";
 }
 
