@@ -5,13 +5,17 @@
 #include <array>
 #include <optional>
 
+#include "editor/dialog_commands.h"
 #include "editor/document_helpers.h"
+#include "editor/document_type_change.h"
 #include "editor/extension_state.h"
 #include "editor/f4_action.h"
+#include "editor/get_into_document.h"
 #include "editor/housekeeping_commands.h"
 #include "editor/letter_table.h"
 #include "editor/load_document.h"
 #include "editor/menus.h"
+#include "editor/retarget_document.h"
 #include "editor/save_check.h"
 #include "editor/save_document.h"
 #include "editor/settings_messages.h"
@@ -38,6 +42,9 @@ void firstCallSetUp(EditorHandle editor, ExtensionState& state) {
   state.currentSystem.clear();
 }
 
+// B opens for browsing, O for editing.
+bool isBrowseLetter(const char* text) { return text[0] == 'B' || text[0] == 'b'; }
+
 // How a command ended: its result, and whether it completed (a refused save did not).
 struct Outcome {
   int result = 0;
@@ -53,6 +60,8 @@ std::optional<Outcome> runCommand(Command command, EditorHandle editor, const ch
       return Outcome{saveDocument(editor, text)};
     case Command::kLoadDocument:
       return Outcome{loadDocument(editor, text, state)};
+    case Command::kGetIntoDocument:
+      return Outcome{getIntoDocument(editor, text)};
     case Command::kCleanupFileSettings:
       return Outcome{fileSettingsCleanup(editor)};
     case Command::kGetFileCallback:
@@ -65,6 +74,8 @@ std::optional<Outcome> runCommand(Command command, EditorHandle editor, const ch
       return Outcome{isHostDocument(editor)};
     case Command::kShellLogDocument:
       return Outcome{shellLogDocument(editor, text, state)};
+    case Command::kRetargetDocument:
+      return Outcome{retargetDocument(editor, text)};
     case Command::kReloadLocalDocument:
       return Outcome{reloadLocalDocument(editor, text)};
     case Command::kBuildMenus:
@@ -106,6 +117,22 @@ std::optional<Outcome> runCommand(Command command, EditorHandle editor, const ch
       return Outcome{helpPanel(text)};
     case Command::kStartHelpViewer:
       return Outcome{startHelpViewer(text)};
+    case Command::kEditFilePatterns:
+      return Outcome{editFilePatterns(editor, state)};
+    case Command::kOpenFileDialog:
+      return Outcome{openFileDialog(editor, isBrowseLetter(text), state)};
+    case Command::kChangeDocumentType:
+      return Outcome{changeDocumentType(editor, text, state)};
+    case Command::kSaveAsDialog:
+      return Outcome{saveAsDialog(editor, state)};
+    case Command::kGetDialog:
+      return Outcome{getDialog(editor, state)};
+    case Command::kNewDocumentDialog:
+      return Outcome{newDocumentDialog(editor, state)};
+    case Command::kPropertiesDialog:
+      return Outcome{propertiesDialog(editor, state)};
+    case Command::kToggleTrigger:
+      return Outcome{toggleTrigger(editor, text, state)};
     default:
       return std::nullopt;
   }

@@ -5,12 +5,16 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "editor/document_info.h"
 #include "editor/editor_calls.h"
+#include "editor/open_dialog_handler.h"
 #include "platform/KTXOPEN/modal_dialog.h"
+
+class IFile600Dialog;
 
 namespace merl::ui {
 class HelpWindow;
@@ -25,6 +29,8 @@ struct HelpSlot {
   std::string names;
 };
 inline constexpr std::size_t kHelpSlots = 7;
+// The second field of the dialogs' parameter records (the first is 0).
+inline constexpr std::uint32_t kDialogParmsSecond = 6144;
 
 struct ExtensionState {
   ExtensionState();
@@ -41,8 +47,17 @@ struct ExtensionState {
   // The transfer request of the command now waiting in an editor submission; null between
   // commands. Held through PendingTransferGuard.
   std::unique_ptr<DocumentInfo> pendingTransfer;
-  // The parameter record of the dialog library's dialogs; set again before each is made.
-  ktxopen::DialogParms bsurDlgParms;
+  // The parameter records of the dialog library's dialogs, one for the file and properties
+  // dialogs, one for the new-document, source-type and file-pattern dialogs; each is set again
+  // before a dialog is made.
+  ktxopen::DialogParms opnDlgParms{0, kDialogParmsSecond};
+  ktxopen::DialogParms bsurDlgParms{0, kDialogParmsSecond};
+  // The open dialog's handler, and the open dialog kept from one B or O command to the next
+  // (null until the first, and after Q). The handler outlives the dialog that holds it.
+  OpenDialogHandler openDialogHandler;
+  std::unique_ptr<IFile600Dialog> openDialog;
+  // Set only while the open or the get dialog is shown.
+  bool dialogShowing = false;
   // The help windows, slots 1 to 7 at indexes 0 to 6; they live as long as the process.
   std::array<HelpSlot, kHelpSlots> helpSlots;
 };

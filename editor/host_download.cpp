@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "editor/command_text.h"
 #include "editor/document_helpers.h"
 #include "editor/document_info.h"
 #include "editor/extension_state.h"
@@ -25,7 +26,6 @@ namespace merl::extension {
 namespace {
 
 constexpr int kEnded = -6;
-constexpr std::uint16_t kAnsweredYes = 3;
 constexpr std::uint16_t kPartCheckedOut = 657;
 constexpr std::uint16_t kPartResolved = 658;
 constexpr std::uint32_t kPartInformation = 0x100;
@@ -41,12 +41,6 @@ constexpr std::uint32_t kUnlock = 0;
 // The transfer code of a request that the callback never ran.
 constexpr std::int32_t kNotTransferred = -1;
 
-std::string stripped(std::string text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // Checks the part out (or resolves it, for browsing) to the member that holds it.
 std::optional<int> fetchPart(EditorHandle editor, LoadValues& values, ExtensionState& state) {
   char member[DocumentInfo::kMemberField + 1] = {};
@@ -56,8 +50,7 @@ std::optional<int> fetchPart(EditorHandle editor, LoadValues& values, ExtensionS
       getPjmPart(values.system, values.workingName, member, partInfo, &readOnly);
   values.browse = readOnly != 0;
   if (rc != 0 && rc != kPartCheckedOut && rc != kPartResolved) {
-    if (AdePutMessage(0, values.workingName.c_str(), nullptr, rc) == kAnsweredYes)
-      shellLogDocument(editor, "D", state);
+    showHostMessage(editor, values.workingName, rc, state);
     return kEnded;
   }
   values.member.assign(member, strnlen(member, DocumentInfo::kMemberField));
@@ -66,35 +59,21 @@ std::optional<int> fetchPart(EditorHandle editor, LoadValues& values, ExtensionS
   PartInfoFields fields{};
   AdeLibGetPJMInfo(kPartInformation, kPartInformationFields, partInfo, &fields);
   if (const char* type = fields.field[kLanguageField])
-    values.partSourceType = stripped(std::string(type, strnlen(type, kPartTypeRoom)));
+    values.partSourceType = withoutOuterBlanks(std::string(type, strnlen(type, kPartTypeRoom)));
   return std::nullopt;
-}
-
-// The member's record length as the host gives it; 0 when it gives none.
-std::int32_t recordLengthOf(const LoadValues& values) {
-  char text[kInfoRoom] = {};
-  VDEGetFileInfo(values.system.c_str(), values.member.c_str(), kRecordLengthItem, text,
-                 static_cast<std::uint16_t>(kInfoRoom));
-  const std::string number = stripped(std::string(text, strnlen(text, kInfoRoom)));
-  std::int32_t length = 0;
-  std::from_chars(number.data(), number.data() + number.size(), length);
-  return length;
 }
 
 // Message 1000 over the editor's view: the record is longer than the editor holds.
 void showRecordTooLong(EditorHandle editor) {
-  MsgInfo message(MsgInfo::kResourceLibrary, kTextLibrary, "KTX", 1000, 0, "l4merl", 2261,
-                  0x210029, std::to_string(kLongestRecord));
+  MsgInfo message(MsgInfo::kResourceLibrary, kTextLibrary, "KTX", 1000, 0, "l4merl", 2261, 0x210029,
+                  std::to_string(kLongestRecord));
   message.show(ui::FrameWindow::fromHandle(EditQueryCurrentView(editor)), "", 0, "KTXERROR.LOG");
 }
 
-// Runs the transfer of the request through the editor's submission; the load's result when it
-// failed.
+// The load's download of the request; the load's result when it failed.
 std::optional<int> download(EditorHandle editor, LoadValues& values, DocumentInfo& request) {
-  request.transferRc = kNotTransferred;
-  editorCommand(editor, "SUBMIT NONE SYNCH",
-                "\"" + extensionText(kProgressText) + "\" MERL V");
-  if (request.transferRc == 0) {
+  const std::int32_t rc = submitDownload(editor, "SUBMIT NONE SYNCH", request);
+  if (rc == 0) {
     values.transferStamp = request.transferStamp;
     return std::nullopt;
   }
@@ -103,14 +82,23 @@ std::optional<int> download(EditorHandle editor, LoadValues& values, DocumentInf
     const std::string file = values.member.substr(0, values.member.find('('));
     AdePutMessage(0, file.c_str(), nullptr, kReadOnlyMember);
   } else {
-    AdePutMessage(0, values.member.c_str(), nullptr,
-                  static_cast<std::uint16_t>(request.transferRc));
+    AdePutMessage(0, values.member.c_str(), nullptr, static_cast<std::uint16_t>(rc));
   }
   ::unlink(request.localPath.c_str());
   return kEnded;
 }
 
 }  // namespace
+
+std::int32_t hostRecordLength(const std::string& system, const std::string& member) {
+  char text[kInfoRoom] = {};
+  VDEGetFileInfo(system.c_str(), member.c_str(), kRecordLengthItem, text,
+                 static_cast<std::uint16_t>(kInfoRoom));
+  const std::string number = withoutOuterBlanks(std::string(text, strnlen(text, kInfoRoom)));
+  std::int32_t length = 0;
+  std::from_chars(number.data(), number.data() + number.size(), length);
+  return length;
+}
 
 std::optional<int> fetchHostDocument(EditorHandle editor, LoadValues& values,
                                      ExtensionState& state) {
@@ -119,7 +107,7 @@ std::optional<int> fetchHostDocument(EditorHandle editor, LoadValues& values,
   } else {
     values.member = values.workingName;
   }
-  const std::int32_t recordLength = recordLengthOf(values);
+  const std::int32_t recordLength = hostRecordLength(values.system, values.member);
   if (recordLength > kLongestRecord) {
     showRecordTooLong(editor);
     return kEnded;
@@ -134,16 +122,11 @@ std::optional<int> fetchHostDocument(EditorHandle editor, LoadValues& values,
     return kEnded;
   }
   try {
-    request->localPath = tmpFilename("600");
+    prepareDownload(*request, values.system, values.member, "600", !values.browse);
   } catch (const IException& error) {
     showMessage(editor, error.text());
     return kEnded;
   }
-  request->transferFlags = DocumentInfo::kTransferAlways;
-  if (EditIsDBCSSystem()) request->transferFlags |= DocumentInfo::kTransferDoubleByte;
-  if (!values.browse) request->transferFlags |= DocumentInfo::kTransferForEditing;
-  request->system = values.system;
-  request->member = values.member;
   values.localPath = request->localPath;
   values.transferStamp = MemberStamp{};
   if (values.downloadWanted) return download(editor, values, *request);
@@ -152,13 +135,36 @@ std::optional<int> fetchHostDocument(EditorHandle editor, LoadValues& values,
 }
 
 void releaseDownloadedCopy(const LoadValues& values) {
-  if (!values.browse) {
-    MemberStamp stamp = values.transferStamp;
-    VDELock(values.system.c_str(), values.member.c_str(), kUnlock, &stamp);
-  }
+  releaseHostCopy(values.system, values.member, values.transferStamp, values.browse,
+                  values.localPath);
+}
+
+void releaseHostCopy(const std::string& system, const std::string& member, MemberStamp stamp,
+                     bool browse, const std::string& localPath) {
+  if (!browse) VDELock(system.c_str(), member.c_str(), kUnlock, &stamp);
+  removeLocalCopy(localPath);
+}
+
+void prepareDownload(DocumentInfo& request, const std::string& system, const std::string& member,
+                     const char* extension, bool forEditing) {
+  request.localPath = tmpFilename(extension);
+  request.transferFlags = DocumentInfo::kTransferAlways;
+  if (EditIsDBCSSystem()) request.transferFlags |= DocumentInfo::kTransferDoubleByte;
+  if (forEditing) request.transferFlags |= DocumentInfo::kTransferForEditing;
+  request.system = system;
+  request.member = member;
+}
+
+std::int32_t submitDownload(EditorHandle editor, const char* submit, DocumentInfo& request) {
+  request.transferRc = kNotTransferred;
+  editorCommand(editor, submit, "\"" + extensionText(kProgressText) + "\" MERL V");
+  return request.transferRc;
+}
+
+void removeLocalCopy(const std::string& path) {
   MERLProfile fileSettings(kFileSettings, kProfileFile, 0);
-  removeApplicationQuietly(fileSettings, values.localPath);
-  ::unlink(values.localPath.c_str());
+  removeApplicationQuietly(fileSettings, path);
+  ::unlink(path.c_str());
 }
 
 }  // namespace merl::extension

@@ -13,6 +13,7 @@
 #include "editor/extension_state.h"
 #include "editor/help_windows.h"
 #include "editor/settings_messages.h"
+#include "platform/KTXOPEN/i_file600_dialog.h"
 #include "platform/KTXWMN40/ktxwmn40.h"
 #include "platform/base/ascii_case.h"
 #include "platform/base/blank_words.h"
@@ -122,6 +123,7 @@ int endSession(EditorHandle editor, ExtensionState& state) {
     MERLProfile settings(kApplicationSettings, kProfileFile, 0);
     for (const char* key : kKeptEditorSettings) saveEditorSetting(editor, settings, key);
   }
+  state.openDialog.reset();
   state.pendingTransfer.reset();
   editorCommand(editor, "LIST", "CLOSE");
   return 0;

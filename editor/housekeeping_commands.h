@@ -43,8 +43,8 @@ int showServiceInformation(EditorHandle editor);
 // Command F: "FIELDS ON" or "FIELDS OFF" turns the editor's fields on or off; another first
 // word shows the product logo. 0.
 int toggleFields(EditorHandle editor, const char* text, const ExtensionState& state);
-// Command Q: stores the editor's kept settings, frees a pending transfer request and closes the
-// editor's document list. 0.
+// Command Q: stores the editor's kept settings, deletes the kept open dialog, frees a pending
+// transfer request and closes the editor's document list. 0.
 int endSession(EditorHandle editor, ExtensionState& state);
 // Command {: words 2 to 4 are a help slot, help library names and a panel number; the panel is
 // shown in the slot's window when one is had. 0.

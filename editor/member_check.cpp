@@ -1,4 +1,4 @@
-// The load's check of a host member.
+// The host's check of a member, and the load's use of it.
 
 #include "editor/member_check.h"
 
@@ -6,7 +6,6 @@
 #include <string>
 
 #include "platform/KTXUTL32/ktxutl32.h"
-#include "request/ktxcreq.h"
 
 namespace merl::extension {
 
@@ -14,44 +13,14 @@ namespace {
 
 constexpr int kEnded = -6;
 constexpr std::uint16_t kBadMemberName = 257;
-constexpr std::uint16_t kMemberKind = 2;
-constexpr std::uint16_t kCreateKind = 5;
-constexpr std::uint16_t kEditAccess = 12;
-constexpr std::uint16_t kBrowseAccess = 2;
 constexpr std::uint16_t kOnlyReading[] = {288, 292};
 constexpr std::uint16_t kMayBeCreated = 295;
+constexpr std::uint16_t kReadOnlyMember = 298;
 constexpr std::uint32_t kCheckFlags = 1;
 constexpr std::uint32_t kSequenceNumbers = 1u << 30;
 constexpr std::uint16_t kNamesValid = 0x0800;
 constexpr std::uint16_t kOnlyRead = 0x4000;
 constexpr std::size_t kNameRoom = 11;
-
-// What an answer of the check shows, and whether it ends the load.
-enum class Shown { kNothing, kSystem, kLibrary, kFile, kQualifiedName };
-struct Outcome {
-  Shown shown = Shown::kNothing;
-  bool ends = false;
-};
-
-Outcome outcomeOf(std::uint16_t answer) {
-  switch (answer) {
-    case 287:
-    case 32751:
-      return {Shown::kSystem, true};
-    case 288:
-      return {Shown::kLibrary, true};
-    case 291:
-    case 292:
-    case 295:  // browsing: a member that does not exist cannot be shown
-      return {Shown::kFile, true};
-    case 298:
-      return {Shown::kFile, false};
-    case 303:
-      return {Shown::kQualifiedName, true};
-    default:
-      return {};
-  }
-}
 
 std::string qualified(const std::string& library, const std::string& file,
                       const std::string& member) {
@@ -63,57 +32,101 @@ std::string nameOf(const char* field) { return std::string(field, strnlen(field,
 
 }  // namespace
 
-std::optional<int> checkHostMember(EditorHandle, LoadValues& values) {
+std::optional<MemberNameParts> splitMemberName(const std::string& system, const std::string& name) {
   char library[kNameRoom] = {}, file[kNameRoom] = {}, member[kNameRoom] = {};
-  if (UtilVfyOS6NativeFileSpec(values.system.c_str(), values.workingName.c_str(), library, file,
-                               member, 1, 1) != 0) {
+  if (UtilVfyOS6NativeFileSpec(system.c_str(), name.c_str(), library, file, member, 1, 1) != 0)
+    return std::nullopt;
+  return MemberNameParts{nameOf(library), nameOf(file), nameOf(member)};
+}
+
+std::uint16_t checkMember(const std::string& system, const std::string& name, std::uint16_t kind,
+                          std::uint16_t access, CHKOUT& answer) {
+  const ObjectTypeKey key{kind, access, 3, 1};
+  answer = CHKOUT{};
+  return VDECheckObject(system.c_str(), name.c_str(), &key, &answer, kCheckFlags);
+}
+
+bool withoutSequenceNumbers(const CHKOUT& answer) {
+  return (answer.checkFlags & kNamesValid) != 0 && (answer.attributes & kSequenceNumbers) == 0;
+}
+
+std::optional<std::string> checkMessageInsert(std::uint16_t answer, const CheckedNames& names) {
+  switch (answer) {
+    case 287:
+    case 32751:
+      return names.system;
+    case 288:
+      return names.library;
+    case 291:
+    case 292:
+    case 295:
+    case 298:
+      return names.file;
+    case 303:
+      return names.member;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<CheckedMember> checkedMember(const std::string& system, const std::string& text) {
+  const auto parts = splitMemberName(system, text);
+  if (!parts) return std::nullopt;
+  CheckedMember name{parts->library, parts->file, parts->member, {}};
+  name.checkName =
+      qualified(name.library == "*LIBL" ? "*ALLLIBL" : name.library, name.file, name.member);
+  return name;
+}
+
+std::optional<std::string> refusalInsert(std::uint16_t answer, const std::string& system,
+                                         const CheckedMember& name) {
+  // 298 (another job holds the member) does not refuse it.
+  if (answer == kReadOnlyMember) return std::nullopt;
+  return checkMessageInsert(answer, {system, name.library, name.file, name.checkName});
+}
+
+std::optional<std::string> foundName(const CHKOUT& result) {
+  if ((result.checkFlags & kNamesValid) == 0) return std::nullopt;
+  return qualified(nameOf(result.names[0]), nameOf(result.names[1]), nameOf(result.names[2]));
+}
+
+std::optional<int> checkHostMember(EditorHandle, LoadValues& values) {
+  const auto name = checkedMember(values.system, values.workingName);
+  if (!name) {
     AdePutMessage(0, values.workingName.c_str(), nullptr, kBadMemberName);
     return kEnded;
   }
-  const std::string lib = nameOf(library);
-  const std::string name = qualified(lib == "*LIBL" ? "*ALLLIBL" : lib, nameOf(file), nameOf(member));
 
-  ObjectTypeKey key{kMemberKind, values.browse ? kBrowseAccess : kEditAccess, 3, 1};
   CHKOUT result{};
-  auto check = [&] {
-    return VDECheckObject(values.system.c_str(), name.c_str(), &key, &result, kCheckFlags);
-  };
-  std::uint16_t answer = check();
-  if (!values.browse &&
-      (answer == kOnlyReading[0] || answer == kOnlyReading[1])) {
+  std::uint16_t access = values.browse ? kBrowseAccess : kEditAccess;
+  std::uint16_t answer =
+      checkMember(values.system, name->checkName, kCheckMemberKind, access, result);
+  if (!values.browse && (answer == kOnlyReading[0] || answer == kOnlyReading[1])) {
     // The user may not change the member: it may still be read.
-    key.access = kBrowseAccess;
-    answer = check();
+    access = kBrowseAccess;
+    answer = checkMember(values.system, name->checkName, kCheckMemberKind, access, result);
     if (answer == 0) values.browse = true;
   }
   if (answer == kMayBeCreated && !values.browse) {
-    key.checkKind = kCreateKind;
-    answer = check();
+    answer = checkMember(values.system, name->checkName, kCheckCreateKind, access, result);
     if (answer != kMayBeCreated) {
-      AdePutMessage(0, lib.c_str(), nullptr, answer);
+      AdePutMessage(0, name->library.c_str(), nullptr, answer);
       return kEnded;
     }
     values.downloadWanted = false;
-  } else {
-    const Outcome outcome = outcomeOf(answer);
-    const std::string fileName = nameOf(file);
-    const char* shown = nullptr;
-    switch (outcome.shown) {
-      case Shown::kSystem: shown = values.system.c_str(); break;
-      case Shown::kLibrary: shown = lib.c_str(); break;
-      case Shown::kFile: shown = fileName.c_str(); break;
-      case Shown::kQualifiedName: shown = name.c_str(); break;
-      case Shown::kNothing: break;
-    }
-    if (shown) AdePutMessage(0, shown, nullptr, answer);
-    if (outcome.ends) return kEnded;
+  } else if (const auto insert = refusalInsert(answer, values.system, *name)) {
+    // Browsing included: a member that does not exist (295) cannot be shown.
+    AdePutMessage(0, insert->c_str(), nullptr, answer);
+    return kEnded;
+  } else if (answer == kReadOnlyMember) {
+    // Another job holds the member: the user is told, and the load goes on.
+    AdePutMessage(0, name->file.c_str(), nullptr, answer);
   }
 
-  if ((result.checkFlags & kNamesValid) != 0) {
-    values.workingName =
-        qualified(nameOf(result.names[0]), nameOf(result.names[1]), nameOf(result.names[2]));
+  if (const auto found = foundName(result)) {
+    values.workingName = *found;
     if ((result.checkFlags & kOnlyRead) != 0) values.browse = values.forcedBrowse = true;
-    if ((result.attributes & kSequenceNumbers) == 0) values.seqNum = false;
+    if (withoutSequenceNumbers(result)) values.seqNum = false;
   }
   return std::nullopt;
 }

@@ -83,7 +83,7 @@ std::string sourceTypeOf(const LoadValues& values, MERLProfile& settings) {
 // leaves the load going on as without it.
 bool promptNewDocument(EditorHandle editor, LoadValues& values, ExtensionState& state,
                        std::string& type) {
-  state.bsurDlgParms = ktxopen::DialogParms{0, 6144};
+  state.bsurDlgParms = ktxopen::DialogParms{0, kDialogParmsSecond};
   std::optional<ktxopen::BsurNewDialog> made;
   try {
     made.emplace(EditQueryCurrentView(editor), state.bsurDlgParms, type, values.noName ? 0 : 1);

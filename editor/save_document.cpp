@@ -73,10 +73,10 @@ void removeQuietly(const std::string& file, const char* key) {
   }
 }
 
-// The attributes that tell where the local file's text came from: its sequence-number format,
-// its record length and, when it came from a host member, the member and its stamp (coded as
-// every tool that fetches or puts members codes it). What it no longer has is removed.
-void writeOriginAttributes(const std::string& file, const DocumentInfo& info) {
+}  // namespace
+
+void writeLocalAttributes(const std::string& file, bool seqNum, std::int32_t recordLength,
+                          const DocumentInfo* origin) {
   struct Attribute {
     const char* name;
     std::string value;
@@ -87,18 +87,18 @@ void writeOriginAttributes(const std::string& file, const DocumentInfo& info) {
     value.push_back('\0');  // the length counts the terminating zero
     list.push_back({name, std::move(value), kTextType});
   };
-  if (info.seqNum())
+  if (seqNum)
     text(".SEQNUM", kSequenceNumbers);
   else
     removeQuietly(file, ".SEQNUM");
-  if (info.recordLength > 0 && info.recordLength <= kLongestRecord)
-    text(".LRECL", std::to_string(info.recordLength));
+  if (recordLength > 0 && recordLength <= kLongestRecord)
+    text(".LRECL", std::to_string(recordLength));
   else
     removeQuietly(file, ".LRECL");
-  if (!info.member.empty()) {
-    text(".WHEREFROM", info.member);
+  if (origin && !origin->member.empty()) {
+    text(".WHEREFROM", origin->member);
     StampBytes stamp{};
-    std::copy(std::begin(info.transferStamp.bytes), std::end(info.transferStamp.bytes),
+    std::copy(std::begin(origin->transferStamp.bytes), std::end(origin->transferStamp.bytes),
               stamp.begin());
     const StampBytes stored = encodeWhenFrom(stamp);
     list.push_back({kWhenFromAttribute, std::string(stored.begin(), stored.end()), kWhenFromType});
@@ -115,6 +115,15 @@ void writeOriginAttributes(const std::string& file, const DocumentInfo& info) {
   names.push_back(nullptr);
   values.push_back(nullptr);
   PRXSetEAs(file.c_str(), names.data(), values.data(), lengths.data(), types.data());
+}
+
+namespace {
+
+// The attributes that tell where the local file's text came from: its sequence-number format,
+// its record length and, when it came from a host member, the member and its stamp (coded as
+// every tool that fetches or puts members codes it). What it no longer has is removed.
+void writeOriginAttributes(const std::string& file, const DocumentInfo& info) {
+  writeLocalAttributes(file, info.seqNum(), info.recordLength, &info);
 }
 
 // A local document known by a relative path takes its full path: the auto-save entry moves to

@@ -2,9 +2,14 @@
 // The extension's save: command S once its host check lets it, and the save that the dialog and
 // the document-type change run with the text "S".
 
+#include <cstdint>
+#include <string>
+
 #include "editor/editor_calls.h"
 
 namespace merl::extension {
+
+struct DocumentInfo;
 
 // Saves the current document. `text` is the command letter's word, then options (SETNAME, SN:
 // accepted, not used) and at most one new local file name.
@@ -20,5 +25,12 @@ namespace merl::extension {
 // 0 for a document without record; the editor's nonzero result of the save or the upload,
 // shown on the message line, with the settings and the auto-save file left as they were.
 int saveDocument(EditorHandle editor, const char* text);
+
+// Stores a local file's sequence-number format (".SEQNUM" "600" when `seqNum`) and record length
+// (".LRECL", when from 1 to 2499) as its attributes, and removes each that it does not have;
+// with an `origin` that came from a host member, also that member (".WHEREFROM") and its stamp.
+// Failures are not reported: the attributes only spare later loads a question.
+void writeLocalAttributes(const std::string& file, bool seqNum, std::int32_t recordLength,
+                          const DocumentInfo* origin);
 
 }  // namespace merl::extension

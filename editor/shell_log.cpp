@@ -12,6 +12,7 @@
 #include "editor/settings_messages.h"
 #include "platform/KTXWMN40/ktxwmn40.h"
 #include "platform/base/ascii_case.h"
+#include "request/ktxcreq.h"
 #include "utility/cmd_line.h"
 
 namespace merl::extension {
@@ -22,6 +23,7 @@ constexpr unsigned long kShellDocumentText = 1329;
 constexpr std::size_t kSystemLength = 31;
 constexpr int kFound = 0;
 constexpr int kAlreadyThere = 3;
+constexpr std::uint16_t kAnsweredYes = 3;
 
 bool blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
@@ -102,6 +104,12 @@ int shellLogDocument(EditorHandle editor, const char* text, ExtensionState& stat
   }
   if (result == 3) editorCommand(editor, "MSG", " ");
   return result;
+}
+
+void showHostMessage(EditorHandle editor, const std::string& insert, std::uint16_t rc,
+                     ExtensionState& state) {
+  if (AdePutMessage(0, insert.c_str(), nullptr, rc) == kAnsweredYes)
+    shellLogDocument(editor, "D", state);
 }
 
 }  // namespace merl::extension

@@ -26,7 +26,6 @@ constexpr std::uint32_t kPutDoubleByte = 0x40;
 constexpr std::uint32_t kRelock = 0xC000;
 constexpr std::uint32_t kUnlock = 0;
 constexpr std::uint16_t kBusyMessage = 32753;
-constexpr std::uint16_t kAnsweredYes = 3;
 
 // A name the request library may fill in when it is empty, in a buffer of a size it cannot
 // overrun.
@@ -68,8 +67,7 @@ int putDocument(EditorHandle editor, ExtensionState& state) {
     rc = VDELibChgPartInfo(info->system.c_str(), "PJM", info->part.c_str(), info->member.c_str(),
                            &info->transferStamp);
   if (rc != 0) {
-    if (AdePutMessage(0, info->member.c_str(), nullptr, rc) == kAnsweredYes)
-      shellLogDocument(editor, "D", state);
+    showHostMessage(editor, info->member, rc, state);
     return rc;
   }
   if (stampIsEmpty(info->transferStamp))

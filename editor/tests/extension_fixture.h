@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/document_info.h"
 #include "editor/extension_state.h"
 #include "editor/l4merl.h"
 #include "editor/tests/issued_command.h"
@@ -53,6 +54,14 @@ class ExtensionTest : public ::testing::Test {
     }
     seen_ = number;
     return found;
+  }
+
+  // Frees the records the loads attached; the editor does not own them.
+  void forgetDocuments() {
+    for (const auto& document : editor_.documents()) {
+      delete static_cast<DocumentInfo*>(document->fileData);
+      document->fileData = nullptr;
+    }
   }
 
   // Opens a local file of the directory as the current document.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,14 @@ class LoadHostEnvironment : public ::testing::Environment {
         << "project PAY|101|Payroll\n"
            "group DEV|MYLIB|DEV|ABC|TEST|D1||Development\n"
            "part DEV|RPG|PAYCALC|RPGLE|ALICE|DEV|231114|101500|MYLIB|QRPGSRC|Pay calculation\n";
+    // Members that command R takes documents from and to.
+    for (const char* member :
+         {"RORIGIN", "RHELD", "RTOLOCAL", "RTARGET", "RSAME", "RBROWSED", "RNOCOPY", "RLEAVES"})
+      host->seed(std::string("MYLIB/QRPGSRC(") + member + ")", payroll, "RPG");
+    sourceFile("QNOSEQ", "noseq\n");
+    host->seed("MYLIB/QNOSEQ(PLAIN)", {{0, 0, MemberHost::text("PLAIN")}}, "TXT");
     ASSERT_TRUE(host->start()) << host->failure();
+    ASSERT_EQ(host->lockAsAnotherJob("MYLIB/QRPGSRC(RHELD)"), 0);
   }
   void TearDown() override {
     delete host;
@@ -78,7 +86,9 @@ class LoadHostTest : public testing::ExtensionTest {
     ui::setModalUser([this](ui::FrameWindow& window) {
       if (const ui::MessageBox* box = window.messageBox()) {
         boxes_.push_back(box->title + "|" + box->text);
-        window.dismiss(static_cast<int>(box->defaultAnswer));
+        const bool question = box->buttons == ui::MessageBox::Buttons::kYesNo;
+        window.dismiss(
+            static_cast<int>(question && questionAnswer_ ? *questionAnswer_ : box->defaultAnswer));
       } else if (dialog_) {
         dialog_(window);
       }
@@ -110,8 +120,7 @@ class LoadHostTest : public testing::ExtensionTest {
     if (!part) {
       if (const auto ended = checkHostMember(handle(), values_)) return *ended;
     }
-    values_.documentName =
-        "<" + values_.system + (part ? "/PJM>" : ">") + values_.workingName;
+    values_.documentName = "<" + values_.system + (part ? "/PJM>" : ">") + values_.workingName;
     return openLoadedDocument(handle(), values_, state());
   }
   static void browse(LoadValues& values) { values.options.browse = true; }
@@ -133,6 +142,8 @@ class LoadHostTest : public testing::ExtensionTest {
 
   LoadValues values_;
   std::vector<std::string> boxes_;
+  // The answer to a Yes/No box; none: its default.
+  std::optional<ui::BoxAnswer> questionAnswer_;
   std::function<void(ui::FrameWindow&)> dialog_;
 };
 
@@ -154,10 +165,10 @@ TEST_F(LoadHostTest, AMemberOpensForEditingWithItsPrefixColumnsAndTextLimit) {
   const std::vector<std::string> issuedNow = commands();
   EXPECT_TRUE(contains(issuedNow, issued("SET TEXTLIMIT", "80")));
   EXPECT_TRUE(contains(issuedNow, issued("SET PREFIXDISPLAYFORMAT", "999999 XX/XX/XX")));
-  EXPECT_TRUE(contains(issuedNow, issued("SET RECENTFILECMD",
-                                         "MERL L <MERLHOST>MYLIB/QRPGSRC(PAYROLL) ")));
-  EXPECT_TRUE(contains(issuedNow, issued("SUBMIT NONE SYNCH",
-                                         "\"Receiving the member from the host...\" MERL V")));
+  EXPECT_TRUE(
+      contains(issuedNow, issued("SET RECENTFILECMD", "MERL L <MERLHOST>MYLIB/QRPGSRC(PAYROLL) ")));
+  EXPECT_TRUE(contains(
+      issuedNow, issued("SUBMIT NONE SYNCH", "\"Receiving the member from the host...\" MERL V")));
   MERLProfile settings(kApplicationSettings, kProfileFile, 0);
   const AutoNameEntry entry = autoNameKey("<MERLHOST>MYLIB/QRPGSRC(PAYROLL)");
   EXPECT_TRUE(settings.containsKey(entry.key.c_str(), entry.application.c_str()));
@@ -185,12 +196,12 @@ TEST_F(LoadHostTest, TheHostsAnswerDecidesHowAMemberOpens) {
        "<MERLHOST>MYLIB/QRPGSRC(NEWONE)", false, true, false},
       {"a missing member cannot be browsed", "MYLIB/QRPGSRC(NEWONE)", true, -6, "295|QRPGSRC",
        nullptr, false, false, false},
-      {"a reader cannot create", "MYLIB/QSHARED(NEWONE)", false, -6, "292|MYLIB", nullptr, false, false,
-       false},
+      {"a reader cannot create", "MYLIB/QSHARED(NEWONE)", false, -6, "292|MYLIB", nullptr, false,
+       false, false},
       {"no such library", "NOLIB/QRPGSRC(PAYROLL)", false, -6, "288|NOLIB", nullptr, false, false,
        false},
-      {"not a member name", "MYLIB/QRPGSRC", false, -6, "257|MYLIB/QRPGSRC", nullptr, false,
-       false, false},
+      {"not a member name", "MYLIB/QRPGSRC", false, -6, "257|MYLIB/QRPGSRC", nullptr, false, false,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -276,9 +287,7 @@ TEST_F(LoadHostTest, AnOpenThatFailsOrIsCancelledLeavesNoCopyBehind) {
     SCOPED_TRACE(c.what);
     resetEditor();
     if (c.scriptFailure) editor_.answerNext("LXKDIT LX", -1);
-    dialog_ = [](ui::FrameWindow& window) {
-      window.userPressed(ktxopen::BsurNewDialog::kCancel);
-    };
+    dialog_ = [](ui::FrameWindow& window) { window.userPressed(ktxopen::BsurNewDialog::kCancel); };
     EXPECT_EQ(load(c.name, c.scriptFailure ? nullptr : &LoadHostTest::prompt), c.result);
     EXPECT_TRUE(editor_.documents().empty());
     EXPECT_FALSE(values_.localPath.empty());
@@ -320,6 +329,231 @@ TEST_F(LoadHostTest, APartOpensUnderItsMember) {
   EXPECT_EQ(info->part, part);
   EXPECT_EQ(info->sourceType, "RPGLE");
   EXPECT_EQ(lines().front(), "000100230101PAYROLL LINE ONE");
+}
+
+// Command R on the documents of the host's members and of local files.
+class RetargetTest : public LoadHostTest {
+ protected:
+  // The record's fields that command R may change, as one text.
+  static std::string snapshot(const DocumentInfo& info) {
+    const std::string stamp(std::begin(info.transferStamp.bytes),
+                            std::end(info.transferStamp.bytes));
+    return info.system + "|" + info.member + "|" + info.localPath + "|" +
+           std::to_string(info.flags) + "|" + std::to_string(info.recordLength) + "|" + stamp;
+  }
+  // The auto-save name stored for the document name; nothing when there is no entry.
+  static std::optional<std::string> autoSaveEntry(const std::string& name) {
+    MERLProfile settings(kApplicationSettings, kProfileFile, 0);
+    const AutoNameEntry entry = autoNameKey(name);
+    if (!settings.containsKey(entry.key.c_str(), entry.application.c_str())) return std::nullopt;
+    return std::string(settings.textWithKey(entry.key.c_str(), entry.application.c_str()));
+  }
+  // Loads the local file, made with one line, as the user's load does.
+  void loadLocal(const fs::path& file) {
+    std::ofstream(file) << "LOCAL LINE\n";
+    editor_.setExtension(LScompCall);
+    ASSERT_EQ(call(("L " + file.string()).c_str()), 0);
+    ASSERT_NE(record(), nullptr);
+    commands();
+  }
+  int retarget(const std::string& target) { return call(("R " + target).c_str()); }
+  // The one box shown since the last look holds both texts.
+  void expectBox(const std::string& code, const std::string& insert) {
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].find(code), std::string::npos) << boxes_[0];
+    EXPECT_NE(boxes_[0].find(insert), std::string::npos) << boxes_[0];
+    boxes_.clear();
+  }
+};
+
+TEST_F(RetargetTest, ARefusedTargetLeavesRecordLocksEditorAndSettingsAsTheyWere) {
+  openDocument("opened-by-the-editor.txt");
+  commands();
+  EXPECT_EQ(retarget("<MERLHOST>MYLIB/QRPGSRC(RNEW)"), 0) << "a document without record";
+  EXPECT_TRUE(commands().empty());
+  resetEditor();
+
+  ASSERT_EQ(load("MYLIB/QRPGSRC(RORIGIN)"), 0);
+  const std::string document = editor_.current()->name;
+  const std::string before = snapshot(*record());
+  const auto autoSave = autoSaveEntry(document);
+  ASSERT_TRUE(autoSave.has_value());
+  const fs::path existing = dir_ / "existing.txt";
+  std::ofstream(existing) << "KEEP\n";
+  const fs::path deep = dir_ / std::string(120, 'd') / std::string(120, 'e');
+  fs::create_directories(deep);
+  const std::string tooLong = (deep / "new.txt").string();
+  ASSERT_GE(tooLong.size(), DocumentInfo::kLocalPathField);
+  questionAnswer_ = ui::BoxAnswer::kNo;
+  commands();
+  const struct {
+    std::string target;
+    int result;
+    std::string code;  // of the box shown; empty: none
+    std::string insert;
+  } cases[] = {
+      {"<MERLHOST/PJM>PRJ(PAYROLL) GRP(DEV) TYPE(RPG) PART(PAYCALC)", -2, "", ""},
+      {"<merlhost>MYLIB/QRPGSRC(RNEW)", 1, "RC = 32751", "merlhost"},
+      {"<NOSUCH>MYLIB/QRPGSRC(RNEW)", 1, "RC = 32751", "NOSUCH"},
+      {"<MERLHOST>MYLIB/QRPGSRC", -2, "RC = 257", "MYLIB/QRPGSRC"},
+      {"<MERLHOST>NOLIB/QRPGSRC(RNEW)", -2, "RC = 288", "NOLIB"},
+      {"<MERLHOST>MYLIB/NOFILE(RNEW)", -2, "RC = 291", "NOFILE"},
+      {"<MERLHOST>MYLIB/QSHARED(RNEW)", -2, "RC = 292", "QSHARED"},
+      {"<MERLHOST>MYLIB/QRPGSRC(RHELD)", -2, "RC = 298", "QRPGSRC"},
+      {"<MERLHOST>MYLIB/QRPGSRC(RTARGET)", -2, "KTX1080", "MYLIB/QRPGSRC(RTARGET) on MERLHOST"},
+      {existing.string(), -2, "KTX1080", existing.string() + " on LOCAL"},
+      {(dir_ / "no-folder/new.txt").string(), -2, "RC = 385", "no-folder/new.txt"},
+      {(dir_ / "a*.txt").string(), -2, "RC = 385", "a*.txt"},
+      {tooLong, -2, "RC = 385", "new.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    boxes_.clear();
+    EXPECT_EQ(retarget(c.target), c.result);
+    if (c.code.empty())
+      EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    else
+      expectBox(c.code, c.insert);
+    EXPECT_TRUE(commands().empty()) << "the editor is not touched";
+    EXPECT_EQ(editor_.current()->name, document);
+    ASSERT_NE(record(), nullptr);
+    EXPECT_EQ(snapshot(*record()), before);
+    EXPECT_EQ(host->lockHolder("MYLIB/QRPGSRC(RORIGIN)"), MemberHost::kServer);
+    EXPECT_EQ(host->lockHolder("MYLIB/QRPGSRC(RTARGET)"), "");
+    EXPECT_EQ(host->lockHolder("MYLIB/QRPGSRC(RHELD)"), MemberHost::kOtherServer);
+    EXPECT_EQ(autoSaveEntry(document), autoSave);
+    EXPECT_FALSE(autoSaveEntry("<MERLHOST>MYLIB/QRPGSRC(RNEW)").has_value());
+  }
+  EXPECT_EQ(fs::file_size(existing), 5u);
+}
+
+TEST_F(RetargetTest, AHostMemberBecomesTheLocalFileAsTyped) {
+  ASSERT_EQ(load("MYLIB/QRPGSRC(RTOLOCAL)"), 0);
+  const std::string document = editor_.current()->name;
+  const std::string copy = record()->localPath;
+  const auto autoSave = autoSaveEntry(document);
+  ASSERT_TRUE(autoSave.has_value());
+  {
+    MERLProfile fileSettings(kFileSettings, kProfileFile, 0);
+    fileSettings.setText(".SUBJECT", "Payroll", copy.c_str());
+  }
+  ASSERT_EQ(host->lockHolder("MYLIB/QRPGSRC(RTOLOCAL)"), MemberHost::kServer);
+  fs::create_directories(dir_ / "sub");
+  std::ofstream(dir_ / "moved.txt") << "OLD\n";
+  const std::string target = (dir_ / "sub/../moved.txt").string();
+  commands();
+
+  EXPECT_EQ(retarget(target), 0);
+  expectBox("KTX1080", target + " on LOCAL");  // answered Yes
+  EXPECT_EQ(commands(), std::vector<std::string>{issued("LXKDIT SET NAME", target)});
+  EXPECT_EQ(editor_.current()->name, target);
+  const DocumentInfo* info = record();
+  ASSERT_NE(info, nullptr);
+  EXPECT_FALSE(info->host());
+  EXPECT_EQ(info->system, "LOCAL");
+  EXPECT_EQ(info->localPath, target);
+  EXPECT_EQ(host->lockHolder("MYLIB/QRPGSRC(RTOLOCAL)"), "") << "the old lock is released";
+  EXPECT_FALSE(fs::exists(copy));
+  MERLProfile fileSettings(kFileSettings, kProfileFile, 0);
+  EXPECT_FALSE(fileSettings.containsApplication(copy.c_str()));
+  EXPECT_FALSE(autoSaveEntry(document).has_value());
+  EXPECT_EQ(autoSaveEntry(target), autoSave);
+  EXPECT_EQ(fs::file_size(dir_ / "moved.txt"), 4u) << "only the save writes the file";
+}
+
+TEST_F(RetargetTest, ALocalFileBecomesTheLockedHostMemberWithANewCopy) {
+  const fs::path file = dir_ / "local.txt";
+  loadLocal(file);
+  const std::string document = editor_.current()->name;
+  const auto autoSave = autoSaveEntry(document);
+  ASSERT_TRUE(autoSave.has_value());
+
+  EXPECT_EQ(retarget("<MERLHOST>mylib/qrpgsrc(rtarget)  "), 0) << "blanks at the end are no part";
+  expectBox("KTX1080", "mylib/qrpgsrc(rtarget) on MERLHOST");
+  const std::string name = "<MERLHOST>MYLIB/QRPGSRC(RTARGET)";
+  EXPECT_EQ(commands(), (std::vector<std::string>{issued("SET TEXTLIMIT", "80"),
+                                                  issued("LXKDIT SET NAME", name)}));
+  EXPECT_EQ(editor_.current()->name, name);
+  const DocumentInfo* info = record();
+  ASSERT_NE(info, nullptr);
+  EXPECT_TRUE(info->host());
+  EXPECT_FALSE(info->seqNum());
+  EXPECT_EQ(info->system, MemberHost::kServer);
+  EXPECT_EQ(info->member, "MYLIB/QRPGSRC(RTARGET)");
+  EXPECT_EQ(info->recordLength, 92);
+  EXPECT_TRUE(stampSet(info->transferStamp));
+  EXPECT_EQ(host->lockHolder("MYLIB/QRPGSRC(RTARGET)"), MemberHost::kServer);
+  EXPECT_EQ(fs::path(info->localPath).parent_path(), dir_);
+  EXPECT_EQ(fs::path(info->localPath).extension(), ".LCL");
+  EXPECT_TRUE(fs::exists(info->localPath));
+  EXPECT_TRUE(fs::exists(file)) << "the local file stays";
+  EXPECT_FALSE(autoSaveEntry(document).has_value());
+  EXPECT_EQ(autoSaveEntry(name), autoSave);
+}
+
+TEST_F(RetargetTest, ABrowsedDocumentBecomesEditableAndTakesTheNewFilesNumbering) {
+  ASSERT_EQ(load("MYLIB/QRPGSRC(RBROWSED)", &LoadHostTest::browse), 0);
+  ASSERT_TRUE(record()->browse() && record()->seqNum());
+  const std::string copy = record()->localPath;
+  commands();
+
+  EXPECT_EQ(retarget("<MERLHOST>MYLIB/QNOSEQ(PLAIN)"), 0);
+  const std::string name = "<MERLHOST>MYLIB/QNOSEQ(PLAIN)";
+  // The limit leaves room for the prefix columns even where the new file has none.
+  EXPECT_EQ(commands(), (std::vector<std::string>{
+                            issued("SET TEXTLIMIT", "80"), issued("SET BROWSE", "OFF"),
+                            issued("SET READONLY", "OFF"), issued("LXKDIT SET NAME", name)}));
+  const DocumentInfo* info = record();
+  ASSERT_NE(info, nullptr);
+  EXPECT_FALSE(info->browse());
+  EXPECT_FALSE(info->seqNum());
+  EXPECT_EQ(info->localPath, copy) << "a host member's copy serves the new member";
+  EXPECT_EQ(host->lockHolder("MYLIB/QNOSEQ(PLAIN)"), MemberHost::kServer);
+  EXPECT_EQ(autoSaveEntry(name), "") << "a browsed document had no auto-save name";
+}
+
+TEST_F(RetargetTest, AMissingMemberIsNotLockedAndTheSaveCreatesIt) {
+  ASSERT_EQ(load("MYLIB/QRPGSRC(RLEAVES)"), 0);
+  commands();
+  EXPECT_EQ(retarget("<MERLHOST>MYLIB/QRPGSRC(RCREATED)"), 0);
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  const DocumentInfo* info = record();
+  ASSERT_NE(info, nullptr);
+  EXPECT_FALSE(stampSet(info->transferStamp));
+  EXPECT_EQ(host->lockHolder("MYLIB/QRPGSRC(RLEAVES)"), "") << "the old lock is released";
+  EXPECT_EQ(host->lockHolder("MYLIB/QRPGSRC(RCREATED)"), "");
+  EXPECT_FALSE(host->records("MYLIB/QRPGSRC(RCREATED)").has_value());
+
+  EXPECT_EQ(call("S"), 0);
+  const auto records = host->records("MYLIB/QRPGSRC(RCREATED)");
+  ASSERT_TRUE(records.has_value());
+  ASSERT_EQ(records->size(), 2u);
+  EXPECT_EQ((*records)[0].data, MemberHost::text("PAYROLL LINE ONE"));
+  ASSERT_NE(record(), nullptr);
+  EXPECT_TRUE(stampSet(record()->transferStamp)) << "the put handed back the new member's stamp";
+}
+
+TEST_F(RetargetTest, AMemberGivenItsOwnNameKeepsItsLock) {
+  ASSERT_EQ(load("MYLIB/QRPGSRC(RSAME)"), 0);
+  EXPECT_EQ(retarget("<MERLHOST>MYLIB/QRPGSRC(RSAME)"), 0);
+  expectBox("KTX1080", "MYLIB/QRPGSRC(RSAME) on MERLHOST");
+  EXPECT_EQ(host->lockHolder("MYLIB/QRPGSRC(RSAME)"), MemberHost::kServer);
+  ASSERT_NE(record(), nullptr);
+  EXPECT_TRUE(stampSet(record()->transferStamp));
+}
+
+TEST_F(RetargetTest, NoCopyForTheNewMemberReleasesItsLockAndChangesNothing) {
+  loadLocal(dir_ / "nocopy.txt");
+  const std::string document = editor_.current()->name;
+  const std::string before = snapshot(*record());
+  const auto autoSave = autoSaveEntry(document);
+  merl::testing::ScopedEnv noTemporaryFolder("MERLTMPDIR", (dir_ / "missing").c_str());
+  EXPECT_EQ(retarget("<MERLHOST>MYLIB/QRPGSRC(RNOCOPY)"), 1);
+  EXPECT_EQ(commands(), std::vector<std::string>{issued("MSG", "tmpFilename: open failed")});
+  EXPECT_EQ(host->lockHolder("MYLIB/QRPGSRC(RNOCOPY)"), "");
+  EXPECT_EQ(snapshot(*record()), before);
+  EXPECT_EQ(editor_.current()->name, document);
+  EXPECT_EQ(autoSaveEntry(document), autoSave);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/testing/test_directory.h"
 #include "request/testing/member_host.h"
 #include "request/testing/unreachable_daemon.h"
+#include "utility/merl_profile.h"
 
 namespace {
 
@@ -147,10 +149,10 @@ TEST(MerleditWithExtension, ShellLogLineFillsTheShellDocumentFromItsLogFile) {
       << all;
 }
 
-// Runs MERLEDIT with the extension and the script; the commands of its transcript that begin
-// with `prefix`, each as issued() gives it.
-std::vector<std::string> editorRun(const fs::path& dir, const std::string& script,
-                                   const std::string& prefix) {
+// Runs MERLEDIT with the extension and the script (ending with "@crash" when `crashes`); the
+// lines of its transcript.
+std::vector<std::string> editorTranscript(const fs::path& dir, const std::string& script,
+                                          bool crashes = false) {
   const fs::path transcript = dir / "transcript.jsonl";
   fs::remove(transcript);
   std::ofstream(dir / "script") << script;
@@ -160,10 +162,18 @@ std::vector<std::string> editorRun(const fs::path& dir, const std::string& scrip
   ScopedEnv ui("MERL_UI", "headless");
   merl::testing::CommandProcess editor("editor/MERLEDIT");
   const int status = editor.wait(std::chrono::seconds(120));
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  std::vector<std::string> commands;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == (crashes ? 3 : 0)) << status;
+  std::vector<std::string> lines;
   std::ifstream file(transcript);
-  for (std::string line; std::getline(file, line);)
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  return lines;
+}
+
+// The same; the commands of its transcript that begin with `prefix`, each as issued() gives it.
+std::vector<std::string> editorRun(const fs::path& dir, const std::string& script,
+                                   const std::string& prefix, bool crashes = false) {
+  std::vector<std::string> commands;
+  for (const std::string& line : editorTranscript(dir, script, crashes))
     if (line.starts_with("{\"command\":\"" + prefix))
       commands.push_back(line.substr(0, line.find(",\"element\":")));
   return commands;
@@ -222,6 +232,450 @@ TEST(MerleditWithExtension, AHostMemberIsLoadedEditedSavedAndClosed) {
     if (entry.path().filename() != "script" && entry.path().filename() != "transcript.jsonl")
       left.push_back(entry.path().filename().string());
   EXPECT_TRUE(left.empty()) << "the closed member's copy is gone: " << left.front();
+}
+
+// The transcript grouped by the script's commands: each group ends with one command of the
+// script (nesting 0) and holds, before it, what ran inside it.
+std::vector<std::vector<std::string>> byScriptCommand(const std::vector<std::string>& lines) {
+  std::vector<std::vector<std::string>> groups(1);
+  for (const std::string& line : lines) {
+    groups.back().push_back(line);
+    if (line.starts_with("{\"command\":") && line.find("\"nesting\":0") != std::string::npos)
+      groups.emplace_back();
+  }
+  return groups;
+}
+
+// The groups of the script's commands "MERL I", in order.
+std::vector<std::vector<std::string>> insertCalls(const std::vector<std::string>& lines) {
+  std::vector<std::vector<std::string>> calls;
+  for (auto& group : byScriptCommand(lines))
+    if (!group.empty() && group.back().starts_with("{\"command\":\"MERL I"))
+      calls.push_back(std::move(group));
+  return calls;
+}
+
+// The result of the extension's call of command I in a group.
+int insertResult(const std::vector<std::string>& group) {
+  for (const std::string& line : group) {
+    if (!line.starts_with("{\"extension\":\"I")) continue;
+    const std::size_t at = line.find("\"result\":");
+    return std::stoi(line.substr(at + 9));
+  }
+  ADD_FAILURE() << "no call of I";
+  return 0;
+}
+
+// The lines of a group that begin with `start`.
+std::vector<std::string> linesStarting(const std::vector<std::string>& group,
+                                       const std::string& start) {
+  std::vector<std::string> found;
+  for (const std::string& line : group)
+    if (line.starts_with(start)) found.push_back(line);
+  return found;
+}
+
+// The lines of the last run's transcript (editorRun) that begin with `start`.
+std::vector<std::string> transcriptLines(const fs::path& dir, const std::string& start) {
+  std::vector<std::string> lines;
+  std::ifstream file(dir / "transcript.jsonl");
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  return linesStarting(lines, start);
+}
+
+// The parameters of the commands `command` of a group.
+std::vector<std::string> parametersIn(const std::vector<std::string>& group,
+                                      const std::string& command) {
+  std::vector<std::string> issuedLines;
+  for (const std::string& line : group)
+    issuedLines.push_back(line.substr(0, line.find(",\"element\":")));
+  return merl::extension::testing::parametersOf(issuedLines, command);
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& line : lines) all += line + "\n";
+  return all;
+}
+
+// The files a test's run left in its directory, besides the script, its transcript and `kept`.
+std::vector<std::string> leftIn(const fs::path& dir, const std::vector<std::string>& kept) {
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name != "script" && name != "transcript.jsonl" &&
+        std::find(kept.begin(), kept.end(), name) == kept.end())
+      left.push_back(name);
+  }
+  return left;
+}
+
+// The project-manager project of the part PAYCALC, held in MYLIB/QRPGSRC(PAYCALC).
+void seedPayrollProject(MemberHost& host) {
+  fs::create_directories(host.dir() / "projects");
+  std::ofstream(host.dir() / "projects/PAYROLL")
+      << "project PAY|101|Payroll\n"
+         "group DEV|MYLIB|DEV|ABC|TEST|D1||Development\n"
+         "part DEV|RPG|PAYCALC|RPGLE|ALICE|DEV|231114|101500|MYLIB|QRPGSRC|Pay calculation\n";
+}
+constexpr char kPayrollPart[] = "PRJ(PAYROLL) GRP(DEV) TYPE(RPG) PART(PAYCALC)";
+
+TEST(MerleditWithExtension, InsertTakesMembersPartsAndLocalFilesAtTheCursor) {
+  MemberHost host;
+  for (const char* member : {"ONE", "TWO", "PAYCALC", "BASE"})
+    host.seed(std::string("MYLIB/QRPGSRC(") + member + ")",
+              {{100, 230101, MemberHost::text(member)}}, "RPG");
+  seedPayrollProject(host);
+  ASSERT_TRUE(host.start()) << host.failure();
+  const fs::path dir = merl::testing::freshTestDirectory("merledit-insert-");
+  ScopedEnv tmpEnv("MERLTMPDIR", dir.c_str());
+  std::ofstream(dir / "plain.txt") << "PLAIN\n";
+  std::ofstream(dir / "my notes.txt") << "NOTES\n";
+
+  const std::string script = "LXKDIT LX " + (dir / "plain.txt").string() +
+                             "\n"
+                             "MERL I <MERLHOST>MYLIB/QRPGSRC(ONE)\n"
+                             "MERL I <merlhost>*LIBL/QRPGSRC(TWO) /PF 999999XXXXXX\n"
+                             "MERL I \"<MERLHOST/PJM>" + kPayrollPart + "\"\n"
+                             "MERL I \"" + (dir / "my notes.txt").string() + "\" /LB CRLF\n"
+                             "MERL I\n"
+                             "MERL L <MERLHOST>MYLIB/QRPGSRC(BASE)\n"
+                             "MERL I <>MYLIB/QRPGSRC(ONE)\n"
+                             "@dump\nQUIT\nQUIT\n";
+  const std::vector<std::string> transcript = editorTranscript(dir, script);
+  const std::string all = joined(transcript);
+  const auto calls = insertCalls(transcript);
+  ASSERT_EQ(calls.size(), 6u) << all;
+
+  // Each call's result and the parameter of its get ("" for none); "Q" stands for the
+  // temporary file of a download.
+  const struct {
+    int result;
+    std::string get;
+  } expected[] = {
+      {0, "Q /BIDI VISUAL"},
+      {0, "Q /PF 999999XXXXXX /BIDI VISUAL"},
+      {0, "Q /BIDI VISUAL"},
+      {0, "\"" + (dir / "my notes.txt").string() + "\" /LB CRLF /BIDI LOGICAL"},
+      {-2, ""},
+      {0, "Q /BIDI VISUAL"},
+  };
+  const std::regex temporary(std::regex_replace(dir.string(), std::regex("[.^$|()\\[\\]{}*+?\\\\]"),
+                                                "\\$&") +
+                             "/Q[0-9]{7}\\.GET");
+  std::vector<std::string> copies;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    SCOPED_TRACE(joined(calls[i]));
+    EXPECT_EQ(insertResult(calls[i]), expected[i].result);
+    EXPECT_TRUE(linesStarting(calls[i], "{\"box\":").empty());
+    const auto gets = parametersIn(calls[i], "LXKDIT GET");
+    if (expected[i].get.empty()) {
+      EXPECT_TRUE(gets.empty());
+      continue;
+    }
+    ASSERT_EQ(gets.size(), 1u);
+    std::smatch copy;
+    std::string get = gets[0];
+    if (std::regex_search(get, copy, temporary) && copy.position(0) == 0) {
+      copies.push_back(copy.str(0));
+      get = "Q" + copy.suffix().str();
+      EXPECT_EQ(linesStarting(calls[i], "{\"command\":\"SUBMIT WRITE SYNCH\"").size(), 1u)
+          << "a host text is downloaded first";
+    }
+    EXPECT_EQ(get, expected[i].get);
+  }
+  // Only the document of the extension with a record length has its limit widened, and given
+  // back.
+  for (std::size_t i = 0; i + 1 < calls.size(); ++i)
+    EXPECT_TRUE(linesStarting(calls[i], "{\"command\":\"SET TEXTLIMIT\"").empty());
+  std::vector<std::string> limits;
+  for (const std::string& line : calls.back())
+    if (line.starts_with("{\"command\":\"SET TEXTLIMIT\"") ||
+        line.starts_with("{\"command\":\"SET\",\"parameter\":\"TEXTLIMIT ") ||
+        line.starts_with("{\"command\":\"LXKDIT GET\""))
+      limits.push_back(line.substr(0, line.find(",\"element\":")));
+  ASSERT_EQ(limits.size(), 3u) << joined(calls.back());
+  EXPECT_EQ(limits[0], issued("SET TEXTLIMIT", "2499"));
+  EXPECT_TRUE(limits[1].starts_with("{\"command\":\"LXKDIT GET\"")) << limits[1];
+  EXPECT_EQ(limits[2], issued("SET", "TEXTLIMIT 80"));
+
+  // The texts went in after the cursor's line, each in front of the one before it.
+  const auto documents = linesStarting(transcript, "{\"document\":");
+  const std::string plain = "{\"document\":" + merl::editor::jsonString((dir / "plain.txt").string());
+  const auto inPlain = std::find_if(documents.begin(), documents.end(),
+                                    [&](const std::string& d) { return d.starts_with(plain); });
+  ASSERT_NE(inPlain, documents.end()) << all;
+  EXPECT_NE(inPlain->find("\"lines\":[\"PLAIN\",\"NOTES\",\"000100230101PAYCALC\","
+                          "\"000100230101TWO\",\"000100230101ONE\"]"),
+            std::string::npos)
+      << *inPlain;
+  const std::string base = "{\"document\":\"<MERLHOST>MYLIB/QRPGSRC(BASE)\"";
+  const auto inBase = std::find_if(documents.begin(), documents.end(),
+                                   [&](const std::string& d) { return d.starts_with(base); });
+  ASSERT_NE(inBase, documents.end()) << all;
+  EXPECT_NE(inBase->find("\"lines\":[\"000100230101BASE\",\"000100230101ONE\"]"),
+            std::string::npos)
+      << *inBase;
+
+  // The temporary copies are gone, and so are their settings.
+  EXPECT_EQ(copies.size(), 4u);
+  for (const std::string& copy : copies) {
+    EXPECT_FALSE(fs::exists(copy)) << copy;
+    char length[16] = {};
+    std::uint16_t room = sizeof length;
+    EXPECT_EQ(PRXGetEA(copy.c_str(), ".LRECL", nullptr, length, &room), 0);
+    EXPECT_STREQ(length, "") << copy;
+  }
+  EXPECT_EQ(leftIn(dir, {"plain.txt", "my notes.txt"}), std::vector<std::string>{});
+  EXPECT_EQ(host.lockHolder("MYLIB/QRPGSRC(ONE)"), "") << "an insert locks nothing";
+}
+
+TEST(MerleditWithExtension, InsertRefusalsAreReportedAndLeaveNothingBehind) {
+  MemberHost host;
+  host.seed("MYLIB/QRPGSRC(ONE)", {{100, 230101, MemberHost::text("ONE")}}, "RPG");
+  seedPayrollProject(host);
+  // The next four object checks answer these codes, whatever the host holds.
+  std::ofstream(host.dir() / "faults") << "language=4 return-code=303 times=1\n"
+                                          "language=4 return-code=287 times=1\n"
+                                          "language=4 return-code=292 times=1\n"
+                                          "language=4 return-code=298 times=1\n";
+  ASSERT_TRUE(host.start()) << host.failure();
+  const fs::path dir = merl::testing::freshTestDirectory("merledit-insert-refused-");
+  ScopedEnv tmpEnv("MERLTMPDIR", dir.c_str());
+  std::ofstream(dir / "plain.txt") << "PLAIN\n";
+
+  const struct {
+    const char* name;
+    int result;  // 0: the box's code
+    int code;    // the box's code; 0: any but 0
+    const char* insert;  // null: the box's text has no place for one
+  } cases[] = {
+      {"<MERLHOST>MYLIB/QRPGSRC(ONE)", 1, 303, "MYLIB/QRPGSRC(ONE)"},
+      {"<MERLHOST>*LIBL/QRPGSRC(ONE)", 1, 287, "MERLHOST"},
+      {"<MERLHOST>MYLIB/QRPGSRC(ONE)", 1, 292, "QRPGSRC"},
+      // Other codes of the check do not stop the download, which fails here.
+      {"<MERLHOST>MYLIB/QRPGSRC(GONE)", 0, 0, "MYLIB/QRPGSRC(GONE)"},
+      {"<MERLHOST>NOLIB/QRPGSRC(ONE)", 1, 288, "NOLIB"},
+      {"<MERLHOST>MYLIB/NOFILE(ONE)", 1, 291, "NOFILE"},
+      {"<MERLHOST>MYLIB/QRPGSRC(GONE)", 1, 295, "QRPGSRC"},
+      {"<MERLHOST>MYLIB/QRPGSRC", 1, 257, "MYLIB/QRPGSRC"},
+      {"<NOSUCH>MYLIB/QRPGSRC(ONE)", 1, 32751, "NOSUCH"},
+      {"\"<MERLHOST/PJM>PRJ(PAYROLL) GRP(DEV) TYPE(RPG) PART(NOPART)\"", 1, 0, nullptr},
+  };
+  std::string script = "LXKDIT LX " + (dir / "plain.txt").string() + "\n";
+  for (const auto& c : cases) script += std::string("MERL I ") + c.name + "\n";
+  script += "@dump\nQUIT\n";
+  const std::vector<std::string> transcript = editorTranscript(dir, script);
+  const auto calls = insertCalls(transcript);
+  ASSERT_EQ(calls.size(), std::size(cases)) << joined(transcript);
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    SCOPED_TRACE(joined(calls[i]));
+    const auto boxes = linesStarting(calls[i], "{\"box\":");
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::smatch code = [&] {
+      std::smatch match;
+      std::regex_search(boxes[0], match, std::regex("RC = ([0-9]+)"));
+      return match;
+    }();
+    ASSERT_FALSE(code.empty()) << boxes[0];
+    const int shown = std::stoi(code.str(1));
+    if (cases[i].code != 0) {
+      EXPECT_EQ(shown, cases[i].code);
+    }
+    EXPECT_NE(shown, 0);
+    EXPECT_EQ(insertResult(calls[i]), cases[i].result ? cases[i].result : shown);
+    if (cases[i].insert) {
+      EXPECT_NE(boxes[0].find(cases[i].insert), std::string::npos) << boxes[0];
+    }
+    EXPECT_TRUE(parametersIn(calls[i], "LXKDIT GET").empty());
+    EXPECT_EQ(linesStarting(calls[i], "{\"command\":\"SUBMIT").size(), cases[i].result ? 0u : 1u);
+  }
+  const auto plain = linesStarting(transcript, "{\"document\":");
+  ASSERT_EQ(plain.size(), 1u);
+  EXPECT_NE(plain[0].find("\"lines\":[\"PLAIN\"]"), std::string::npos) << plain[0];
+  EXPECT_EQ(leftIn(dir, {"plain.txt"}), std::vector<std::string>{})
+      << "the failed download's copy is gone";
+  EXPECT_EQ(host.lockHolder("MYLIB/QRPGSRC(ONE)"), "");
+}
+
+
+// The lines of the transcript's dump of the document, as its JSON text gives them.
+std::string dumpedLines(const std::vector<std::string>& transcript, const std::string& document) {
+  const std::string start = "{\"document\":" + merl::editor::jsonString(document);
+  for (const std::string& line : transcript)
+    if (line.starts_with(start)) {
+      const std::size_t at = line.find("\"lines\":");
+      return at == std::string::npos ? line : line.substr(at, line.find(']', at) - at + 1);
+    }
+  return "(not dumped)";
+}
+
+TEST(MerleditWithExtension, TypeChangeReloadsAnEditedMemberAndRefillsAnUnchangedOne) {
+  MemberHost host;
+  const std::string typed = "MYLIB/QRPGSRC(TYPED)";
+  const std::string same = "MYLIB/QRPGSRC(SAME)";
+  host.seed(typed,
+            {{100, 230101, MemberHost::text("FIRST")}, {200, 230101, MemberHost::text("SECOND")}},
+            "RPG");
+  host.seed(same, {{100, 230101, MemberHost::text("KEEP")}}, "RPG");
+  ASSERT_TRUE(host.start()) << host.failure();
+  const fs::path dir = merl::testing::freshTestDirectory("merledit-type-change-");
+  ScopedEnv tmpEnv("MERLTMPDIR", dir.c_str());
+  const std::string server = "<" + std::string(MemberHost::kServer) + ">";
+  const std::string script = "MERL L " + server + typed +
+                             "\n@line 1\nINSERT 000150000000LOST\n"
+                             "@answer no\nMERL \\ /ST CLLE\n"
+                             "@line 1\nINSERT 000150000000KEPT\nMERL S\nQUIT\n"
+                             "MERL L " + server + same +
+                             "\n@line 1\nINSERT 000150000000GONE\n"
+                             "@answer ok\nMERL \\\n@dump\nQUIT\n";
+  const std::vector<std::string> transcript = editorTranscript(dir, script);
+  const std::string all = joined(transcript);
+
+  std::vector<std::vector<std::string>> changes;
+  for (auto& group : byScriptCommand(transcript))
+    if (!group.empty() && group.back().starts_with("{\"command\":\"MERL \\\\"))
+      changes.push_back(std::move(group));
+  ASSERT_EQ(changes.size(), 2u) << all;
+
+  // The edited member: the user declines to save; the document is quit (its close releases the
+  // lock) and loaded again, which locks and downloads the member anew; the edit is gone, and
+  // the next save goes back under the new lock.
+  {
+    const std::vector<std::string>& reload = changes[0];
+    SCOPED_TRACE(joined(reload));
+    const auto boxes = linesStarting(reload, "{\"box\":");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("1178"), std::string::npos) << boxes[0];
+    const auto quit = std::find_if(reload.begin(), reload.end(), [](const std::string& line) {
+      return line.starts_with(issued("MULT ;QQUIT", ";SSHOW"));
+    });
+    ASSERT_NE(quit, reload.end());
+    const auto close = std::find_if(reload.begin(), quit, [](const std::string& line) {
+      return line.starts_with("{\"extension\":\"C\"");
+    });
+    EXPECT_NE(close, quit) << "the quit ran the close";
+    const auto download = std::find_if(quit, reload.end(), [](const std::string& line) {
+      return line.starts_with("{\"command\":\"SUBMIT NONE SYNCH\"");
+    });
+    EXPECT_NE(download, reload.end()) << "the load fetched the member again";
+    EXPECT_TRUE(parametersIn(reload, "LXKDIT GET").empty());
+  }
+  const auto records = host.records(typed);
+  ASSERT_TRUE(records);
+  std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> lines;
+  for (const merl::hostsim::SourceRecord& record : *records)
+    lines.emplace_back(record.sequence, record.data);
+  EXPECT_EQ(lines, (decltype(lines){{100, MemberHost::text("FIRST")},
+                                    {150, MemberHost::text("KEPT")},
+                                    {200, MemberHost::text("SECOND")}}));
+
+  // The unchanged member: the user is told the edit is lost; the text is the local copy again.
+  {
+    const std::vector<std::string>& refill = changes[1];
+    SCOPED_TRACE(joined(refill));
+    const auto boxes = linesStarting(refill, "{\"box\":");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("1165"), std::string::npos) << boxes[0];
+    EXPECT_TRUE(linesStarting(refill, "{\"command\":\"MULT ;QQUIT\"").empty());
+    const auto gets = parametersIn(refill, "LXKDIT GET");
+    ASSERT_EQ(gets.size(), 1u);
+    EXPECT_NE(gets[0].find(" /PF 999999XXXXXX"), std::string::npos) << gets[0];
+  }
+  EXPECT_EQ(dumpedLines(transcript, server + same), "\"lines\":[\"000100230101KEEP\"]");
+  EXPECT_EQ(host.lockHolder(typed), "");
+  EXPECT_EQ(host.lockHolder(same), "");
+  EXPECT_EQ(leftIn(dir, {}), std::vector<std::string>{}) << "the copies went with their documents";
+}
+
+// Command R as the Save-As dialog runs it, then the save: a local document takes a member that
+// does not exist yet, and the save creates it.
+TEST(MerleditWithExtension, ALocalDocumentGivenANewMembersNameCreatesItWhenSaved) {
+  MemberHost host;
+  ASSERT_TRUE(host.start()) << host.failure();
+  const fs::path dir = merl::testing::freshTestDirectory("merledit-retarget-");
+  ScopedEnv tmpEnv("MERLTMPDIR", dir.c_str());
+  const fs::path file = dir / "new.txt";
+  std::ofstream(file) << "FIRST\nSECOND\n";
+  const std::string member = "MYLIB/QRPGSRC(CREATED)";
+  const std::string name = "<" + std::string(MemberHost::kServer) + ">" + member;
+  const std::vector<std::string> named = editorRun(
+      dir, "MERL L " + file.string() + "\nMERL R " + name + "\nMERL S\n", "LXKDIT SET NAME");
+  EXPECT_EQ(named, std::vector<std::string>{issued("LXKDIT SET NAME", name)});
+  const auto retargeted = transcriptLines(dir, "{\"extension\":\"R ");
+  ASSERT_EQ(retargeted.size(), 1u);
+  EXPECT_NE(retargeted[0].find("\"result\":0"), std::string::npos) << retargeted[0];
+  const auto records = host.records(member);
+  ASSERT_TRUE(records.has_value());
+  std::vector<std::vector<std::uint8_t>> lines;
+  for (const merl::hostsim::SourceRecord& record : *records) lines.push_back(record.data);
+  EXPECT_EQ(lines, (std::vector<std::vector<std::uint8_t>>{MemberHost::text("FIRST"),
+                                                           MemberHost::text("SECOND")}));
+}
+
+// A member that another job locks between the check and the lock: the document, its auto-save
+// entry and the other job's lock stay as they were.
+TEST(MerleditWithExtension, AMemberLockedByAnotherJobIsRefusedAndTheAutosaveEntryStays) {
+  MemberHost host;
+  const std::string member = "MYLIB/QRPGSRC(HELD)";
+  host.seed(member, {{100, 230101, MemberHost::text("HELD")}}, "RPG");
+  // The host's check passes the member once, as if the other job took it just after.
+  std::ofstream(host.dir() / "faults") << "language=4 return-code=0 times=1\n";
+  ASSERT_TRUE(host.start()) << host.failure();
+  ASSERT_EQ(host.lockAsAnotherJob(member), 0);
+  const fs::path dir = merl::testing::freshTestDirectory("merledit-retarget-held-");
+  const fs::path file = dir / "kept.txt";
+  std::ofstream(file) << "KEPT\n";
+  const std::string name = "<" + std::string(MemberHost::kServer) + ">" + member;
+  // The run ends without closing the document, which would take its entry along.
+  const std::vector<std::string> named =
+      editorRun(dir, "MERL L " + file.string() + "\nMERL R " + name + "\n@dump\n@crash\n",
+                "LXKDIT SET NAME", true);
+  EXPECT_TRUE(named.empty());
+  const auto retargeted = transcriptLines(dir, "{\"extension\":\"R ");
+  ASSERT_EQ(retargeted.size(), 1u);
+  EXPECT_NE(retargeted[0].find("\"result\":1"), std::string::npos) << retargeted[0];
+  const auto boxes = transcriptLines(dir, "{\"box\":");
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_NE(boxes.back().find("RC = 298"), std::string::npos) << boxes.back();
+  EXPECT_NE(boxes.back().find(member), std::string::npos) << boxes.back();
+  const auto documents =
+      transcriptLines(dir, "{\"document\":" + merl::editor::jsonString(file.string()));
+  EXPECT_EQ(documents.size(), 1u) << "the document keeps its name";
+  EXPECT_EQ(host.lockHolder(member), MemberHost::kOtherServer);
+  // The entries of the two names in the extension's settings: folder and file name.
+  MERLProfile settings("Application settings", "KTXCMERL.INI", 0);
+  const std::string kept = "AUTONAME\\" + dir.string();
+  ASSERT_TRUE(settings.containsKey("kept.txt", kept.c_str()));
+  EXPECT_FALSE(std::string(settings.textWithKey("kept.txt", kept.c_str())).empty());
+  EXPECT_FALSE(settings.containsKey("QRPGSRC(HELD)", "AUTONAME\\<MERLHOST>MYLIB"));
+}
+
+
+// Save As from MERLEDIT, its dialog answered by the script: a local document becomes a new host
+// member, which the save creates, and the member becomes the recent file.
+TEST(MerleditWithExtension, SaveAsMakesALocalDocumentANewMember) {
+  MemberHost host;
+  ASSERT_TRUE(host.start()) << host.failure();
+  const fs::path dir = merl::testing::freshTestDirectory("merledit-save-as-");
+  ScopedEnv tmpEnv("MERLTMPDIR", dir.c_str());
+  const fs::path file = dir / "draft.txt";
+  std::ofstream(file) << "FIRST\n";
+  const std::string member = "MYLIB/QRPGSRC(SAVEDAS)";
+  const std::string name = "<" + std::string(MemberHost::kServer) + ">" + member;
+  const std::vector<std::string> transcript =
+      editorTranscript(dir, "MERL L " + file.string() + "\n@answer ok 101=" + name +
+                                " 108=Saved_text\nMERL K\nQUIT\n");
+  const std::string all = joined(transcript);
+  const auto calls = linesStarting(transcript, "{\"extension\":\"K\"");
+  ASSERT_EQ(calls.size(), 1u) << all;
+  EXPECT_NE(calls[0].find("\"result\":0"), std::string::npos) << calls[0];
+  const auto records = host.records(member);
+  ASSERT_TRUE(records.has_value()) << all;
+  ASSERT_EQ(records->size(), 1u);
+  EXPECT_EQ((*records)[0].data, MemberHost::text("FIRST"));
+  EXPECT_EQ(parametersIn(transcript, "SET RECENTFILECMD MERL L"), std::vector<std::string>{name});
+  EXPECT_EQ(host.lockHolder(member), "") << "the quit released the new member";
 }
 
 }  // namespace

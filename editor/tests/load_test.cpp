@@ -142,13 +142,6 @@ class LoadTest : public testing::ExtensionTest {
     forgetDocuments();
     ExtensionTest::TearDown();
   }
-  // Frees the records the loads attached; the editor does not own them.
-  void forgetDocuments() {
-    for (const auto& document : editor_.documents()) {
-      delete static_cast<DocumentInfo*>(document->fileData);
-      document->fileData = nullptr;
-    }
-  }
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
   // The parameters of the editor's open commands among `lines`.
   static std::vector<std::string> opens(const std::vector<std::string>& lines) {

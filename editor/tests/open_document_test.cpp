@@ -64,11 +64,7 @@ class OpenDocumentTest : public testing::ExtensionTest {
  protected:
   void TearDown() override {
     ui::setModalUser(nullptr);
-    // The records the loads attached; the editor does not own them.
-    for (const auto& document : editor_.documents()) {
-      delete static_cast<DocumentInfo*>(document->fileData);
-      document->fileData = nullptr;
-    }
+    forgetDocuments();
     ExtensionTest::TearDown();
   }
 

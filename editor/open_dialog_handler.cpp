@@ -1,0 +1,28 @@
+// The kept open dialog's handler, and the load of the dialog's choice.
+
+#include "editor/open_dialog_handler.h"
+
+#include <string>
+
+#include "editor/extension_state.h"
+#include "editor/load_document.h"
+#include "editor/open_document.h"
+#include "platform/KTXOPEN/i_file600_dialog.h"
+
+namespace merl::extension {
+
+int openDialogOK(EditorHandle editor, const IFile600Dialog& dialog, ExtensionState& state) {
+  const std::string& name = dialog.fileName();
+  if (name.empty()) return 0;
+  std::string command = "L " + quotedName(name, true);
+  if (!dialog.sourceType().empty()) command += " /ST " + dialog.sourceType();
+  command += dialog.sequenceNumbers() ? " /N Y" : " /N N";
+  if (dialog.isBrowse()) command += " /V";
+  return loadDocument(editor, command.c_str(), state);
+}
+
+int OpenDialogHandler::confirm(IFile600Dialog& dialog) {
+  return openDialogOK(editor_, dialog, extensionState());
+}
+
+}  // namespace merl::extension
