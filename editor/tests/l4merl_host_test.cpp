@@ -426,8 +426,8 @@ TEST_F(LoadHostTest, EveryFormOfTheArgumentResolvesAgainstTheActiveServers) {
       {"L \"<LOCAL>" + local + "\"", local, "LOCAL|", "\"" + local + "\" "},
       {R"(L \\merlhost\QSYS.LIB\mylib.lib\QRPGSRC.FILE\payroll.MBR)", hostName,
        "MERLHOST|" + member + "|host|seqNum", ".600 /NFL /BIDI VISUAL /DT RPG600 "},
-      {"L <MERLHOST>MYLIB/QRPGSRC(PAYROLL) /V", hostName, "MERLHOST|" + member + "|host|browse|seqNum",
-       ".600 /NFL /BIDI VISUAL /DT RPG600 "},
+      {"L <MERLHOST>MYLIB/QRPGSRC(PAYROLL) /V", hostName,
+       "MERLHOST|" + member + "|host|browse|seqNum", ".600 /NFL /BIDI VISUAL /DT RPG600 "},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(call(c.text.c_str()), 0) << c.text << ::testing::PrintToString(boxes_);
@@ -727,7 +727,8 @@ TEST_F(TransferTest, DownloadForEditingLocksTheMemberAndCloseReleasesItUnlessBro
 TEST_F(TransferTest, UploadLocksAgainWhenThePutAnswersNoStamp) {
   // Fetched with its stamp but not locked; the host answers the put without a stamp.
   const std::string member = "MYLIB/QTXTSRC(RELOCK)";
-  std::unique_ptr<DocumentInfo> record(download(member, MemberHost::kServer, 0x8000 | DocumentInfo::kTransferAlways));
+  std::unique_ptr<DocumentInfo> record(
+      download(member, MemberHost::kServer, 0x8000 | DocumentInfo::kTransferAlways));
   ASSERT_EQ(record->transferRc, 0);
   ASSERT_TRUE(stampSet(record->transferStamp));
   EXPECT_EQ(host->lockHolder(member), "");
@@ -807,8 +808,8 @@ TEST_F(PartTest, UploadOfAPartChangesItsInformationOnlyAfterThePut) {
 }
 
 TEST_F(TransferTest, CloseWhileTheServerIsBusySaysSoAndClosesAllTheSame) {
-  DocumentInfo* record = download("MYLIB/QTXTSRC(HELLO)", MemberHost::kServer,
-                                    0x8000 | DocumentInfo::kTransferAlways);
+  DocumentInfo* record =
+      download("MYLIB/QTXTSRC(HELLO)", MemberHost::kServer, 0x8000 | DocumentInfo::kTransferAlways);
   ASSERT_EQ(record->transferRc, 0);
   record->setFlag(DocumentInfo::kBrowse, true);  // no unlock to wait for the server
   const std::string copy = record->localPath;

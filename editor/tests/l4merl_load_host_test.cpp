@@ -110,8 +110,7 @@ class LoadHostTest : public testing::ExtensionTest {
     if (!part) {
       if (const auto ended = checkHostMember(handle(), values_)) return *ended;
     }
-    values_.documentName =
-        "<" + values_.system + (part ? "/PJM>" : ">") + values_.workingName;
+    values_.documentName = "<" + values_.system + (part ? "/PJM>" : ">") + values_.workingName;
     return openLoadedDocument(handle(), values_, state());
   }
   static void browse(LoadValues& values) { values.options.browse = true; }
@@ -154,10 +153,10 @@ TEST_F(LoadHostTest, AMemberOpensForEditingWithItsPrefixColumnsAndTextLimit) {
   const std::vector<std::string> issuedNow = commands();
   EXPECT_TRUE(contains(issuedNow, issued("SET TEXTLIMIT", "80")));
   EXPECT_TRUE(contains(issuedNow, issued("SET PREFIXDISPLAYFORMAT", "999999 XX/XX/XX")));
-  EXPECT_TRUE(contains(issuedNow, issued("SET RECENTFILECMD",
-                                         "MERL L <MERLHOST>MYLIB/QRPGSRC(PAYROLL) ")));
-  EXPECT_TRUE(contains(issuedNow, issued("SUBMIT NONE SYNCH",
-                                         "\"Receiving the member from the host...\" MERL V")));
+  EXPECT_TRUE(
+      contains(issuedNow, issued("SET RECENTFILECMD", "MERL L <MERLHOST>MYLIB/QRPGSRC(PAYROLL) ")));
+  EXPECT_TRUE(contains(
+      issuedNow, issued("SUBMIT NONE SYNCH", "\"Receiving the member from the host...\" MERL V")));
   MERLProfile settings(kApplicationSettings, kProfileFile, 0);
   const AutoNameEntry entry = autoNameKey("<MERLHOST>MYLIB/QRPGSRC(PAYROLL)");
   EXPECT_TRUE(settings.containsKey(entry.key.c_str(), entry.application.c_str()));
@@ -185,12 +184,12 @@ TEST_F(LoadHostTest, TheHostsAnswerDecidesHowAMemberOpens) {
        "<MERLHOST>MYLIB/QRPGSRC(NEWONE)", false, true, false},
       {"a missing member cannot be browsed", "MYLIB/QRPGSRC(NEWONE)", true, -6, "295|QRPGSRC",
        nullptr, false, false, false},
-      {"a reader cannot create", "MYLIB/QSHARED(NEWONE)", false, -6, "292|MYLIB", nullptr, false, false,
-       false},
+      {"a reader cannot create", "MYLIB/QSHARED(NEWONE)", false, -6, "292|MYLIB", nullptr, false,
+       false, false},
       {"no such library", "NOLIB/QRPGSRC(PAYROLL)", false, -6, "288|NOLIB", nullptr, false, false,
        false},
-      {"not a member name", "MYLIB/QRPGSRC", false, -6, "257|MYLIB/QRPGSRC", nullptr, false,
-       false, false},
+      {"not a member name", "MYLIB/QRPGSRC", false, -6, "257|MYLIB/QRPGSRC", nullptr, false, false,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -210,6 +209,7 @@ TEST_F(LoadHostTest, TheHostsAnswerDecidesHowAMemberOpens) {
     }
     if (!c.document) {
       EXPECT_TRUE(editor_.documents().empty());
+      EXPECT_EQ(host->lockHolder(c.name), "") << "a refused open leaves no lock";
       continue;
     }
     ASSERT_EQ(editor_.documents().size(), 1u);
@@ -220,6 +220,7 @@ TEST_F(LoadHostTest, TheHostsAnswerDecidesHowAMemberOpens) {
     EXPECT_EQ(info->seqNum(), c.seqNum);
     EXPECT_EQ(stampSet(info->transferStamp), c.downloaded && !c.browse)
         << "only a download for editing locks";
+    EXPECT_EQ(host->lockHolder(info->member), c.downloaded && !c.browse ? MemberHost::kServer : "");
     const std::vector<std::string> issuedNow = commands();
     EXPECT_EQ(std::any_of(issuedNow.begin(), issuedNow.end(),
                           [](const std::string& each) {
@@ -259,6 +260,7 @@ TEST_F(LoadHostTest, RecordsLongerThanTheEditorHoldsAreRefused) {
     EXPECT_NE(boxes_[0].find("KTX1000E"), std::string::npos) << boxes_[0];
     EXPECT_NE(boxes_[0].find("above 2499 characters"), std::string::npos) << boxes_[0];
     EXPECT_TRUE(editor_.documents().empty());
+    EXPECT_EQ(host->lockHolder(c.name), "");
   }
 }
 
@@ -276,15 +278,17 @@ TEST_F(LoadHostTest, AnOpenThatFailsOrIsCancelledLeavesNoCopyBehind) {
     SCOPED_TRACE(c.what);
     resetEditor();
     if (c.scriptFailure) editor_.answerNext("LXKDIT LX", -1);
-    dialog_ = [](ui::FrameWindow& window) {
-      window.userPressed(ktxopen::BsurNewDialog::kCancel);
-    };
+    dialog_ = [](ui::FrameWindow& window) { window.userPressed(ktxopen::BsurNewDialog::kCancel); };
     EXPECT_EQ(load(c.name, c.scriptFailure ? nullptr : &LoadHostTest::prompt), c.result);
     EXPECT_TRUE(editor_.documents().empty());
     EXPECT_FALSE(values_.localPath.empty());
     EXPECT_FALSE(fs::exists(values_.localPath)) << "the copy is gone";
-    // Unlocked: the member may be fetched for editing again and put back.
+    EXPECT_EQ(host->lockHolder(c.name), "") << "the download's lock is released";
+    MERLProfile fileSettings(kFileSettings, kProfileFile, 0);
+    EXPECT_FALSE(fileSettings.containsApplication(values_.localPath.c_str()));
+    // The member may be fetched for editing again.
     ASSERT_EQ(load(c.name), 0);
+    EXPECT_EQ(host->lockHolder(c.name), MemberHost::kServer);
     ASSERT_NE(record(), nullptr);
     EXPECT_TRUE(stampSet(record()->transferStamp));
   }
