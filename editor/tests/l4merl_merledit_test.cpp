@@ -285,7 +285,13 @@ Records recordsOf(const MemberHost& host, const std::string& member) {
 // The editor's main road: a host member loaded, edited, saved back, refused after another job's
 // change, closed and opened again; another member browsed; a missing member created. The lock and
 // the local settings after every step.
-TEST(MerleditWithExtension, AHostMemberIsLoadedEditedSavedAndClosed) {
+// Through a classic server and through one the daemon serves.
+class MerleditRoad : public ::testing::TestWithParam<const char*> {};
+INSTANTIATE_TEST_SUITE_P(Roads, MerleditRoad,
+                         ::testing::Values(MemberHost::kServer, MemberHost::kServedServer),
+                         [](const auto& road) { return std::string(road.param); });
+
+TEST_P(MerleditRoad, AHostMemberIsLoadedEditedSavedAndClosed) {
   MemberHost host;
   const std::string member = "MYLIB/QRPGSRC(ROAD)";
   const std::string browsed = "MYLIB/QRPGSRC(LOOKED)";
@@ -298,7 +304,7 @@ TEST(MerleditWithExtension, AHostMemberIsLoadedEditedSavedAndClosed) {
   const fs::path dir = merl::testing::freshTestDirectory("merledit-road-");
   ScopedEnv tmpEnv("MERLTMPDIR", dir.c_str());
   const auto named = [](const std::string& name) {
-    return "<" + std::string(MemberHost::kServer) + ">" + name;
+    return "<" + std::string(GetParam()) + ">" + name;
   };
   SteppedEditor editor(dir);
 
@@ -306,7 +312,12 @@ TEST(MerleditWithExtension, AHostMemberIsLoadedEditedSavedAndClosed) {
   std::vector<std::string> written = editor.step("MERL L " + named(member) + "\n");
   EXPECT_NE(joined(written).find("{\"command\":\"LXKDIT LX\""), std::string::npos)
       << joined(written);
-  EXPECT_EQ(host.lockHolder(member), MemberHost::kServer);
+  // The host job that holds the member for this editor (on the classic road, the server's own).
+  const std::string job = host.lockHolder(member);
+  EXPECT_FALSE(job.empty());
+  if (GetParam() == MemberHost::kServer) {
+    EXPECT_EQ(job, MemberHost::kServer);
+  }
   const std::string autoSave = autoSaveEntry(named(member));
   EXPECT_FALSE(autoSave.empty());
 
@@ -318,7 +329,7 @@ TEST(MerleditWithExtension, AHostMemberIsLoadedEditedSavedAndClosed) {
             (Records{{100, MemberHost::text("FIRST")}, {150, MemberHost::text("ADDED")}}))
       << joined(written);
   EXPECT_NE(host.stamp(member), stamp);
-  EXPECT_EQ(host.lockHolder(member), MemberHost::kServer);
+  EXPECT_EQ(host.lockHolder(member), job);
   EXPECT_FALSE(fs::exists(autoSave));
 
   // Another job changes the member: the save is refused with 286 naming it, the auto-save file
@@ -346,7 +357,7 @@ TEST(MerleditWithExtension, AHostMemberIsLoadedEditedSavedAndClosed) {
   const std::string reopened = dumpedLines(written);
   EXPECT_TRUE(reopened.ends_with("OTHER\"]") && reopened.find(',') == std::string::npos)
       << reopened;
-  EXPECT_EQ(host.lockHolder(member), MemberHost::kServer);
+  EXPECT_EQ(host.lockHolder(member), job);
 
   // Another member opened for browsing: no lock, no auto-save entry, a read-only document.
   written = editor.step("MERL L " + named(browsed) + " /V\n@dump\n");
