@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -18,6 +19,7 @@
 #include "platform/testing/wait_until.h"
 #include "request/testing/member_host.h"
 #include "request/testing/unreachable_daemon.h"
+#include "tools/console/tests/merlsrv_run.h"
 #include "utility/merl_profile.h"
 
 namespace {
@@ -386,6 +388,88 @@ TEST_P(MerleditRoad, AHostMemberIsLoadedEditedSavedAndClosed) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   for (const std::string& each : {member, browsed, created}) EXPECT_EQ(host.lockHolder(each), "");
   EXPECT_EQ(leftIn(dir), std::vector<std::string>{});
+}
+
+// A member opened and saved unchanged: the host's records stay equal byte for byte (trailing
+// blanks, a byte without a character of its own, a double-byte run on a double-byte job with the
+// editor and the daemon on code page 932).
+struct UnchangedCase {
+  const char* server;
+  const char* codePage;
+  std::vector<merl::hostsim::SourceRecord> records;
+};
+void PrintTo(const UnchangedCase& c, std::ostream* out) { *out << c.server; }
+class MerleditUnchanged : public ::testing::TestWithParam<UnchangedCase> {};
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, MerleditUnchanged,
+    ::testing::Values(UnchangedCase{MemberHost::kServer,
+                                    "1252",
+                                    {{100, 230101, MemberHost::text("C  ONE   ")},
+                                     {200, 230102, {0xC3, 0x40, 0x3F, 0xC1}}}},
+                      UnchangedCase{
+                          MemberHost::kDoubleByteServer,
+                          "932",
+                          {{100, 230101, {0xC1, 0x0E, 0x44, 0x81, 0x0F, 0xC2, 0x40, 0x40}},
+                           {200, 230102, {0xC3, 0x40, 0x3F, 0xC1}}}}),
+    [](const auto& job) { return std::string(job.param.server); });
+
+TEST_P(MerleditUnchanged, AMemberSavedUnchangedStaysByteForByte) {
+  const UnchangedCase& c = GetParam();
+  ScopedEnv page("MERL_ANSI_CODEPAGE", c.codePage);  // for the daemon and the editor
+  MemberHost host;
+  const std::string member = "MYLIB/QRPGSRC(SAME)";
+  host.seed(member, c.records, "RPG");
+  ASSERT_TRUE(host.start()) << host.failure();
+  const fs::path dir = merl::testing::freshTestDirectory("merledit-same-");
+  ScopedEnv tmpEnv("MERLTMPDIR", dir.c_str());
+  const std::string stamp = host.stamp(member);
+  const std::vector<std::string> issuedNow =
+      editorRun(dir, "MERL L <" + std::string(c.server) + ">" + member + "\nMERL S\nQUIT\n", "");
+  const std::string all = joined(issuedNow);
+  EXPECT_NE(all.find(issued("MSG", member + " was saved.")), std::string::npos) << all;
+  // The editor opened the copy as a double-byte editor does, or not.
+  EXPECT_EQ(all.find("/SOSI MAINTAIN") != std::string::npos, std::string(c.codePage) == "932")
+      << all;
+  EXPECT_NE(host.stamp(member), stamp) << "the member was put";
+  EXPECT_EQ(host.records(member), c.records);
+}
+
+// A member saved under a local name keeps its origin: MERLSRV PUT of that file passes the stamp
+// check, and is refused after another job's change. A local document reloads from its file.
+TEST(MerleditWithExtension, ALocalCopyCarriesItsOriginAndALocalDocumentReloads) {
+  MemberHost host;
+  const std::string member = "MYLIB/QRPGSRC(ORIGIN)";
+  host.seed(member, {{100, 230101, MemberHost::text("FIRST")}}, "RPG");
+  ASSERT_TRUE(host.start()) << host.failure();
+  const fs::path dir = merl::testing::freshTestDirectory("merledit-origin-");
+  ScopedEnv tmpEnv("MERLTMPDIR", dir.c_str());
+  const fs::path scratch = dir / "scratch";
+  fs::create_directories(scratch);
+  const std::string copy = (scratch / "payroll.rpg").string();
+  SteppedEditor editor(dir);
+  editor.step("MERL L <" + std::string(MemberHost::kServer) + ">" + member +
+              "\n@line 1\nINSERT 000150000000LOCAL\nMERL S " + copy + "\nQUIT\n");
+  EXPECT_EQ(recordsOf(host, member), (Records{{100, MemberHost::text("FIRST")}}))
+      << "only the local copy was written";
+  EXPECT_EQ(host.lockHolder(member), "");
+
+  const auto put = merl::console::testing::runMerlsrv({"PUT", MemberHost::kServer, copy});
+  EXPECT_EQ(put.status, 0) << ::testing::PrintToString(put.lines);
+  EXPECT_EQ(recordsOf(host, member),
+            (Records{{100, MemberHost::text("FIRST")}, {150, MemberHost::text("LOCAL")}}));
+  ASSERT_EQ(host.changeAsAnotherJob(member, {"THEIRS"}), 0);
+  const Records theirs = recordsOf(host, member);
+  const auto refused = merl::console::testing::runMerlsrv({"PUT", MemberHost::kServer, copy});
+  EXPECT_NE(refused.status, 0) << ::testing::PrintToString(refused.lines);
+  EXPECT_EQ(recordsOf(host, member), theirs);
+
+  // The copy opened as a local document, changed on disk and reloaded with U.
+  editor.step("MERL L " + copy + "\n");
+  std::ofstream(copy, std::ios::trunc) << "000100000000CHANGED ON DISK\n";
+  const std::vector<std::string> written = editor.step("MERL U\n@dump\n");
+  EXPECT_EQ(dumpedLines(written), "[\"000100000000CHANGED ON DISK\"]") << joined(written);
+  const int status = editor.end();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace
