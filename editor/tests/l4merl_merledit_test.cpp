@@ -224,8 +224,10 @@ class SteppedEditor {
     seen_ += written.size();
     return written;
   }
-  // Ends the script: the editor closes what is still open and ends. Its wait status.
-  int end() {
+  // Ends the script after the last lines: the editor closes what is still open and ends (or
+  // ends at once on "@crash"). Its wait status.
+  int end(const std::string& last = "") {
+    if (!last.empty()) editor_.send(last);
     editor_.closeInput();
     return editor_.wait(std::chrono::seconds(60));
   }
@@ -469,6 +471,43 @@ TEST(MerleditWithExtension, ALocalCopyCarriesItsOriginAndALocalDocumentReloads) 
   const std::vector<std::string> written = editor.step("MERL U\n@dump\n");
   EXPECT_EQ(dumpedLines(written), "[\"000100000000CHANGED ON DISK\"]") << joined(written);
   const int status = editor.end();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// An editor that ended without closing its member left the auto-save file: the next open of the
+// member restores its text from it and says so, and the file and its settings go.
+TEST(MerleditWithExtension, TheNextOpenRestoresWhatACrashedEditorLeft) {
+  MemberHost host;
+  const std::string member = "MYLIB/QRPGSRC(CRASHED)";
+  host.seed(member, {{100, 230101, MemberHost::text("FIRST")}}, "RPG");
+  ASSERT_TRUE(host.start()) << host.failure();
+  const fs::path dir = merl::testing::freshTestDirectory("merledit-crash-");
+  ScopedEnv tmpEnv("MERLTMPDIR", dir.c_str());
+  const std::string name = "<" + std::string(MemberHost::kServer) + ">" + member;
+  std::string autoSave;
+  {
+    SteppedEditor crashing(dir);
+    crashing.step("MERL L " + name + "\n@line 1\nINSERT 000150000000UNSAVED\n@autosave\n");
+    autoSave = autoSaveEntry(name);
+    ASSERT_TRUE(fs::exists(autoSave));
+    const int status = crashing.end("@crash");
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
+  }
+  EXPECT_EQ(recordsOf(host, member), (Records{{100, MemberHost::text("FIRST")}}));
+
+  fs::remove(dir / "transcript.jsonl");
+  SteppedEditor next(dir);
+  const std::vector<std::string> written = next.step("MERL L " + name + "\n@dump\n");
+  std::string all;
+  for (const std::string& line : written) all += line + "\n";
+  EXPECT_EQ(dumpedLines(written), "[\"000100230101FIRST\",\"000150000000UNSAVED\"]") << all;
+  EXPECT_NE(all.find(issued("MSG", name + " was restored from its autosave file.")),
+            std::string::npos)
+      << all;
+  EXPECT_FALSE(fs::exists(autoSave));
+  MERLProfile fileSettings(merl::extension::kFileSettings, merl::extension::kProfileFile, 0);
+  EXPECT_FALSE(fileSettings.containsApplication(autoSave.c_str()));
+  const int status = next.end();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
