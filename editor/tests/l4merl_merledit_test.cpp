@@ -436,15 +436,26 @@ TEST_P(MerleditUnchanged, AMemberSavedUnchangedStaysByteForByte) {
   EXPECT_EQ(host.records(member), c.records);
 }
 
+// The simulated host holding one member of one record ("FIRST"), and the editor's temporary
+// directory.
+class MerleditOneMember : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_.seed(member_, {{100, 230101, MemberHost::text("FIRST")}}, "RPG");
+    ASSERT_TRUE(host_.start()) << host_.failure();
+  }
+  MemberHost host_;
+  const std::string member_ = "MYLIB/QRPGSRC(ONE)";
+  const fs::path dir_ = merl::testing::freshTestDirectory("merledit-one-");
+  ScopedEnv tmpEnv_{"MERLTMPDIR", dir_.c_str()};
+};
+
 // A member saved under a local name keeps its origin: MERLSRV PUT of that file passes the stamp
 // check, and is refused after another job's change. A local document reloads from its file.
-TEST(MerleditWithExtension, ALocalCopyCarriesItsOriginAndALocalDocumentReloads) {
-  MemberHost host;
-  const std::string member = "MYLIB/QRPGSRC(ORIGIN)";
-  host.seed(member, {{100, 230101, MemberHost::text("FIRST")}}, "RPG");
-  ASSERT_TRUE(host.start()) << host.failure();
-  const fs::path dir = merl::testing::freshTestDirectory("merledit-origin-");
-  ScopedEnv tmpEnv("MERLTMPDIR", dir.c_str());
+TEST_F(MerleditOneMember, ALocalCopyCarriesItsOriginAndALocalDocumentReloads) {
+  MemberHost& host = host_;
+  const std::string& member = member_;
+  const fs::path& dir = dir_;
   const fs::path scratch = dir / "scratch";
   fs::create_directories(scratch);
   const std::string copy = (scratch / "payroll.rpg").string();
@@ -476,13 +487,10 @@ TEST(MerleditWithExtension, ALocalCopyCarriesItsOriginAndALocalDocumentReloads) 
 
 // An editor that ended without closing its member left the auto-save file: the next open of the
 // member restores its text from it and says so, and the file and its settings go.
-TEST(MerleditWithExtension, TheNextOpenRestoresWhatACrashedEditorLeft) {
-  MemberHost host;
-  const std::string member = "MYLIB/QRPGSRC(CRASHED)";
-  host.seed(member, {{100, 230101, MemberHost::text("FIRST")}}, "RPG");
-  ASSERT_TRUE(host.start()) << host.failure();
-  const fs::path dir = merl::testing::freshTestDirectory("merledit-crash-");
-  ScopedEnv tmpEnv("MERLTMPDIR", dir.c_str());
+TEST_F(MerleditOneMember, TheNextOpenRestoresWhatACrashedEditorLeft) {
+  MemberHost& host = host_;
+  const std::string& member = member_;
+  const fs::path& dir = dir_;
   const std::string name = "<" + std::string(MemberHost::kServer) + ">" + member;
   std::string autoSave;
   {
