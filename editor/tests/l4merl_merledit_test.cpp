@@ -288,8 +288,7 @@ Records recordsOf(const MemberHost& host, const std::string& member) {
 
 // The editor's main road: a host member loaded, edited, saved back, refused after another job's
 // change, closed and opened again; another member browsed; a missing member created. The lock and
-// the local settings after every step.
-// Through a classic server and through one the daemon serves.
+// the local settings after every step. Through a classic server and through one the daemon serves.
 class MerleditRoad : public ::testing::TestWithParam<const char*> {};
 INSTANTIATE_TEST_SUITE_P(Roads, MerleditRoad,
                          ::testing::Values(MemberHost::kServer, MemberHost::kServedServer),
