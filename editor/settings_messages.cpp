@@ -15,7 +15,6 @@ namespace merl::extension {
 
 namespace {
 
-constexpr char kAutoName[] = "AUTONAME";
 constexpr std::uint32_t kSetType = 0x8000000;
 constexpr std::uint32_t kSetDescription = 0x2000000;
 constexpr char kTypeKey[] = ".TYPE";
@@ -35,12 +34,6 @@ void showCleanup(EditorHandle editor, NamedProfile& part, const std::string& nam
 void removeFileSetting(const std::string& file, const char* key) {
   MERLProfile settings(kFileSettings, kProfileFile, 0);
   if (settings.containsKey(key, file.c_str())) settings.removeKey(key, file.c_str());
-}
-
-AutoNameEntry autoNameKey(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos || slash + 1 == path.size()) return {kAutoName, path};
-  return {std::string(kAutoName) + "\\" + path.substr(0, slash), path.substr(slash + 1)};
 }
 
 void copySettingToEditor(EditorHandle editor, NamedProfile& part, const std::string& key) {

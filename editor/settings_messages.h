@@ -35,7 +35,12 @@ struct AutoNameEntry {
   std::string application;
   std::string key;
 };
-AutoNameEntry autoNameKey(const std::string& path);
+inline AutoNameEntry autoNameKey(const std::string& path) {
+  constexpr char kAutoName[] = "AUTONAME";
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash + 1 == path.size()) return {kAutoName, path};
+  return {std::string(kAutoName) + "\\" + path.substr(0, slash), path.substr(slash + 1)};
+}
 
 // Removes the key from the file's application of "File settings" when it is there.
 void removeFileSetting(const std::string& file, const char* key);

@@ -420,12 +420,9 @@ class LoadHostTest : public ExtensionHostTest {
     state().firstCall = false;
     commands();
   }
-  // Closes the current document as the editor does, the extension releasing its record.
-  void closeLoaded() {
-    editor_.setExtension(LScompCall);
-    EXPECT_EQ(editor_.run("QUIT"), 0);
-    editor_.setExtension(nullptr);
-  }
+  // Closes the current document as the editor does, the extension releasing its record. The
+  // editor keeps its extension: the next load's download runs through it (MERL V).
+  void closeLoaded() { EXPECT_EQ(editor_.run("QUIT"), 0); }
   // The record the load attached, in one line: system|member|local path|flags.
   static std::string described(const DocumentInfo& r) {
     std::string text = r.system + "|" + r.member;
@@ -447,7 +444,7 @@ TEST_F(LoadHostTest, EveryFormOfTheArgumentResolvesAgainstTheActiveServers) {
   ASSERT_GE(aliases.size(), 2u);
   const std::string first = aliases[1];
   const std::string member = "MYLIB/QRPGSRC(PAYROLL)";
-  const std::string host = "<" + std::string(MemberHost::kServer) + ">" + member;
+  const std::string hostName = "<" + std::string(MemberHost::kServer) + ">" + member;
   const std::string local = (dir_ / "a b.txt").string();
   const struct {
     std::string text;
@@ -455,9 +452,13 @@ TEST_F(LoadHostTest, EveryFormOfTheArgumentResolvesAgainstTheActiveServers) {
     std::string record;    // as described()
     std::string option;    // a text of the open command
   } cases[] = {
-      {"L <merlhost>mylib/qrpgsrc(payroll) /xyz", host, "MERLHOST|" + member + "|host|seqNum",
+      {"L <merlhost>mylib/qrpgsrc(payroll) /xyz", hostName, "MERLHOST|" + member + "|host|seqNum",
        " /XYZ "},
       {"L \"<LOCAL>" + local + "\"", local, "LOCAL|", "\"" + local + "\" "},
+      {R"(L \\merlhost\QSYS.LIB\mylib.lib\QRPGSRC.FILE\payroll.MBR)", hostName,
+       "MERLHOST|" + member + "|host|seqNum", ".600 /NFL /BIDI VISUAL /DT RPG600 "},
+      {"L <MERLHOST>MYLIB/QRPGSRC(PAYROLL) /V", hostName,
+       "MERLHOST|" + member + "|host|browse|seqNum", ".600 /NFL /BIDI VISUAL /DT RPG600 "},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(call(c.text.c_str()), 0) << c.text << ::testing::PrintToString(boxes_);
@@ -470,15 +471,13 @@ TEST_F(LoadHostTest, EveryFormOfTheArgumentResolvesAgainstTheActiveServers) {
     const DocumentInfo* record = currentDocumentInfo(handle());
     ASSERT_NE(record, nullptr) << c.text;
     EXPECT_EQ(described(*record), c.record) << c.text;
+    const bool edited = record->host() && !record->browse();
+    EXPECT_EQ(host->lockHolder(member), edited ? MemberHost::kServer : "") << c.text;
     closeLoaded();
+    EXPECT_EQ(host->lockHolder(member), "") << c.text;
     commands();
   }
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();
-
-  // A network path of an active server: its member (shown by the event list).
-  EXPECT_EQ(call(R"(L \\merlhost\QSYS.LIB\mylib.lib\QRPGSRC.FILE\payroll.MBR /E)"), 0);
-  EXPECT_EQ(commands(),
-            std::vector<std::string>{issued("LIST", "SHOWERR " + member + " MERLHOST")});
 
   // No system: the first active server (shown by the event list, which needs no member).
   EXPECT_EQ(call("L <>mylib/qrpgsrc(payroll) /E"), 0);
@@ -759,7 +758,8 @@ TEST_F(TransferTest, DownloadForEditingLocksTheMemberAndCloseReleasesItUnlessBro
 TEST_F(TransferTest, UploadLocksAgainWhenThePutAnswersNoStamp) {
   // Fetched with its stamp but not locked; the host answers the put without a stamp.
   const std::string member = "MYLIB/QTXTSRC(RELOCK)";
-  std::unique_ptr<DocumentInfo> record(download(member, MemberHost::kServer, 0x8000 | DocumentInfo::kTransferAlways));
+  std::unique_ptr<DocumentInfo> record(
+      download(member, MemberHost::kServer, 0x8000 | DocumentInfo::kTransferAlways));
   ASSERT_EQ(record->transferRc, 0);
   ASSERT_TRUE(stampSet(record->transferStamp));
   EXPECT_EQ(host->lockHolder(member), "");
@@ -839,8 +839,8 @@ TEST_F(PartTest, UploadOfAPartChangesItsInformationOnlyAfterThePut) {
 }
 
 TEST_F(TransferTest, CloseWhileTheServerIsBusySaysSoAndClosesAllTheSame) {
-  DocumentInfo* record = download("MYLIB/QTXTSRC(HELLO)", MemberHost::kServer,
-                                    0x8000 | DocumentInfo::kTransferAlways);
+  DocumentInfo* record =
+      download("MYLIB/QTXTSRC(HELLO)", MemberHost::kServer, 0x8000 | DocumentInfo::kTransferAlways);
   ASSERT_EQ(record->transferRc, 0);
   record->setFlag(DocumentInfo::kBrowse, true);  // no unlock to wait for the server
   const std::string copy = record->localPath;

@@ -221,6 +221,7 @@ TEST_F(LoadHostTest, TheHostsAnswerDecidesHowAMemberOpens) {
     }
     if (!c.document) {
       EXPECT_TRUE(editor_.documents().empty());
+      EXPECT_EQ(host->lockHolder(c.name), "") << "a refused open leaves no lock";
       continue;
     }
     ASSERT_EQ(editor_.documents().size(), 1u);
@@ -231,6 +232,7 @@ TEST_F(LoadHostTest, TheHostsAnswerDecidesHowAMemberOpens) {
     EXPECT_EQ(info->seqNum(), c.seqNum);
     EXPECT_EQ(stampSet(info->transferStamp), c.downloaded && !c.browse)
         << "only a download for editing locks";
+    EXPECT_EQ(host->lockHolder(info->member), c.downloaded && !c.browse ? MemberHost::kServer : "");
     const std::vector<std::string> issuedNow = commands();
     EXPECT_EQ(std::any_of(issuedNow.begin(), issuedNow.end(),
                           [](const std::string& each) {
@@ -270,6 +272,7 @@ TEST_F(LoadHostTest, RecordsLongerThanTheEditorHoldsAreRefused) {
     EXPECT_NE(boxes_[0].find("KTX1000E"), std::string::npos) << boxes_[0];
     EXPECT_NE(boxes_[0].find("above 2499 characters"), std::string::npos) << boxes_[0];
     EXPECT_TRUE(editor_.documents().empty());
+    EXPECT_EQ(host->lockHolder(c.name), "");
   }
 }
 
@@ -292,8 +295,12 @@ TEST_F(LoadHostTest, AnOpenThatFailsOrIsCancelledLeavesNoCopyBehind) {
     EXPECT_TRUE(editor_.documents().empty());
     EXPECT_FALSE(values_.localPath.empty());
     EXPECT_FALSE(fs::exists(values_.localPath)) << "the copy is gone";
-    // Unlocked: the member may be fetched for editing again and put back.
+    EXPECT_EQ(host->lockHolder(c.name), "") << "the download's lock is released";
+    MERLProfile fileSettings(kFileSettings, kProfileFile, 0);
+    EXPECT_FALSE(fileSettings.containsApplication(values_.localPath.c_str()));
+    // The member may be fetched for editing again.
     ASSERT_EQ(load(c.name), 0);
+    EXPECT_EQ(host->lockHolder(c.name), MemberHost::kServer);
     ASSERT_NE(record(), nullptr);
     EXPECT_TRUE(stampSet(record()->transferStamp));
   }

@@ -11,12 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "editor/settings_messages.h"
 #include "editor/tests/issued_command.h"
 #include "platform/testing/command_process.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/test_directory.h"
+#include "platform/testing/wait_until.h"
 #include "request/testing/member_host.h"
 #include "request/testing/unreachable_daemon.h"
+#include "tools/console/tests/merlsrv_run.h"
 #include "utility/merl_profile.h"
 
 namespace {
@@ -200,38 +203,331 @@ TEST(MerleditWithExtension, EndOfSessionKeepsTheSixEditorSettingsForTheNextStart
   EXPECT_EQ(std::vector<std::string>(restored.begin(), restored.begin() + 7), expected);
 }
 
-// The editor's main road: a host member loaded, edited, saved back and closed.
-TEST(MerleditWithExtension, AHostMemberIsLoadedEditedSavedAndClosed) {
+// MERLEDIT with the extension, told its script one step at a time on its standard input, so
+// that the host and the settings can be looked at between the steps.
+class SteppedEditor {
+ public:
+  explicit SteppedEditor(const fs::path& dir) : transcript_(dir / "transcript.jsonl") {}
+
+  // Runs the script lines (each ending in a newline) and waits until they have run: a marker
+  // command sent after them shows in the transcript. The transcript lines they wrote.
+  std::vector<std::string> step(const std::string& lines) {
+    const std::string marker = "MSG step " + std::to_string(++steps_);
+    editor_.send(lines + marker);
+    std::vector<std::string> written;
+    const bool ran = merl::testing::waitUntil(
+        [&] {
+          written.clear();
+          std::ifstream file(transcript_);
+          std::size_t number = 0;
+          for (std::string line; std::getline(file, line); ++number) {
+            if (number < seen_) continue;
+            written.push_back(line);
+            if (line.starts_with("{\"command\":\"" + marker + "\"")) return true;
+          }
+          return false;
+        },
+        std::chrono::seconds(60));
+    EXPECT_TRUE(ran) << "the editor did not run: " << lines;
+    seen_ += written.size();
+    return written;
+  }
+  // Ends the script after the last lines: the editor closes what is still open and ends (or
+  // ends at once on "@crash"). Its wait status.
+  int end(const std::string& last = "") {
+    if (!last.empty()) editor_.send(last);
+    editor_.closeInput();
+    return editor_.wait(std::chrono::seconds(60));
+  }
+
+ private:
+  const fs::path transcript_;
+  ScopedEnv transcriptEnv_{"MERLEDIT_TRANSCRIPT", transcript_.c_str()};
+  ScopedEnv scriptEnv_{"MERLEDIT_SCRIPT", "/dev/stdin"};
+  ScopedEnv extensionEnv_{"MERLEDIT_EXTENSION", nullptr};  // L4MERL
+  ScopedEnv ui_{"MERL_UI", "headless"};
+  merl::testing::CommandProcess editor_{"editor/MERLEDIT"};
+  std::size_t seen_ = 0;
+  int steps_ = 0;
+};
+
+// The lines of the current document in a dump of the editor, as the transcript holds them
+// (a JSON array); empty when the step dumped none.
+std::string dumpedLines(const std::vector<std::string>& written) {
+  for (const std::string& line : written) {
+    if (!line.starts_with("{\"document\":") || line.find("\"current\":true") == std::string::npos)
+      continue;
+    const std::size_t from = line.find("\"lines\":");
+    return line.substr(from + 8, line.find(",\"classes\":") - from - 8);
+  }
+  return {};
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& line : lines) all += line + "\n";
+  return all;
+}
+
+// The auto-save file the extension registered for the document; empty when none is.
+std::string autoSaveEntry(const std::string& document) {
+  const merl::extension::AutoNameEntry entry = merl::extension::autoNameKey(document);
+  MERLProfile settings(merl::extension::kApplicationSettings, merl::extension::kProfileFile, 0);
+  if (!settings.containsKey(entry.key.c_str(), entry.application.c_str())) return {};
+  return settings.textWithKey(entry.key.c_str(), entry.application.c_str());
+}
+
+// The files a test's run left in its directory, besides the script, its transcript and `kept`.
+std::vector<std::string> leftIn(const fs::path& dir, const std::vector<std::string>& kept = {}) {
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name != "script" && name != "transcript.jsonl" &&
+        std::find(kept.begin(), kept.end(), name) == kept.end())
+      left.push_back(name);
+  }
+  return left;
+}
+
+using Records = std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>>;
+Records recordsOf(const MemberHost& host, const std::string& member) {
+  Records lines;
+  if (const auto records = host.records(member))
+    for (const merl::hostsim::SourceRecord& record : *records)
+      lines.emplace_back(record.sequence, record.data);
+  return lines;
+}
+
+// The editor's main road: a host member loaded, edited, saved back, refused after another job's
+// change, closed and opened again; another member browsed; a missing member created. The lock and
+// the local settings after every step. Through a classic server and through one the daemon serves.
+class MerleditRoad : public ::testing::TestWithParam<const char*> {};
+INSTANTIATE_TEST_SUITE_P(Roads, MerleditRoad,
+                         ::testing::Values(MemberHost::kServer, MemberHost::kServedServer),
+                         [](const auto& road) { return std::string(road.param); });
+
+TEST_P(MerleditRoad, AHostMemberIsLoadedEditedSavedAndClosed) {
   MemberHost host;
   const std::string member = "MYLIB/QRPGSRC(ROAD)";
-  host.seed(member,
-            {{100, 230101, MemberHost::text("FIRST")}, {200, 230101, MemberHost::text("SECOND")}},
-            "RPG");
+  const std::string browsed = "MYLIB/QRPGSRC(LOOKED)";
+  const std::string created = "MYLIB/QRPGSRC(NEWONE)";
+  for (const std::string& seeded : {member, browsed})
+    host.seed(seeded,
+              {{100, 230101, MemberHost::text("FIRST")}, {200, 230101, MemberHost::text("SECOND")}},
+              "RPG");
   ASSERT_TRUE(host.start()) << host.failure();
   const fs::path dir = merl::testing::freshTestDirectory("merledit-road-");
   ScopedEnv tmpEnv("MERLTMPDIR", dir.c_str());
+  const auto named = [](const std::string& name) {
+    return "<" + std::string(GetParam()) + ">" + name;
+  };
+  SteppedEditor editor(dir);
+
+  // Opened for editing: locked, its copy registered for auto-save.
+  std::vector<std::string> written = editor.step("MERL L " + named(member) + "\n");
+  EXPECT_NE(joined(written).find("{\"command\":\"LXKDIT LX\""), std::string::npos)
+      << joined(written);
+  // The host job that holds the member for this editor (on the classic road, the server's own).
+  const std::string job = host.lockHolder(member);
+  EXPECT_FALSE(job.empty());
+  if (GetParam() == MemberHost::kServer) {
+    EXPECT_EQ(job, MemberHost::kServer);
+  }
+  const std::string autoSave = autoSaveEntry(named(member));
+  EXPECT_FALSE(autoSave.empty());
+
+  // Edited and saved: the host holds the document's lines, the lock is kept, and the auto-save
+  // file written meanwhile is gone.
+  const std::string stamp = host.stamp(member);
+  written = editor.step("@line 1\nINSERT 000150000000ADDED\n@line 3\nDELETE\n@autosave\nMERL S\n");
+  EXPECT_EQ(recordsOf(host, member),
+            (Records{{100, MemberHost::text("FIRST")}, {150, MemberHost::text("ADDED")}}))
+      << joined(written);
+  EXPECT_NE(host.stamp(member), stamp);
+  EXPECT_EQ(host.lockHolder(member), job);
+  EXPECT_FALSE(fs::exists(autoSave));
+
+  // Another job changes the member: the save is refused with 286 naming it, the auto-save file
+  // stays and the host keeps the other job's text.
+  ASSERT_EQ(host.changeAsAnotherJob(member, {"OTHER"}), 0);
+  const Records changed = recordsOf(host, member);
+  ASSERT_EQ(changed.size(), 1u);
+  written = editor.step("@line 1\nINSERT 000160000000MINE\n@autosave\nMERL S\n");
+  const std::string all = joined(written);
+  EXPECT_NE(all.find("{\"box\":\"KTX"), std::string::npos) << all;
+  EXPECT_NE(all.find("RC = 286"), std::string::npos) << all;
+  EXPECT_NE(all.find("ROAD"), std::string::npos) << all;
+  EXPECT_NE(all.find("{\"command\":\"MSG\",\"parameter\":\"286\""), std::string::npos) << all;
+  EXPECT_TRUE(fs::exists(autoSave));
+  EXPECT_EQ(recordsOf(host, member), changed);
+
+  // Closed: the lock, the copy and its settings go.
+  editor.step("QUIT\n");
+  EXPECT_EQ(host.lockHolder(member), "");
+  EXPECT_EQ(autoSaveEntry(named(member)), "");
+  EXPECT_EQ(leftIn(dir), std::vector<std::string>{}) << "the closed member's copy is gone";
+
+  // Opened again in the same run: the host's current text, locked again.
+  written = editor.step("MERL L " + named(member) + "\n@dump\n");
+  const std::string reopened = dumpedLines(written);
+  EXPECT_TRUE(reopened.ends_with("OTHER\"]") && reopened.find(',') == std::string::npos)
+      << reopened;
+  EXPECT_EQ(host.lockHolder(member), job);
+
+  // Another member opened for browsing: no lock, no auto-save entry, a read-only document.
+  written = editor.step("MERL L " + named(browsed) + " /V\n@dump\n");
+  EXPECT_EQ(dumpedLines(written), "[\"000100230101FIRST\",\"000200230101SECOND\"]")
+      << joined(written);
+  EXPECT_EQ(host.lockHolder(browsed), "");
+  EXPECT_EQ(autoSaveEntry(named(browsed)), "");
+  std::string dumped;
+  for (const std::string& line : written) dumped += line + "\n";
+  EXPECT_NE(dumped.find("\"BROWSE\":\"ON\""), std::string::npos) << dumped;
+  EXPECT_NE(dumped.find("\"READONLY\":\"ON\""), std::string::npos) << dumped;
+  EXPECT_NE(dumped.find(issued("SET RECENTFILECMD", "MERL L " + named(browsed) + "  /V")),
+            std::string::npos)
+      << dumped;
+
+  // A missing member: an empty document, nothing fetched; typed into and saved, it is created.
+  written = editor.step("MERL L " + named(created) + "\n@dump\n");
+  EXPECT_EQ(dumpedLines(written), "[\"\"]") << joined(written);
+  EXPECT_EQ(joined(written).find("SUBMIT NONE SYNCH"), std::string::npos) << joined(written);
+  written = editor.step("@line 1\nSET CONTENT 000100000000MADE HERE\nMERL S\n");
+  EXPECT_EQ(recordsOf(host, created), (Records{{100, MemberHost::text("MADE HERE")}}))
+      << joined(written);
+
+  // The end of the editor closes every document: no lock and no copy is left.
+  const int status = editor.end();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  for (const std::string& each : {member, browsed, created}) EXPECT_EQ(host.lockHolder(each), "");
+  EXPECT_EQ(leftIn(dir), std::vector<std::string>{});
+}
+
+// A member opened and saved unchanged: the host's records stay equal byte for byte (trailing
+// blanks, a byte without a character of its own, a double-byte run on a double-byte job with the
+// editor and the daemon on code page 932).
+struct UnchangedCase {
+  const char* server;
+  const char* codePage;
+  std::vector<merl::hostsim::SourceRecord> records;
+};
+void PrintTo(const UnchangedCase& c, std::ostream* out) { *out << c.server; }
+class MerleditUnchanged : public ::testing::TestWithParam<UnchangedCase> {};
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, MerleditUnchanged,
+    ::testing::Values(UnchangedCase{MemberHost::kServer,
+                                    "1252",
+                                    {{100, 230101, MemberHost::text("C  ONE   ")},
+                                     {200, 230102, {0xC3, 0x40, 0x3F, 0xC1}}}},
+                      UnchangedCase{
+                          MemberHost::kDoubleByteServer,
+                          "932",
+                          {{100, 230101, {0xC1, 0x0E, 0x44, 0x81, 0x0F, 0xC2, 0x40, 0x40}},
+                           {200, 230102, {0xC3, 0x40, 0x3F, 0xC1}}}}),
+    [](const auto& job) { return std::string(job.param.server); });
+
+TEST_P(MerleditUnchanged, AMemberSavedUnchangedStaysByteForByte) {
+  const UnchangedCase& c = GetParam();
+  ScopedEnv page("MERL_ANSI_CODEPAGE", c.codePage);  // for the daemon and the editor
+  MemberHost host;
+  const std::string member = "MYLIB/QRPGSRC(SAME)";
+  host.seed(member, c.records, "RPG");
+  ASSERT_TRUE(host.start()) << host.failure();
+  const fs::path dir = merl::testing::freshTestDirectory("merledit-same-");
+  ScopedEnv tmpEnv("MERLTMPDIR", dir.c_str());
+  const std::string stamp = host.stamp(member);
+  const std::vector<std::string> issuedNow =
+      editorRun(dir, "MERL L <" + std::string(c.server) + ">" + member + "\nMERL S\nQUIT\n", "");
+  const std::string all = joined(issuedNow);
+  EXPECT_NE(all.find(issued("MSG", member + " was saved.")), std::string::npos) << all;
+  // The editor opened the copy as a double-byte editor does, or not.
+  EXPECT_EQ(all.find("/SOSI MAINTAIN") != std::string::npos, std::string(c.codePage) == "932")
+      << all;
+  EXPECT_NE(host.stamp(member), stamp) << "the member was put";
+  EXPECT_EQ(host.records(member), c.records);
+}
+
+// The simulated host holding one member of one record ("FIRST"), and the editor's temporary
+// directory.
+class MerleditOneMember : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_.seed(member_, {{100, 230101, MemberHost::text("FIRST")}}, "RPG");
+    ASSERT_TRUE(host_.start()) << host_.failure();
+  }
+  MemberHost host_;
+  const std::string member_ = "MYLIB/QRPGSRC(ONE)";
+  const fs::path dir_ = merl::testing::freshTestDirectory("merledit-one-");
+  ScopedEnv tmpEnv_{"MERLTMPDIR", dir_.c_str()};
+};
+
+// A member saved under a local name keeps its origin: MERLSRV PUT of that file passes the stamp
+// check, and is refused after another job's change. A local document reloads from its file.
+TEST_F(MerleditOneMember, ALocalCopyCarriesItsOriginAndALocalDocumentReloads) {
+  MemberHost& host = host_;
+  const std::string& member = member_;
+  const fs::path& dir = dir_;
+  const fs::path scratch = dir / "scratch";
+  fs::create_directories(scratch);
+  const std::string copy = (scratch / "payroll.rpg").string();
+  SteppedEditor editor(dir);
+  editor.step("MERL L <" + std::string(MemberHost::kServer) + ">" + member +
+              "\n@line 1\nINSERT 000150000000LOCAL\nMERL S " + copy + "\nQUIT\n");
+  EXPECT_EQ(recordsOf(host, member), (Records{{100, MemberHost::text("FIRST")}}))
+      << "only the local copy was written";
+  EXPECT_EQ(host.lockHolder(member), "");
+
+  const auto put = merl::console::testing::runMerlsrv({"PUT", MemberHost::kServer, copy});
+  EXPECT_EQ(put.status, 0) << ::testing::PrintToString(put.lines);
+  EXPECT_EQ(recordsOf(host, member),
+            (Records{{100, MemberHost::text("FIRST")}, {150, MemberHost::text("LOCAL")}}));
+  ASSERT_EQ(host.changeAsAnotherJob(member, {"THEIRS"}), 0);
+  const Records theirs = recordsOf(host, member);
+  const auto refused = merl::console::testing::runMerlsrv({"PUT", MemberHost::kServer, copy});
+  EXPECT_NE(refused.status, 0) << ::testing::PrintToString(refused.lines);
+  EXPECT_EQ(recordsOf(host, member), theirs);
+
+  // The copy opened as a local document, changed on disk and reloaded with U.
+  editor.step("MERL L " + copy + "\n");
+  std::ofstream(copy, std::ios::trunc) << "000100000000CHANGED ON DISK\n";
+  const std::vector<std::string> written = editor.step("MERL U\n@dump\n");
+  EXPECT_EQ(dumpedLines(written), "[\"000100000000CHANGED ON DISK\"]") << joined(written);
+  const int status = editor.end();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// An editor that ended without closing its member left the auto-save file: the next open of the
+// member restores its text from it and says so, and the file and its settings go.
+TEST_F(MerleditOneMember, TheNextOpenRestoresWhatACrashedEditorLeft) {
+  MemberHost& host = host_;
+  const std::string& member = member_;
+  const fs::path& dir = dir_;
   const std::string name = "<" + std::string(MemberHost::kServer) + ">" + member;
-  const std::vector<std::string> merl = editorRun(dir,
-                                                  "MERL L " + name +
-                                                      "\n@line 1\nINSERT 000150000000ADDED\n"
-                                                      "@line 3\nDELETE\nMERL S\nQUIT\n@dump\n",
-                                                  "");
+  std::string autoSave;
+  {
+    SteppedEditor crashing(dir);
+    crashing.step("MERL L " + name + "\n@line 1\nINSERT 000150000000UNSAVED\n@autosave\n");
+    autoSave = autoSaveEntry(name);
+    ASSERT_TRUE(fs::exists(autoSave));
+    const int status = crashing.end("@crash");
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
+  }
+  EXPECT_EQ(recordsOf(host, member), (Records{{100, MemberHost::text("FIRST")}}));
+
+  fs::remove(dir / "transcript.jsonl");
+  SteppedEditor next(dir);
+  const std::vector<std::string> written = next.step("MERL L " + name + "\n@dump\n");
   std::string all;
-  for (const auto& line : merl) all += line + "\n";
-  EXPECT_NE(all.find("{\"command\":\"LXKDIT LX\""), std::string::npos) << all;
-  const auto records = host.records(member);
-  ASSERT_TRUE(records);
-  std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> lines;
-  for (const merl::hostsim::SourceRecord& record : *records)
-    lines.emplace_back(record.sequence, record.data);
-  EXPECT_EQ(lines,
-            (decltype(lines){{100, MemberHost::text("FIRST")}, {150, MemberHost::text("ADDED")}}))
-      << all.substr(all.find("MERL L"));
-  std::vector<std::string> left;
-  for (const auto& entry : fs::directory_iterator(dir))
-    if (entry.path().filename() != "script" && entry.path().filename() != "transcript.jsonl")
-      left.push_back(entry.path().filename().string());
-  EXPECT_TRUE(left.empty()) << "the closed member's copy is gone: " << left.front();
+  for (const std::string& line : written) all += line + "\n";
+  EXPECT_EQ(dumpedLines(written), "[\"000100230101FIRST\",\"000150000000UNSAVED\"]") << all;
+  EXPECT_NE(all.find(issued("MSG", name + " was restored from its autosave file.")),
+            std::string::npos)
+      << all;
+  EXPECT_FALSE(fs::exists(autoSave));
+  MERLProfile fileSettings(merl::extension::kFileSettings, merl::extension::kProfileFile, 0);
+  EXPECT_FALSE(fileSettings.containsApplication(autoSave.c_str()));
+  const int status = next.end();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 // The transcript grouped by the script's commands: each group ends with one command of the
@@ -292,23 +588,6 @@ std::vector<std::string> parametersIn(const std::vector<std::string>& group,
   return merl::extension::testing::parametersOf(issuedLines, command);
 }
 
-std::string joined(const std::vector<std::string>& lines) {
-  std::string all;
-  for (const std::string& line : lines) all += line + "\n";
-  return all;
-}
-
-// The files a test's run left in its directory, besides the script, its transcript and `kept`.
-std::vector<std::string> leftIn(const fs::path& dir, const std::vector<std::string>& kept) {
-  std::vector<std::string> left;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    const std::string name = entry.path().filename().string();
-    if (name != "script" && name != "transcript.jsonl" &&
-        std::find(kept.begin(), kept.end(), name) == kept.end())
-      left.push_back(name);
-  }
-  return left;
-}
 
 // The project-manager project of the part PAYCALC, held in MYLIB/QRPGSRC(PAYCALC).
 void seedPayrollProject(MemberHost& host) {

@@ -100,6 +100,12 @@ class CommandProcess {
     return readLine();
   }
 
+  // Ends the process's standard input: it reads end of file after what was sent.
+  void closeInput() {
+    if (toChild_ >= 0) ::close(toChild_);
+    toChild_ = -1;
+  }
+
   // Nothing once the process has been reaped: its id may name another process by then (and -1
   // would name them all).
   void signal(int number) {
