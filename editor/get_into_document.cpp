@@ -5,7 +5,6 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "editor/command_text.h"
 #include "editor/document_helpers.h"
@@ -100,13 +99,14 @@ std::optional<std::string> checkedForReading(const std::string& system, const st
   return foundName(result).value_or(name->checkName);
 }
 
-// The host text to insert, downloaded into a temporary file: the file's name, or the command's
-// result when the insert ends here. `copy` receives the file as soon as one was made.
+// The outcome of a download: the command's result when the insert ends there, else the file.
 struct Fetched {
   std::optional<int> ended;
   std::string file;
 };
 
+// Downloads the host text to insert into a temporary file; `copy` receives the file's name as
+// soon as one was made, so that it is removed on every way out.
 Fetched downloadForInsert(EditorHandle editor, const std::string& system, const BracketName& name,
                           ExtensionState& state, std::string& copy) {
   PendingTransferGuard guard(state);

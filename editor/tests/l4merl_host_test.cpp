@@ -157,6 +157,37 @@ TEST_F(ExtensionHostTest, SaveRunsForAnEditableOrDeletedMemberAndPutsIt) {
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
+// An insert that cannot start its download inserts nothing, answers 1 with the reason on the
+// message line, and leaves the pending request as it found it.
+TEST_F(ExtensionHostTest, InsertWithoutADownloadInsertsNothing) {
+  const char* const kInsert = "I <MERLHOST>MYLIB/QTXTSRC(HELLO)";
+  state().firstCall = false;
+  auto waiting = std::make_unique<DocumentInfo>();
+  waiting->member = "MYLIB/QTXTSRC(OTHER)";
+  const DocumentInfo* other = waiting.get();
+  state().pendingTransfer = std::move(waiting);
+  commands();
+  EXPECT_EQ(call(kInsert), 1);
+  EXPECT_EQ(state().pendingTransfer.get(), other) << "another command's request stays";
+  EXPECT_EQ(state().pendingTransfer->member, "MYLIB/QTXTSRC(OTHER)");
+  state().pendingTransfer.reset();
+  std::vector<std::string> issuedNow = commands();
+  ASSERT_EQ(issuedNow.size(), 1u) << issuedNow.back();
+  EXPECT_TRUE(issuedNow[0].starts_with("{\"command\":\"MSG\"")) << issuedNow[0];
+
+  // No temporary file can be made.
+  {
+    merl::testing::ScopedEnv nowhere("MERLTMPDIR", (dir_ / "missing").c_str());
+    EXPECT_EQ(call(kInsert), 1);
+  }
+  EXPECT_EQ(state().pendingTransfer, nullptr) << "the insert's own request is gone";
+  issuedNow = commands();
+  ASSERT_EQ(issuedNow.size(), 1u) << issuedNow.back();
+  EXPECT_EQ(issuedNow[0], testing::issued("MSG", "tmpFilename: open failed"));
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  EXPECT_EQ(editor_.current()->lines.size(), 1u);
+}
+
 TEST_F(ExtensionHostTest, PopupListFollowsAliasesThatWentAndCame) {
   call("Z INIT");
   const std::vector<std::string> aliases = aliasList();
