@@ -12,6 +12,7 @@
 #include "editor/document_helpers.h"
 #include "editor/document_info.h"
 #include "editor/extension_state.h"
+#include "editor/lock_flags.h"
 #include "editor/settings_messages.h"
 #include "editor/shell_log.h"
 #include "platform/KTXWMN40/ktxwmn40.h"
@@ -37,7 +38,6 @@ constexpr std::size_t kInfoRoom = 260;
 constexpr std::int32_t kLongestRecord = 2499;
 constexpr std::uint16_t kReadOnlyMember = 298;
 constexpr unsigned long kProgressText = 1326;
-constexpr std::uint32_t kUnlock = 0;
 // The transfer code of a request that the callback never ran.
 constexpr std::int32_t kNotTransferred = -1;
 

@@ -13,6 +13,7 @@
 #include "editor/host_download.h"
 #include "editor/load_names.h"
 #include "editor/load_values.h"
+#include "editor/lock_flags.h"
 #include "editor/member_check.h"
 #include "editor/menus.h"
 #include "editor/settings_messages.h"
@@ -39,8 +40,6 @@ constexpr std::uint16_t kRcNoMember = 295;
 constexpr std::uint16_t kRcNoLibrary = 288;
 constexpr std::uint16_t kAnsweredYes = 3;
 constexpr std::uint8_t kReplaceYes = 6;
-constexpr std::uint32_t kLockForChange = 0xC000;
-constexpr std::uint32_t kUnlock = 0;
 constexpr std::int32_t kPrefixWidth = 12;
 
 // The new target as the argument names it.

@@ -10,8 +10,9 @@
 #include "editor/document_helpers.h"
 #include "editor/document_info.h"
 #include "editor/extension_state.h"
-#include "editor/shell_log.h"
+#include "editor/lock_flags.h"
 #include "editor/settings_messages.h"
+#include "editor/shell_log.h"
 #include "platform/KTXWMN40/ktxwmn40.h"
 #include "request/ktxcreq.h"
 #include "utility/merl_profile.h"
@@ -23,8 +24,6 @@ namespace {
 constexpr std::uint32_t kPutFlags = 0x8001;
 constexpr std::uint32_t kPutWithoutSequenceNumbers = 0x400;
 constexpr std::uint32_t kPutDoubleByte = 0x40;
-constexpr std::uint32_t kRelock = 0xC000;
-constexpr std::uint32_t kUnlock = 0;
 constexpr std::uint16_t kBusyMessage = 32753;
 
 // A name the request library may fill in when it is empty, in a buffer of a size it cannot
@@ -71,7 +70,7 @@ int putDocument(EditorHandle editor, ExtensionState& state) {
     return rc;
   }
   if (stampIsEmpty(info->transferStamp))
-    VDELock(info->system.c_str(), info->member.c_str(), kRelock, &info->transferStamp);
+    VDELock(info->system.c_str(), info->member.c_str(), kLockForChange, &info->transferStamp);
   return 0;
 }
 
