@@ -52,7 +52,9 @@ TEST(ReadAhead, AKeptPieceAnswersOnlyTheCallThatFetchedItAndOnlyOnce) {
     keepReadAhead(kKey, area, piece);
     const auto taken = takeReadAhead(c.key, callOf(c.area));
     EXPECT_EQ(taken.has_value(), c.answered);
-    if (taken) EXPECT_EQ(*taken, piece);
+    if (taken) {
+      EXPECT_EQ(*taken, piece);
+    }
     // Taken or not, the alias keeps nothing after a request.
     EXPECT_FALSE(takeReadAhead(kKey, callOf(area)));
   }
