@@ -11,6 +11,7 @@
 #include "common/host_api_formats.h"
 #include "daemon/alias_setup.h"
 #include "daemon/log_line.h"
+#include "daemon/read_ahead.h"
 #include "daemon/reply_block.h"
 #include "daemon/request_blocks.h"
 #include "platform/base/byte_order.h"
@@ -26,10 +27,13 @@ namespace blocks = merl::daemonblocks;
 namespace image = merl::adecb_image;
 using merl::daemon::AdecbFields;
 using merl::daemon::logLine;
+using merl::daemon::ReadAheadKey;
 
 constexpr U2 kMessageAreaSize = 140;
 constexpr std::size_t kNameField = 10, kAliasField = 9, kNumber = 4;
 constexpr std::size_t kReplyAreaIndex = 8;
+// The member read, whose answer comes in as many pieces as it needs.
+constexpr std::string_view kMemberRead = "VDEGETFILE";
 
 std::function<void(SendRequestFn&)>& boundBody() {
   static std::function<void(SendRequestFn&)> body;
@@ -115,25 +119,61 @@ class RequestRun {
     }
 
     if (setProtocol(alias) != 0) return outcome;
-    SetServer(address.c_str());
-    AddProdLibraryList(merl::hostapi::kProductLibrary, 2, nullptr, nullptr);
+    const ReadAheadKey key{adecb_.alias, adecb_.replyThreadId, adecb_.programName, address};
+    if (replyBlock_) {
+      // The piece fetched ahead answers this request only when it is exactly its call's answer.
+      if (auto kept = merl::daemon::takeReadAhead(key, *call)) {
+        outcome.answered = deliver(*kept);
+        if (outcome.answered) ahead_ = Ahead{key, ccsid, *kept};
+        return outcome;
+      }
+    } else {
+      merl::daemon::dropReadAhead(adecb_.alias);
+    }
     outcome.libraryAdded = true;
-    if (const std::optional<ActTabEntry> now = merl::registry::activeEntryCopy(alias);
-        now && now->xcb.daemonConnected != 0 && needRefreshLIBL(alias))
-      refreshLIBL(alias);
-
-    std::array<std::uint8_t, kMessageAreaSize> messages{};
-    merl::putU16LE(messages.data(), kMessageAreaSize);
-    outcome.callResult =
-        WVCC_Run_Server_Pgm("*LIBL/KTXDSPCH", address.c_str(), call->list.data(), call->area.data(),
-                            reinterpret_cast<HostMessageArea*>(messages.data()));
+    outcome.callResult = callDispatcher(alias, address, *call);
     if (outcome.callResult != 0) {
       logLine("sendRequestThread:call of KTXDSPCH for " + adecb_.programName +
               " failed rc=" + std::to_string(outcome.callResult));
       return outcome;
     }
-    outcome.answered = !replyBlock_ || deliver(*call);
+    if (!replyBlock_) {
+      outcome.answered = true;
+      return outcome;
+    }
+    const auto area = call->replyArea();
+    outcome.answered = deliver(area);
+    if (outcome.answered) ahead_ = Ahead{key, ccsid, {area.begin(), area.end()}};
     return outcome;
+  }
+
+  // After a piece of a member read that did not hold its end: fetches the piece the requester
+  // will ask for next (the same request, "*NO", with the records it has by then) and keeps it.
+  // Nothing is logged: the requester's own request makes the call again when this one failed.
+  void readAhead() {
+    if (!ahead_ || adecb_.programName != kMemberRead) return;
+    const auto records = merl::daemon::countAreaRecords(ahead_->area);
+    if (!records || records->ended || records->count == 0) return;
+    std::vector<std::uint8_t> next(fn_.adecb, fn_.adecb + image::kSize);
+    std::uint32_t pieceCount = imageU32({fn_.adecb, image::kSize}, image::kPieceCount);
+    pieceCount += records->count;
+    std::memcpy(next.data() + image::kPieceCount, &pieceCount, sizeof pieceCount);
+    std::optional<merl::daemon::DispatcherCall> call;
+    try {
+      call = merl::daemon::buildDispatcherCall(next, {fn_.data, fn_.dataLength},
+                                               blocks::kOptionNextPiece, ahead_->ccsid);
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+    if (!call) return;
+    std::vector<std::uint8_t> callArea = call->area;
+    const int result = callDispatcher(adecb_.alias.c_str(), ahead_->key.address, *call);
+    ResetLIBL(merl::hostapi::kProductLibrary, result);
+    const auto area = call->replyArea();
+    if (result != 0 || area.size() < merl::daemon::kDispatcherReplyArea ||
+        (area[0] == 0 && area[1] == 0))
+      return;
+    merl::daemon::keepReadAhead(ahead_->key, std::move(callArea), area);
   }
 
   // Whether the requester waits for a failure record when nothing reached its block.
@@ -144,8 +184,7 @@ class RequestRun {
   const AdecbFields& adecb() const { return adecb_; }
 
  private:
-  bool deliver(const merl::daemon::DispatcherCall& call) {
-    const auto area = call.replyArea();
+  bool deliver(std::span<const std::uint8_t> area) {
     if (area.empty()) {
       logLine("sendRequestThread:KTXDSPCH returned no reply area for " + adecb_.programName);
       return false;
@@ -172,9 +211,32 @@ class RequestRun {
     return false;
   }
 
+  // Steps 8 to 11: the product library into the job's list (ResetLIBL takes it out again, the
+  // caller's part) and the program call; its result.
+  int callDispatcher(const char* alias, const std::string& address,
+                     merl::daemon::DispatcherCall& call) {
+    SetServer(address.c_str());
+    AddProdLibraryList(merl::hostapi::kProductLibrary, 2, nullptr, nullptr);
+    if (const std::optional<ActTabEntry> now = merl::registry::activeEntryCopy(alias);
+        now && now->xcb.daemonConnected != 0 && needRefreshLIBL(alias))
+      refreshLIBL(alias);
+    std::array<std::uint8_t, kMessageAreaSize> messages{};
+    merl::putU16LE(messages.data(), kMessageAreaSize);
+    return WVCC_Run_Server_Pgm("*LIBL/KTXDSPCH", address.c_str(), call.list.data(),
+                               call.area.data(), reinterpret_cast<HostMessageArea*>(messages.data()));
+  }
+
+  // The piece just delivered, for the read-ahead.
+  struct Ahead {
+    ReadAheadKey key;
+    U2 ccsid;
+    std::vector<std::uint8_t> area;
+  };
+
   SendRequestFn& fn_;
   const AdecbFields adecb_;
   const bool replyBlock_;
+  std::optional<Ahead> ahead_;
 };
 
 }  // namespace
@@ -191,6 +253,7 @@ void SendRequestFn::run() {
   merl::registry::withActiveEntry(request.adecb().alias.c_str(),
                                   [](ActTabEntry& entry) { entry.xcb.workerBusy = 0; });
   if (outcome.libraryAdded) ResetLIBL(merl::hostapi::kProductLibrary, outcome.callResult);
+  if (outcome.answered) request.readAhead();
   requestCopy.clear();
   requestCopy.shrink_to_fit();
   busyMarker.free();

@@ -10,6 +10,7 @@
 #include "daemon/alias_setup.h"
 #include "daemon/host_change_user_space.h"
 #include "daemon/log_line.h"
+#include "daemon/read_ahead.h"
 #include "daemon/request_blocks.h"
 #include "daemon/upload_failures.h"
 #include "platform/base/byte_order.h"
@@ -117,6 +118,7 @@ void SendPutRequestFn::run() {
   const auto adecbFields = merl::daemon::readAdecb({adecb, merl::adecb_image::kSize});
   std::uint32_t pieceCount;
   std::memcpy(&pieceCount, adecb + merl::adecb_image::kPieceCount, sizeof pieceCount);
+  merl::daemon::dropReadAhead(adecbFields->alias);
   if (!writePiece(*this, adecbFields->alias, adecbFields->programName, pieceCount))
     merl::daemon::failUpload(adecbFields->alias, requesterThreadId);
   block.release();

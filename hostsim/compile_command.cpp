@@ -91,8 +91,9 @@ bool simulatedCompile(HostCall& call, const ClArguments& args) {
   listing.push_back(listingLine(
       listing, "SIMCOMPILE " + source + " PGM(" + library + "/" + program + ")", ccsid));
   std::uint32_t errors = 0;
-  for (std::size_t i = 0; i < member->records.size(); ++i) {
-    const std::string line = toUtf8(member->records[i].data, ccsid);
+  const std::vector<SourceRecord>& records = *member->records;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const std::string line = toUtf8(records[i].data, ccsid);
     listing.push_back(listingLine(listing, line, ccsid));
     if (!holdsError(line)) continue;
     ++errors;

@@ -69,7 +69,7 @@ std::vector<AnswerRecord> answerMemberInfo(const JobRequest& q, RecordReader& r)
   w.bytes(text);
   w.bytes(nulField(member->info.type, 56, q.ccsid));
   w.fill(2, 0);
-  w.u32(static_cast<std::uint32_t>(member->records.size()));
+  w.u32(static_cast<std::uint32_t>(member->records->size()));
   w.u32(0);
   w.u16(static_cast<std::uint16_t>(found.file.recordLength));
   w.u16(0);

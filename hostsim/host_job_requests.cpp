@@ -64,7 +64,10 @@ std::vector<AnswerRecord> answerGet(const JobRequest& q, RecordReader& r) {
       return {reply(q, rc)};
   }
 
+  // The answer is the member once more, record by record: each held at its own size, so that
+  // it takes little more than the member's bytes.
   std::vector<AnswerRecord> answer;
+  answer.reserve(member->records->size() + 2);
   RecordWriter head = replyWriter(q, kStatusDone, 0);
   head.u32(options);
   if (options & kOptionStamp) putStamp(head, member->info.changed, q.ccsid);
@@ -72,17 +75,16 @@ std::vector<AnswerRecord> answerGet(const JobRequest& q, RecordReader& r) {
   answer.push_back(head.take());
 
   const bool coded = (options & kOptionRunLength) && !(options & kOptionBinary);
-  for (const auto& record : member->records) {
+  for (const auto& record : *member->records) {
     std::vector<std::uint8_t> bytes;
     if (!(options & kOptionDataOnly)) bytes = numberDigits(record, q.ccsid);
     bytes.insert(bytes.end(), record.data.begin(), record.data.end());
     if (coded) bytes = runLengthCode(bytes);
     // A stored record holds at most kMaxRecordLength bytes, which code into at most twice as
     // many, below the end marker.
-    RecordWriter w;
-    w.u16(static_cast<std::uint16_t>(bytes.size()));
-    w.bytes(bytes);
-    answer.push_back(w.take());
+    AnswerRecord& out = answer.emplace_back(2 + bytes.size());
+    putU16BE(out.data(), static_cast<std::uint16_t>(bytes.size()));
+    std::copy(bytes.begin(), bytes.end(), out.begin() + 2);
   }
   RecordWriter end;
   end.u16(kEndOfRecords);

@@ -186,8 +186,9 @@ std::optional<MemberInfo> SourceFiles::memberInfo(std::string_view library, std:
 
 void SourceFiles::readRecords(MemberSlot& slot) const {
   if (slot.records) return;
-  slot.records = slot.path.empty() ? std::vector<SourceRecord>{}
-                                   : readMemberRecords(readWhole(slot.path), ccsid_);
+  slot.records = std::make_shared<const std::vector<SourceRecord>>(
+      slot.path.empty() ? std::vector<SourceRecord>{}
+                        : readMemberRecords(readWhole(slot.path), ccsid_));
 }
 
 std::optional<SourceMember> SourceFiles::member(std::string_view library, std::string_view file,
@@ -198,7 +199,7 @@ std::optional<SourceMember> SourceFiles::member(std::string_view library, std::s
   auto it = slot->members.find(name);
   if (it == slot->members.end()) return std::nullopt;
   readRecords(it->second);
-  return SourceMember{it->second.info, *it->second.records};
+  return SourceMember{it->second.info, it->second.records};
 }
 
 MemberPut SourceFiles::putMember(std::string_view library, std::string_view file,
@@ -225,7 +226,7 @@ MemberPut SourceFiles::putMember(std::string_view library, std::string_view file
   if (!updated.path.empty()) {
     writeAtomically(updated.path, writeMemberRecords(records, ccsid_), updated.info.changed);
   }
-  updated.records = std::move(records);
+  updated.records = std::make_shared<const std::vector<SourceRecord>>(std::move(records));
   const std::int64_t changed = updated.info.changed;
   slot->members[std::string(name)] = std::move(updated);
   return {PutResult::kStored, changed};

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -102,7 +103,7 @@ class SourceFiles {
   struct MemberSlot {
     MemberInfo info;
     std::filesystem::path path;                        // empty: in memory only
-    std::optional<std::vector<SourceRecord>> records;  // read when first used
+    std::shared_ptr<const std::vector<SourceRecord>> records;  // read when first used
   };
   struct FileSlot {
     SourceFile file;

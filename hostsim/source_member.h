@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,9 +44,11 @@ struct MemberInfo {
   bool readOnly = false;     // its source file's source.conf marks it "readonly NAME"
 };
 
+// A member as it stands: its records are shared with the host's own copy (never null), which a
+// change replaces rather than alters, so that a reader holds no copy of its own.
 struct SourceMember {
   MemberInfo info;
-  std::vector<SourceRecord> records;
+  std::shared_ptr<const std::vector<SourceRecord>> records;
 };
 
 // The member's stamp: its last change as 14 digits YYYYMMDDHHMMSS (UTC). Each change moves the

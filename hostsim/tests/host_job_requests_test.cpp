@@ -544,7 +544,7 @@ TEST_F(HostJobRequestsTest, APutRuleEmptiesThePutsStamp) {
   EXPECT_EQ(stampOf(ask(put("MYLIB/QTXTSRC(OTHER)", 0x400, {}, records))).size(), 16u);
   EXPECT_EQ(ask(put("MYLIB/QTXTSRC(HELLO)", 0x400, {}, records)),
             Answer{replyHead(1, 3, 0) + u32(0x400) + u16(0)});
-  EXPECT_EQ(model_->sourceFiles().member("MYLIB", "QTXTSRC", "HELLO")->records.size(), 1u)
+  EXPECT_EQ(model_->sourceFiles().member("MYLIB", "QTXTSRC", "HELLO")->records->size(), 1u)
       << "stored all the same";
   EXPECT_EQ(stampOf(ask(put("MYLIB/QTXTSRC(HELLO)", 0x400, {}, records))).size(), 16u);
 }

@@ -80,13 +80,13 @@ TEST_F(SourceFilesTest, ReadsFilesAndMembersOfTheDataDirectory) {
 
   auto hello = sources.member("MYLIB", "QTXTSRC", "HELLO");
   ASSERT_TRUE(hello);
-  EXPECT_EQ(hello->records, (std::vector<SourceRecord>{
+  EXPECT_EQ(*hello->records, (std::vector<SourceRecord>{
                                 record(150, 231001, ebcdic("First")),
                                 record(250, 0, ebcdic("second, numbered after the first")),
                                 record(350, 0, {}),
                                 record(900, 0, ebcdic("a\\b\nc\rd") + hex("1a") + ebcdic("e\\q")),
                             }));
-  EXPECT_TRUE(sources.member("MYLIB", "QTXTSRC", "EMPTY")->records.empty());
+  EXPECT_TRUE(sources.member("MYLIB", "QTXTSRC", "EMPTY")->records->empty());
   EXPECT_FALSE(sources.member("MYLIB", "QTXTSRC", "NONE"));
   EXPECT_FALSE(sources.member("MYLIB", "NOFILE", "HELLO"));
 }
@@ -151,12 +151,12 @@ TEST_F(SourceFilesTest, AChangeIsWrittenBackWithANewStamp) {
   HostModel again(dir_);
   auto hello = again.sourceFiles().member("MYLIB", "QTXTSRC", "HELLO");
   ASSERT_TRUE(hello);
-  EXPECT_EQ(hello->records, fresh);
+  EXPECT_EQ(*hello->records, fresh);
   EXPECT_EQ(hello->info.changed, first);
   EXPECT_EQ(hello->info.type, "TXT");
   auto created = again.sourceFiles().member("MYLIB", "QTXTSRC", "NEW");
   ASSERT_TRUE(created);
-  EXPECT_TRUE(created->records.empty());
+  EXPECT_TRUE(created->records->empty());
   EXPECT_TRUE(fs::exists(dir_ / file("NEW")));
 }
 
@@ -168,7 +168,7 @@ TEST_F(SourceFilesTest, AChangeThatCannotBeWrittenLeavesTheMember) {
   EXPECT_ANY_THROW(sources.putMember("MYLIB", "QTXTSRC", "HELLO", {}, "", kSeeded + 5));
   auto hello = sources.member("MYLIB", "QTXTSRC", "HELLO");
   ASSERT_TRUE(hello);
-  EXPECT_EQ(hello->records, (std::vector<SourceRecord>{record(100, 0, ebcdic("old"))}));
+  EXPECT_EQ(*hello->records, (std::vector<SourceRecord>{record(100, 0, ebcdic("old"))}));
   EXPECT_EQ(hello->info.changed, kSeeded);
 }
 

@@ -180,7 +180,7 @@ TEST_P(MemberListTest, ACompileReportsItsErrorsAndTheListing) {
   EXPECT_EQ(getU32BE(sent.back().data() + 4), 0x00101000u);
   const auto listing = host_->model().sourceFiles().member("MYLIB", "QSIMLIST", "PROG");
   ASSERT_TRUE(listing);
-  EXPECT_EQ(listing->records.size(), 7u);
+  EXPECT_EQ(listing->records->size(), 7u);
   testing::HostJobRoads::expectSessionFree(road.server);
 }
 

@@ -112,7 +112,7 @@ class MemberTransferTest : public ::testing::TestWithParam<Road> {
     std::vector<Bytes> data;
     const auto found = model_->sourceFiles().member("MYLIB", "QTXTSRC", member);
     if (!found) return {{0xDE, 0xAD}};
-    for (const auto& r : found->records) data.push_back(r.data);
+    for (const auto& r : *found->records) data.push_back(r.data);
     return data;
   }
   std::uint16_t get(const char* member, const fs::path& file, std::uint32_t options,

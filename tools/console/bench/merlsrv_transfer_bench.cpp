@@ -215,7 +215,8 @@ bool directJobReady() {
 }
 
 // The member's whole answer piece after piece, each asked for with the records already had, as
-// the requester's re-sends ask; true once its end record came.
+// the requester's re-sends ask; true once its end record came after the answer's head and every
+// record of the member, with all of the member's bytes.
 bool directGet() {
   if (!directJobReady()) return false;
   std::vector<std::uint8_t> image(merl::adecb_image::kSize, 0);
@@ -231,6 +232,7 @@ bool directGet() {
   request.insert(request.end(), {0, 0});
   const std::uint8_t endRecord[] = {0xFF, 0xFF, 0, 0};
   std::vector<std::uint8_t> messages(kMessageArea);
+  std::size_t dataBytes = 0;  // of the member's records
   for (std::uint32_t delivered = 0, pieces = 0;; ++pieces) {
     std::memcpy(image.data() + merl::adecb_image::kPieceCount, &delivered, sizeof delivered);
     auto call = merl::daemon::buildDispatcherCall(
@@ -245,7 +247,12 @@ bool directGet() {
     for (; at + 2 <= area.size() && merl::getU16BE(area.data() + at) != 0; ++delivered) {
       const std::size_t length = merl::getU16BE(area.data() + at);
       if (length == sizeof endRecord && std::memcmp(area.data() + at + 2, endRecord, 4) == 0)
-        return true;
+        return delivered == kRecords + 1 && dataBytes == hostBytes.size();
+      // A member record: its own length word, then its data.
+      if (delivered != 0) {
+        if (length < 2 || merl::getU16BE(area.data() + at + 2) != length - 2) return false;
+        dataBytes += length - 2;
+      }
       at += 2 + length;
     }
     if (at == 0) return false;  // no record: the answer ended without its end record
