@@ -19,6 +19,7 @@
 #include "platform/profile/named_profile.h"
 #include "platform/ui/frame_window.h"
 #include "platform/ui/help_window.h"
+#include "request/testing/started_daemon.h"
 #include "request/testing/unreachable_daemon.h"
 #include "utility/merl_profile.h"
 
@@ -28,6 +29,11 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ExtensionTest;
 using testing::issued;
+
+// The extension's requests start a daemon when none runs (this program has no host); it must not
+// outlive the run.
+[[maybe_unused]] ::testing::Environment* const kEndsStartedDaemon =
+    ::testing::AddGlobalTestEnvironment(new request::testing::EndsStartedDaemon);
 
 TEST(LetterTable, FirstCharacterSelectsTheRow) {
   const struct {
