@@ -13,6 +13,7 @@
 
 #include "platform/base/merl_home.h"
 #include "platform/testing/scoped_env.h"
+#include "request/testing/started_daemon.h"
 #include "tools/console/tests/merlsrv_run.h"
 #include "utility/merl_profile.h"
 
@@ -23,6 +24,10 @@ namespace fs = std::filesystem;
 using testing::errorLog;
 using testing::runMerlsrv;
 using Words = std::vector<std::string>;
+
+// MERLSRV starts a daemon when none runs (this program has no host); it must not outlive the run.
+[[maybe_unused]] ::testing::Environment* const kEndsStartedDaemon =
+    ::testing::AddGlobalTestEnvironment(new request::testing::EndsStartedDaemon);
 
 class MerlsrvScanTest : public ::testing::Test {
  protected:
