@@ -18,9 +18,10 @@ constexpr std::uint32_t kMessageOptions = 0x40000040;  // the second text; text 
 }  // namespace
 
 void runMsg(ConsoleState& state) {
-  std::string specification = state.words[2];
-  if (state.words.size() > 3) specification += " " + state.words[3];
-  specification = upperCased(specification);
+  // The message's key: its identifier, and the message file when one is named.
+  std::string key = state.words[2];
+  if (state.words.size() > 3) key += " " + state.words[3];
+  key = upperCased(key);
   state.words[1] = upperCased(state.words[1]);
   state.requestFlags |= kMessageOptions;
   const std::optional<std::string> server = commandServer(state);
@@ -30,7 +31,7 @@ void runMsg(ConsoleState& state) {
   }
   // The daemon answers for a server it serves itself, the host job for any other.
   std::vector<char> text(kRecordRoom);
-  state.returnCode = VDEMsgText(server->c_str(), specification.c_str(), state.requestFlags,
+  state.returnCode = VDEMsgText(server->c_str(), key.c_str(), state.requestFlags,
                                 text.data(), kRecordRoom);
   if (state.returnCode == 0)
     printLine(state, std::string_view(text.data(), strnlen(text.data(), text.size())));
