@@ -60,9 +60,10 @@ inline constexpr std::size_t kPutBlockSize = adecb_image::kSize + kUploadPieceSi
 static_assert(kPutBlockSize == 29177);
 
 // Exists while a worker of the daemon runs for an alias: "/SHAREMEM/MERLDaemon/" + the alias's
-// aliasThread token in decimal; one byte.
+// aliasThread token in decimal. Its one 32-bit word turns nonzero just before the daemon frees it,
+// with a wake (a shared futex) for the requesters that sleep on it.
 inline constexpr char kBusyMarkerPrefix[] = "/SHAREMEM/MERLDaemon/";
-inline constexpr std::size_t kBusyMarkerSize = 1;
+inline constexpr std::size_t kBusyMarkerSize = 4;
 inline std::string busyMarkerName(std::uint32_t token) {
   return kBusyMarkerPrefix + std::to_string(token);
 }

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "common/daemon_blocks.h"
+#include "platform/base/shared_futex.h"
 #include "request/ktxcreq.h"
 
 namespace merl::daemon {
@@ -112,6 +113,13 @@ DaemonBusyMarker DaemonBusyMarker::make(std::uint32_t token) {
   return marker;
 }
 
-void DaemonBusyMarker::free() { VDEFreeNamedSharedMem(std::exchange(block_, nullptr)); }
+void DaemonBusyMarker::free() {
+  if (block_ == nullptr) return;
+  // Requesters sleeping on the marker look again at once instead of after their pause.
+  auto* word = static_cast<std::uint32_t*>(block_);
+  __atomic_store_n(word, 1u, __ATOMIC_RELEASE);
+  wakeSharedWord(word);
+  VDEFreeNamedSharedMem(std::exchange(block_, nullptr));
+}
 
 }  // namespace merl::daemon

@@ -26,6 +26,10 @@ struct Added {
 
 // What the calling thread added and has not taken out yet.
 thread_local std::vector<Added> added;
+// What the calling thread took out last: missing from the list unless somebody added it since,
+// so that the next addition need not look at the list first (one host round trip fewer for
+// each program call of a worker that adds and takes out around every call).
+thread_local std::vector<Added> takenOut;
 
 // The library name as given, or empty when it is null, empty or longer than a host name.
 std::string libraryName(const char* library) {
@@ -42,15 +46,27 @@ int AddProdLibraryList(const char* library, int32_t, const void*, const void*) {
     if (server.empty()) return GWQCHAPI_NO_SERVER;
     const std::string name = libraryName(library);
     if (name.empty()) return GWQCHAPI_INVALID;
-    std::vector<std::string> list;
-    if (const int code = merl::gwqchapi::libraryList(server, list); code != 0) return code;
-    std::string padded = name;
-    padded.resize(kNameLength, ' ');
-    if (std::find(list.begin(), list.end(), padded) != list.end()) return GWQCHAPI_OK;
     const std::string command = "ADDLIBLE LIB(" + name + ")";
-    if (const int code = WVCC_Run_Host_Cmd(server.c_str(), command.c_str(), nullptr); code != 0)
-      return code;
-    added.push_back({server, name});
+    const Added entry{server, name};
+    int code = 0;
+    bool tried = false;
+    if (const auto it = std::find(takenOut.begin(), takenOut.end(), entry); it != takenOut.end()) {
+      // Taken out by this thread last: most likely still missing, so no look at the list first.
+      takenOut.erase(it);
+      code = WVCC_Run_Host_Cmd(server.c_str(), command.c_str(), nullptr);
+      tried = true;
+    }
+    if (!tried || code != 0) {
+      // Refused: somebody may have put it into the list since, and then it stays.
+      std::vector<std::string> list;
+      if (const int listed = merl::gwqchapi::libraryList(server, list); listed != 0) return listed;
+      std::string padded = name;
+      padded.resize(kNameLength, ' ');
+      if (std::find(list.begin(), list.end(), padded) != list.end()) return GWQCHAPI_OK;
+      if (!tried) code = WVCC_Run_Host_Cmd(server.c_str(), command.c_str(), nullptr);
+      if (code != 0) return code;
+    }
+    added.push_back(entry);
     return GWQCHAPI_OK;
   });
 }
@@ -67,6 +83,10 @@ int ResetLIBL(const char* library, int32_t) {
     // can repair, and a later ResetLIBL must not remove a library somebody else added since.
     added.erase(it);
     const std::string command = "RMVLIBLE LIB(" + name + ")";
-    return WVCC_Run_Host_Cmd(server.c_str(), command.c_str(), nullptr);
+    const int code = WVCC_Run_Host_Cmd(server.c_str(), command.c_str(), nullptr);
+    if (code == 0 &&
+        std::find(takenOut.begin(), takenOut.end(), Added{server, name}) == takenOut.end())
+      takenOut.push_back({server, name});
+    return code;
   });
 }

@@ -278,6 +278,13 @@ TEST_P(HostApiOverEachTransport, ProductLibraryIsAddedForTheCallAndTakenOutAfter
   EXPECT_EQ(libraryNames(), before);
   EXPECT_EQ(ResetLIBL("QMERL", 0), GWQCHAPI_OK);  // nothing left to take out
   EXPECT_EQ(libraryNames(), before);
+  // Added and taken out again, as a worker does around each of its calls.
+  for (int again = 0; again < 2; ++again) {
+    ASSERT_EQ(AddProdLibraryList("QMERL", 2, nullptr, nullptr), GWQCHAPI_OK);
+    EXPECT_EQ(libraryNames(), "QSYS QSYS2 QHLPSYS QUSRSYS HANSLIB QMERL QGPL QTEMP");
+    ASSERT_EQ(ResetLIBL("QMERL", 0), GWQCHAPI_OK);
+    EXPECT_EQ(libraryNames(), before);
+  }
 
   // A library list that holds the library already keeps it.
   ASSERT_EQ(WVCC_Run_Host_Cmd(location.c_str(), "ADDLIBLE LIB(QMERL) POSITION(*LAST)", nullptr), 0);
