@@ -256,7 +256,9 @@ void endUpload(ADECB& adecb) {
 }
 
 std::uint16_t addUploadRecord(ADECB& adecb, const void* data, std::uint16_t length) {
-  if (const std::optional<XCB> xcb = activeXcb(adecb); xcb && xcb->daemonConnected == 0)
+  // The server is looked at once a piece, at its first record, not for every record.
+  if (const std::optional<XCB> xcb = adecb.spacePos == 1 ? activeXcb(adecb) : std::nullopt;
+      xcb && xcb->daemonConnected == 0)
     return notDaemonServed("VSendRequest", adecb);
   if (adecb.spacePos == 1) {
     if (adecb.spaceBlock == nullptr) {

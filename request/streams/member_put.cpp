@@ -86,6 +86,9 @@ std::uint16_t sendRecords(const OpenRoad& road, ADECB& adecb, MemberFileReader& 
                                       static_cast<std::uint16_t>(bytes.size()), kNoRequestOption);
     return channelWrite(adecb.channel, bytes, 1);
   };
+  // The alias's set-up is looked at after each translation until it has once been found done:
+  // the first translation of a put may be the one that sets it up.
+  bool setUp = !road.daemon;
   std::span<const char> line;
   while (file.next(&line)) {
     std::size_t size = line.size();
@@ -98,8 +101,9 @@ std::uint16_t sendRecords(const OpenRoad& road, ADECB& adecb, MemberFileReader& 
               road.twin, kToHost, line, {reinterpret_cast<char*>(target), kTextRoom}, xcb, &size);
           rc != kAdeOk)
         return rc;
-      if (road.daemon) {
+      if (!setUp) {
         if (const std::uint16_t rc = aliasSetUpState(adecb.server); rc != kAdeOk) return rc;
+        setUp = true;
       }
       if (compress) size = rleCompress({text.data(), size}, {frame.data() + kLengthWord, size * 2});
     }
