@@ -31,7 +31,10 @@ ErrorLog::~ErrorLog() { end(); }
 
 void ErrorLog::end() {
   std::lock_guard guard(lock_);
-  if (loggingBegun_) append(line(timeStamp(), "*** Error logging ends ***"));
+  // The closing line goes only into a log that is still there: a process may end after its
+  // home was removed, and must not make it again.
+  if (loggingBegun_ && std::filesystem::exists(logFilePath_.parent_path()))
+    append(line(timeStamp(), "*** Error logging ends ***"));
   loggingBegun_ = false;
 }
 

@@ -58,6 +58,16 @@ TEST_F(ErrorLogTest, NothingLoggedWritesNothing) {
   EXPECT_FALSE(fs::exists(merl::nvkcomDir() / "GWQCERRS.LOG"));
 }
 
+// A process whose home was removed before it ended (a test's, say) leaves nothing behind.
+TEST_F(ErrorLogTest, TheClosingLineDoesNotMakeARemovedLogDirectoryAgain) {
+  {
+    ErrorLog log;
+    log.write("first");
+    fs::remove_all(merl::nvkcomDir());
+  }
+  EXPECT_FALSE(fs::exists(merl::nvkcomDir()));
+}
+
 TEST_F(ErrorLogTest, ExceptionsAreLoggedPerLocation) {
   ErrorLog log;
   log.logException(WvccCommException("x", 5));
