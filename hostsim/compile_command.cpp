@@ -54,12 +54,9 @@ bool failWith(HostCall& call, std::uint16_t rc, const char* id, std::string_view
   return call.fail(id, text, std::move(inserts));
 }
 
-SourceRecord listingLine(const std::vector<SourceRecord>& before, const std::string& text,
-                         std::uint32_t ccsid) {
-  SourceRecord record;
-  record.sequence = followingSequence(before.empty() ? 0 : before.back().sequence);
-  record.data = fromUtf8(text, ccsid);
-  return record;
+void addListingLine(SourceRecords& listing, const std::string& text, std::uint32_t ccsid) {
+  listing.add(followingSequence(listing.empty() ? 0 : listing.view(listing.size() - 1).sequence), 0,
+              fromUtf8(text, ccsid));
 }
 
 bool simulatedCompile(HostCall& call, const ClArguments& args) {
@@ -87,20 +84,19 @@ bool simulatedCompile(HostCall& call, const ClArguments& args) {
   if (!isValidHostName(library) || !isValidHostName(program))
     return call.fail("CPD0074", "Value '&1' for PGM not a valid name.", {single(args, "PGM")});
 
-  std::vector<SourceRecord> listing;
-  listing.push_back(listingLine(
-      listing, "SIMCOMPILE " + source + " PGM(" + library + "/" + program + ")", ccsid));
+  SourceRecords listing;
+  addListingLine(listing, "SIMCOMPILE " + source + " PGM(" + library + "/" + program + ")", ccsid);
   std::uint32_t errors = 0;
-  const std::vector<SourceRecord>& records = *member->records;
+  const SourceRecords& records = *member->records;
   for (std::size_t i = 0; i < records.size(); ++i) {
-    const std::string line = toUtf8(records[i].data, ccsid);
-    listing.push_back(listingLine(listing, line, ccsid));
+    const std::string line = toUtf8(records.view(i).data, ccsid);
+    addListingLine(listing, line, ccsid);
     if (!holdsError(line)) continue;
     ++errors;
     call.send("SIM0030", kMessageTypeDiagnostic, 30, "Error in line &1: &2.",
               {std::to_string(i + 1), line});
   }
-  listing.push_back(listingLine(listing, std::to_string(errors) + " errors", ccsid));
+  addListingLine(listing, std::to_string(errors) + " errors", ccsid);
 
   if (single(args, "LIST", "*YES") != "*NO") {
     const MemberPut put = call.model.sourceFiles().putMember(

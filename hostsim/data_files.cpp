@@ -44,11 +44,17 @@ unsigned long settingNumber(const std::string& value, const fs::path& file, unsi
 
 void writeAtomically(const fs::path& file, const std::string& content,
                      std::optional<std::int64_t> modified) {
+  writeAtomically(
+      file, [&](std::ostream& out) { out << content; }, modified);
+}
+
+void writeAtomically(const fs::path& file, const std::function<void(std::ostream&)>& write,
+                     std::optional<std::int64_t> modified) {
   fs::path tmp = file;
   tmp += ".tmp";
   {
     std::ofstream out(tmp, std::ios::trunc | std::ios::binary);
-    out << content;
+    write(out);
     if (!out.flush()) throw std::runtime_error("cannot write " + tmp.string());
   }
   if (modified) setModifiedSeconds(tmp, *modified);

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +25,11 @@ unsigned long settingNumber(const std::string& value, const std::filesystem::pat
 // the epoch) the file's modification time is set to it. Throws std::runtime_error or
 // std::filesystem::filesystem_error when the file cannot be written.
 void writeAtomically(const std::filesystem::path& file, const std::string& content,
+                     std::optional<std::int64_t> modified = std::nullopt);
+// The same with the content that `write` writes to the stream it is given, for a file too large
+// to build in memory first.
+void writeAtomically(const std::filesystem::path& file,
+                     const std::function<void(std::ostream&)>& write,
                      std::optional<std::int64_t> modified = std::nullopt);
 
 // Sets the modification time of a file; throws std::runtime_error when it cannot.

@@ -136,7 +136,7 @@ std::vector<AnswerRecord> answerSyntaxCheck(HostModel& model, Job& job,
   return answer;
 }
 
-std::vector<std::uint8_t> userSpaceRecords(const std::vector<AnswerRecord>& records) {
+std::vector<std::uint8_t> userSpaceRecords(const JobAnswer& records) {
   std::vector<std::uint8_t> space;
   auto put = [&](std::span<const std::uint8_t> record) {
     const std::size_t at = space.size();
@@ -144,8 +144,8 @@ std::vector<std::uint8_t> userSpaceRecords(const std::vector<AnswerRecord>& reco
     putU16BE(space.data() + at, static_cast<std::uint16_t>(record.size()));
     space.insert(space.end(), record.begin(), record.end());
   };
-  for (const AnswerRecord& record : records)
-    if (!record.empty()) put(record);
+  for (std::size_t i = 0; i < records.size(); ++i)
+    if (const AnswerRecord record = records[i]; !record.empty()) put(record);
   const std::uint8_t end[] = {0xFF, 0xFF};
   put(end);
   space.push_back(0);

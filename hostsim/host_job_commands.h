@@ -63,6 +63,6 @@ std::vector<AnswerRecord> answerSyntaxCheck(HostModel& model, Job& job,
 // The records of an answer as the host program leaves them in a user space: each as a u16
 // length and its bytes, then the end of the data (a record of the two bytes FF FF and a zero
 // length).
-std::vector<std::uint8_t> userSpaceRecords(const std::vector<AnswerRecord>& records);
+std::vector<std::uint8_t> userSpaceRecords(const JobAnswer& records);
 
 }  // namespace merl::hostsim

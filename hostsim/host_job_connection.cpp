@@ -17,10 +17,6 @@ namespace {
 constexpr std::size_t kHeaderSize = 8;
 constexpr std::size_t kBlockMax = 65535;
 constexpr std::size_t kMessageHeaderSize = 4;
-// A record longer than this is taken for a broken peer rather than collected. A put carries its
-// whole member in one record: the bound lies far above any member, not at a record's size.
-constexpr std::size_t kRecordMax = std::size_t{1} << 30;
-
 void putHeader(std::uint8_t* p, std::uint8_t first, std::uint8_t second, std::size_t total,
                std::size_t count, std::uint8_t reserved0, std::uint8_t reserved1) {
   p[0] = first;
@@ -210,8 +206,8 @@ bool HostJobConnection::receiveRecord(std::vector<std::uint8_t>& record) {
   std::vector<std::uint8_t> data;
   for (std::uint8_t type = 0; type != kJobMsgDone;) {
     if (!receiveMessage(type, data)) return false;
-    if (record.size() + data.size() > kRecordMax)
-      return fail("record beyond " + std::to_string(kRecordMax) + " bytes", true);
+    if (record.size() + data.size() > kJobRecordMax)
+      return fail("record beyond " + std::to_string(kJobRecordMax) + " bytes", true);
     record.insert(record.end(), data.begin(), data.end());
   }
   return true;

@@ -32,6 +32,8 @@ inline constexpr std::uint8_t kJobMsgData = 2;
 inline constexpr std::uint8_t kJobMsgDone = 3;
 inline constexpr std::uint8_t kJobMsgConfirm = 4;
 inline constexpr std::size_t kJobChunkMax = 32768;
+// A record longer than this is taken for a broken peer rather than collected.
+inline constexpr std::size_t kJobRecordMax = std::size_t{1} << 30;
 
 // What the connection does wrong with its next chunk, for tests of the daemon's error paths.
 enum class LinkFault {

@@ -275,7 +275,7 @@ std::vector<AnswerRecord> answerLanguageService(const JobRequest& q, RecordReade
 }
 
 void adjustLanguageAnswer(const JobRequest& q, const LanguageSettings& settings,
-                          std::vector<AnswerRecord>& records) {
+                          JobAnswer& records) {
   if (q.requestClass != 0x80 || records.empty()) return;
   AnswerRecord& record = records.front();
   if (q.function == 4 && settings.olderObjectCheck && record.size() == kCheckAnswerEnd) {

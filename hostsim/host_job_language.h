@@ -50,7 +50,6 @@ std::vector<AnswerRecord> answerLanguageService(const JobRequest& request, Recor
 // Turns a class-0x80 answer into what the settings make of it: the older object check, then
 // what a fault rule for its function says (a return code, a length or count, the record cut).
 void adjustLanguageAnswer(const JobRequest& request, const LanguageSettings& settings,
-                          std::vector<AnswerRecord>& records);
-
+                          JobAnswer& records);
 
 }  // namespace merl::hostsim

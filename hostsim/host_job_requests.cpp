@@ -1,7 +1,6 @@
 #include "hostsim/host_job_requests.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <ctime>
 #include <optional>
 #include <utility>
@@ -16,8 +15,8 @@
 #include "hostsim/member_locks.h"
 #include "hostsim/project_lists.h"
 #include "hostsim/project_manager.h"
+#include "hostsim/put_records.h"
 #include "hostsim/record_file.h"
-#include "hostsim/run_length.h"
 #include "hostsim/user_spaces.h"
 #include "platform/base/byte_order.h"
 
@@ -29,21 +28,13 @@ constexpr std::uint16_t kClassCcsid = 2;
 constexpr std::uint16_t kClassProjectManager = 5;
 constexpr std::uint16_t kClassLanguage = 0x80;
 constexpr std::uint16_t kEndOfRecords = 0xFFFF;
-constexpr std::size_t kNumberDigits = 12;          // sequence number and date of a record
 constexpr std::size_t kDataStreamRecordSize = 22;  // a data record of {0x80,6}
 
 bool is(const JobRequest& q, std::uint16_t requestClass, std::uint16_t function) {
   return q.requestClass == requestClass && q.function == function;
 }
 
-// The 12 digits of a record's sequence number and date.
-std::vector<std::uint8_t> numberDigits(const SourceRecord& record, std::uint32_t ccsid) {
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%06u%06u", record.sequence, record.date);
-  return fromUtf8(digits, ccsid);
-}
-
-std::vector<AnswerRecord> answerGet(const JobRequest& q, RecordReader& r) {
+JobAnswer answerGet(const JobRequest& q, RecordReader& r) {
   const std::uint32_t options = r.u32("options");
   if (q.function == 2) {
     r.u32("first number");
@@ -64,33 +55,19 @@ std::vector<AnswerRecord> answerGet(const JobRequest& q, RecordReader& r) {
       return {reply(q, rc)};
   }
 
-  // The answer is the member once more, record by record: each held at its own size, so that
-  // it takes little more than the member's bytes.
-  std::vector<AnswerRecord> answer;
-  answer.reserve(member->records->size() + 2);
+  // The answer refers to the member's records and makes each answer record as it goes.
   RecordWriter head = replyWriter(q, kStatusDone, 0);
   head.u32(options);
   if (options & kOptionStamp) putStamp(head, member->info.changed, q.ccsid);
   putFileInformation(head, options, informationOf(found.file, member->info), q.ccsid);
-  answer.push_back(head.take());
-
-  const bool coded = (options & kOptionRunLength) && !(options & kOptionBinary);
-  for (const auto& record : *member->records) {
-    std::vector<std::uint8_t> bytes;
-    if (!(options & kOptionDataOnly)) bytes = numberDigits(record, q.ccsid);
-    bytes.insert(bytes.end(), record.data.begin(), record.data.end());
-    if (coded) bytes = runLengthCode(bytes);
-    // A stored record holds at most kMaxRecordLength bytes, which code into at most twice as
-    // many, below the end marker.
-    AnswerRecord& out = answer.emplace_back(2 + bytes.size());
-    putU16BE(out.data(), static_cast<std::uint16_t>(bytes.size()));
-    std::copy(bytes.begin(), bytes.end(), out.begin() + 2);
-  }
   RecordWriter end;
   end.u16(kEndOfRecords);
   end.u16(0);
-  answer.push_back(end.take());
-  return answer;
+  return JobAnswer(
+      {head.take()}, member->records,
+      MemberRecordForm(!(options & kOptionDataOnly),
+                       (options & kOptionRunLength) && !(options & kOptionBinary), q.ccsid),
+      {end.take()});
 }
 
 // The fields of a put request before its records; the reader is left at the first record.
@@ -115,92 +92,44 @@ PutHead readPutHead(RecordReader& r) {
   return head;
 }
 
-// YYMMDD of a time, the date the host gives the records it numbers.
-std::uint32_t dateOf(std::int64_t seconds) {
-  const std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm tm{};
-  ::gmtime_r(&t, &tm);
-  return static_cast<std::uint32_t>((tm.tm_year % 100) * 10000 + (tm.tm_mon + 1) * 100 +
-                                    tm.tm_mday);
+// Data given in pieces.
+using DataPieces = std::span<const std::span<const std::uint8_t>>;
+
+std::size_t sizeOf(DataPieces data) {
+  std::size_t size = 0;
+  for (const auto& piece : data) size += piece.size();
+  return size;
 }
 
-std::optional<std::uint32_t> digitsValue(std::span<const std::uint8_t> bytes,
-                                         const std::vector<std::uint8_t>& digits) {
-  std::uint32_t value = 0;
-  for (std::uint8_t b : bytes) {
-    std::size_t d = 0;
-    while (d < digits.size() && digits[d] != b) ++d;
-    if (d == digits.size()) return std::nullopt;
-    value = value * 10 + static_cast<std::uint32_t>(d);
-  }
-  return value;
+// The records of the put `request`, none taken yet; `at` receives where they begin in the
+// request. Throws MalformedRecord when the put's head cannot be parsed.
+PutRecords putRecordsOf(std::span<const std::uint8_t> request, std::uint32_t ccsid,
+                        std::size_t& at) {
+  RecordReader r(request.subspan(4), 4);
+  const PutHead head = readPutHead(r);
+  at = r.offset();
+  return PutRecords(head.options, ccsid, std::time(nullptr), r.offset());
 }
 
+// Stores the put of `request` once `records` has had every piece of its records.
 std::vector<AnswerRecord> answerPut(const JobRequest& q, std::span<const std::uint8_t> request,
-                                    std::span<const std::uint8_t> data) {
+                                    PutRecords& records) {
   RecordReader r(request.subspan(4), 4);
   const PutHead head = readPutHead(r);
   const QualifiedName name = parseQualifiedName(toUtf8(head.name, q.ccsid));
-  // The records: the request's own, then the data's; joined only when the data bring some.
-  std::span<const std::uint8_t> stream = request.subspan(r.offset());
-  std::vector<std::uint8_t> joined;
-  if (!data.empty()) {
-    joined.reserve(stream.size() + data.size());
-    joined.assign(stream.begin(), stream.end());
-    joined.insert(joined.end(), data.begin(), data.end());
-    stream = joined;
-  }
-
-  const std::int64_t now = std::time(nullptr);
-  const bool coded = (head.options & kOptionRunLength) && !(head.options & kOptionBinary);
-  const bool numbered = !(head.options & kOptionDataOnly);
-  const std::vector<std::uint8_t> digits = fromUtf8("0123456789", q.ccsid);
-  std::vector<SourceRecord> records;
-  RecordReader rr(stream, r.offset());
-  for (std::uint16_t length; (length = rr.u16("record length")) != kEndOfRecords;) {
-    auto bytes = rr.bytes(length, "record");
-    std::vector<std::uint8_t> record(bytes.begin(), bytes.end());
-    if (coded) {
-      auto expanded = runLengthExpand(bytes, kMaxRecordLength);
-      if (!expanded) rr.fail("run-length coded record not valid or too long");
-      record = std::move(*expanded);
-    } else if (record.size() > kMaxRecordLength) {
-      rr.fail("record of " + std::to_string(record.size()) + " bytes too long");
-    }
-    SourceRecord out;
-    const auto sequence = numbered && record.size() >= kNumberDigits
-                              ? digitsValue(std::span(record).first(6), digits)
-                              : std::nullopt;
-    const auto date =
-        sequence ? digitsValue(std::span(record).subspan(6, 6), digits) : std::nullopt;
-    if (sequence && date) {
-      out.sequence = *sequence;
-      out.date = *date;
-      out.data.assign(record.begin() + kNumberDigits, record.end());
-    } else {
-      out.sequence = followingSequence(records.empty() ? 0 : records.back().sequence);
-      out.date = dateOf(now);
-      out.data = std::move(record);
-    }
-    records.push_back(std::move(out));
-  }
   // A client that could not read its file to the end puts a nonzero code after the end record:
   // the put is dropped, the member stays as it was, and the code comes back as the answer.
-  if (!rr.atEnd()) {
-    if (const std::uint16_t abandoned = rr.u16("abandon code"); abandoned != 0) {
-      rr.expectEnd("abandoned put");
-      return {reply(q, abandoned)};
-    }
-  }
-  rr.expectEnd("put records");
+  if (const std::uint16_t abandoned = records.finish(); abandoned != 0)
+    return {reply(q, abandoned)};
+  const std::int64_t now = records.now();
 
   const FileLookup found = locateFile(q, name.library, name.file);
   if (found.rc != 0) return {reply(q, found.rc)};
   if (!isValidHostName(name.member)) return {reply(q, kRcNoMember)};
   std::string expected;
   if (head.options & kOptionCheckStamp) expected = toUtf8(head.stamp, q.ccsid);
-  const MemberPut put = q.model.sourceFiles().putMember(
-      found.file.library, found.file.name, name.member, std::move(records), expected, now);
+  const MemberPut put = q.model.sourceFiles().putMember(found.file.library, found.file.name,
+                                                        name.member, records.take(), expected, now);
   if (put.result == PutResult::kNoFile) return {reply(q, kRcNoFile)};
   if (put.result == PutResult::kStale) return {reply(q, kRcStaleStamp)};
   RecordWriter w = replyWriter(q, kStatusDone, 0);
@@ -235,17 +164,17 @@ std::vector<AnswerRecord> answerFileInformation(const JobRequest& q, RecordReade
 }
 
 std::vector<AnswerRecord> answerDataStream(const JobRequest& q, RecordReader& r,
-                                           std::span<const std::uint8_t> data) {
+                                           std::size_t dataSize) {
   readLLText(r, q.ccsid, "name");
   r.u32("value");
   r.bytes(14, "numbers and name");
   r.expectEnd("request");
-  if (data.size() % kDataStreamRecordSize != 0) {
-    throw MalformedRecord("data of " + std::to_string(data.size()) +
+  if (dataSize % kDataStreamRecordSize != 0) {
+    throw MalformedRecord("data of " + std::to_string(dataSize) +
                           " bytes are not whole 22-byte records");
   }
   RecordWriter w = replyWriter(q, kStatusDone, 0);
-  w.u32(static_cast<std::uint32_t>(data.size() / kDataStreamRecordSize));
+  w.u32(static_cast<std::uint32_t>(dataSize / kDataStreamRecordSize));
   return {w.take()};
 }
 
@@ -274,13 +203,20 @@ void lengthenText(AnswerRecord& record, std::uint32_t ccsid) {
   putU16BE(record.data() + kReplyHeaderLength, static_cast<std::uint16_t>(kLongTextLength));
 }
 
-std::vector<AnswerRecord> carryOut(const JobRequest& q, std::span<const std::uint8_t> request,
-                                   std::span<const std::uint8_t> data) {
+JobAnswer carryOut(const JobRequest& q, std::span<const std::uint8_t> request, DataPieces data) {
   if (request.size() < 4)
     throw MalformedRecord("request of " + std::to_string(request.size()) + " bytes has no header");
-  if (is(q, kClassMember, 3)) return answerPut(q, request, data);
-  if (!data.empty() && !is(q, kClassLanguage, 6)) {
-    throw MalformedRecord(std::to_string(data.size()) + " bytes after the request");
+  if (is(q, kClassMember, 3)) {
+    // The records: the request's own, then the data's, taken as they stand.
+    std::size_t at = 0;
+    PutRecords records = putRecordsOf(request, q.ccsid, at);
+    records.add(request.subspan(at));
+    for (const auto& piece : data) records.add(piece);
+    return answerPut(q, request, records);
+  }
+  const std::size_t dataSize = sizeOf(data);
+  if (dataSize != 0 && !is(q, kClassLanguage, 6)) {
+    throw MalformedRecord(std::to_string(dataSize) + " bytes after the request");
   }
   RecordReader r(request.subspan(4), 4);
   if (is(q, kClassMember, 1) || is(q, kClassMember, 2)) return answerGet(q, r);
@@ -296,7 +232,7 @@ std::vector<AnswerRecord> carryOut(const JobRequest& q, std::span<const std::uin
   if (is(q, kClassCcsid, 7)) return answerEncodingElements(q, r);
   if (is(q, kClassLanguage, 1)) return answerFieldList(q, r);
   if (is(q, kClassLanguage, 3)) return answerDatabaseFileList(q, r);
-  if (is(q, kClassLanguage, 6)) return answerDataStream(q, r, data);
+  if (is(q, kClassLanguage, 6)) return answerDataStream(q, r, dataSize);
   if (q.requestClass == kClassLanguage && isLanguageService(q.function))
     return answerLanguageService(q, r);
   throw MalformedRecord("request " + std::to_string(q.requestClass) + "," +
@@ -389,6 +325,54 @@ void HostJobRequests::failNextAnswer(AnswerFault fault) {
 
 std::vector<AnswerRecord> HostJobRequests::answer(std::span<const std::uint8_t> request,
                                                   std::span<const std::uint8_t> data) {
+  return answerTaken(request, {&data, 1}).records();
+}
+
+JobAnswer HostJobRequests::answerTaken(std::span<const std::uint8_t> request, DataPieces data) {
+  return answerWith(request, [&](const JobRequest& q) -> JobAnswer {
+    if (isCommandRequest(request) && sizeOf(data) == 0)
+      return answerCommandRequest(model_, job_, programs_, request);
+    if (isSyntaxCheckRequest(request) && sizeOf(data) == 0)
+      return answerSyntaxCheck(model_, job_, programs_, request);
+    return carryOut(q, request, data);
+  });
+}
+
+std::optional<PutStream> HostJobRequests::startPut(std::span<const std::uint8_t> request) const {
+  if (request.size() < 4 || getU16BE(request.data()) != kClassMember ||
+      getU16BE(request.data() + 2) != 3)
+    return std::nullopt;
+  try {
+    std::size_t at = 0;
+    PutRecords records = putRecordsOf(request, job().textCcsid(), at);
+    const std::span<const std::uint8_t> head = request.first(at);
+    PutStream put({head.begin(), head.end()}, std::move(records), RequestExtentScan(head));
+    put.add(request.subspan(at));
+    return put;
+  } catch (const MalformedRecord&) {
+    return std::nullopt;  // answered whole, as any request that cannot be parsed
+  }
+}
+
+JobAnswer HostJobRequests::answerTaken(PutStream&& put) {
+  return answerWith(put.request_, [&](const JobRequest& q) {
+    if (put.malformed_) throw MalformedRecord("put records not valid");
+    return JobAnswer(answerPut(q, put.request_, put.records_));
+  });
+}
+
+void PutStream::add(std::span<const std::uint8_t> data) {
+  extent_ = scan_.add(data);
+  if (malformed_) return;
+  try {
+    records_.add(data);
+  } catch (const MalformedRecord&) {
+    malformed_ = true;  // the rest is only scanned for the put's end
+  }
+}
+
+template <typename Carry>
+JobAnswer HostJobRequests::answerWith(std::span<const std::uint8_t> request, Carry carry) {
   AnswerFault fault;
   {
     std::lock_guard lock(faultMutex_);
@@ -401,23 +385,18 @@ std::vector<AnswerRecord> HostJobRequests::answer(std::span<const std::uint8_t> 
                      request.size() >= 4 ? getU16BE(request.data()) : std::uint16_t{0},
                      request.size() >= 4 ? getU16BE(request.data() + 2) : std::uint16_t{0},
                      language_.faults};
-  std::vector<AnswerRecord> records;
+  JobAnswer records;
   if (fault == AnswerFault::kBusy) {
-    records.push_back(replyWriter(q, kStatusBusy, 0).take());
+    records = std::vector<AnswerRecord>{replyWriter(q, kStatusBusy, 0).take()};
   } else if (fault == AnswerFault::kNoSession) {
-    records.push_back(reply(q, kRcNoSession));
+    records = std::vector<AnswerRecord>{reply(q, kRcNoSession)};
   } else {
     try {
-      if (isCommandRequest(request) && data.empty())
-        records = answerCommandRequest(model_, job_, programs_, request);
-      else if (isSyntaxCheckRequest(request) && data.empty())
-        records = answerSyntaxCheck(model_, job_, programs_, request);
-      else
-        records = carryOut(q, request, data);
+      records = carry(q);
     } catch (const std::exception&) {
       // Not parsable, or the model could not read or write a member: the request failed and
       // changed nothing.
-      records = {replyWriter(q, kStatusFailed, 0).take()};
+      records = std::vector<AnswerRecord>{replyWriter(q, kStatusFailed, 0).take()};
     }
     adjustLanguageAnswer(q, language_, records);
   }

@@ -68,17 +68,18 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "hostsim/host_job.h"
 #include "hostsim/host_model.h"
 #include "hostsim/host_programs.h"
+#include "hostsim/job_answer.h"
 #include "hostsim/language_settings.h"
+#include "hostsim/put_records.h"
 
 namespace merl::hostsim {
-
-using AnswerRecord = std::vector<std::uint8_t>;
 
 enum class RequestExtent {
   kWhole,      // to be answered now (also a request that cannot be parsed)
@@ -118,6 +119,31 @@ class RequestExtentScan {
   int high_ = -1;         // the first byte of a length word when only it has come, else -1
 };
 
+// A put ({1,3}) whose records are parsed as its data come, so that the job never holds its
+// upload whole: made by HostJobRequests::startPut, given the data, then answered by
+// HostJobRequests::answerTaken. A put that turns out malformed is answered as every malformed
+// request is, once its data have come to their end.
+class PutStream {
+ public:
+  // Takes the next part of the put's data.
+  void add(std::span<const std::uint8_t> data);
+  // RequestExtent::kMoreData until the put's end record has come.
+  RequestExtent extent() const { return extent_; }
+  // The put's request message, up to its records.
+  std::span<const std::uint8_t> request() const { return request_; }
+
+ private:
+  friend class HostJobRequests;
+  PutStream(std::vector<std::uint8_t> request, PutRecords records, RequestExtentScan scan)
+      : request_(std::move(request)), records_(std::move(records)), scan_(std::move(scan)) {}
+
+  std::vector<std::uint8_t> request_;
+  PutRecords records_;
+  RequestExtentScan scan_;
+  RequestExtent extent_ = RequestExtent::kMoreData;
+  bool malformed_ = false;  // the records could not be parsed; the rest is only scanned
+};
+
 class HostJobRequests {
  public:
   // The job's requests act on `model` and run host commands through `programs` (null: the
@@ -132,6 +158,17 @@ class HostJobRequests {
   // Carries out the request and answers it; the records are handed out one at a time.
   std::vector<AnswerRecord> answer(std::span<const std::uint8_t> request,
                                    std::span<const std::uint8_t> data = {});
+  // The same answer, of which a member read's records are made only as each is taken; `data`
+  // are the request's data in pieces, one after the other, so that an upload is never joined.
+  JobAnswer answerTaken(std::span<const std::uint8_t> request,
+                        std::span<const std::span<const std::uint8_t>> data = {});
+
+  // A put of `request` (the bytes of its request message so far, its head whole) whose records
+  // are to come as they arrive; nullopt when `request` is no put or its head cannot be parsed.
+  // The records that `request` holds after its head are taken at once.
+  std::optional<PutStream> startPut(std::span<const std::uint8_t> request) const;
+  // Answers the put once its extent is whole, as answerTaken answers a put given whole.
+  JobAnswer answerTaken(PutStream&& put);
 
   // Applies to the next answer only.
   void failNextAnswer(AnswerFault fault);
@@ -143,6 +180,11 @@ class HostJobRequests {
   Job job() const;
 
  private:
+  // Carries out `request` by `carry` (a JobAnswer of the JobRequest), with the fault set for the
+  // next answer and the language settings applied.
+  template <typename Carry>
+  JobAnswer answerWith(std::span<const std::uint8_t> request, Carry carry);
+
   HostModel& model_;
   const HostPrograms& programs_;
   mutable std::mutex jobMutex_;  // guards job_; held while a request is carried out

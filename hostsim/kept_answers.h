@@ -21,7 +21,7 @@ namespace merl::hostsim {
 
 class KeptAnswers {
  public:
-  using Records = std::vector<AnswerRecord>;
+  using Records = JobAnswer;
 
   // The answer of `request` to `program` for job `job`: the kept one when `nextPiece` asks for
   // a further piece of the same request, else what `carryOut` gives (then kept). Never null.

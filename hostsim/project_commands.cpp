@@ -75,14 +75,13 @@ bool writeOutfile(HostCall& call, const ClArguments& args, const std::vector<std
   if (!sources.file(library, file))
     sources.addFile({library, file, "Outfile", static_cast<std::uint32_t>(kNumberColumns + width),
                      std::time(nullptr), {}, true});
-  std::vector<SourceRecord> records;
+  SourceRecords records;
+  std::uint32_t sequence = 0;
   for (const std::string& line : lines) {
-    SourceRecord record;
-    record.sequence = followingSequence(records.empty() ? 0 : records.back().sequence);
+    sequence = followingSequence(sequence);
     // The member keeps a line without its trailing blanks, as a source member keeps text.
-    record.data =
-        fromUtf8(line.substr(0, line.find_last_not_of(' ') + 1), call.model.systemCcsid());
-    records.push_back(std::move(record));
+    records.add(sequence, 0,
+                fromUtf8(line.substr(0, line.find_last_not_of(' ') + 1), call.model.systemCcsid()));
   }
   const MemberPut put =
       sources.putMember(library, file, member, std::move(records), {}, std::time(nullptr));

@@ -66,22 +66,22 @@ constexpr std::size_t kLengthWord = 2;
 // The option of a re-send that asks for the next piece of an answer.
 constexpr char kNextPiece[] = "*NO";
 
-// The put's records from its upload space, up to and with their end record; nothing when the
-// space lacks the upload's end.
-std::optional<std::vector<std::uint8_t>> uploadedRecords(const std::vector<std::uint8_t>& space) {
-  std::vector<std::uint8_t> records;
+// The put's records from its upload space, up to and with their end record, as pieces of the
+// space; nothing when the space lacks the upload's end.
+std::optional<std::vector<std::span<const std::uint8_t>>> uploadedRecords(
+    const std::vector<std::uint8_t>& space) {
+  std::vector<std::span<const std::uint8_t>> records;
   for (std::size_t at = 0; at + kLengthWord <= space.size();) {
     if (space.size() - at >= sizeof kUploadEnd &&
         std::equal(std::begin(kUploadEnd), std::end(kUploadEnd), space.begin() + at)) {
-      records.insert(records.end(), std::begin(kEndRecord), std::end(kEndRecord));
+      records.emplace_back(kEndRecord);
       return records;
     }
     const std::size_t length = getU16BE(space.data() + at);
     // Every upload record holds at least a length word of the put; zeros are where nothing
     // was written.
     if (length == 0 || length > space.size() - at - kLengthWord) return std::nullopt;
-    const auto from = space.begin() + static_cast<std::ptrdiff_t>(at + kLengthWord);
-    records.insert(records.end(), from, from + static_cast<std::ptrdiff_t>(length));
+    records.push_back(std::span(space).subspan(at + kLengthWord, length));
     at += kLengthWord + length;
   }
   return std::nullopt;
@@ -97,13 +97,12 @@ AnswerRecord noUploadReply(std::span<const std::uint8_t> request) {
 
 // The records after the first `skipped`, as u16 length and bytes, as many as fit whole into
 // `room` bytes; `end` receives the index behind the last one taken.
-std::vector<std::uint8_t> replyAreaRecords(const std::vector<AnswerRecord>& records,
-                                           std::size_t skipped, std::size_t room,
-                                           std::size_t& end) {
+std::vector<std::uint8_t> replyAreaRecords(const JobAnswer& records, std::size_t skipped,
+                                           std::size_t room, std::size_t& end) {
   std::vector<std::uint8_t> area;
   area.reserve(room);
   for (end = skipped; end < records.size(); ++end) {
-    const AnswerRecord& record = records[end];
+    const AnswerRecord record = records[end];
     if (area.size() + kLengthWord + record.size() > room) break;
     const std::size_t at = area.size();
     area.resize(at + kLengthWord);
@@ -123,17 +122,17 @@ bool leaveNothing(std::vector<ProgramParameter>& p) {
 // Carries the request out in the calling job (which it may change); the answer without the
 // empty record at its end, or none when the request leaves no answer (the open of a put stream
 // and the writes before its end).
-std::optional<std::vector<AnswerRecord>> carryOut(HostCall& call, UserSpaces& spaces,
-                                                  JobStreams& streams, FaultPlan* faults,
-                                                  std::string_view program,
-                                                  const std::vector<std::uint8_t>& request) {
+std::optional<JobAnswer> carryOut(HostCall& call, UserSpaces& spaces, JobStreams& streams,
+                                  FaultPlan* faults, std::string_view program,
+                                  const std::vector<std::uint8_t>& request) {
   HostJobRequests job(call.model, call.job, &call.programs);
   job.setLanguageSettings({false, faults});
-  std::vector<AnswerRecord> records;
+  JobAnswer records;
   if (program == kPutProgram) {
-    const auto space = spaces.get(currentLibraryOf(call.job), kPutProgram);
+    // The put reads the upload where it stands in the space.
+    const auto space = spaces.share(currentLibraryOf(call.job), kPutProgram);
     const auto uploaded = space ? uploadedRecords(*space) : std::nullopt;
-    records = uploaded ? job.answer(request, *uploaded)
+    records = uploaded ? job.answerTaken(request, *uploaded)
                        : std::vector<AnswerRecord>{noUploadReply(request)};
   } else if (program == kOpenProgram && WrittenStream::opensPut(request)) {
     // The put's records come with the job's writes; nothing is answered before its end.
@@ -146,10 +145,10 @@ std::optional<std::vector<AnswerRecord>> carryOut(HostCall& call, UserSpaces& sp
   } else {
     if (program == kOpenProgram && WrittenStream::opensDataStream(request))
       streams.open(call.job.number, request);
-    records = job.answer(request);
+    records = job.answerTaken(request);
   }
   call.job = job.job();
-  if (!records.empty() && records.back().empty()) records.pop_back();
+  if (!records.empty() && records[records.size() - 1].empty()) records.pop_back();
   return records;
 }
 

@@ -186,9 +186,8 @@ std::optional<MemberInfo> SourceFiles::memberInfo(std::string_view library, std:
 
 void SourceFiles::readRecords(MemberSlot& slot) const {
   if (slot.records) return;
-  slot.records = std::make_shared<const std::vector<SourceRecord>>(
-      slot.path.empty() ? std::vector<SourceRecord>{}
-                        : readMemberRecords(readWhole(slot.path), ccsid_));
+  slot.records = std::make_shared<const SourceRecords>(
+      slot.path.empty() ? SourceRecords{} : readMemberFile(slot.path, ccsid_));
 }
 
 std::optional<SourceMember> SourceFiles::member(std::string_view library, std::string_view file,
@@ -203,7 +202,7 @@ std::optional<SourceMember> SourceFiles::member(std::string_view library, std::s
 }
 
 MemberPut SourceFiles::putMember(std::string_view library, std::string_view file,
-                                 std::string_view name, std::vector<SourceRecord> records,
+                                 std::string_view name, SourceRecords records,
                                  std::string_view expectedStamp, std::int64_t now) {
   std::lock_guard lock(mutex_);
   FileSlot* slot = find(library, file);
@@ -224,9 +223,9 @@ MemberPut SourceFiles::putMember(std::string_view library, std::string_view file
     if (!slot->dir.empty()) updated.path = slot->dir / memberFileName(updated.info);
   }
   if (!updated.path.empty()) {
-    writeAtomically(updated.path, writeMemberRecords(records, ccsid_), updated.info.changed);
+    writeMemberFile(updated.path, records, ccsid_, updated.info.changed);
   }
-  updated.records = std::make_shared<const std::vector<SourceRecord>>(std::move(records));
+  updated.records = std::make_shared<const SourceRecords>(std::move(records));
   const std::int64_t changed = updated.info.changed;
   slot->members[std::string(name)] = std::move(updated);
   return {PutResult::kStored, changed};

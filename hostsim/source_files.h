@@ -83,8 +83,7 @@ class SourceFiles {
   // std::filesystem::filesystem_error when the member cannot be written back; the member is then
   // unchanged.
   MemberPut putMember(std::string_view library, std::string_view file, std::string_view name,
-                      std::vector<SourceRecord> records, std::string_view expectedStamp,
-                      std::int64_t now);
+                      SourceRecords records, std::string_view expectedStamp, std::int64_t now);
 
   // Sets the member's type (a host name, or empty for none; the member's file is renamed) and
   // its description (kept in source.conf), each only when given. Throws like putMember when the
@@ -103,7 +102,7 @@ class SourceFiles {
   struct MemberSlot {
     MemberInfo info;
     std::filesystem::path path;                        // empty: in memory only
-    std::shared_ptr<const std::vector<SourceRecord>> records;  // read when first used
+    std::shared_ptr<const SourceRecords> records;      // read when first used
   };
   struct FileSlot {
     SourceFile file;

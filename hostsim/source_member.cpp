@@ -3,13 +3,19 @@
 #include <array>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 
+#include "hostsim/data_files.h"
 #include "hostsim/host_text.h"
 
 namespace merl::hostsim {
 namespace {
+
+// How much of a member file is read or written at a time.
+constexpr std::size_t kFilePiece = std::size_t{1} << 20;
 
 // How each host byte of a CCSID is written in a numbered line.
 using ByteTexts = std::array<std::string, 256>;
@@ -96,6 +102,66 @@ bool numbered(std::string_view line) {
   return true;
 }
 
+// A record's line in the numbered form, added to `out`.
+void appendRecordText(std::string& out, std::uint32_t sequence, std::uint32_t date,
+                      std::span<const std::uint8_t> data, const ByteTexts& texts) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%06u%06u", sequence % 1000000u, date % 1000000u);
+  out += number;
+  for (std::uint8_t b : data) out += texts[b];
+  out += '\n';
+}
+
+// The records of a member file's text given in pieces of any size: each line becomes a record
+// once its line end (or the text's end) has come. `Add` takes the sequence number, the date
+// and the data (std::vector<std::uint8_t>&&).
+template <typename Add>
+class MemberLines {
+ public:
+  MemberLines(std::uint32_t ccsid, Add add) : ccsid_(ccsid), add_(std::move(add)) {}
+
+  void add(std::string_view text) {
+    for (std::size_t end; (end = text.find('\n')) != std::string_view::npos;) {
+      if (partial_.empty()) {
+        line(text.substr(0, end));
+      } else {
+        partial_.append(text.substr(0, end));
+        line(partial_);
+        partial_.clear();
+      }
+      text.remove_prefix(end + 1);
+    }
+    partial_.append(text);
+  }
+  // The last line, when the text does not end with a line end.
+  void finish() {
+    if (!partial_.empty()) line(partial_);
+    partial_.clear();
+  }
+
+ private:
+  void line(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::uint32_t sequence = 0, date = 0;
+    std::vector<std::uint8_t> data;
+    if (numbered(line)) {
+      sequence = digits(line.substr(0, 6));
+      date = digits(line.substr(6, 6));
+      data = decodeData(line.substr(12), ccsid_);
+    } else {
+      sequence = followingSequence(previous_);
+      data = fromUtf8(line, ccsid_);
+    }
+    previous_ = sequence;
+    add_(sequence, date, std::move(data));
+  }
+
+  std::uint32_t ccsid_;
+  Add add_;
+  std::string partial_;  // a line whose end has not come yet
+  std::uint32_t previous_ = 0;
+};
+
 }  // namespace
 
 std::uint32_t followingSequence(std::uint32_t previous) {
@@ -115,38 +181,55 @@ std::string memberStamp(std::int64_t changed) {
 
 std::vector<SourceRecord> readMemberRecords(std::string_view text, std::uint32_t ccsid) {
   std::vector<SourceRecord> records;
-  std::uint32_t previous = 0;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    SourceRecord r;
-    if (numbered(line)) {
-      r.sequence = digits(line.substr(0, 6));
-      r.date = digits(line.substr(6, 6));
-      r.data = decodeData(line.substr(12), ccsid);
-    } else {
-      r.sequence = followingSequence(previous);
-      r.data = fromUtf8(line, ccsid);
-    }
-    previous = r.sequence;
-    records.push_back(std::move(r));
-  }
+  MemberLines lines(ccsid, [&](std::uint32_t sequence, std::uint32_t date, auto&& data) {
+    records.push_back({sequence, date, std::move(data)});
+  });
+  lines.add(text);
+  lines.finish();
   return records;
 }
 
 std::string writeMemberRecords(const std::vector<SourceRecord>& records, std::uint32_t ccsid) {
   const ByteTexts& texts = byteTextsOf(ccsid);
   std::string out;
-  for (const auto& r : records) {
-    char number[16];
-    std::snprintf(number, sizeof number, "%06u%06u", r.sequence % 1000000u, r.date % 1000000u);
-    out += number;
-    for (std::uint8_t b : r.data) out += texts[b];
-    out += '\n';
-  }
+  for (const auto& r : records) appendRecordText(out, r.sequence, r.date, r.data, texts);
   return out;
+}
+
+SourceRecords readMemberFile(const std::filesystem::path& file, std::uint32_t ccsid) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + file.string());
+  SourceRecords records;
+  MemberLines lines(ccsid, [&](std::uint32_t sequence, std::uint32_t date, const auto& data) {
+    records.add(sequence, date, data);
+  });
+  std::vector<char> piece(kFilePiece);
+  while (in) {
+    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+    lines.add({piece.data(), static_cast<std::size_t>(in.gcount())});
+  }
+  if (in.bad()) throw std::runtime_error("cannot read " + file.string());
+  lines.finish();
+  return records;
+}
+
+void writeMemberFile(const std::filesystem::path& file, const SourceRecords& records,
+                     std::uint32_t ccsid, std::optional<std::int64_t> modified) {
+  const ByteTexts& texts = byteTextsOf(ccsid);
+  writeAtomically(
+      file,
+      [&](std::ostream& out) {
+        std::string text;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+          const SourceRecordView r = records.view(i);
+          appendRecordText(text, r.sequence, r.date, r.data, texts);
+          if (text.size() >= kFilePiece || i + 1 == records.size()) {
+            out << text;
+            text.clear();
+          }
+        }
+      },
+      modified);
 }
 
 }  // namespace merl::hostsim

@@ -15,19 +15,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace merl::hostsim {
+#include "hostsim/source_records.h"
 
-struct SourceRecord {
-  std::uint32_t sequence = 0;  // 0 to 999999: 1.00 is 100
-  std::uint32_t date = 0;      // YYMMDD, 0 when not known
-  std::vector<std::uint8_t> data;
-  bool operator==(const SourceRecord&) const = default;
-};
+namespace merl::hostsim {
 
 inline constexpr std::uint32_t kMaxSequence = 999999;
 
@@ -48,7 +45,7 @@ struct MemberInfo {
 // change replaces rather than alters, so that a reader holds no copy of its own.
 struct SourceMember {
   MemberInfo info;
-  std::shared_ptr<const std::vector<SourceRecord>> records;
+  std::shared_ptr<const SourceRecords> records;
 };
 
 // The member's stamp: its last change as 14 digits YYYYMMDDHHMMSS (UTC). Each change moves the
@@ -61,5 +58,14 @@ std::vector<SourceRecord> readMemberRecords(std::string_view text, std::uint32_t
 
 // The member file's text of the records; every record in the numbered form.
 std::string writeMemberRecords(const std::vector<SourceRecord>& records, std::uint32_t ccsid);
+
+// The records of a member file, read a piece at a time: the file's text is never held whole.
+// Throws std::runtime_error when the file cannot be read, and like readMemberRecords.
+SourceRecords readMemberFile(const std::filesystem::path& file, std::uint32_t ccsid);
+
+// Writes the records as a member file's text, a piece at a time, as writeAtomically writes
+// (data_files.h), and throws as it does.
+void writeMemberFile(const std::filesystem::path& file, const SourceRecords& records,
+                     std::uint32_t ccsid, std::optional<std::int64_t> modified);
 
 }  // namespace merl::hostsim

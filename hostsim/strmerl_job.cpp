@@ -129,51 +129,70 @@ StrmerlEnd StrmerlJob::serve(HostJobConnection& connection, std::string& detail)
   if (faults.wrongAck) connection.injectFault(LinkFault::kWrongAck);
   bool oversized = faults.oversizedChunk;
   unsigned answerRecords = 0;
-  std::optional<std::vector<std::uint8_t>> pending;  // a request waiting for more records
-  std::vector<std::uint8_t> pendingData;
-  std::optional<RequestExtentScan> pendingExtent;  // where the pending request's records stand
   std::optional<WrittenStream> dataStream;  // the data stream the last request opened
-  std::vector<std::uint8_t> record;
+  // A put whose records are taken as they come: its data never stand whole in a record here.
+  std::optional<PutStream> put;
+  std::vector<std::uint8_t> record, piece;
   for (;;) {
-    if (!connection.receiveRecord(record)) return connectionEnd(connection, detail);
+    // A record, a message at a time. Once a put's head is there (in the first message), its data
+    // go to the put, also in later records up to the put's end.
+    record.clear();
+    std::size_t received = 0;
+    for (std::uint8_t type = 0; type != kJobMsgDone;) {
+      if (!connection.receiveMessage(type, piece)) return connectionEnd(connection, detail);
+      // The end record ends the job even while a put waits for more records.
+      const bool endRecord = received == 0 && type == kJobMsgDone && isEndRecord(piece);
+      received += piece.size();
+      if (put && !endRecord) {
+        put->add(piece);
+        continue;
+      }
+      if (record.size() + piece.size() > kJobRecordMax) {
+        detail = "record beyond " + std::to_string(kJobRecordMax) + " bytes";
+        return StrmerlEnd::kMalformed;
+      }
+      record.insert(record.end(), piece.begin(), piece.end());
+      // A record of exactly 22 bytes may be a record of the open data stream rather than a put.
+      const bool streamRecord = type == kJobMsgDone && dataStream && dataStream->takes(record);
+      if (!put && !streamRecord && (put = requests.startPut(record))) record.clear();
+    }
     if (isEndRecord(record)) {
       detail = "ended by the end record";
       return StrmerlEnd::kEndRecord;
     }
-    if (log_.enabled())
-      log("received " + std::to_string(record.size()) + " bytes\n" + hexDump(record));
+    if (log_.enabled()) {
+      log("received " + std::to_string(received) + " bytes\n" +
+          hexDump(put ? put->request() : std::span<const std::uint8_t>(record)));
+    }
     if (faults.silentOnRequest) {
       connection.waitForClose();
       detail = "stayed silent on a request (fault)";
       return StrmerlEnd::kFault;
     }
 
-    std::vector<AnswerRecord> answer;
-    if (!pending && dataStream && dataStream->takes(record)) {
+    JobAnswer answer;
+    if (put) {
+      dataStream.reset();
+      // The end of a record is where the client stopped writing: the put is whole once its end
+      // record has come.
+      if (put->extent() != RequestExtent::kMoreData) {
+        answer = requests.answerTaken(std::move(*put));
+        put.reset();
+      }
+    } else if (dataStream && dataStream->takes(record)) {
       // A record of the data stream the last request opened: answered with the reply as it
       // stands, so that whichever answer the client reads counts every record it wrote.
       answer = *dataStream->write(requests, record);
     } else {
       dataStream.reset();
-      RequestExtent extent;
-      if (pending) {
-        pendingData.insert(pendingData.end(), record.begin(), record.end());
-        extent = pendingExtent->add(record);
-      } else {
-        pending = std::move(record);
-        pendingData.clear();
-        extent = pendingExtent.emplace(*pending).add({});
-      }
       // Whatever else a request is, the end of a record is where its client stopped writing.
-      if (extent != RequestExtent::kMoreData) {
-        answer = requests.answer(*pending, pendingData);
-        if (WrittenStream::opensDataStream(*pending)) dataStream.emplace(std::move(*pending));
-        pending.reset();
-      }
+      answer = requests.answerTaken(record);
+      if (WrittenStream::opensDataStream(record)) dataStream.emplace(std::move(record));
     }
-    if (answer.empty() || !answer.back().empty()) answer.emplace_back();
+    if (answer.empty() || !answer[answer.size() - 1].empty()) answer.push_back({});
 
-    for (const AnswerRecord& out : answer) {
+    for (std::size_t i = 0; i < answer.size(); ++i) {
+      const AnswerRecord out = answer[i];
       if (faults.dropAfter && answerRecords == *faults.dropAfter) {
         detail = "dropped the connection after " + std::to_string(answerRecords) +
                  " answer records (fault)";

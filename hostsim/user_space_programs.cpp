@@ -94,7 +94,7 @@ bool retrieveUserSpace(HostCall& call, UserSpaces& spaces, FaultPlan* faults,
                           {"CPF3C24", "Length of the receiver variable is not valid.", {}, {}});
   }
   auto found = spaces.locate(call.job, space.library, space.name);
-  auto bytes = found ? spaces.get(*found, space.name) : std::nullopt;
+  const auto bytes = found ? spaces.share(*found, space.name) : nullptr;
   if (!bytes) return reportApiError(call, errorCode, notFound(space, p[0].data));
   const std::uint32_t start = getU32BE(p[1].data.data());
   if (faults != nullptr && faults->failsCall("QUSRTVUS", start)) {
@@ -172,7 +172,7 @@ bool retrieveUserSpaceAttributes(HostCall& call, UserSpaces& spaces,
   const std::uint32_t length = getU32BE(p[1].data.data());
   const QualifiedName space = qualifiedName(p[3].data, ccsid);
   auto found = spaces.locate(call.job, space.library, space.name);
-  auto bytes = found ? spaces.get(*found, space.name) : std::nullopt;
+  const auto bytes = found ? spaces.share(*found, space.name) : nullptr;
   if (!bytes) return reportApiError(call, errorCode, notFound(space, p[3].data));
 
   std::vector<std::uint8_t> info(kSpca0100Length, 0);

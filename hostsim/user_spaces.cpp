@@ -7,13 +7,15 @@ namespace merl::hostsim {
 void UserSpaces::put(const std::string& library, const std::string& name,
                      std::vector<std::uint8_t> bytes) {
   std::lock_guard lock(mutex_);
-  spaces_[{library, name}] = std::move(bytes);
+  spaces_[{library, name}] = std::make_shared<Bytes>(std::move(bytes));
 }
 
 bool UserSpaces::add(const std::string& library, const std::string& name,
                      std::vector<std::uint8_t> bytes) {
   std::lock_guard lock(mutex_);
-  return spaces_.try_emplace({library, name}, std::move(bytes)).second;
+  if (spaces_.count(std::pair{library, name}) != 0) return false;
+  spaces_.emplace(std::pair{library, name}, std::make_shared<Bytes>(std::move(bytes)));
+  return true;
 }
 
 std::optional<std::vector<std::uint8_t>> UserSpaces::get(std::string_view library,
@@ -21,15 +23,29 @@ std::optional<std::vector<std::uint8_t>> UserSpaces::get(std::string_view librar
   std::lock_guard lock(mutex_);
   auto it = spaces_.find(std::pair{std::string(library), std::string(name)});
   if (it == spaces_.end()) return std::nullopt;
-  return it->second;
+  return *it->second;
+}
+
+std::shared_ptr<const std::vector<std::uint8_t>> UserSpaces::share(std::string_view library,
+                                                                   std::string_view name) const {
+  std::lock_guard lock(mutex_);
+  auto it = spaces_.find(std::pair{std::string(library), std::string(name)});
+  return it == spaces_.end() ? nullptr : it->second;
+}
+
+UserSpaces::Bytes* UserSpaces::changeable(std::string_view library, std::string_view name) {
+  auto it = spaces_.find(std::pair{std::string(library), std::string(name)});
+  if (it == spaces_.end()) return nullptr;
+  if (it->second.use_count() > 1) it->second = std::make_shared<Bytes>(*it->second);
+  return it->second.get();
 }
 
 UserSpaces::Change UserSpaces::change(std::string_view library, std::string_view name,
                                       std::size_t start, std::span<const std::uint8_t> bytes) {
   std::lock_guard lock(mutex_);
-  auto it = spaces_.find(std::pair{std::string(library), std::string(name)});
-  if (it == spaces_.end()) return Change::kNotFound;
-  auto& space = it->second;
+  Bytes* found = changeable(library, name);
+  if (found == nullptr) return Change::kNotFound;
+  auto& space = *found;
   if (start > space.size() || bytes.size() > space.size() - start) return Change::kOutOfRange;
   std::copy(bytes.begin(), bytes.end(), space.begin() + static_cast<std::ptrdiff_t>(start));
   return Change::kChanged;
@@ -37,9 +53,9 @@ UserSpaces::Change UserSpaces::change(std::string_view library, std::string_view
 
 bool UserSpaces::resize(std::string_view library, std::string_view name, std::size_t size) {
   std::lock_guard lock(mutex_);
-  auto it = spaces_.find(std::pair{std::string(library), std::string(name)});
-  if (it == spaces_.end()) return false;
-  it->second.resize(size, 0);
+  Bytes* space = changeable(library, name);
+  if (space == nullptr) return false;
+  space->resize(size, 0);
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -25,6 +26,10 @@ class UserSpaces {
   bool add(const std::string& library, const std::string& name, std::vector<std::uint8_t> bytes);
   std::optional<std::vector<std::uint8_t>> get(std::string_view library,
                                                std::string_view name) const;
+  // The space's bytes as they stand, shared rather than copied: a later change to the space
+  // leaves them as they are. Null when there is no such space.
+  std::shared_ptr<const std::vector<std::uint8_t>> share(std::string_view library,
+                                                         std::string_view name) const;
 
   enum class Change { kChanged, kNotFound, kOutOfRange };
   // Writes `bytes` at the 0-based offset `start`; a space never grows.
@@ -45,8 +50,14 @@ class UserSpaces {
                                     const std::string& name) const;
 
  private:
+  using Bytes = std::vector<std::uint8_t>;
+  // The space's bytes to be changed: its own, copied first when they are shared. Caller holds
+  // mutex_.
+  Bytes* changeable(std::string_view library, std::string_view name);
+
   mutable std::mutex mutex_;  // guards spaces_
-  std::map<std::pair<std::string, std::string>, std::vector<std::uint8_t>, std::less<>> spaces_;
+  // Each space's bytes, shared with the holders of share() until a change copies them.
+  std::map<std::pair<std::string, std::string>, std::shared_ptr<Bytes>, std::less<>> spaces_;
 };
 
 // The job's current library, or QGPL when it has none (where the host puts "*CURLIB" objects).

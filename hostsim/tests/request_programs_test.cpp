@@ -114,7 +114,7 @@ class RequestProgramsTest : public ::testing::Test {
 
   std::vector<SourceRecord> records(const std::string& member) const {
     auto found = model_->sourceFiles().member("MYLIB", "QTXTSRC", member);
-    return found ? *found->records : std::vector<SourceRecord>{};
+    return found ? found->records->copies() : std::vector<SourceRecord>{};
   }
 
   fs::path dir_;

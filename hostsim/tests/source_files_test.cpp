@@ -117,6 +117,54 @@ TEST(SourceMemberText, EveryRecordComesBackExactly) {
   }
 }
 
+TEST(SourceMemberText, AMemberFileIsWrittenAndReadAPieceAtATime) {
+  // Enough records that lines cross the pieces in which the file is read and written.
+  Bytes all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<std::uint8_t>(b));
+  std::vector<SourceRecord> records;
+  for (std::uint32_t i = 0; i < 8000; ++i)
+    records.push_back(record(i % 9999 * 100, 240131, i % 3 == 0 ? Bytes{} : all));
+  const fs::path file = merl::testing::freshTestDirectory("member-") / "BIG.TXT";
+  for (std::uint32_t ccsid : {37u, 1252u}) {
+    writeMemberFile(file, SourceRecords(records), ccsid, kSeeded);
+    std::ifstream in(file, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_GT(text.size(), std::size_t{2} << 20);
+    EXPECT_EQ(text, writeMemberRecords(records, ccsid)) << ccsid;
+    EXPECT_EQ(readMemberFile(file, ccsid), records) << ccsid;
+    EXPECT_EQ(modifiedSeconds(file), kSeeded);
+  }
+  // The last line needs no line end.
+  writeAtomically(file, "000100000000one\r\ntwo");
+  EXPECT_EQ(readMemberFile(file, 37), (std::vector<SourceRecord>{record(100, 0, ebcdic("one")),
+                                                                 record(200, 0, ebcdic("two"))}));
+}
+
+TEST(SourceRecords, HoldsRecordsOfEverySizeAcrossBlocks) {
+  // Empty records, records that fill a block to its last byte, and one larger than a block.
+  std::vector<SourceRecord> records;
+  const std::size_t sizes[] = {0, 1, 80, 32766, 1 << 20, 0, (1 << 20) + 5, 3, 80, 0};
+  for (std::size_t round = 0; round < 40; ++round) {
+    for (std::size_t size : sizes) {
+      Bytes data(size);
+      for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<std::uint8_t>(i * 7 + round);
+      records.push_back(record(static_cast<std::uint32_t>(records.size()), 240131, data));
+    }
+  }
+  const SourceRecords held(records);
+  ASSERT_EQ(held.size(), records.size());
+  EXPECT_EQ(held, records);
+  EXPECT_EQ(held.copies(), records);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const SourceRecordView view = held.view(i);
+    ASSERT_EQ(view.sequence, records[i].sequence);
+    ASSERT_TRUE(std::ranges::equal(view.data, records[i].data)) << i;
+  }
+  std::vector<SourceRecord> changed = records;
+  changed.back().data.push_back(0);
+  EXPECT_FALSE(held == changed);
+}
+
 TEST(SourceMemberText, TheHostNumbersRecordsWithoutNumbers) {
   struct Case {
     std::uint32_t previous;
@@ -127,7 +175,7 @@ TEST(SourceMemberText, TheHostNumbersRecordsWithoutNumbers) {
 
 TEST_F(SourceFilesTest, AChangeIsWrittenBackWithANewStamp) {
   write(file("HELLO.TXT"), "000100000000old\n");
-  const std::vector<SourceRecord> fresh{record(100, 240131, hex("c1 40 40 0d 25 e0"))};
+  const SourceRecords fresh{record(100, 240131, hex("c1 40 40 0d 25 e0"))};
   std::int64_t first = 0;
   {
     HostModel model(dir_);

@@ -240,8 +240,13 @@ TEST_F(StrmerlJobTest, GetsAndPutsAreAnsweredRecordByRecord) {
   EXPECT_EQ(peer.receiveRecord(), hex("FFFF 0000"));
   EXPECT_EQ(peer.receiveRecord(), Bytes{});
 
+  // A put still waiting for its records: the end record ends the job all the same, and the put
+  // stores nothing.
+  peer.sendRecord(hex("0001 0003 00000000 00 0013") + ebcdic("MYLIB/QTXTSRC(LEFT)") + hex("0000"));
+  EXPECT_EQ(peer.receiveRecord(), Bytes{});
   peer.sendRecord(hex("FF 01"));
   expectEnd(job, StrmerlEnd::kEndRecord);
+  EXPECT_FALSE(std::filesystem::exists(dir / "libraries/MYLIB/QTXTSRC/LEFT"));
 }
 
 TEST_F(StrmerlJobTest, FaultsAsTheDaemonSeesThem) {

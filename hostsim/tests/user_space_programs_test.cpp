@@ -47,6 +47,18 @@ TEST_F(ChangeUserSpaceTest, WritesIntoTheSpaceFoundForTheJob) {
   EXPECT_EQ(spaces.get("QGPL", "SPACE"), hex("0000aabb0000ccdd"));
 }
 
+TEST_F(ChangeUserSpaceTest, ASharedSpaceStaysAsItWasWhenTheSpaceChanges) {
+  // A put reads its upload from the shared bytes while the space may be written anew.
+  const auto shared = spaces.share("QGPL", "SPACE");
+  auto p = parameters("SPACE     QGPL", 1, hex("aabb"));
+  ASSERT_TRUE(call("*LIBL", "QUSCHGUS", p));
+  ASSERT_TRUE(spaces.resize("QGPL", "SPACE", 2));
+  EXPECT_EQ(*shared, Bytes(8, 0));
+  EXPECT_EQ(spaces.get("QGPL", "SPACE"), hex("aabb"));
+  EXPECT_EQ(*spaces.share("QGPL", "SPACE"), hex("aabb"));
+  EXPECT_EQ(spaces.share("QGPL", "NONE"), nullptr);
+}
+
 TEST_F(ChangeUserSpaceTest, ErrorsGoToTheErrorCodeWhenItHasRoom) {
   struct Case {
     std::vector<ProgramParameter> p;

@@ -10,11 +10,13 @@
 // loopback transfer, the daemon-served GET as a share of the direct calls, and the resident
 // memory of the daemon and the simulated host.
 //
-// With --growth (or --growth=1,10 for some of the sizes; --growth-ops=PUT for the PUTs alone) it
-// runs instead GET and PUT of members of 1, 10 and 100 MB on both roads, once each, and prints per
-// run its MB/s and the peak resident memory of the daemon, the simulated host and MERLSRV while
-// it ran: a road that moves members in linear time with flat memory shows the same MB/s and the
-// same peaks for every size.
+// With --growth (or --growth=1,10 for some of the sizes; --growth-ops=PUT for the PUTs alone,
+// --growth-roads=classic or =daemon-served for one road) it runs instead GET and PUT of members of
+// 1, 10 and 100 MB on both roads, once each, and prints per run its MB/s and the peak resident
+// memory of the daemon, the simulated host and MERLSRV while it ran: a road that moves members in
+// linear time with flat memory shows the same MB/s and the same peaks for every size. The peaks
+// of a run include what the processes hold from the runs before it (a member the host has read
+// or stored): one op of one road shows a fresh host's figure.
 
 #include <benchmark/benchmark.h>
 #include <iconv.h>
@@ -23,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -41,8 +44,8 @@
 #include "platform/base/byte_order.h"
 #include "platform/base/iconv_open.h"
 #include "platform/net/hosts_file.h"
-#include "platform/testing/command_process.h"
 #include "platform/testing/best_time.h"
+#include "platform/testing/command_process.h"
 #include "platform/testing/loopback_pair.h"
 #include "platform/testing/run_home.h"
 #include "request/testing/bench_member.h"
@@ -274,10 +277,12 @@ std::size_t growthRecords(int megabytes) {
   return static_cast<std::size_t>(megabytes) * 1000000 / kRecordSize;
 }
 
-// What --growth[=1,10,100] and --growth-ops=GET,PUT ask for.
+// What --growth[=1,10,100], --growth-ops=GET,PUT and --growth-roads=classic,daemon-served ask
+// for.
 struct GrowthPlan {
   std::vector<int> sizes;  // MB; none without --growth
   std::vector<std::string> ops = {"GET", "PUT"};
+  std::vector<std::string> roads = {"classic", "daemon-served"};
 };
 
 // The growth runs: of each size on each road the GET, and the PUT of a file of the same lines.
@@ -289,6 +294,7 @@ bool growth(const GrowthPlan& plan) {
   for (const auto& [road, server] :
        {std::pair<const char*, const char*>{"classic", MemberHost::kServer},
         {"daemon-served", MemberHost::kServedServer}}) {
+    if (std::find(plan.roads.begin(), plan.roads.end(), road) == plan.roads.end()) continue;
     for (const int megabytes : plan.sizes) {
       const std::string got = (merl::merlHome() / "got.txt").string();
       const std::string put = (merl::merlHome() / "put.txt").string();
@@ -343,6 +349,8 @@ GrowthPlan growthPlan(int& argc, char** argv) {
           plan.sizes.push_back(megabytes);
     } else if (arg.rfind("--growth-ops=", 0) == 0) {
       plan.ops = items(arg.substr(13));
+    } else if (arg.rfind("--growth-roads=", 0) == 0) {
+      plan.roads = items(arg.substr(15));
     } else {
       ++i;
       continue;
