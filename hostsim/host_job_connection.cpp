@@ -68,12 +68,26 @@ bool HostJobConnection::fail(std::string text, bool malformed) {
   return false;
 }
 
+bool HostJobConnection::flushHeld() {
+  if (held_.empty()) return true;
+  const bool sent = connection_.writeAll(held_, wait_);
+  held_.clear();
+  return sent || fail("cannot send an acknowledgement");
+}
+
 bool HostJobConnection::read(std::uint8_t* out, std::size_t n, const char* what) {
+  if (!flushHeld()) return false;
   if (connection_.readExact(out, n, wait_)) return true;
   return fail(std::string("no ") + what + ": the daemon closed, went silent or the host stopped");
 }
 
 bool HostJobConnection::write(std::span<const std::uint8_t> bytes, const char* what) {
+  std::vector<std::uint8_t> joined;
+  if (!held_.empty()) {
+    joined = std::exchange(held_, {});
+    joined.insert(joined.end(), bytes.begin(), bytes.end());
+    bytes = joined;
+  }
   if (connection_.writeAll(bytes, wait_)) return true;
   return fail(std::string("cannot send ") + what);
 }
@@ -114,7 +128,7 @@ bool HostJobConnection::sendBlock(std::span<const std::uint8_t> block) {
   return true;
 }
 
-bool HostJobConnection::receiveBlock(std::vector<std::uint8_t>& block) {
+bool HostJobConnection::receiveBlock(std::vector<std::uint8_t>& block, bool holdAck) {
   block.clear();
   std::size_t total = 0;
   do {
@@ -146,7 +160,10 @@ bool HostJobConnection::receiveBlock(std::vector<std::uint8_t>& block) {
       default: {
         std::uint8_t ack[kHeaderSize];
         putHeader(ack, 0xFE, 0x01, total, length, header[6], header[7]);
-        if (!write(ack, "an acknowledgement")) return false;
+        if (holdAck)
+          held_.insert(held_.end(), std::begin(ack), std::end(ack));
+        else if (!write(ack, "an acknowledgement"))
+          return false;
       }
     }
   } while (block.size() < total);
@@ -172,9 +189,11 @@ bool HostJobConnection::sendMessage(std::uint8_t type, std::span<const std::uint
 }
 
 bool HostJobConnection::receiveMessage(std::uint8_t& type, std::vector<std::uint8_t>& data) {
+  // Each acknowledgement waits for what this end sends next: the next block's wait sends it
+  // alone, the CONFIRM takes the last one along.
   std::vector<std::uint8_t> message, block;
   while (message.size() < kMessageHeaderSize) {
-    if (!receiveBlock(block)) return false;
+    if (!receiveBlock(block, true)) return false;
     message.insert(message.end(), block.begin(), block.end());
   }
   type = message[0];
@@ -185,7 +204,7 @@ bool HostJobConnection::receiveMessage(std::uint8_t& type, std::vector<std::uint
                 true);
   // The header and the data may come as blocks of their own.
   while (message.size() < kMessageHeaderSize + length) {
-    if (!receiveBlock(block)) return false;
+    if (!receiveBlock(block, true)) return false;
     message.insert(message.end(), block.begin(), block.end());
   }
   if (message.size() != kMessageHeaderSize + length)
@@ -218,6 +237,7 @@ bool HostJobConnection::receiveRecord(std::vector<std::uint8_t>& record) {
 }
 
 bool HostJobConnection::waitForClose() {
+  flushHeld();
   std::uint8_t byte;
   while (connection_.readExact(&byte, 1, wait_)) {
   }
