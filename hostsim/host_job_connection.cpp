@@ -199,19 +199,23 @@ bool HostJobConnection::receiveMessage(std::uint8_t& type, std::vector<std::uint
   type = message[0];
   const std::size_t length = getU16BE(message.data() + 2);
   // The chunks of a message that is refused are acknowledged all the same, as they came whole.
-  if ((type != kJobMsgData && type != kJobMsgDone) || message[1] != 0)
-    return flushHeld() && fail("message type " + std::to_string(type) + " " + std::to_string(message[1]) +
+  if ((type != kJobMsgData && type != kJobMsgDone) || message[1] != 0) {
+    flushHeld();
+    return fail("message type " + std::to_string(type) + " " + std::to_string(message[1]) +
                     " where DATA or DONE was due",
                 true);
+  }
   // The header and the data may come as blocks of their own.
   while (message.size() < kMessageHeaderSize + length) {
     if (!receiveBlock(block, true)) return false;
     message.insert(message.end(), block.begin(), block.end());
   }
-  if (message.size() != kMessageHeaderSize + length)
-    return flushHeld() && fail("message announces " + std::to_string(length) + " bytes and carries " +
+  if (message.size() != kMessageHeaderSize + length) {
+    flushHeld();
+    return fail("message announces " + std::to_string(length) + " bytes and carries " +
                     std::to_string(message.size() - kMessageHeaderSize),
                 true);
+  }
   data.assign(message.begin() + kMessageHeaderSize, message.end());
   const std::uint8_t confirm[] = {kJobMsgConfirm, 0, 0, 0};
   return sendBlock(confirm);
