@@ -80,6 +80,10 @@ class HostJobConnection {
   bool fail(std::string text, bool malformed = false);
   bool read(std::uint8_t* out, std::size_t n, const char* what);
   bool write(std::span<const std::uint8_t> bytes, const char* what);
+  // receiveBlock and receiveMessage, their bytes (a message's data) added behind what `out`
+  // holds: a record is collected without a copy per message.
+  bool appendBlock(std::vector<std::uint8_t>& out, bool holdAck);
+  bool appendMessage(std::uint8_t& type, std::vector<std::uint8_t>& out);
   // Sends the acknowledgements held back, before the connection waits for the peer.
   bool flushHeld();
 
