@@ -558,35 +558,53 @@ int ipReceive(IpConv* conv, unsigned char* buffer, std::size_t capacity, int* le
   return 1;
 }
 
-int ipPut(IpConv* conv, const unsigned char* data, int length, int flag) {
-  constexpr char kFunction[] = "ipPut";
-  ipTraceEntry(kFunction);
+namespace {
+
+// Takes 0 to 32,768 bytes into the outgoing record (starting one after a read); `flag` is ipPut's.
+// 0 when they are refused: a wrong length or flag, or no room left.
+int takeRecordData(IpConv* conv, const unsigned char* data, int length, int flag,
+                   const char* function) {
   clearError(conv);
   if (conv->lastOperation != kIpOpWrite) {
-    ipTrace(kTraceLevelL, kFunction, "Reset, last ipOp was not a write.");
+    ipTrace(kTraceLevelL, function, "Reset, last ipOp was not a write.");
     conv->bufferedCount = 0;
     conv->writeFlushed = 0;
     conv->doneReceived = 0;
     conv->lastOperation = kIpOpWrite;
   }
   if (length < 0 || length > kChunkMax) {
-    ipTracef(kTraceLevelL, kFunction, "Incorrect message length, %d bytes.", length);
+    ipTracef(kTraceLevelL, function, "Incorrect message length, %d bytes.", length);
     return 0;
   }
   // The flag is checked before the data is taken: data kept for a refused call would pile up
   // past the buffer.
   if (flag != kIpMore && flag != kIpLast) {
-    ipTrace(kTraceLevelL, kFunction, "Incorrect send flag.");
+    ipTrace(kTraceLevelL, function, "Incorrect send flag.");
     return 0;
   }
   // After a failed send the unsent data stays; a caller that goes on must not overrun it.
   if (conv->bufferedCount + static_cast<std::size_t>(length) > kRecordBufferSize)
-    return failFraming(conv, kFunction, "Record buffer full.", "No room for the data.");
+    return failFraming(conv, function, "Record buffer full.", "No room for the data.");
   if (length > 0) {
     std::memcpy(conv->recordBuffer + conv->bufferedCount, data, static_cast<std::size_t>(length));
     conv->bufferedCount += static_cast<std::size_t>(length);
     conv->writeFlushed = 0;
   }
+  return 1;
+}
+
+}  // namespace
+
+int ipPutHeld(IpConv* conv, const unsigned char* data, int length) {
+  constexpr char kFunction[] = "ipPutHeld";
+  ipTraceEntry(kFunction);
+  return takeRecordData(conv, data, length, kIpMore, kFunction);
+}
+
+int ipPut(IpConv* conv, const unsigned char* data, int length, int flag) {
+  constexpr char kFunction[] = "ipPut";
+  ipTraceEntry(kFunction);
+  if (!takeRecordData(conv, data, length, flag, kFunction)) return 0;
   if (flag == kIpMore) {
     if (conv->bufferedCount >= static_cast<std::size_t>(kChunkMax)) {
       if (!ipSend(conv, conv->recordBuffer, kChunkMax, kMsgData)) {

@@ -81,6 +81,11 @@ int ipReceive(IpConv* conv, unsigned char* buffer, std::size_t capacity, int* le
 
 // Writes 0 to 32,768 bytes of the outgoing record; kIpLast ends the record.
 int ipPut(IpConv* conv, const unsigned char* data, int length, int flag);
+// Takes 0 to 32,768 bytes into the outgoing record as ipPut(kIpMore) does, but sends nothing:
+// a DATA message that falls due waits for the next ipPut, which sends one (an ipPut of 0 bytes
+// sends it alone). The record buffer holds at most two messages' worth: held data must be sent
+// before more than 32,768 bytes wait (class 2, code 4 when there is no room).
+int ipPutHeld(IpConv* conv, const unsigned char* data, int length);
 // Reads up to `maximum` (1 to 65,536) bytes of the incoming record into `buffer`; *flag is
 // kIpLast when the record ends with them. Once a record has been handed out to its end, further
 // calls give 0 bytes and kIpLast without reading, until ipPut or ipGetPutReset. An outgoing

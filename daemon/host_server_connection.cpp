@@ -155,9 +155,10 @@ void TcpMERLServer(std::unique_ptr<TcpConnectionArgs> args) {
   TcpAddHostEntry(conv->name, record.serverName);
 
   // A record handed to the client need not wait for the acknowledgement of its CONFIRM: the job
-  // makes its next record meanwhile.
+  // makes its next record meanwhile. A Write's bytes go to the job while the client makes its
+  // next block.
   conv->deferConfirmAck = 1;
-  const IpcHandlerRecord handler{SrvRequestHandler, SrvClientGone};
+  const IpcHandlerRecord handler{SrvRequestHandler, SrvClientGone, SrvChannelIdle};
   const int served = IpcServe(channel, &handler);
   IpcClose(channel);
   TcpBeep(&record, served != 0 ? kBeepFailed : kBeepEnded);

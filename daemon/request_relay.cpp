@@ -82,6 +82,17 @@ bool nextPiece(IpConv* conv, RelayState& relay, unsigned char* buffer, int maxim
   return true;
 }
 
+// Sends the DATA message that a Write's bytes completed, if the idle handler has not: the record
+// buffer then has room for the next Write. False when the send failed (now or in the idle
+// handler); nothing more is then sent or read.
+bool sendBehind(IpConv* conv, RelayState& relay) {
+  if (std::exchange(relay.behindFailed, false)) return false;
+  if (!relay.writeOpen || conv->bufferedCount < static_cast<std::size_t>(kChunkMax)) return true;
+  if (ipPut(conv, nullptr, 0, kIpMore)) return true;
+  forget(relay);
+  return false;
+}
+
 // The record just ended is a request: the job owes its answer from its first record on.
 void owe(RelayState& relay) {
   relay.owed = relay.answerFresh = true;
@@ -122,6 +133,10 @@ void receiveFailed(Call& call, int* length, int* code) {
   failed(call, kReceiveFailed, "Receive of data from %s failed (%d-%d).", length, code);
 }
 
+void sendFailed(Call& call, int* length, int* code) {
+  failed(call, kSendFailed, "Send of data to %s failed (%d-%d).", length, code);
+}
+
 // Sends the request bytes as a piece of the record (kIpMore) or its end (kIpLast), after
 // dropping the rest of an owed answer. False after a failure, with the reply set.
 bool send(Call& call, const unsigned char* data, int* length, int flag, int* code) {
@@ -131,9 +146,11 @@ bool send(Call& call, const unsigned char* data, int* length, int flag, int* cod
     return false;
   }
   const bool opens = !relay.writeOpen && !relay.putOpen && opensPut(data, *length);
-  if (!ipPut(call.context.conv, data, *length, flag)) {
+  // More of the record: its bytes are taken now and sent behind the reply (SrvChannelIdle).
+  if (!(flag == kIpMore ? ipPutHeld(call.context.conv, data, *length)
+                        : ipPut(call.context.conv, data, *length, flag))) {
     forget(relay);
-    failed(call, kSendFailed, "Send of data to %s failed (%d-%d).", length, code);
+    sendFailed(call, length, code);
     return false;
   }
   relay.putOpen = relay.putOpen || opens;
@@ -210,6 +227,10 @@ bool relayEndExchange(IpConv* conv, RelayState& relay) {
 int SrvRequestHandler(IpcChannel* channel, unsigned char* data, int* length, int* code) {
   ipTrace(kTraceLevelG, kFunction, "Starting.");
   Call call = callOf(channel);
+  if (!sendBehind(call.context.conv, call.context.relay)) {
+    sendFailed(call, length, code);
+    return 1;
+  }
 
   switch (*code) {
     case kIpcRequestNone:
@@ -246,14 +267,18 @@ int SrvClientGone(IpcChannel* channel) {
   Call call = callOf(channel);
   SrvChannelContext& context = call.context;
   RelayState& relay = context.relay;
+  int length = 0, code = 0;
+  if (!sendBehind(context.conv, relay)) {
+    sendFailed(call, &length, &code);
+    return 0;
+  }
   if (!relay.writeOpen && !relay.owed && !relay.putOpen) return 1;
   ipTracef(kTraceLevelG, kFunction, "Client gone, ending its exchange with %s.",
            context.record->serverName);
-  int length = 0, code = 0;
   auto abandoned = [&](int runLength) {
     if (abandon(context.conv, relay, runLength)) return true;
     forget(relay);
-    failed(call, kSendFailed, "Send of data to %s failed (%d-%d).", &length, &code);
+    sendFailed(call, &length, &code);
     return false;
   };
   auto ended = [&] {
@@ -266,4 +291,10 @@ int SrvClientGone(IpcChannel* channel) {
   // The answer has shown whether the job still takes records of a put.
   if (relay.putOpen && !(abandoned(kAbandonMarkLength) && ended())) return 0;
   return 1;
+}
+
+void SrvChannelIdle(IpcChannel* channel) {
+  auto* context = static_cast<SrvChannelContext*>(IpcGetUserData(channel));
+  RelayState& relay = context->relay;
+  if (!sendBehind(context->conv, relay)) relay.behindFailed = true;
 }

@@ -45,6 +45,7 @@ struct RelayState {
   bool writeOpen = false;  // a Write sent a piece of a record that nothing has ended yet
   bool answerFresh = false;  // no record of the owed answer has been handed out or dropped yet
   bool putOpen = false;      // the job takes the records it is sent as a put's, until their end
+  bool behindFailed = false;  // the send after a Write's reply failed: the next request says so
   std::vector<unsigned char> scratch;  // where dropped answer bytes go
 };
 
@@ -69,6 +70,12 @@ int SrvRequestHandler(IpcChannel* channel, unsigned char* data, int* length, int
 // that the member stays as it was and the next client starts in step. 0 when the
 // connection failed on the way (shown and traced as a failed send or receive): the loop ends.
 int SrvClientGone(IpcChannel* channel);
+
+// The channel's idle handler (IpcIdleHandler): a Write is answered once its bytes are taken, and
+// the DATA message they complete goes to the job here, while the client makes its next block; the
+// next request waits for it. A failure is kept for the next request (or the client's going),
+// which reports it as its own failed send.
+void SrvChannelIdle(IpcChannel* channel);
 
 // Brings the connection to the end of an exchange: ends a record that a Write left open (the
 // job then owes its answer) and reads and drops what is left of an owed answer. False when the

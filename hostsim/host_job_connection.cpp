@@ -64,12 +64,26 @@ bool HostJobConnection::fail(std::string text, bool malformed) {
   return false;
 }
 
+bool HostJobConnection::flushHeld() {
+  if (held_.empty()) return true;
+  const bool sent = connection_.writeAll(held_, wait_);
+  held_.clear();
+  return sent || fail("cannot send an acknowledgement");
+}
+
 bool HostJobConnection::read(std::uint8_t* out, std::size_t n, const char* what) {
+  if (!flushHeld()) return false;
   if (connection_.readExact(out, n, wait_)) return true;
   return fail(std::string("no ") + what + ": the daemon closed, went silent or the host stopped");
 }
 
 bool HostJobConnection::write(std::span<const std::uint8_t> bytes, const char* what) {
+  std::vector<std::uint8_t> joined;
+  if (!held_.empty()) {
+    joined = std::exchange(held_, {});
+    joined.insert(joined.end(), bytes.begin(), bytes.end());
+    bytes = joined;
+  }
   if (connection_.writeAll(bytes, wait_)) return true;
   return fail(std::string("cannot send ") + what);
 }
@@ -110,8 +124,13 @@ bool HostJobConnection::sendBlock(std::span<const std::uint8_t> block) {
   return true;
 }
 
-bool HostJobConnection::receiveBlock(std::vector<std::uint8_t>& block) {
+bool HostJobConnection::receiveBlock(std::vector<std::uint8_t>& block, bool holdAck) {
   block.clear();
+  return appendBlock(block, holdAck);
+}
+
+bool HostJobConnection::appendBlock(std::vector<std::uint8_t>& out, bool holdAck) {
+  const std::size_t start = out.size();
   std::size_t total = 0;
   do {
     std::uint8_t header[kHeaderSize];
@@ -120,14 +139,14 @@ bool HostJobConnection::receiveBlock(std::vector<std::uint8_t>& block) {
       return fail("chunk header starts " + hexByte(header[0]) + " " + hexByte(header[1]), true);
     const std::size_t announced = getU16BE(header + 2);
     const std::size_t length = getU16BE(header + 4);
-    if (block.empty()) total = announced;
-    if (announced != total || length == 0 || length > kJobChunkMax || block.size() + length > total)
+    const std::size_t got = out.size() - start;
+    if (got == 0) total = announced;
+    if (announced != total || length == 0 || length > kJobChunkMax || got + length > total)
       return fail("chunk of " + std::to_string(length) + " bytes in a block of " +
                       std::to_string(announced),
                   true);
-    const std::size_t at = block.size();
-    block.resize(at + length);
-    if (!read(block.data() + at, length, "chunk data")) return false;
+    out.resize(start + got + length);
+    if (!read(out.data() + start + got, length, "chunk data")) return false;
 
     switch (std::exchange(fault_, LinkFault::kNone)) {
       case LinkFault::kWithholdAck:
@@ -142,10 +161,13 @@ bool HostJobConnection::receiveBlock(std::vector<std::uint8_t>& block) {
       default: {
         std::uint8_t ack[kHeaderSize];
         putHeader(ack, 0xFE, 0x01, total, length, header[6], header[7]);
-        if (!write(ack, "an acknowledgement")) return false;
+        if (holdAck)
+          held_.insert(held_.end(), std::begin(ack), std::end(ack));
+        else if (!write(ack, "an acknowledgement"))
+          return false;
       }
     }
-  } while (block.size() < total);
+  } while (out.size() - start < total);
   return true;
 }
 
@@ -168,27 +190,38 @@ bool HostJobConnection::sendMessage(std::uint8_t type, std::span<const std::uint
 }
 
 bool HostJobConnection::receiveMessage(std::uint8_t& type, std::vector<std::uint8_t>& data) {
-  std::vector<std::uint8_t> message, block;
-  while (message.size() < kMessageHeaderSize) {
-    if (!receiveBlock(block)) return false;
-    message.insert(message.end(), block.begin(), block.end());
+  data.clear();
+  return appendMessage(type, data);
+}
+
+bool HostJobConnection::appendMessage(std::uint8_t& type, std::vector<std::uint8_t>& out) {
+  // The blocks go straight behind what `out` holds; the message header is taken out at the end.
+  // Each acknowledgement waits for what this end sends next: the next block's wait sends it
+  // alone, the CONFIRM takes the last one along.
+  const std::size_t start = out.size();
+  while (out.size() - start < kMessageHeaderSize)
+    if (!appendBlock(out, true)) return false;
+  const std::uint8_t* header = out.data() + start;
+  type = header[0];
+  const std::size_t length = getU16BE(header + 2);
+  // The chunks of a message that is refused are acknowledged all the same, as they came whole.
+  if ((type != kJobMsgData && type != kJobMsgDone) || header[1] != 0) {
+    const std::string text = "message type " + std::to_string(type) + " " +
+                             std::to_string(header[1]) + " where DATA or DONE was due";
+    flushHeld();
+    return fail(text, true);
   }
-  type = message[0];
-  const std::size_t length = getU16BE(message.data() + 2);
-  if ((type != kJobMsgData && type != kJobMsgDone) || message[1] != 0)
-    return fail("message type " + std::to_string(type) + " " + std::to_string(message[1]) +
-                    " where DATA or DONE was due",
-                true);
   // The header and the data may come as blocks of their own.
-  while (message.size() < kMessageHeaderSize + length) {
-    if (!receiveBlock(block)) return false;
-    message.insert(message.end(), block.begin(), block.end());
-  }
-  if (message.size() != kMessageHeaderSize + length)
+  while (out.size() - start < kMessageHeaderSize + length)
+    if (!appendBlock(out, true)) return false;
+  if (const std::size_t carried = out.size() - start - kMessageHeaderSize; carried != length) {
+    flushHeld();
     return fail("message announces " + std::to_string(length) + " bytes and carries " +
-                    std::to_string(message.size() - kMessageHeaderSize),
+                    std::to_string(carried),
                 true);
-  data.assign(message.begin() + kMessageHeaderSize, message.end());
+  }
+  out.erase(out.begin() + static_cast<long>(start),
+            out.begin() + static_cast<long>(start + kMessageHeaderSize));
   const std::uint8_t confirm[] = {kJobMsgConfirm, 0, 0, 0};
   return sendBlock(confirm);
 }
@@ -203,17 +236,17 @@ bool HostJobConnection::sendRecord(std::span<const std::uint8_t> record) {
 
 bool HostJobConnection::receiveRecord(std::vector<std::uint8_t>& record) {
   record.clear();
-  std::vector<std::uint8_t> data;
+  // A message adds at most 65,531 bytes: the record stops within that of the bound.
   for (std::uint8_t type = 0; type != kJobMsgDone;) {
-    if (!receiveMessage(type, data)) return false;
-    if (record.size() + data.size() > kJobRecordMax)
+    if (record.size() > kJobRecordMax)
       return fail("record beyond " + std::to_string(kJobRecordMax) + " bytes", true);
-    record.insert(record.end(), data.begin(), data.end());
+    if (!appendMessage(type, record)) return false;
   }
   return true;
 }
 
 bool HostJobConnection::waitForClose() {
+  flushHeld();
   std::uint8_t byte;
   while (connection_.readExact(&byte, 1, wait_)) {
   }

@@ -60,7 +60,8 @@ class HostJobConnection {
 
   // Every operation returns false when it failed; error() says why.
   bool sendBlock(std::span<const std::uint8_t> block);  // 1 to 65,535 bytes
-  bool receiveBlock(std::vector<std::uint8_t>& block);
+  // With `holdAck` the acknowledgements wait for this end's next write or read (see held_).
+  bool receiveBlock(std::vector<std::uint8_t>& block, bool holdAck = false);
   // Sends a message (at most 65,531 data bytes) and waits for its CONFIRM.
   bool sendMessage(std::uint8_t type, std::span<const std::uint8_t> data);
   // Receives a DATA or DONE message and confirms it.
@@ -81,11 +82,21 @@ class HostJobConnection {
   bool fail(std::string text, bool malformed = false);
   bool read(std::uint8_t* out, std::size_t n, const char* what);
   bool write(std::span<const std::uint8_t> bytes, const char* what);
+  // receiveBlock and receiveMessage, their bytes (a message's data) added behind what `out`
+  // holds: a record is collected without a copy per message.
+  bool appendBlock(std::vector<std::uint8_t>& out, bool holdAck);
+  bool appendMessage(std::uint8_t& type, std::vector<std::uint8_t>& out);
+  // Sends the acknowledgements held back, before the connection waits for the peer.
+  bool flushHeld();
 
   int fd_;
   Connection connection_;
   std::chrono::milliseconds wait_;
   LinkFault fault_ = LinkFault::kNone;
+  // Acknowledgements not sent yet: they go out in front of the next write, or alone before the
+  // next read (the peer may be waiting for them), so that an acknowledgement and the CONFIRM that
+  // follows it cost the peer one wake-up.
+  std::vector<std::uint8_t> held_;
   std::string error_;
   bool malformed_ = false;
 };

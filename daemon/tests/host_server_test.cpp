@@ -194,11 +194,14 @@ class Client {
     if (channel_) IpcClose(channel_);
   }
   bool open() const { return channel_ != nullptr; }
-  // Writes the bytes: flag 1 more to follow, 2 the record's end.
-  int write(const Bytes& bytes, int flag) {
+  // Writes the bytes: flag 1 more to follow, 2 the record's end. *reply (if given) the reply to
+  // the last transaction.
+  int write(const Bytes& bytes, int flag, int* reply = nullptr) {
     int length = static_cast<int>(bytes.size());
     const std::uint8_t none = 0;  // the channel takes no null data, not even for 0 bytes
-    return IpcWrite(channel_, bytes.empty() ? &none : bytes.data(), &length, &flag);
+    const int rc = IpcWrite(channel_, bytes.empty() ? &none : bytes.data(), &length, &flag);
+    if (reply != nullptr) *reply = flag;
+    return rc;
   }
   struct Piece {
     int rc;
@@ -461,6 +464,53 @@ TEST_F(HostServerTest, WritesReachTheJobInFullChunksAndAnswersComeOneRecordPerRe
   EXPECT_EQ(piece2.bytes.size(), 7240u);
   EXPECT_TRUE(client.read(65536).bytes.empty());
   EXPECT_EQ(big.get(), filled(10, 5));
+}
+
+// Two Write blocks complete a DATA message; the job takes nothing until both are answered, so
+// the client's writes never wait on the job. The record still reaches the job whole.
+TEST_F(HostServerTest, WritesAreAnsweredBeforeTheJobTakesTheirBytes) {
+  auto job = registered("BEHIND");
+  Client client("BEHIND");
+  ASSERT_TRUE(client.open());
+  const Bytes request = filled(75000, 4);
+  std::promise<void> answered;
+  auto host = std::async(std::launch::async, [&] {
+    if (answered.get_future().wait_for(kBound) != std::future_status::ready) return Bytes{};
+    const Bytes got = job->receive();
+    job->send(filled(10, 3));
+    job->send({});
+    return got;
+  });
+  for (std::size_t at = 0; at < 70000; at += 35000) {
+    int reply = 0;
+    EXPECT_EQ(client.write(Bytes(request.begin() + at, request.begin() + at + 35000), 1, &reply),
+              0);
+    EXPECT_EQ(reply, 261);
+  }
+  answered.set_value();
+  EXPECT_EQ(client.write(Bytes(request.begin() + 70000, request.end()), 2), 0);
+  EXPECT_EQ(client.read(100).bytes, filled(10, 3));
+  EXPECT_TRUE(client.read(100).bytes.empty());
+  EXPECT_EQ(host.get(), request);
+}
+
+// The job goes while the daemon sends what a Write's reply left behind: the next request is
+// answered as a failed send, and the server ends.
+TEST_F(HostServerTest, ASendFailingBehindAWritesReplyIsReportedByTheNextRequest) {
+  tcpDaemonConfig.beeps = 0;
+  auto job = registered("LOST");
+  {
+    Client client("LOST");
+    ASSERT_TRUE(client.open());
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(client.write(filled(35000, 5), 1), 0);
+    job.reset();
+    int reply = 0;
+    EXPECT_EQ(client.write(filled(10, 6), 2, &reply), 0);
+    EXPECT_EQ(reply, 259);
+  }
+  EXPECT_TRUE(ended("LOST"));
+  EXPECT_EQ(boxIds(), std::vector<unsigned>{4050});
+  EXPECT_EQ(SMSDLGactive("LOST"), nullptr);
 }
 
 TEST_F(HostServerTest, NewRequestDropsWhatThePreviousClientLeftUnread) {

@@ -77,6 +77,23 @@ TEST_F(HostJobConnectionTest, ReceivedRecordIsAcknowledgedAndConfirmedByteForByt
   EXPECT_EQ(reading.get(), hex("41 42 43"));
 }
 
+// A message's acknowledgement and its CONFIRM go out in one send: the daemon wakes once for both.
+TEST_F(HostJobConnectionTest, AMessagesAcknowledgementAndConfirmComeInOneSend) {
+  auto reading = std::async(std::launch::async, [this] {
+    Bytes record;
+    return job_->receiveRecord(record) ? record : Bytes{0xEE};
+  });
+  send(hex("01 FE 00 06 00 06 00 00 03 00 00 02 41 42"));
+  pollfd p{daemon_, POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 5000), 1);
+  Bytes got(64);
+  const ssize_t n = ::recv(daemon_, got.data(), got.size(), 0);
+  got.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  EXPECT_EQ(got, hex("FE 01 00 06 00 06 00 00 01 FE 00 04 00 04 00 00 04 00 00 00"));
+  send(hex("FE 01 00 04 00 04 00 00"));
+  EXPECT_EQ(reading.get(), hex("41 42"));
+}
+
 // A put carries its whole member in one record: one larger than 64 MiB arrives whole.
 TEST_F(HostJobConnectionTest, ARecordLargerThan64MiBArrivesWhole) {
   const Bytes big = pattern((std::size_t{64} << 20) + 4099);

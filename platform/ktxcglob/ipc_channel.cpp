@@ -70,10 +70,31 @@ std::uint32_t* turnWord(IpcChannel& channel) {
                                           kTrailerOffset + offsetof(IpcTrailer, turn));
 }
 
+std::atomic_ref<std::uint32_t> sleepersOf(IpcChannel& channel) {
+  return trailerField(channel, offsetof(IpcTrailer, sleepers));
+}
+
+// Wakes the ends asleep on the turn, after it changed: the system call only when one sleeps. The
+// change and the count are ordered against the sleeper's count and look (sleepOnTurn), so either
+// the waker sees the sleeper or the sleeper sees the change.
+void wakeSleepers(IpcChannel& channel) {
+  if (sleepersOf(channel).load(std::memory_order_seq_cst) != 0)
+    named::futexWakeAll(turnWord(channel));
+}
+
 // Hands the move to the other end and wakes it.
 void setTurn(IpcChannel& channel, std::uint32_t turn) {
-  turnOf(channel).store(turn, std::memory_order_release);
-  named::futexWakeAll(turnWord(channel));
+  turnOf(channel).store(turn, std::memory_order_seq_cst);
+  wakeSleepers(channel);
+}
+
+// Sleeps while the turn is `seen`, until `deadline`, counted among the sleepers. As
+// named::futexWait: kSignaled when the turn may have changed.
+named::WaitResult sleepOnTurn(IpcChannel& channel, std::uint32_t seen, const timespec* deadline) {
+  sleepersOf(channel).fetch_add(1, std::memory_order_seq_cst);
+  const named::WaitResult woken = named::futexWait(turnWord(channel), seen, deadline);
+  sleepersOf(channel).fetch_sub(1, std::memory_order_seq_cst);
+  return woken;
 }
 
 bool serverEndClosedFlag(IpcChannel& channel) {
@@ -120,7 +141,7 @@ int clientWait(IpcChannel& channel, Done done, const char* waitingFor) {
     if (done(turn)) return kIpcOk;
     if (serverEndClosedFlag(channel)) return serverEndClosed(channel);
     const timespec deadline = sliceDeadline(end);
-    const named::WaitResult woken = named::futexWait(turnWord(channel), turn, &deadline);
+    const named::WaitResult woken = sleepOnTurn(channel, turn, &deadline);
     if (woken == named::WaitResult::kFailed)
       return fail(channel, kIpcMutexWaitFailed, "Wait for %s failed on %s", waitingFor,
                   channel.objectNames[kMemory]);
@@ -218,8 +239,8 @@ int noServerEnd(IpcChannel& channel) {
 // The end of a client end's use of the channel: the server is told to end what it left half
 // done.
 void clientGone(IpcChannel& channel) {
-  turnOf(channel).exchange(kTurnClientGone, std::memory_order_acq_rel);
-  named::futexWakeAll(turnWord(channel));
+  turnOf(channel).exchange(kTurnClientGone, std::memory_order_seq_cst);
+  wakeSleepers(channel);
 }
 
 int openClientEnd(IpcChannel& channel) {
@@ -394,8 +415,8 @@ bool serveRequest(IpcChannel& ch, const IpcHandlerRecord& record) {
   putSharedHeader(ch, ch.header);
   // A client that went away meanwhile has made the turn kClientGone: it stays for the loop.
   std::uint32_t expected = kTurnRequest;
-  if (turnOf(ch).compare_exchange_strong(expected, kTurnReply, std::memory_order_acq_rel))
-    named::futexWakeAll(turnWord(ch));
+  if (turnOf(ch).compare_exchange_strong(expected, kTurnReply, std::memory_order_seq_cst))
+    wakeSleepers(ch);
   return last;
 }
 
@@ -404,19 +425,22 @@ int serveLoop(IpcChannel& ch, const IpcHandlerRecord& record) {
     const std::uint32_t turn = turnOf(ch).load(std::memory_order_acquire);
     if (turn == kTurnRequest) {
       if (serveRequest(ch, record)) return kIpcOk;
+      // Ahead of the next request, unless it has come already.
+      if (record.idle != nullptr && turnOf(ch).load(std::memory_order_acquire) == kTurnReply)
+        record.idle(&ch);
       continue;
     }
     if (turn == kTurnClientGone) {
       if (record.clientGone != nullptr && record.clientGone(&ch) == 0) return kIpcOk;
       std::uint32_t gone = kTurnClientGone;
-      if (turnOf(ch).compare_exchange_strong(gone, kTurnIdle, std::memory_order_acq_rel))
-        named::futexWakeAll(turnWord(ch));
+      if (turnOf(ch).compare_exchange_strong(gone, kTurnIdle, std::memory_order_seq_cst))
+        wakeSleepers(ch);
       continue;
     }
     // Idle: no bound on the wait for the next request, but every slice without news looks
     // whether the client that holds the channel still exists.
     const timespec deadline = named::monotonicDeadline(kLivenessSlice);
-    const named::WaitResult woken = named::futexWait(turnWord(ch), turn, &deadline);
+    const named::WaitResult woken = sleepOnTurn(ch, turn, &deadline);
     if (woken == named::WaitResult::kFailed)
       return operationFailed(ch, kIpcEventWaitFailed, "Event wait", kServerRequest);
     if (woken == named::WaitResult::kTimeout && holderEnded(ch)) {

@@ -88,9 +88,15 @@ using IpcRequestHandler = int (*)(IpcChannel* channel, unsigned char* data, int*
 // done, so that the next client starts afresh; the next client's open waits for it. Zero ends the
 // loop (result 0).
 using IpcClientGoneHandler = int (*)(IpcChannel* channel);
+// Called by the serve loop, on its thread, after a reply has been handed back and before the
+// next request has come: work the next request will likely want (reading ahead of it) is done
+// while the client takes the reply. The next request waits until it returns, so it must not wait
+// for the client; what it finds out (a failure too) it leaves for the handler to report.
+using IpcIdleHandler = void (*)(IpcChannel* channel);
 struct IpcHandlerRecord {
   IpcRequestHandler handler;
   IpcClientGoneHandler clientGone = nullptr;  // none: nothing to end
+  IpcIdleHandler idle = nullptr;              // none: the loop waits at once
 };
 
 extern "C" {

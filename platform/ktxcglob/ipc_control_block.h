@@ -34,6 +34,7 @@ struct IpcTrailer {
   std::uint32_t serverPid;  // the server end's process, set when it opens
   std::uint32_t closed;     // 1 once the server end has left its loop or closed
   std::uint32_t turn;       // whose move it is (IpcTurn); the futex both ends sleep on
+  std::uint32_t sleepers;   // ends asleep on the turn: a change of turn wakes them only if any
 };
 
 // A transaction: the client writes its request and sets kRequest; the server answers in place
