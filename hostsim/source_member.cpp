@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <map>
@@ -17,8 +18,12 @@ namespace {
 // How much of a member file is read or written at a time.
 constexpr std::size_t kFilePiece = std::size_t{1} << 20;
 
-// How each host byte of a CCSID is written in a numbered line.
-using ByteTexts = std::array<std::string, 256>;
+// How each host byte of a CCSID is written in a numbered line: one to four characters.
+struct ByteText {
+  std::array<char, 4> chars{};
+  std::uint8_t length = 0;
+};
+using ByteTexts = std::array<ByteText, 256>;
 
 const ByteTexts& byteTextsOf(std::uint32_t ccsid) {
   static std::mutex mutex;  // guards tables
@@ -36,12 +41,15 @@ const ByteTexts& byteTextsOf(std::uint32_t ccsid) {
         text = "\\n";
       } else if (text == "\r") {
         text = "\\r";
-      } else if (fromUtf8(text, ccsid) != std::vector<std::uint8_t>{byte}) {
+      } else if (text.size() > ByteText{}.chars.size() ||
+                 fromUtf8(text, ccsid) != std::vector<std::uint8_t>{byte}) {
         char hex[5];
         std::snprintf(hex, sizeof hex, "\\x%02X", b);
         text = hex;
       }
-      it->second[b] = std::move(text);
+      ByteText& entry = it->second[b];
+      std::memcpy(entry.chars.data(), text.data(), text.size());
+      entry.length = static_cast<std::uint8_t>(text.size());
     }
   } catch (...) {
     tables.erase(it);
@@ -105,11 +113,22 @@ bool numbered(std::string_view line) {
 // A record's line in the numbered form, added to `out`.
 void appendRecordText(std::string& out, std::uint32_t sequence, std::uint32_t date,
                       std::span<const std::uint8_t> data, const ByteTexts& texts) {
-  char number[16];
-  std::snprintf(number, sizeof number, "%06u%06u", sequence % 1000000u, date % 1000000u);
-  out += number;
-  for (std::uint8_t b : data) out += texts[b];
-  out += '\n';
+  constexpr std::size_t kDigits = 6;
+  // Written in place into room for the longest line, then cut to what was written.
+  const std::size_t start = out.size();
+  out.resize(start + 2 * kDigits + data.size() * ByteText{}.chars.size() + 1);
+  char* at = out.data() + start;
+  for (std::uint32_t number : {sequence % 1000000u, date % 1000000u}) {
+    for (std::size_t i = kDigits; i-- > 0; number /= 10)
+      at[i] = static_cast<char>('0' + number % 10);
+    at += kDigits;
+  }
+  for (std::uint8_t b : data) {
+    std::memcpy(at, texts[b].chars.data(), texts[b].chars.size());
+    at += texts[b].length;
+  }
+  *at++ = '\n';
+  out.resize(static_cast<std::size_t>(at - out.data()));
 }
 
 // The records of a member file's text given in pieces of any size: each line becomes a record
