@@ -110,9 +110,6 @@ DaemonBusyMarker DaemonBusyMarker::make(std::uint32_t token) {
   DaemonBusyMarker marker;
   marker.block_ = VDEAllocNamedSharedMem(daemonblocks::busyMarkerName(token).c_str(),
                                          daemonblocks::kBusyMarkerSize);
-  // A freed marker that a requester's view still kept is taken over: it marks work again.
-  if (marker.block_ != nullptr)
-    __atomic_store_n(static_cast<std::uint32_t*>(marker.block_), 0u, __ATOMIC_RELEASE);
   return marker;
 }
 

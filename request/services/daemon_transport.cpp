@@ -542,13 +542,11 @@ AliasWork awaitAliasWork(const char* server) {
     const std::string marker = blocks::busyMarkerName(now->aliasThread);
     void* busy = VDEGetNamedSharedMem(marker.c_str());
     if (busy == nullptr) return AliasWork::kDone;
-    // The daemon sets the marker's word and wakes it just before it frees the marker: a set word
-    // is a marker on its way out, not one to look at again.
+    // The daemon sets the marker's word and wakes it just before it frees the marker.
     const auto* word = static_cast<const std::uint32_t*>(busy);
-    const bool ended = __atomic_load_n(word, __ATOMIC_ACQUIRE) != 0;
-    const bool waited = ended || deadline.await(word, 0, kMarkerPollMs);
+    const bool waited = __atomic_load_n(word, __ATOMIC_ACQUIRE) != 0 ||
+                        deadline.await(word, 0, kMarkerPollMs);
     VDEFreeNamedSharedMem(busy);
-    if (ended) return AliasWork::kDone;
     if (!waited) return AliasWork::kBusy;
   }
 }
