@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -64,11 +65,12 @@ void checkShellLog(const Argv& argv, const ACKINFO& info, bool list) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // The list files and the settings store go to a folder of the fuzzer's own.
-  char folder[] = "/tmp/feedback-fuzz-XXXXXX";
+  // The list files and the settings store go to a folder of the fuzzer's own, removed at the end.
+  static char folder[] = "/tmp/feedback-fuzz-XXXXXX";
   if (::mkdtemp(folder) == nullptr) abort();
   ::setenv("MERL_HOME", folder, 1);
   ::setenv("MERLTMPDIR", folder, 1);
+  std::atexit([] { std::filesystem::remove_all(folder); });
   return 0;
 }
 
