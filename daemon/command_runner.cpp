@@ -59,21 +59,39 @@ int TcpWinErrorText(std::uint32_t error, char* text) {
   return 1;
 }
 
-int AckRunCommand(std::string& commandLine, int announce) {
+AckCommand AckCommand::fromLine(const std::string& commandLine) {
+  std::string stripped = commandLine;
+  merl::daemon::stripWhiteSpace(stripped);
+  return AckCommand{merl::splitCommandLine(stripped), commandLine};
+}
+
+AckCommand& AckCommand::word(const std::string& text) {
+  argv.push_back(text);
+  display += (display.empty() ? "" : " ") + text;
+  return *this;
+}
+
+AckCommand& AckCommand::quoted(const std::string& text) {
+  argv.push_back(text);
+  display += (display.empty() ? "\"" : " \"") + text + "\"";
+  return *this;
+}
+
+int AckRunCommand(const AckCommand& command, int announce) {
   constexpr char kFunction[] = "AckRunCommand";
   ipTrace(kTraceLevelG, kFunction, "Starting.");
   TcpErrorRecord error{};
+  const std::string& line = command.display;
   const std::string display =
-      commandLine.size() > kDisplayMax ? commandLine.substr(0, kDisplayMax) + "..." : commandLine;
+      line.size() > kDisplayMax ? line.substr(0, kDisplayMax) + "..." : line;
   ipTracef(kTraceLevelG, kFunction, "Command: '%s'", display.c_str());
   if (announce) {
     copyField(error.text1, sizeof error.text1, display);
     TcpShowError(kStarting, error);
   }
 
-  merl::daemon::stripWhiteSpace(commandLine);
   int ended = -1;
-  const int rc = merl::spawnWatched(merl::splitCommandLine(commandLine), std::nullopt, &ended);
+  const int rc = merl::spawnWatched(command.argv, std::nullopt, &ended);
   if (rc != 0) {
     char text[kWinErrorTextSize];
     TcpWinErrorText(static_cast<std::uint32_t>(rc), text);

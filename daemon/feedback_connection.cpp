@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include "daemon/code_page_converter.h"
@@ -76,12 +77,19 @@ void writeListLine(ACKINFO& info, const std::string& line) {
   if (info.listFile) std::fprintf(info.listFile.get(), "%s\n", line.c_str());
 }
 
-void runCommand(std::string commandLine, std::int32_t announce) {
-  AckRunCommand(commandLine, announce);
-}
-
 bool isMessage(const std::string& record) {
   return !record.empty() && (record[0] == '>' || record[0] == ')');
+}
+
+bool isLocalRecord(std::string_view record) {
+  return merl::equalsIgnoringAsciiCase(record.substr(0, kLocalMarkerLength), kLocalMarker);
+}
+
+// The command that has KTXWLX40 hand the editor extension "MERL D alias" with two more texts.
+AckCommand shellLogCommand(const std::string& alias) {
+  AckCommand command;
+  command.word("KTXWLX40").word("/MERL").word("/C").word("MERL").word("D").word(alias);
+  return command;
 }
 
 // The stream after the first record, up to the empty record: false when a record could not be
@@ -97,14 +105,7 @@ bool processRecords(IpConv* conv, ACKINFO& info, CcsidConverter* converter) {
     }
     ipGetPutReset(conv);
     if (length == 0) return true;
-    info.record = convertFromHost(converter, record.data(), length, kFeedbackRecordMax);
-    AckProcessRecordData(&info, static_cast<int>(info.record.size()));
-    if (info.localCommand) {
-      runCommand(info.text.substr(std::min(info.text.find_first_not_of(' '), info.text.size())),
-                 tcpDaemonConfig.showUserCommands);
-    } else if (isMessage(info.record) && info.notify && info.text.empty()) {
-      info.text = info.record.substr(1);
-    }
+    AckHandleRecord(&info, convertFromHost(converter, record.data(), length, kFeedbackRecordMax));
   }
 }
 
@@ -166,21 +167,38 @@ int AckMain(IpConv* conv, ACKINFO* info) {
   ipTracef(kTraceLevelG, kFunction, "Alias name is %s.", info->alias.c_str());
 
   if (!processRecords(conv, *info, converter)) return 0;
+  AckEndActions(info);
+  return 1;
+}
 
+void AckHandleRecord(ACKINFO* info, std::string record) {
+  info->record = std::move(record);
+  AckProcessRecordData(info, static_cast<int>(info->record.size()));
+  // The local command runs for its own record only: a later record of another kind must not
+  // start it again.
+  if (isLocalRecord(info->record)) {
+    info->run(AckCommand::fromLine(info->text.substr(
+                  std::min(info->text.find_first_not_of(' '), info->text.size()))),
+              tcpDaemonConfig.showUserCommands);
+  } else if (!info->localCommand && isMessage(info->record) && info->notify &&
+             info->notification.empty()) {
+    info->notification = info->record.substr(1);
+  }
+}
+
+void AckEndActions(ACKINFO* info) {
   const std::int32_t announce = tcpDaemonConfig.showInternalCommands;
   if (info->listFile) {
     info->listFile.reset();
-    runCommand("KTXWLX40 /MERL /C MERL D " + info->alias + " \" \" " + info->listFileName,
-               announce);
+    info->run(shellLogCommand(info->alias).quoted(" ").word(info->listFileName), announce);
   }
-  if (!info->localCommand && !info->text.empty()) {
+  if (!info->localCommand && !info->notification.empty()) {
     const int number = info->errorSeen ? kErrorNotification : kNotification;
-    runCommand("KTXCMSGP KTXCACK HSRV " + std::to_string(number) + " \"" + info->alias + "\" \"" +
-                   info->text + "\"",
-               announce);
+    AckCommand notification;
+    notification.word("KTXCMSGP").word("KTXCACK").word("HSRV").word(std::to_string(number));
+    info->run(notification.quoted(info->alias).quoted(info->notification), announce);
   }
-  if (!info->afterCommand.empty()) runCommand(info->afterCommand, announce);
-  return 1;
+  if (!info->afterCommand.argv.empty()) info->run(info->afterCommand, announce);
 }
 
 int AckProcessRecordData(ACKINFO* info, int length) {
@@ -191,8 +209,7 @@ int AckProcessRecordData(ACKINFO* info, int length) {
   merl::daemon::stripWhiteSpace(record);
   if (!info->listFile) openListFile(*info);
 
-  if (merl::equalsIgnoringAsciiCase(std::string_view(record).substr(0, kLocalMarkerLength),
-                                    kLocalMarker)) {
+  if (isLocalRecord(record)) {
     info->text = (info->text + record.substr(kLocalMarkerLength)).substr(0, kFeedbackTextMax);
     info->localCommand = 1;
     writeListLine(*info, info->text);
@@ -203,7 +220,11 @@ int AckProcessRecordData(ACKINFO* info, int length) {
   const std::string rest = record.substr(std::min<std::size_t>(1, record.size()));
   switch (first) {
     case '%':
-      info->afterCommand = "KTXWLX40 /MERL \"<" + info->alias + ">" + rest + "\" /E";
+      info->afterCommand = AckCommand{}
+                               .word("KTXWLX40")
+                               .word("/MERL")
+                               .quoted("<" + info->alias + ">" + rest)
+                               .word("/E");
       return 1;
     case '*':
       info->lastKind = kAckKindList;
@@ -225,8 +246,8 @@ int AckProcessRecordData(ACKINFO* info, int length) {
   if (info->lastKind == kAckKindMessage) {
     std::string message = rest.substr(0, kFeedbackMessageMax);
     merl::daemon::stripWhiteSpace(message);
-    runCommand("KTXWLX40 /MERL /C MERL D " + info->alias + " \"" + message + "\" \" \"",
-               tcpDaemonConfig.showInternalCommands);
+    info->run(shellLogCommand(info->alias).quoted(message).quoted(" "),
+              tcpDaemonConfig.showInternalCommands);
   } else {
     writeListLine(*info, rest);
   }

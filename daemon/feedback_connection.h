@@ -6,14 +6,17 @@
 // at once, a local command, or the command run after all others; at the end the list is shown,
 // a notification may be started through the launcher, and the after command runs.
 //
-// Every text is cut to its field (alias 31, message 492, record and local text 2,048 characters),
-// and each command line is built whole from them.
+// Every text is cut to its field (alias 31, message 492, record and local text 2,048 characters).
+// The programs the stream starts get argument vectors in which each host text is one element;
+// only the local command, a command line the host job gives as text, is split into words.
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "daemon/command_runner.h"
 #include "daemon/connection_args.h"
 #include "daemon/ip_conv.h"
 
@@ -41,10 +44,13 @@ struct ACKINFO {
   std::int32_t lastKind = kAckKindOther;
   std::uint16_t hostCcsid = 0;
   std::string alias;         // at most 31 characters
-  std::string afterCommand;  // built by the last '%' record
+  AckCommand afterCommand;   // built by the last '%' record
   std::string listFileName;  // made in MERLTMPDIR; the daemon never deletes the file
   std::string record;        // the converted data record being handled, at most 2,048 bytes
-  std::string text;          // the local command text, or the notification text
+  std::string text;          // the local command text of the "<LOCAL>" records
+  std::string notification;  // the text of the first message record, when notify is on
+  // Starts each command of the stream: AckRunCommand, or a stand-in that only records them.
+  std::function<int(const AckCommand&, int announce)> run = AckRunCommand;
 };
 
 // Takes over the argument record; handles the feedback stream and ends the connection.
@@ -58,3 +64,13 @@ int AckMain(IpConv* conv, ACKINFO* info);
 // Handles the converted data record in info->record (its first `length` bytes): stripped of white
 // space and stored back, then acted on by its first character. Always 1.
 int AckProcessRecordData(ACKINFO* info, int length);
+
+// Handles one converted data record of the stream: AckProcessRecordData, then the local command
+// of a "<LOCAL>" record runs once, or a message record's text is kept for the notification when
+// notify is on and none was kept before.
+void AckHandleRecord(ACKINFO* info, std::string record);
+
+// The end actions of a stream that ended with its empty record, in order: the list command (when
+// the list file is open; it is closed first), the notification (when no "<LOCAL>" record came
+// and a text was kept) and the after command.
+void AckEndActions(ACKINFO* info);

@@ -27,7 +27,6 @@ constexpr char kDebugger[] = "MERLDBG2";
 constexpr char kDesigner[] = "MERLDSU";
 constexpr char kHelpViewer[] = "DOCVU";
 constexpr char kCommDaemon[] = "KTXCSVRD";
-constexpr char kLocalPrompt[] = "/PROMPT Y";
 constexpr std::size_t kDebuggerArgumentsRoom = 259;
 constexpr std::size_t kHostNameRoom = 11;
 constexpr std::size_t kInstallDirRoom = 4096;
@@ -40,41 +39,57 @@ bool endsWithIgnoringCase(const std::string& text, std::string_view end) {
 }
 
 // The build tool's name of a local Java source for the commands that make or run its class:
-// "<>" and the class file's path. Rewritten from the path itself, not from its quoted form, so
-// that a path with a blank ends in ".java" too; quoted as a whole when it holds a blank.
+// "<>" and the class file's path, rewritten from the path itself, so that a path with a blank
+// ends in ".java" too.
 std::string classFileName(const DocumentInfo& info) {
   std::string name = documentDisplayName(info, false);
   if (const std::size_t colon = name.find(':'); colon != std::string::npos)
     name.erase(0, colon + 1);
   std::replace(name.begin(), name.end(), '\\', '/');
   if (endsWithIgnoringCase(name, ".java")) name.replace(name.size() - 5, 5, ".class");
-  name = "<>" + name;
-  return name.find(' ') == std::string::npos ? name : "\"" + name + "\"";
+  return "<>" + name;
+}
+
+// The arguments whose text, joined by blanks, fits the room: the one where the room ends is cut,
+// later ones are dropped.
+std::vector<std::string> withinRoom(const std::vector<std::string>& arguments, std::size_t room) {
+  std::vector<std::string> kept;
+  for (const std::string& argument : arguments) {
+    const std::size_t blank = kept.empty() ? 0 : 1;
+    if (room <= blank) break;
+    room -= blank;
+    kept.push_back(argument.substr(0, room));
+    room -= kept.back().size();
+  }
+  return kept;
 }
 
 // 1 when the program could not be started, else 0.
-int started(const char* program, const std::string& arguments) {
+int started(const char* program, const std::vector<std::string>& arguments) {
   return UtilStartProcess(program, arguments) == 0 ? 0 : 1;
 }
 
 }  // namespace
 
-std::string buildToolArguments(const DocumentInfo& info, char command) {
+std::vector<std::string> buildToolArguments(const DocumentInfo& info, char command) {
   const bool java = isJava(info);
   const bool makesOrRuns = command >= '5' && command <= '8';
-  std::string arguments =
-      java && !info.host() && makesOrRuns ? classFileName(info) : documentDisplayName(info, true);
-  if (!info.sourceType.empty()) arguments += " /ST " + info.sourceType;
-  if (command == '3' || command == '6' || command == '8') arguments += " /P N";
-  if (command == '5' || command == '6') arguments += java ? " /A CRTJVAPGM" : " /A CRTPGM";
-  if (command == '7' || command == '8') arguments += java ? " /A RUNJVA" : " /A UPDPGM";
+  std::vector<std::string> arguments = {
+      java && !info.host() && makesOrRuns ? classFileName(info) : documentDisplayName(info, false)};
+  if (!info.sourceType.empty()) arguments.insert(arguments.end(), {"/ST", info.sourceType});
+  if (command == '3' || command == '6' || command == '8')
+    arguments.insert(arguments.end(), {"/P", "N"});
+  if (command == '5' || command == '6')
+    arguments.insert(arguments.end(), {"/A", java ? "CRTJVAPGM" : "CRTPGM"});
+  if (command == '7' || command == '8')
+    arguments.insert(arguments.end(), {"/A", java ? "RUNJVA" : "UPDPGM"});
   return arguments;
 }
 
-std::string debuggerArguments(const DocumentInfo& info, char command,
-                              const std::vector<std::string>& aliases) {
+std::vector<std::string> debuggerArguments(const DocumentInfo& info, char command,
+                                           const std::vector<std::string>& aliases) {
   const std::string prompt = command == '4' ? "Y" : "N";
-  std::string arguments = kLocalPrompt;
+  std::vector<std::string> arguments = {"/PROMPT", "Y"};
   if (info.host()) {
     std::array<char, kHostNameRoom> library{}, file{}, member{};
     // A member text that does not split leaves no names, not what the check left behind.
@@ -84,26 +99,24 @@ std::string debuggerArguments(const DocumentInfo& info, char command,
     const auto text = [](const std::array<char, kHostNameRoom>& name) {
       return std::string(name.data(), strnlen(name.data(), name.size()));
     };
-    arguments = "/SRV " + info.system + " /LIB " + text(library) + " /MBR " + text(member) +
-                " /PROMPT " + prompt;
+    arguments = {"/SRV", info.system,  "/LIB",    text(library),
+                 "/MBR", text(member), "/PROMPT", prompt};
   } else if (isJava(info)) {
     const std::string fileName = info.localPath.substr(info.localPath.rfind('/') + 1);
     const std::size_t stop = fileName.rfind('.');
     if (stop != std::string::npos && aliases.size() > 1)
-      arguments =
-          "/SRV " + aliases[1] + " /CLASS " + fileName.substr(0, stop) + " /PROMPT " + prompt;
+      arguments = {"/SRV", aliases[1], "/CLASS", fileName.substr(0, stop), "/PROMPT", prompt};
   }
-  if (arguments.size() > kDebuggerArgumentsRoom) arguments.resize(kDebuggerArgumentsRoom);
-  return arguments;
+  return withinRoom(arguments, kDebuggerArgumentsRoom);
 }
 
 int startDdsDesigner(EditorHandle editor) {
   const DocumentInfo* info = currentDocumentInfo(editor);
   if (info == nullptr) return 0;
   // Quitting the document frees its record: the name is taken before.
-  const std::string name = documentDisplayName(*info, true);
+  const std::string name = documentDisplayName(*info, false);
   editorCommand(editor, "QUIT", "");
-  (void)UtilStartProcess(kDesigner, name);
+  (void)UtilStartProcess(kDesigner, std::vector<std::string>{name});
   return 0;
 }
 

@@ -13,16 +13,17 @@ namespace merl::extension {
 
 struct DocumentInfo;
 
-// The argument text of the build tool for command 2, 3, 5, 6, 7 or 8 on the document.
-std::string buildToolArguments(const DocumentInfo& info, char command);
-// The argument text of the debugger (at most 259 characters) for command 0 (prompt N) or 4
-// (prompt Y) on the document; a local Java file takes the first host alias of `aliases` (the
-// request library's list, "LOCAL" first).
-std::string debuggerArguments(const DocumentInfo& info, char command,
-                              const std::vector<std::string>& aliases);
+// The arguments of the build tool for command 2, 3, 5, 6, 7 or 8 on the document; the document's
+// name is one argument, whatever it holds.
+std::vector<std::string> buildToolArguments(const DocumentInfo& info, char command);
+// The arguments of the debugger (their text, joined by blanks, at most 259 characters) for
+// command 0 (prompt N) or 4 (prompt Y) on the document; a local Java file takes the first host
+// alias of `aliases` (the request library's list, "LOCAL" first).
+std::vector<std::string> debuggerArguments(const DocumentInfo& info, char command,
+                                           const std::vector<std::string>& aliases);
 
 // Command &: the current document (with a record) is quit, and the designer started with its
-// display name. 0.
+// display name as one argument. 0.
 int startDdsDesigner(EditorHandle editor);
 // Commands 0 and 4 on the current document's record: 1 when the debugger could not be started,
 // else 0 (also without a record).

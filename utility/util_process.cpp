@@ -59,6 +59,12 @@ int UtilStartProcess(const std::string& program, const std::string& arguments) {
   return merl::spawnDetached(merl::splitCommandLine(commandLine), startDirectory());
 }
 
+int UtilStartProcess(const std::string& program, const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return merl::spawnDetached(argv, startDirectory());
+}
+
 int UtilStartProcess(UtilProcesses process) {
   const auto index = static_cast<std::size_t>(process);
   if (index >= std::size(kPrograms)) return 0;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "utility/ktxutlpp_api.h"
 
@@ -15,12 +16,17 @@ enum UtilProcesses : std::uint8_t {
   PROC_MERLSRV_LIBL = 4,  // MERLSRV LIBL
 };
 
-// Starts the command line "program arguments" (split into words, no shell) in the directory
-// MERLINIDIR/SYSTEM (see UtilGetIniDir), or $MERL_HOME/SYSTEM when no installation directory can
-// be told, and does not wait for it.
+// Starts the command line "program arguments", as a user typed or configured it (split into
+// words, no shell), in the directory MERLINIDIR/SYSTEM (see UtilGetIniDir), or $MERL_HOME/SYSTEM
+// when no installation directory can be told, and does not wait for it.
 // 0 started, else the errno value of the failure (for example ENOENT for a missing program or
 // working directory).
 KTXUTLPP_API int UtilStartProcess(const std::string& program, const std::string& arguments);
+
+// As the form above, for arguments built from texts of documents, hosts or files: the program
+// and each argument are one element of the argument vector, whatever blanks or quotes they hold.
+KTXUTLPP_API int UtilStartProcess(const std::string& program,
+                                  const std::vector<std::string>& arguments);
 
 // Starts the program of that value; 0 without starting anything for a value outside 0 to 4.
 KTXUTLPP_API int UtilStartProcess(UtilProcesses process);

@@ -63,9 +63,7 @@ class CommandRunner : public ::testing::Test {
 };
 
 TEST_F(CommandRunner, MissingProgramIsShownWithTheErrorTextAndItsCode) {
-  std::string line = "  no-such-tool one  ";
-  EXPECT_EQ(AckRunCommand(line, 0), 0);
-  EXPECT_EQ(line, "no-such-tool one");
+  EXPECT_EQ(AckRunCommand(AckCommand::fromLine("  no-such-tool one  "), 0), 0);
   const auto shown = boxes();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].title.rfind("KTX4096E", 0), 0u) << shown[0].title;
@@ -80,7 +78,7 @@ TEST_F(CommandRunner, LongLineIsAnnouncedCutAndStartedWhole) {
   const std::string argument(91, 'a');
   std::string line = "recorder " + argument + " \"$(touch x)\" ; touch y";
   const std::string display = line.substr(0, 80) + "...";
-  EXPECT_EQ(AckRunCommand(line, 1), 1);
+  EXPECT_EQ(AckRunCommand(AckCommand::fromLine(line), 1), 1);
   EXPECT_EQ(recorded(), (Strings{"recorder", argument, "$(touch x)", ";", "touch", "y"}));
   EXPECT_FALSE(fs::exists("x"));
   EXPECT_FALSE(fs::exists("y"));
@@ -92,13 +90,25 @@ TEST_F(CommandRunner, LongLineIsAnnouncedCutAndStartedWhole) {
                                                           "Command completed within 30 seconds."}));
 }
 
+TEST_F(CommandRunner, BuiltCommandStartsEachElementAsOneArgument) {
+  const std::string text = "x\" \"/C\" \"MERL Q\" \"";
+  AckCommand command;
+  command.word("recorder").word("/C").quoted(text).quoted(" ").quoted("");
+  EXPECT_EQ(AckRunCommand(command, 1), 1);
+  EXPECT_EQ(recorded(), (Strings{"recorder", "/C", text, " ", ""}));
+  const auto shown = boxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].text.find("'recorder /C \"" + text + "\" \" \" \"\"'"), std::string::npos)
+      << shown[0].text;
+}
+
 TEST_F(CommandRunner, ProgramOutlivingTheWaitKeepsRunningAndIsReaped) {
   merl::daemon::setCommandWait(std::chrono::milliseconds(100));
   const fs::path pidFile = dir_ / "pid";
   std::string line = "sh -c \"echo $$ > " + pidFile.string() + ".part && mv " + pidFile.string() +
                      ".part " + pidFile.string() + " && exec sleep 60\"";
   const auto before = std::chrono::steady_clock::now();
-  EXPECT_EQ(AckRunCommand(line, 0), 1);
+  EXPECT_EQ(AckRunCommand(AckCommand::fromLine(line), 0), 1);
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
   EXPECT_EQ(output_.traceTexts("AckRunCommand").back(),
             "Command didn't complete within 30 seconds.");

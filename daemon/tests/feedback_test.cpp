@@ -119,7 +119,8 @@ class FeedbackPath : public ::testing::Test {
   const fs::path dir_ = merl::testing::freshTestDirectory("feedback-");
   const fs::path bin_ = (fs::create_directories(dir_ / "bin"), dir_ / "bin");
   const fs::path starts_ = dir_ / "starts";
-  const fs::path files_ = (fs::create_directories(dir_ / "files"), dir_ / "files");
+  // MERLTMPDIR holds blanks: the list file's name stays one argument of the list command.
+  const fs::path files_ = (fs::create_directories(dir_ / "list files"), dir_ / "list files");
   ScopedEnv path_{"PATH", (bin_.string() + ":" + getenv("PATH")).c_str()};
   ScopedEnv recordDir_{"MERL_RECORD_DIR", starts_.c_str()};
   ScopedEnv tmpDir_{"MERLTMPDIR", files_.c_str()};
@@ -190,23 +191,30 @@ TEST_F(FeedbackPath, RecordStreamsBecomeListsMessagesAndCommandsInOrder) {
        {"*ABC", "ABC", "<XYZ", "  *padded\t"},
        {list},
        {"ABC", "BC", "XYZ", "padded"}},
-      {"local commands run at once and after every later record, no notification",
+      {"a local command runs once, for its own record, and no notification follows",
        true,
        {"<local>localtool a", ">Oops", "<LOCAL> b"},
-       {{"localtool", "a"}, message("Oops"), {"localtool", "a"}, {"localtool", "a", "b"}, list},
+       {{"localtool", "a"}, message("Oops"), {"localtool", "a", "b"}, list},
        {"localtool a", "localtool a b"}},
+      {"a message before the local command is not part of it",
+       true,
+       {">Compile failed", "<LOCAL>localtool x y", ")Done"},
+       {message("Compile failed"), {"localtool", "x", "y"}, message("Done"), list},
+       {"localtool x y"}},
       {"a message is cut at 492 characters",
        false,
        {">" + longMessage},
        {message(longMessage.substr(0, 492)), list},
        {}},
       {"a record is cut at 2,048 bytes", false, {longRecord}, {list}, {longRecord.substr(1, 2047)}},
-      {"host text starts nothing else",
+      {"host text is one argument, whatever quotes it holds",
        false,
-       {")\"$(touch injected)\"; touch injected"},
-       {{"KTXWLX40", "/MERL", "/C", "MERL", "D", "MYSRV", "$(touch", "injected); touch injected",
-         " "},
-        list},
+       {")\"$(touch injected)\"; touch injected", ">x\" \"/C\" \"MERL Q\" \"",
+        "%after\" \"/C\" \"x"},
+       {message("\"$(touch injected)\"; touch injected"),
+        message("x\" \"/C\" \"MERL Q\" \""),
+        list,
+        {"KTXWLX40", "/MERL", "<MYSRV>after\" \"/C\" \"x", "/E"}},
        {}},
   };
   for (const Case& c : cases) {
@@ -218,8 +226,9 @@ TEST_F(FeedbackPath, RecordStreamsBecomeListsMessagesAndCommandsInOrder) {
     std::vector<Strings> commands;
     for (const Start& start : feedback(options)) {
       commands.push_back(listCommand(start, listLines));
+      // Nothing of the daemon's reaches a started program: no socket, no file.
       for (const auto& descriptor : start.descriptors)
-        EXPECT_EQ(descriptor.find("socket:"), std::string::npos) << descriptor;
+        EXPECT_LE(std::stoi(descriptor), 2) << descriptor;
     }
     EXPECT_EQ(commands, c.commands);
     EXPECT_EQ(listLines, c.listLines);
@@ -277,18 +286,21 @@ TEST_F(FeedbackPath, FailuresEndTheStreamWithoutEndActions) {
 
 TEST_F(FeedbackPath, HostsimProgramSendsTheRecordsOfItsFile) {
   const fs::path records = dir_ / "records.txt";
-  std::ofstream(records) << ">Compile failed\r\n*line 1\n";
+  std::ofstream(records) << ">Compile failed\r\n)x\" \"/C\" \"MERL Q\" \"\n*line 1\n";
   CommandProcess job("hostsim",
                      {"--feedback", "PROGSRV", "--daemon", "127.0.0.1:" + std::to_string(port_),
                       "--notify", "Y", "--records", records.string(), "--job-ccsid", "273"});
   const auto line = job.readLine(kBound);
   ASSERT_TRUE(line);
-  EXPECT_EQ(*line, "FEEDBACK PROGSRV: delivered 4 records");
+  EXPECT_EQ(*line, "FEEDBACK PROGSRV: delivered 5 records");
   EXPECT_EQ(job.wait(kBound), 0);
   ASSERT_TRUE(waitForLine(kThreadEnded));
   const std::vector<Start> started = starts();
-  ASSERT_EQ(started.size(), 3u);
-  EXPECT_EQ(started[2].args, (Strings{"KTXCACK", "HSRV", "2116", "PROGSRV", "Compile failed"}));
+  ASSERT_EQ(started.size(), 4u);
+  // The quotes of host text neither end its argument nor add one.
+  EXPECT_EQ(started[1].args, (Strings{"KTXWLX40", "/MERL", "/C", "MERL", "D", "PROGSRV",
+                                      "x\" \"/C\" \"MERL Q\" \"", " "}));
+  EXPECT_EQ(started[3].args, (Strings{"KTXCACK", "HSRV", "2116", "PROGSRV", "Compile failed"}));
   EXPECT_EQ(trace("AckMain")[1], "Host codepage is 273.");
 }
 
@@ -315,13 +327,13 @@ class ShownCommands : public FeedbackPath {
     FeedbackOptions feedback;
     feedback.records = {"<LOCAL>localtool", ")Note"};
     feedback.notify = true;
-    EXPECT_EQ(this->feedback(feedback).size(), 4u);
+    EXPECT_EQ(this->feedback(feedback).size(), 3u);
     return announced(lines_);
   }
 };
 
 TEST_F(ShownCommands, UserCommandsUnderR) {
-  EXPECT_EQ(announcedUnder({"-Tg", "-R"}), (Strings{"localtool", "localtool"}));
+  EXPECT_EQ(announcedUnder({"-Tg", "-R"}), (Strings{"localtool"}));
 }
 
 TEST_F(ShownCommands, InternalCommandsUnderRI) {

@@ -93,6 +93,7 @@ TEST_F(ToolCommandsTest, BuildToolAndDebuggerArgumentsForEachKindOfDocument) {
   const DocumentInfo rpg = member("QGPL/QRPGSRC(PAYROLL)", "RPGLE");
   const DocumentInfo hostJava = member("MYLIB/QJAVASRC(HELLO)", "JAVA");
   const DocumentInfo badMember = member("QGPL/QRPGSRC", "RPGLE");
+  const DocumentInfo quotes = local("/src/a\" \"/C\" \"b.c", "C");
   const struct {
     const DocumentInfo& record;
     const char* command;
@@ -112,6 +113,8 @@ TEST_F(ToolCommandsTest, BuildToolAndDebuggerArgumentsForEachKindOfDocument) {
       {blank, "2", "KTXLGEN", {"/src/my pkg/Hello.java", "/ST", "JAVA"}},
       {lowerJava, "7", "KTXLGEN", {"<>/src/pkg/Mixed.class", "/ST", "java", "/A", "RUNJVA"}},
       {c, "5", "KTXLGEN", {"/src/a.c", "/A", "CRTPGM"}},
+      // A name's quotes and blanks stay inside its one argument.
+      {quotes, "2", "KTXLGEN", {"/src/a\" \"/C\" \"b.c", "/ST", "C"}},
       {rpg,
        "8",
        "KTXLGEN",
@@ -120,7 +123,7 @@ TEST_F(ToolCommandsTest, BuildToolAndDebuggerArgumentsForEachKindOfDocument) {
       {rpg, "4", "MERLDBG2", {"/SRV", "SYS1", "/LIB", "QGPL", "/MBR", "PAYROLL", "/PROMPT", "Y"}},
       {rpg, "0", "MERLDBG2", {"/SRV", "SYS1", "/LIB", "QGPL", "/MBR", "PAYROLL", "/PROMPT", "N"}},
       // A member text that does not split gives empty names, not left-overs of the check.
-      {badMember, "4", "MERLDBG2", {"/SRV", "SYS1", "/LIB", "/MBR", "/PROMPT", "Y"}},
+      {badMember, "4", "MERLDBG2", {"/SRV", "SYS1", "/LIB", "", "/MBR", "", "/PROMPT", "Y"}},
       {c, "0", "MERLDBG2", {"/PROMPT", "Y"}},
       // Only LOCAL is active: no server for the class.
       {java, "0", "MERLDBG2", {"/PROMPT", "Y"}},
@@ -138,13 +141,16 @@ TEST_F(ToolCommandsTest, BuildToolAndDebuggerArgumentsForEachKindOfDocument) {
 TEST_F(ToolCommandsTest, DebuggerArgumentsAreCutAt259Characters) {
   DocumentInfo record = member("QGPL/QRPGSRC(PAYROLL)", "RPGLE");
   record.system = std::string(300, 'S');  // longer than a record takes: only to see the cut
-  const std::string arguments = debuggerArguments(record, '4', {});
-  EXPECT_EQ(arguments.size(), 259u);
-  EXPECT_EQ(arguments, ("/SRV " + record.system).substr(0, 259));
+  EXPECT_EQ(debuggerArguments(record, '4', {}), (Words{"/SRV", record.system.substr(0, 254)}));
+  record.system = std::string(249, 'S');
+  EXPECT_EQ(debuggerArguments(record, '4', {}), (Words{"/SRV", record.system, "/LIB"}))
+      << "a blank and four characters fill the room";
   DocumentInfo java = local("/src/pkg/Hello.java", "JAVA");
-  EXPECT_EQ(debuggerArguments(java, '0', {"LOCAL", "SYS1"}), "/SRV SYS1 /CLASS Hello /PROMPT N");
+  EXPECT_EQ(debuggerArguments(java, '0', {"LOCAL", "SYS1"}),
+            (Words{"/SRV", "SYS1", "/CLASS", "Hello", "/PROMPT", "N"}));
   java.localPath = "/src/pkg.d/Hello";
-  EXPECT_EQ(debuggerArguments(java, '0', {"LOCAL", "SYS1"}), "/PROMPT Y") << "no full stop";
+  EXPECT_EQ(debuggerArguments(java, '0', {"LOCAL", "SYS1"}), (Words{"/PROMPT", "Y"}))
+      << "no full stop";
 }
 
 TEST_F(ToolCommandsTest, ProgramsStartedByNameWithTheRestOfTheText) {

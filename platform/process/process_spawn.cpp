@@ -91,6 +91,10 @@ class SpawnSettings {
       if (int rc = posix_spawn_file_actions_adddup2(&actions_, STDOUT_FILENO, STDERR_FILENO))
         return rc;
     }
+    // The started program holds nothing of this process but its standard streams: a descriptor
+    // opened without close-on-exec (by a library, or inherited) would otherwise stay open in the
+    // child for the child's whole life.
+    if (int rc = posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1)) return rc;
     // The started program should not inherit the caller's blocked or ignored signals (a daemon
     // typically ignores SIGPIPE).
     sigset_t none;

@@ -9,8 +9,9 @@
 
 namespace merl {
 
-// Splits a command line into words at blanks and tabs; double quotes group blanks into a word
-// and are removed.
+// Splits a command line that a user typed or configured into words at blanks and tabs; double
+// quotes group blanks into a word and are removed. Never for text from elsewhere: such text is
+// one element of the argument vector.
 std::vector<std::string> splitCommandLine(const std::string& commandLine);
 
 // Where a started program's standard streams lead; by default it shares this process's.
@@ -23,8 +24,10 @@ struct SpawnStreams {
                                // terminal's Ctrl-C and signals to this process's group miss it
 };
 
-// Starts argv[0] with the arguments argv, in workingDirectory when one is given, with this
-// process's environment, with default signal handling and no blocked signals. A program name
+// Starts argv[0] with the arguments argv, each element one argument as it is (never split or
+// read by a shell), in workingDirectory when one is given, with this process's environment,
+// with default signal handling and no blocked signals, and with no descriptor open above
+// standard error. A program name
 // without '/' is looked for in the running program's own directory first, then along PATH.
 // The child is reaped when it ends (by a thread that waits for it), so none is left as a
 // zombie. Returns 0 when the program was started, else the errno value of the failure

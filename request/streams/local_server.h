@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct ADECB;
 
@@ -119,10 +120,9 @@ std::uint16_t AdeLocalSetFileInfo(const char* path, const char* values, std::uin
 // gives.
 std::uint16_t AdeLocalStartEditor(const char* text);
 
-// Starts the program of `commandLine` (words split at blanks, double quotes group), no shell,
-// standard input /dev/null, standard output and error this process's standard output; does not
-// wait. 0, or -300 when it cannot be started.
-int runProgram(const std::string& commandLine);
+// Starts argv[0] with the arguments argv, no shell, standard input /dev/null, standard output and
+// error this process's standard output; does not wait. 0, or -300 when it cannot be started.
+int runProgram(const std::vector<std::string>& argv);
 
 // ---- Helpers shared by the operations ----
 

@@ -132,7 +132,7 @@ bool openShadowFile(ADECB& adecb, const ShadowLookup& lookup, const std::string&
   adecb.cacheWrite =
       ((adecb.openFlags & kOpenRefreshCache) || code == kCacheNewShadowFile) && adecb.server[0];
   if (adecb.cacheWrite) return false;
-  adecb.shadowFp = std::fopen(adecb.shadowPath.c_str(), "rb");
+  adecb.shadowFp = std::fopen(adecb.shadowPath.c_str(), "rbe");
   if (adecb.shadowFp == nullptr) {
     reportCache(readFailure, adecb.opcode, adecb.shadowPath);
     *rc = kAdeShadowFileFailed;
@@ -153,7 +153,7 @@ std::uint16_t openShadowFill(const OpenRoad& road, ADECB& adecb, const std::stri
                 adecb.shadowPath);
     return set;
   }
-  adecb.shadowFp = std::fopen(adecb.shadowPath.c_str(), "wb");
+  adecb.shadowFp = std::fopen(adecb.shadowPath.c_str(), "wbe");
   if (adecb.shadowFp == nullptr) {
     reportCache(writeFailure, adecb.opcode, adecb.shadowPath);
     return kAdeShadowFileFailed;

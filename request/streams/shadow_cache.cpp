@@ -169,7 +169,7 @@ std::uint16_t AdeCacheReadEntry(std::FILE* file, std::string* line, bool* more) 
 // The valid entry lines of the control file and its version line (empty when it has none):
 // 0, or 4099 when it cannot be read (a missing file reads as empty).
 std::uint16_t readControlFile(std::vector<std::string>* lines, std::string* version) {
-  std::FILE* file = std::fopen(controlPath.c_str(), "r");
+  std::FILE* file = std::fopen(controlPath.c_str(), "re");
   if (file == nullptr) return errno == ENOENT ? std::uint16_t{kAdeOk} : kCacheFileError;
   char first[kLineBuffer];
   if (std::fgets(first, sizeof first, file) == nullptr) {
@@ -504,7 +504,7 @@ std::uint16_t AdeCacheCtlUpdate() {
   }
   // A new file renamed over the old: a reader never sees half a control file.
   const std::string newPath = directory() + "/" + kNewControlName;
-  std::FILE* file = std::fopen(newPath.c_str(), "w");
+  std::FILE* file = std::fopen(newPath.c_str(), "we");
   if (file == nullptr) return kCacheFileError;
   bool good = std::fprintf(file, "%s\n", table->version.c_str()) >= 0;
   for (const auto& list : lists)

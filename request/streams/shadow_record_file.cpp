@@ -27,7 +27,7 @@ ShadowFileTexts prefixedTexts(const std::string& prefix, const std::string& what
 
 std::uint16_t readShadowFileRecord(const ShadowFileTexts& texts, const std::string& path,
                                    void* buffer, std::uint16_t* length) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = std::fopen(path.c_str(), "rbe");
   if (file == nullptr) {
     reportCache(texts.openRead, 0, path);
     return kAdeShadowFileFailed;
@@ -51,7 +51,7 @@ std::uint16_t readShadowFileRecord(const std::string& prefix, const std::string&
 
 std::uint16_t writeShadowFileRecord(const ShadowFileTexts& texts, const std::string& path,
                                     const void* record, std::uint16_t length) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = std::fopen(path.c_str(), "wbe");
   if (file == nullptr) {
     reportCache(texts.openWrite, 0, path);
     return kAdeShadowFileFailed;

@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -43,6 +44,18 @@ std::string programName(const std::string& arg0) {
   return name;
 }
 
+// Whether the launcher serves the library name: a name of the family as it is, or as its file
+// name lib<NAME>.so or <NAME>.so, compared without case. A path, or any other name, would let a
+// caller run the entry point of a library that is not one of the family's tools.
+bool serves(const Family& family, const std::string& libraryName) {
+  const std::string name = upperCased(libraryName);
+  for (const char* library : family.libraries) {
+    const std::string member = library;
+    if (name == member || name == "LIB" + member + ".SO" || name == member + ".SO") return true;
+  }
+  return false;
+}
+
 // A name without an extension is the library lib<NAME>.so or <NAME>.so; one with an extension is
 // the file of that name.
 void* loadLibrary(const std::string& directory, const std::string& name) {
@@ -66,18 +79,16 @@ int launch(int argc, char** argv) {
     --argc;
     ++argv;
   }
-  const std::string libraryPath = directory + libraryName;
+  const Family& family = upperCased(name) == "KTXCCL62" ? kCcl62Family : kCackFamily;
+  if (!serves(family, libraryName)) {
+    std::fprintf(stderr, "%s: %s is not a tool library of this launcher.\n", name.c_str(),
+                 libraryName.c_str());
+    return 1;
+  }
   void* library = loadLibrary(directory, libraryName);
   if (library == nullptr || ::chdir(directory.c_str()) != 0) return 0;
-
-  const std::string upperPath = upperCased(libraryPath);
-  const Family& family = upperCased(name) == "KTXCCL62" ? kCcl62Family : kCackFamily;
-  for (const char* member : family.libraries) {
-    if (upperPath.find(member) == std::string::npos) continue;
-    if (auto entry = reinterpret_cast<EntryPoint>(::dlsym(library, family.entryPoint)))
-      entry(argc, argv);
-    break;
-  }
+  if (auto entry = reinterpret_cast<EntryPoint>(::dlsym(library, family.entryPoint)))
+    entry(argc, argv);
   ::dlclose(library);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -32,6 +33,7 @@ struct Record {
   std::string cwd;
   Strings args;
   Strings fdTargets;
+  std::vector<int> fdNumbers;
 };
 
 class StartProcess : public ::testing::Test {
@@ -65,7 +67,10 @@ class StartProcess : public ::testing::Test {
     std::getline(in, record.cwd);
     while (std::getline(in, line)) {
       if (line.rfind("arg ", 0) == 0) record.args.push_back(line.substr(4));
-      if (line.rfind("fd ", 0) == 0) record.fdTargets.push_back(line.substr(line.find(' ', 3) + 1));
+      if (line.rfind("fd ", 0) == 0) {
+        record.fdNumbers.push_back(std::stoi(line.substr(3)));
+        record.fdTargets.push_back(line.substr(line.find(' ', 3) + 1));
+      }
     }
     return record;
   }
@@ -92,6 +97,27 @@ TEST_F(StartProcess, ArgumentsDirectoryDescriptorsAndNoZombie) {
   // Once it has ended, the child is reaped: no zombie is left in the process table.
   const fs::path proc = "/proc/" + std::to_string(record->pid);
   EXPECT_TRUE(waitUntil([&] { return !fs::exists(proc); })) << "child " << record->pid << " left";
+}
+
+TEST_F(StartProcess, TheChildHoldsNoDescriptorAboveStandardError) {
+  install(root_ / "inst");
+  // A cache file and a pipe opened without close-on-exec, as a library of the caller might.
+  const fs::path cache = root_ / "cache.dat";
+  std::ofstream(cache) << "cached";
+  std::FILE* file = std::fopen(cache.c_str(), "r");
+  ASSERT_NE(file, nullptr);
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+
+  ASSERT_EQ(UtilStartProcess("merl_record_start", std::vector<std::string>{"a \"b\" c"}), 0);
+  auto record = awaitRecord();
+  std::fclose(file);
+  ::close(ends[0]);
+  ::close(ends[1]);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->args, (Strings{"merl_record_start", "a \"b\" c"}));
+  EXPECT_LE(record->fdNumbers.size(), 3u);
+  for (int number : record->fdNumbers) EXPECT_LE(number, 2);
 }
 
 TEST_F(StartProcess, LongInstallationDirectory) {

@@ -43,7 +43,7 @@ void BM_PlainGetline(benchmark::State& state) {
   char* line = nullptr;
   std::size_t room = 0;
   for (auto _ : state) {
-    std::FILE* in = std::fopen(file.c_str(), "rb");
+    std::FILE* in = std::fopen(file.c_str(), "rbe");
     std::size_t lines = 0;
     while (::getline(&line, &room, in) > 0) ++lines;
     std::fclose(in);

@@ -671,6 +671,12 @@ TEST_F(EditorStartTest, AdeOpenKind16StartsTheEditorOnTheFileWithNoInput) {
                                       "stdin=/dev/null"}));
 }
 
+TEST_F(EditorStartTest, TheFileNameIsOneArgumentWhateverQuotesItHolds) {
+  EXPECT_EQ(startThroughAdeOpen("/src/a\" \"/C\" \"b"),
+            (std::vector<std::string>{"/C", "MERL", "D", "LOCAL", "/src/a\" \"/C\" \"b",
+                                      "stdin=/dev/null"}));
+}
+
 TEST_F(EditorStartTest, TheCommandLineIsCutAt254Characters) {
   // The line is MERLEDIT /C MERL D LOCAL, two blanks, the quoted text: 27 characters before it.
   const std::string text(300, 'x');
@@ -680,8 +686,8 @@ TEST_F(EditorStartTest, TheCommandLineIsCutAt254Characters) {
 }
 
 TEST(LocalRunProgram, AProgramThatCannotStartIsMinus300) {
-  EXPECT_EQ(runProgram("no-such-program-anywhere arg"), -300);
-  EXPECT_EQ(runProgram(""), -300);
+  EXPECT_EQ(runProgram({"no-such-program-anywhere", "arg"}), -300);
+  EXPECT_EQ(runProgram({}), -300);
 }
 
 }  // namespace

@@ -112,6 +112,15 @@ class Launcher : public ::testing::Test {
     return call;
   }
 
+  // Runs the launcher, which must refuse the library: a message, status 1, nothing called.
+  void refused(const std::string& program, const Strings& args) {
+    fs::remove(record_);
+    const auto [status, output] = run(program, args);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(output.find(" is not a tool library of this launcher."), std::string::npos) << output;
+    EXPECT_FALSE(fs::exists(record_));
+  }
+
   const fs::path root_ = merl::testing::freshTestDirectory("launcher-");
   const fs::path tools_ = merl::programDir() / "tool_libraries";
   const fs::path record_ = root_ / "record";
@@ -135,8 +144,6 @@ TEST_F(Launcher, CallsTheEntryPointOfItsFamily) {
        {"KTXCACK", "HSRV", "2116", "a b", "c"},
        Call{cwd, "KTXCACK", "CACKMAIN", 5, {"KTXCACK", "HSRV", "2116", "a b", "c"}}},
       {"KTXCCL62 without arguments", ccl62, {}, Call{cwd, "KTXCCL62", "CCL62MAIN", 1, {ccl62}}},
-      {"KTXCCL62 with a library of the other family", ccl62, {"KTXCACK"}, std::nullopt},
-      {"KTXCCL62's family under the launcher's name", launcher, {"KTXCPCOM"}, std::nullopt},
       {"KTXCCL62 with a library of its family",
        ccl62,
        {"KTXCRMBA", "x"},
@@ -149,7 +156,6 @@ TEST_F(Launcher, CallsTheEntryPointOfItsFamily) {
        launcher,
        {"libKTXCAKNT.so", "y"},
        Call{cwd, "KTXCAKNT", "CACKMAIN", 2, {"libKTXCAKNT.so", "y"}}},
-      {"a missing library", launcher, {"KTXCAKRX"}, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -157,10 +163,35 @@ TEST_F(Launcher, CallsTheEntryPointOfItsFamily) {
   }
 }
 
-TEST_F(Launcher, AFolderNamedAfterAToolEnablesAnyLibrary) {
+TEST_F(Launcher, RefusesPathsAndNamesOutsideItsFamily) {
+  // A library of the family outside the program folder, which a path would reach.
+  const fs::path elsewhere = programFolder("elsewhere");
   const fs::path dir = programFolder("KTXCACK-tools");
-  EXPECT_EQ(launch((dir / "KTXCMSGP").string(), {"KTXCPCOM"}),
-            (Call{dir.string(), "KTXCPCOM", "CACKMAIN", 1, {"KTXCPCOM"}}));
+  const std::string launcher = (dir / "KTXCMSGP").string();
+  const std::string ccl62 = (dir / "KTXCCL62").string();
+  const struct {
+    const char* what;
+    std::string program;
+    Strings args;
+  } cases[] = {
+      {"a relative path", launcher, {"../elsewhere/libKTXCACK.so", "HSRV"}},
+      {"an absolute path", launcher, {(elsewhere / "libKTXCACK.so").string()}},
+      {"a name with ..", launcher, {"..KTXCACK"}},
+      {"a library of the other family", ccl62, {"KTXCACK"}},
+      {"KTXCCL62's family under the launcher's name", launcher, {"KTXCPCOM"}},
+      {"a name that only holds a family name", launcher, {"KTXCACKX"}},
+      {"the launcher's own name without arguments", launcher, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    refused(c.program, c.args);
+  }
+}
+
+TEST_F(Launcher, AMissingLibraryOfTheFamilyCallsNothing) {
+  const fs::path dir = programFolder("bin");
+  fs::remove(dir / "libKTXCAKRU.so");
+  EXPECT_EQ(launch((dir / "KTXCMSGP").string(), {"KTXCAKRU"}), std::nullopt);
 }
 
 TEST_F(Launcher, ALibraryWithoutTheEntryPointCallsNothing) {

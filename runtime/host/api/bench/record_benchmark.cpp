@@ -124,7 +124,7 @@ void BM_LoopbackTransfer(benchmark::State& state) {
   ::listen(listener, 1);
   ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
   std::thread server([&] {
-    const int peer = ::accept(listener, nullptr, nullptr);
+    const int peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     std::vector<char> data(block, 'x');
     char request[4];
     while (::recv(peer, request, sizeof request, MSG_WAITALL) == sizeof request) {
