@@ -49,20 +49,19 @@ for file in "$prefix"/bin/* "$prefix"/lib/*.so; do
   case $runpath in *"$build"*) fail "$(basename "$file") has the run path $runpath" ;; esac
 done
 
-cd "$prefix/include"
-for header in $(find . -name '*.h' | sort); do
+for header in $(cd "$prefix/include" && find . -name '*.h' | sort); do
   header=${header#./}
   printf '#include "%s"\n' "$header" |
     "$cxx" -std=c++20 -fsyntax-only -I"$prefix/include" -x c++ - ||
     fail "$header does not compile on its own as C++"
   case $header in
     runtime/host/api/* | request/ktxcreq.h)
-      printf '#include "%s"\n' "$header" | "$cc" -std=c11 -fsyntax-only -I"$prefix/include" -x c - ||
+      printf '#include "%s"\n' "$header" |
+        "$cc" -std=c11 -fsyntax-only -I"$prefix/include" -x c - ||
         fail "$header does not compile on its own as C"
       ;;
   esac
 done
-cd "$scratch"
 
 "$prefix/bin/main_job.sh"
 
