@@ -121,12 +121,16 @@ endfunction()
 # with merl_install_headers into DIR/include. Libraries built into a folder of their own (the
 # connectivity product's, the emulators' and the tool libraries' stand-ins) are outside the
 # system and are not installed.
-#   merl_install_programs(<targets...>)
+# All of it is the install component `merl` (CMAKE_INSTALL_DEFAULT_COMPONENT_NAME), except the
+# programs that merl_install_programs gives a component of their own, with those libraries of
+# their processes that the system's programs do not use; each component is a package of its own.
+#   merl_install_programs(<component> <targets...>)
 #   merl_add_data_files(<files...>)    # beside the programs in the build tree, share/merl installed
 #   merl_install_headers(<files...>)   # under DIR/include, by their path in the source tree
 
-function(merl_install_programs)
-  set_property(GLOBAL APPEND PROPERTY MERL_INSTALLED_PROGRAMS ${ARGN})
+function(merl_install_programs component)
+  set_property(GLOBAL APPEND PROPERTY MERL_INSTALL_COMPONENTS ${component})
+  set_property(GLOBAL APPEND PROPERTY MERL_INSTALLED_PROGRAMS_${component} ${ARGN})
 endfunction()
 
 function(merl_add_data_files)
@@ -146,28 +150,42 @@ function(merl_install_headers)
   endforeach()
 endfunction()
 
-# Run once the whole tree is configured: what is linked and loaded is known only then.
-function(_merl_install)
-  get_property(declared GLOBAL PROPERTY MERL_DECLARED_DELIVERABLES)
-  get_property(programs GLOBAL PROPERTY MERL_INSTALLED_PROGRAMS)
-  set(installed "")
-  foreach(image IN LISTS declared programs)
+# The images (programs, shared libraries) into the install component, each with the shared
+# libraries of its process that are not in the list named <done> already; that list gains them.
+function(_merl_install_images component images done)
+  set(new "")
+  foreach(image IN LISTS images)
     _merl_process_libraries(${image} libraries)
-    list(APPEND installed ${image} ${libraries})
+    list(APPEND new ${image} ${libraries})
   endforeach()
-  list(REMOVE_DUPLICATES installed)
-  foreach(target IN LISTS installed)
+  list(REMOVE_DUPLICATES new)
+  list(REMOVE_ITEM new ${${done}} "")
+  foreach(target IN LISTS new)
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "EXECUTABLE")
-      install(TARGETS ${target} RUNTIME DESTINATION bin)
+      install(TARGETS ${target} RUNTIME DESTINATION bin COMPONENT ${component})
     else()
       get_target_property(folder ${target} LIBRARY_OUTPUT_DIRECTORY)
       if(folder STREQUAL MERL_OUTPUT_DIR)
-        install(TARGETS ${target} LIBRARY DESTINATION lib)
+        install(TARGETS ${target} LIBRARY DESTINATION lib COMPONENT ${component})
       endif()
     endif()
   endforeach()
+  set(${done} ${${done}} ${new} PARENT_SCOPE)
+endfunction()
+
+# Run once the whole tree is configured: what is linked and loaded is known only then.
+function(_merl_install)
+  get_property(declared GLOBAL PROPERTY MERL_DECLARED_DELIVERABLES)
+  set(installed "")
+  _merl_install_images(${CMAKE_INSTALL_DEFAULT_COMPONENT_NAME} "${declared}" installed)
   install(DIRECTORY ${CMAKE_BINARY_DIR}/share/merl/SYSTEM DESTINATION share/merl)
+  get_property(components GLOBAL PROPERTY MERL_INSTALL_COMPONENTS)
+  list(REMOVE_DUPLICATES components)
+  foreach(component IN LISTS components)
+    get_property(programs GLOBAL PROPERTY MERL_INSTALLED_PROGRAMS_${component})
+    _merl_install_images(${component} "${programs}" installed)
+  endforeach()
 endfunction()
 
 # merl_check_exports(<shared library>)

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # The system as installed: `cmake --install` of a build tree into a scratch prefix that is then
-# moved to another folder. The moved copy runs the main job, and a C client compiled against its
-# headers and linked against its run-time library runs host commands against the simulated host,
-# with neither MERL_LIBPATH nor LD_LIBRARY_PATH: everything is found relative to the install.
-# Usage: tools/install_test.sh BUILD_DIRECTORY C_COMPILER [COMPILER_FLAGS...]
+# moved to another folder. Every installed header compiles on its own (as C++, and those of
+# client applications in C as C), the moved copy runs the main job as installed beside the
+# programs, and a C client compiled against its headers and linked against its run-time library
+# runs host commands against the simulated host, with neither MERL_LIBPATH nor LD_LIBRARY_PATH:
+# everything is found relative to the install.
+# Usage: tools/install_test.sh BUILD_DIRECTORY C_COMPILER CXX_COMPILER [COMPILER_FLAGS...]
 # (the flags the build's code needs in a program, such as its sanitizers).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
 cc=$2
-shift 2
+cxx=$3
+shift 3
 scratch=$(mktemp -d)
 host_pid=""
 finish() {
@@ -41,11 +44,26 @@ done
 [ -d "$prefix/share/merl/SYSTEM" ] || fail "share/merl/SYSTEM is not installed"
 [ ! -e "$prefix/lib/libHLKNL.so" ] || fail "the connectivity product's library is installed"
 for file in "$prefix"/bin/* "$prefix"/lib/*.so; do
+  [[ $file != *.sh ]] || continue
   runpath=$(readelf -d "$file" | sed -n 's/.*(RUNPATH).*\[\(.*\)\].*/\1/p')
   case $runpath in *"$build"*) fail "$(basename "$file") has the run path $runpath" ;; esac
 done
 
-"$root/tools/main_job.sh" "$prefix/bin"
+for header in $(cd "$prefix/include" && find . -name '*.h' | sort); do
+  header=${header#./}
+  printf '#include "%s"\n' "$header" |
+    "$cxx" -std=c++20 -fsyntax-only -I"$prefix/include" -x c++ - ||
+    fail "$header does not compile on its own as C++"
+  case $header in
+    runtime/host/api/* | request/ktxcreq.h)
+      printf '#include "%s"\n' "$header" |
+        "$cc" -std=c11 -fsyntax-only -I"$prefix/include" -x c - ||
+        fail "$header does not compile on its own as C"
+      ;;
+  esac
+done
+
+"$prefix/bin/main_job.sh"
 
 # The C client, built as an application would be: the installed headers and library only.
 "$cc" "$@" -I"$prefix/include" -o "$scratch/client" \

@@ -6,10 +6,16 @@
 # the host now holds it. Everything runs in a scratch directory (MERL_HOME, MERL_SHM_DIR, the
 # host's data, the local files) that goes at the end; the daemon and the host job are stopped.
 # Exit status 0 when the member came back as edited.
-# Usage: tools/main_job.sh [PROGRAM_DIRECTORY]   (default: build/ci/bin)
+# Usage: tools/main_job.sh [PROGRAM_DIRECTORY]   (default: build/ci/bin; installed, its own
+# directory: DIR/bin/main_job.sh)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-bin=$(cd "${1:-$root/build/ci/bin}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+if [ -x "$here/MERLSRV" ]; then
+  default=$here
+else
+  default=$here/../build/ci/bin
+fi
+bin=$(cd "${1:-$default}" && pwd)
 scratch=$(mktemp -d)
 export MERL_HOME=$scratch/home MERL_SHM_DIR=$scratch/shm MERL_UI=headless
 unset MERL_TRACE MERLGETDIR

@@ -73,6 +73,11 @@ bool isOption(const std::string& word) {
   return word.starts_with('/') && word.find('/', 1) == std::string::npos;
 }
 
+// The options of LXKDIT whose value is the next word (the others, such as /O, /NFL and /V,
+// stand alone).
+const std::set<std::string> kOptionsWithValue = {"/BIDI", "/DT", "/L",  "/LB",   "/N",
+                                                 "/P",    "/PF", "/PT", "/SOSI", "/ST"};
+
 // The file word and the document type (/DT) of an LXKDIT argument text.
 struct FileArguments {
   std::string name;  // empty when none is given
@@ -86,6 +91,8 @@ FileArguments fileArguments(Words& words) {
       if (arguments.name.empty()) arguments.name = unquoted(word);
     } else if (equalsIgnoringAsciiCase(word, "/DT")) {
       arguments.documentType = words.next();
+    } else if (kOptionsWithValue.contains(upperCased(word))) {
+      words.next();
     }
   }
   return arguments;

@@ -97,7 +97,8 @@ TEST_F(EditorModelTest, LoadThenSaveKeepsEveryByte) {
            std::string("\x1a\n", 2), "", "\n", "\n\n", std::string("x\0y\n", 4)}) {
     SCOPED_TRACE(bytes);
     const std::string path = open("keep.txt", bytes);
-    EXPECT_EQ(invoke("LXKDIT SAVE", "/O /NFL /BIDI LOGICAL"), 0);
+    fs::remove(path);
+    EXPECT_EQ(invoke("LXKDIT SAVE", "/O /NFL /BIDI LOGICAL"), 0) << "the value of /BIDI is no name";
     EXPECT_EQ(readBytes(path), bytes);
     EXPECT_EQ(invoke("LXKDIT SAVE", (dir_ / "copy.txt").string() + " /O"), 0);
     EXPECT_EQ(readBytes(dir_ / "copy.txt"), bytes);
