@@ -50,7 +50,7 @@ constexpr merl::ResourceText kTexts[] = {
     {2011, "E The host could not run the request."},
     {2012, "W A text of %1 was longer than its buffer and was cut."},
     {2013, "I There is no more data."},
-    {2014, "E The sign-on was cancelled or refused."},
+    {2014, "E The sign-on, or the set-up of the connection to the host, failed."},
     {2015, "E The session of the host server could not be acquired."},
     {2016, "E The host server did not answer in time."},
     {2017, "E The host server job has ended."},

@@ -238,20 +238,21 @@ void LiblWindow::apply() {
   if (boxText.empty() && currentServer_.empty()) return;
   // With an empty box the current server stays current and is applied again.
   if (!boxText.empty()) currentServer_ = boxText;
-  // One sign-on serves the refresh and the listing: a refused or cancelled one ends both, so
+  // One sign-on serves the refresh and the listing: a refused or cancelled one skips both, so
   // that the user is asked once.
-  if (signon(currentServer_.c_str()) != 0) {
-    setItems(kHostList, {});
-    clearInfo();
-    return;
-  }
-  if (needRefreshLIBL(currentServer_.c_str()) == 1) refreshLIBL(currentServer_.c_str());
+  const bool signedOn = signon(currentServer_.c_str()) == 0;
+  if (signedOn && needRefreshLIBL(currentServer_.c_str()) == 1)
+    refreshLIBL(currentServer_.c_str());
 
   showInfo(kReadingHostList, true);
   setItems(kHostList, {});
   updateControls(false);
   std::vector<std::uint8_t> receiver(kReceiverSize, ' ');
   putU32LE(receiver.data(), kListSize);
+  if (!signedOn) {
+    clearInfo();
+    return;
+  }
   // A process signed on before has not chosen this server's host for this thread.
   if (const auto address = activeAddress(currentServer_.c_str(), nullptr))
     SetServer(address->c_str());

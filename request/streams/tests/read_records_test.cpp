@@ -361,7 +361,7 @@ TEST_F(ScriptedReadTest, CommandReadsLogEachMessageAndShowTheWindowUnlessTold) {
     daemon_.records[0].resize(daemon_.records[0].size() - 6);  // without the further text
     daemon_.records[1].resize(daemon_.records[1].size() - 6);
     ASSERT_EQ(VDERead(stream.get(), buffer_, sizeof buffer_, &length_), 0);
-    EXPECT_STREQ(buffer_, "CPF1234\n 30\nHello\n\x01\x02\x03\x04\x05");
+    EXPECT_STREQ(buffer_, "CPF1234\n 30\nHello");
     ASSERT_EQ(VDERead(stream.get(), buffer_, sizeof buffer_, &length_), 0);
     EXPECT_EQ(VDERead(stream.get(), buffer_, sizeof buffer_, &length_), kAdeEndOfData);
     // Each read has a window of its own; a shown one ends with the line end of its showing.

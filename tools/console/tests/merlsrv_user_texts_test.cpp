@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "common/host_ports.h"
 #include "request/testing/member_host.h"
+#include "request/testing/served_aliases.h"
 #include "tools/console/tests/merlsrv_roads.h"
 #include "tools/console/tests/merlsrv_run.h"
 
@@ -123,8 +125,58 @@ TEST_P(MerlsrvUserTextsTest, ARequestTooLongForADaemonServedServerNamesTheLimit)
     EXPECT_EQ(run.lines[0].find("too long"), std::string::npos) << run.lines[0];
 }
 
+// Without a display the logon window cannot ask: the library-list window's sign-on is cancelled
+// once, and nothing asks again. A daemon-served server is signed on by the daemon already.
+TEST_P(MerlsrvUserTextsTest, ALiblThatCannotSignOnAsksOnce) {
+  const fs::path errors = merlHome() / "NVKCOM/GWQCERRS.LOG";
+  fs::remove(errors);
+  const auto run = runMerlsrv({"LIBL", server()}, true);
+  EXPECT_EQ(run.status, 0);
+  const std::size_t asked = GetParam() == Road::kClassic ? 1 : 0;
+  EXPECT_EQ(std::count(run.lines.begin(), run.lines.end(),
+                       "Host Logon: closed, there is no display to show it on."),
+            static_cast<std::ptrdiff_t>(asked))
+      << ::testing::PrintToString(run.lines);
+  const Lines logged = testing::readLines(errors);
+  EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
+                          [](const std::string& line) {
+                            return line.ends_with("The logon was cancelled by the user.");
+                          }),
+            static_cast<std::ptrdiff_t>(asked))
+      << ::testing::PrintToString(logged);
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, MerlsrvUserTextsTest, ::testing::ValuesIn(kRoads),
                          [](const auto& info) { return roadName(info.param); });
+
+// A daemon-served system whose host servers do not run: the daemon cannot set it up, and
+// MERLSRV says why, as the daemon found it; the connection log names the port really used.
+TEST(MerlsrvSetUpReasonTest, TheDaemonsReasonReachesTheUser) {
+  testing::freshTmpDir();
+  MemberHost host;
+  ASSERT_TRUE(host.start()) << host.failure();
+  constexpr long kNobodysOffset = 41000;  // 127.0.0.254 serves nothing on any port
+  const long offset = host.relay().portOffset();
+  request::testing::configureServedAliases(
+      {{MemberHost::kServedServer, "127.0.0.1", offset, "ALICE", "SECRET"},
+       {MemberHost::kServedDoubleByteServer, "127.0.0.1", offset, "KENJI", "SECRET"},
+       {"DEADSYS", "127.0.0.254", kNobodysOffset, "ALICE", "SECRET"}});
+  ASSERT_TRUE(request::testing::waitForActiveServer("DEADSYS"));
+  const fs::path errors = merlHome() / "NVKCOM/GWQCERRS.LOG";
+  fs::remove(errors);
+
+  const auto run = runMerlsrv({"LIST", "DEADSYS", "MYLIB/QTXTSRC(*ALL)"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.lines, (Lines{"E The sign-on, or the set-up of the connection to the host, failed.",
+                              "The host system DEADSYS refused the connection. Check that its "
+                              "host servers are started."}));
+  const Lines logged = testing::readLines(errors);
+  const std::string port =
+      "port '" + std::to_string(kNobodysOffset + host::kRemoteCommandServerPort) + "'";
+  EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [&](const std::string& line) {
+    return line.find(port) != std::string::npos;
+  })) << ::testing::PrintToString(logged);
+}
 
 }  // namespace
 }  // namespace merl::console
