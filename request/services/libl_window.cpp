@@ -241,8 +241,7 @@ void LiblWindow::apply() {
   // One sign-on serves the refresh and the listing: a refused or cancelled one skips both, so
   // that the user is asked once.
   const bool signedOn = signon(currentServer_.c_str()) == 0;
-  if (signedOn && needRefreshLIBL(currentServer_.c_str()) == 1)
-    refreshLIBL(currentServer_.c_str());
+  if (signedOn && needRefreshLIBL(currentServer_.c_str()) == 1) refreshLIBL(currentServer_.c_str());
 
   showInfo(kReadingHostList, true);
   setItems(kHostList, {});

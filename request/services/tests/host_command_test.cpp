@@ -142,9 +142,9 @@ TEST_F(HostCommandTest, FailuresLogTheCommandAndTheCodesText) {
 
     testing::CommandWindowRecorder quiet;
     logged = 0;
-    EXPECT_EQ(road.execute(road.server, "CRTLIB LIB(9BAD)", second, kNoWindow, nullptr, nullptr,
-                           &logged),
-              2);
+    EXPECT_EQ(
+        road.execute(road.server, "CRTLIB LIB(9BAD)", second, kNoWindow, nullptr, nullptr, &logged),
+        2);
     EXPECT_EQ(logged, 0);
     EXPECT_TRUE(quiet.files().empty());
   }

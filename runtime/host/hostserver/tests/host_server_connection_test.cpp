@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/net/hosts_file.h"
 #include "platform/named/named_file_mapping.h"
+#include "platform/net/hosts_file.h"
 #include "runtime/host/api/host_server_exports.h"
 #include "runtime/host/frame/ddm_global.h"
 #include "runtime/host/frame/error_log.h"
@@ -436,10 +436,10 @@ TEST_F(HostServerConnectionTest, AFailedConnectShowsAndKeepsItsTextAndThrowsItsC
     EXPECT_EQ(boxesShown(), std::vector<unsigned long>{wvcc::transportFailureTextId(c.code)});
     // The port the connection was tried on: the system's port offset is added.
     const std::string port = std::to_string(merl::net::systemPort(c.system, 8475));
-    EXPECT_EQ(errorLogCount("Error return code '" + std::to_string(c.code) +
-                            "' received when connecting to host '" + c.system + "' port '" +
-                            port + "'."),
-              1);
+    EXPECT_EQ(
+        errorLogCount("Error return code '" + std::to_string(c.code) +
+                      "' received when connecting to host '" + c.system + "' port '" + port + "'."),
+        1);
     EXPECT_EQ(errorLogCount(text), 1);
   }
 }
