@@ -24,6 +24,13 @@ inline std::string threadBlockName(std::uint64_t threadId) {
   return "/SHAREMEM/" + std::to_string(threadId);
 }
 
+// Held by the daemon while a daemon-served alias has failed its set-up: why, as NUL-terminated
+// text (the host connection's last failure), empty once the alias is set up.
+inline std::string setUpReasonBlockName(std::string_view alias) {
+  return "/SHAREMEM/SETUP/" + std::string(alias);
+}
+inline constexpr std::size_t kSetUpReasonSize = 256;
+
 // The alias block: an alias of at most 8 characters and its NUL.
 inline constexpr std::size_t kAliasBlockSize = 9;
 

@@ -124,6 +124,7 @@ enum AdeReturnCode : std::uint16_t {
   kAdeNotActive = 21,  // the server is configured but not active
   kAdeWrongStream = 129,
   kAdeBufferTooSmall = 130,   // the caller's buffer is too small for the file information
+  kAdeRequestTooLong = 132,   // more request data than a daemon-served server takes
   kAdeTransportFailed = 133,  // the channel or the daemon transport failed, or a bad reply
   kAdeUnknownStream = 134,
   kAdeUnknownOpcode = 135,

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "common/daemon_blocks.h"
 #include "daemon/log_line.h"
 #include "daemon/strmerl_defaults.h"
 #include "platform/base/byte_order.h"
@@ -14,6 +17,7 @@
 #include "registry/active_entry.h"
 #include "request/ktxcreq.h"
 #include "runtime/host/api/host_command_exports.h"
+#include "runtime/host/api/host_server_exports.h"
 #include "runtime/host/api/network_exports.h"
 
 namespace {
@@ -25,6 +29,7 @@ constexpr std::uint8_t kSetUpHostClass = 6;
 constexpr U2 kMessageAreaSize = 140;
 constexpr std::size_t kUserReceiverSize = 1024;
 constexpr std::size_t kProfileOffset = 8, kProfileLength = 10;
+constexpr char kSignonRefused[] = "The sign-on was cancelled or refused: check the logon entry.";
 
 std::function<int(const char*)>& boundSetup() {
   static std::function<int(const char*)> setup;
@@ -35,9 +40,41 @@ std::string entryAddress(const ActTabEntry& entry) {
   return {entry.xcb.address, strnlen(entry.xcb.address, sizeof entry.xcb.address)};
 }
 
+// The host connection's last failure (empty when there was none).
+std::string lastConnectionFailure() {
+  std::array<char, merl::daemonblocks::kSetUpReasonSize> text{};
+  int room = static_cast<int>(text.size() - 1);
+  int length = 0;
+  if (WVCC_Get_Last_Error_Text(text.data(), &room, &length) != 0) return {};
+  return std::string(text.data(), static_cast<std::size_t>(std::clamp(length, 0, room)));
+}
+
+// Puts why the alias's set-up failed (empty: it did not) where a requester finds it. The daemon
+// makes each alias's block once and keeps it for its life.
+void recordSetUpReason(const char* alias, const std::string& reason) {
+  static std::mutex lock;
+  static std::map<std::string, char*> blocks;
+  std::lock_guard guard(lock);
+  char*& block = blocks[alias];
+  if (block == nullptr && reason.empty()) return;
+  if (block == nullptr)
+    block = static_cast<char*>(
+        VDEAllocNamedSharedMem(merl::daemonblocks::setUpReasonBlockName(alias).c_str(),
+                               merl::daemonblocks::kSetUpReasonSize));
+  if (block == nullptr) return;
+  std::memset(block, 0, merl::daemonblocks::kSetUpReasonSize);
+  std::memcpy(block, reason.data(),
+              std::min(reason.size(), merl::daemonblocks::kSetUpReasonSize - 1));
+}
+
 // Marks the alias failed when it still has an entry (a removal may have freed it while the host
-// calls ran); returns 5.
-int markFailed(const char* alias) { return markAliasFailed(alias, kSetupFailed); }
+// calls ran), with the connection failure that came since `before` as its reason, else
+// `otherwise`; returns 5.
+int markFailed(const char* alias, const std::string& before, const std::string& otherwise = {}) {
+  const std::string failure = lastConnectionFailure();
+  recordSetUpReason(alias, failure != before ? failure : otherwise);
+  return markAliasFailed(alias, kSetupFailed);
+}
 
 // The signed-on user's profile name, blanks removed; false when the host refused.
 bool currentProfile(std::string& profile) {
@@ -80,14 +117,16 @@ int SrvAliasSetup(const char* alias) {
 
   setProtocol(alias);
   SetServer(address.c_str());
-  if (signon(alias) != 0) return markFailed(alias);
+  const std::string before = lastConnectionFailure();
+  if (signon(alias) != 0) return markFailed(alias, before, kSignonRefused);
   U2 ccsid = 0;
-  if (WVCC_Get_Server_CCSID(address.c_str(), &ccsid) != 0 || ccsid == 0) return markFailed(alias);
+  if (WVCC_Get_Server_CCSID(address.c_str(), &ccsid) != 0 || ccsid == 0)
+    return markFailed(alias, before);
   char dbcs = '0';
   if (VdeSystemValues1(nullptr, nullptr, &dbcs, nullptr, nullptr, nullptr, nullptr, nullptr) != 0)
-    return markFailed(alias);
+    return markFailed(alias, before);
   std::string profile;
-  if (!currentProfile(profile)) return markFailed(alias);
+  if (!currentProfile(profile)) return markFailed(alias, before);
   std::array<unsigned char, kMessageAreaSize> messages{};
   merl::putU16LE(messages.data(), kMessageAreaSize);
   WVCC_Run_Host_Cmd(address.c_str(), "CHGJOB INQMSGRPY(*DFT)",
@@ -104,6 +143,7 @@ int SrvAliasSetup(const char* alias) {
     xcb.hostCcsid = ccsid;
   });
   if (!active) return kNotServed;
+  recordSetUpReason(alias, {});
   SrvUpdateStrmerlDefaults(alias);
   return 0;
 }

@@ -65,13 +65,14 @@ std::vector<AnswerRecord> answerCommandRequest(HostModel& model, Job& job,
   const bool ok = programs.runCommand(call, command);
 
   std::vector<std::uint8_t> echo = fromUtf8(command, ccsid);
-  if (!ok) {
-    const auto failure = q.function == 3 ? set.failure : std::nullopt;
-    RecordWriter w = replyWriter(q, kStatusDone, failure.value_or(kRcCommandFailed));
+  if (!ok && q.function == 3) {
+    RecordWriter w = replyWriter(q, kStatusDone, set.failure.value_or(kRcCommandFailed));
     llText(w, echo);
     return {w.take()};
   }
-  RecordWriter head = replyWriter(q, kStatusDone, set.completion.value_or(0));
+  // A command that failed still sends its messages: the code says to heed them.
+  const std::uint16_t code = ok ? set.completion.value_or(0) : kRcHeedMessages;
+  RecordWriter head = replyWriter(q, kStatusDone, code);
   if (q.function == 3) {
     const bool error = std::any_of(messages.begin(), messages.end(), [](const HostMessage& m) {
       return m.severity >= kErrorSeverity;

@@ -14,9 +14,11 @@
 //              LL message text and 6 bytes (the message type and four blanks), when 0x40000000
 //                is set or neither 0x80000000 nor 0x20000000 is
 //              0x20000000  LL second-level text
-//   A command that fails answers code 2 with the echo of the command at 10, and no records.
-//   With a second text the command may set the answer's value, indicator and second text, and
-//   the code of its failure (CommandAnswer, host_programs.h).
+//   A command that fails answers code 576 with its echo and its messages (the escape message
+//   among them); with a second text it answers code 2 (or the code of its failure) with the
+//   echo of the command at 10, and no records. With a second text the command may set the
+//   answer's value, indicator and second text, and the code of its failure (CommandAnswer,
+//   host_programs.h).
 //
 // The syntax check {2,4}: u32 options, a byte, the source text as LL string. Each line of the
 // text (lines end at LF or CR; blank lines are passed over) is checked as a command of the

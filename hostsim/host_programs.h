@@ -27,6 +27,9 @@ class UserSpaces;
 
 // What a command run by a host command request with a second text ({2,3}) may set of its
 // answer in place of what the request answers by itself (host_job_commands.h).
+// The return code of a command whose messages are to be heeded: one of them may be an escape.
+inline constexpr std::uint16_t kRcHeedMessages = 576;
+
 struct CommandAnswer {
   std::optional<std::uint16_t> failure;  // the return code of a failed command (else 2)
   std::optional<std::uint32_t> value;

@@ -26,7 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kLibrary[] = "QPJM";
-constexpr std::uint16_t kHeedMessages = 576;
 // The fields of a part line after "part ": group, type and part name, and those changed here.
 constexpr std::size_t kGroupField = 0;
 constexpr std::size_t kTypeField = 1;
@@ -126,7 +125,7 @@ ProgramFn checkOutExit(const char* program, std::size_t parameters, FaultPlan* f
 }
 
 void heed(HostCall& call) {
-  if (call.answer != nullptr) call.answer->completion = kHeedMessages;
+  if (call.answer != nullptr) call.answer->completion = kRcHeedMessages;
 }
 
 // What a part command found: the part's name, and its holder (the access key without blanks).

@@ -88,16 +88,20 @@ ServerDialog::ServerDialog(ui::Window* owner)
   for (ControlId id : {kDelete, kStop, kSave}) setEnabled(id, false);
   setDefaultButton(kSaveAndClose);
 
-  // The help window has no viewer here: its setting is recorded. Without its title the help
-  // cannot be set up; the dialog goes on without it.
-  if (const auto title = resources_.string(kHelpTitle)) {
+  // The help window of the help library, shown by the help button. When it cannot be set up the
+  // help button is disabled and the dialog goes on without it.
+  try {
+    const auto title = resources_.string(kHelpTitle);
+    if (!title)
+      throw IInvalidRequest("The help of the dialog cannot be set up: text " +
+                            std::to_string(kHelpTitle) + " of " + kResources + " is missing.");
     setHelp({kHelpFile, *title, kHelpTable, 0});
-  } else {
+    helpWindow_ = std::make_unique<ui::HelpWindow>(*title, kHelpFile);
+  } catch (const IException& error) {
     setEnabled(kHelp, false);
     ui::MessageBox failure;
     failure.title = this->title();
-    failure.text = "The help of the dialog cannot be set up: text " + std::to_string(kHelpTitle) +
-                   " of " + kResources + " is missing.";
+    failure.text = error.text();
     failure.icon = ui::MessageBox::Icon::kError;
     failure.owner = this;
     ui::showMessageBox(failure);

@@ -12,6 +12,7 @@
 
 #include "platform/resource/resource_library.h"
 #include "platform/ui/frame_window.h"
+#include "platform/ui/help_window.h"
 
 namespace merl::registry {
 
@@ -73,6 +74,8 @@ class ServerDialog : public ui::FrameWindow {
   int smsSaveServerDef(const std::string& name, bool keepActive, bool zrHost);
 
   const std::string& pendingName() const { return pendingName_; }
+  // The dialog's help window; null when its help could not be set up.
+  const ui::HelpWindow* helpWindow() const { return helpWindow_.get(); }
   bool pendingChange() const { return pendingChange_; }
   bool nameListed() const { return nameListed_; }
 
@@ -93,6 +96,7 @@ class ServerDialog : public ui::FrameWindow {
 
   ResourceLibrary resources_;
   ServerDialogHandler handler_{this};
+  std::unique_ptr<ui::HelpWindow> helpWindow_;  // shown by the help button
   std::string pendingName_;
   bool pendingChange_ = false;
   bool updating_ = false;

@@ -293,6 +293,8 @@ int ServerDialog::command(ControlId id) {
       dismiss(static_cast<int>(id));
       return 1;
     case kHelp:
+      // The dialog's own panel of its help table.
+      if (helpWindow_) helpWindow_->showPanel(kFrameId);
       return 1;
     default:
       return 0;

@@ -106,9 +106,16 @@ TEST_F(HostJobCommandsTest, CommandsRunInTheServingJob) {
   EXPECT_EQ(standalone.job().currentLibrary, "LIBA");
 }
 
-TEST_F(HostJobCommandsTest, FailuresAnswerTheirCodeWithTheEchoAlone) {
-  EXPECT_EQ(ask(command(2, 0, "CRTLIB LIB(9BAD)")),
-            std::vector<AnswerRecord>{replyHead(2, kRcCommandFailed) + llText("CRTLIB LIB(9BAD)")});
+TEST_F(HostJobCommandsTest, AFailedCommandAnswersItsMessagesWithTheCodeToHeedThem) {
+  // The escape message tells what went wrong: the client shows it to the user.
+  EXPECT_EQ(ask(command(2, 0x10000000, "CRTLIB LIB(LIBA)")),
+            (std::vector<AnswerRecord>{
+                replyHead(2, kRcHeedMessages) + llText("CRTLIB LIB(LIBA)"),
+                llText("CPF2111") + llText("Library LIBA already exists.") + ebcdic("15    "),
+                {}}));
+}
+
+TEST_F(HostJobCommandsTest, FailuresWithASecondTextAnswerTheirCodeWithTheEchoAlone) {
   EXPECT_EQ(ask(command(3, 0, "NOSUCH", "X")),
             std::vector<AnswerRecord>{replyHead(3, kRcCommandFailed) + llText("NOSUCH")});
 

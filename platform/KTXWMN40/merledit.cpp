@@ -28,6 +28,7 @@ namespace {
 
 using ExtensionEntry = int (*)(std::uint32_t, std::uint16_t, std::uint32_t, const char*);
 constexpr int kCrashStatus = 3;
+constexpr int kNoScriptStatus = 1;
 
 // The words after "/C", joined by single blanks; an empty word and a word holding a blank are
 // quoted again.
@@ -88,14 +89,19 @@ int main(int argc, char** argv) {
   editor.callExtension(1);
   editor.run("MERL Z INIT");
   if (const std::string command = commandAfterC(argc, argv); !command.empty()) editor.run(command);
+  int status = 0;
   if (const char* path = environment("MERLEDIT_SCRIPT", nullptr)) {
     std::ifstream script(path);
-    if (!script) std::fprintf(stderr, "MERLEDIT: cannot read the script %s\n", path);
-    if (!runner.run(script)) std::_Exit(kCrashStatus);
+    if (!script) {
+      std::fprintf(stderr, "MERLEDIT: cannot read the script %s\n", path);
+      status = kNoScriptStatus;
+    } else if (!runner.run(script)) {
+      std::_Exit(kCrashStatus);
+    }
   }
   editor.closeAll();
   editor.callExtension(3);
   editor.closeView();
   editor.setTranscript(nullptr);
-  return 0;
+  return status;
 }

@@ -30,6 +30,11 @@ std::optional<HostsEntry> lookUpHostsFile(const std::string& systemName) {
   return std::nullopt;
 }
 
+long systemPort(const std::string& systemName, long standardPort) {
+  const std::optional<HostsEntry> entry = lookUpHostsFile(systemName);
+  return standardPort + (entry ? entry->portOffset : 0);
+}
+
 void writeHostsEntry(const std::string& systemName, const std::string& address, long portOffset) {
   const auto file = merlHome() / "hosts";
   std::filesystem::create_directories(merlHome());

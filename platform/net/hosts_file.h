@@ -19,6 +19,9 @@ struct HostsEntry {
 // whose offset is not a number are skipped.
 std::optional<HostsEntry> lookUpHostsFile(const std::string& systemName);
 
+// The port a standard port of the system is reached on: the file's offset for the system added.
+long systemPort(const std::string& systemName, long standardPort);
+
 // Adds the line "NAME ADDRESS PORT-OFFSET" to the file, in place of every line for the same
 // name; the other lines stay as they are. Throws std::runtime_error when the file cannot be
 // written.

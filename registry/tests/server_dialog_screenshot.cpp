@@ -1,6 +1,7 @@
 // The server dialog on a real display (run under Xvfb: xvfb-run), with active and configured
 // servers listed and a configured server selected, checked and saved as server_dialog.png into
-// the folder given. Exits 1 when a check fails.
+// the folder given; then its help window, shown by the help button, as server_dialog_help.png.
+// Exits 1 when a check fails.
 //
 //   xvfb-run -a server_dialog_screenshot build/ci/screenshots
 
@@ -65,6 +66,15 @@ int main(int argc, char** argv) {
                                          if (d.shownSelection(w, W::kServerBox) != 3)
                                            shots.fail("stock: its line is not selected");
                                          shots.capture(w, "server_dialog");
+                                         d.press(w, W::kHelp);
+                                         const auto* help = dynamic_cast<W&>(w).helpWindow();
+                                         FrameWindow* frame =
+                                             help ? FrameWindow::fromHandle(help->handle())
+                                                  : nullptr;
+                                         if (!frame || !help->visible())
+                                           shots.fail("help: the help window is not shown");
+                                         else
+                                           shots.capture(*frame, "server_dialog_help");
                                          d.press(w, W::kClose);
                                        }});
   if (SMSDLGprompt(nullptr, nullptr) != 1) shots.fail("server_dialog: SMSDLGprompt failed");

@@ -119,6 +119,20 @@ TEST_F(ServerDialogTest, WithNothingActiveOrDefinedOnlyTheWorkstationIsListed) {
   EXPECT_EQ(shown, std::vector<unsigned long>{W::kFrameId});
 }
 
+TEST_F(ServerDialogTest, TheHelpButtonShowsTheDialogsHelpPanel) {
+  run({[](FrameWindow& w, Driver& d) {
+    const merl::ui::HelpWindow* help = dialog(w).helpWindow();
+    ASSERT_NE(help, nullptr);
+    EXPECT_FALSE(help->visible());
+    d.press(w, W::kHelp);
+    EXPECT_TRUE(help->visible());
+    EXPECT_EQ(help->title(), w.help().title);
+    EXPECT_EQ(help->libraries(), "KTXES600.HLP");
+    EXPECT_EQ(help->panel(), W::kFrameId);
+    d.press(w, W::kClose);
+  }});
+}
+
 TEST_F(ServerDialogTest, ActiveHostJobServersComeFirstAndEachServerIsListedOnce) {
   activate("srva");
   activate("DSRV", 0, 1);  // served by the daemon: listed as configured

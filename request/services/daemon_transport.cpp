@@ -206,9 +206,12 @@ std::uint16_t sendRequestBlock(ADECB& adecb, const void* data, std::uint16_t len
   if (before && before->daemonConnected == 0) return notDaemonServed("VSendRequest", adecb);
   // The daemon's worker hands the data to the host program with a parameter area of its own; a
   // request that cannot fit there would never be answered.
-  if (length > blocks::kMaxRequestData)
-    return fail("VSendRequest:request of " + std::to_string(length) + " bytes is longer than " +
-                std::to_string(blocks::kMaxRequestData) + " for server " + serverOf(adecb));
+  if (length > blocks::kMaxRequestData) {
+    adeInternalError("VSendRequest:request of " + std::to_string(length) +
+                     " bytes is longer than " + std::to_string(blocks::kMaxRequestData) +
+                     " for server " + serverOf(adecb));
+    return kAdeRequestTooLong;
+  }
   const std::uint32_t id = threadId();
   ThreadBlock block("VSendRequest", id, blocks::kRequestBlockOverhead + length);
   if (block.data() == nullptr) return kAdeTransportFailed;

@@ -238,14 +238,17 @@ void LiblWindow::apply() {
   if (boxText.empty() && currentServer_.empty()) return;
   // With an empty box the current server stays current and is applied again.
   if (!boxText.empty()) currentServer_ = boxText;
-  if (needRefreshLIBL(currentServer_.c_str()) == 1) refreshLIBL(currentServer_.c_str());
+  // One sign-on serves the refresh and the listing: a refused or cancelled one skips both, so
+  // that the user is asked once.
+  const bool signedOn = signon(currentServer_.c_str()) == 0;
+  if (signedOn && needRefreshLIBL(currentServer_.c_str()) == 1) refreshLIBL(currentServer_.c_str());
 
   showInfo(kReadingHostList, true);
   setItems(kHostList, {});
   updateControls(false);
   std::vector<std::uint8_t> receiver(kReceiverSize, ' ');
   putU32LE(receiver.data(), kListSize);
-  if (signon(currentServer_.c_str()) != 0) {
+  if (!signedOn) {
     clearInfo();
     return;
   }

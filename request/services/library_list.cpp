@@ -156,6 +156,9 @@ KTXCREQ_API int refreshLIBL(const char* server) {
   return runExport("refreshLIBL", 0, 0, [&]() -> int {
     using namespace merl::request;
     if (server == nullptr) return 0;
+    // A refused or cancelled sign-on ends the refresh at once: the user is asked once, not
+    // for each library. Without a mark the list is applied after a later sign-on.
+    if (signon(server) != 0) return 0;
     LibraryListImage wanted;
     LibraryListImage applied;
     loadLiblLists(server, wanted, &applied);

@@ -293,7 +293,8 @@ uint16_t AdeShutdown(const char* server, uint32_t mode) {
       if (found) return shutDownEntry(*found, mode, result);
     }
     const ActiveServers active = activeServers();
-    if (!active.anyActive) return kAdeOk;
+    // A named server is not active when none is: that is no success.
+    if (!active.anyActive) return result;
     for (const ActTabEntry& entry : active.entries) {
       if (!wanted.empty() && fieldText(entry.name) != wanted) continue;
       if ((mode & kZrHostsOnly) && !zrHostType(entry)) continue;

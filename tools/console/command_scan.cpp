@@ -18,7 +18,7 @@ void tooManyWords(ConsoleState& state) {
 
 void scanSwitch(const std::string& word, ConsoleState& state) {
   const char letter = word.size() > 1 ? word[1] : '\0';
-  if (letter == '?' || letter == 'H' || letter == 'h') {
+  if (letter == '?' || letter == 'H' || letter == 'h' || word == "--help") {
     state.helpRequested = true;
   } else if (letter == 'S' || letter == 's') {
     state.shutdownSwitch = true;

@@ -2,8 +2,10 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
+#include "common/daemon_blocks.h"
 #include "platform/KTXUTL32/ktxutl32.h"
 #include "platform/ktxcbase/ktxcbase.h"
 #include "request/ktxcreq.h"
@@ -21,6 +23,8 @@ constexpr int kShowCommandWindow = 1;
 constexpr int kErrorLog = 1;
 constexpr std::size_t kTextRoom = 256;
 constexpr char kTmpDirSetting[] = "MERLTMPDIR";
+constexpr std::uint16_t kSetUpFailed = 5;
+constexpr std::uint16_t kNotSetUp = 333;
 
 // The request library knows no server as 21 and a busy server as 20; this program's codes for
 // them lie higher, with messages of their own.
@@ -42,6 +46,7 @@ std::string insertOf(const ConsoleState& state) {
   switch (state.returnCode) {
     case 576:
       return quoted(state.commandEcho);
+    case 21:  // the named server is not active
     case 32751:
     case 333:  // the daemon did not set the server up
       return quoted(state.serverName.value_or(""));
@@ -59,6 +64,7 @@ std::string insertOf(const ConsoleState& state) {
     case 286:  // the member changed on the host: name it, the message has a place for it
     case 291:
     case 295:
+    case 302:  // nothing matches the list's text
       return quoted(state.hostNameText);
     default:
       return {};
@@ -88,12 +94,26 @@ std::optional<std::string> failureLine(const ConsoleState& state) {
   return substituteInsert(*text, insertOf(state));
 }
 
+// Why the daemon could not set the server up, as the daemon put it; none when it gave no reason.
+std::optional<std::string> setUpReason(const ConsoleState& state) {
+  if ((state.returnCode != kNotSetUp && state.returnCode != kSetUpFailed) || !state.serverName)
+    return std::nullopt;
+  void* block = VDEGetNamedSharedMem(daemonblocks::setUpReasonBlockName(*state.serverName).c_str());
+  if (block == nullptr) return std::nullopt;
+  const auto* text = static_cast<const char*>(block);
+  std::string reason(text, strnlen(text, daemonblocks::kSetUpReasonSize));
+  VDEFreeNamedSharedMem(block);
+  if (reason.empty()) return std::nullopt;
+  return reason;
+}
+
 void reportCode(ConsoleState& state) {
   const std::optional<std::string> line = failureLine(state);
   if (!line) return;
   const std::string& message = *line;
   printLine(state, message);
   if (!state.usageError.empty()) printUsage(state);
+  if (const std::optional<std::string> reason = setUpReason(state)) printLine(state, *reason);
 
   const std::string idLine = messageIdOf(state.returnCode) + message + "\n";
   const std::string commandLine = "===> MERLSRV " + state.commandEcho + "\n";

@@ -65,7 +65,9 @@ std::uint16_t execHostCommand(ConsoleState& state, const std::string& server,
   }
   if (state.logRequested && opened != 0 && opened != 12 && opened != 5)
     state.showCommandWindow = true;
-  return rc == kEndOfData ? 0 : rc;
+  // At the end of the messages (260) the open's code stands: a command that ended with
+  // messages to heed (576) failed, and the messages above say why.
+  return rc == kEndOfData ? opened : rc;
 }
 
 void runExec(ConsoleState& state) {

@@ -76,6 +76,7 @@ void runPjmList(ConsoleState& state) {
     return;
   }
   state.words[2] = upperCased(state.words[2]);
+  state.hostNameText = state.words[2];
   const ADELIBIN in{state.requestFlags | kPartNames, state.projectListFlags | kPartFields, 0,
                     kProjectManager, state.words[2].c_str()};
   ADECB* stream = nullptr;

@@ -13,6 +13,7 @@ namespace merl::console {
 namespace {
 
 constexpr std::uint16_t kNoServer = 32752;
+constexpr std::uint16_t kFileNotFound = 291;
 constexpr std::uint32_t kMessageOptions = 0x40000040;  // the second text; text mode
 
 }  // namespace
@@ -35,6 +36,9 @@ void runMsg(ConsoleState& state) {
                                 text.data(), kRecordRoom);
   if (state.returnCode == 0)
     printLine(state, std::string_view(text.data(), strnlen(text.data(), text.size())));
+  // The name a failure's message gives: the message file when that is missing, else the message.
+  const bool fileMissing = state.returnCode == kFileNotFound && state.words.size() > 3;
+  state.hostNameText = upperCased(fileMissing ? state.words[3] : state.words[2]);
 }
 
 void runLibl(ConsoleState& state) {

@@ -174,6 +174,15 @@ TEST_F(MerleditTest, AWrongExtensionEndsTheEditorWithAFailure) {
   EXPECT_TRUE(transcript().empty());
 }
 
+TEST_F(MerleditTest, AScriptItCannotReadEndsTheEditorWithAFailure) {
+  ScopedEnv missing("MERLEDIT_SCRIPT", (dir_ / "no-such-script").c_str());
+  EXPECT_EQ(run({}, ""), 1);
+  // The editor still ends its extension in order.
+  const std::vector<std::string> lines = transcript();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), extension("", 0, 0, 3));
+}
+
 // The request library starts the editor by name with "/C MERL D": as the local server does
 // for a command's output and as a server's command window does.
 TEST_F(MerleditTest, TheRequestLibrarysEditorLinesReachTheExtension) {

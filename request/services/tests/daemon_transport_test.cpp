@@ -358,7 +358,7 @@ TEST_F(DaemonTransportTest, RequestsThatCannotReachTheHostAreRefusedBeforeAnyBlo
   auto adecb = request("VDEMSGTEXT");
   EXPECT_EQ(
       VSendRequest(adecb.get(), data.data(), static_cast<std::uint16_t>(data.size()), "*YES      "),
-      kAdeTransportFailed);
+      kAdeRequestTooLong);
   EXPECT_TRUE(daemon->requests().empty());
   // The thread's block held elsewhere: nothing goes.
   void* held = VDEAllocNamedSharedMem(

@@ -108,13 +108,33 @@ TEST_F(HostCommandTest, FunctionThreeHandsBackValueIndicatorAndTheSecondText) {
   EXPECT_EQ(servedXcb().busy, 0);
 }
 
-TEST_F(HostCommandTest, FailuresLogTheCommandAndTheCodesText) {
+// A command that fails sends its messages with the code that says to heed them: the window
+// shows why it failed.
+TEST_F(HostCommandTest, AFailedCommandLogsTheHostsMessages) {
   for (const Road& road : kRoads) {
     SCOPED_TRACE(road.server);
     testing::CommandWindowRecorder windows;
     int logged = 0;
     EXPECT_EQ(
         road.execute(road.server, "CRTLIB LIB(9BAD)", nullptr, kHidden, nullptr, nullptr, &logged),
+        576);
+    EXPECT_EQ(logged, 1);
+    EXPECT_EQ(windows.files(), std::multiset<std::string>{"CRTLIB LIB(9BAD)\n"
+                                                          "Value '9BAD' for LIB not a valid name.\n"
+                                                          "Error found on command.\n"});
+  }
+}
+
+// A failure code (here of a command with a second text) is logged with the command and the
+// code's text.
+TEST_F(HostCommandTest, FailuresLogTheCommandAndTheCodesText) {
+  for (const Road& road : kRoads) {
+    SCOPED_TRACE(road.server);
+    testing::CommandWindowRecorder windows;
+    int logged = 0;
+    char second[16] = "X";
+    EXPECT_EQ(
+        road.execute(road.server, "CRTLIB LIB(9BAD)", second, kHidden, nullptr, nullptr, &logged),
         2);
     EXPECT_EQ(logged, 1);
     EXPECT_EQ(windows.files(),
@@ -122,9 +142,9 @@ TEST_F(HostCommandTest, FailuresLogTheCommandAndTheCodesText) {
 
     testing::CommandWindowRecorder quiet;
     logged = 0;
-    EXPECT_EQ(road.execute(road.server, "CRTLIB LIB(9BAD)", nullptr, kNoWindow, nullptr, nullptr,
-                           &logged),
-              2);
+    EXPECT_EQ(
+        road.execute(road.server, "CRTLIB LIB(9BAD)", second, kNoWindow, nullptr, nullptr, &logged),
+        2);
     EXPECT_EQ(logged, 0);
     EXPECT_TRUE(quiet.files().empty());
   }

@@ -344,7 +344,8 @@ TEST_F(ProjectGroupTest, AProjectThatIsNoNameIsNotSent) {
 
 TEST_F(ProjectGroupTest, AFailingCommandLeavesTheQueueAndNoFile) {
   std::vector<GroupEntry> e = cleared<GroupEntry>(1);
-  EXPECT_EQ(AdeQryGroup(kClassic, "NOSUCH", nullptr, e.data(), sizeof(GroupEntry), 0), 2);
+  // The host's query fails with its messages to heed.
+  EXPECT_EQ(AdeQryGroup(kClassic, "NOSUCH", nullptr, e.data(), sizeof(GroupEntry), 0), 576);
   EXPECT_EQ(e[0].project[0], '\x7F');
   EXPECT_TRUE(leftOver().empty());
   // The queue is free: a turn is had without waiting.

@@ -254,11 +254,12 @@ TEST_P(PartRoadTest, ACheckOutRunsTheExitsAroundTheCommand) {
   EXPECT_STREQ(member, "MYLIB/QRPGSRC(PAYTAX)");
   EXPECT_EQ(commands(road.server, sent).size(), 3u);
 
-  // The host finds it checked out to another user: its failure, and the exit is not called.
+  // The host finds it checked out to another user: its escape message (a further message) makes
+  // the failure 652, and the exit is not called.
   const std::size_t before = requests(road.server).size();
   EXPECT_EQ(road.getPart(road.server, kCheckOut, "PJM",
                          "PRJ(PAYROLL) GRP(DEV) TYPE(RPG) PART(PAYLOAN)", member),
-            2);
+            652);
   const std::vector<std::string> refused = commands(road.server, before);
   ASSERT_EQ(refused.size(), 2u);
   EXPECT_EQ(refused[1].rfind("CHKOUTPART ", 0), 0u);

@@ -171,11 +171,18 @@ TEST_P(HostPutStreamTest, TextStreamLinesBecomeRecords) {
 }
 
 TEST_P(HostPutStreamTest, ALineOrRecordOfMoreThan4096BytesIsRefused) {
-  // A request through the daemon carries at most 1,273 bytes: the daemon road takes shorter
-  // records only.
-  if (road() == Road::kDaemon) GTEST_SKIP() << "records of the daemon road are shorter";
-  const std::string longest(4096, 'L');
   ADECB* stream = nullptr;
+  if (road() == Road::kDaemon) {
+    // A request to a daemon-served server carries at most 1,273 bytes: a line whose record (its
+    // length word and text) passes that is refused with the code that names the limit.
+    ASSERT_EQ(open("LIMIT", kTextStream, &stream), kAdeOk);
+    EXPECT_EQ(write(stream, std::string(1271, 'L') + "\r\n"), kAdeOk);
+    EXPECT_EQ(write(stream, std::string(1272, 'M') + "\r\n"), kAdeRequestTooLong);
+    EXPECT_EQ(AdeClosePut(stream, nullptr), kAdeOk);
+    EXPECT_EQ(shapes("LIMIT"), (std::vector<std::string>{"1271L"}));
+    return;
+  }
+  const std::string longest(4096, 'L');
   ASSERT_EQ(open("TEXTLONG", kTextStream, &stream), kAdeOk);
   EXPECT_EQ(write(stream, longest + "\r\n"), kAdeOk);
   // The line before the long one goes, the long one and what follows it do not.

@@ -38,8 +38,7 @@ std::string redirector() {
 
 // The call-back port: 1025 plus the system's port offset.
 std::string callBackPort(const std::string& systemName) {
-  const auto entry = merl::net::lookUpHostsFile(systemName);
-  return std::to_string(long{DdmConversation::kCallBackPort} + (entry ? entry->portOffset : 0));
+  return std::to_string(merl::net::systemPort(systemName, DdmConversation::kCallBackPort));
 }
 
 }  // namespace

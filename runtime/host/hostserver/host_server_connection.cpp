@@ -13,6 +13,7 @@
 #include "common/credential_mapping.h"
 #include "common/host_ports.h"
 #include "platform/named/named_file_mapping.h"
+#include "platform/net/hosts_file.h"
 #include "platform/ui/logon_prompt.h"
 #include "runtime/datastream/hostserver/call_program_streams.h"
 #include "runtime/datastream/hostserver/host_password_encryptor.h"
@@ -240,7 +241,7 @@ void HostServerConnection::signOn(Credentials& credentials, const char* connectF
   for (;;) {
     if (const int code = connectTcp(systemName_, kRemoteCommandServerPort); code != 0)
       reportError(code, detail(connectFailure, code, systemName_.c_str(),
-                               static_cast<int>(kRemoteCommandServerPort)));
+                               portUsed(kRemoteCommandServerPort)));
     const SignonValues values = prepareCredentials(credentials);
     marker.make();
     const int result = startServer(values.userId, values.password);
@@ -289,6 +290,10 @@ void HostServerConnection::signOn(Credentials& credentials, const char* connectF
   }
 }
 
+int HostServerConnection::portUsed(int port) const {
+  return static_cast<int>(merl::net::systemPort(systemName_, port));
+}
+
 void HostServerConnection::reconnect() {
   auto exchange = lockExchange();
   Credentials credentials;
@@ -300,9 +305,9 @@ void HostServerConnection::exchange(DsItem& request, DsItem& reply, const char* 
                                     const char* receiveFailure, int port) {
   // A detail format that does not name the port leaves it unused.
   if (const int code = sendTcp(request); code != 0)
-    reportError(code, detail(sendFailure, code, systemName_.c_str(), port));
+    reportError(code, detail(sendFailure, code, systemName_.c_str(), portUsed(port)));
   if (const int code = receiveTcp(reply, 0, false); code != 0)
-    reportError(code, detail(receiveFailure, code, systemName_.c_str(), port));
+    reportError(code, detail(receiveFailure, code, systemName_.c_str(), portUsed(port)));
 }
 
 int HostServerConnection::startServer(const std::string& userId, const std::string& password) {
@@ -374,7 +379,7 @@ int HostServerConnection::changePassword(const std::string& userId, const std::s
 
   const int port = kSignonServerPort;
   if (const int code = connectTcp(systemName_, kSignonServerPort); code != 0)
-    reportError(code, detail(kConnectFailure, code, systemName_.c_str(), port));
+    reportError(code, detail(kConnectFailure, code, systemName_.c_str(), portUsed(port)));
   SignonExchangeAttributesRequest attributes;
   SignonExchangeAttributesReply attributesReply;
   exchange(attributes, attributesReply,

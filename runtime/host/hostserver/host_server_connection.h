@@ -99,6 +99,8 @@ class HostServerConnection : public Conversation {
   // Shows and logs the text of the failure, ends the conversation and throws WvccCommException
   // with `code` as its error id.
   [[noreturn]] void reportError(int code, const std::string& detail);
+  // The port a standard port of the system is reached on (its port offset added).
+  int portUsed(int port) const;
   void saveChangedPassword() noexcept;
 
   std::string systemName_;

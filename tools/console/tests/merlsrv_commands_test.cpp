@@ -199,9 +199,8 @@ TEST_F(MerlsrvCommandsTest, ExecRunsAHostCommandAndPrintsItsMessages) {
     const auto run = runMerlsrv({"EXEC", serverOf(road), "ADDLIBLE", "NEWLIB"});
     EXPECT_EQ(run.status, 0);
     // Each message a record: its identifier, its text and its further text, each on a line; the
-    // six bytes after the text come as the host sent them.
+    // host's bytes after the text are no text and are not printed.
     EXPECT_EQ(run.lines, (Lines{"CPC2196", "Library NEWLIB added to library list.",
-                                "\xF0\xF1\x40\x40\x40\x40"
                                 "Message CPC2196: Library NEWLIB added to library list."}));
   }
   // The workstation runs the command and prints nothing.
@@ -215,12 +214,11 @@ TEST_F(MerlsrvCommandsTest, ExecRefusesToStartAHostServerJob) {
   const std::size_t before = received().size();
   const auto run = runMerlsrv({"EXEC", MemberHost::kServer, "strmerl"});
   EXPECT_EQ(run.status, 1);
-  // The message quotes the command line it was given.
-  EXPECT_EQ(run.lines,
-            Lines{"I The request \"EXEC MERLHOST strmerl \" completed with messages."});
-  EXPECT_EQ(errorLog(),
-            (Lines{"===> MERLSRV EXEC MERLHOST strmerl ",
-                   "KTX2083I The request \"EXEC MERLHOST strmerl \" completed with messages."}));
+  // The message quotes the command line it was given, and does not call it completed.
+  const std::string refused =
+      "The request \"EXEC MERLHOST strmerl \" was refused or ended with error messages.";
+  EXPECT_EQ(run.lines, Lines{"E " + refused});
+  EXPECT_EQ(errorLog(), (Lines{"===> MERLSRV EXEC MERLHOST strmerl ", "KTX2083E " + refused}));
   EXPECT_EQ(received().size(), before);
 }
 
@@ -244,11 +242,16 @@ TEST_F(MerlsrvCommandsTest, ACompileIsWaitedForOnlyWithoutSbmAndWithItsOptionInC
        {2, 2},
        0,
        {"SIM0030", "Error in line 1: HELLO ERROR.",
-        "\xF0\xF2\x40\x40\x40\x40Message SIM0030: Error in line 1: HELLO ERROR."}},
+        "Message SIM0030: Error in line 1: HELLO ERROR."}},
+      // A command that fails shows the host's messages that say why.
       {{"SBMJOB", "CMD(SIMCOMPILE", "SRCMBR(MYLIB/QTXTSRC(HELLO))", "OPTION(*EVENTF))"},
        {2, 2},
        1,
-       {"E The host could not run the request."}},
+       {"CPD0030", "Command SIMCOMPILE cannot be submitted.",
+        "Message CPD0030: Command SIMCOMPILE cannot be submitted.", "CPF1338",
+        "Errors occurred on SBMJOB command.", "Message CPF1338: Errors occurred on SBMJOB command.",
+        "E The request \"EXEC MERLHOST SBMJOB CMD(SIMCOMPILE SRCMBR(MYLIB/QTXTSRC(HELLO)) "
+        "OPTION(*EVENTF)) \" was refused or ended with error messages."}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));

@@ -22,8 +22,10 @@ struct MerlsrvRun {
   std::vector<std::string> lines;  // standard output
 };
 
-inline MerlsrvRun runMerlsrv(const std::vector<std::string>& arguments) {
-  merl::testing::CommandProcess process("MERLSRV", arguments);
+// With `withStandardError` the lines of its standard error are among the output lines.
+inline MerlsrvRun runMerlsrv(const std::vector<std::string>& arguments,
+                             bool withStandardError = false) {
+  merl::testing::CommandProcess process("MERLSRV", arguments, withStandardError);
   MerlsrvRun run;
   while (auto line = process.readLine(std::chrono::minutes(2))) run.lines.push_back(*line);
   const int raw = process.wait(std::chrono::minutes(2));

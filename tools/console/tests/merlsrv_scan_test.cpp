@@ -68,6 +68,7 @@ TEST_F(MerlsrvScanTest, HelpIsShownAndBeatsEveryScanError) {
                          {"GET", "a", "-?"},
                          {"/x", "-?"},
                          {"?"},
+                         {"--help"},
                          {"a", "b", "c", "d", "e", "f", "g", "/H"}};
   for (const Words& words : cases) {
     const auto run = runMerlsrv(words);

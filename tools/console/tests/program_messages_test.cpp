@@ -111,6 +111,14 @@ void configureAnUnservedAlias() {
   std::ofstream(merl::nvkcomDir() / "GWQCTCP.TBL") << kUnservedAlias << "\n";
 }
 
+// Stops the daemon of that process id and waits until it has ended.
+void stopDaemon(pid_t pid) {
+  CommandProcess quit("KTXCTCPD", {"/QUIT"});
+  EXPECT_EQ(exitStatus(quit), 0);
+  EXPECT_TRUE(merl::testing::waitUntil([&] { return ::kill(pid, 0) != 0; }, kBound))
+      << "the daemon " << pid << " did not end";
+}
+
 // MERLSRV starts the daemon for a transfer; once MERLSRV has ended (its output with it: the
 // daemon does not hold it), the daemon it named is stopped again.
 void stopTheStartedDaemon(Running& merlsrv) {
@@ -122,11 +130,14 @@ void stopTheStartedDaemon(Running& merlsrv) {
   const pid_t pid = std::stoi(digits);
   EXPECT_EQ(::kill(pid, 0), 0) << "no process " << pid;
   while (auto rest = merlsrv.process.readLine(kBound)) merlsrv.lines.push_back(*rest);
-  CommandProcess quit("KTXCTCPD", {"/QUIT"});
-  EXPECT_EQ(exitStatus(quit), 0);
-  EXPECT_TRUE(merl::testing::waitUntil([&] { return ::kill(pid, 0) != 0; }, kBound))
-      << "the daemon " << pid << " did not end";
+  stopDaemon(pid);
   fs::remove(merl::nvkcomDir() / "GWQCTCP.TBL");
+}
+
+// A daemon that MERLSRV started without saying so is stopped once MERLSRV has ended.
+void stopADaemonThatRuns(Running& merlsrv) {
+  while (auto line = merlsrv.process.readLine(kBound)) merlsrv.lines.push_back(*line);
+  if (const auto pid = static_cast<pid_t>(VDEDaemonProcessId()); pid != 0) stopDaemon(pid);
 }
 
 TEST(ProgramMessages, NameWhatIsWrongAndEndWithTheirStatus) {
@@ -151,7 +162,6 @@ TEST(ProgramMessages, NameWhatIsWrongAndEndWithTheirStatus) {
       "\" does not record the host member it came from: name the member after it";
   const Case cases[] = {
       usageError("BadSwitch", {"/x"}, "MERLSRV: unknown switch \"/x\"", "KTX2048"),
-      usageError("DoubleDashHelp", {"--help"}, "MERLSRV: unknown switch \"--help\"", "KTX2048"),
       usageError("HelpWord", {"HELP"}, "MERLSRV: unknown command \"HELP\"", "KTX2048"),
       usageError("UnknownCommand", {"FOO", "a"}, "MERLSRV: unknown command \"FOO\"", "KTX2048"),
       usageError("GetWithTwoWords", {"GET", "SRV"},
@@ -171,11 +181,26 @@ TEST(ProgramMessages, NameWhatIsWrongAndEndWithTheirStatus) {
        .status = 0,
        .first = {"^" + kUsage + "$"},
        .later = usageLines()},
+      {.name = "DoubleDashHelp",
+       .program = "MERLSRV",
+       .args = {"--help"},
+       .status = 0,
+       .first = {"^" + kUsage + "$"},
+       .later = usageLines()},
+      // A named server is not active when none is: a failure, which names the server.
+      {.name = "ShutdownOfAServerThatIsNotActive",
+       .program = "MERLSRV",
+       .args = {"SHUTDOWN", "NOSUCH"},
+       .status = 1,
+       .first = {"^E The host server \"NOSUCH\" is not active.$"},
+       .logId = "KTX2008",
+       .whileRunning = stopADaemonThatRuns},
       {.name = "StartsTheDaemonThatCannotSetTheServerUp",
        .program = "MERLSRV",
        .args = {"GET", kUnservedAlias, "MYLIB/QTXTSRC(M)", plain.string()},
        .status = 1,
-       .first = {kDaemonStarted, "^E The daemon did not set up the server \"NOHOST\".$"},
+       .first = {kDaemonStarted, "^E The daemon did not set up the server \"NOHOST\".$",
+                 "^The sign-on was cancelled or refused: check the logon entry.$"},
        .never = {"^Usage"},
        .logId = "KTX2134",
        .whileRunning = stopTheStartedDaemon},

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/named/named_file_mapping.h"
+#include "platform/net/hosts_file.h"
 #include "runtime/host/api/host_server_exports.h"
 #include "runtime/host/frame/ddm_global.h"
 #include "runtime/host/frame/error_log.h"
@@ -433,9 +434,12 @@ TEST_F(HostServerConnectionTest, AFailedConnectShowsAndKeepsItsTextAndThrowsItsC
     const std::string text = wvcc::transportFailureText(c.code, c.system);
     EXPECT_EQ(DdmGlobal::errorLog()->lastErrorText(), text);
     EXPECT_EQ(boxesShown(), std::vector<unsigned long>{wvcc::transportFailureTextId(c.code)});
-    EXPECT_EQ(errorLogCount("Error return code '" + std::to_string(c.code) +
-                            "' received when connecting to host '" + c.system + "' port '8475'."),
-              1);
+    // The port the connection was tried on: the system's port offset is added.
+    const std::string port = std::to_string(merl::net::systemPort(c.system, 8475));
+    EXPECT_EQ(
+        errorLogCount("Error return code '" + std::to_string(c.code) +
+                      "' received when connecting to host '" + c.system + "' port '" + port + "'."),
+        1);
     EXPECT_EQ(errorLogCount(text), 1);
   }
 }
