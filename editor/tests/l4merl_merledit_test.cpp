@@ -1100,6 +1100,23 @@ TEST(MerleditWithExtension, AMemberThatMayOnlyBeReadIsNeitherChangedNorSaved) {
   EXPECT_EQ(recordsOf(host, member), (Records{{100, MemberHost::text("READ ME")}}));
 }
 
+// A member that another job holds for editing is refused with one box that says so.
+TEST(MerleditWithExtension, AMemberAnotherJobHoldsIsRefusedWithOneBox) {
+  MemberHost host;
+  const std::string member = "MYLIB/QRPGSRC(HELD)";
+  host.seed(member, {{100, 230101, MemberHost::text("HELD")}}, "RPG");
+  ASSERT_TRUE(host.start()) << host.failure();
+  ASSERT_EQ(host.lockAsAnotherJob(member), 0);
+  const fs::path dir = merl::testing::freshTestDirectory("merledit-held-");
+  ScopedEnv tmpEnv("MERLTMPDIR", dir.c_str());
+  editorTranscript(dir, "MERL L <" + std::string(MemberHost::kServer) + ">" + member + "\n");
+  const auto boxes = transcriptLines(dir, "{\"box\":");
+  ASSERT_EQ(boxes.size(), 1u) << joined(boxes);
+  EXPECT_NE(boxes[0].find("RC = 298"), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find("the member is locked by another user"), std::string::npos) << boxes[0];
+  EXPECT_EQ(host.lockHolder(member), MemberHost::kOtherServer);
+}
+
 // Local names as a user gives them: a relative path of four parts names a local file; a session
 // without MERLTMPDIR, started in any folder, leaves its copies in the user's own; a local path
 // longer than 260 characters opens.

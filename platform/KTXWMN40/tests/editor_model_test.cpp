@@ -292,6 +292,34 @@ TEST_F(EditorModelTest, MenusFollowTheirSetCommands) {
   EXPECT_EQ(query("POPUPMENUID.SYS1"), "(null)");
 }
 
+TEST_F(EditorModelTest, FixedItemsDefinedAgainReplaceTheirSeparatorsToo) {
+  for (int load = 0; load < 3; ++load) {
+    invoke("SET ACTIONBAR.KD_HELP.Tutorial 0", "MERL _ MERLTUTR");
+    invoke("SET ACTIONBAR.KD_HELP.SEPARATOR", ";");
+    invoke("SET ACTIONBAR.KD_HELP.About", "MERL >");
+    invoke("SET", "ACTIONBAR.KD_HELP.SEPARATOR ;");
+    invoke("SET ACTIONBAR.KD_HELP.Last", "MERL _ X");
+  }
+  EXPECT_EQ(query("ACTIONBAR.KD_HELP"),
+            "ACTIONBAR.KD_HELP|Tutorial SEPARATOR About SEPARATOR Last");
+}
+
+TEST_F(EditorModelTest, AReadOnlyOrBrowsedDocumentTakesNoChange) {
+  for (const char* setting : {"READONLY", "BROWSE"}) {
+    SCOPED_TRACE(setting);
+    open(std::string(setting) + ".txt", "a\n");
+    invoke("SET " + std::string(setting), "ON");
+    EXPECT_EQ(invoke("INSERT", "refused"), merl::editor::kRefused);
+    EXPECT_EQ(invoke("SET CONTENT", "refused"), merl::editor::kRefused);
+    EXPECT_EQ(invoke("DELETE"), merl::editor::kRefused);
+    EXPECT_EQ(invoke("BLOCK SET ELEMENT"), 0);
+    EXPECT_EQ(invoke("BLOCK DELETE"), merl::editor::kRefused);
+    EXPECT_EQ(lines(), std::vector<std::string>{"a"});
+    invoke("SET " + std::string(setting), "OFF");
+    EXPECT_EQ(invoke("INSERT", "taken"), 0);
+  }
+}
+
 TEST_F(EditorModelTest, SearchPathAndDoubleByteSystem) {
   fs::create_directories(dir_ / "h1");
   fs::create_directories(dir_ / "h2");
