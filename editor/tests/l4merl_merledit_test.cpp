@@ -1154,7 +1154,8 @@ TEST(MerleditWithExtension, LocalNamesAndCopiesGoWhereTheUserMeansThem) {
   EXPECT_EQ(inWork, std::vector<std::string>{(work / "a/b/c/d.txt").string()})
       << "the member's copy is not in the folder the editor started in";
   std::vector<std::string> copies;
-  for (const auto& entry : fs::directory_iterator(tmp))
+  std::error_code noFolder;
+  for (const auto& entry : fs::directory_iterator(tmp, noFolder))
     if (entry.path().extension() == ".600") copies.push_back(entry.path().filename().string());
   EXPECT_EQ(copies, std::vector<std::string>{"Q0000001.600"}) << "the copy is in the user's own";
   EXPECT_EQ(dumpedLines(transcript, (deep / "long.txt").string()), "\"lines\":[\"LONG\"]") << all;
