@@ -23,6 +23,7 @@ constexpr char kMarkWholeText[] =
     "MULT ;SET AUTOCHECK OFF ; SET PARSER  ;CHECK ;BLOCK CLEAR ;TOP ;BLOCK SET ELEMENT ;BOTTOM "
     ";BLOCK SET ELEMENT";
 constexpr char kDeleteMarkedText[] = "MULT ;BLOCK DELETE ;CHECK ;SET AUTOCHECK";
+constexpr char kKeepMarkedText[] = "MULT ;BLOCK CLEAR ;CHECK ;SET AUTOCHECK";
 
 bool numberedFile(const std::string& file) {
   char value[kAttributeRoom] = {};
@@ -43,14 +44,14 @@ bool restoreAutoSave(EditorHandle editor, NamedProfile& settings, const std::str
     if (file.empty()) return false;
     char info[kInfoRoom] = {};
     if (VDEGetFileInfo("LOCAL", file.c_str(), kExistenceTest, info, kInfoRoom) == 0) {
-      const std::string autoCheck = editorParameter(editor, "AUTOCHECK").value_or("");
-      const std::string parser = editorParameter(editor, "PARSER").value_or("");
-      // The loaded text becomes a block, the saved one is put after it, and the block goes.
-      editorCommand(editor, kMarkWholeText, "");
       std::string get = quotedName(file, true);
       if (host || numberedFile(file)) get += " /PF 999999XXXXXX";
-      editorCommand(editor, "LXKDIT GET", get);
-      editorCommand(editor, kDeleteMarkedText, autoCheck + " ;SET PARSER " + parser);
+      if (replaceWholeText(editor, [&] { return editorCommand(editor, "LXKDIT GET", get); }) != 0) {
+        showMessage(editor,
+                    "%1 could not be read: %2 stays as it was loaded, and the file is kept.", file,
+                    workingName);
+        return false;
+      }
       restored = true;
     }
     ::unlink(file.c_str());
@@ -59,6 +60,17 @@ bool restoreAutoSave(EditorHandle editor, NamedProfile& settings, const std::str
   } catch (const IException&) {
   }
   return restored;
+}
+
+int replaceWholeText(EditorHandle editor, const std::function<int()>& get) {
+  const std::string autoCheck = editorParameter(editor, "AUTOCHECK").value_or("");
+  const std::string parser = editorParameter(editor, "PARSER").value_or("");
+  // The text becomes a block, the new one is put after it, and the block goes once it is there.
+  editorCommand(editor, kMarkWholeText, "");
+  const int result = get();
+  editorCommand(editor, result == 0 ? kDeleteMarkedText : kKeepMarkedText,
+                autoCheck + " ;SET PARSER " + parser);
+  return result;
 }
 
 void registerAutoSave(EditorHandle editor, NamedProfile& settings, const std::string& workingName) {

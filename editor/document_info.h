@@ -9,6 +9,7 @@
 // name too long for its field is refused where it enters a record (identityRefusal). The source
 // type and the description are cut to their field's width less one when set.
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,7 +21,7 @@ namespace merl::extension {
 
 struct DocumentInfo {
   // Widths of the character fields, their terminating zero included.
-  static constexpr std::size_t kLocalPathField = 260;
+  static constexpr std::size_t kLocalPathField = PATH_MAX;
   static constexpr std::size_t kSystemField = 9;
   static constexpr std::size_t kMemberField = 34;
   static constexpr std::size_t kPartField = 132;
@@ -36,6 +37,7 @@ struct DocumentInfo {
   // Bits of `transferFlags`, the options of the download that the record requests.
   static constexpr std::uint32_t kTransferAlways = 0x0001;
   static constexpr std::uint32_t kTransferDoubleByte = 0x0040;  // on a double-byte system
+  static constexpr std::uint32_t kTransferDataOnly = 0x0400;    // without the sequence prefix
   static constexpr std::uint32_t kTransferForEditing = 0xC000;  // the download locks the member
 
   // The record length of the host member or local file; 92 for a new local document given
@@ -54,6 +56,8 @@ struct DocumentInfo {
   std::string part;         // the text that names the project-manager part; empty for others
   std::string sourceType;   // upper case; "*NONE" for a host document of unknown type
   std::string description;  // the text description
+  // The last save put nothing on the host: the local copy holds text that the host lacks.
+  bool hostBehind = false;
 
   bool host() const { return (flags & kHost) != 0; }
   bool isPart() const { return (flags & kPart) != 0; }

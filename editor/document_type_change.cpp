@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "editor/autosave_restore.h"
 #include "editor/command_text.h"
 #include "editor/document_helpers.h"
 #include "editor/document_info.h"
@@ -75,18 +76,11 @@ int reload(EditorHandle editor, const DocumentInfo& info, const NewSettings& wan
   return result;
 }
 
-// Replaces the document's lines by its local copy's, checking suspended meanwhile.
+// Replaces the document's lines by its local copy's; when the copy cannot be read, they stay.
 int refill(EditorHandle editor, const DocumentInfo& info) {
-  const std::string autoCheck = editorParameter(editor, "AUTOCHECK").value_or("");
-  editorCommand(editor, "MULT",
-                ";SET AUTOCHECK OFF ;CHECK ;BLOCK CLEAR ;TOP ;BLOCK SET ELEMENT ;BOTTOM ;BLOCK SET "
-                "ELEMENT ;BLOCK DELETE");
   std::string get = "I " + quotedName(info.localPath, true);
   if (info.seqNum()) get += " /PF 999999XXXXXX";
-  const int result = getIntoDocument(editor, get.c_str());
-  // The one line the deletion leaves goes, and the document is parsed again.
-  editorCommand(editor, "MULT ;DELETE ;CHECK ;SET AUTOCHECK", autoCheck);
-  return result;
+  return replaceWholeText(editor, [&] { return getIntoDocument(editor, get.c_str()); });
 }
 
 }  // namespace
@@ -98,8 +92,10 @@ int changeDocumentType(EditorHandle editor, const char* text, ExtensionState& st
   const NewSettings wanted = parseOptions(text, *info);
   const bool changes =
       wanted.sourceType != info->sourceType || wanted.seqNum != info->seqNum() || info->browse();
-  const long unsaved = std::strtol(editorParameter(editor, "CHANGES").value_or("0").c_str(),
-                                   nullptr, 10);
+  // A text that the last save did not bring to the host is unsaved as well.
+  const long unsaved =
+      std::strtol(editorParameter(editor, "CHANGES").value_or("0").c_str(), nullptr, 10) +
+      (info->hostBehind ? 1 : 0);
   if (changes) {
     if (unsaved > 0) {
       const std::uint8_t answer = ask(editor, kSaveFirst);

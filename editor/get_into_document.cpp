@@ -125,7 +125,7 @@ Fetched downloadForInsert(EditorHandle editor, const std::string& system, const 
   const auto checked = checkedForReading(system, member);
   if (!checked) return {kRefused, {}};
   try {
-    prepareDownload(*request, system, *checked, "GET", false);
+    prepareDownload(*request, system, *checked, "GET", false, true);
   } catch (const IException& error) {
     showMessage(editor, error.text());
     return {kRefused, {}};

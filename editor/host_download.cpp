@@ -81,7 +81,8 @@ std::optional<int> download(EditorHandle editor, LoadValues& values, DocumentInf
   if (values.forcedBrowse) {
     const std::string file = values.member.substr(0, values.member.find('('));
     AdePutMessage(0, file.c_str(), nullptr, kReadOnlyMember);
-  } else {
+  } else if (!(rc == kReadOnlyMember && values.heldElsewhere)) {
+    // A lock that the check already reported is not reported twice.
     AdePutMessage(0, values.member.c_str(), nullptr, static_cast<std::uint16_t>(rc));
   }
   ::unlink(request.localPath.c_str());
@@ -122,7 +123,7 @@ std::optional<int> fetchHostDocument(EditorHandle editor, LoadValues& values,
     return kEnded;
   }
   try {
-    prepareDownload(*request, values.system, values.member, "600", !values.browse);
+    prepareDownload(*request, values.system, values.member, "600", !values.browse, values.seqNum);
   } catch (const IException& error) {
     showMessage(editor, error.text());
     return kEnded;
@@ -146,9 +147,10 @@ void releaseHostCopy(const std::string& system, const std::string& member, Membe
 }
 
 void prepareDownload(DocumentInfo& request, const std::string& system, const std::string& member,
-                     const char* extension, bool forEditing) {
+                     const char* extension, bool forEditing, bool withPrefix) {
   request.localPath = tmpFilename(extension);
   request.transferFlags = DocumentInfo::kTransferAlways;
+  if (!withPrefix) request.transferFlags |= DocumentInfo::kTransferDataOnly;
   if (EditIsDBCSSystem()) request.transferFlags |= DocumentInfo::kTransferDoubleByte;
   if (forEditing) request.transferFlags |= DocumentInfo::kTransferForEditing;
   request.system = system;

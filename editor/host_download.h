@@ -17,10 +17,11 @@ struct DocumentInfo;
 struct ExtensionState;
 
 // Fills the request of a download of `member` on `system` into a new, empty temporary file with
-// the extension `extension`: `transferFlags` (the member locked when `forEditing`), `system`,
-// `member` and `localPath`. Throws what tmpFilename throws.
+// the extension `extension`: `transferFlags` (the member locked when `forEditing`; its data alone,
+// without the sequence-number prefix, unless `withPrefix`), `system`, `member` and `localPath`.
+// Throws what tmpFilename throws.
 void prepareDownload(DocumentInfo& request, const std::string& system, const std::string& member,
-                     const char* extension, bool forEditing);
+                     const char* extension, bool forEditing, bool withPrefix);
 
 // Runs the request's transfer through the editor's submission `submit` ("SUBMIT NONE SYNCH" or
 // "SUBMIT WRITE SYNCH") with the progress text of the download, the editor calling back V; the

@@ -55,6 +55,7 @@ struct LoadValues {
 
   // Set by the host check and the download.
   bool forcedBrowse = false;   // the host lets the member only be read
+  bool heldElsewhere = false;  // another job holds the member: the user has been told
   bool downloadWanted = true;  // cleared for a member that does not exist yet
   std::string partSourceType;  // the source type the part information gave
   std::int32_t recordLength = 0;

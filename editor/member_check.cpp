@@ -121,6 +121,7 @@ std::optional<int> checkHostMember(EditorHandle, LoadValues& values) {
   } else if (answer == kReadOnlyMember) {
     // Another job holds the member: the user is told, and the load goes on.
     AdePutMessage(0, name->file.c_str(), nullptr, answer);
+    values.heldElsewhere = true;
   }
 
   if (const auto found = foundName(result)) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -28,6 +29,7 @@ namespace merl::extension {
 namespace {
 
 constexpr int kHostName = -6;
+constexpr int kNotSaved = 1;
 constexpr unsigned long kUploadText = 1327;
 constexpr unsigned long kSavedText = 1324;
 constexpr unsigned long kSavedResequencedText = 1325;
@@ -47,9 +49,15 @@ std::string newLocalName(const char* text) {
 }
 
 // A name written LIB/FILE(MBR) or as a part PRJ/GRP/TYPE/PART. A name that begins with '/' is
-// an absolute local path, whatever it holds.
+// an absolute local path, and one that names an existing file or a file in an existing folder a
+// relative one, whatever it holds.
 bool isHostName(const std::string& name) {
   if (name.starts_with('/') || name.find('/') == std::string::npos) return false;
+  std::error_code error;
+  const std::filesystem::path path(name);
+  if (std::filesystem::exists(path, error) ||
+      std::filesystem::is_directory(path.parent_path(), error))
+    return false;
   return ::fnmatch("*/*(*)", name.c_str(), 0) == 0 || ::fnmatch("*/*/*/*", name.c_str(), 0) == 0;
 }
 
@@ -149,7 +157,10 @@ std::string takeFullPath(EditorHandle editor, DocumentInfo& info, const std::str
 // "S name": the text goes to that local file, which gets the document's origin; the document
 // itself stays as it was.
 int saveUnderNewName(EditorHandle editor, const DocumentInfo& info, const std::string& name) {
-  if (isHostName(name)) return kHostName;
+  if (isHostName(name)) {
+    showMessage(editor, "%1 names no local file: nothing was saved.", name);
+    return kHostName;
+  }
   if (const int result = editorCommand(editor, "LXKDIT SAVE", saveArguments(name, false)))
     return failed(editor, result);
   // The attributes are kept under the full path, where the load and the tools look for them.
@@ -166,6 +177,11 @@ int saveDocument(EditorHandle editor, const char* text) {
     return saveUnderNewName(editor, *info, name);
 
   const bool host = info->host();
+  if (host && info->browse()) {
+    // Nothing of a document opened for browsing goes to the host.
+    showMessage(editor, "%1 is open for browsing only: it was not saved.", info->member);
+    return kNotSaved;
+  }
   const bool network = !host && info->localPath.find(kNetworkPath) != std::string::npos;
   bool resequenced = false;
   if (info->seqNum() && editorParameter(editor, "GLOBAL.RESEQOPT_AUTO") == "1") {
@@ -174,9 +190,12 @@ int saveDocument(EditorHandle editor, const char* text) {
   }
   int result = editorCommand(editor, "LXKDIT SAVE", saveArguments(info->localPath, host));
   // The editor runs the upload callback H before the submission returns.
-  if (result == 0 && host)
+  if (result == 0 && host) {
     result = editorCommand(editor, "SUBMIT WRITE SYNCH",
                            "\"" + extensionText(kUploadText) + "\" MERL H");
+    // Until a save reaches the host, the text the editor wrote lives only in the local copy.
+    info->hostBehind = result != 0;
+  }
   if (result != 0) return failed(editor, result);
 
   // A document without a file has nothing to move or describe: the editor's save was all.

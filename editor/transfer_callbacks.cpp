@@ -84,16 +84,26 @@ int closeDocument(EditorHandle editor) {
     if (const auto autoName = editorParameter(editor, "AUTONAME"); autoName && !autoName->empty())
       removeApplicationQuietly(fileSettings, *autoName);
     const std::string displayName = documentDisplayName(*info, false);
+    // A host member whose last save did not reach the host keeps its text in the local copy,
+    // which its auto-save entry names: the next open of the member restores it from there.
+    const bool keepCopy = info->host() && info->hostBehind;
     if (info->host()) {
       if (!info->browse())
         VDELock(info->system.c_str(), info->member.c_str(), kUnlock, &info->transferStamp);
-      removeApplicationQuietly(fileSettings, info->localPath);
-      ::unlink(info->localPath.c_str());
+      if (!keepCopy) {
+        removeApplicationQuietly(fileSettings, info->localPath);
+        ::unlink(info->localPath.c_str());
+      }
     }
     MERLProfile appSettings(kApplicationSettings, kProfileFile, 0);
     const AutoNameEntry entry = autoNameKey(displayName);
-    if (appSettings.containsKey(entry.key.c_str(), entry.application.c_str()))
+    if (keepCopy) {
+      appSettings.setText(entry.key.c_str(), info->localPath, entry.application.c_str());
+      showMessage(editor, "%1 was not saved on the host: its text is kept in %2 for its next open.",
+                  displayName, info->localPath);
+    } else if (appSettings.containsKey(entry.key.c_str(), entry.application.c_str())) {
       appSettings.removeKey(entry.key.c_str(), entry.application.c_str());
+    }
   }
   // The record goes; the document must not point at it afterwards.
   delete info;

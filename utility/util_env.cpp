@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 
 #include "platform/base/merl_home.h"
@@ -32,6 +33,14 @@ std::optional<std::string> rawSetting(const char* name) {
   if (std::string_view(name) == "MERLINIDIR") {
     const auto own = merl::moduleDir(reinterpret_cast<const void*>(&rawSetting));
     if (const auto dir = merl::dataDirBeside(own); !dir.empty()) return dir.string();
+  }
+  // Set nowhere, temporary files go to the user's own folder, made when it is missing: never to
+  // whatever folder a program was started from.
+  if (std::string_view(name) == "MERLTMPDIR") {
+    const std::filesystem::path dir = merl::merlHome() / "tmp";
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    return dir.string();
   }
   return std::nullopt;
 }

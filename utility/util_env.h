@@ -20,7 +20,8 @@ KTXUTLPP_API void UtilSetEnv(const char* name, const char* value);
 
 // As UtilGetEnv of MERLINIDIR (installation directory; set nowhere, the folder share/merl beside
 // this library's folder: DIR/share/merl of an install), MERLSHRDIR (shared directory; when it
-// is not set, the installation directory) and MERLTMPDIR (temporary files).
+// is not set, the installation directory) and MERLTMPDIR (temporary files; set nowhere,
+// $MERL_HOME/tmp, made when missing).
 KTXUTLPP_API unsigned short UtilGetIniDir(char* buffer, unsigned short size);
 KTXUTLPP_API unsigned short UtilGetShrDir(char* buffer, unsigned short size);
 KTXUTLPP_API unsigned short UtilGetTmpDir(char* buffer, unsigned short size);

@@ -477,12 +477,13 @@ TEST_F(DialogCommandsTest, TypeChangeWithoutChangeRefillsTheDocumentFromItsLocal
     EXPECT_EQ(call("\\ /N N /ST TXT"), 0);
     EXPECT_EQ(user.shown().size(), 1u);
   }
+  // The old text goes only once the copy's is in.
   const std::vector<std::string> expected = {
-      issued("MULT",
-             ";SET AUTOCHECK OFF ;CHECK ;BLOCK CLEAR ;TOP ;BLOCK SET ELEMENT ;BOTTOM ;BLOCK SET "
-             "ELEMENT ;BLOCK DELETE"),
+      issued("MULT ;SET AUTOCHECK OFF ; SET PARSER  ;CHECK ;BLOCK CLEAR ;TOP ;BLOCK SET ELEMENT "
+             ";BOTTOM ;BLOCK SET ELEMENT",
+             ""),
       issued("LXKDIT GET", "\"" + info.localPath + "\" /BIDI LOGICAL"),
-      issued("MULT ;DELETE ;CHECK ;SET AUTOCHECK", "ON"),
+      issued("MULT ;BLOCK DELETE ;CHECK ;SET AUTOCHECK", "ON ;SET PARSER "),
   };
   const std::vector<std::string> issuedNow = commands();
   auto at = issuedNow.begin();
@@ -501,6 +502,23 @@ TEST_F(DialogCommandsTest, TypeChangeWithoutChangeRefillsTheDocumentFromItsLocal
   EXPECT_EQ(call("\\ /N"), 0);
   EXPECT_EQ(parametersOf(commands(), "LXKDIT GET"),
             std::vector<std::string>{"\"" + info.localPath + "\" /PF 999999XXXXXX /BIDI LOGICAL"});
+}
+
+TEST_F(DialogCommandsTest, ARefillWhoseCopyCannotBeReadKeepsTheText) {
+  DocumentInfo& info = load("gone.txt");
+  info.setSourceType("TXT");
+  ASSERT_EQ(editor_.run("INSERT edited"), 0);
+  auto texts = [this] {
+    std::vector<std::string> lines;
+    for (const auto& line : editor_.current()->lines) lines.push_back(line.text);
+    return lines;
+  };
+  const std::vector<std::string> before = texts();
+  std::filesystem::remove(info.localPath);
+  ScriptedUser user(driver_, {answerBox(ui::BoxAnswer::kOk)});
+  EXPECT_NE(call("\\"), 0);
+  EXPECT_EQ(texts(), before);
+  EXPECT_EQ(editor_.current()->blockFirst, 0) << "no block is left marked";
 }
 
 TEST_F(DialogCommandsTest, TypeChangeQuitsAndLoadsAgainWithTheNewSettings) {

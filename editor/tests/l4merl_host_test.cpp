@@ -700,15 +700,15 @@ TEST_P(HostSaveRoadTest, AMemberChangedMeanwhileIsNotOverwrittenAndTheAutosaveSt
   EXPECT_TRUE(std::filesystem::exists(autosave));
 }
 
-TEST_F(HostSaveTest, ABrowsedMemberIsSavedLocallyAndTheUploadSendsNothing) {
+TEST_F(HostSaveTest, ABrowsedMemberIsNotSavedAndTheMessageSaysSo) {
   const std::string member = "MYLIB/QRPGSRC(BROWSED)";
   openFetched(member);
   fetched_->setFlag(DocumentInfo::kBrowse, true);
   editor_.run("INSERT 000150240301C  KEPT HERE");
-  EXPECT_EQ(call("S"), 0);
-  const std::vector<std::string> issuedNow = commands();
-  EXPECT_NE(std::find(issuedNow.begin(), issuedNow.end(), issued("MERL H", "")), issuedNow.end());
-  EXPECT_NE(textOf(fetched_->localPath).find("KEPT HERE"), std::string::npos);
+  commands();
+  EXPECT_NE(call("S"), 0);
+  EXPECT_EQ(commands(), std::vector<std::string>{issued(
+                            "MSG", member + " is open for browsing only: it was not saved.")});
   EXPECT_EQ(host->records(member), kPayroll);
 }
 

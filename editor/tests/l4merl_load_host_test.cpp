@@ -387,8 +387,9 @@ TEST_F(RetargetTest, ARefusedTargetLeavesRecordLocksEditorAndSettingsAsTheyWere)
   ASSERT_TRUE(autoSave.has_value());
   const fs::path existing = dir_ / "existing.txt";
   std::ofstream(existing) << "KEEP\n";
-  const fs::path deep = dir_ / std::string(120, 'd') / std::string(120, 'e');
-  fs::create_directories(deep);
+  // Longer than any path can be: there is no such folder to make.
+  fs::path deep = dir_;
+  while (deep.string().size() < DocumentInfo::kLocalPathField) deep /= std::string(200, 'd');
   const std::string tooLong = (deep / "new.txt").string();
   ASSERT_GE(tooLong.size(), DocumentInfo::kLocalPathField);
   questionAnswer_ = ui::BoxAnswer::kNo;

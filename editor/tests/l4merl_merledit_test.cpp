@@ -14,6 +14,7 @@
 #include "editor/settings_messages.h"
 #include "editor/tests/issued_command.h"
 #include "platform/testing/command_process.h"
+#include "platform/testing/current_directory.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/test_directory.h"
 #include "platform/testing/wait_until.h"
@@ -360,19 +361,35 @@ TEST_P(MerleditRoad, AHostMemberIsLoadedEditedSavedAndClosed) {
   EXPECT_NE(all.find("{\"command\":\"MSG\",\"parameter\":\"286\""), std::string::npos) << all;
   EXPECT_TRUE(fs::exists(autoSave));
   EXPECT_EQ(recordsOf(host, member), changed);
+  const std::string mine = dumpedLines(editor.step("@dump\n"));
 
-  // Closed: the lock, the copy and its settings go.
-  editor.step("QUIT\n");
+  // Closed: the lock goes, but the local copy holds the only text with the refused edit: it
+  // stays, its auto-save entry names it, and the message line says where it is.
+  written = editor.step("QUIT\n");
   EXPECT_EQ(host.lockHolder(member), "");
-  EXPECT_EQ(autoSaveEntry(named(member)), "");
-  EXPECT_EQ(leftIn(dir), std::vector<std::string>{}) << "the closed member's copy is gone";
+  const std::string kept = autoSaveEntry(named(member));
+  ASSERT_FALSE(kept.empty()) << joined(written);
+  EXPECT_EQ(fs::path(kept).parent_path(), dir);
+  EXPECT_EQ(leftIn(dir), std::vector<std::string>{fs::path(kept).filename().string()});
+  EXPECT_NE(joined(written).find(issued("MSG", named(member) +
+                                                   " was not saved on the host: its text is "
+                                                   "kept in " +
+                                                   kept + " for its next open.")),
+            std::string::npos)
+      << joined(written);
 
-  // Opened again in the same run: the host's current text, locked again.
+  // Opened again in the same run: locked again, the kept text restored over the host's, and
+  // saved: the host takes it, and the kept copy is gone.
   written = editor.step("MERL L " + named(member) + "\n@dump\n");
-  const std::string reopened = dumpedLines(written);
-  EXPECT_TRUE(reopened.ends_with("OTHER\"]") && reopened.find(',') == std::string::npos)
-      << reopened;
+  EXPECT_EQ(dumpedLines(written), mine) << joined(written);
+  EXPECT_NE(
+      joined(written).find(issued("MSG", named(member) + " was restored from its autosave file.")),
+      std::string::npos)
+      << joined(written);
   EXPECT_EQ(host.lockHolder(member), job);
+  EXPECT_FALSE(fs::exists(kept));
+  editor.step("MERL S\n");
+  EXPECT_EQ(recordsOf(host, member).size(), 3u);
 
   // Another member opened for browsing: no lock, no auto-save entry, a read-only document.
   written = editor.step("MERL L " + named(browsed) + " /V\n@dump\n");
@@ -955,6 +972,235 @@ TEST(MerleditWithExtension, SaveAsMakesALocalDocumentANewMember) {
   EXPECT_EQ((*records)[0].data, MemberHost::text("FIRST"));
   EXPECT_EQ(parametersIn(transcript, "SET RECENTFILECMD MERL L"), std::vector<std::string>{name});
   EXPECT_EQ(host.lockHolder(member), "") << "the quit released the new member";
+}
+
+// A restore or a refill whose read of the new text fails leaves the document's text as it was,
+// and the restore keeps the auto-save file: a save afterwards puts the text, not an empty one.
+TEST_F(MerleditOneMember, ATextWhoseReadFailsReplacesNothing) {
+  const std::string name = "<" + std::string(MemberHost::kServer) + ">" + member_;
+  std::string autoSave;
+  {
+    SteppedEditor crashing(dir_);
+    crashing.step("MERL L " + name + "\n@line 1\nINSERT 000150000000UNSAVED\n@autosave\n");
+    autoSave = autoSaveEntry(name);
+    ASSERT_TRUE(crashing.end("@crash") != 0);
+  }
+  fs::remove(dir_ / "transcript.jsonl");
+  SteppedEditor next(dir_);
+  std::vector<std::string> written =
+      next.step("@result -1 LXKDIT GET\nMERL L " + name + "\n@dump\n");
+  EXPECT_EQ(dumpedLines(written), "[\"000100230101FIRST\"]") << joined(written);
+  EXPECT_TRUE(fs::exists(autoSave)) << "the unread file is kept";
+  EXPECT_NE(
+      joined(written).find(issued("MSG", autoSave + " could not be read: " + name +
+                                             " stays as it was loaded, and the file is kept.")),
+      std::string::npos)
+      << joined(written);
+  written = next.step("@result -1 LXKDIT GET\nMERL \\\n@dump\n");
+  EXPECT_EQ(dumpedLines(written), "[\"000100230101FIRST\"]") << joined(written);
+  next.step("MERL S\n");
+  EXPECT_EQ(recordsOf(host_, member_), (Records{{100, MemberHost::text("FIRST")}}));
+  EXPECT_EQ(next.end(), 0);
+}
+
+// Two editors, each with one member open and edited, both ended without closing: each member's
+// next open restores the text of its own editor.
+TEST(MerleditWithExtension, TwoCrashedEditorsEachLeaveTheirOwnAutosave) {
+  MemberHost host;
+  const std::string members[] = {"MYLIB/QRPGSRC(LEFT)", "MYLIB/QRPGSRC(RIGHT)"};
+  for (const std::string& member : members)
+    host.seed(member, {{100, 230101, MemberHost::text("FIRST")}}, "RPG");
+  ASSERT_TRUE(host.start()) << host.failure();
+  const fs::path dir = merl::testing::freshTestDirectory("merledit-two-crashed-");
+  ScopedEnv tmpEnv("MERLTMPDIR", dir.c_str());
+  auto name = [](const std::string& member) {
+    return "<" + std::string(MemberHost::kServer) + ">" + member;
+  };
+  {
+    fs::create_directories(dir / "left");
+    fs::create_directories(dir / "right");
+    SteppedEditor left(dir / "left");
+    SteppedEditor right(dir / "right");
+    left.step("MERL L " + name(members[0]) + "\n@line 1\nINSERT 000150000000LEFT TEXT\n");
+    right.step("MERL L " + name(members[1]) + "\n@line 1\nINSERT 000150000000RIGHT TEXT\n");
+    left.step("@autosave\n");
+    right.step("@autosave\n");
+    EXPECT_NE(autoSaveEntry(name(members[0])), autoSaveEntry(name(members[1])));
+    EXPECT_NE(left.end("@crash"), 0);
+    EXPECT_NE(right.end("@crash"), 0);
+  }
+  SteppedEditor next(dir);
+  for (const char* side : {"LEFT", "RIGHT"}) {
+    const std::string member = std::string("MYLIB/QRPGSRC(") + side + ")";
+    const std::vector<std::string> written = next.step("MERL L " + name(member) + "\n@dump\n");
+    EXPECT_EQ(dumpedLines(written),
+              "[\"000100230101FIRST\",\"000150000000" + std::string(side) + " TEXT\"]")
+        << joined(written);
+  }
+  EXPECT_EQ(next.end(), 0);
+}
+
+// A member of a file without sequence numbers, opened and saved unchanged three times, through a
+// classic server and through one the daemon serves: its data stays byte for byte.
+TEST(MerleditWithExtension, AMemberWithoutSequenceNumbersComesBackAsItWas) {
+  MemberHost host;
+  const std::vector<merl::hostsim::SourceRecord> records = {
+      {1, 230101, MemberHost::text("first line")}, {2, 230101, MemberHost::text("  second  ")}};
+  fs::create_directories(host.dir() / "libraries/MYLIB/QNOSEQ");
+  merl::hostsim::writeAtomically(host.dir() / "libraries/MYLIB/QNOSEQ/source.conf", "noseq\n");
+  for (const char* member : {"MYLIB/QNOSEQ(PLAIN)", "MYLIB/QNOSEQ(SERVED)"})
+    host.seed(member, records, "TXT");
+  ASSERT_TRUE(host.start()) << host.failure();
+  const fs::path dir = merl::testing::freshTestDirectory("merledit-noseq-");
+  ScopedEnv tmpEnv("MERLTMPDIR", dir.c_str());
+  const struct {
+    const char* server;
+    const char* member;
+  } roads[] = {{MemberHost::kServer, "MYLIB/QNOSEQ(PLAIN)"},
+               {MemberHost::kServedServer, "MYLIB/QNOSEQ(SERVED)"}};
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.server);
+    const std::string load = "MERL L <" + std::string(road.server) + ">" + road.member + "\n";
+    const std::vector<std::string> transcript = editorTranscript(
+        dir, load + "MERL S\nQUIT\n" + load + "MERL S\nQUIT\n" + load + "@dump\nMERL S\nQUIT\n");
+    EXPECT_NE(joined(transcript).find("\"lines\":[\"first line\",\"  second  \"]"),
+              std::string::npos)
+        << joined(transcript);
+    const auto now = host.records(road.member);
+    ASSERT_TRUE(now.has_value());
+    std::vector<std::vector<std::uint8_t>> data;
+    for (const merl::hostsim::SourceRecord& record : *now) data.push_back(record.data);
+    EXPECT_EQ(data, (std::vector<std::vector<std::uint8_t>>{records[0].data, records[1].data}));
+  }
+}
+
+// A member the user may only read opens for browsing: it takes no edit, and a save says that
+// nothing was saved.
+TEST(MerleditWithExtension, AMemberThatMayOnlyBeReadIsNeitherChangedNorSaved) {
+  MemberHost host;
+  const std::string member = "MYLIB/QREADSRC(LOOK)";
+  fs::create_directories(host.dir() / "libraries/MYLIB/QREADSRC");
+  host.seed(member, {{100, 230101, MemberHost::text("READ ME")}}, "RPG");
+  merl::hostsim::writeAtomically(host.dir() / "libraries/MYLIB/QREADSRC/source.conf",
+                                 "readers ALICE\n");
+  ASSERT_TRUE(host.start()) << host.failure();
+  const fs::path dir = merl::testing::freshTestDirectory("merledit-readers-");
+  ScopedEnv tmpEnv("MERLTMPDIR", dir.c_str());
+  const std::string name = "<" + std::string(MemberHost::kServer) + ">" + member;
+  const std::vector<std::string> transcript = editorTranscript(
+      dir, "MERL L " + name +
+               "\n@line 1\nINSERT 000150000000TYPED\nSET CONTENT 000100000000OVER\n"
+               "@dump\nMERL S\nQUIT\n");
+  const std::string all = joined(transcript);
+  EXPECT_EQ(dumpedLines(transcript, name), "\"lines\":[\"000100230101READ ME\"]") << all;
+  EXPECT_EQ(all.find(" was saved."), std::string::npos) << all;
+  EXPECT_NE(all.find(issued("MSG", member + " is open for browsing only: it was not saved.")),
+            std::string::npos)
+      << all;
+  EXPECT_EQ(recordsOf(host, member), (Records{{100, MemberHost::text("READ ME")}}));
+}
+
+// A member that another job holds for editing is refused with one box that says so.
+TEST(MerleditWithExtension, AMemberAnotherJobHoldsIsRefusedWithOneBox) {
+  MemberHost host;
+  const std::string member = "MYLIB/QRPGSRC(HELD)";
+  host.seed(member, {{100, 230101, MemberHost::text("HELD")}}, "RPG");
+  ASSERT_TRUE(host.start()) << host.failure();
+  ASSERT_EQ(host.lockAsAnotherJob(member), 0);
+  const fs::path dir = merl::testing::freshTestDirectory("merledit-held-");
+  ScopedEnv tmpEnv("MERLTMPDIR", dir.c_str());
+  editorTranscript(dir, "MERL L <" + std::string(MemberHost::kServer) + ">" + member + "\n");
+  const auto boxes = transcriptLines(dir, "{\"box\":");
+  ASSERT_EQ(boxes.size(), 1u) << joined(boxes);
+  EXPECT_NE(boxes[0].find("RC = 298"), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find("the member is locked by another user"), std::string::npos) << boxes[0];
+  EXPECT_EQ(host.lockHolder(member), MemberHost::kOtherServer);
+}
+
+// Local names as a user gives them: a relative path of four parts names a local file; a session
+// without MERLTMPDIR, started in any folder, leaves its copies in the user's own; a local path
+// longer than 260 characters opens.
+TEST(MerleditWithExtension, LocalNamesAndCopiesGoWhereTheUserMeansThem) {
+  MemberHost host;
+  const std::string member = "MYLIB/QRPGSRC(COPIED)";
+  host.seed(member, {{100, 230101, MemberHost::text("FIRST")}}, "RPG");
+  ASSERT_TRUE(host.start()) << host.failure();
+  const fs::path dir = merl::testing::freshTestDirectory("merledit-local-names-");
+  const fs::path work = dir / "work";
+  fs::create_directories(work / "a/b/c");
+  fs::path deep = dir;
+  while (deep.string().size() < 300) deep /= std::string(40, 'd');
+  fs::create_directories(deep);
+  std::ofstream(deep / "long.txt") << "LONG\n";
+  ScopedEnv tmpEnv("MERLTMPDIR", nullptr);
+  const fs::path tmp = merl::merlHome() / "tmp";
+  fs::remove_all(tmp);
+  const std::string name = "<" + std::string(MemberHost::kServer) + ">" + member;
+  std::vector<std::string> transcript;
+  {
+    merl::testing::CurrentDirectory here(work);
+    transcript = editorTranscript(dir,
+                                  "MERL L " + name + "\nMERL S a/b/c/d.txt\nMERL L " +
+                                      (deep / "long.txt").string() + "\n@dump\n@crash\n",
+                                  true);
+  }
+  const std::string all = joined(transcript);
+  std::ifstream saved(work / "a/b/c/d.txt");
+  std::string text((std::istreambuf_iterator<char>(saved)), {});
+  EXPECT_EQ(text, "000100230101FIRST") << all;
+  std::vector<std::string> inWork;
+  for (const auto& entry : fs::recursive_directory_iterator(work))
+    if (!entry.is_directory()) inWork.push_back(entry.path().string());
+  EXPECT_EQ(inWork, std::vector<std::string>{(work / "a/b/c/d.txt").string()})
+      << "the member's copy is not in the folder the editor started in";
+  std::vector<std::string> copies;
+  std::error_code noFolder;
+  for (const auto& entry : fs::directory_iterator(tmp, noFolder))
+    if (entry.path().extension() == ".600") copies.push_back(entry.path().filename().string());
+  EXPECT_EQ(copies, std::vector<std::string>{"Q0000001.600"}) << "the copy is in the user's own";
+  EXPECT_EQ(dumpedLines(transcript, (deep / "long.txt").string()), "\"lines\":[\"LONG\"]") << all;
+}
+
+// An editor that the system starts (here for the command window of a failed check-out) runs
+// only the command it was started with, not the script of the editor it was started from.
+TEST(MerleditWithExtension, AnEditorStartedFromAnEditorRunsOnlyItsOwnCommand) {
+  MemberHost host;
+  // The project manager's programs are found through the library list; the part is not checked
+  // out, and the first check-out fails and shows its command window.
+  fs::create_directories(host.dir() / "libraries/QPJM");
+  fs::create_directories(host.dir() / "projects");
+  merl::hostsim::writeAtomically(host.dir() / "users/ALICE",
+                                 "password SECRET\nliblist MYLIB QGPL QPJM\n");
+  merl::hostsim::writeAtomically(
+      host.dir() / "projects/PAYROLL",
+      "project PAY|101|Payroll\n"
+      "group DEV|MYLIB|DEV|ABC|TEST|D1||Development\n"
+      "part DEV|RPG|PAYCALC|RPGLE||DEV|231114|101500|MYLIB|QRPGSRC|Pay calculation\n");
+  host.seed("MYLIB/QRPGSRC(PAYCALC)", {{100, 230101, MemberHost::text("PAY")}}, "RPG");
+  merl::hostsim::writeAtomically(host.dir() / "faults", "program=KTXCCOEN times=1\n");
+  ASSERT_TRUE(host.start()) << host.failure();
+  const fs::path dir = merl::testing::freshTestDirectory("merledit-child-");
+  ScopedEnv tmpEnv("MERLTMPDIR", dir.c_str());
+  editorTranscript(dir, std::string("MERL L \"<MERLHOST/PJM>") + kPayrollPart + "\"\n");
+  // Every editor, the first and those it started, writes its start and its end into the
+  // transcript they share: all have ended once each start has its end.
+  std::size_t started = 0;
+  std::size_t ended = 0;
+  const bool allEnded = merl::testing::waitUntil(
+      [&] {
+        started = transcriptLines(dir, "{\"extension\":\"\",\"reason\":1").size();
+        ended = transcriptLines(dir, "{\"extension\":\"\",\"reason\":3").size();
+        return started > 1 && ended == started;
+      },
+      std::chrono::seconds(60));
+  const std::string all = joined(transcriptLines(dir, "{"));
+  ASSERT_TRUE(allEnded) << started << " started, " << ended << " ended\n" << all;
+  EXPECT_EQ(transcriptLines(dir, "{\"extension\":\"L ").size(), 1u)
+      << "only the first editor loads the part\n"
+      << all;
+  EXPECT_EQ(transcriptLines(dir, "{\"extension\":\"D ").size(), started - 1)
+      << "each started editor shows its window\n"
+      << all;
 }
 
 }  // namespace

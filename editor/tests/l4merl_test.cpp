@@ -138,7 +138,7 @@ TEST(DocumentRecord, IdentityNamesAreRefusedWhenTooLongAndTextsCut) {
     std::size_t fits;
     std::uint16_t code;
   } cases[] = {{&DocumentInfo::system, 8, 32751},
-               {&DocumentInfo::localPath, 259, 385},
+               {&DocumentInfo::localPath, PATH_MAX - 1, 385},
                {&DocumentInfo::member, 33, 257},
                {&DocumentInfo::part, 131, 257}};
   for (const auto& c : cases) {

@@ -2,6 +2,8 @@
 // save arguments, resequencing, the local copy's settings after a save, failures, and the save
 // under a new local name. The upload itself runs against the host in l4merl_host_test.
 
+#include "editor/save_document.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,9 +17,9 @@
 #include "common/when_from_stamp.h"
 #include "editor/document_info.h"
 #include "editor/load_values.h"
-#include "editor/save_document.h"
 #include "editor/settings_messages.h"
 #include "editor/tests/extension_fixture.h"
+#include "platform/testing/current_directory.h"
 #include "request/ktxcreq.h"
 #include "utility/merl_profile.h"
 
@@ -61,15 +63,7 @@ MemberStamp stampOf(const char* digits) {
   return stamp;
 }
 
-// The working directory for the life of the object.
-class CurrentDirectory {
- public:
-  explicit CurrentDirectory(const fs::path& dir) { fs::current_path(dir); }
-  ~CurrentDirectory() { fs::current_path(old_); }
-
- private:
-  const fs::path old_ = fs::current_path();
-};
+using merl::testing::CurrentDirectory;
 
 class SaveTest : public testing::ExtensionTest {
  protected:
@@ -290,6 +284,7 @@ TEST_F(SaveTest, ANewLocalNameSavesACopyThatCarriesTheOrigin) {
   CurrentDirectory here(dir_);
   fs::create_directories(dir_ / "A");
   fs::create_directories(dir_ / "y");
+  fs::create_directories(dir_ / "a/b/c");
   const struct {
     std::string text;
     int result;
@@ -297,6 +292,8 @@ TEST_F(SaveTest, ANewLocalNameSavesACopyThatCarriesTheOrigin) {
   } cases[] = {{"S QGPL/QRPGSRC(A)", -6, ""},
                {"S PRJ/GRP/TYPE/PART", -6, ""},
                {"S A/B", 0, (dir_ / "A/B").string()},
+               // A name of a part's form in a folder that exists is a local file's.
+               {"S a/b/c/d.txt", 0, (dir_ / "a/b/c/d.txt").string()},
                {"s /SN X " + (dir_ / "y/z.txt").string(), 0, (dir_ / "y/z.txt").string()},
                {"S \"" + (dir_ / "y/with blank.txt").string() + "\" ignored", 0,
                 (dir_ / "y/with blank.txt").string()}};
@@ -311,7 +308,9 @@ TEST_F(SaveTest, ANewLocalNameSavesACopyThatCarriesTheOrigin) {
     EXPECT_EQ(call(c.text.c_str()), c.result) << c.text;
     const std::vector<std::string> issuedNow = commands();
     if (c.file.empty()) {
-      EXPECT_TRUE(issuedNow.empty()) << c.text;
+      const std::string name = c.text.substr(2);
+      EXPECT_EQ(issuedNow, std::vector<std::string>{
+                               issued("MSG", name + " names no local file: nothing was saved.")});
       continue;
     }
     ASSERT_EQ(issuedNow.size(), 1u) << "no upload, no message: " << c.text;

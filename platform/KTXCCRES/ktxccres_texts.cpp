@@ -41,8 +41,9 @@ constexpr merl::ResourceText kTexts[] = {
     {1006, "Delete"},
     {1007, "Start"},
     {1008, "Stop"},
-    {1108, "The change of the part %1 could not be recorded on the host. Correct the command "
-           "that follows, or cancel it."},
+    {1108,
+     "The change of the part %1 could not be recorded on the host. Correct the command "
+     "that follows, or cancel it."},
     {2006, "E The host server job of %1 could not be started."},
     {2008, "E The request ended with an unexpected return code."},
     {2009, "I The request completed."},
@@ -102,8 +103,8 @@ constexpr merl::ResourceText kTexts[] = {
     {2063, "E The file %1 is in use."},
     {2064, "E The file %1 is not a source file."},
     {2065, "E The member %1 cannot be used."},
-    {2066, "E The member %1 was not found on the host."},
-    {2067, "E The member %1 is locked by another user."},
+    {2066, "E %1: the member was not found on the host."},
+    {2067, "E %1: the member is locked by another user."},
     {2068, "E The member %1 exists already."},
     {2069, "E The member %1 cannot be created."},
     {2070, "E The member %1 cannot be deleted."},

@@ -46,5 +46,8 @@ MERL_EDITOR_API std::uint32_t documentToken(const std::uint8_t* block);
 MERL_EDITOR_API std::vector<std::string> splitLines(const std::string& bytes, bool* finalLineEnd);
 // The bytes of the lines, joined by "\n", with a final "\n" when `finalLineEnd`.
 MERL_EDITOR_API std::string joinLines(const std::vector<Line>& lines, bool finalLineEnd);
+// Writes the bytes to the file through a temporary file beside it, renamed at the end: the file
+// holds either its old bytes or all the new ones. False when that fails.
+bool writeFile(const std::string& name, const std::string& bytes);
 
 }  // namespace merl::editor

@@ -3,12 +3,14 @@
 #include "platform/KTXWMN40/editor.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <new>
+#include <random>
 
 #include "platform/KTXWMN40/transcript.h"
 #include "platform/base/ascii_case.h"
@@ -30,6 +32,19 @@ std::uint8_t* lowData() {
                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
   if (data == MAP_FAILED) throw std::bad_alloc();
   return static_cast<std::uint8_t*>(data);
+}
+
+// What this process's auto-save file names begin with: its process id and a random word, so
+// that no other editor process, running or ended, has the same ones.
+const std::string& autosavePrefix() {
+  static const std::string prefix = [] {
+    std::random_device random;
+    const std::uint64_t word = (std::uint64_t{random()} << 32) | random();
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(word));
+    return std::to_string(::getpid()) + "-" + text;
+  }();
+  return prefix;
 }
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view start) {
@@ -197,7 +212,9 @@ std::optional<std::string> Editor::parameter(long element, const std::string& na
     if (key == "NAME") return current_->name;
     if (key == "CHANGES") return std::to_string(current_->changes);
     if (key == "AUTONAME")
-      return (merlHome() / "autosave" / (std::to_string(current_->number) + ".ASV")).string();
+      return (merlHome() / "autosave" /
+              (autosavePrefix() + "-" + std::to_string(current_->number) + ".ASV"))
+          .string();
     if (const auto own = current_->settings.find(key); own != current_->settings.end())
       return own->second;
   }
@@ -217,9 +234,7 @@ bool Editor::writeAutosave() {
   if (!name) return false;
   std::error_code error;
   std::filesystem::create_directories(std::filesystem::path(*name).parent_path(), error);
-  std::ofstream file(*name, std::ios::binary | std::ios::trunc);
-  file << joinLines(current_->lines, current_->finalLineEnd);
-  return static_cast<bool>(file.flush());
+  return writeFile(*name, joinLines(current_->lines, current_->finalLineEnd));
 }
 
 void Editor::closeAll() {

@@ -112,7 +112,17 @@ Read readFile(const std::string& name, std::string* bytes) {
   return file.bad() ? Read::kFailed : Read::kRead;
 }
 
-// Writes through a temporary file beside the target, renamed at the end.
+// Changes that a user makes: refused in a document that is locked, open for browsing or read-only.
+bool refusesChanges(const Document& document) {
+  auto on = [&](const char* name) {
+    const auto found = document.settings.find(name);
+    return found != document.settings.end() && equalsIgnoringAsciiCase(found->second, "ON");
+  };
+  return document.locked || on("READONLY") || on("BROWSE");
+}
+
+}  // namespace
+
 bool writeFile(const std::string& name, const std::string& bytes) {
   const std::string temporary = name + ".merledit-" + std::to_string(getpid());
   {
@@ -127,8 +137,6 @@ bool writeFile(const std::string& name, const std::string& bytes) {
   if (error) std::remove(temporary.c_str());
   return !error;
 }
-
-}  // namespace
 
 int Editor::dispatch(long element, const std::string& text, std::uint8_t* block) {
   Words words(text);
@@ -256,7 +264,7 @@ int Editor::dispatch(long element, const std::string& text, std::uint8_t* block)
       Line* line = lineOf(element, &holder);
       if (!line) return kFailed;
       if (name == "CONTENT") {
-        if (holder->locked) return kRefused;
+        if (refusesChanges(*holder)) return kRefused;
         line->text = value;
         ++holder->changes;
       } else {
@@ -290,7 +298,7 @@ int Editor::dispatch(long element, const std::string& text, std::uint8_t* block)
       return kDone;
     }
     if (action != "DELETE") return kUnknownCommand;
-    if (document->locked) return kRefused;
+    if (refusesChanges(*document)) return kRefused;
     std::size_t first = document->indexOf(document->blockFirst);
     std::size_t last = document->blockLast ? document->indexOf(document->blockLast) : first;
     if (first == document->lines.size() || last == document->lines.size()) return kFailed;
@@ -303,7 +311,7 @@ int Editor::dispatch(long element, const std::string& text, std::uint8_t* block)
     emptied(*document);
     return kDone;
   }
-  if (document->locked && (verb == "INSERT" || verb == "DELETE")) return kRefused;
+  if (refusesChanges(*document) && (verb == "INSERT" || verb == "DELETE")) return kRefused;
   if (verb == "INSERT") {
     const auto lines = newLines({words.rest()});
     document->lines.insert(document->lines.begin() + static_cast<long>(document->current) + 1,

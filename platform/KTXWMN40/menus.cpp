@@ -81,15 +81,19 @@ bool Menus::set(const std::string& name, const std::string& value) {
     action = blank == std::string::npos ? "" : trimmed(std::string_view(action).substr(blank));
   }
   std::vector<MenuItem>& items = menus_[menu];
+  // Separators have no names of their own: one is the same as another when the same item was
+  // defined just before it.
+  const std::string after = itemName == kSeparator ? lastDefined_[menu] : std::string();
   auto existing = std::find_if(items.begin(), items.end(), [&](const MenuItem& item) {
-    return item.name == itemName && itemName != kSeparator;
+    return item.name == itemName && item.after == after;
   });
   if (action.empty()) {
     if (existing != items.end()) items.erase(existing);
     menus_.erase(path);
     return true;
   }
-  MenuItem item{itemName, action, nextId_, false};
+  lastDefined_[menu] = itemName;
+  MenuItem item{itemName, action, nextId_, false, after};
   if (existing != items.end()) {
     item.id = existing->id;
     item.checked = existing->checked;

@@ -7,7 +7,8 @@
 //   SET <menu>.<item>. ;                    defines a submenu (an item's name may end in points:
 //                                           "<menu>.Library_List..." names the item
 //                                           "Library_List..." of <menu>)
-//   SET <menu>.SEPARATOR ;                  adds a separator (named SEPARATOR)
+//   SET <menu>.SEPARATOR ;                  adds a separator (named SEPARATOR); one defined
+//                                           again after the same item replaces the first
 //   SET MENUCHECK.<id> ON|OFF               sets an item's check mark
 // Queries: POPUPMENULIST and the menu path itself give the item names, blank-separated;
 // POPUPMENUID.<item> and ACTIONBARID.<path>.<item> give an item's id.
@@ -26,6 +27,7 @@ struct MenuItem {
   std::string action;
   unsigned long id = 0;
   bool checked = false;
+  std::string after;  // a separator's: the item defined just before it
 };
 
 class MERL_EDITOR_API Menus {
@@ -40,6 +42,7 @@ class MERL_EDITOR_API Menus {
  private:
   MenuItem* find(unsigned long id);
   std::map<std::string, std::vector<MenuItem>> menus_;
+  std::map<std::string, std::string> lastDefined_;  // by menu: the item defined last
   unsigned long nextId_ = 1000;
 };
 

@@ -6,7 +6,9 @@
 // Environment: MERLEDIT_EXTENSION the extension (a path, or a name looked for in the program's
 // folder, then in the library folder: bin/ of a build tree, lib/ of an install, then as any
 // library is loaded by name; default L4MERL); MERLEDIT_SCRIPT the script (script.h);
-// MERLEDIT_TRANSCRIPT the transcript (transcript.h).
+// MERLEDIT_TRANSCRIPT the transcript (transcript.h). The script is this editor's alone: it is
+// taken out of the environment at the start, so that an editor that the system starts from this
+// one (MERLEDIT /C ...) runs only its own command.
 
 #include <cstdint>
 #include <cstdio>
@@ -69,6 +71,9 @@ const char* environment(const char* name, const char* otherwise) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* scriptSetting = environment("MERLEDIT_SCRIPT", nullptr);
+  const std::string scriptPath = scriptSetting ? scriptSetting : "";
+  ::unsetenv("MERLEDIT_SCRIPT");
   const std::string extensionName = environment("MERLEDIT_EXTENSION", "L4MERL");
   const auto extension = loadExtension(extensionName);
   const auto entry = extension->function<ExtensionEntry>("LScompCall");
@@ -90,10 +95,10 @@ int main(int argc, char** argv) {
   editor.run("MERL Z INIT");
   if (const std::string command = commandAfterC(argc, argv); !command.empty()) editor.run(command);
   int status = 0;
-  if (const char* path = environment("MERLEDIT_SCRIPT", nullptr)) {
-    std::ifstream script(path);
+  if (!scriptPath.empty()) {
+    std::ifstream script(scriptPath);
     if (!script) {
-      std::fprintf(stderr, "MERLEDIT: cannot read the script %s\n", path);
+      std::fprintf(stderr, "MERLEDIT: cannot read the script %s\n", scriptPath.c_str());
       status = kNoScriptStatus;
     } else if (!runner.run(script)) {
       std::_Exit(kCrashStatus);

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -130,6 +131,17 @@ TEST(DirectorySettings, SharedDirectoryFallsBackToInstallation) {
   // A buffer too small for it is left empty.
   EXPECT_EQ(UtilGetIniDir(buffer, 4), 1);
   EXPECT_STREQ(buffer, "");
+}
+
+TEST(DirectorySettings, TemporaryFilesGoToTheUsersOwnFolderWhenNoneIsSet) {
+  Setting tmp("MERLTMPDIR", std::nullopt, std::nullopt);
+  unsetenv("MERLTMPDIR");
+  const std::filesystem::path own = merl::merlHome() / "tmp";
+  std::filesystem::remove_all(own);
+  char buffer[4096];
+  EXPECT_EQ(UtilGetTmpDir(buffer, sizeof buffer), 0);
+  EXPECT_EQ(buffer, own.string());
+  EXPECT_TRUE(std::filesystem::is_directory(own)) << "made when missing";
 }
 
 TEST(FileLineEnds, FlagIsKeptPerFileInFileSettings) {

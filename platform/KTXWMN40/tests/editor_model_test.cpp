@@ -2,10 +2,12 @@
 // the command language, parameters, menus, posted and nested commands, and document blocks.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -177,9 +179,14 @@ TEST_F(EditorModelTest, ParametersAreNameBlankValueOrNull) {
   EXPECT_EQ(query("TEXTLIMIT"), "TEXTLIMIT|2499");
   EXPECT_EQ(query("NOSUCHTHING"), "(null)");
   EXPECT_EQ(query("PROFILE"), "PROFILE|RPG");
-  EXPECT_EQ(query("AUTONAME"), "AUTONAME|" + (merl::merlHome() / "autosave" /
-                                              (std::to_string(editor_.current()->number) + ".ASV"))
-                                                 .string());
+  // The auto-save file's name is this process's and this document's alone: the process id, a
+  // random word and the document's number.
+  const std::string autoName = query("AUTONAME");
+  EXPECT_TRUE(std::regex_match(
+      autoName, std::regex("AUTONAME\\|" + (merl::merlHome() / "autosave").string() + "/" +
+                           std::to_string(::getpid()) + "-[0-9a-f]{16}-" +
+                           std::to_string(editor_.current()->number) + "\\.ASV")))
+      << autoName;
   // The buffer given back to SET sets the same value.
   invoke("SET GLOBAL.RESEQOPT_AUTO", "1");
   char buffer[kEditParameterBufferSize];
@@ -285,6 +292,34 @@ TEST_F(EditorModelTest, MenusFollowTheirSetCommands) {
   EXPECT_EQ(query("POPUPMENUID.SYS1"), "(null)");
 }
 
+TEST_F(EditorModelTest, FixedItemsDefinedAgainReplaceTheirSeparatorsToo) {
+  for (int load = 0; load < 3; ++load) {
+    invoke("SET ACTIONBAR.KD_HELP.Tutorial 0", "MERL _ MERLTUTR");
+    invoke("SET ACTIONBAR.KD_HELP.SEPARATOR", ";");
+    invoke("SET ACTIONBAR.KD_HELP.About", "MERL >");
+    invoke("SET", "ACTIONBAR.KD_HELP.SEPARATOR ;");
+    invoke("SET ACTIONBAR.KD_HELP.Last", "MERL _ X");
+  }
+  EXPECT_EQ(query("ACTIONBAR.KD_HELP"),
+            "ACTIONBAR.KD_HELP|Tutorial SEPARATOR About SEPARATOR Last");
+}
+
+TEST_F(EditorModelTest, AReadOnlyOrBrowsedDocumentTakesNoChange) {
+  for (const char* setting : {"READONLY", "BROWSE"}) {
+    SCOPED_TRACE(setting);
+    open(std::string(setting) + ".txt", "a\n");
+    invoke("SET " + std::string(setting), "ON");
+    EXPECT_EQ(invoke("INSERT", "refused"), merl::editor::kRefused);
+    EXPECT_EQ(invoke("SET CONTENT", "refused"), merl::editor::kRefused);
+    EXPECT_EQ(invoke("DELETE"), merl::editor::kRefused);
+    EXPECT_EQ(invoke("BLOCK SET ELEMENT"), 0);
+    EXPECT_EQ(invoke("BLOCK DELETE"), merl::editor::kRefused);
+    EXPECT_EQ(lines(), std::vector<std::string>{"a"});
+    invoke("SET " + std::string(setting), "OFF");
+    EXPECT_EQ(invoke("INSERT", "taken"), 0);
+  }
+}
+
 TEST_F(EditorModelTest, SearchPathAndDoubleByteSystem) {
   fs::create_directories(dir_ / "h1");
   fs::create_directories(dir_ / "h2");
@@ -340,9 +375,7 @@ TEST_F(EditorModelTest, ScriptDirectivesDriveMenusKeysAutosaveAndDialogs) {
       "MSG never\n");
   EXPECT_FALSE(runner.run(script));
   EXPECT_EQ(calls_, (std::vector<std::string>{"2:Z POPUP", "2:Z SUBMENU", "2:1"}));
-  EXPECT_EQ(readBytes(merl::merlHome() / "autosave" /
-                      (std::to_string(editor_.current()->number) + ".ASV")),
-            "1\n2\n3\n4");
+  EXPECT_EQ(readBytes(*editor_.parameter(0, "AUTONAME")), "1\n2\n3\n4");
   EXPECT_EQ(readBytes(path), "1\n2\n3") << "the file itself is untouched";
 
   const auto result = merl::ui::showModal([] {
