@@ -90,9 +90,8 @@ void showRefusals() {
   std::optional<std::chrono::steady_clock::time_point> lastShown;
   for (;;) {
     // The interval is read again at every wake: setListenerSeams wakes the thread.
-    while (!boxes.pending ||
-           (lastShown && std::chrono::steady_clock::now() <
-                             *lastShown + seams().refusalBoxInterval)) {
+    while (!boxes.pending || (lastShown && std::chrono::steady_clock::now() <
+                                               *lastShown + seams().refusalBoxInterval)) {
       if (boxes.pending)
         boxes.posted.wait_until(guard, *lastShown + seams().refusalBoxInterval);
       else

@@ -247,10 +247,10 @@ TEST(DaemonProgram, StrangersDoNotLockTheHostOutWhileBoxesAreShown) {
     strangers.push_back(fd);
   }
   // Each stranger is refused (traced) or turned away for want of a slot.
-  EXPECT_TRUE(daemon.waitForLines({"Invalid signature message received.",
-                                   "Unable to receive MERL signature message.",
-                                   "Too many connections await their signature."},
-                                  kStrangers));
+  EXPECT_TRUE(daemon.waitForLines(
+      {"Invalid signature message received.", "Unable to receive MERL signature message.",
+       "Too many connections await their signature."},
+      kStrangers));
   const auto jobStart = std::chrono::steady_clock::now();
   CommandProcess job("hostsim", {"--strmerl", "MYSRV", "--daemon", "127.0.0.1:" + port});
   EXPECT_TRUE(daemon.waitFor("Server name 'MYSRV' added."));

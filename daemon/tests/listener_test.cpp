@@ -635,7 +635,8 @@ TEST_F(ListenerTest, RefusedPeersHoldNoSlotAndShareOneBox) {
   const auto jobStart = Clock::now();
   EXPECT_EQ(merl::hostsim::identify(*job, goldenFields(), 1), Identification::kAccepted);
   EXPECT_LT(Clock::now() - jobStart, 5s);
-  EXPECT_FALSE(traced("TcpDaemon", "Too many connections await their signature. Connection ended."));
+  EXPECT_FALSE(
+      traced("TcpDaemon", "Too many connections await their signature. Connection ended."));
   EXPECT_EQ(boxes->shown().size(), 1u);
 
   // Once the box is closed and the interval has passed, the latest refusal gets the next one.

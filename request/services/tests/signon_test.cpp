@@ -2,8 +2,9 @@
 // library through the server's XCB and logon block, the marker that serialises sign-ons, and the
 // current library asked of the simulated host.
 
-#include <gtest/gtest.h>
+#include "request/services/signon.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -20,7 +21,6 @@
 #include "platform/named/named_file_mapping.h"
 #include "platform/resource/user_resource_library.h"
 #include "request/ktxcreq.h"
-#include "request/services/signon.h"
 #include "request/services/tests/block_fixture.h"
 #include "request/services/tests/remote_server.h"
 #include "request/streams/adecb.h"
