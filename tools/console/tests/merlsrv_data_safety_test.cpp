@@ -14,6 +14,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hostsim/source_member.h"
@@ -156,7 +157,20 @@ TEST_P(DataSafety, AGetBeyondTheFileSizeLimitKeepsTheOldFileAndNamesIt) {
 // A GET killed part way leaves its new file (".NAME.PID.N") beside the target; the next transfer
 // into the folder removes those whose process has ended, and only those.
 TEST_P(DataSafety, AGetRemovesTheNewFilesOfKilledTransfers) {
+  const char* large = "MYLIB/QTXTSRC(LARGE)";
+  host_.seed(large, std::vector<SourceRecord>(12000, {100, 230101, Bytes(80, 0xC1)}));
   start();
+  {
+    merl::testing::CommandProcess killed(
+        "MERLSRV", {"GET", server(), large, (local_ / "large.txt").string()});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (hiddenFiles(local_).empty() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    killed.signal(SIGKILL);
+    killed.wait();
+  }
+  ASSERT_EQ(hiddenFiles(local_).size(), 1u) << "the killed GET left its new file";
+
   const pid_t ended = ::fork();
   if (ended == 0) ::_exit(0);
   ASSERT_GT(ended, 0);
@@ -172,6 +186,7 @@ TEST_P(DataSafety, AGetRemovesTheNewFilesOfKilledTransfers) {
   EXPECT_EQ(readFile(copy), "000100230101LINE ONE\n000200230101LINE TWO");
   EXPECT_EQ(hiddenFiles(local_),
             (std::vector<std::string>{".busy.txt." + alive + ".0", ".notes.txt.1.x", ".profile"}));
+  EXPECT_FALSE(fs::exists(local_ / "large.txt"));
 }
 
 TEST_P(DataSafety, MessagesNameWhatTheyAreAbout) {
