@@ -147,11 +147,14 @@ bool traceOption(const Option& option) {
 }
 
 bool requiredValue(const Option& option, const Required& required) {
+  // A secret is never shown, not even a wrong one: its errors name the option alone.
+  const Option shown =
+      required.secret ? Option{option.argument.substr(0, 2), option.letter, {}} : option;
   if (option.rest.empty() || option.rest[0] != '=')
-    return reportError(kPass2, kIncorrectSyntax, option, kSyntax);
+    return reportError(kPass2, kIncorrectSyntax, shown, kSyntax);
   const std::string value = upper(option.rest.substr(1));
   if (value.empty() || value.size() > kMaxRequiredLength)
-    return reportError(kPass2, kIncorrectSyntax, option, required.badTrace);
+    return reportError(kPass2, kIncorrectSyntax, shown, required.badTrace);
   char(&field)[kRequiredValueSize] = tcpDaemonConfig.*required.field;
   std::memcpy(field, value.c_str(), value.size() + 1);
   ipTracef(kTraceLevelG, kPass2, required.setTrace,

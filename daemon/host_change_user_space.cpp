@@ -74,14 +74,20 @@ int HostChangeUserSpace(const char* alias, const char* qualifiedName, std::uint3
     return rc;
 
   // Every parameter is input and output, so the reply keeps the layout of the request.
-  merl::putU32LE(error, merl::getU32BE(error));
-  const std::uint32_t available = merl::getU32BE(error + 4);
-  merl::putU32LE(error + 4, available);
-  if (available > 0) {
-    WVCR_Convert_BPString_From_Ccsid(reinterpret_cast<char*>(error + kIdOffset), kIdLength, ccsid);
-    WVCR_Convert_BPString_From_Ccsid(reinterpret_cast<char*>(error + kDataOffset), kDataLength,
-                                     ccsid);
-  }
+  errorCodeFromHost(std::span<unsigned char, kErrorSize>(error, kErrorSize), ccsid);
   std::memcpy(errorCode, error, kErrorSize);
   return 0;
+}
+
+void errorCodeFromHost(std::span<unsigned char, GWQCHAPI_ERROR_CODE_SIZE> error,
+                       std::uint16_t ccsid) {
+  merl::putU32LE(error.data(), merl::getU32BE(error.data()));
+  const std::uint32_t available = merl::getU32BE(error.data() + 4);
+  merl::putU32LE(error.data() + 4, available);
+  if (available > 0) {
+    WVCR_Convert_BPString_From_Ccsid(reinterpret_cast<char*>(error.data() + kIdOffset), kIdLength,
+                                     ccsid);
+    WVCR_Convert_BPString_From_Ccsid(reinterpret_cast<char*>(error.data() + kDataOffset),
+                                     kDataLength, ccsid);
+  }
 }

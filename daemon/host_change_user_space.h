@@ -4,6 +4,9 @@
 // same operation at the same time with CCSIDs of their own).
 
 #include <cstdint>
+#include <span>
+
+#include "platform/gwqchapi/gwqchapi.h"
 
 // The caller's error structure: GWQCHAPI_ERROR_CODE_SIZE (116) bytes, u32 bytes provided and
 // u32 bytes available in the workstation's order, the 7-character exception id at 8 and the
@@ -17,3 +20,9 @@
 // CCSID query or the program call.
 int HostChangeUserSpace(const char* alias, const char* qualifiedName, std::uint32_t start,
                         std::uint32_t length, const void* data, char force, void* errorCode);
+
+// Turns the host's error structure, as the program left it in its parameter area, into the
+// workstation's: counts from big-endian to the workstation's order and, with an exception, its
+// id and data from the host `ccsid`.
+void errorCodeFromHost(std::span<unsigned char, GWQCHAPI_ERROR_CODE_SIZE> error,
+                       std::uint16_t ccsid);

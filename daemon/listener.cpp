@@ -6,13 +6,16 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "daemon/connection_args.h"
 #include "daemon/daemon_config.h"
@@ -65,6 +68,60 @@ bool fails(std::string_view step) {
   return current.fails && current.fails(step);
 }
 
+// The boxes of refused connections. Refused peers may be strangers, as many as they like: their
+// connections must not wait for the user, nor their boxes fill the screen. The caller has traced
+// each refusal; the boxes come from one thread of their own, one at a time and at most one per
+// interval, each about the latest refusal not shown yet (those in between are in the trace).
+struct RefusalBoxes {
+  std::mutex lock;  // guards the members below
+  std::condition_variable posted;
+  std::optional<std::pair<int, TcpErrorRecord>> pending;
+  bool running = false;
+};
+
+RefusalBoxes& refusalBoxes() {
+  static auto* boxes = new RefusalBoxes;  // never destroyed: its thread outlives static objects
+  return *boxes;
+}
+
+void showRefusals() {
+  RefusalBoxes& boxes = refusalBoxes();
+  std::unique_lock guard(boxes.lock);
+  std::optional<std::chrono::steady_clock::time_point> lastShown;
+  for (;;) {
+    // The interval is read again at every wake: setListenerSeams wakes the thread.
+    while (!boxes.pending || (lastShown && std::chrono::steady_clock::now() <
+                                               *lastShown + seams().refusalBoxInterval)) {
+      if (boxes.pending)
+        boxes.posted.wait_until(guard, *lastShown + seams().refusalBoxInterval);
+      else
+        boxes.posted.wait(guard);
+    }
+    const auto [errorType, record] = *std::exchange(boxes.pending, std::nullopt);
+    lastShown = std::chrono::steady_clock::now();
+    guard.unlock();
+    TcpShowError(errorType, record);
+    guard.lock();
+  }
+}
+
+void showRefusal(int errorType, const TcpErrorRecord& record) {
+  RefusalBoxes& boxes = refusalBoxes();
+  std::lock_guard guard(boxes.lock);
+  boxes.pending.emplace(errorType, record);
+  if (!boxes.running) {
+    try {
+      std::thread(showRefusals).detach();
+      boxes.running = true;
+    } catch (const std::system_error&) {
+      boxes.pending.reset();
+      ipTracef(kTraceLevelG, kFunction, "Unable to issue message of type %d.", errorType);
+      return;
+    }
+  }
+  boxes.posted.notify_one();
+}
+
 void setText(char (&text)[256], const char* value, std::size_t length) {
   const std::size_t n = std::min(length, sizeof text - 1);
   std::memcpy(text, value, n);
@@ -99,13 +156,12 @@ unsigned char checkRequiredValues(const SignatureRecord& signature, TcpErrorReco
     if (std::string_view(required) == std::string_view(field, strnlen(field, 16))) continue;
     if (check.what) {
       setText(record.text2, field, strnlen(field, 16));
-      TcpShowError(check.errorType, record);
       ipTracef(kTraceLevelG, kFunction, "Incorrect %s %.*s (%s required).", check.what,
                fieldLength(field), field, required);
     } else {
-      TcpShowError(check.errorType, record);
       ipTrace(kTraceLevelG, kFunction, "Incorrect MERL password.");
     }
+    showRefusal(check.errorType, record);
     return kSignatureMismatch;
   }
   return kSignatureAccepted;
@@ -129,8 +185,8 @@ bool receiveSignature(IpConv* conv, unsigned char (&buffer)[kSignatureLength], b
   }
   if (!received) {
     ipGetConvError(conv, &record.errorClass, &record.errorNumber);
-    TcpShowError(kReceiveFailed, record);
     ipTrace(kTraceLevelG, kFunction, "Unable to receive MERL signature message.");
+    showRefusal(kReceiveFailed, record);
     return false;
   }
   whole = length == static_cast<int>(kSignatureLength) && flag == kIpLast;
@@ -204,8 +260,8 @@ bool checkConnection(IpConv* conv, TcpErrorRecord& record) {
   if (tcpDaemonConfig.dumpTrace) ipTraceDump(kFunction, "Start of basic sig-data", buffer, 16);
   ipUnscramble(buffer, sizeof buffer);
   if (!whole || buffer[0] != kSignatureMagic[0] || buffer[1] != kSignatureMagic[1]) {
-    TcpShowError(kBadSignature, record);
     ipTrace(kTraceLevelG, kFunction, "Invalid signature message received.");
+    showRefusal(kBadSignature, record);
     return false;
   }
 
@@ -221,8 +277,8 @@ bool checkConnection(IpConv* conv, TcpErrorRecord& record) {
   } else if (signature.requestType == kRequestFeedback) {
     ipTrace(kTraceLevelG, kFunction, "Connection is for MERL feedback request.");
   } else {
-    TcpShowError(kBadSignature, record);
     ipTrace(kTraceLevelG, kFunction, "Signature contains bad application request type.");
+    showRefusal(kBadSignature, record);
     return false;
   }
   reply.status = checkRequiredValues(signature, record);
@@ -355,8 +411,12 @@ void TcpDaemon() {
 namespace merl::daemon {
 
 void setListenerSeams(ListenerSeams seams) {
-  std::lock_guard guard(seamSlot().lock);
-  seamSlot().seams = std::move(seams);
+  {
+    std::lock_guard guard(seamSlot().lock);
+    seamSlot().seams = std::move(seams);
+  }
+  std::lock_guard guard(refusalBoxes().lock);
+  refusalBoxes().posted.notify_all();
 }
 
 }  // namespace merl::daemon

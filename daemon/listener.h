@@ -14,7 +14,10 @@
 // most a few messages, however the peer trickles them. At most 64 connections await their
 // signature at a time; more are closed at once. A failed accept is retried after a pause that
 // grows to a second. Failures are shown with TcpShowError and traced at level G under
-// "TcpDaemon".
+// "TcpDaemon". A refused connection (no signature, a malformed or mismatching one) is traced and
+// ended without waiting for its box: the boxes come from a thread of their own, one at a time and
+// at most one per refusalBoxInterval (about the latest refusal), so that peers who keep failing
+// neither hold the slots of real host jobs nor fill the screen.
 
 #include <chrono>
 #include <functional>
@@ -36,6 +39,8 @@ struct ListenerSeams {
   // connection), "COPY" (the connection's handle),
   // "ARGLIST" or "MERLSIG" (the two allocations), "THREAD" (the thread start).
   std::function<bool(std::string_view step)> fails;
+  // Least time between two boxes about refused connections (each one is traced).
+  std::chrono::milliseconds refusalBoxInterval{60000};
 };
 void setListenerSeams(ListenerSeams seams);
 

@@ -4,8 +4,10 @@
 
 #include "daemon/daemon_main.h"
 #include "daemon/daemon_process.h"
+#include "platform/base/program_signals.h"
 
 int main(int argc, char** argv) {
+  merl::ignoreFileSizeSignal();
   // Every host job has a thread of its own, and the allocator would give each thread an arena of
   // its own (hundreds of kilobytes each that stay with the process); the daemon's threads mostly
   // wait on their peers, so two arenas serve them all.

@@ -5,14 +5,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "daemon/framing.h"
+#include "daemon/standard_output.h"
 #include "platform/testing/fuzz_input_pair.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool configured = [] {
     ipSetTimeout(0);  // everything the peer sends is already there: never wait
+    // Every malformed stream is reported on standard output: megabytes a second, kept away.
+    merl::daemon::setStandardOutput([](std::string_view) {});
     return true;
   }();
   (void)configured;

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "daemon/daemon_config.h"
@@ -17,6 +19,7 @@
 #include "daemon/server_administration.h"
 #include "daemon/tests/daemon_output.h"
 #include "daemon/trace.h"
+#include "platform/ui/testing/scripted_logon_prompt.h"
 
 namespace {
 
@@ -201,6 +204,31 @@ TEST(DaemonOptions, TableOfArguments) {
     const auto lines = output.traceTexts(c.function);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), c.line);
+  }
+}
+
+// A wrong password option is shown and traced by its name alone.
+TEST(DaemonOptions, AWrongPasswordIsNeverShown) {
+  for (const char* argument : {"-Z=ZQ7LONGPASSWD", "-Zq7pw", "/z="}) {
+    SCOPED_TRACE(argument);
+    auto prompt = std::make_shared<merl::ui::ScriptedLogonPrompt>();
+    merl::ui::ScopedLogonPrompt scoped(prompt);
+    CapturedOutput output(kTraceLevelG);
+    EXPECT_EQ(runPasses({argument}).options, 0);
+    const std::string name(argument, 2);
+    const std::string expected = argument[2] == '='
+                                     ? "Incorrect MERL password value '" + name + "'."
+                                     : "Incorrect syntax for '" + name + "'.";
+    EXPECT_EQ(output.traceTexts("TcpProcessCmdLineArgs").back(), expected);
+    const auto shown = prompt->shown();
+    ASSERT_EQ(shown.size(), 1u);
+    const auto& box = std::get<merl::ui::MessageBox>(shown[0]);
+    EXPECT_NE(box.text.find(name), std::string::npos) << box.text;
+    for (const char* secret : {"ZQ7", "Q7PW", "q7pw"}) {
+      EXPECT_EQ(box.text.find(secret), std::string::npos) << box.text;
+      for (const auto& piece : output.pieces())
+        EXPECT_EQ(piece.find(secret), std::string::npos) << piece;
+    }
   }
 }
 

@@ -28,6 +28,7 @@
 #include "platform/testing/command_process.h"
 #include "platform/testing/daemon_trace.h"
 #include "platform/testing/free_port.h"
+#include "platform/testing/scoped_env.h"
 #include "registry/ktxccdlg.h"
 #include "runtime/host/security/security_manager.h"
 
@@ -82,6 +83,22 @@ class Daemon {
   void kill() {
     process_.signal(SIGKILL);
     end();
+  }
+  // Reads output until `count` lines hold one of the texts; false when they did not come in time.
+  bool waitForLines(const Strings& texts, std::size_t count) {
+    const auto holds = [&](const std::string& line) {
+      return std::any_of(texts.begin(), texts.end(), [&](const std::string& text) {
+        return line.find(text) != std::string::npos;
+      });
+    };
+    std::size_t found = std::count_if(lines_.begin(), lines_.end(), holds);
+    while (found < count) {
+      auto line = process_.readLine(kBound);
+      if (!line) return false;
+      lines_.push_back(*line);
+      found += holds(*line) ? 1 : 0;
+    }
+    return true;
   }
   const Strings& lines() const { return lines_; }
   // The raw wait status once the process has ended within `bound`; -1 while it runs.
@@ -210,6 +227,42 @@ TEST(DaemonProgram, StopWordAmongTheOptionsEndsTheProgram) {
   EXPECT_EQ(run({"-Tg", "-stop"}), 0);
   EXPECT_EQ(run({"/quit"}), 0);
   EXPECT_EQ(daemon.end(), 0);
+}
+
+// Strangers from loopback that connect without a signature, more than there are slots for
+// signatures, while the daemon shows its boxes as windows that nobody closes: each is refused at
+// once, and a real STRMERL job gets in.
+TEST(DaemonProgram, StrangersDoNotLockTheHostOutWhileBoxesAreShown) {
+  constexpr std::size_t kStrangers = 70;
+  merl::testing::ScopedEnv ui("MERL_UI", "qt");
+  merl::testing::ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
+  const std::string port = std::to_string(freePort());
+  Daemon daemon({"-Tg", "-P=" + port});
+  ASSERT_TRUE(daemon.waitFor("Waiting for a connection..."));
+  std::vector<int> strangers;
+  const std::string zeros(275, '\0');
+  for (std::size_t i = 0; i < kStrangers; ++i) {
+    const int fd = merl::daemon::testing::connectLoopback(std::stoi(port));
+    if (fd >= 0) ::send(fd, zeros.data(), zeros.size(), MSG_NOSIGNAL);
+    strangers.push_back(fd);
+  }
+  // Each stranger is refused (traced) or turned away for want of a slot.
+  EXPECT_TRUE(daemon.waitForLines(
+      {"Invalid signature message received.", "Unable to receive MERL signature message.",
+       "Too many connections await their signature."},
+      kStrangers));
+  const auto jobStart = std::chrono::steady_clock::now();
+  CommandProcess job("hostsim", {"--strmerl", "MYSRV", "--daemon", "127.0.0.1:" + port});
+  EXPECT_TRUE(daemon.waitFor("Server name 'MYSRV' added."));
+  EXPECT_LT(std::chrono::steady_clock::now() - jobStart, std::chrono::seconds(5));
+  for (int fd : strangers) ::close(fd);
+  daemon.kill();
+  job.signal(SIGKILL);
+  EXPECT_EQ(std::count_if(daemon.lines().begin(), daemon.lines().end(),
+                          [](const std::string& line) {
+                            return line.find("Too many connections") != std::string::npos;
+                          }),
+            0);
 }
 
 // Replaces the TCP/IP server table at once, so that the daemon never reads half of it.

@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -72,11 +74,12 @@ class ListenerTest : public ::testing::Test {
 
   // Starts the listener thread (it runs for the rest of the process) and waits until it listens.
   void start(std::chrono::milliseconds pause = 0ms,
-             std::function<bool(std::string_view)> fails = nullptr) {
+             std::function<bool(std::string_view)> fails = nullptr,
+             std::chrono::milliseconds boxInterval = 0ms) {
     auto listening = std::make_shared<std::promise<int>>();
     auto port = listening->get_future();
     merl::daemon::setListenerSeams(
-        {pause, [listening](int p) { listening->set_value(p); }, std::move(fails)});
+        {pause, [listening](int p) { listening->set_value(p); }, std::move(fails), boxInterval});
     std::thread(TcpDaemon).detach();
     ASSERT_EQ(port.wait_for(10s), std::future_status::ready);
     port_ = static_cast<std::uint16_t>(port.get());
@@ -96,6 +99,14 @@ class ListenerTest : public ::testing::Test {
       if (const auto* box = std::get_if<merl::ui::MessageBox>(&shown))
         result.emplace_back(box->textId, box->text);
     return result;
+  }
+
+  // The boxes once there are at least `count` (those of refusals come from a thread of their
+  // own), or all there are after 10 s.
+  std::vector<std::pair<unsigned, std::string>> boxesOnceThereAre(std::size_t count) const {
+    const auto deadline = Clock::now() + 10s;
+    while (boxes().size() < count && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    return boxes();
   }
 
   // A simulated host whose host jobs connect to this listener.
@@ -309,7 +320,7 @@ TEST_F(ListenerTest, SignaturesAreAcceptedOrRefused) {
     // Whatever the outcome, the daemon ends the connection (the connection thread, here).
     EXPECT_TRUE(connection->waitForClose());
 
-    const auto shown = boxes();
+    const auto shown = boxesOnceThereAre(shownBefore + c.boxes.size());
     std::vector<unsigned> ids;
     for (auto i = shownBefore; i < shown.size(); ++i) ids.push_back(shown[i].first);
     EXPECT_EQ(ids, c.boxes);
@@ -566,6 +577,73 @@ TEST_F(ListenerTest, APeerTricklingEmptyMessagesHoldsUpNoHostJob) {
     EXPECT_TRUE(
         output_.waitForTrace("TcpDaemon", "Unable to receive MERL signature message.", 10s));
   }
+}
+
+// A prompt whose message boxes stay open until the test closes them, as boxes on a screen that
+// nobody watches do.
+class BoxesLeftOpen : public merl::ui::ScriptedLogonPrompt {
+ public:
+  merl::ui::BoxAnswer message(const merl::ui::MessageBox& box) override {
+    const auto answer = ScriptedLogonPrompt::message(box);
+    std::unique_lock guard(lock_);
+    closed_.wait(guard, [&] { return open_ == false; });
+    return answer;
+  }
+  void closeAll() {
+    std::lock_guard guard(lock_);
+    open_ = false;
+    closed_.notify_all();
+  }
+
+ private:
+  std::mutex lock_;  // guards open_
+  std::condition_variable closed_;
+  bool open_ = true;
+};
+
+// Strangers that connect without a signature, more than there are slots, while nobody closes the
+// boxes: each is traced and ended at once, one box tells of them, and a real host job gets in.
+TEST_F(ListenerTest, RefusedPeersHoldNoSlotAndShareOneBox) {
+  constexpr int kStrangers = 70;
+  auto boxes = std::make_shared<BoxesLeftOpen>();
+  merl::ui::ScopedLogonPrompt scoped(boxes);
+  start(0ms, nullptr, 1h);
+  struct Stranger {
+    explicit Stranger(int port) : fd(merl::daemon::testing::connectLoopback(port)) {}
+    ~Stranger() { ::close(fd); }
+    int fd;
+  };
+  std::vector<std::unique_ptr<Stranger>> strangers;
+  const std::string zeros(275, '\0');
+  for (int i = 0; i < kStrangers; ++i) {
+    strangers.push_back(std::make_unique<Stranger>(port_));
+    ASSERT_EQ(::send(strangers.back()->fd, zeros.data(), zeros.size(), MSG_NOSIGNAL), 275);
+  }
+  const auto refusals = [&] {
+    const auto lines = trace("TcpDaemon");
+    return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+      return line == "Invalid signature message received." ||
+             line == "Unable to receive MERL signature message.";
+    });
+  };
+  const auto deadline = Clock::now() + 20s;
+  while (refusals() < kStrangers && Clock::now() < deadline) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(refusals(), kStrangers);
+
+  auto job = connect();
+  ASSERT_NE(job, nullptr);
+  const auto jobStart = Clock::now();
+  EXPECT_EQ(merl::hostsim::identify(*job, goldenFields(), 1), Identification::kAccepted);
+  EXPECT_LT(Clock::now() - jobStart, 5s);
+  EXPECT_FALSE(
+      traced("TcpDaemon", "Too many connections await their signature. Connection ended."));
+  EXPECT_EQ(boxes->shown().size(), 1u);
+
+  // Once the box is closed and the interval has passed, the latest refusal gets the next one.
+  boxes->closeAll();
+  merl::daemon::setListenerSeams({0ms, nullptr, nullptr, 0ms});
+  while (boxes->shown().size() < 2 && Clock::now() < deadline) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(boxes->shown().size(), 2u);
 }
 
 // The record's end may come as an empty DONE of its own: the signature is whole all the same,

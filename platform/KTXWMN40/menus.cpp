@@ -84,9 +84,11 @@ bool Menus::set(const std::string& name, const std::string& value) {
   // Separators have no names of their own: one is the same as another when the same item was
   // defined just before it.
   const std::string after = itemName == kSeparator ? lastDefined_[menu] : std::string();
-  auto existing = std::find_if(items.begin(), items.end(), [&](const MenuItem& item) {
-    return item.name == itemName && item.after == after;
-  });
+  // A named capture: clang (the fuzz build's compiler) cannot capture a structured binding.
+  auto existing =
+      std::find_if(items.begin(), items.end(), [&name = itemName, &after](const MenuItem& item) {
+        return item.name == name && item.after == after;
+      });
   if (action.empty()) {
     if (existing != items.end()) items.erase(existing);
     menus_.erase(path);

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -66,6 +68,49 @@ bool lockShared(int fd, std::error_code& ec) {
   }
 }
 
+enum class Abandoned { kHeld, kRemoved, kRenamed, kFailed };
+
+// Removes the object file open as fd (found at `path` with status st) when nobody holds it: its
+// holders died without removing it. It goes as the last of them would have made it go; the
+// exclusive lock keeps everyone else from removing or reusing it meanwhile. kRenamed: nobody
+// held it, but the path names another file by now. kFailed: the lock failed (errno).
+Abandoned removeIfAbandoned(int fd, const std::string& path, const struct stat& st) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    return errno == EWOULDBLOCK || errno == EINTR ? Abandoned::kHeld : Abandoned::kFailed;
+  const bool same = pathNames(path, st.st_dev, st.st_ino);
+  if (same) ::unlink(path.c_str());
+  return same ? Abandoned::kRemoved : Abandoned::kRenamed;
+}
+
+// Removes every object of `dir` that nobody holds, once per directory and process: the objects
+// of processes that died (and what they held, a password for one) do not stay until somebody
+// opens the same name again. Files whose names start with a dot are not objects.
+void removeAbandonedObjectsOnce(const std::filesystem::path& dir) {
+  static std::mutex lock;
+  static std::set<std::filesystem::path> swept;  // guarded by lock
+  {
+    std::lock_guard guard(lock);
+    if (!swept.insert(dir).second) return;
+  }
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    if (entry.path().filename().string().starts_with('.')) continue;
+    const std::string path = entry.path().string();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) removeIfAbandoned(fd, path, st);
+    ::close(fd);
+  }
+}
+
+// The object directory, cleared of abandoned objects at its first use in this process.
+std::filesystem::path liveObjectDirectory(std::error_code& ec) {
+  std::filesystem::path dir = objectDirectory(ec);
+  if (!ec) removeAbandonedObjectsOnce(dir);
+  return dir;
+}
+
 // Opens the object file at `path` and takes a shared lock on it: the descriptor, or -1 with ec
 // (ENOENT when there is no live object of that name).
 int openLive(const std::string& path, std::error_code& ec) {
@@ -81,22 +126,13 @@ int openLive(const std::string& path, std::error_code& ec) {
       ::close(fd);
       return -1;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      // Nobody holds it: its holders died without removing it. Remove it as the last of them
-      // would have; our exclusive lock keeps everyone else from removing or reusing it meanwhile.
-      bool same = pathNames(path, st.st_dev, st.st_ino);
-      if (same) ::unlink(path.c_str());
+    const Abandoned abandoned = removeIfAbandoned(fd, path, st);
+    if (abandoned == Abandoned::kFailed) ec = sysError(errno);
+    if (abandoned == Abandoned::kRemoved) ec = sysError(ENOENT);
+    if (abandoned != Abandoned::kHeld) {
       ::close(fd);
-      if (same) {
-        ec = sysError(ENOENT);
-        return -1;
-      }
+      if (ec) return -1;
       continue;  // the name was removed and made again under our feet: look again
-    }
-    if (errno != EWOULDBLOCK && errno != EINTR) {
-      ec = sysError(errno);
-      ::close(fd);
-      return -1;
     }
     if (!lockShared(fd, ec)) {
       ::close(fd);
@@ -245,7 +281,7 @@ ObjectFile ObjectFile::createOrOpen(std::string_view name, ObjectKind kind, std:
     ec = sysError(EINVAL);
     return {};
   }
-  std::filesystem::path dir = objectDirectory(ec);
+  std::filesystem::path dir = liveObjectDirectory(ec);
   if (ec) return {};
   std::filesystem::path path = objectPath(dir, name, ec);
   if (ec) return {};
@@ -265,7 +301,7 @@ ObjectFile ObjectFile::createOrOpen(std::string_view name, ObjectKind kind, std:
 ObjectFile ObjectFile::openExisting(std::string_view name, ObjectKind kind,
                                     std::size_t minExistingSize, std::error_code& ec) {
   ec.clear();
-  std::filesystem::path dir = objectDirectory(ec);
+  std::filesystem::path dir = liveObjectDirectory(ec);
   if (ec) return {};
   std::filesystem::path path = objectPath(dir, name, ec);
   if (ec) return {};

@@ -6,9 +6,10 @@
 // Lifetime: every reference (a handle or a mapped view) keeps its own descriptor with a shared
 // flock on the file. The object exists exactly while such a lock is held: the reference that
 // goes last removes the file, and a file that nobody holds (its holders died) counts as absent
-// and is removed by the next process that finds it. Creation is atomic: a new object is built
-// in an unnamed file and linked under its name only when complete, so nobody ever sees a
-// half-made object, and an object that may be in use is never initialised again.
+// and is removed by the next process that finds it or that uses the directory for the first
+// time. Creation is atomic: a new object is built in an unnamed file and linked under its name
+// only when complete, so nobody ever sees a half-made object, and an object that may be in use
+// is never initialised again.
 //
 // Descriptors are close-on-exec, so programs started by this one hold nothing. A child made by
 // fork() alone shares every reference of its parent until it ends.

@@ -18,9 +18,12 @@ namespace merl::testing {
 
 class RunHome {
  public:
-  // `prefix` names the directory under the temporary directory; aborts when it cannot be made.
-  explicit RunHome(const std::string& prefix) {
-    root_ = madeDirectory(std::filesystem::temp_directory_path(), prefix);
+  // `prefix` names the directory under the temporary directory (on /dev/shm with `inMemory`, for
+  // runs that write the home at a high rate, where that can be made); aborts when it cannot be
+  // made.
+  explicit RunHome(const std::string& prefix, bool inMemory = false) {
+    if (inMemory) root_ = madeDirectory(kSharedMemory, prefix);
+    if (root_.empty()) root_ = madeDirectory(std::filesystem::temp_directory_path(), prefix);
     if (root_.empty()) std::abort();
     std::filesystem::create_directories(root_ / "home");
     // The named objects go to tmpfs, as the product's default directory does: on a disk every

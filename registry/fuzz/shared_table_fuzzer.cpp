@@ -6,37 +6,28 @@
 // whose value leaves 1 modulo 3 becomes this process, so that entries are in use as well as left
 // by ended processes.
 
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "platform/base/load_by_name.h"
 #include "platform/ktxcglob/shared_data.h"
+#include "platform/testing/run_home.h"
 #include "registry/ktxccdlg.h"
 #include "registry/shared_texts.h"
 
 namespace {
-
-std::string root;
 
 bool prepare() {
   // The text library stays loaded: the fuzzer counts coverage in it, and would lose track of
   // a library that each run loads and unloads.
   static auto* texts = new merl::LoadedLibrary("KTXCCRES");
   if (!texts->loaded()) std::abort();
-  root = (std::filesystem::temp_directory_path() / "merl-fuzz-XXXXXX").string();
-  if (::mkdtemp(root.data()) == nullptr) std::abort();
-  std::atexit([] {
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-  });
-  ::setenv("MERL_HOME", (root + "/home").c_str(), 1);
-  ::setenv("MERL_SHM_DIR", (root + "/shm").c_str(), 1);
+  // Every registration reads the settings store: in memory, not on a disk that syncs each time.
+  static merl::testing::RunHome home("merl-fuzz", true);
   return true;
 }
 

@@ -8,11 +8,14 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <system_error>
+#include <vector>
 
 #include "common/host_api_formats.h"
+#include "platform/base/byte_order.h"
 #include "platform/base/i_exception.h"
 #include "platform/gwqchapi/gwqchapi.h"
 #include "platform/named/named_file_mapping.h"
@@ -96,6 +99,32 @@ class SignonRecords {
   std::unique_ptr<MERLProfile> profile_;
 };
 
+// The logon blocks this process made. Each one lives as long as the process: when the process
+// ends, its password is wiped and the block freed, so that no password outlives its process in
+// the named-object directory.
+class MadeLogonBlocks {
+ public:
+  void add(char* data) {
+    std::lock_guard guard(lock_);
+    blocks_.push_back(data);
+  }
+  ~MadeLogonBlocks() {
+    for (char* data : blocks_) {
+      explicit_bzero(data, kFieldLength);
+      VDEFreeNamedSharedMem(data);
+    }
+  }
+
+ private:
+  std::mutex lock_;  // guards blocks_
+  std::vector<char*> blocks_;
+};
+
+MadeLogonBlocks& madeLogonBlocks() {
+  static MadeLogonBlocks blocks;
+  return blocks;
+}
+
 // The view of the server's logon block, released on the way out unless this process made the
 // block (the maker keeps it, and with it the block, for its life).
 class LogonBlockView {
@@ -105,6 +134,7 @@ class LogonBlockView {
     if (data_ == nullptr && create) {
       data_ = static_cast<char*>(VDEAllocNamedSharedMem(name.c_str(), kLogonBlockSize));
       made_ = data_ != nullptr;
+      if (made_) madeLogonBlocks().add(data_);
     }
   }
   ~LogonBlockView() {
@@ -221,17 +251,24 @@ bool hasWord(const std::string& list, const std::string& word) {
 
 int getUserCurrentLibrary(std::string& library) {
   library.clear();
-  std::array<char, 1024> receiver{};
+  std::array<unsigned char, 1024> receiver{};
   std::array<unsigned char, hostapi::kErrorCodeSize> errorCode{};
   errorCode[0] = static_cast<unsigned char>(hostapi::kErrorCodeSize);
   const int rc = QSYRUSRI(receiver.data(), static_cast<std::int32_t>(receiver.size()), "USRI0300",
                           "*CURRENT  ", errorCode.data());
-  if (rc == 0) {
-    const std::string current(receiver.data() + hostapi::kUsriCurrentLibraryOffset,
-                              hostapi::kNameLength);
-    if (current != "*CRTDFT   ") library = current;
-  }
+  if (rc == 0) library = currentLibraryOf(receiver);
   return rc;
+}
+
+std::string currentLibraryOf(std::span<const unsigned char> receiver) {
+  if (receiver.size() < hostapi::kUsri0300Length) return {};
+  // Bytes the host did not return hold nothing.
+  if (getU32LE(receiver.data() + hostapi::kBytesReturnedOffset) < hostapi::kUsri0300Length)
+    return {};
+  const std::string current(
+      reinterpret_cast<const char*>(receiver.data()) + hostapi::kUsriCurrentLibraryOffset,
+      hostapi::kNameLength);
+  return current == "*CRTDFT   " ? std::string{} : current;
 }
 
 }  // namespace merl::request

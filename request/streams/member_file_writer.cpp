@@ -1,12 +1,15 @@
 #include "request/streams/member_file_writer.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <filesystem>
+#include <string_view>
 
 namespace merl::request {
 
@@ -32,6 +35,39 @@ fs::path finalTarget(const fs::path& path) {
 
 std::atomic<unsigned> nameCounter{0};
 
+bool isDecimal(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The process id in the name of a new file of ours, ".NAME.PID.N"; 0 when the name is not one.
+pid_t temporaryOwner(std::string_view name) {
+  const std::size_t counter = name.rfind('.');
+  if (!name.starts_with('.') || counter == std::string_view::npos || counter < 3) return 0;
+  const std::size_t pid = name.rfind('.', counter - 1);
+  if (pid == std::string_view::npos || pid < 2) return 0;
+  const std::string_view digits = name.substr(pid + 1, counter - pid - 1);
+  pid_t owner = 0;
+  if (!isDecimal(name.substr(counter + 1)) || !isDecimal(digits) ||
+      std::from_chars(digits.data(), digits.data() + digits.size(), owner).ec != std::errc{})
+    return 0;
+  return owner;
+}
+
+// Removes the new files that transfers into `directory` left when their process was killed:
+// nothing else ever would, and each may be as large as a whole member. A file counts only when
+// it is ours, regular, and its process no longer runs.
+void removeAbandonedFiles(const fs::path& directory) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(directory, ec)) {
+    const pid_t owner = temporaryOwner(entry.path().filename().string());
+    struct stat st {};
+    if (owner <= 0 || ::lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != ::geteuid())
+      continue;
+    if (::kill(owner, 0) != 0 && errno == ESRCH) ::unlink(entry.path().c_str());
+  }
+}
+
 }  // namespace
 
 MemberFileWriter::~MemberFileWriter() {
@@ -46,6 +82,7 @@ bool MemberFileWriter::open(const std::string& path) {
   struct stat old {};
   const bool replaces = ::stat(target.c_str(), &old) == 0;
   if (replaces && !S_ISREG(old.st_mode)) return false;
+  removeAbandonedFiles(directory);
   int fd = -1;
   std::string name;
   for (int i = 0; i < kNameAttempts && fd < 0; ++i) {

@@ -12,6 +12,7 @@
 #include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
 #include "request/streams/member_service_call.h"
+#include "request/streams/message_items.h"
 #include "request/streams/open_road.h"
 #include "request/streams/shadow_record_file.h"
 #include "request/streams/stream_hooks.h"
@@ -76,10 +77,10 @@ std::uint16_t writeCached(const ServiceRoad& road, const std::string& path,
                                static_cast<std::uint16_t>(text.size()));
 }
 
-// The result text of the reply's items: the selected ones, one a line. 0; 133 for an item the
-// reply does not hold; 130 for a text longer than the caller's buffer; a translation's code.
-std::uint16_t decodeItems(ReplyReader& r, std::uint32_t options, std::uint16_t capacity,
-                          std::string* text) {
+}  // namespace
+
+std::uint16_t decodeMessageItems(ReplyReader& r, std::uint32_t options, std::uint16_t capacity,
+                                 std::string* text) {
   std::vector<char> room(capacity);
   std::vector<std::string> items;
   auto textItem = [&] {
@@ -101,6 +102,8 @@ std::uint16_t decodeItems(ReplyReader& r, std::uint32_t options, std::uint16_t c
   for (std::size_t i = 0; i < items.size(); ++i) *text += (i > 0 ? "\n" : "") + items[i];
   return text->size() + 1 <= capacity ? kAdeOk : kAdeBufferTooSmall;
 }
+
+namespace {
 
 // The host's answer into *text.
 std::uint16_t askHost(const ServiceRoad& road, const char* server, const char* key,
@@ -127,7 +130,7 @@ std::uint16_t askHost(const ServiceRoad& road, const char* server, const char* k
   if (const std::uint16_t rc = call.exchange(reply, &received); rc != kAdeOk) return rc;
   ReplyReader r(road.open.twin, std::span(reply).first(received), call.xcb());
   r.skip(kReplyHeaderSize);
-  return decodeItems(r, options, capacity, text);
+  return decodeMessageItems(r, options, capacity, text);
 }
 
 std::uint16_t messageText(const ServiceRoad& road, const char* server, const char* key,

@@ -13,6 +13,7 @@
 #include <functional>
 #include <system_error>
 
+#include "platform/base/program_signals.h"
 #include "platform/testing/child_process.h"
 #include "runtime/host/definitions/definition_file_save.h"
 #include "runtime/host/frame/ddm_global.h"
@@ -36,7 +37,7 @@ inline bool saveKilledBeforeRename(const std::function<void()>& save) {
 // True when the child ended normally.
 inline bool saveOnAFullDisk(const std::function<void()>& save) {
   merl::testing::ChildProcess child([&] {
-    ::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails instead of ending the process
+    merl::ignoreFileSizeSignal();
     std::error_code ec;
     const auto logSize = std::filesystem::file_size(DdmGlobal::errorLog()->logFilePath(), ec);
     rlimit limit{};

@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/program_signals.h"
 #include "tools/console/console_program.h"
 #include "utility/util_process.h"
 
 int main(int argc, char** argv) {
+  merl::ignoreFileSizeSignal();
   // Lives for the whole run: every way out of the program returns through here.
   MERLProcess process;
   return merl::console::runConsole(

@@ -168,6 +168,37 @@ TEST_F(NamedObjects, KilledHolderLeavesNoStaleObject) {
   EXPECT_EQ(text(view, 0, 3), std::string(3, '\0'));
 }
 
+// Objects that only a killed process held go when the next process first uses the directory,
+// whatever name it asks for; objects still held stay.
+TEST_F(NamedObjects, AKilledProcessesObjectsGoAtTheNextProcessesFirstUse) {
+  SignalPipe ready;
+  ChildProcess holder([&] {
+    std::error_code ec;
+    auto held = NamedFileMapping::create("held", 32, ec);
+    ready.send();
+    SignalPipe().receive(std::chrono::seconds(30));
+    return 0;
+  });
+  ASSERT_EQ(ready.receive(), 1);
+  ChildProcess killed([&] {
+    std::error_code ec;
+    auto first = NamedFileMapping::create("secret one", 32, ec);
+    auto second = NamedFileMapping::create("secret two", 32, ec);
+    if (ec) return 1;
+    ready.send();
+    SignalPipe().receive(std::chrono::seconds(30));
+    return 0;
+  });
+  ASSERT_EQ(ready.receive(), 1);
+  killed.kill();
+  EXPECT_EQ(files().size(), 3u);
+  std::error_code ec;
+  NamedFileMapping::open("another name", ec);
+  EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
+  EXPECT_EQ(files().size(), 1u);
+  holder.kill();
+}
+
 TEST_F(NamedObjects, AwkwardNamesRoundTripBetweenProcesses) {
   const std::vector<std::string> names = {"/SHAREMEM/MERLDaemon/Unique",
                                           "/SHAREMEM/SRV4711KTXPGM   ",

@@ -1,7 +1,5 @@
 // Reads arbitrary bytes as the registry values file, then updates it and reads the update back.
 
-#include <stdlib.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -9,18 +7,11 @@
 
 #include "platform/base/i_exception.h"
 #include "platform/registry/registry_values.h"
-
-namespace {
-char home[] = "/tmp/merl-registry-fuzz-XXXXXX";
-}
+#include "platform/testing/run_home.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (!mkdtemp(home)) abort();
-  setenv("MERL_HOME", home, 1);
-  atexit([] {
-    std::error_code ec;
-    std::filesystem::remove_all(home, ec);
-  });
+  // Every input is written as the file: in memory, not on a disk.
+  static merl::testing::RunHome home("merl-registry-fuzz", true);
   std::filesystem::create_directories(merl::registry::registryFile().parent_path());
   return 0;
 }

@@ -2,19 +2,25 @@
 // library through the server's XCB and logon block, the marker that serialises sign-ons, and the
 // current library asked of the simulated host.
 
-#include <gtest/gtest.h>
+#include "request/services/signon.h"
 
+#include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/named/named_file_mapping.h"
 #include "platform/resource/user_resource_library.h"
 #include "request/ktxcreq.h"
-#include "request/services/signon.h"
 #include "request/services/tests/block_fixture.h"
 #include "request/services/tests/remote_server.h"
 #include "request/streams/adecb.h"
@@ -83,6 +89,51 @@ TEST(SignonTest, CredentialsAreKeptForOtherProcesses) {
   server.xcb().hostSerial[0] = '\0';
   EXPECT_EQ(ask(other, "signon SGN1"), "0");
   EXPECT_EQ(signon("SGN1"), 0);
+}
+
+// Whether some file of the named-object directory holds the bytes.
+bool objectFileHolds(const std::string& bytes) {
+  const char* dir = std::getenv("MERL_SHM_DIR");
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    std::ifstream file(entry.path(), std::ios::binary);
+    const std::string content{std::istreambuf_iterator<char>(file), {}};
+    if (content.find(bytes) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// A process that signed on keeps the password in the logon block for its life only: neither its
+// end nor its death leaves the password in a file, as text or in the host's CCSID (037), once
+// the next process has started.
+TEST(SignonTest, NoPasswordOutlivesTheProcessThatSignedOn) {
+  RegisteredServer server("SGN5", "SGNLOC5");
+  {
+    // The logon file gives every process the credentials without a prompt.
+    SecurityManager logonFile;
+    std::vector<SMelement> entries{{"SGNLOC5", "CAROL", "ZQ7PASS", "", 0}};
+    logonFile.resetSetofEntries(entries);
+    logonFile.save();
+  }
+  const std::string text = "ZQ7PASS";
+  const std::string host = "\xE9\xD8\xF7\xD7\xC1\xE2\xE2";
+  for (const bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "killed" : "ended");
+    CommandProcess maker("vde_client");
+    ASSERT_EQ(ask(maker, "signon SGN5"), "0");
+    EXPECT_EQ(password("SGNLOC5"), text);
+    if (killed) {
+      maker.signal(SIGKILL);
+      maker.wait();
+      // The next process to use named objects clears away what the dead one held.
+      CommandProcess next("vde_client");
+      EXPECT_EQ(ask(next, "get 0 /SHAREMEM/SGNOTHER"), "null");
+    } else {
+      maker.closeInput();
+      maker.wait();
+    }
+    EXPECT_FALSE(objectFileHolds(text));
+    EXPECT_FALSE(objectFileHolds(host));
+  }
 }
 
 TEST(SignonTest, WaitsForTheMarkerOfAnotherSignon) {

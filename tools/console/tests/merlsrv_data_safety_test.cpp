@@ -3,10 +3,18 @@
 // what failed.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hostsim/source_member.h"
@@ -104,6 +112,81 @@ TEST_P(DataSafety, AGetThatCutsARecordKeepsTheOldFileAndNamesTheMember) {
   const std::string message = loggedMessage();
   EXPECT_EQ(message.substr(0, 7), "KTX2012") << message;
   EXPECT_NE(message.find(member), std::string::npos) << message;
+}
+
+// The names of the files in the folder that start with a dot.
+std::vector<std::string> hiddenFiles(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename().string().starts_with('.'))
+      names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A file-size limit (ulimit -f) below the member's size fails the GET's writes as a full disk
+// does; it does not end the program.
+TEST_P(DataSafety, AGetBeyondTheFileSizeLimitKeepsTheOldFileAndNamesIt) {
+  const char* member = "MYLIB/QTXTSRC(LARGE)";
+  host_.seed(member, std::vector<SourceRecord>(12000, {100, 230101, Bytes(80, 0xC1)}));
+  start();
+  const fs::path file = local_ / "large.txt";
+  writeFile(file, "WHAT THE USER HAD");
+  // The program inherits the limit and this process's (default) action for SIGXFSZ.
+  ::signal(SIGXFSZ, SIG_DFL);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit limit = saved;
+  limit.rlim_cur = 256 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  std::optional<merl::testing::CommandProcess> get;
+  get.emplace("MERLSRV", std::vector<std::string>{"GET", server(), member, file.string()});
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+  while (get->readLine(std::chrono::minutes(2))) {
+  }
+  const int status = get->wait(std::chrono::minutes(2));
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(readFile(file), "WHAT THE USER HAD");
+  EXPECT_EQ(hiddenFiles(local_), std::vector<std::string>{});
+  const std::string message = loggedMessage();
+  EXPECT_EQ(message.substr(0, 7), "KTX2030") << message;
+  EXPECT_NE(message.find(file.string()), std::string::npos) << message;
+}
+
+// A GET killed part way leaves its new file (".NAME.PID.N") beside the target; the next transfer
+// into the folder removes those whose process has ended, and only those.
+TEST_P(DataSafety, AGetRemovesTheNewFilesOfKilledTransfers) {
+  const char* large = "MYLIB/QTXTSRC(LARGE)";
+  host_.seed(large, std::vector<SourceRecord>(12000, {100, 230101, Bytes(80, 0xC1)}));
+  start();
+  {
+    merl::testing::CommandProcess killed(
+        "MERLSRV", {"GET", server(), large, (local_ / "large.txt").string()});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (hiddenFiles(local_).empty() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    killed.signal(SIGKILL);
+    killed.wait();
+  }
+  ASSERT_EQ(hiddenFiles(local_).size(), 1u) << "the killed GET left its new file";
+
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_GT(ended, 0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const std::string dead = std::to_string(ended), alive = std::to_string(::getpid());
+  for (const std::string& name :
+       std::vector<std::string>{".copy.txt." + dead + ".0", ".other.txt." + dead + ".7",
+                                ".busy.txt." + alive + ".0", ".profile", ".notes.txt.1.x"})
+    writeFile(local_ / name, std::string(1 << 20, 'x'));
+  const fs::path copy = local_ / "copy.txt";
+  const auto get = testing::runMerlsrv({"GET", server(), kSource, copy.string()});
+  ASSERT_EQ(get.status, 0) << ::testing::PrintToString(get.lines);
+  EXPECT_EQ(readFile(copy), "000100230101LINE ONE\n000200230101LINE TWO");
+  EXPECT_EQ(hiddenFiles(local_),
+            (std::vector<std::string>{".busy.txt." + alive + ".0", ".notes.txt.1.x", ".profile"}));
+  EXPECT_FALSE(fs::exists(local_ / "large.txt"));
 }
 
 TEST_P(DataSafety, MessagesNameWhatTheyAreAbout) {

@@ -9,15 +9,14 @@
 #include <string>
 
 #include "platform/base/merl_home.h"
+#include "platform/testing/run_home.h"
 #include "runtime/host/definitions/ddm_rst_file.h"
 #include "runtime/host/frame/ddm_global.h"
 #include "runtime/host/frame/error_log.h"
 
 namespace {
 
-char home[] = "/tmp/merl-rst-fuzz-XXXXXX";
-
-std::filesystem::path rstPath() { return std::filesystem::path(home) / "FUZZ.RST"; }
+std::filesystem::path rstPath() { return merl::merlHome() / "FUZZ.RST"; }
 
 AmCCtlElem ifValid(const AmCCtlElem& entry) { return entry.isValid() ? entry : AmCCtlElem{}; }
 AmNlssElem ifValid(const AmNlssElem& entry) { return entry.isValid() ? entry : AmNlssElem{}; }
@@ -25,13 +24,9 @@ AmNlssElem ifValid(const AmNlssElem& entry) { return entry.isValid() ? entry : A
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (!mkdtemp(home)) abort();
-  setenv("MERL_HOME", home, 1);
+  // Every input is written, read, saved and read again: in memory, not on a disk.
+  static merl::testing::RunHome home("merl-rst-fuzz", true);
   unsetenv("LMRGDIR");
-  atexit([] {
-    std::error_code ec;
-    std::filesystem::remove_all(home, ec);
-  });
   return 0;
 }
 
