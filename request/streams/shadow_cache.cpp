@@ -541,10 +541,15 @@ std::uint16_t AdeCacheCtlUpdate() {
   return kAdeOk;
 }
 
-void resetShadowCacheForTests() {
+void forgetShadowCacheTable() {
   std::lock_guard lock(cacheMutex);
   table.reset();
   currentId.clear();
+}
+
+void resetShadowCacheForTests() {
+  forgetShadowCacheTable();
+  std::lock_guard lock(cacheMutex);
   controlPath.clear();
   firstUse = true;
   KtxcglobLock shared;

@@ -95,6 +95,10 @@ bool AdeCacheBuildKey(std::uint8_t kind, std::uint32_t flags, const char* keyTex
 // each followed by a blank. None when the name holds a blank.
 std::optional<std::string> AdeCacheServerKey(const ActTabEntry& entry);
 
+// Forgets the table and the current id, as a process that starts afresh finds the cache: the
+// next use reads the control file again (tests and fuzzing).
+void forgetShadowCacheTable();
+
 // Forgets the table, the current id and the first-use flag, and clears szLSFDir (tests).
 void resetShadowCacheForTests();
 

@@ -140,7 +140,7 @@ TEST_F(ShadowCacheServersTest, EachServerGetsItsOwnAnswersAlsoAfterAFreshStart) 
   const std::size_t answeredB = b_->answered();
 
   // A new process: the table is read back from the control file; the hosts are not asked.
-  resetShadowCacheForTests();
+  forgetShadowCacheTable();
   expectOwnAnswers("after a fresh start");
   EXPECT_EQ(a_->answered(), answeredA);
   EXPECT_EQ(b_->answered(), answeredB);
