@@ -150,6 +150,13 @@ std::string dataPath(const std::string& id) { return controlPath + id; }
 
 // ---- The table ----
 
+bool inTable(const std::string& id) {
+  return std::any_of(table->lists.begin(), table->lists.end(), [&](const auto& list) {
+    return std::any_of(list.begin(), list.end(),
+                       [&](const Entry& e) { return idOf(e.line) == id; });
+  });
+}
+
 void AdeCacheLinkEntry(Entry entry) {
   const std::string id = idOf(entry.line);
   table->lists[kindOf(entry.line)].push_back(std::move(entry));
@@ -502,9 +509,11 @@ std::uint16_t AdeCacheCtlUpdate() {
   std::vector<std::string> onDisk;
   std::string version;
   if (readControlFile(&onDisk, &version) != kAdeOk) onDisk.clear();
-  // Entries of another version go, and their shadow files with them (new ids never took theirs).
+  // Entries of another version go, and their shadow files with them, unless one of this
+  // process's entries took the id of an entry whose shadow file had gone.
   if (version != kVersion) {
-    for (const auto& line : onDisk) std::remove(dataPath(idOf(line)).c_str());
+    for (const auto& line : onDisk)
+      if (!inTable(idOf(line))) std::remove(dataPath(idOf(line)).c_str());
     onDisk.clear();
   }
   std::array<std::vector<std::string>, kKinds> lists;

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "common/request_protocol.h"
 #include "common/active_server_table.h"
+#include "common/request_protocol.h"
 #include "platform/base/byte_order.h"
 #include "platform/ktxcglob/testing/empty_shared_data.h"
 #include "platform/testing/scoped_env.h"
