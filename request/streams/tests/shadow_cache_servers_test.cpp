@@ -45,7 +45,6 @@ class Host {
     model_ = std::make_unique<hostsim::HostModel>(dir_);
     hostsim::UserProfile alice;
     alice.name = "ALICE";
-    alice.password = "SECRET";
     alice.libraryList = {"MYLIB", "QGPL"};
     model_->setUser(alice);
     channel_ =
