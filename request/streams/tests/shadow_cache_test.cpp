@@ -46,9 +46,17 @@ class ShadowCacheTest : public ::testing::Test {
     resetShadowCacheForTests();
     dir_ = merl::testing::freshTestDirectory("cache-");
     ASSERT_TRUE(merl::testing::emptySharedData());
-    ASSERT_EQ(testing::registerDaemonServed(kServer, 6, kSystem), 0);
+    if (registers()) activate(kServer);
   }
   void TearDown() override { resetShadowCacheForTests(); }
+
+  // Whether the server is active before the test. Registering starts a thread, and a fork while
+  // it starts can leave the child's allocator locked: a test that forks registers later.
+  virtual bool registers() const { return true; }
+  // Makes `server` active, a daemon-served alias of the system kSystem.
+  static void activate(const char* server) {
+    ASSERT_EQ(testing::registerDaemonServed(server, 6, kSystem), 0) << server;
+  }
 
   // A lookup of kind 1: the result, *rc and the path.
   struct Found {
@@ -63,8 +71,8 @@ class ShadowCacheTest : public ::testing::Test {
     return f;
   }
   // A lookup that fills its new shadow file with one record and saves the control file.
-  static Found fill(const char* key, const std::string& record) {
-    Found f = locate(key);
+  static Found fill(const char* key, const std::string& record, const char* server = kServer) {
+    Found f = locate(key, server);
     if (f.rc == kCacheNewShadowFile) {
       std::FILE* file = std::fopen(f.path.c_str(), "wb");
       auto length = static_cast<std::uint16_t>(record.size());
@@ -108,6 +116,12 @@ class CacheDirTest : public ShadowCacheTest {
     env_.emplace("MERLCACHEDIR", dir_.c_str());
   }
   std::optional<ScopedEnv> env_;
+};
+
+// Its processes make their servers of the system kSystem active themselves.
+class ForkingCacheDirTest : public CacheDirTest {
+ protected:
+  bool registers() const override { return false; }
 };
 
 TEST_F(CacheDirTest, AFirstLookupMakesEntryZeroAndTheSaveWritesIt) {
@@ -284,12 +298,13 @@ TEST_F(CacheDirTest, AFailedFillLeavesNoEntryAndTheNextLookupFillsAgain) {
   EXPECT_EQ(locate("HELLO").rc, kCacheNewShadowFile);
 }
 
-TEST_F(CacheDirTest, AKilledFillerLeavesNoEntry) {
+TEST_F(ForkingCacheDirTest, AKilledFillerLeavesNoEntry) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     resetShadowCacheForTests();
-    const Found f = locate("HELLO");
+    if (testing::registerDaemonServed("CHILD", 6, kSystem) != 0) ::_exit(2);
+    const Found f = locate("HELLO", "CHILD");
     std::ofstream(f.path) << "part of an answer";
     AdeCacheCtlUpdate();
     ::_exit(f.rc == kCacheNewShadowFile ? 0 : 1);  // killed before its fill ended
@@ -298,6 +313,7 @@ TEST_F(CacheDirTest, AKilledFillerLeavesNoEntry) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(control(), "V3R6M1\n");
+  activate(kServer);
   const Found f = locate("HELLO");
   EXPECT_EQ(f.rc, kCacheNewShadowFile);
   EXPECT_EQ(f.path, (dir_ / "KTXCACHE.001").string());
@@ -334,7 +350,7 @@ TEST_F(CacheDirTest, KeysThatCannotBeCachedAskTheHost) {
   EXPECT_FALSE(fs::exists(dir_ / "KTXCACHE.000"));
 }
 
-TEST_F(CacheDirTest, TwoProcessesFillingAtOnceKeepEveryEntry) {
+TEST_F(ForkingCacheDirTest, TwoProcessesFillingAtOnceKeepEveryEntry) {
   constexpr int kEach = 50;
   std::vector<pid_t> children;
   for (const char* prefix : {"A", "B"}) {
@@ -342,10 +358,12 @@ TEST_F(CacheDirTest, TwoProcessesFillingAtOnceKeepEveryEntry) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       resetShadowCacheForTests();
+      const std::string server = std::string("HOST") + prefix;
+      if (testing::registerDaemonServed(server.c_str(), 6, kSystem) != 0) ::_exit(2);
       int good = 0;
       for (int i = 0; i < kEach; ++i) {
         const std::string key = prefix + std::to_string(i);
-        good += fill(key.c_str(), key).rc == kCacheNewShadowFile;
+        good += fill(key.c_str(), key, server.c_str()).rc == kCacheNewShadowFile;
       }
       ::_exit(good == kEach ? 0 : 1);
     }
@@ -356,6 +374,7 @@ TEST_F(CacheDirTest, TwoProcessesFillingAtOnceKeepEveryEntry) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
+  activate(kServer);
   const std::vector<std::string> saved = ids();
   EXPECT_EQ(saved.size(), 2u * kEach);
   EXPECT_EQ(std::set<std::string>(saved.begin(), saved.end()).size(), saved.size());
