@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/active_server_table.h"
 #include "platform/base/byte_order.h"
 #include "request/streams/shadow_cache.h"
 
@@ -91,6 +92,19 @@ bool AdeCacheBuildKey(std::uint8_t kind, std::uint32_t flags, const char* keyTex
   // A zero byte ends the key where a character of the format put it.
   if (const auto nul = built->find('\0'); nul != std::string::npos) built->resize(nul);
   return true;
+}
+
+std::optional<std::string> AdeCacheServerKey(const ActTabEntry& entry) {
+  const XCB& xcb = entry.xcb;
+  std::string system(xcb.address, ::strnlen(xcb.address, sizeof xcb.address));
+  // A host job connected to the daemon has no system name in its record: its server name,
+  // which no other active server has, stands for it.
+  if (system.empty()) system.assign(entry.name, ::strnlen(entry.name, sizeof entry.name));
+  // The blank ends the name: a name holding one would make two servers' keys alike.
+  if (system.find(' ') != std::string::npos) return std::nullopt;
+  const std::uint32_t ccsid = xcb.hostCcsid;
+  const std::uint32_t codePage = xcb.pcCodePage;
+  return system + " " + std::to_string(ccsid) + " " + std::to_string(codePage) + " ";
 }
 
 }  // namespace merl::request

@@ -37,18 +37,21 @@ constexpr std::size_t kShadowPathArea = 323;
 // A key whose first byte is a blank or below is an LL field, sent as it is.
 bool isTextKey(const char* key) { return static_cast<std::uint8_t>(key[0]) > 0x20; }
 
-// The cache key of the message key: the text, or the hexadecimal text of the LL field's bytes.
-std::string cacheKeyOf(const char* key) {
-  if (isTextKey(key)) return key;
+// The cache key of a request: the options that shape the answer (which texts, how converted) as
+// eight hexadecimal digits, a dot, then the message key (its identifier and message file) as
+// text, or the hexadecimal text of the LL field's bytes.
+std::string cacheKeyOf(const char* key, std::uint32_t options) {
+  char digits[9];
+  std::snprintf(digits, sizeof digits, "%08X", options & ~kRefreshCache);
+  std::string cacheKey = std::string(digits) + ".";
+  if (isTextKey(key)) return cacheKey + key;
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(key);
   const std::size_t size = 2 + std::size_t{getU16BE(bytes)};
-  std::string hex;
-  char digits[3];
   for (std::size_t i = 0; i < size; ++i) {
     std::snprintf(digits, sizeof digits, "%02X", bytes[i]);
-    hex += digits;
+    cacheKey += digits;
   }
-  return hex;
+  return cacheKey;
 }
 
 std::string prefixOf(const ServiceRoad& road) {
@@ -140,7 +143,7 @@ std::uint16_t messageText(const ServiceRoad& road, const char* server, const cha
   bool fill = false;
   std::uint16_t code = kAdeOk;
   if (options & kUseCache) {
-    const std::string cacheKey = cacheKeyOf(key);
+    const std::string cacheKey = cacheKeyOf(key, options);
     const bool located = streamHooks().locateShadowFile(
         {server, kMessageKind, options, cacheKey.c_str(), {}}, &path, &code);
     if (!located && code != kAdeOk) return code;

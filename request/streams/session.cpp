@@ -72,11 +72,6 @@ Attempt attempt(const char* server) {
   return {Attempt::kAcquired, {}};
 }
 
-std::uint16_t notActive(const char* server) {
-  char type[kHostTypeRoom] = {};
-  return SMSDLGhostType(server, type) != 0 ? kAdeNotActive : kAdeNotConfigured;
-}
-
 std::uint16_t openChannel(const std::string& name, std::uint32_t flags, IpcChannel** channel) {
   if (flags & kFlagNoWait) {
     int busy = 0;
@@ -90,6 +85,11 @@ std::uint16_t openChannel(const std::string& name, std::uint32_t flags, IpcChann
 }
 
 }  // namespace
+
+std::uint16_t notActive(const char* server) {
+  char type[kHostTypeRoom] = {};
+  return SMSDLGhostType(server, type) != 0 ? kAdeNotActive : kAdeNotConfigured;
+}
 
 void releaseDaemonSession(XCB* xcb) {
   if (xcb == nullptr) return;

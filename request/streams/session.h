@@ -38,6 +38,10 @@ extern "C" std::uint16_t AdeAcquireSession(const char* server, std::uint32_t fla
 
 namespace merl::request {
 
+// Why a server that has no entry in the active-server table cannot be asked: 21 when it is
+// configured, 32751 when it is not.
+std::uint16_t notActive(const char* server);
+
 // Gives a daemon-served server's session back: clears `busyHolder` and then `busy` of the XCB (an
 // entry's XCB reached under the table's lock; null is ignored). Every teardown that clears the
 // busy byte does it through this function.

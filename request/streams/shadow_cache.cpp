@@ -22,10 +22,11 @@
 #include "platform/base/file_lock.h"
 #include "platform/ktxcbase/ktxcbase.h"
 #include "platform/ktxcglob/shared_data.h"
-#include "registry/ktxccdlg.h"
+#include "registry/active_entry.h"
 #include "request/services/daemon_path.h"
 #include "request/streams/adecb.h"
 #include "request/streams/internal_error.h"
+#include "request/streams/session.h"
 #include "request/streams/stream_hooks.h"
 #include "utility/util_env.h"
 
@@ -33,7 +34,8 @@ namespace merl::request {
 
 namespace {
 
-constexpr char kVersion[] = "V3R6M0";
+// Keys name their server since this version; a control file of another holds keys without one.
+constexpr char kVersion[] = "V3R6M1";
 constexpr char kFilePrefix[] = "/KTXCACHE.";
 constexpr char kLockName[] = "KTXCACHE.lock";
 constexpr char kNewControlName[] = "KTXCACHE..new";
@@ -56,7 +58,6 @@ struct Entry {
 };
 
 struct Table {
-  std::string version = kVersion;
   std::array<std::vector<Entry>, kKinds> lists;
 };
 
@@ -149,6 +150,13 @@ std::string dataPath(const std::string& id) { return controlPath + id; }
 
 // ---- The table ----
 
+bool inTable(const std::string& id) {
+  return std::any_of(table->lists.begin(), table->lists.end(), [&](const auto& list) {
+    return std::any_of(list.begin(), list.end(),
+                       [&](const Entry& e) { return idOf(e.line) == id; });
+  });
+}
+
 void AdeCacheLinkEntry(Entry entry) {
   const std::string id = idOf(entry.line);
   table->lists[kindOf(entry.line)].push_back(std::move(entry));
@@ -195,8 +203,9 @@ std::uint16_t AdeCacheLoadControl() {
   std::vector<std::string> lines;
   std::string version;
   const std::uint16_t rc = readControlFile(&lines, &version);
-  if (!version.empty()) table->version = version;
-  for (auto& line : lines) AdeCacheLinkEntry({std::move(line)});
+  // Entries of another version answer nothing: their keys do not say which server answered.
+  if (version == kVersion)
+    for (auto& line : lines) AdeCacheLinkEntry({std::move(line)});
   return rc;
 }
 
@@ -338,16 +347,25 @@ void logLocateFailure(std::uint16_t rc, const std::string& key) {
   UtilLogError(line, 1);
 }
 
-// Whether the host can be asked for the answer now: a server other than the workstation's,
-// daemon-served or active.
-bool mayCreate(const char* server) {
-  if (server == nullptr || isLocalServer(server)) return false;
-  // The table first: asking whether the daemon serves the server may start the daemon.
-  {
-    KtxcglobLock lock;
-    if (lock.held() && SMSDLGactive(server) != nullptr) return true;
+// The beginning of the keys of requests to `server` (AdeCacheServerKey) into *part: 0, with an
+// empty part when the server's name cannot stand in a key; 705 for the workstation, whose
+// answers are not kept; the code of a server that is not active; 333 for a daemon-served alias
+// that cannot be set up.
+std::uint16_t serverKeyOf(const char* server, std::string* part) {
+  part->clear();
+  if (isLocalServer(server)) return kCacheNoEntry;
+  std::optional<ActTabEntry> entry = registry::activeEntryCopy(server);
+  // The table first: asking whether the daemon serves the server may start the daemon, which
+  // then registers it.
+  if (!entry && daemonPath().isVDEServer(server) != 0) entry = registry::activeEntryCopy(server);
+  // A daemon-served alias learns its host CCSID when it is set up.
+  if (entry && entry->xcb.daemonConnected != 0 && entry->xcb.hostCcsid == 0) {
+    if (daemonPath().connectXcb(server) != kAdeOk) return kAdeAliasNotSetUp;
+    entry = registry::activeEntryCopy(server);
   }
-  return daemonPath().isVDEServer(server) != 0;
+  if (!entry) return notActive(server);
+  *part = AdeCacheServerKey(*entry).value_or(std::string());
+  return kAdeOk;
 }
 
 std::uint16_t publicCode(std::uint16_t rc) {
@@ -377,7 +395,8 @@ int AdeCacheLocateShadowFile(const char* server, std::uint8_t kind, std::uint32_
   }
   *rc = kAdeOk;
   out->clear();
-  const bool createAllowed = mayCreate(server);
+  std::string serverKey;
+  const std::uint16_t asked = serverKeyOf(server, &serverKey);
   std::lock_guard lock(cacheMutex);
   if (!table) {
     if (const std::uint16_t init = initLocked(); init != kAdeOk) {
@@ -395,12 +414,18 @@ int AdeCacheLocateShadowFile(const char* server, std::uint8_t kind, std::uint32_
     AdeCacheLogExistFailure(text, *rc);
     return 0;
   }
+  if (asked != kAdeOk) {
+    *rc = asked;
+    logLocateFailure(*rc, built);
+    return 0;
+  }
   // A key that a control-file line cannot hold is not cached: the host answers it.
-  if (built.find('\n') != std::string::npos) return 0;
+  if (serverKey.empty() || built.find('\n') != std::string::npos) return 0;
+  built.insert(0, serverKey);
   std::string path;
   std::uint32_t capacity = PATH_MAX;
-  const std::uint16_t exist = existLocked(kind, built, createAllowed, &path, &capacity);
-  const bool created = createAllowed && exist == kCacheEntryCreated;
+  const std::uint16_t exist = existLocked(kind, built, true, &path, &capacity);
+  const bool created = exist == kCacheEntryCreated;
   if (exist == kAdeOk || created) {
     const bool value = kind == kCacheValueKind && exist == kAdeOk && !(flags & kRefreshFlag);
     const std::string source = kind == kCacheValueKind && !value ? built : path;
@@ -484,6 +509,13 @@ std::uint16_t AdeCacheCtlUpdate() {
   std::vector<std::string> onDisk;
   std::string version;
   if (readControlFile(&onDisk, &version) != kAdeOk) onDisk.clear();
+  // Entries of another version go, and their shadow files with them, unless one of this
+  // process's entries took the id of an entry whose shadow file had gone.
+  if (version != kVersion) {
+    for (const auto& line : onDisk)
+      if (!inTable(idOf(line))) std::remove(dataPath(idOf(line)).c_str());
+    onDisk.clear();
+  }
   std::array<std::vector<std::string>, kKinds> lists;
   for (auto& line : onDisk) {
     AdeCacheNoteId(idOf(line));
@@ -506,7 +538,7 @@ std::uint16_t AdeCacheCtlUpdate() {
   const std::string newPath = directory() + "/" + kNewControlName;
   std::FILE* file = std::fopen(newPath.c_str(), "we");
   if (file == nullptr) return kCacheFileError;
-  bool good = std::fprintf(file, "%s\n", table->version.c_str()) >= 0;
+  bool good = std::fprintf(file, "%s\n", kVersion) >= 0;
   for (const auto& list : lists)
     for (const auto& line : list) good = good && std::fprintf(file, "%s\n", line.c_str()) >= 0;
   good = std::fflush(file) == 0 && good;
@@ -518,10 +550,15 @@ std::uint16_t AdeCacheCtlUpdate() {
   return kAdeOk;
 }
 
-void resetShadowCacheForTests() {
+void forgetShadowCacheTable() {
   std::lock_guard lock(cacheMutex);
   table.reset();
   currentId.clear();
+}
+
+void resetShadowCacheForTests() {
+  forgetShadowCacheTable();
+  std::lock_guard lock(cacheMutex);
   controlPath.clear();
   firstUse = true;
   KtxcglobLock shared;

@@ -3,10 +3,15 @@
 // in shadow files under the cache directory (the shared szLSFDir, else the setting
 // MERLCACHEDIR), and the control file "KTXCACHE." there that maps request keys to them.
 //
-// Control file: the version line ("V3R6M0"), then one line per entry "%3s %02d %03d%s" (id, key
+// Control file: the version line ("V3R6M1"), then one line per entry "%3s %02d %03d%s" (id, key
 // kind, key length, key; kind 7 goes on with " %03d%s", its value). The shadow file of an entry
 // is "KTXCACHE." followed by its id. A shadow file is a sequence of records: u16 little-endian
 // length, then the bytes (AdeLSFRecord).
+//
+// Every key begins with who answered (AdeCacheServerKey): the server's system name and the CCSID
+// and code page the answer was converted with; the kind's own key follows. A control file of
+// another version holds keys without a server: its entries answer nothing, and the next save
+// drops them and removes their shadow files.
 //
 // Each process keeps its own table, loaded on first use. An entry made by a lookup is pending
 // until its filler ends the fill (AdeCacheEndFill): a complete fill is saved by the next
@@ -19,8 +24,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
+
+struct ActTabEntry;
 
 namespace merl::request {
 
@@ -41,8 +49,10 @@ inline constexpr std::uint8_t kCacheValueKind = 7;
 // outSize - 1 characters. 1 with *rc 0: the key is known. 1 with *rc 709: a new entry and an
 // empty shadow file, for the caller to fill and end with AdeCacheEndFill. 0: no usable path,
 // *rc says why; *rc 0 means the key cannot be cached here: ask the host and fill nothing.
-// Entries are made only for a server the host can be asked for now (daemon-served or active).
-// The key is built of the text and the block of key data, as the kind takes them.
+// The key is built of the server's active entry, the text and the block of key data, as the
+// kind takes them. A daemon-served alias not yet set up is set up first (333 when it cannot
+// be). The workstation ("LOCAL", empty or null) has no entries (705); a server that is not
+// active answers as a request to it would (21 configured, 32751 not).
 int AdeCacheLocateShadowFile(const char* server, std::uint8_t kind, std::uint32_t flags,
                              const char* keyText, std::span<const std::uint8_t> keyData,
                              std::string* out, std::size_t outSize, std::uint16_t* rc);
@@ -79,6 +89,15 @@ std::uint16_t AdeCacheCtlUpdate();
 // not hold what the kind takes.
 bool AdeCacheBuildKey(std::uint8_t kind, std::uint32_t flags, const char* keyText,
                       std::span<const std::uint8_t> keyData, std::string* built);
+
+// The beginning of every key of requests to the server of `entry`: its system name (the
+// entry's server name when the record holds none), the host CCSID and the workstation code page,
+// each followed by a blank. None when the name holds a blank.
+std::optional<std::string> AdeCacheServerKey(const ActTabEntry& entry);
+
+// Forgets the table and the current id, as a process that starts afresh finds the cache: the
+// next use reads the control file again (tests and fuzzing).
+void forgetShadowCacheTable();
 
 // Forgets the table, the current id and the first-use flag, and clears szLSFDir (tests).
 void resetShadowCacheForTests();

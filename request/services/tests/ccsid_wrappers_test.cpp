@@ -279,7 +279,6 @@ TEST_F(CcsidWrapperTest, TheCacheAnswersAgainAfterTheProcessStartsAfresh) {
   related = 0;
   count = 32;
   elements = {};
-  classic->stop();
   EXPECT_EQ(VDEGetRelatedDefaultCCSID(kServer, 1200, 2, 3, &related, kUseCache), 0);
   EXPECT_EQ(related, 1201u);
   EXPECT_EQ(hostCalls, 1);
@@ -287,6 +286,10 @@ TEST_F(CcsidWrapperTest, TheCacheAnswersAgainAfterTheProcessStartsAfresh) {
             0);
   EXPECT_EQ(count, 4u);
   EXPECT_EQ(Elements({1172, 1027, 370, 300}), elements);
+  // The answers belong to the server: once it is gone, the cache says so.
+  classic->stop();
+  EXPECT_EQ(VDEGetESCSEPElements(classicServer, 939, 0, &count, &value, elements.data(), kUseCache),
+            kAdeNotConfigured);
   resetShadowCacheForTests();
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -123,6 +124,20 @@ class LanguageServicesTest : public ::testing::TestWithParam<Road> {
  protected:
   void SetUp() override { ASSERT_TRUE(host_.started()) << host_.failure(); }
   const char* server() const { return GetParam().server; }
+  // A control-file line of the road's server (its system name, CCSID 37, code page 1252): the
+  // id, the kind, the rest of the key, and a kept value where one is given.
+  std::string entry(const char* id, int kind, const std::string& key,
+                    const std::string& value = {}) const {
+    const std::string full = std::string(server()) + " 37 1252 " + key;
+    char head[32];
+    std::snprintf(head, sizeof head, "%s %02d %03zu", id, kind, full.size());
+    std::string line = head + full;
+    if (!value.empty()) {
+      std::snprintf(head, sizeof head, " %03zu", value.size());
+      line += head + value;
+    }
+    return line + "\n";
+  }
 
   LanguageHost host_;
 };
@@ -181,7 +196,7 @@ TEST_P(LanguageServicesTest, ACachedObjectCheckNeedsNoHostUntilARefresh) {
   EXPECT_EQ(field(again.names[3], 11), "RPG");
 
   const std::string control = fileText(host_.cache() / "KTXCACHE.");
-  EXPECT_EQ(control, "V3R6M0\n000 05 0250003.MYLIB/QRPGSRC(HELLO)\n");
+  EXPECT_EQ(control, "V3R6M1\n" + entry("000", 5, "0003.MYLIB/QRPGSRC(HELLO)"));
   const std::string shadow = fileText(host_.cache() / "KTXCACHE.000");
   EXPECT_EQ(shadow.size(), 2u + sizeof(CHKOUT));
   EXPECT_EQ(shadow.substr(0, 2), std::string("\xB8\x00", 2));
@@ -227,7 +242,7 @@ TEST_P(LanguageServicesTest, EditWordsComeShortOrLongAndAreKeptInTheirSizes) {
   EXPECT_EQ(std::memcmp(&cached, &edout, sizeof edout), 0);
   EXPECT_EQ(host_.received(), asked);
   const std::string control = fileText(host_.cache() / "KTXCACHE.");
-  EXPECT_EQ(control, "V3R6M0\n000 06 0072.3. . \n001 06 0072.3.3. \n");
+  EXPECT_EQ(control, "V3R6M1\n" + entry("000", 6, "2.3. . ") + entry("001", 6, "2.3.3. "));
   const std::string shortFile = fileText(host_.cache() / "KTXCACHE.000");
   const std::string longFile = fileText(host_.cache() / "KTXCACHE.001");
   EXPECT_EQ(shortFile.size(), 2u + 258);
@@ -253,7 +268,8 @@ TEST_P(LanguageServicesTest, DeviceFileInformationAndItsKeptValue) {
   // The caller's names went to the host in place.
   EXPECT_EQ(std::vector<std::uint8_t>(name.library, name.library + 5), MemberHost::text("MYLIB"));
   EXPECT_EQ(name.library[5], '\0');
-  EXPECT_EQ(fileText(host_.cache() / "KTXCACHE."), "V3R6M0\n000 07 011MYLIB.DSPF1 0071920 25\n");
+  EXPECT_EQ(fileText(host_.cache() / "KTXCACHE."),
+            "V3R6M1\n" + entry("000", 7, "MYLIB.DSPF1", "1920 25"));
 
   // The host's table changes: the kept value answers, a refresh renews it.
   host_.writeDeviceFiles("MYLIB DSPF1 80 2\nQGPL PRTF1 132 3\n");
@@ -264,7 +280,8 @@ TEST_P(LanguageServicesTest, DeviceFileInformationAndItsKeptValue) {
   ASSERT_EQ(VDEDeviceFileInfo(server(), &again, &dfiout, kCached | kRefresh), 0);
   EXPECT_EQ(dfiout.bufferSize, 80);
   EXPECT_EQ(dfiout.lowestRespInd, 2u);
-  EXPECT_EQ(fileText(host_.cache() / "KTXCACHE."), "V3R6M0\n000 07 011MYLIB.DSPF1 00480 2\n");
+  EXPECT_EQ(fileText(host_.cache() / "KTXCACHE."),
+            "V3R6M1\n" + entry("000", 7, "MYLIB.DSPF1", "80 2"));
 
   DeviceFileName libl{"*LIBL", "PRTF1"};
   ASSERT_EQ(VDEDeviceFileInfo(server(), &libl, &dfiout, 1), 0);
@@ -276,10 +293,14 @@ TEST_P(LanguageServicesTest, DeviceFileInformationAndItsKeptValue) {
 
 TEST_P(LanguageServicesTest, AKeptDeviceFileValueMustBeTwoNumbers) {
   // Kept values written before the cache's first use: two numbers, none after the blank, no blank.
-  std::ofstream(host_.cache() / "KTXCACHE.") << "V3R6M0\n"
-                                                "000 07 011MYLIB.DSPF1 005640 7\n"
-                                                "001 07 011MYLIB.DSPF2 00312 \n"
-                                                "002 07 011MYLIB.DSPF3 0041920\n";
+  std::ofstream(host_.cache() / "KTXCACHE.")
+      << "V3R6M1\n" + entry("000", 7, "MYLIB.DSPF1", "640 7") +
+             entry("001", 7, "MYLIB.DSPF2", "12 ") + entry("002", 7, "MYLIB.DSPF3", "1920");
+  // A daemon-served alias learns its host CCSID, which its keys hold, from the host at its
+  // set-up: that is done first.
+  if (GetParam().server == MemberHost::kServedServer) {
+    ASSERT_EQ(VDEConnectXCB(server()), 0);
+  }
   const std::size_t asked = host_.received();
   DFIOUT dfiout{};
   DeviceFileName kept{"MYLIB", "DSPF1"};
@@ -343,7 +364,7 @@ TEST_P(LanguageServicesTest, RsstTakesWhatItsLimitAllows) {
   EXPECT_EQ(std::memcmp(&first, &cached, sizeof first), 0);
   // The key: the value, then the texts in their rooms of 10, 10 and 20 bytes.
   EXPECT_EQ(fileText(host_.cache() / "KTXCACHE."),
-            "V3R6M0\n000 08 0427.ORDERS    .MYLIB     ." + std::string(18, ' ') + "\n");
+            "V3R6M1\n" + entry("000", 8, "7.ORDERS    .MYLIB     ." + std::string(18, ' ')));
 }
 
 TEST_P(LanguageServicesTest, MemberInformationAndTheCcsidCheck) {

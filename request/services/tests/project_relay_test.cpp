@@ -84,17 +84,25 @@ TEST_F(ProjectRelayTest, ListsOnBothRoadsAndQueriesOnTheStrmerlServer) {
   EXPECT_EQ(groups[1].group[0], '\0');
 }
 
+// The cached list answers while the host's project has changed; once the server has gone, the
+// cache says so.
 TEST_F(ProjectRelayTest, ACachedListNeedsNoHost) {
   const fs::path cache = merl::testing::freshTestDirectory("pjmrelaycache-");
   merl::testing::ScopedEnv cacheDir("MERLCACHEDIR", cache.c_str());
   std::uint16_t rc = 0;
   EXPECT_EQ(groups(MemberHost::kServer, kUseCache, &rc), kGroupRecords);
   EXPECT_EQ(rc, kAdeEndOfData);
+  hostsim::writeAtomically(host_.dir() / "projects/PAYROLL",
+                           "project PAY|101|Payroll\n"
+                           "group DEV|DEVLIB|DEV|ABC|TEST|D1|*|Development\n");
+  EXPECT_EQ(groups(MemberHost::kServer, 0, &rc).size(), 1u);
+  EXPECT_EQ(groups(MemberHost::kServer, kUseCache, &rc), kGroupRecords);
+  EXPECT_EQ(rc, kAdeEndOfData);
   ASSERT_EQ(host_.relay().stop(), 0);
   // With the daemon gone, nothing may start another one (it would outlive the test).
   const merl::request::testing::UnreachableDaemon noDaemon;
-  EXPECT_EQ(groups(MemberHost::kServer, kUseCache, &rc), kGroupRecords);
-  EXPECT_EQ(rc, kAdeEndOfData);
+  EXPECT_EQ(groups(MemberHost::kServer, kUseCache, &rc), std::vector<std::string>{});
+  EXPECT_EQ(rc, kAdeNotConfigured);
 }
 
 }  // namespace

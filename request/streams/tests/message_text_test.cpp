@@ -114,12 +114,15 @@ TEST_P(MessageTextTest, ACachedTextIsAnsweredFromItsShadowFileUntilARefresh) {
   EXPECT_EQ(VDEMsgText(GetParam().server, field.c_str(), kFirst | kUseCache, buffer, sizeof buffer),
             295);
 
+  // The key: the server (its system name, CCSID and code page), the options without the refresh,
+  // the message key.
   std::ifstream control(cache_ / "KTXCACHE.");
   std::string version, entry, more;
   std::getline(control, version);
   std::getline(control, entry);
-  EXPECT_EQ(version, "V3R6M0");
-  EXPECT_EQ(entry, "000 01 012ABC0001 MSGF");
+  EXPECT_EQ(version, "V3R6M1");
+  const std::string key = std::string(GetParam().server) + " 37 1252 90000010.ABC0001 MSGF";
+  EXPECT_EQ(entry, "000 01 038" + key);
   EXPECT_FALSE(std::getline(control, more));
   // The failed fill of the LL-field key left nothing behind; the next one makes its entry.
   EXPECT_FALSE(fs::exists(cache_ / "KTXCACHE.001"));
@@ -132,7 +135,27 @@ TEST_P(MessageTextTest, ACachedTextIsAnsweredFromItsShadowFileUntilARefresh) {
   EXPECT_STREQ(buffer, "XYZ");
   std::ifstream again(cache_ / "KTXCACHE.");
   std::string lines((std::istreambuf_iterator<char>(again)), {});
-  EXPECT_NE(lines.find(" 01 028000C"), std::string::npos) << lines;
+  EXPECT_NE(lines.find(" 37 1252 10000010.000C"), std::string::npos) << lines;
+}
+
+// Each choice of texts is kept apart: a message asked for with its first level and without it
+// gets from the cache what the host gives for each.
+TEST_P(MessageTextTest, EachChoiceOfTextsHasItsOwnCachedAnswer) {
+  const struct {
+    std::uint32_t options;
+    const char* text;
+  } cases[] = {
+      {kSecond | kFirst, "ABC\nSecond text."},
+      {kSecond, "Second text."},
+      {kFirst | kNumber, "ABC\n 30"},
+      {kThird, "Third text."},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : cases)
+      EXPECT_EQ(ask("ABC0001 MSGF", c.options | kUseCache).text, c.text) << round;
+    // The second round is answered from the cache: the host's texts are gone by then.
+    writeMessages("ABC0001 31|XYZ\n");
+  }
 }
 
 TEST_P(MessageTextTest, AMessageTheHostDoesNotHaveIsNotCached) {
@@ -162,9 +185,14 @@ TEST_P(MessageTextTest, ATextThatFillsTheWholeBufferLeavesNoRoomForItsEnd) {
 INSTANTIATE_TEST_SUITE_P(BothRoads, MessageTextTest, ::testing::ValuesIn(kRoads),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Every record of a stream up to its end; *rc the code that ended it.
+// Every record of a stream up to its end; *rc the code that ended it. A stream whose open failed
+// (*rc nonzero on entry) is closed and gives none.
 std::vector<std::string> readToEnd(ADECB* stream, std::uint16_t* rc) {
   std::vector<std::string> records;
+  if (*rc != 0) {
+    AdeClose(stream);
+    return records;
+  }
   char buffer[512];
   std::uint16_t length = 0;
   while ((*rc = AdeRead(stream, buffer, sizeof buffer, &length)) == 0)
@@ -174,8 +202,9 @@ std::vector<std::string> readToEnd(ADECB* stream, std::uint16_t* rc) {
 }
 
 // A list open and a member read with the cache: the second open is answered from its shadow
-// file, with the host gone.
-TEST(CachedOpens, TheSecondOpenNeedsNoHost) {
+// file, not by the host, whose file has changed meanwhile. Once the server has gone, the cache
+// says so.
+TEST(CachedOpens, TheSecondOpenIsAnsweredFromTheCacheWhileTheServerIsActive) {
   MemberHost host;
   host.seed("MYLIB/QTXTSRC(HELLO)", {{100, 230101, MemberHost::text("HELLO")}});
   host.seed("MYLIB/QTXTSRC(WORLD)", {{100, 230101, MemberHost::text("WORLD")}});
@@ -186,14 +215,14 @@ TEST(CachedOpens, TheSecondOpenNeedsNoHost) {
     ADECB* stream = nullptr;
     *rc = AdeOpen(MemberHost::kServer, 2, kUseCache, const_cast<char*>("MYLIB/QTXTSRC(*ALL)"),
                   &stream);
-    return *rc == 0 ? readToEnd(stream, rc) : std::vector<std::string>{};
+    return readToEnd(stream, rc);
   };
   auto member = [](std::uint16_t* rc) {
     ADECB* stream = nullptr;
     char info[64];
     *rc = AdeOpenGet(MemberHost::kServer, "MYLIB/QTXTSRC(HELLO)", nullptr, kUseCache, info,
                      sizeof info, nullptr, &stream);
-    return *rc == 0 ? readToEnd(stream, rc) : std::vector<std::string>{};
+    return readToEnd(stream, rc);
   };
   std::uint16_t rc = 0;
   const std::vector<std::string> firstList = list(&rc);
@@ -203,13 +232,19 @@ TEST(CachedOpens, TheSecondOpenNeedsNoHost) {
   EXPECT_EQ(rc, 260);
   ASSERT_EQ(firstMember.size(), 1u);
   EXPECT_NE(firstMember[0].find("HELLO"), std::string::npos);
-  ASSERT_EQ(host.relay().stop(), 0);
-  // With the daemon gone, nothing may start another one (it would outlive the test).
-  const testing::UnreachableDaemon noDaemon;
+  ASSERT_EQ(host.changeAsAnotherJob("MYLIB/QTXTSRC(HELLO)", {"CHANGED"}), 0);
+  ASSERT_EQ(host.changeAsAnotherJob("MYLIB/QTXTSRC(THIRD)", {"THIRD"}), 0);
   EXPECT_EQ(list(&rc), firstList);
   EXPECT_EQ(rc, 260);
   EXPECT_EQ(member(&rc), firstMember);
   EXPECT_EQ(rc, 260);
+  ASSERT_EQ(host.relay().stop(), 0);
+  // With the daemon gone, nothing may start another one (it would outlive the test).
+  const testing::UnreachableDaemon noDaemon;
+  EXPECT_EQ(list(&rc), std::vector<std::string>{});
+  EXPECT_EQ(rc, 32751);
+  EXPECT_EQ(member(&rc), std::vector<std::string>{});
+  EXPECT_EQ(rc, 32751);
 }
 
 }  // namespace

@@ -18,11 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "common/active_server_table.h"
 #include "common/request_protocol.h"
 #include "platform/base/byte_order.h"
+#include "platform/ktxcglob/testing/empty_shared_data.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/test_directory.h"
 #include "request/streams/stream_hooks.h"
+#include "request/testing/daemon_served_server.h"
 #include "request/testing/fake_daemon_path.h"
 #include "request/testing/translation_fixture.h"
 
@@ -34,14 +37,26 @@ using merl::testing::ScopedEnv;
 using testing::errorLogCount;
 
 constexpr char kServer[] = "HOST";  // daemon-served: the host can be asked
+constexpr char kSystem[] = "SYSA";  // its system name
+constexpr char kKeyHead[] = "SYSA 37 1252 ";  // how its keys begin
 
 class ShadowCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
     resetShadowCacheForTests();
     dir_ = merl::testing::freshTestDirectory("cache-");
+    ASSERT_TRUE(merl::testing::emptySharedData());
+    if (registers()) activate(kServer);
   }
   void TearDown() override { resetShadowCacheForTests(); }
+
+  // Whether the server is active before the test. Registering starts a thread, and a fork while
+  // it starts can leave the child's allocator locked: a test that forks registers later.
+  virtual bool registers() const { return true; }
+  // Makes `server` active, a daemon-served alias of the system kSystem.
+  static void activate(const char* server) {
+    ASSERT_EQ(testing::registerDaemonServed(server, 6, kSystem), 0) << server;
+  }
 
   // A lookup of kind 1: the result, *rc and the path.
   struct Found {
@@ -56,8 +71,8 @@ class ShadowCacheTest : public ::testing::Test {
     return f;
   }
   // A lookup that fills its new shadow file with one record and saves the control file.
-  static Found fill(const char* key, const std::string& record) {
-    Found f = locate(key);
+  static Found fill(const char* key, const std::string& record, const char* server = kServer) {
+    Found f = locate(key, server);
     if (f.rc == kCacheNewShadowFile) {
       std::FILE* file = std::fopen(f.path.c_str(), "wb");
       auto length = static_cast<std::uint16_t>(record.size());
@@ -103,6 +118,12 @@ class CacheDirTest : public ShadowCacheTest {
   std::optional<ScopedEnv> env_;
 };
 
+// Its processes make their servers of the system kSystem active themselves.
+class ForkingCacheDirTest : public CacheDirTest {
+ protected:
+  bool registers() const override { return false; }
+};
+
 TEST_F(CacheDirTest, AFirstLookupMakesEntryZeroAndTheSaveWritesIt) {
   const Found f = locate("HELLO");
   EXPECT_EQ(f.result, 1);
@@ -112,10 +133,10 @@ TEST_F(CacheDirTest, AFirstLookupMakesEntryZeroAndTheSaveWritesIt) {
   EXPECT_EQ(fs::file_size(f.path), 0u);
   // Pending until its fill ends: a save leaves it out.
   ASSERT_EQ(AdeCacheCtlUpdate(), 0);
-  EXPECT_EQ(control(), "V3R6M0\n");
+  EXPECT_EQ(control(), "V3R6M1\n");
   AdeCacheEndFill(f.path, true);
   ASSERT_EQ(AdeCacheCtlUpdate(), 0);
-  EXPECT_EQ(control(), "V3R6M0\n000 01 005HELLO\n");
+  EXPECT_EQ(control(), "V3R6M1\n000 01 018SYSA 37 1252 HELLO\n");
   const Found again = locate("HELLO");
   EXPECT_EQ(again.result, 1);
   EXPECT_EQ(again.rc, 0);
@@ -131,7 +152,7 @@ TEST_F(CacheDirTest, NewIdsFollowTheHighestInBaseThirtySix) {
     resetShadowCacheForTests();
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    writeControl(std::string("V3R6M0\n") + c.highest + " 01 001X\n");
+    writeControl(std::string("V3R6M1\n") + c.highest + " 01 014SYSA 37 1252 X\n");
     std::ofstream(dir_ / (std::string("KTXCACHE.") + c.highest)) << "x";
     const Found f = locate("NEW");
     EXPECT_EQ(f.rc, kCacheNewShadowFile) << c.highest;
@@ -141,7 +162,7 @@ TEST_F(CacheDirTest, NewIdsFollowTheHighestInBaseThirtySix) {
 
 TEST_F(CacheDirTest, AnIdInUseIsNeverHandedOutAgain) {
   // After ZZZ the ids start again, past 000 (in the table) and 001 (a file of another process).
-  writeControl("V3R6M0\nZZZ 01 001X\n000 01 001Y\n");
+  writeControl("V3R6M1\nZZZ 01 014SYSA 37 1252 X\n000 01 014SYSA 37 1252 Y\n");
   for (const char* id : {"ZZZ", "000", "001"})
     std::ofstream(dir_ / (std::string("KTXCACHE.") + id));
   const Found f = locate("NEW");
@@ -150,35 +171,96 @@ TEST_F(CacheDirTest, AnIdInUseIsNeverHandedOutAgain) {
 
 TEST_F(CacheDirTest, BadLinesAreSkippedOnLoadAndDropped) {
   writeControl(
-      "V3R6M0\n000 12 003ABC\n0A0 01 003ABCDEF\n001 01 005AB\n002 01 003ABC\n003 11 001Z\n");
+      "V3R6M1\n000 12 003ABC\n0A0 01 016SYSA 37 1252 ABCDEF\n001 01 018SYSA 37 1252 AB\n"
+      "002 01 016SYSA 37 1252 ABC\n003 11 001Z\n");
   std::ofstream(dir_ / "KTXCACHE.002") << "x";
   EXPECT_EQ(locate("ABC").rc, 0);
   EXPECT_EQ(locate("ABC").path, (dir_ / "KTXCACHE.002").string());
-  EXPECT_EQ(locate("AB", "LOCAL").rc, kCacheNoEntry);
   ASSERT_EQ(AdeCacheCtlUpdate(), 0);
   // Kind 11 is kept, never looked up.
-  EXPECT_EQ(control(), "V3R6M0\n002 01 003ABC\n003 11 001Z\n");
+  EXPECT_EQ(control(), "V3R6M1\n002 01 016SYSA 37 1252 ABC\n003 11 001Z\n");
 }
 
-TEST_F(CacheDirTest, AnOtherVersionLineIsKeptAndAMalformedOneDropped) {
-  writeControl("V9R9M9\n000 01 001A\n");
-  locate("A");
-  ASSERT_EQ(AdeCacheCtlUpdate(), 0);
-  EXPECT_EQ(control().substr(0, 7), "V9R9M9\n");
-  resetShadowCacheForTests();
-  writeControl("VERSION7\n000 01 001A\n");
-  locate("A");
-  ASSERT_EQ(AdeCacheCtlUpdate(), 0);
-  EXPECT_EQ(control().substr(0, 7), "V3R6M0\n");
+// A control file of an earlier version holds keys without a server: it is read without a
+// failure, answers nothing, and the next save drops its entries and their shadow files.
+TEST_F(CacheDirTest, EntriesOfAnEarlierVersionAnswerNothingAndGoAtTheNextSave) {
+  for (const char* version : {"V3R6M0\n", "VERSION7\n"}) {
+    resetShadowCacheForTests();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    writeControl(std::string(version) + "000 01 005HELLO\n001 01 004HOST\n");
+    std::ofstream(dir_ / "KTXCACHE.000") << "another server's answer";
+    std::ofstream(dir_ / "KTXCACHE.001") << "x";
+    EXPECT_EQ(AdeCacheInit(), 0) << version;
+    const Found f = locate("HELLO");
+    EXPECT_EQ(f.rc, kCacheNewShadowFile) << version;
+    EXPECT_EQ(f.path, (dir_ / "KTXCACHE.002").string()) << version;
+    AdeCacheEndFill(f.path, true);
+    ASSERT_EQ(AdeCacheCtlUpdate(), 0);
+    EXPECT_EQ(control(), "V3R6M1\n002 01 018SYSA 37 1252 HELLO\n") << version;
+    EXPECT_FALSE(fs::exists(dir_ / "KTXCACHE.000")) << version;
+    EXPECT_FALSE(fs::exists(dir_ / "KTXCACHE.001")) << version;
+    EXPECT_TRUE(fs::exists(dir_ / "KTXCACHE.002")) << version;
+  }
 }
 
-TEST_F(CacheDirTest, OnlyAServerTheHostCanBeAskedForMakesEntries) {
-  for (const char* server : {"LOCAL", "local", "", "INACTIVE"}) {
-    const Found f = locate("HELLO", server);
-    EXPECT_EQ(f.result, 0) << server;
-    EXPECT_EQ(f.rc, kCacheNoEntry) << server;
+// The workstation has no entries; a server that is not active answers as a request to it would.
+TEST_F(CacheDirTest, OnlyAnActiveServerHasEntries) {
+  const struct {
+    const char* server;
+    std::uint16_t rc;
+  } cases[] = {{"LOCAL", kCacheNoEntry},
+               {"local", kCacheNoEntry},
+               {"", kCacheNoEntry},
+               {nullptr, kCacheNoEntry},
+               {"INACTIVE", kAdeNotConfigured}};
+  for (const auto& c : cases) {
+    const Found f = locate("HELLO", c.server);
+    EXPECT_EQ(f.result, 0) << (c.server ? c.server : "null");
+    EXPECT_EQ(f.rc, c.rc) << (c.server ? c.server : "null");
   }
   EXPECT_FALSE(fs::exists(dir_ / "KTXCACHE.000"));
+}
+
+// The same key asked of two servers: each gets an entry of its own, the key naming the system
+// (the server's name where its record holds none) and the CCSID and code page.
+TEST_F(CacheDirTest, EachServerHasEntriesOfItsOwn) {
+  XCB classic{};
+  classic.hostCcsid = 273;
+  classic.pcCodePage = 850;
+  ASSERT_EQ(SMSDLGregister("CLASSIC", "600", &classic), 0);
+  ASSERT_EQ(testing::registerDaemonServed("OTHER", 6, "SYSB"), 0);
+  const Found a = fill("HELLO", "from A");
+  const Found b = locate("HELLO", "OTHER");
+  const Found c = locate("HELLO", "CLASSIC");
+  ASSERT_EQ(a.rc, kCacheNewShadowFile);
+  ASSERT_EQ(b.rc, kCacheNewShadowFile);
+  ASSERT_EQ(c.rc, kCacheNewShadowFile);
+  EXPECT_NE(b.path, a.path);
+  EXPECT_NE(c.path, b.path);
+  AdeCacheEndFill(b.path, true);
+  AdeCacheEndFill(c.path, true);
+  ASSERT_EQ(AdeCacheCtlUpdate(), 0);
+  EXPECT_EQ(control(),
+            "V3R6M1\n000 01 018SYSA 37 1252 HELLO\n001 01 018SYSB 37 1252 HELLO\n"
+            "002 01 021CLASSIC 273 850 HELLO\n");
+  EXPECT_EQ(locate("HELLO").path, a.path);
+  EXPECT_EQ(locate("HELLO", "OTHER").path, b.path);
+}
+
+// A daemon-served alias gets its host CCSID at its set-up: the lookup sets it up first.
+TEST_F(CacheDirTest, AnAliasNotYetSetUpIsSetUpForItsKey) {
+  XCB fresh{};
+  fresh.daemonConnected = 1;
+  std::memcpy(fresh.address, "SYSC", 4);
+  ASSERT_EQ(SMSDLGregister("FRESH", "600", &fresh), 0);
+  daemon_.setConnectResult(kAdeAliasNotSetUp);
+  EXPECT_EQ(locate("HELLO", "FRESH").rc, kAdeAliasNotSetUp);
+  EXPECT_EQ(daemon_.connectCalls(), 1);
+  daemon_.setConnectResult(0);
+  const Found f = locate("HELLO", "FRESH");
+  EXPECT_EQ(f.rc, kCacheNewShadowFile);
+  EXPECT_EQ(daemon_.connectCalls(), 2);
 }
 
 TEST_F(CacheDirTest, AValueEntryKeepsItsValueAndARefreshGetsTheKey) {
@@ -187,17 +269,18 @@ TEST_F(CacheDirTest, AValueEntryKeepsItsValueAndARefreshGetsTheKey) {
   std::memcpy(key + 11, "MYLIB", 5);
   std::string out;
   std::uint16_t rc = 0;
+  const std::string full = std::string(kKeyHead) + "DEVFILE.MYLIB";
   ASSERT_EQ(AdeCacheLocateShadowFile(kServer, 7, 0x10, nullptr, key, &out, 260, &rc), 1);
   EXPECT_EQ(rc, kCacheNewShadowFile);
-  EXPECT_EQ(out, "DEVFILE.MYLIB");
-  ASSERT_EQ(AdeCacheTEUpdate(7, "DEVFILE.MYLIB", "12 345", 6), 0);
+  EXPECT_EQ(out, full);
+  ASSERT_EQ(AdeCacheTEUpdate(7, full, "12 345", 6), 0);
   ASSERT_EQ(AdeCacheCtlUpdate(), 0);
-  EXPECT_EQ(control(), "V3R6M0\n000 07 013DEVFILE.MYLIB 00612 345\n");
+  EXPECT_EQ(control(), "V3R6M1\n000 07 026SYSA 37 1252 DEVFILE.MYLIB 00612 345\n");
   ASSERT_EQ(AdeCacheLocateShadowFile(kServer, 7, 0x10, nullptr, key, &out, 260, &rc), 1);
   EXPECT_EQ(out, "12 345");
   ASSERT_EQ(AdeCacheLocateShadowFile(kServer, 7, 0x90, nullptr, key, &out, 260, &rc), 1);
-  EXPECT_EQ(out, "DEVFILE.MYLIB");
-  EXPECT_EQ(AdeCacheTEUpdate(7, "DEVFILE.MYLIB", "12", 6), 4103);
+  EXPECT_EQ(out, full);
+  EXPECT_EQ(AdeCacheTEUpdate(7, full, "12", 6), 4103);
   EXPECT_EQ(AdeCacheTEUpdate(7, "OTHER", "12", 2), kCacheKeyNotFound);
 }
 
@@ -211,16 +294,17 @@ TEST_F(CacheDirTest, AFailedFillLeavesNoEntryAndTheNextLookupFillsAgain) {
   AdeCacheEndFill(f.path, false);
   EXPECT_FALSE(fs::exists(f.path));
   ASSERT_EQ(AdeCacheCtlUpdate(), 0);
-  EXPECT_EQ(control(), "V3R6M0\n");
+  EXPECT_EQ(control(), "V3R6M1\n");
   EXPECT_EQ(locate("HELLO").rc, kCacheNewShadowFile);
 }
 
-TEST_F(CacheDirTest, AKilledFillerLeavesNoEntry) {
+TEST_F(ForkingCacheDirTest, AKilledFillerLeavesNoEntry) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     resetShadowCacheForTests();
-    const Found f = locate("HELLO");
+    if (testing::registerDaemonServed("CHILD", 6, kSystem) != 0) ::_exit(2);
+    const Found f = locate("HELLO", "CHILD");
     std::ofstream(f.path) << "part of an answer";
     AdeCacheCtlUpdate();
     ::_exit(f.rc == kCacheNewShadowFile ? 0 : 1);  // killed before its fill ended
@@ -228,7 +312,8 @@ TEST_F(CacheDirTest, AKilledFillerLeavesNoEntry) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(control(), "V3R6M0\n");
+  EXPECT_EQ(control(), "V3R6M1\n");
+  activate(kServer);
   const Found f = locate("HELLO");
   EXPECT_EQ(f.rc, kCacheNewShadowFile);
   EXPECT_EQ(f.path, (dir_ / "KTXCACHE.001").string());
@@ -237,7 +322,10 @@ TEST_F(CacheDirTest, AKilledFillerLeavesNoEntry) {
 TEST_F(CacheDirTest, AKnownKeyWhoseShadowFileWentIsNew) {
   fill("HELLO", "text");
   fs::remove(dir_ / "KTXCACHE.000");
-  EXPECT_EQ(locate("HELLO", "LOCAL").rc, kCacheNoEntry);
+  std::string out;
+  std::uint32_t capacity = 260;
+  EXPECT_EQ(AdeCacheExist(1, std::string(kKeyHead) + "HELLO", false, &out, &capacity),
+            kCacheKeyNotFound);
   const Found f = locate("HELLO");
   EXPECT_EQ(f.rc, kCacheNewShadowFile);
   EXPECT_EQ(f.path, (dir_ / "KTXCACHE.000").string());
@@ -262,7 +350,7 @@ TEST_F(CacheDirTest, KeysThatCannotBeCachedAskTheHost) {
   EXPECT_FALSE(fs::exists(dir_ / "KTXCACHE.000"));
 }
 
-TEST_F(CacheDirTest, TwoProcessesFillingAtOnceKeepEveryEntry) {
+TEST_F(ForkingCacheDirTest, TwoProcessesFillingAtOnceKeepEveryEntry) {
   constexpr int kEach = 50;
   std::vector<pid_t> children;
   for (const char* prefix : {"A", "B"}) {
@@ -270,10 +358,12 @@ TEST_F(CacheDirTest, TwoProcessesFillingAtOnceKeepEveryEntry) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       resetShadowCacheForTests();
+      const std::string server = std::string("HOST") + prefix;
+      if (testing::registerDaemonServed(server.c_str(), 6, kSystem) != 0) ::_exit(2);
       int good = 0;
       for (int i = 0; i < kEach; ++i) {
         const std::string key = prefix + std::to_string(i);
-        good += fill(key.c_str(), key).rc == kCacheNewShadowFile;
+        good += fill(key.c_str(), key, server.c_str()).rc == kCacheNewShadowFile;
       }
       ::_exit(good == kEach ? 0 : 1);
     }
@@ -284,6 +374,7 @@ TEST_F(CacheDirTest, TwoProcessesFillingAtOnceKeepEveryEntry) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
+  activate(kServer);
   const std::vector<std::string> saved = ids();
   EXPECT_EQ(saved.size(), 2u * kEach);
   EXPECT_EQ(std::set<std::string>(saved.begin(), saved.end()).size(), saved.size());
@@ -291,7 +382,7 @@ TEST_F(CacheDirTest, TwoProcessesFillingAtOnceKeepEveryEntry) {
   for (const char* prefix : {"A", "B"}) {
     for (int i = 0; i < kEach; ++i) {
       const std::string key = prefix + std::to_string(i);
-      const Found f = locate(key.c_str(), "LOCAL");
+      const Found f = locate(key.c_str());
       ASSERT_EQ(f.rc, 0) << key;
       std::string expected = "  " + key;
       putU16LE(reinterpret_cast<std::uint8_t*>(expected.data()),
@@ -407,6 +498,25 @@ TEST(CacheKeys, EachKindBuildsItsOwnFormat) {
   std::string key;
   EXPECT_FALSE(AdeCacheBuildKey(3, 0, nullptr, bytes({}, 44), &key));
   EXPECT_FALSE(AdeCacheBuildKey(8, 0, nullptr, bytes({}, 51), &key));
+}
+
+TEST(CacheKeys, TheServerPartNamesTheSystemAndTheConversion) {
+  auto entry = [](const char* name, const char* address, std::uint32_t ccsid,
+                  std::uint32_t codePage) {
+    ActTabEntry e{};
+    std::memcpy(e.name, name, std::strlen(name));
+    std::memcpy(e.xcb.address, address, std::strlen(address));
+    e.xcb.hostCcsid = ccsid;
+    e.xcb.pcCodePage = codePage;
+    return e;
+  };
+  EXPECT_EQ(AdeCacheServerKey(entry("MYSRV", "SYSA", 37, 1252)), "SYSA 37 1252 ");
+  EXPECT_EQ(AdeCacheServerKey(entry("MYSRV", "127.0.0.1", 5035, 932)), "127.0.0.1 5035 932 ");
+  // A full address field has no NUL; a record without an address names the server.
+  EXPECT_EQ(AdeCacheServerKey(entry("MYSRV", "ABCDEFGHIJKLMNOPQ", 37, 1252)),
+            "ABCDEFGHIJKLMNOPQ 37 1252 ");
+  EXPECT_EQ(AdeCacheServerKey(entry("OTHSRVXY", "", 273, 850)), "OTHSRVXY 273 850 ");
+  EXPECT_EQ(AdeCacheServerKey(entry("MYSRV", "MY SYS", 37, 1252)), std::nullopt);
 }
 
 }  // namespace

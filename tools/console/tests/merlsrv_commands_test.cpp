@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/scoped_env.h"
+#include "platform/testing/test_directory.h"
 #include "platform/testing/trace_file.h"
 #include "registry/active_entry.h"
 #include "request/testing/member_host.h"
@@ -297,6 +299,33 @@ TEST_F(MerlsrvCommandsTest, MsgPrintsTheTextOfAHostMessage) {
     EXPECT_EQ(system.lines, Lines{"Cause . . . . . :   The object was not found."});
     EXPECT_EQ(runMerlsrv({"MSG", serverOf(road), "USR0002", "MYLIB/MYMSGF"}).status, 1);
   }
+}
+
+// With CACHE each command gets its own answer, also from the cache that a later run reads back:
+// the message with and without its first level; a server that is not active is said to be so,
+// with the cache as without it.
+TEST_F(MerlsrvCommandsTest, CachedAnswersAreEachCommandsOwn) {
+  start();
+  const fs::path cache = merl::testing::freshTestDirectory("merlsrv-cache-");
+  merl::testing::ScopedEnv cacheDir("MERLCACHEDIR", cache.c_str());
+  for (Road road : kRoads) {
+    SCOPED_TRACE(roadName(road));
+    for (int run = 0; run < 2; ++run) {
+      EXPECT_EQ(
+          runMerlsrv({"MSG", serverOf(road), "usr0001", "mylib/mymsgf", "(", "CACHE", "FORMAT"})
+              .lines,
+          (Lines{"First level text", "Second level text"}))
+          << run;
+      EXPECT_EQ(runMerlsrv({"MSG", serverOf(road), "usr0001", "mylib/mymsgf", "(", "CACHE"}).lines,
+                Lines{"Second level text"})
+          << run;
+    }
+  }
+  const auto without = runMerlsrv({"LIST", "NONE", "mylib/qtxtsrc(*all)"});
+  const auto with = runMerlsrv({"LIST", "NONE", "mylib/qtxtsrc(*all)", "(", "CACHE"});
+  EXPECT_FALSE(without.lines.empty());
+  EXPECT_EQ(with.lines, without.lines);
+  EXPECT_EQ(with.status, without.status);
 }
 
 TEST_F(MerlsrvCommandsTest, PjmlistPrintsThePartInformationList) {
