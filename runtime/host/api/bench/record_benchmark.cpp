@@ -111,13 +111,13 @@ void BM_RecordGet(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTotalBytes));
 }
-// Every benchmark the same number of iterations, one whole file each, five times.
+// Every benchmark the same number of iterations, twenty whole files each, five times.
 void wholeFile(benchmark::internal::Benchmark* b) {
   b->Arg(300)
       ->Arg(600)
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond)
-      ->Iterations(1)
+      ->Iterations(20)
       ->Repetitions(5);
 }
 
