@@ -215,6 +215,17 @@ class Client {
     buffer.resize(static_cast<std::size_t>(std::max(length, 0)));
     return {rc, reply, buffer};
   }
+  // A record longer than `room` and at most twice as long, read whole: its first piece answered
+  // 261, the rest 260.
+  Bytes readTwoPieces(int room) {
+    const Piece first = read(room);
+    const Piece rest = read(room);
+    EXPECT_EQ(first.reply, 261);
+    EXPECT_EQ(rest.reply, 260);
+    Bytes joined = first.bytes;
+    joined.insert(joined.end(), rest.bytes.begin(), rest.bytes.end());
+    return joined;
+  }
 
  private:
   IpcChannel* channel_ = nullptr;
@@ -433,13 +444,7 @@ TEST_F(HostServerTest, WritesReachTheJobInFullChunksAndAnswersComeOneRecordPerRe
   EXPECT_EQ(client.write(Bytes(request.begin(), request.begin() + 20000), 1), 0);
   EXPECT_EQ(client.write(Bytes(request.begin() + 20000, request.end()), 1), 0);
   EXPECT_EQ(client.write({}, 2), 0);
-  const auto first = client.read(4095);
-  const auto rest = client.read(4095);
-  EXPECT_EQ(first.reply, 261);
-  EXPECT_EQ(rest.reply, 260);
-  Bytes joined = first.bytes;
-  joined.insert(joined.end(), rest.bytes.begin(), rest.bytes.end());
-  EXPECT_EQ(joined, filled(5000, 1));
+  EXPECT_EQ(client.readTwoPieces(4095), filled(5000, 1));
   // The empty record ends the answer; later Reads do not touch the connection.
   for (int i = 0; i < 3; ++i) {
     const auto after = client.read(4095);
@@ -541,13 +546,7 @@ TEST_F(HostServerTest, TheNextRecordIsTakenAheadWhileTheClientHandlesOne) {
   auto taken = secondTaken.get_future();
   ASSERT_EQ(taken.wait_for(kBound), std::future_status::ready) << "the job waits for a Read";
   EXPECT_TRUE(taken.get());
-  const auto first = client.read(4095);
-  const auto rest = client.read(4095);
-  EXPECT_EQ(first.reply, 261);
-  EXPECT_EQ(rest.reply, 260);
-  Bytes joined = first.bytes;
-  joined.insert(joined.end(), rest.bytes.begin(), rest.bytes.end());
-  EXPECT_EQ(joined, filled(5000, 2));
+  EXPECT_EQ(client.readTwoPieces(4095), filled(5000, 2));
   const auto end = client.read(4095);
   EXPECT_EQ(end.reply, 261);
   EXPECT_TRUE(end.bytes.empty());
