@@ -159,6 +159,25 @@ bool send(Call& call, const unsigned char* data, int* length, int flag, int* cod
   return true;
 }
 
+// Hands out what is left of the piece taken ahead, at most `room` (1 or more) bytes: its first
+// bytes keep the reply set for a record's first piece unless the piece goes on a record, the
+// later ones of a piece longer than the room are answered 260.
+void handOutAhead(RelayState& relay, unsigned char* data, int room, int* length, int* code) {
+  const std::size_t left = relay.ahead.size() - relay.aheadAt;
+  const std::size_t n = std::min(left, static_cast<std::size_t>(room));
+  std::memcpy(data, relay.ahead.data() + relay.aheadAt, n);
+  *length = static_cast<int>(n);
+  if (relay.aheadContinued || relay.aheadAt > 0) *code = kIpcReplyMore;
+  relay.aheadAt += n;
+  if (relay.aheadAt == relay.ahead.size()) relay.aheadHeld = false;
+}
+
+void dropAhead(RelayState& relay) {
+  relay.aheadHeld = false;
+  relay.ahead.clear();
+  relay.aheadAt = 0;
+}
+
 // Hands out the next piece of the owed answer, at most `room` bytes; `first` is the reply for a
 // record's first piece.
 void handOut(Call& call, unsigned char* data, int room, int first, int* length, int* code) {
@@ -170,7 +189,17 @@ void handOut(Call& call, unsigned char* data, int room, int first, int* length, 
   }
   *code = first;
   *length = 0;
-  if (!relay.owed || room <= 0) return;
+  if (std::exchange(relay.aheadFailed, false)) {
+    receiveFailed(call, length, code);
+    return;
+  }
+  if (room <= 0) return;
+  if (relay.aheadHeld) {
+    handOutAhead(relay, data, room, length, code);
+    dump("IPC read-ebcdic (64bytes-max)", "IPC read-ascii (64bytes-max)", data, *length);
+    return;
+  }
+  if (!relay.owed) return;
   bool continued = false;
   if (!nextPiece(call.context.conv, relay, data, std::min(room, kReceiveMax), length, &continued)) {
     receiveFailed(call, length, code);
@@ -206,6 +235,8 @@ bool abandon(IpConv* conv, RelayState& relay, int runLength) {
 }  // namespace
 
 bool relayEndExchange(IpConv* conv, RelayState& relay) {
+  dropAhead(relay);
+  if (std::exchange(relay.aheadFailed, false)) return false;
   if (relay.writeOpen) {
     // A record left open would swallow whatever is sent next, the end record included.
     relay.writeOpen = false;
@@ -272,7 +303,10 @@ int SrvClientGone(IpcChannel* channel) {
     sendFailed(call, &length, &code);
     return 0;
   }
-  if (!relay.writeOpen && !relay.owed && !relay.putOpen) return 1;
+  if (!relay.writeOpen && !relay.owed && !relay.putOpen && !relay.aheadFailed) {
+    dropAhead(relay);
+    return 1;
+  }
   ipTracef(kTraceLevelG, kFunction, "Client gone, ending its exchange with %s.",
            context.record->serverName);
   auto abandoned = [&](int runLength) {
@@ -296,5 +330,20 @@ int SrvClientGone(IpcChannel* channel) {
 void SrvChannelIdle(IpcChannel* channel) {
   auto* context = static_cast<SrvChannelContext*>(IpcGetUserData(channel));
   RelayState& relay = context->relay;
-  if (!sendBehind(context->conv, relay)) relay.behindFailed = true;
+  if (!sendBehind(context->conv, relay)) {
+    relay.behindFailed = true;
+    return;
+  }
+  if (!relay.owed || relay.writeOpen || relay.aheadHeld || relay.aheadFailed) return;
+  relay.ahead.resize(kReceiveMax);
+  int got = 0;
+  if (!nextPiece(context->conv, relay, relay.ahead.data(), kReceiveMax, &got,
+                 &relay.aheadContinued)) {
+    dropAhead(relay);
+    relay.aheadFailed = true;
+    return;
+  }
+  relay.ahead.resize(static_cast<std::size_t>(got));
+  relay.aheadAt = 0;
+  relay.aheadHeld = true;
 }

@@ -40,12 +40,17 @@
 
 // What the relay knows of the answer the host job owes; one per connection.
 struct RelayState {
-  bool owed = false;       // the job still owes (the rest of) an answer
-  bool inRecord = false;   // a record of it has been handed out, not to its end
-  bool writeOpen = false;  // a Write sent a piece of a record that nothing has ended yet
-  bool answerFresh = false;  // no record of the owed answer has been handed out or dropped yet
-  bool putOpen = false;      // the job takes the records it is sent as a put's, until their end
-  bool behindFailed = false;  // the send after a Write's reply failed: the next request says so
+  bool owed = false;            // the job still owes (the rest of) an answer
+  bool inRecord = false;        // a record of it has been handed out, not to its end
+  bool writeOpen = false;       // a Write sent a piece of a record that nothing has ended yet
+  bool answerFresh = false;     // no record of the owed answer has been handed out or dropped yet
+  bool putOpen = false;         // the job takes the records it is sent as a put's, until their end
+  bool behindFailed = false;    // the send after a Write's reply failed: the next request says so
+  bool aheadHeld = false;       // a piece of the answer was taken ahead of the next Read
+  bool aheadContinued = false;  // that piece goes on a record begun earlier
+  bool aheadFailed = false;  // the receive ahead of the next Read failed: the next request says so
+  std::vector<unsigned char> ahead;  // the piece taken ahead, from aheadAt on not handed out yet
+  std::size_t aheadAt = 0;
   std::vector<unsigned char> scratch;  // where dropped answer bytes go
 };
 
@@ -74,7 +79,11 @@ int SrvClientGone(IpcChannel* channel);
 // The channel's idle handler (IpcIdleHandler): a Write is answered once its bytes are taken, and
 // the DATA message they complete goes to the job here, while the client makes its next block; the
 // next request waits for it. A failure is kept for the next request (or the client's going),
-// which reports it as its own failed send.
+// which reports it as its own failed send. While an answer is owed, its next piece (at most
+// 32,760 bytes, confirmed to the job) is taken here, while the client handles the one before:
+// the next Read hands it out as it would have read it, and a request that drops the answer drops
+// it too. A failed receive is kept and reported by the next Read, or by whatever drops the
+// answer, as its own failed receive.
 void SrvChannelIdle(IpcChannel* channel);
 
 // Brings the connection to the end of an exchange: ends a record that a Write left open (the

@@ -288,16 +288,15 @@ DdmReply DdmRecordAccess::get(const DdmRequest& request) {
     if (record) return readOne(f, std::move(record));
   }
   std::vector<std::uint8_t> block;
-  std::optional<FoundRecord> last;
-  std::uint16_t count = 0;
-  while (count < f.recordsPerBlock) {
-    auto record = f.file->step(cursor, forward, job_.number);
-    if (!record) break;
-    block.insert(block.end(), record->bytes.begin(), record->bytes.end());
-    cursor = f.file->cursorAt(*record);
-    last = std::move(record);
-    ++count;
-  }
+  block.reserve(std::size_t{f.recordsPerBlock} * f.file->format().recordLength);
+  FoundRecord last;
+  const auto count = static_cast<std::uint16_t>(
+      f.file->stepEach(cursor, forward, job_.number, f.recordsPerBlock,
+                       [&](std::uint32_t number, std::span<const std::uint8_t> bytes) {
+                         block.insert(block.end(), bytes.begin(), bytes.end());
+                         last.number = number;
+                         last.bytes.assign(bytes.begin(), bytes.end());
+                       }));
   if (count == 0) {
     // At the end the cursor stays past it: reading on in the same direction finds nothing.
     f.cursor = {
@@ -305,10 +304,10 @@ DdmReply DdmRecordAccess::get(const DdmRequest& request) {
     return {{ddmReplyMessage(ddm::kEndOfFile, ddm::kSeverityWarning)},
             {ddm::ddmBytes(ddm::kIoFeedback, ioFeedback(f, nullptr, 0))}};
   }
-  f.cursor = cursor;
+  f.cursor = f.file->cursorAt(last);
   return {{ddmReplyMessage(ddm::kCompleted, ddm::kSeverityNone)},
           {ddm::ddmBytes(ddm::kRecords, block),
-           ddm::ddmBytes(ddm::kIoFeedback, ioFeedback(f, &*last, count))}};
+           ddm::ddmBytes(ddm::kIoFeedback, ioFeedback(f, &last, count))}};
 }
 
 DdmReply DdmRecordAccess::getByRecordNumber(const DdmRequest& request) {

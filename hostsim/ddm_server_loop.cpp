@@ -49,6 +49,8 @@ void serveDdmServer(HostServices& services, Connection& connection, std::uint64_
   const ddm::ReadExact read = [&](std::uint8_t* out, std::size_t n, bool idle) {
     return connection.readExact(out, n, idle ? timeouts.idle : timeouts.record);
   };
+  // The wire bytes of each answer, in one buffer kept for the connection.
+  std::vector<std::uint8_t> bytes;
   while (true) {
     DdmAnswer answer;
     try {
@@ -69,7 +71,7 @@ void serveDdmServer(HostServices& services, Connection& connection, std::uint64_
     std::vector<std::vector<std::uint8_t>> pieces;
     bool truncated = false;
     if (!prepareAnswer(answer, connection, log, pieces, truncated)) return;
-    std::vector<std::uint8_t> bytes;
+    bytes.clear();
     for (const auto& piece : pieces) bytes.insert(bytes.end(), piece.begin(), piece.end());
     if (!connection.writeAll(bytes, timeouts.record)) {
       log("reply could not be sent; closing");

@@ -172,47 +172,61 @@ RecordCursor RecordFile::cursorAt(const FoundRecord& record) const {
 
 std::optional<FoundRecord> RecordFile::step(const RecordCursor& cursor, bool forward,
                                             JobId job) const {
+  std::optional<FoundRecord> record;
+  stepEach(cursor, forward, job, 1, [&](std::uint32_t number, std::span<const std::uint8_t> bytes) {
+    record = FoundRecord{number, {bytes.begin(), bytes.end()}};
+  });
+  return record;
+}
+
+std::size_t RecordFile::stepEach(
+    const RecordCursor& cursor, bool forward, JobId job, std::size_t most,
+    const std::function<void(std::uint32_t, std::span<const std::uint8_t>)>& take) const {
   using Where = RecordCursor::Where;
   std::lock_guard lock(mutex_);
-  if ((forward && cursor.where == Where::kAfterLast) ||
+  if (most == 0 || (forward && cursor.where == Where::kAfterLast) ||
       (!forward && cursor.where == Where::kBeforeFirst)) {
-    return std::nullopt;
+    return 0;
   }
+  std::size_t taken = 0;
+  // Hands the record on when the job sees one at the number (in a keyed file: one that still
+  // has the index entry's key); true when `most` are taken.
+  auto offer = [&](std::uint32_t number, const Slot& slot, const std::string* key) {
+    const Image& image = visible(slot, job);
+    if (!image || (key && keyOf(*image) != *key)) return false;
+    take(number, *image);
+    return ++taken == most;
+  };
   if (format_.key) {
-    // An index entry counts when the job's image of its record still has that key.
-    auto take = [&](const std::pair<std::string, std::uint32_t>& entry) {
-      auto record = found(entry.second, slots_.at(entry.second), job);
-      if (record && keyOf(record->bytes) != entry.first) record.reset();
-      return record;
-    };
     const std::pair<std::string, std::uint32_t> at{cursor.key, cursor.number};
     if (forward) {
       auto it = cursor.where == Where::kBeforeFirst ? keyIndex_.begin() : keyIndex_.upper_bound(at);
       for (; it != keyIndex_.end(); ++it) {
-        if (auto record = take(*it)) return record;
+        if (offer(it->second, slots_.at(it->second), &it->first)) break;
       }
     } else {
       auto it = cursor.where == Where::kAfterLast ? keyIndex_.end() : keyIndex_.lower_bound(at);
       while (it != keyIndex_.begin()) {
-        if (auto record = take(*--it)) return record;
+        --it;
+        if (offer(it->second, slots_.at(it->second), &it->first)) break;
       }
     }
-    return std::nullopt;
+    return taken;
   }
   if (forward) {
     auto it =
         cursor.where == Where::kBeforeFirst ? slots_.begin() : slots_.upper_bound(cursor.number);
     for (; it != slots_.end(); ++it) {
-      if (auto record = found(it->first, it->second, job)) return record;
+      if (offer(it->first, it->second, nullptr)) break;
     }
   } else {
     auto it = cursor.where == Where::kAfterLast ? slots_.end() : slots_.lower_bound(cursor.number);
     while (it != slots_.begin()) {
       --it;
-      if (auto record = found(it->first, it->second, job)) return record;
+      if (offer(it->first, it->second, nullptr)) break;
     }
   }
-  return std::nullopt;
+  return taken;
 }
 
 std::optional<FoundRecord> RecordFile::byKey(std::span<const std::uint8_t> key,

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -102,6 +103,11 @@ class RecordFile {
   // nullopt at the end. byKey: the first record in key order whose key relates so to `key` (of
   // the key's length). byNumber: the record at the number.
   std::optional<FoundRecord> step(const RecordCursor& cursor, bool forward, JobId job) const;
+  // The records after (forward) or before the cursor, up to `most` of them, handed to `take` in
+  // that order under one lock, with one search of the file; returns how many there were.
+  std::size_t stepEach(
+      const RecordCursor& cursor, bool forward, JobId job, std::size_t most,
+      const std::function<void(std::uint32_t, std::span<const std::uint8_t>)>& take) const;
   std::optional<FoundRecord> byKey(std::span<const std::uint8_t> key, KeyRelation relation,
                                    JobId job) const;
   std::optional<FoundRecord> byNumber(std::uint32_t number, JobId job) const;

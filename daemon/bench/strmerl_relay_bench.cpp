@@ -194,7 +194,7 @@ void printRatios(merl::testing::RepetitionReporter& reporter) {
     if (bareMin == 0 || daemonMin == 0) continue;
     std::printf(
         "  %s: bare pair %.2f, %.2f; daemon and channel %.2f, %.2f: %.3f, %.3f of the "
-        "pair's speed, %.4f, %.4f of raw loopback's\n",
+        "pair's speed (goal: at least 0.5), %.4f, %.4f of raw loopback's\n",
         operation, megabytes / bareMin, megabytes / bareMedian, megabytes / daemonMin,
         megabytes / daemonMedian, bareMin / daemonMin, bareMedian / daemonMedian,
         rawMin / daemonMin, rawMedian / daemonMedian);
@@ -247,8 +247,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     merl::testing::RepetitionReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    printRatios(reporter);
-
     const long one = residentKilobytes(relay.daemonPid());
     std::vector<std::string> args{"--daemon",   "127.0.0.1:" + std::to_string(relay.port()),
                                   "--data",     options.data.string(),
@@ -267,6 +265,7 @@ int main(int argc, char** argv) {
         "daemon resident memory: %ld kB with 1 job, %ld kB after 64 jobs connected "
         "(%d servers active, %d jobs refused)\n",
         one, many, activeServers(), lines);
+    printRatios(reporter);
     status = relay.stop() == 0 ? 0 : 1;
     more.wait(kWait);
   }

@@ -215,6 +215,17 @@ class Client {
     buffer.resize(static_cast<std::size_t>(std::max(length, 0)));
     return {rc, reply, buffer};
   }
+  // A record longer than `room` and at most twice as long, read whole: its first piece answered
+  // 261, the rest 260.
+  Bytes readTwoPieces(int room) {
+    const Piece first = read(room);
+    const Piece rest = read(room);
+    EXPECT_EQ(first.reply, 261);
+    EXPECT_EQ(rest.reply, 260);
+    Bytes joined = first.bytes;
+    joined.insert(joined.end(), rest.bytes.begin(), rest.bytes.end());
+    return joined;
+  }
 
  private:
   IpcChannel* channel_ = nullptr;
@@ -433,13 +444,7 @@ TEST_F(HostServerTest, WritesReachTheJobInFullChunksAndAnswersComeOneRecordPerRe
   EXPECT_EQ(client.write(Bytes(request.begin(), request.begin() + 20000), 1), 0);
   EXPECT_EQ(client.write(Bytes(request.begin() + 20000, request.end()), 1), 0);
   EXPECT_EQ(client.write({}, 2), 0);
-  const auto first = client.read(4095);
-  const auto rest = client.read(4095);
-  EXPECT_EQ(first.reply, 261);
-  EXPECT_EQ(rest.reply, 260);
-  Bytes joined = first.bytes;
-  joined.insert(joined.end(), rest.bytes.begin(), rest.bytes.end());
-  EXPECT_EQ(joined, filled(5000, 1));
+  EXPECT_EQ(client.readTwoPieces(4095), filled(5000, 1));
   // The empty record ends the answer; later Reads do not touch the connection.
   for (int i = 0; i < 3; ++i) {
     const auto after = client.read(4095);
@@ -511,6 +516,50 @@ TEST_F(HostServerTest, ASendFailingBehindAWritesReplyIsReportedByTheNextRequest)
   EXPECT_TRUE(ended("LOST"));
   EXPECT_EQ(boxIds(), std::vector<unsigned>{4050});
   EXPECT_EQ(SMSDLGactive("LOST"), nullptr);
+}
+
+// While the client handles a record, the relay takes the next one from the job and confirms it:
+// the job's send of it ends before the client reads again. The Reads then hand it out as they
+// would have read it, and a new request drops a record taken ahead that nobody read.
+TEST_F(HostServerTest, TheNextRecordIsTakenAheadWhileTheClientHandlesOne) {
+  auto job = registered("AHEAD");
+  Client client("AHEAD");
+  ASSERT_TRUE(client.open());
+  std::promise<bool> secondTaken, unreadTaken;
+  auto host = std::async(std::launch::async, [&] {
+    std::vector<Bytes> requests;
+    requests.push_back(job->receive());
+    job->send(filled(100, 1));
+    secondTaken.set_value(job->send(filled(5000, 2)));
+    job->send({});
+    requests.push_back(job->receive());
+    job->send(filled(10, 3));
+    unreadTaken.set_value(job->send(filled(20, 4)));
+    job->send({});
+    requests.push_back(job->receive());
+    job->send(filled(30, 5));
+    job->send({});
+    return requests;
+  });
+  EXPECT_EQ(client.write(filled(20, 7), 2), 0);
+  EXPECT_EQ(client.read(1000).bytes, filled(100, 1));
+  auto taken = secondTaken.get_future();
+  ASSERT_EQ(taken.wait_for(kBound), std::future_status::ready) << "the job waits for a Read";
+  EXPECT_TRUE(taken.get());
+  EXPECT_EQ(client.readTwoPieces(4095), filled(5000, 2));
+  const auto end = client.read(4095);
+  EXPECT_EQ(end.reply, 261);
+  EXPECT_TRUE(end.bytes.empty());
+
+  EXPECT_EQ(client.write(filled(21, 7), 2), 0);
+  EXPECT_EQ(client.read(1000).bytes, filled(10, 3));
+  auto unread = unreadTaken.get_future();
+  ASSERT_EQ(unread.wait_for(kBound), std::future_status::ready) << "the job waits for a Read";
+  EXPECT_TRUE(unread.get());
+  EXPECT_EQ(client.write(filled(22, 7), 2), 0);
+  EXPECT_EQ(client.read(1000).bytes, filled(30, 5));
+  EXPECT_TRUE(client.read(1000).bytes.empty());
+  EXPECT_EQ(host.get(), (std::vector<Bytes>{filled(20, 7), filled(21, 7), filled(22, 7)}));
 }
 
 TEST_F(HostServerTest, NewRequestDropsWhatThePreviousClientLeftUnread) {

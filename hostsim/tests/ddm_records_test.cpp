@@ -257,16 +257,31 @@ TEST_F(DdmRecordsTest, ReadsByRecordNumberAndInBlocks) {
   EXPECT_EQ(c->exchangeChain(closeRequest(14)), completed(14));
 
   open(*c, ufcb("PLAIN", "DDMLIB", kInput, 2, true));
-  EXPECT_EQ(c->exchangeChain(getRequest(1, 0xD00C, 0x01)),
-            readReply(1, rec("r1") + rec("r2"), 2, 2));
-  EXPECT_EQ(c->exchangeChain(getRequest(1, 0xD00C, 0x03)),
-            readReply(1, rec("r3") + rec("r4"), 4, 2));
-  EXPECT_EQ(c->exchangeChain(getRequest(1, 0xD00C, 0x03)),
-            readReply(1, rec("r5") + rec("r8"), 8, 2));
-  EXPECT_EQ(c->exchangeChain(getRequest(1, 0xD00C, 0x03)), endOfFile(1));
-  EXPECT_EQ(c->exchangeChain(getRequest(1, 0xD00D, 0x01, u32(4))), readReply(1, rec("r4"), 4, 1));
-  EXPECT_EQ(c->exchangeChain(getRequest(1, 0xD00C, 0x03)),
-            readReply(1, rec("r5") + rec("r8"), 8, 2));
+  // Blocks of two, forwards and (holding the records in the order read, the last one read
+  // named) backwards; an empty reply is the end of the file.
+  const struct {
+    std::uint16_t command;
+    std::uint8_t option;
+    Bytes control;
+    Bytes reply;
+  } reads[] = {
+      {0xD00C, 0x01, {}, readReply(1, rec("r1") + rec("r2"), 2, 2)},
+      {0xD00C, 0x03, {}, readReply(1, rec("r3") + rec("r4"), 4, 2)},
+      {0xD00C, 0x03, {}, readReply(1, rec("r5") + rec("r8"), 8, 2)},
+      {0xD00C, 0x03, {}, {}},
+      {0xD00D, 0x01, u32(4), readReply(1, rec("r4"), 4, 1)},
+      {0xD00C, 0x03, {}, readReply(1, rec("r5") + rec("r8"), 8, 2)},
+      {0xD00C, 0x02, {}, readReply(1, rec("r8") + rec("r5"), 5, 2)},
+      {0xD00C, 0x04, {}, readReply(1, rec("r4") + rec("r3"), 3, 2)},
+      {0xD00C, 0x04, {}, readReply(1, rec("r2") + rec("r1"), 1, 2)},
+      {0xD00C, 0x04, {}, {}},
+  };
+  int i = 0;
+  for (const auto& r : reads) {
+    EXPECT_EQ(c->exchangeChain(getRequest(1, r.command, r.option, r.control)),
+              r.reply.empty() ? endOfFile(1) : r.reply)
+        << "read " << i++;
+  }
   expectRefusal(c->exchangeChain(getRequest(1, 0xD00D, 0x01, u32(6))), 0x126F, "CPF5006");
   expectRefusal(c->exchangeChain(withRecords(2, 0xD012, rec("x"))), 0x1266, "CPF5149");
   expectRefusal(c->exchangeChain(getRequest(1, 0xD00E, 0x0B, ascii("r1.."))), 0x1231, "CPF5150");

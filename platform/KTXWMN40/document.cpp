@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace merl::editor {
 
@@ -40,14 +41,23 @@ std::vector<std::string> splitLines(const std::string& bytes, bool* finalLineEnd
   return lines;
 }
 
-std::string joinLines(const std::vector<Line>& lines, bool finalLineEnd) {
-  std::string bytes;
+bool writeLines(std::ostream& out, const std::vector<Line>& lines, bool finalLineEnd) {
+  // The lines go out gathered in pieces of about 64 KiB: the text is never held whole twice.
+  constexpr std::size_t kPiece = 64 * 1024;
+  std::string piece;
+  piece.reserve(kPiece);
+  auto send = [&] {
+    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    piece.clear();
+  };
   for (const Line& line : lines) {
-    if (&line != &lines.front()) bytes += '\n';
-    bytes += line.text;
+    if (&line != &lines.front()) piece += '\n';
+    if (piece.size() + line.text.size() > kPiece) send();
+    piece += line.text;
   }
-  if (finalLineEnd) bytes += '\n';
-  return bytes;
+  if (finalLineEnd) piece += '\n';
+  send();
+  return static_cast<bool>(out);
 }
 
 }  // namespace merl::editor

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,10 +45,11 @@ MERL_EDITOR_API std::uint32_t documentToken(const std::uint8_t* block);
 // Splits file bytes into lines at "\n", every other byte kept; *finalLineEnd says whether the
 // last line was ended. Empty bytes give one empty line.
 MERL_EDITOR_API std::vector<std::string> splitLines(const std::string& bytes, bool* finalLineEnd);
-// The bytes of the lines, joined by "\n", with a final "\n" when `finalLineEnd`.
-MERL_EDITOR_API std::string joinLines(const std::vector<Line>& lines, bool finalLineEnd);
-// Writes the bytes to the file through a temporary file beside it, renamed at the end: the file
-// holds either its old bytes or all the new ones. False when that fails.
-bool writeFile(const std::string& name, const std::string& bytes);
+// Writes the bytes of the lines to `out`, joined by "\n", with a final "\n" when
+// `finalLineEnd`, straight from the lines; whether `out` took them all.
+bool writeLines(std::ostream& out, const std::vector<Line>& lines, bool finalLineEnd);
+// Writes the lines so to the file through a temporary file beside it, renamed at the end: the
+// file holds either its old bytes or all the new ones. False when that fails.
+bool writeFile(const std::string& name, const std::vector<Line>& lines, bool finalLineEnd);
 
 }  // namespace merl::editor

@@ -234,7 +234,7 @@ bool Editor::writeAutosave() {
   if (!name) return false;
   std::error_code error;
   std::filesystem::create_directories(std::filesystem::path(*name).parent_path(), error);
-  return writeFile(*name, joinLines(current_->lines, current_->finalLineEnd));
+  return writeFile(*name, current_->lines, current_->finalLineEnd);
 }
 
 void Editor::closeAll() {

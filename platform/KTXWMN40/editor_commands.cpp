@@ -123,11 +123,11 @@ bool refusesChanges(const Document& document) {
 
 }  // namespace
 
-bool writeFile(const std::string& name, const std::string& bytes) {
+bool writeFile(const std::string& name, const std::vector<Line>& lines, bool finalLineEnd) {
   const std::string temporary = name + ".merledit-" + std::to_string(getpid());
   {
     std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    if (!(file << bytes) || !file.flush()) {
+    if (!writeLines(file, lines, finalLineEnd) || !file.flush()) {
       std::remove(temporary.c_str());
       return false;
     }
@@ -214,7 +214,7 @@ int Editor::dispatch(long element, const std::string& text, std::uint8_t* block)
       const FileArguments arguments = fileArguments(words);
       const std::string name = arguments.name.empty() ? document->name : arguments.name;
       if (name == kNoFile) return kRefused;
-      if (!writeFile(name, joinLines(document->lines, document->finalLineEnd))) return kFailed;
+      if (!writeFile(name, document->lines, document->finalLineEnd)) return kFailed;
       document->changes = 0;
       return kDone;
     }

@@ -10,6 +10,7 @@
 #include "common/active_server_table.h"
 #include "common/daemon_blocks.h"
 #include "platform/base/byte_order.h"
+#include "platform/base/shared_futex.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
 #include "request/services/named_shared_mem.h"
@@ -276,10 +277,12 @@ void FakeDaemonWindow::answerInReplyBlock(const Taken& taken, const std::string&
   if (block == nullptr) return;
   if (namedSharedMemSize(block) >= kPiece) {
     // The first length goes last: the reader takes a nonzero one as the whole piece written.
+    // Then the reader waiting on the block's first word is woken, as the daemon does.
     std::memcpy(block + 2, piece.data() + 2, kPiece - 2);
     std::uint16_t first;
     std::memcpy(&first, piece.data(), sizeof first);
     __atomic_store_n(reinterpret_cast<std::uint16_t*>(block), first, __ATOMIC_RELEASE);
+    wakeSharedWord(reinterpret_cast<std::uint32_t*>(block));
   }
   VDEFreeNamedSharedMem(block);
 }

@@ -94,10 +94,15 @@ TEST_F(EditorModelTest, TheHandleWidenedAddressesTheEditorsDataNamingTheCurrentD
 }
 
 TEST_F(EditorModelTest, LoadThenSaveKeepsEveryByte) {
-  for (const std::string& bytes : std::vector<std::string>{
-           "a\nb\n", "a  \nb\t \n", "no final line end", "crlf\r\nlines\r\n",
-           std::string("\x1a\n", 2), "", "\n", "\n\n", std::string("x\0y\n", 4)}) {
-    SCOPED_TRACE(bytes);
+  // Texts larger than the pieces a save writes in: many lines, and lines longer than a piece.
+  std::string manyLines;
+  for (int i = 0; i < 20000; ++i) manyLines += "line " + std::to_string(i) + "\n";
+  const std::string longLines = std::string(70000, 'a') + "\n\n" + std::string(200000, 'b');
+  for (const std::string& bytes :
+       std::vector<std::string>{"a\nb\n", "a  \nb\t \n", "no final line end", "crlf\r\nlines\r\n",
+                                std::string("\x1a\n", 2), "", "\n", "\n\n",
+                                std::string("x\0y\n", 4), manyLines, longLines}) {
+    SCOPED_TRACE(bytes.substr(0, 40));
     const std::string path = open("keep.txt", bytes);
     fs::remove(path);
     EXPECT_EQ(invoke("LXKDIT SAVE", "/O /NFL /BIDI LOGICAL"), 0) << "the value of /BIDI is no name";

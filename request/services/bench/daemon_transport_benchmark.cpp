@@ -1,8 +1,8 @@
 // Get of a 10 MB member (125,000 records of 80 characters) through the daemon request transport
 // against a stand-in daemon: a stand-in of the daemon's window in this process, answered by a
-// host job of the simulated host, beside a memcpy of the same bytes through a 0x7000-byte shared
-// block, in one run. It measures the requester's side of the transport alone; the road through
-// the real daemon KTXCTCPD is merlsrv_transfer_bench's daemon-served row.
+// host job of the simulated host, beside a loopback TCP transfer of the same bytes, in one run of
+// wall time, five runs of each. It measures the requester's side of the transport alone; the road
+// through the real daemon KTXCTCPD is merlsrv_transfer_bench's daemon-served row.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -14,10 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "common/daemon_blocks.h"
 #include "hostsim/host_job.h"
 #include "hostsim/host_job_requests.h"
 #include "hostsim/user_spaces.h"
+#include "platform/testing/loopback_pair.h"
+#include "platform/testing/repetition_reporter.h"
 #include "request/ktxcreq.h"
 #include "request/streams/member_transfer_hooks.h"
 #include "request/testing/bench_member.h"
@@ -49,26 +50,21 @@ void BM_VdeGetFileFromAStandInDaemon(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * BenchMember::bytes());
 }
 
-void BM_MemcpyThroughSharedBlock(benchmark::State& state) {
-  auto* block = static_cast<char*>(
-      VDEAllocNamedSharedMem("/SHAREMEM/bench block", merl::daemonblocks::kReplyBlockSize));
-  std::string target(setup->text.size(), '\0');
-  for (auto _ : state) {
-    for (std::size_t at = 0; at < setup->text.size();) {
-      const std::size_t n =
-          std::min(merl::daemonblocks::kReplyBlockSize, setup->text.size() - at);
-      std::memcpy(block, setup->text.data() + at, n);
-      std::memcpy(target.data() + at, block, n);
-      at += n;
-    }
-    benchmark::DoNotOptimize(target.data());
-  }
-  VDEFreeNamedSharedMem(block);
+void BM_LoopbackTransfer(benchmark::State& state) {
+  const merl::testing::LoopbackPair pair;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(setup->text.data());
+  for (auto _ : state)
+    if (!pair.transfer({bytes, setup->text.size()})) state.SkipWithError("loopback failed");
   state.SetBytesProcessed(state.iterations() * BenchMember::bytes());
 }
 
-BENCHMARK(BM_MemcpyThroughSharedBlock)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_VdeGetFileFromAStandInDaemon)->Unit(benchmark::kMillisecond);
+// Both the same number of iterations, one whole transfer each, five times.
+void transfer(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+}
+
+BENCHMARK(BM_LoopbackTransfer)->Apply(transfer);
+BENCHMARK(BM_VdeGetFileFromAStandInDaemon)->Apply(transfer);
 
 }  // namespace
 
@@ -86,7 +82,13 @@ int main(int argc, char** argv) {
     merl::request::testing::FakeDaemonWindow daemon(job, spaces);
     std::printf("Measured against a stand-in daemon in this process, not KTXCTCPD.\n");
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    merl::testing::RepetitionReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatioHeading();
+    reporter.printRatio("10 MB get through the stand-in daemon", "BM_VdeGetFileFromAStandInDaemon",
+                        "BM_LoopbackTransfer",
+                        "none against loopback (the daemon-served GET's, at least 0.5 of direct "
+                        "host calls, is merlsrv_transfer_bench's)");
   }
   VDEExitProc(kAlias);
   return 0;

@@ -1,7 +1,8 @@
 // A member of 100,000 lines read in record mode with AdeRead over a host server job of the
 // simulated host behind its real IPC channel, beside bare IpcRead calls that take the same
-// records from the same channel without translating or checking them, in one run. Each
-// iteration opens the member (the job builds its answer) and reads it to the end.
+// records from the same channel without translating or checking them, and a loopback TCP
+// transfer of the member's bytes, in one run of wall time, five runs of each. Each iteration
+// opens the member (the job builds its answer) and reads it to the end.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -16,6 +17,8 @@
 #include "hostsim/host_model.h"
 #include "platform/ktxcglob/ipc_channel.h"
 #include "platform/ktxcglob/shared_data.h"
+#include "platform/testing/loopback_pair.h"
+#include "platform/testing/repetition_reporter.h"
 #include "request/ktxcreq.h"
 #include "request/streams/adecb.h"
 #include "request/testing/host_job_channel.h"
@@ -28,6 +31,7 @@ constexpr int kLines = 100000;
 constexpr char kMember[] = "MYLIB/QTXTSRC(BIG)";
 constexpr std::uint32_t kDataOnly = 0x400;
 
+std::string memberText;
 std::unique_ptr<merl::hostsim::HostModel> model;
 std::unique_ptr<merl::request::testing::HostJobChannel> channel;
 
@@ -67,8 +71,22 @@ void BM_BareIpcRead(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kLines);
 }
 
-BENCHMARK(BM_AdeReadRecordMode)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_BareIpcRead)->Unit(benchmark::kMillisecond)->Iterations(5);
+void BM_LoopbackTransfer(benchmark::State& state) {
+  const merl::testing::LoopbackPair pair;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(memberText.data());
+  for (auto _ : state)
+    if (!pair.transfer({bytes, memberText.size()})) state.SkipWithError("loopback failed");
+  state.SetItemsProcessed(state.iterations() * kLines);
+}
+
+// Every benchmark the same number of iterations, one whole member each, five times.
+void wholeMember(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+}
+
+BENCHMARK(BM_LoopbackTransfer)->Apply(wholeMember);
+BENCHMARK(BM_AdeReadRecordMode)->Apply(wholeMember);
+BENCHMARK(BM_BareIpcRead)->Apply(wholeMember);
 
 }  // namespace
 
@@ -79,17 +97,23 @@ int main(int argc, char** argv) {
   setenv("MERL_SHM_DIR", (dir / "shm").c_str(), 1);
   fs::create_directories(dir / "shm");
   fs::create_directories(dir / "data/libraries/MYLIB/QTXTSRC");
-  std::string text;
   for (int i = 0; i < kLines; ++i)
-    text += "000100231001      CUSTOMER 004711 ANDERSEN, K.  PAID 1,234.56 ON 2024-05-31\n";
-  merl::hostsim::writeAtomically(dir / "data/libraries/MYLIB/QTXTSRC/BIG.TXT", text, 1700000000);
+    memberText += "000100231001      CUSTOMER 004711 ANDERSEN, K.  PAID 1,234.56 ON 2024-05-31\n";
+  merl::hostsim::writeAtomically(dir / "data/libraries/MYLIB/QTXTSRC/BIG.TXT", memberText,
+                                 1700000000);
   model = std::make_unique<merl::hostsim::HostModel>(dir / "data");
   channel = std::make_unique<merl::request::testing::HostJobChannel>(*model);
   // One read first, so that neither side pays for the first touch of the member and the channel.
   ADECB* stream = openMember();
   AdeClose(stream);
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  merl::testing::RepetitionReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printRatioHeading();
+  reporter.printRatio("record-mode read", "BM_AdeReadRecordMode", "BM_LoopbackTransfer",
+                      "none (a reference)");
+  reporter.printRatio("record-mode read", "BM_AdeReadRecordMode", "BM_BareIpcRead",
+                      "at least 0.5, as the classic GET's");
   channel->stop();
   channel.reset();
   model.reset();

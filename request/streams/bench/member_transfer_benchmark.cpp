@@ -1,8 +1,9 @@
 // Get and put of a 10 MB member (125,000 records of 80 characters) over a host server job of the
 // simulated host behind its real IPC channel, beside the bare channel traffic of the same
 // records (the request, then IpcRead of each record, or IpcWrite of each record and the end
-// record) and iconv of the same bytes, in one run. The job's own work (reading and storing the
-// member) is in every figure but iconv's.
+// record), iconv of the same bytes and a loopback TCP transfer of them, in one run of wall time,
+// five runs of each. The job's own work (reading and storing the member) is in every figure but
+// iconv's and loopback's.
 
 #include <benchmark/benchmark.h>
 #include <iconv.h>
@@ -18,6 +19,8 @@
 #include <vector>
 
 #include "platform/base/iconv_open.h"
+#include "platform/testing/loopback_pair.h"
+#include "platform/testing/repetition_reporter.h"
 #include "common/request_protocol.h"
 #include "hostsim/data_files.h"
 #include "hostsim/host_model.h"
@@ -148,11 +151,25 @@ void BM_Iconv(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * memberBytes());
 }
 
-BENCHMARK(BM_Iconv)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareIpcRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GetFile)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareIpcWrite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PutFile)->Unit(benchmark::kMillisecond);
+void BM_LoopbackTransfer(benchmark::State& state) {
+  const merl::testing::LoopbackPair pair;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(setup->text.data());
+  for (auto _ : state)
+    if (!pair.transfer({bytes, setup->text.size()})) state.SkipWithError("loopback failed");
+  state.SetBytesProcessed(state.iterations() * memberBytes());
+}
+
+// Every benchmark the same number of iterations, one whole transfer each, five times.
+void transfer(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+}
+
+BENCHMARK(BM_LoopbackTransfer)->Apply(transfer);
+BENCHMARK(BM_Iconv)->Apply(transfer);
+BENCHMARK(BM_BareIpcRead)->Apply(transfer);
+BENCHMARK(BM_GetFile)->Apply(transfer);
+BENCHMARK(BM_BareIpcWrite)->Apply(transfer);
+BENCHMARK(BM_PutFile)->Apply(transfer);
 
 }  // namespace
 
@@ -165,7 +182,13 @@ int main(int argc, char** argv) {
   s.text = member.text;
   s.channel = std::make_unique<merl::request::testing::HostJobChannel>(*member.model);
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  merl::testing::RepetitionReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printRatioHeading();
+  reporter.printRatio("10 MB get", "BM_GetFile", "BM_LoopbackTransfer", "none (a reference)");
+  reporter.printRatio("10 MB put", "BM_PutFile", "BM_LoopbackTransfer", "none (a reference)");
+  reporter.printRatio("10 MB get", "BM_GetFile", "BM_BareIpcRead", "at least 0.5");
+  reporter.printRatio("10 MB put", "BM_PutFile", "BM_BareIpcWrite", "at least 0.5");
   s.channel->stop();
   return 0;
 }

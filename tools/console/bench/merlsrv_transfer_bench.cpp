@@ -420,16 +420,17 @@ int main(int argc, char** argv) {
         std::printf("%-20s %9.1f %8.1f %13.4f %12.4f\n", name.c_str(), rate.fastest, rate.median,
                     loopback.fastest > 0 ? rate.fastest / loopback.fastest : 0.0,
                     loopback.median > 0 ? rate.median / loopback.median : 0.0);
-      if (rates.count("direct calls GET") && rates.count("daemon-served GET")) {
-        const Rate served = rates["daemon-served GET"], direct = rates["direct calls GET"];
-        std::printf("daemon-served GET / direct calls GET: %.3f, %.3f\n",
-                    served.fastest / direct.fastest, served.median / direct.median);
-      }
       for (const auto& [name, pid] :
            {std::pair<const char*, pid_t>{"KTXCTCPD", host->relay().daemonPid()},
             {"hostsim", host->relay().hostPid()}})
         std::printf("%-8s resident %8ld kB, peak %8ld kB\n", name, statusKb(pid, "VmRSS"),
                     statusKb(pid, "VmHWM"));
+      if (rates.count("direct calls GET") && rates.count("daemon-served GET")) {
+        const Rate served = rates["daemon-served GET"], direct = rates["direct calls GET"];
+        std::printf(
+            "daemon-served GET / direct calls GET: %.3f (fastest %.3f); goal at least 0.5\n",
+            served.median / direct.median, served.fastest / direct.fastest);
+      }
       status = 0;
     }
     host.reset();

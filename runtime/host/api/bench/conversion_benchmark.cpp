@@ -3,7 +3,8 @@
 // opened beforehand), 1 MB of single-byte text beside memcpy of the same buffer, threads
 // converting different texts at once beside one thread, and a field of a mixed single- and
 // double-byte host code page (converted by iconv in the conversion library) for reference.
-// After the table the program prints these figures as ratios of the runs' medians.
+// After the table the program prints these figures as ratios of the runs' medians, the 1 MB
+// text's ratio to memcpy last.
 //
 // Run by hand on a release build; repetitions in random order keep a change of the machine's
 // load during the run out of the ratios:
@@ -154,14 +155,6 @@ class FigureReporter : public benchmark::ConsoleReporter {
           "(aim: at most 1)\n",
           size, conversion->cpuTime, iconv->cpuTime, conversion->cpuTime / iconv->cpuTime);
     }
-    const Result* large = find("exportConversion", kOneMegabyte, 1);
-    const Result* copy = find("plainCopy", kOneMegabyte, 1);
-    if (large && copy)
-      std::printf(
-          "  1 MB single-byte text: export %.2f GB/s, memcpy %.2f GB/s: %.0f%% of memcpy "
-          "(aim: at least 30%%)\n",
-          large->bytesPerSecond / 1e9, copy->bytesPerSecond / 1e9,
-          100 * large->bytesPerSecond / copy->bytesPerSecond);
     const Result* one = find("threadsConverting", kRecordField, 1);
     const Result* many = find("threadsConverting", kRecordField, threadCount());
     if (one && many) {
@@ -181,6 +174,14 @@ class FigureReporter : public benchmark::ConsoleReporter {
     if (const Result* mixed = find("mixedExportConversion", kRecordField, 1))
       std::printf("  %d-byte field of a mixed host code page (through iconv): %.1f ns\n",
                   kRecordField, mixed->cpuTime);
+    const Result* large = find("exportConversion", kOneMegabyte, 1);
+    const Result* copy = find("plainCopy", kOneMegabyte, 1);
+    if (large && copy)
+      std::printf(
+          "  1 MB single-byte text: export %.2f GB/s, memcpy %.2f GB/s: %.2f of memcpy's speed "
+          "(goal: at least 0.5)\n",
+          large->bytesPerSecond / 1e9, copy->bytesPerSecond / 1e9,
+          large->bytesPerSecond / copy->bytesPerSecond);
   }
 
  private:

@@ -24,6 +24,7 @@
 #include "hostsim/record_file.h"
 #include "platform/base/byte_order.h"
 #include "platform/net/hosts_file.h"
+#include "platform/testing/repetition_reporter.h"
 #include "runtime/host/api/host_server_exports.h"
 #include "runtime/host/api/network_exports.h"
 #include "runtime/host/api/record_exports.h"
@@ -110,7 +111,17 @@ void BM_RecordGet(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTotalBytes));
 }
-BENCHMARK(BM_RecordGet)->Arg(300)->Arg(600)->UseRealTime()->Unit(benchmark::kMillisecond);
+// Every benchmark the same number of iterations, twenty whole files each, five times.
+void wholeFile(benchmark::internal::Benchmark* b) {
+  b->Arg(300)
+      ->Arg(600)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(20)
+      ->Repetitions(5);
+}
+
+BENCHMARK(BM_RecordGet)->Apply(wholeFile);
 
 // The same bytes over a bare loopback connection: a 4-byte request, then one block back.
 void BM_LoopbackTransfer(benchmark::State& state) {
@@ -158,7 +169,7 @@ void BM_LoopbackTransfer(benchmark::State& state) {
   ::close(listener);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTotalBytes));
 }
-BENCHMARK(BM_LoopbackTransfer)->Arg(300)->Arg(600)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoopbackTransfer)->Apply(wholeFile);
 
 }  // namespace
 
@@ -170,7 +181,13 @@ int main(int argc, char** argv) {
   ::setenv("MERL_HOME", home.c_str(), 0);
   ::setenv("MERL_SHM_DIR", (home / "shm").c_str(), 0);
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  merl::testing::RepetitionReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printRatioHeading();
+  for (const char* perBlock : {"300", "600"})
+    reporter.printRatio((std::string("blocked read, ") + perBlock + " records a block").c_str(),
+                        std::string("BM_RecordGet/") + perBlock,
+                        std::string("BM_LoopbackTransfer/") + perBlock, "at least 0.5");
   benchmark::Shutdown();
   std::error_code ignored;
   std::filesystem::remove_all(home, ignored);
