@@ -313,6 +313,11 @@ unsigned char* dataArea(IpcChannel& channel) {
 int IpcTransact(IpcChannel* channel, unsigned char* buffer, std::size_t replyRoom) {
   if (channel == nullptr || channel->head.mode != kIpcClient) return kIpcBadArgument;
   IpcChannel& ch = *channel;
+  if (ch.givenUp) {
+    errno = ETIMEDOUT;
+    return fail(ch, kIpcClientGaveUp, "Client end of %s gave up on a transaction",
+                ch.objectNames[kMemory]);
+  }
   if (buffer != nullptr && ch.header.sendLength != 0) {
     if (ch.header.sendLength > kDataSize) {
       ch.head.lastError = kIpcBadArgument;
@@ -328,8 +333,15 @@ int IpcTransact(IpcChannel* channel, unsigned char* buffer, std::size_t replyRoo
   setTurn(ch, kTurnRequest);
   if (int rc = clientWait(
           ch, [](std::uint32_t turn) { return turn != kTurnRequest; }, "the reply");
-      rc != kIpcOk)
+      rc != kIpcOk) {
+    // A server that is still answering writes into the data area; this end leaves the exchange
+    // to it as a client that has gone, and takes no later reply for its own.
+    if (ch.systemError == ETIMEDOUT) {
+      ch.givenUp = true;
+      clientGone(ch);
+    }
     return rc;
+  }
   // Only a client gives the turn away from a request, and this one holds the channel.
   if (turnOf(ch).load(std::memory_order_acquire) != kTurnReply) return serverEndClosed(ch);
   ch.header = sharedHeader(ch);

@@ -12,7 +12,9 @@
 // A transaction is handed over through a flag in the shared memory and one wake-up each way; the
 // one-client rule is the server lock, a robust named mutex. Waits of a client for the server (its
 // open, each transaction) end after 10 minutes as that step's failure, and sooner when the server
-// end is found gone; only the server's wait for its next request has no bound.
+// end is found gone; only the server's wait for its next request has no bound. A client end whose
+// transaction passed the bound has gone for the server (which ends the exchange as for a closed
+// client) and refuses every later transaction with 33; only IpcClose is left to it.
 
 #include <cstddef>
 #include <cstdint>
@@ -72,6 +74,7 @@ enum IpcError {
   kIpcClientMappingFailed = 14,  // also: no server end of that name
   kIpcUnmapFailed = 15,
   kIpcUnexpectedReply = 32,
+  kIpcClientGaveUp = 33,  // a transaction of this client end passed its bound: the end is spent
 };
 
 // The size of the data area: the most one transaction carries each way.
