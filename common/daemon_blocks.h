@@ -67,8 +67,10 @@ inline constexpr std::size_t kPutBlockSize = adecb_image::kSize + kUploadPieceSi
 static_assert(kPutBlockSize == 29177);
 
 // Exists while a worker of the daemon runs for an alias: "/SHAREMEM/MERLDaemon/" + the alias's
-// aliasThread token in decimal. Its one 32-bit word turns nonzero just before the daemon frees it,
-// with a wake (a shared futex) for the requesters that sleep on it.
+// aliasThread token in decimal. Its one 32-bit word is a generation: even while the work runs, made
+// odd just before the daemon frees it, with a wake (a shared futex) for the requesters that sleep
+// on it. A block that a requester's view kept is taken over by the next work with the next even
+// word, so a change of the word means the work the requester saw has ended.
 inline constexpr char kBusyMarkerPrefix[] = "/SHAREMEM/MERLDaemon/";
 inline constexpr std::size_t kBusyMarkerSize = 4;
 inline std::string busyMarkerName(std::uint32_t token) {

@@ -110,14 +110,23 @@ DaemonBusyMarker DaemonBusyMarker::make(std::uint32_t token) {
   DaemonBusyMarker marker;
   marker.block_ = VDEAllocNamedSharedMem(daemonblocks::busyMarkerName(token).c_str(),
                                          daemonblocks::kBusyMarkerSize);
+  // A block that a requester's view kept since the marker was last freed is taken over as it
+  // is: its odd word is raised to the next even one, so that it marks work again and the
+  // requester that saw it freed does not take it for the same marker.
+  if (marker.block_ != nullptr) {
+    auto* word = static_cast<std::uint32_t*>(marker.block_);
+    const std::uint32_t was = __atomic_load_n(word, __ATOMIC_ACQUIRE);
+    if (was % 2 != 0) __atomic_store_n(word, was + 1, __ATOMIC_RELEASE);
+  }
   return marker;
 }
 
 void DaemonBusyMarker::free() {
   if (block_ == nullptr) return;
-  // Requesters sleeping on the marker look again at once instead of after their pause.
+  // An odd word marks the marker freed; requesters sleeping on it look again at once instead of
+  // after their pause.
   auto* word = static_cast<std::uint32_t*>(block_);
-  __atomic_store_n(word, 1u, __ATOMIC_RELEASE);
+  __atomic_fetch_or(word, 1u, __ATOMIC_ACQ_REL);
   wakeSharedWord(word);
   VDEFreeNamedSharedMem(std::exchange(block_, nullptr));
 }

@@ -539,19 +539,29 @@ std::uint16_t sendPutBuffer(ADECB* adecb) {
 }
 
 AliasWork awaitAliasWork(const char* server) {
+  const std::optional<XCB> first = activeXcb(server);
+  if (!first) return AliasWork::kInactive;
+  const std::string marker = blocks::busyMarkerName(first->aliasThread);
+  void* busy = VDEGetNamedSharedMem(marker.c_str());
+  if (busy == nullptr) return AliasWork::kDone;
+  // The marker's word is a generation, odd once the daemon has freed it: the work seen now has
+  // ended when the word is odd or has moved on, even when the block was taken over meanwhile.
+  const auto* word = static_cast<const std::uint32_t*>(busy);
+  const std::uint32_t seen = __atomic_load_n(word, __ATOMIC_ACQUIRE);
+  AliasWork result = AliasWork::kBusy;
   for (Deadline deadline;;) {
-    const std::optional<XCB> now = activeXcb(server);
-    if (!now) return AliasWork::kInactive;
-    const std::string marker = blocks::busyMarkerName(now->aliasThread);
-    void* busy = VDEGetNamedSharedMem(marker.c_str());
-    if (busy == nullptr) return AliasWork::kDone;
-    // The daemon sets the marker's word and wakes it just before it frees the marker.
-    const auto* word = static_cast<const std::uint32_t*>(busy);
-    const bool waited = __atomic_load_n(word, __ATOMIC_ACQUIRE) != 0 ||
-                        deadline.await(word, 0, kMarkerPollMs);
-    VDEFreeNamedSharedMem(busy);
-    if (!waited) return AliasWork::kBusy;
+    if (seen % 2 != 0 || __atomic_load_n(word, __ATOMIC_ACQUIRE) != seen) {
+      result = AliasWork::kDone;
+      break;
+    }
+    if (!activeXcb(server)) {
+      result = AliasWork::kInactive;
+      break;
+    }
+    if (!deadline.await(word, seen, kMarkerPollMs)) break;
   }
+  VDEFreeNamedSharedMem(busy);
+  return result;
 }
 
 std::uint16_t VDESpaceRead(void* buffer, int* length, ADECB* adecb) {
