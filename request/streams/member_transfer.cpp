@@ -66,7 +66,7 @@ std::uint16_t copyReplyStamp(std::span<const std::uint8_t> reply, MemberStamp* s
 }
 
 std::uint16_t aliasSetUpState(const char* server) {
-  const XCB* xcb = daemonPath().xcb(server);
+  const std::optional<XCB> xcb = daemonPath().xcb(server);
   if (xcb == nullptr) return kAdeTransportFailed;
   if (xcb->hostCcsid != 0) return kAdeOk;
   if (xcb->setupState == 0) return kAdeTransportFailed;
