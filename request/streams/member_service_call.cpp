@@ -56,7 +56,7 @@ std::uint16_t ServiceCall::exchange(std::span<std::uint8_t> reply, std::size_t* 
 
 std::uint16_t ServiceCall::decodeFileInfo(std::uint32_t selector,
                                           std::span<const std::uint8_t> source,
-                                          std::span<char> target, bool wantPartName) const {
+                                          std::span<char> target, bool wantPartName) {
   std::uint16_t produced = 0;
   return road_.open.decodeFileInfo(selector, source, target, &produced, xcb_.get(),
                                    wantPartName);

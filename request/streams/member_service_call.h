@@ -45,7 +45,7 @@ class ServiceCall {
   std::uint16_t exchange(std::span<std::uint8_t> reply, std::size_t* received);
   // AdeDecodeFileInfo or VDEDecodeFileInfo with the server's connection record.
   std::uint16_t decodeFileInfo(std::uint32_t selector, std::span<const std::uint8_t> source,
-                               std::span<char> target, bool wantPartName) const;
+                               std::span<char> target, bool wantPartName);
 
  private:
   std::uint16_t acquire(const char* server, std::uint32_t options);
