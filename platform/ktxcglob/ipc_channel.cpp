@@ -450,12 +450,14 @@ int serveLoop(IpcChannel& ch, const IpcHandlerRecord& record) {
       continue;
     }
     // Idle: no bound on the wait for the next request, but every slice without news looks
-    // whether the client that holds the channel still exists.
+    // whether what the end serves and the client that holds the channel still exist.
     const timespec deadline = named::monotonicDeadline(kLivenessSlice);
     const named::WaitResult woken = sleepOnTurn(ch, turn, &deadline);
     if (woken == named::WaitResult::kFailed)
       return operationFailed(ch, kIpcEventWaitFailed, "Event wait", kServerRequest);
-    if (woken == named::WaitResult::kTimeout && holderEnded(ch)) {
+    if (woken != named::WaitResult::kTimeout) continue;
+    if (record.serverGone != nullptr && record.serverGone(&ch) != 0) return kIpcOk;
+    if (holderEnded(ch)) {
       std::uint32_t seen = turn;
       turnOf(ch).compare_exchange_strong(seen, kTurnClientGone, std::memory_order_acq_rel);
     }

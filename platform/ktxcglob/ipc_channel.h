@@ -96,10 +96,16 @@ using IpcClientGoneHandler = int (*)(IpcChannel* channel);
 // while the client takes the reply. The next request waits until it returns, so it must not wait
 // for the client; what it finds out (a failure too) it leaves for the handler to report.
 using IpcIdleHandler = void (*)(IpcChannel* channel);
+// Called by the serve loop, on its thread, whenever its wait for the next request has run a
+// slice without news: nonzero when what the server end stands for has gone (the connection it
+// relays to has closed or broken), which ends the loop (result 0) at once, whoever holds the
+// channel.
+using IpcServerGoneProbe = int (*)(IpcChannel* channel);
 struct IpcHandlerRecord {
   IpcRequestHandler handler;
   IpcClientGoneHandler clientGone = nullptr;  // none: nothing to end
   IpcIdleHandler idle = nullptr;              // none: the loop waits at once
+  IpcServerGoneProbe serverGone = nullptr;    // none: the loop serves until shut down
 };
 
 extern "C" {
