@@ -80,8 +80,10 @@ inline std::string busyMarkerName(std::uint32_t token) {
 // The reply block of a request whose answer comes back through the daemon: made by the
 // requester, 0x7000 bytes, named "/SHAREMEM/" + alias + the requester's thread id in decimal +
 // the 10-character program name (trailing blanks kept). It holds records {u16 big-endian length,
-// bytes} from offset 0.
+// bytes} from offset 0. A piece after the first that will not come (its host call failed) has the
+// first length word kFailedPieceLength, which no record of a piece can have.
 inline constexpr std::size_t kReplyBlockSize = 0x7000;
+inline constexpr std::uint16_t kFailedPieceLength = 0xFFFF;
 inline std::string replyBlockName(std::string_view alias, std::uint32_t threadId,
                                   std::string_view programName) {
   std::string name = "/SHAREMEM/";

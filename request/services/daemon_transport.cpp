@@ -356,6 +356,10 @@ std::uint16_t readReplyBlock(void* buffer, int capacity, int* length, ADECB& ade
     return fail("VDESpaceRead:no reply block for " + std::string(programOf(adecb)));
   for (;;) {
     if (adecb.spacePos == 0 && !awaitPiece(block)) return noReply(adecb);
+    if (adecb.spacePos == 0 && loadLength(block) == blocks::kFailedPieceLength)
+      return fail("VDESpaceRead:the daemon could not get the next piece of " +
+                  std::string(programOf(adecb)) + " from server " + serverOf(adecb) +
+                  ": its call of the host failed or the connection to the host was lost");
     const PieceRecord record = replyRecordAt({block, kPiece}, adecb.spacePos);
     if (record.kind == PieceRecord::kCorrupt) return corruptLength(adecb, adecb.spacePos);
     if (record.kind == PieceRecord::kRecord) {
