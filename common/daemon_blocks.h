@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/adecb_image.h"
+#include "platform/base/shared_futex.h"
 
 namespace merl::daemonblocks {
 
@@ -75,6 +76,18 @@ inline constexpr char kBusyMarkerPrefix[] = "/SHAREMEM/MERLDaemon/";
 inline constexpr std::size_t kBusyMarkerSize = 4;
 inline std::string busyMarkerName(std::uint32_t token) {
   return kBusyMarkerPrefix + std::to_string(token);
+}
+// The maker's two steps on the word of a marker's block just made or taken over (`block`), and
+// just before it frees the marker.
+inline void markBusyMarkerMade(void* block) {
+  auto* word = static_cast<std::uint32_t*>(block);
+  const std::uint32_t was = __atomic_load_n(word, __ATOMIC_ACQUIRE);
+  if (was % 2 != 0) __atomic_store_n(word, was + 1, __ATOMIC_RELEASE);
+}
+inline void markBusyMarkerFreed(void* block) {
+  auto* word = static_cast<std::uint32_t*>(block);
+  __atomic_fetch_or(word, 1u, __ATOMIC_ACQ_REL);
+  wakeSharedWord(word);
 }
 
 // The reply block of a request whose answer comes back through the daemon: made by the

@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "common/daemon_blocks.h"
-#include "platform/base/shared_futex.h"
 #include "request/ktxcreq.h"
 
 namespace merl::daemon {
@@ -111,23 +110,15 @@ DaemonBusyMarker DaemonBusyMarker::make(std::uint32_t token) {
   marker.block_ = VDEAllocNamedSharedMem(daemonblocks::busyMarkerName(token).c_str(),
                                          daemonblocks::kBusyMarkerSize);
   // A block that a requester's view kept since the marker was last freed is taken over as it
-  // is: its odd word is raised to the next even one, so that it marks work again and the
-  // requester that saw it freed does not take it for the same marker.
-  if (marker.block_ != nullptr) {
-    auto* word = static_cast<std::uint32_t*>(marker.block_);
-    const std::uint32_t was = __atomic_load_n(word, __ATOMIC_ACQUIRE);
-    if (was % 2 != 0) __atomic_store_n(word, was + 1, __ATOMIC_RELEASE);
-  }
+  // is: its word moves on to the next generation, so that it marks work again.
+  if (marker.block_ != nullptr) daemonblocks::markBusyMarkerMade(marker.block_);
   return marker;
 }
 
 void DaemonBusyMarker::free() {
   if (block_ == nullptr) return;
-  // An odd word marks the marker freed; requesters sleeping on it look again at once instead of
-  // after their pause.
-  auto* word = static_cast<std::uint32_t*>(block_);
-  __atomic_fetch_or(word, 1u, __ATOMIC_ACQ_REL);
-  wakeSharedWord(word);
+  // Requesters sleeping on the marker look again at once instead of after their pause.
+  daemonblocks::markBusyMarkerFreed(block_);
   VDEFreeNamedSharedMem(std::exchange(block_, nullptr));
 }
 

@@ -27,8 +27,6 @@ constexpr int kNoChannel = 22;
 constexpr std::uint16_t kRegistered = 0;
 constexpr std::uint16_t kInvalidName = 11;
 constexpr std::uint16_t kNameActive = 52;
-// SMSDLGshutdown: no active server of that name.
-constexpr int kNoActiveServer = -9;
 
 void showForServer(int type, const HostServerRecord& record) {
   TcpErrorRecord error{};
@@ -76,16 +74,14 @@ int registrationOutcome(HostServerRecord& record, std::uint16_t rc) {
 int deregisterServer(HostServerRecord& record) {
   constexpr char kName[] = "SrvRegister";
   ipTracef(kTraceLevelG, kName, "Starting SMS de-registration of %s.", record.serverName);
-  // The entry goes first. The registry's shutdown goes through the channel, which this thread has
-  // closed already: it would leave the entry, which refuses every later server of this name, and
-  // wait for any client that still holds the dead channel.
+  // The entry is removed here, not by the registry's shutdown: that goes through the channel,
+  // which this thread has closed already, so it would wait for any client that still holds the
+  // dead channel and leave the entry, which refuses every later server of this name; once the
+  // entry is gone, it would shut down a successor of the same name. An entry freed already by the
+  // shutdown that ended this channel (the daemon's stop, a requester's) is de-registered too.
   if (SMSDLGremoveOwned(record.serverName))
     ipTracef(kTraceLevelG, kName, "Entry of %s removed.", record.serverName);
-  int rc = SMSDLGshutdown(record.serverName, 1);
-  // The entry is gone (removed here, or freed by the shutdown that ended this server's channel:
-  // the daemon's stop, a requester's shutdown): the server is de-registered, not a failure.
-  if (rc == kNoActiveServer) rc = 0;
-  ipTracef(kTraceLevelG, kName, "SMS de-registration Rc=%d.", rc);
+  ipTrace(kTraceLevelG, kName, "SMS de-registration Rc=0.");
   TcpRmvSvrName(record.serverName);
   return 1;
 }

@@ -295,7 +295,7 @@ bool ipConnectionEnded(const IpConv* conv) {
   if (conv == nullptr || conv->connectionSocket < 0) return true;
   pollfd peer{conv->connectionSocket, POLLIN | POLLRDHUP, 0};
   if (::poll(&peer, 1, 0) <= 0) return false;
-  if ((peer.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return true;
+  if ((peer.revents & (POLLERR | POLLHUP | POLLRDHUP | POLLNVAL)) != 0) return true;
   // Readable: the peer's bytes stay for the framing; only an end of file or an error counts.
   unsigned char byte = 0;
   const ssize_t peeked = ::recv(conv->connectionSocket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
