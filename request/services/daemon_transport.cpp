@@ -55,11 +55,12 @@ std::atomic<std::int64_t> waitBoundMs{std::chrono::milliseconds(std::chrono::min
 // double up to the loop's interval.
 class Deadline {
  public:
-  Deadline() : end_(Clock::now() + daemonWaitBound()) {}
+  Deadline() : end_(Clock::now() + daemonWaitBound()), daemon_(runningDaemon()) {}
   // Pauses at most `interval` unless the bound has passed or the daemon has ended (nothing it
-  // was to do will happen then); false (no pause) once it has.
+  // was to do will happen then, not even when another has started since); false (no pause)
+  // once it has.
   bool pause(std::uint32_t interval) {
-    if (Clock::now() >= end_ || !daemonRuns()) return false;
+    if (ended()) return false;
     request::pause(std::min(next_, interval));
     next_ = std::min(2 * next_, interval);
     return true;
@@ -67,13 +68,21 @@ class Deadline {
   // Waits on the shared `word` while it holds `seen`, for at most the pause pause() would make:
   // the writer wakes the word, so the pause bounds the wait but is not its usual length.
   bool await(const std::uint32_t* word, std::uint32_t seen, std::uint32_t interval) {
-    if (Clock::now() >= end_ || !daemonRuns()) return false;
+    if (ended()) return false;
     merl::waitSharedWord(word, seen, std::chrono::milliseconds(interval));
     return true;
   }
 
  private:
+  bool ended() {
+    if (Clock::now() >= end_) return true;
+    const std::uint32_t now = runningDaemon();
+    if (daemon_ == 0) daemon_ = now;
+    return now == 0 || now != daemon_;
+  }
+
   Clock::time_point end_;
+  std::uint32_t daemon_;  // the daemon that runs when the wait starts
   std::uint32_t next_ = 1;
 };
 
