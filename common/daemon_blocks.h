@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/adecb_image.h"
+#include "platform/base/shared_futex.h"
 
 namespace merl::daemonblocks {
 
@@ -67,19 +68,35 @@ inline constexpr std::size_t kPutBlockSize = adecb_image::kSize + kUploadPieceSi
 static_assert(kPutBlockSize == 29177);
 
 // Exists while a worker of the daemon runs for an alias: "/SHAREMEM/MERLDaemon/" + the alias's
-// aliasThread token in decimal. Its one 32-bit word turns nonzero just before the daemon frees it,
-// with a wake (a shared futex) for the requesters that sleep on it.
+// aliasThread token in decimal. Its one 32-bit word is a generation: even while the work runs, made
+// odd just before the daemon frees it, with a wake (a shared futex) for the requesters that sleep
+// on it. A block that a requester's view kept is taken over by the next work with the next even
+// word, so a change of the word means the work the requester saw has ended.
 inline constexpr char kBusyMarkerPrefix[] = "/SHAREMEM/MERLDaemon/";
 inline constexpr std::size_t kBusyMarkerSize = 4;
 inline std::string busyMarkerName(std::uint32_t token) {
   return kBusyMarkerPrefix + std::to_string(token);
 }
+// The maker's two steps on the word of a marker's block just made or taken over (`block`), and
+// just before it frees the marker.
+inline void markBusyMarkerMade(void* block) {
+  auto* word = static_cast<std::uint32_t*>(block);
+  const std::uint32_t was = __atomic_load_n(word, __ATOMIC_ACQUIRE);
+  if (was % 2 != 0) __atomic_store_n(word, was + 1, __ATOMIC_RELEASE);
+}
+inline void markBusyMarkerFreed(void* block) {
+  auto* word = static_cast<std::uint32_t*>(block);
+  __atomic_fetch_or(word, 1u, __ATOMIC_ACQ_REL);
+  wakeSharedWord(word);
+}
 
 // The reply block of a request whose answer comes back through the daemon: made by the
 // requester, 0x7000 bytes, named "/SHAREMEM/" + alias + the requester's thread id in decimal +
 // the 10-character program name (trailing blanks kept). It holds records {u16 big-endian length,
-// bytes} from offset 0.
+// bytes} from offset 0. A piece after the first that will not come (its host call failed) has the
+// first length word kFailedPieceLength, which no record of a piece can have.
 inline constexpr std::size_t kReplyBlockSize = 0x7000;
+inline constexpr std::uint16_t kFailedPieceLength = 0xFFFF;
 inline std::string replyBlockName(std::string_view alias, std::uint32_t threadId,
                                   std::string_view programName) {
   std::string name = "/SHAREMEM/";

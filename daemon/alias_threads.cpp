@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "common/daemon_blocks.h"
-#include "platform/base/shared_futex.h"
 #include "request/ktxcreq.h"
 
 namespace merl::daemon {
@@ -110,15 +109,16 @@ DaemonBusyMarker DaemonBusyMarker::make(std::uint32_t token) {
   DaemonBusyMarker marker;
   marker.block_ = VDEAllocNamedSharedMem(daemonblocks::busyMarkerName(token).c_str(),
                                          daemonblocks::kBusyMarkerSize);
+  // A block that a requester's view kept since the marker was last freed is taken over as it
+  // is: its word moves on to the next generation, so that it marks work again.
+  if (marker.block_ != nullptr) daemonblocks::markBusyMarkerMade(marker.block_);
   return marker;
 }
 
 void DaemonBusyMarker::free() {
   if (block_ == nullptr) return;
   // Requesters sleeping on the marker look again at once instead of after their pause.
-  auto* word = static_cast<std::uint32_t*>(block_);
-  __atomic_store_n(word, 1u, __ATOMIC_RELEASE);
-  wakeSharedWord(word);
+  daemonblocks::markBusyMarkerFreed(block_);
   VDEFreeNamedSharedMem(std::exchange(block_, nullptr));
 }
 

@@ -29,7 +29,7 @@
 
 namespace merl::daemon {
 
-// The DaemonBusyMarker of an alias's thread object: a one-byte named block that exists from the
+// The DaemonBusyMarker of an alias's thread object: a one-word named block that exists from the
 // moment the window thread queues work for the alias until the alias's thread has run all of it.
 // Its holder frees it (the alias's thread; a worker given one of its own frees that at its end).
 class DaemonBusyMarker {

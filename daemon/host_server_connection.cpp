@@ -27,8 +27,6 @@ constexpr int kNoChannel = 22;
 constexpr std::uint16_t kRegistered = 0;
 constexpr std::uint16_t kInvalidName = 11;
 constexpr std::uint16_t kNameActive = 52;
-// SMSDLGshutdown: no active server of that name.
-constexpr int kNoActiveServer = -9;
 
 void showForServer(int type, const HostServerRecord& record) {
   TcpErrorRecord error{};
@@ -76,15 +74,14 @@ int registrationOutcome(HostServerRecord& record, std::uint16_t rc) {
 int deregisterServer(HostServerRecord& record) {
   constexpr char kName[] = "SrvRegister";
   ipTracef(kTraceLevelG, kName, "Starting SMS de-registration of %s.", record.serverName);
-  int rc = SMSDLGshutdown(record.serverName, 1);
-  // The shutdown that ended this server's channel (the daemon's stop, a requester's shutdown)
-  // freed its entry already: the server is de-registered, which is not a failure.
-  if (rc == kNoActiveServer) rc = 0;
-  ipTracef(kTraceLevelG, kName, "SMS de-registration Rc=%d.", rc);
-  // The registry's shutdown goes through the channel, which this thread has closed already: the
-  // entry would stay, and refuse every later server of this name.
+  // The entry is removed here, not by the registry's shutdown: that goes through the channel,
+  // which this thread has closed already, so it would wait for any client that still holds the
+  // dead channel and leave the entry, which refuses every later server of this name; once the
+  // entry is gone, it would shut down a successor of the same name. An entry freed already by the
+  // shutdown that ended this channel (the daemon's stop, a requester's) is de-registered too.
   if (SMSDLGremoveOwned(record.serverName))
     ipTracef(kTraceLevelG, kName, "Entry of %s removed.", record.serverName);
+  ipTrace(kTraceLevelG, kName, "SMS de-registration Rc=0.");
   TcpRmvSvrName(record.serverName);
   return 1;
 }
@@ -98,6 +95,17 @@ int SrvRegister(HostServerRecord* record, int operation) {
   if (operation == kDeregister) return deregisterServer(*record);
   return 0;
 }
+
+namespace {
+
+// The channel's server end stands for its host job: once the job's connection has closed or
+// broken, nobody can be served any more.
+int hostJobGone(IpcChannel* channel) {
+  const auto* context = static_cast<const SrvChannelContext*>(IpcGetUserData(channel));
+  return ipConnectionEnded(context->conv) ? 1 : 0;
+}
+
+}  // namespace
 
 void SrvSendEndRecord(IpConv* conv) {
   ipGetPutReset(conv);
@@ -158,15 +166,17 @@ void TcpMERLServer(std::unique_ptr<TcpConnectionArgs> args) {
   // makes its next record meanwhile. A Write's bytes go to the job while the client makes its
   // next block.
   conv->deferConfirmAck = 1;
-  const IpcHandlerRecord handler{SrvRequestHandler, SrvClientGone, SrvChannelIdle};
+  const IpcHandlerRecord handler{SrvRequestHandler, SrvClientGone, SrvChannelIdle, hostJobGone};
   const int served = IpcServe(channel, &handler);
   IpcClose(channel);
+  // The name is free for the job's successor at once, before the teardown of a connection that
+  // may have broken.
+  SrvRegister(&record, kDeregister);
   TcpBeep(&record, served != 0 ? kBeepFailed : kBeepEnded);
   // A client that shut the channel down mid-exchange leaves a record open or the job's answer
   // on the connection.
   relayEndExchange(conv, context.relay);
   SrvSendEndRecord(conv);
-  SrvRegister(&record, kDeregister);
   record.debuggerBlock.close();
   ipServerEndClient(conv);
   ipTracef(kTraceLevelG, kFunction, "Server thread for %s has ended normally.", record.serverName);

@@ -31,12 +31,18 @@ void publishFirstLength(std::uint8_t* block, const std::uint8_t* length) {
 
 }  // namespace
 
-bool writeFailureRecord(const AdecbFields& adecb) {
+bool writeFailureRecord(const AdecbFields& adecb, std::string_view option) {
   constexpr std::uint8_t kReplyStatusFailed = 2;
   constexpr std::size_t kRecordSize = kLengthSize + request::kReplyHeaderSize;
   auto block = openReplyBlock(adecb);
   if (!block || block->data().size() < kRecordSize) return false;
   std::uint8_t* record = block->data().data();
+  if (option != daemonblocks::kOptionFirstSend) {
+    constexpr std::uint8_t failed[kLengthSize] = {daemonblocks::kFailedPieceLength >> 8,
+                                                 daemonblocks::kFailedPieceLength & 0xFF};
+    publishFirstLength(record, failed);
+    return true;
+  }
   std::memset(record + kLengthSize, 0, request::kReplyHeaderSize);
   record[kLengthSize + request::kReplyStatusOffset] = kReplyStatusFailed;
   const std::uint8_t length[kLengthSize] = {0, request::kReplyHeaderSize};

@@ -6,18 +6,20 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "common/daemon_blocks.h"
 #include "daemon/request_blocks.h"
 
 namespace merl::daemon {
 
-// Ends the requester's wait for the first piece of an answer that will not come: writes one
-// record of 10 bytes holding a reply header with a failure status (2) at the start of the reply
-// block, its length word last, so that a reader that sees the length sees the whole record; the
-// requester takes it as a failed request (133). False when the block does not exist or has no
-// room for the record.
-bool writeFailureRecord(const AdecbFields& adecb);
+// Ends the requester's wait for a piece of an answer that will not come, sent with `option`. For
+// the first piece: one record of 10 bytes holding a reply header with a failure status (2) at the
+// start of the reply block, its length word last, so that a reader that sees the length sees the
+// whole record; the requester takes it as a failed request (133). For a later piece, whose
+// records the requester hands on as they are: the length word kFailedPieceLength alone. False
+// when the block does not exist or has no room for the record.
+bool writeFailureRecord(const AdecbFields& adecb, std::string_view option);
 
 enum class ReplyCopy {
   kCopied,

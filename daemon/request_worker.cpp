@@ -176,10 +176,10 @@ class RequestRun {
     merl::daemon::keepReadAhead(ahead_->key, std::move(callArea), area);
   }
 
-  // Whether the requester waits for a failure record when nothing reached its block.
-  bool waitsForFirstPiece() const {
-    return replyBlock_ &&
-           std::string_view(fn_.option, blocks::kOptionSize) == blocks::kOptionFirstSend;
+  // Ends the requester's wait for a piece that did not reach its block.
+  void failPiece() const {
+    if (replyBlock_)
+      merl::daemon::writeFailureRecord(adecb_, std::string_view(fn_.option, blocks::kOptionSize));
   }
   const AdecbFields& adecb() const { return adecb_; }
 
@@ -248,8 +248,7 @@ void SendRequestFn::run() {
   }
   RequestRun request(*this, *merl::daemon::readAdecb({adecb, image::kSize}));
   const Outcome outcome = request.carryOut();
-  if (!outcome.answered && request.waitsForFirstPiece())
-    merl::daemon::writeFailureRecord(request.adecb());
+  if (!outcome.answered) request.failPiece();
   merl::registry::withActiveEntry(request.adecb().alias.c_str(),
                                   [](ActTabEntry& entry) { entry.xcb.workerBusy = 0; });
   if (outcome.libraryAdded) ResetLIBL(merl::hostapi::kProductLibrary, outcome.callResult);

@@ -47,12 +47,11 @@ void setWorkerBusy(const std::string& alias, std::uint8_t value) {
                                   [&](ActTabEntry& entry) { entry.xcb.workerBusy = value; });
 }
 
-// A request that starts no worker: the first send of a request whose answer comes back in the
-// reply block gets the failure record, so that the requester does not wait for it.
+// A request that starts no worker: a request whose answer comes back in the reply block gets
+// the failure record, so that the requester does not wait for it.
 void endUnanswered(const AdecbFields& adecb, std::string_view option) {
-  if (option == blocks::kOptionFirstSend &&
-      blocks::isReplyBlockRequest(adecb.opcode, adecb.programName))
-    merl::daemon::writeFailureRecord(adecb);
+  if (blocks::isReplyBlockRequest(adecb.opcode, adecb.programName))
+    merl::daemon::writeFailureRecord(adecb, option);
 }
 
 void requestForInactiveAlias(const AdecbFields& adecb, std::string_view option) {

@@ -8,10 +8,12 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "common/active_server_table.h"
+#include "platform/ktxcglob/ipc_channel.h"
 #include "platform/ktxcglob/shared_data.h"
 #include "registry/ktxccdlg.h"
 
@@ -53,6 +55,15 @@ inline std::optional<ActTabEntry> activeEntryCopy(const char* name) {
   if (!lock.held()) return std::nullopt;
   const ActTabEntry* entry = SMSDLGactive(name);
   return entry ? std::optional<ActTabEntry>(*entry) : std::nullopt;
+}
+
+// A copy of the connection record of the server that `channel` connects to, taken under the lock;
+// none for a null channel or a server that is not active.
+inline std::optional<XCB> activeXcbCopy(const IpcChannel* channel) {
+  if (channel == nullptr) return std::nullopt;
+  const std::string name(ipcChannelName(channel));
+  const std::optional<ActTabEntry> entry = activeEntryCopy(name.c_str());
+  return entry ? std::optional<XCB>(entry->xcb) : std::nullopt;
 }
 
 // Copies of the entries in use, in table order, taken under the lock; none while no server is

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -708,6 +709,35 @@ TEST_F(HostServerTest, HostClosingDuringAReadEndsTheServerAndFreesItsName) {
   EXPECT_TRUE(shutDown("DROP", *again));
   // With the B option off, neither the set-ups nor the failed and the normal end sounded.
   EXPECT_TRUE(tones().empty());
+}
+
+// A job whose connection closes while nobody has a request open (killed, or ended without its
+// end record) takes its server with it at once, whether a client holds the channel or not: the
+// name is free for the next job of that name.
+TEST_F(HostServerTest, AJobThatGoesWhileIdleFreesItsNameAtOnce) {
+  tcpDaemonConfig.beeps = 0;
+  for (const bool clientHolds : {false, true}) {
+    SCOPED_TRACE(clientHolds ? "a client holds the channel" : "no client");
+    output_.clear();
+    auto job = registered("IDLE");
+    std::optional<Client> client;
+    if (clientHolds) {
+      client.emplace("IDLE");
+      ASSERT_TRUE(client->open());
+    }
+    job.reset();
+    EXPECT_TRUE(ended("IDLE"));
+    EXPECT_EQ(SMSDLGactive("IDLE"), nullptr);
+    if (client) {
+      EXPECT_NE(client->read(100).rc, 0) << "nobody serves the channel";
+    }
+    client.reset();
+
+    output_.clear();
+    auto again = registered("IDLE");
+    EXPECT_NE(SMSDLGactive("IDLE"), nullptr);
+    EXPECT_TRUE(shutDown("IDLE", *again));
+  }
 }
 
 }  // namespace

@@ -405,8 +405,12 @@ TEST_F(UserMessages, RequestForAnInactiveOrEmptyAliasStartsNoWorker) {
     const char* what;
     Request request;
     Strings lines;
-    bool failureRecord;
+    Bytes head;  // the reply block's first bytes; empty: untouched
   };
+  // One record of 10 bytes: a reply header whose status (byte 4) is 2.
+  const Bytes failureRecord{0, 10, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0};
+  // A later piece that will not come: its first length word FFFF.
+  const Bytes failedPiece{0xFF, 0xFF, 0, 0};
   Request inactive;
   inactive.alias = "NOSUCH";
   inactive.program = "VDEOPEN   ";
@@ -425,14 +429,15 @@ TEST_F(UserMessages, RequestForAnInactiveOrEmptyAliasStartsNoWorker) {
   listing.opcode = 2;
   listing.replyThreadId = 7404;
   const Case cases[] = {
-      {"inactive, reply block", inactive, {"Daemon thread: server NOSUCH not active"}, true},
+      {"inactive, reply block", inactive, {"Daemon thread: server NOSUCH not active"},
+       failureRecord},
       {"empty alias, edit word",
        empty,
        {"Daemon thread:DAEMON_SEND_REQUEST_VDE: error no alias sent for requestVDEEDITWRD",
         "Daemon thread: server  not active"},
-       true},
-      {"a re-send for the next piece", resend, {}, false},
-      {"an answer in a user space", listing, {}, false},
+       failureRecord},
+      {"a re-send for the next piece", resend, {}, failedPiece},
+      {"an answer in a user space", listing, {}, {}},
   };
   std::uint32_t threadId = 7410;
   for (const Case& c : cases) {
@@ -444,10 +449,8 @@ TEST_F(UserMessages, RequestForAnInactiveOrEmptyAliasStartsNoWorker) {
     ASSERT_TRUE(reply);
     ASSERT_TRUE(sendAndWait(blocks::kDaemonSendRequestVde, ++threadId, requestBlock(c.request)));
     for (const std::string& line : c.lines) EXPECT_TRUE(logged(line)) << line;
-    if (c.failureRecord) {
-      // One record of 10 bytes: a reply header whose status (byte 4) is 2.
-      const Bytes expected{0, 10, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0};
-      EXPECT_EQ(Bytes(reply, reply + expected.size()), expected);
+    if (!c.head.empty()) {
+      EXPECT_EQ(Bytes(reply, reply + c.head.size()), c.head);
     } else {
       EXPECT_EQ(std::count(reply, reply + blocks::kReplyBlockSize, 0),
                 static_cast<std::ptrdiff_t>(blocks::kReplyBlockSize));

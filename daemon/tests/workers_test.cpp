@@ -84,6 +84,8 @@ class ReplyBlock {
   bool failureRecord() const {
     return Bytes(bytes_, bytes_ + 12) == hex("000a 00000000 02 00000000 00");
   }
+  // A later piece that will not come: the first length word FFFF and nothing else.
+  bool failedPiece() const { return bytes() == hex("ffff") + Bytes(kArea - 2, 0); }
 
  private:
   std::uint8_t* bytes_;
@@ -288,7 +290,7 @@ TEST_F(WorkersTest, OrdinaryRequestsLeaveReplyAreaAndBlockAlone) {
   EXPECT_TRUE(reply.untouched());
 }
 
-TEST_F(WorkersTest, AFirstSendThatGetsNoAnswerGetsTheFailureRecord) {
+TEST_F(WorkersTest, APieceThatGetsNoAnswerGetsTheFailureRecord) {
   const std::string served = alias();
   Request tooLong;
   tooLong.alias = served;
@@ -313,12 +315,12 @@ TEST_F(WorkersTest, AFirstSendThatGetsNoAnswerGetsTheFailureRecord) {
     bool fail;
     bool empty;
     std::size_t calls;
-    bool record;
+    bool record;  // else the failed later piece
   } cases[] = {
       {"1,274 bytes of data", tooLong, false, false, 0, true},
       {"an alias no longer active", gone, false, false, 0, true},
       {"a failed program call", failing, true, false, 1, true},
-      {"a failed re-send: the requester's bounded wait ends it", resend, true, false, 2, false},
+      {"a failed re-send", resend, true, false, 2, false},
       {"an empty reply area", empty, false, true, 3, true},
   };
   for (const Case& c : cases) {
@@ -329,9 +331,7 @@ TEST_F(WorkersTest, AFirstSendThatGetsNoAnswerGetsTheFailureRecord) {
     runRequest(c.request);
     EXPECT_EQ(seen().size(), c.calls);
     EXPECT_EQ(reply.failureRecord(), c.record);
-    if (!c.record) {
-      EXPECT_TRUE(reply.untouched());
-    }
+    EXPECT_EQ(reply.failedPiece(), !c.record);
   }
   // A failed call takes the product library out of the list all the same.
   EXPECT_EQ(jobLibraryList(xcb(served)).find("QMERL"), std::string::npos);

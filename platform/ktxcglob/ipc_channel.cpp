@@ -313,6 +313,11 @@ unsigned char* dataArea(IpcChannel& channel) {
 int IpcTransact(IpcChannel* channel, unsigned char* buffer, std::size_t replyRoom) {
   if (channel == nullptr || channel->head.mode != kIpcClient) return kIpcBadArgument;
   IpcChannel& ch = *channel;
+  if (ch.givenUp) {
+    errno = ETIMEDOUT;
+    return fail(ch, kIpcClientGaveUp, "Client end of %s gave up on a transaction",
+                ch.objectNames[kMemory]);
+  }
   if (buffer != nullptr && ch.header.sendLength != 0) {
     if (ch.header.sendLength > kDataSize) {
       ch.head.lastError = kIpcBadArgument;
@@ -328,8 +333,15 @@ int IpcTransact(IpcChannel* channel, unsigned char* buffer, std::size_t replyRoo
   setTurn(ch, kTurnRequest);
   if (int rc = clientWait(
           ch, [](std::uint32_t turn) { return turn != kTurnRequest; }, "the reply");
-      rc != kIpcOk)
+      rc != kIpcOk) {
+    // A server that is still answering writes into the data area; this end leaves the exchange
+    // to it as a client that has gone, and takes no later reply for its own.
+    if (ch.systemError == ETIMEDOUT) {
+      ch.givenUp = true;
+      clientGone(ch);
+    }
     return rc;
+  }
   // Only a client gives the turn away from a request, and this one holds the channel.
   if (turnOf(ch).load(std::memory_order_acquire) != kTurnReply) return serverEndClosed(ch);
   ch.header = sharedHeader(ch);
@@ -438,12 +450,14 @@ int serveLoop(IpcChannel& ch, const IpcHandlerRecord& record) {
       continue;
     }
     // Idle: no bound on the wait for the next request, but every slice without news looks
-    // whether the client that holds the channel still exists.
+    // whether what the end serves and the client that holds the channel still exist.
     const timespec deadline = named::monotonicDeadline(kLivenessSlice);
     const named::WaitResult woken = sleepOnTurn(ch, turn, &deadline);
     if (woken == named::WaitResult::kFailed)
       return operationFailed(ch, kIpcEventWaitFailed, "Event wait", kServerRequest);
-    if (woken == named::WaitResult::kTimeout && holderEnded(ch)) {
+    if (woken != named::WaitResult::kTimeout) continue;
+    if (record.serverGone != nullptr && record.serverGone(&ch) != 0) return kIpcOk;
+    if (holderEnded(ch)) {
       std::uint32_t seen = turn;
       turnOf(ch).compare_exchange_strong(seen, kTurnClientGone, std::memory_order_acq_rel);
     }

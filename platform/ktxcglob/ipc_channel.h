@@ -12,7 +12,9 @@
 // A transaction is handed over through a flag in the shared memory and one wake-up each way; the
 // one-client rule is the server lock, a robust named mutex. Waits of a client for the server (its
 // open, each transaction) end after 10 minutes as that step's failure, and sooner when the server
-// end is found gone; only the server's wait for its next request has no bound.
+// end is found gone; only the server's wait for its next request has no bound. A client end whose
+// transaction passed the bound has gone for the server (which ends the exchange as for a closed
+// client) and refuses every later transaction with 33; only IpcClose is left to it.
 
 #include <cstddef>
 #include <cstdint>
@@ -72,6 +74,7 @@ enum IpcError {
   kIpcClientMappingFailed = 14,  // also: no server end of that name
   kIpcUnmapFailed = 15,
   kIpcUnexpectedReply = 32,
+  kIpcClientGaveUp = 33,  // a transaction of this client end passed its bound: the end is spent
 };
 
 // The size of the data area: the most one transaction carries each way.
@@ -93,10 +96,16 @@ using IpcClientGoneHandler = int (*)(IpcChannel* channel);
 // while the client takes the reply. The next request waits until it returns, so it must not wait
 // for the client; what it finds out (a failure too) it leaves for the handler to report.
 using IpcIdleHandler = void (*)(IpcChannel* channel);
+// Called by the serve loop, on its thread, whenever its wait for the next request has run a
+// slice without news: nonzero when what the server end stands for has gone (the connection it
+// relays to has closed or broken), which ends the loop (result 0) at once, whoever holds the
+// channel.
+using IpcServerGoneProbe = int (*)(IpcChannel* channel);
 struct IpcHandlerRecord {
   IpcRequestHandler handler;
   IpcClientGoneHandler clientGone = nullptr;  // none: nothing to end
   IpcIdleHandler idle = nullptr;              // none: the loop waits at once
+  IpcServerGoneProbe serverGone = nullptr;    // none: the loop serves until shut down
 };
 
 extern "C" {

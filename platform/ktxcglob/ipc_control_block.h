@@ -68,6 +68,9 @@ struct IpcChannel {
   void* userData;
   merl::ipc::IpcHeader header;  // this end's copy
   std::uint32_t systemError;    // errno of the last failed call
+  // A client end whose transaction passed the bound: the server may still be answering it into
+  // the data area, so the end makes no more transactions.
+  bool givenUp;
   merl::named::NamedEvent serverReady;
   merl::named::NamedEvent serverRequest;
   merl::named::NamedMutex serverLock;

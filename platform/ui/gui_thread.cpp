@@ -83,6 +83,10 @@ void GuiThreadHost::ownThread() {
   std::unique_lock guard(lock_);
   for (;;) {
     changed_.wait(guard, [&] { return stopping_ || (openRequested_ && state_ == State::kIdle); });
+    if (stopping_ && parkOnStop_) {
+      changed_.notify_all();
+      changed_.wait(guard, [] { return false; });
+    }
     if (stopping_) return;
     openRequested_ = false;
     state_ = State::kStarting;
@@ -164,6 +168,18 @@ void GuiThreadHost::stop() {
     changed_.notify_all();
   }
   if (own_.joinable() && own_.get_id() != std::this_thread::get_id()) own_.join();
+}
+
+void GuiThreadHost::stopForExit() {
+  std::unique_lock guard(lock_);
+  stopping_ = true;
+  parkOnStop_ = true;
+  if (state_ == State::kRunning && !programLoop_) postQuit();
+  changed_.notify_all();
+  if (!own_.joinable() || own_.get_id() == std::this_thread::get_id()) return;
+  // The loop closes on its thread, which then parks; the thread is never joined.
+  changed_.wait(guard, [&] { return state_ == State::kIdle; });
+  own_.detach();
 }
 
 GuiLease::GuiLease(Backend& backend) : backend_(backend), held_(backend.guiThread().acquire()) {}

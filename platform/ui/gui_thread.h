@@ -51,6 +51,10 @@ class MERL_UI_API GuiThreadHost {
   // Ends the thread of its own: its loop is quit and the thread joined. Leases held on are
   // refused from then on.
   void stop();
+  // For the end of the process: as stop(), but the thread of its own, once its loop has closed,
+  // stays parked instead of ending. What the toolkit keeps for that thread then lives on while
+  // the process takes the toolkit's own data down.
+  void stopForExit();
 
  private:
   enum class State { kIdle, kStarting, kRunning, kQuitting, kClosing };
@@ -66,6 +70,7 @@ class MERL_UI_API GuiThreadHost {
   State state_ = State::kIdle;
   bool programLoop_ = false;  // the loop runs in run(), on a program's thread
   bool stopping_ = false;
+  bool parkOnStop_ = false;  // the thread of its own stays parked once stopping
   bool openRequested_ = false;  // a lease waits for the thread of its own to open the loop
   unsigned failedOpens_ = 0;    // counts the loop's failures to open
   int leases_ = 0;

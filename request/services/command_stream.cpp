@@ -52,8 +52,8 @@ std::uint16_t openCommandStream(const OpenRoad& road, ADECB& adecb, char* comman
   }
   const std::uint32_t flags = adecb.openFlags;
   const bool windowInUse = !(flags & kCommandNoWindow);
-  XCB* xcb = road.xcb(adecb);
-  RequestWriter w(road.twin, buffer, xcb);
+  ServerXcb xcb = road.xcb(adecb);
+  RequestWriter w(road.twin, buffer, xcb.get());
   const std::uint16_t written = writeCommandRequest(w, flags & kHostFlagsMask, text, nullptr);
   // An alias the daemon has not set up cannot translate: its set-up state says why.
   if (road.daemon) {
@@ -81,7 +81,7 @@ std::uint16_t openCommandStream(const OpenRoad& road, ADECB& adecb, char* comman
 
   std::string echo;
   const std::uint16_t echoed = readEcho(
-      road.twin, {buffer.data(), static_cast<std::size_t>(received)}, kReplyHeaderSize, xcb, &echo);
+      road.twin, {buffer.data(), static_cast<std::size_t>(received)}, kReplyHeaderSize, xcb.get(), &echo);
   if (echoed != kAdeOk && echoed != kAdeRecordCut) return echoed;
   if (echoed == kAdeRecordCut) rc = kAdeRecordCut;
   if (!echo.empty()) {

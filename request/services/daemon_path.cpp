@@ -7,6 +7,7 @@
 #include "platform/ktxcglob/shared_data.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon_transport.h"
+#include "request/streams/server_admin.h"
 
 namespace merl::request {
 
@@ -51,7 +52,10 @@ class DaemonStart final : public DaemonPath {
       knownServer.setUp = true;
     return rc;
   }
-  XCB* xcb(const char* server) override { return VDEXCB(server); }
+  std::optional<XCB> xcb(const char* server) override {
+    VDEInit(server, 0);
+    return serverXcb(server);
+  }
   std::uint16_t sendRequest(ADECB* adecb, const void* data, std::uint16_t length,
                             const char* option) override {
     return VSendRequest(adecb, data, length, option);

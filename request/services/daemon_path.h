@@ -3,14 +3,16 @@
 // daemon-served, the set-up of its alias, its connection record, and the request transport.
 //
 // One implementation is current for the whole process. The default asks the daemon (IsVDEServer,
-// VDEConnectXCB, VDEXCB) and carries requests through the daemon transport (VSendRequest,
+// VDEConnectXCB, the connection record) and carries requests through the daemon transport (VSendRequest,
 // VDESpaceRead). Installing another (a test's) changes what every thread sees from its next call
 // on.
 
 #include <cstdint>
+#include <optional>
+
+#include "common/active_server_table.h"
 
 struct ADECB;
-struct XCB;
 
 namespace merl::request {
 
@@ -21,8 +23,9 @@ class DaemonPath {
   virtual int isVDEServer(const char* server) = 0;
   // 0 once the server's alias is set up; else the set-up's failure code (its setupState, or 133).
   virtual std::uint16_t connectXcb(const char* server) = 0;
-  // The server's connection record in the active-server table, or null.
-  virtual XCB* xcb(const char* server) = 0;
+  // A copy of the server's connection record, taken under the active-server table's lock; none
+  // when the server is not active.
+  virtual std::optional<XCB> xcb(const char* server) = 0;
   // Sends one request (or adds one record to an upload) of `length` bytes for the stream.
   virtual std::uint16_t sendRequest(ADECB* adecb, const void* data, std::uint16_t length,
                                     const char* option) = 0;

@@ -74,11 +74,11 @@ DaemonHandle readHandleBlock() {
 // an ended daemon alive and stop its successor from publishing.
 class KnownDaemon {
  public:
-  // The kept handle, or 0 when none is kept or its block's maker no longer holds the block.
-  std::uint32_t window() {
+  // The kept handle (window 0 when none is kept or its block's maker no longer holds the block).
+  DaemonHandle handle() {
     std::lock_guard lock(mutex_);
     if (window_ != 0 && !makerHoldsBlock()) forget();
-    return window_;
+    return {window_ != 0, window_, {pid_, block_}};
   }
 
   // Keeps the handle of `read` when its maker can be watched. The block is read again once the
@@ -93,6 +93,7 @@ class KnownDaemon {
     std::lock_guard lock(mutex_);
     forget();
     window_ = read.window;
+    pid_ = read.maker.pid;
     block_ = read.maker.block;
     pidfd_ = pidfd;
     if (again.window != read.window || again.maker.pid != read.maker.pid ||
@@ -113,11 +114,13 @@ class KnownDaemon {
     if (pidfd_ >= 0) ::close(pidfd_);
     pidfd_ = -1;
     window_ = 0;
+    pid_ = 0;
     block_ = {};
   }
 
   std::mutex mutex_;  // guards all below
   std::uint32_t window_ = 0;
+  std::uint32_t pid_ = 0;            // the block's maker
   std::pair<dev_t, ino_t> block_{};  // the block read
   int pidfd_ = -1;                   // the maker's, when another process made the block
 };
@@ -129,7 +132,7 @@ KnownDaemon& knownDaemon() {
 }
 
 DaemonHandle daemonHandle() {
-  if (const std::uint32_t window = knownDaemon().window(); window != 0) return {true, window, {}};
+  if (const DaemonHandle known = knownDaemon().handle(); known.window != 0) return known;
   const DaemonHandle read = readHandleBlock();
   knownDaemon().remember(read);
   return read;
@@ -239,6 +242,11 @@ std::uint64_t merl::request::handleBlockReads() {
 }
 
 bool merl::request::daemonRuns() { return daemonHandle().window != 0; }
+
+std::uint32_t merl::request::runningDaemon() {
+  const DaemonHandle now = daemonHandle();
+  return now.window != 0 ? now.maker.pid : 0;
+}
 
 std::uint32_t merl::request::daemonWindow(const char* server) {
   if (const std::uint32_t window = daemonHandle().window; window != 0) return window;

@@ -12,6 +12,9 @@ std::uint32_t daemonWindow(const char* server);
 // Whether a daemon runs now: its handle block is there and its maker has not ended. Never starts
 // one. For the waits on a daemon's answer, which no daemon that has ended will give.
 bool daemonRuns();
+// The process id of the daemon that runs now, 0 when none does. Never starts one. A request
+// handed to one daemon is answered by no other, even one started since under the same name.
+std::uint32_t runningDaemon();
 
 // How many times this process has read the daemon's handle block so far. The handle read is kept
 // while its daemon runs, so calls after the first do not read the block again. Thread-safe.

@@ -55,11 +55,12 @@ std::atomic<std::int64_t> waitBoundMs{std::chrono::milliseconds(std::chrono::min
 // double up to the loop's interval.
 class Deadline {
  public:
-  Deadline() : end_(Clock::now() + daemonWaitBound()) {}
+  Deadline() : end_(Clock::now() + daemonWaitBound()), daemon_(runningDaemon()) {}
   // Pauses at most `interval` unless the bound has passed or the daemon has ended (nothing it
-  // was to do will happen then); false (no pause) once it has.
+  // was to do will happen then, not even when another has started since); false (no pause)
+  // once it has.
   bool pause(std::uint32_t interval) {
-    if (Clock::now() >= end_ || !daemonRuns()) return false;
+    if (ended()) return false;
     request::pause(std::min(next_, interval));
     next_ = std::min(2 * next_, interval);
     return true;
@@ -67,13 +68,21 @@ class Deadline {
   // Waits on the shared `word` while it holds `seen`, for at most the pause pause() would make:
   // the writer wakes the word, so the pause bounds the wait but is not its usual length.
   bool await(const std::uint32_t* word, std::uint32_t seen, std::uint32_t interval) {
-    if (Clock::now() >= end_ || !daemonRuns()) return false;
+    if (ended()) return false;
     merl::waitSharedWord(word, seen, std::chrono::milliseconds(interval));
     return true;
   }
 
  private:
+  bool ended() {
+    if (Clock::now() >= end_) return true;
+    const std::uint32_t now = runningDaemon();
+    if (daemon_ == 0) daemon_ = now;
+    return now == 0 || now != daemon_;
+  }
+
   Clock::time_point end_;
+  std::uint32_t daemon_;  // the daemon that runs when the wait starts
   std::uint32_t next_ = 1;
 };
 
@@ -356,6 +365,10 @@ std::uint16_t readReplyBlock(void* buffer, int capacity, int* length, ADECB& ade
     return fail("VDESpaceRead:no reply block for " + std::string(programOf(adecb)));
   for (;;) {
     if (adecb.spacePos == 0 && !awaitPiece(block)) return noReply(adecb);
+    if (adecb.spacePos == 0 && loadLength(block) == blocks::kFailedPieceLength)
+      return fail("VDESpaceRead:the daemon could not get the next piece of " +
+                  std::string(programOf(adecb)) + " from server " + serverOf(adecb) +
+                  ": its call of the host failed or the connection to the host was lost");
     const PieceRecord record = replyRecordAt({block, kPiece}, adecb.spacePos);
     if (record.kind == PieceRecord::kCorrupt) return corruptLength(adecb, adecb.spacePos);
     if (record.kind == PieceRecord::kRecord) {
@@ -539,19 +552,29 @@ std::uint16_t sendPutBuffer(ADECB* adecb) {
 }
 
 AliasWork awaitAliasWork(const char* server) {
+  const std::optional<XCB> first = activeXcb(server);
+  if (!first) return AliasWork::kInactive;
+  const std::string marker = blocks::busyMarkerName(first->aliasThread);
+  void* busy = VDEGetNamedSharedMem(marker.c_str());
+  if (busy == nullptr) return AliasWork::kDone;
+  // The marker's word is a generation, odd once the daemon has freed it: the work seen now has
+  // ended when the word is odd or has moved on, even when the block was taken over meanwhile.
+  const auto* word = static_cast<const std::uint32_t*>(busy);
+  const std::uint32_t seen = __atomic_load_n(word, __ATOMIC_ACQUIRE);
+  AliasWork result = AliasWork::kBusy;
   for (Deadline deadline;;) {
-    const std::optional<XCB> now = activeXcb(server);
-    if (!now) return AliasWork::kInactive;
-    const std::string marker = blocks::busyMarkerName(now->aliasThread);
-    void* busy = VDEGetNamedSharedMem(marker.c_str());
-    if (busy == nullptr) return AliasWork::kDone;
-    // The daemon sets the marker's word and wakes it just before it frees the marker.
-    const auto* word = static_cast<const std::uint32_t*>(busy);
-    const bool waited = __atomic_load_n(word, __ATOMIC_ACQUIRE) != 0 ||
-                        deadline.await(word, 0, kMarkerPollMs);
-    VDEFreeNamedSharedMem(busy);
-    if (!waited) return AliasWork::kBusy;
+    if (seen % 2 != 0 || __atomic_load_n(word, __ATOMIC_ACQUIRE) != seen) {
+      result = AliasWork::kDone;
+      break;
+    }
+    if (!activeXcb(server)) {
+      result = AliasWork::kInactive;
+      break;
+    }
+    if (!deadline.await(word, seen, kMarkerPollMs)) break;
   }
+  VDEFreeNamedSharedMem(busy);
+  return result;
 }
 
 std::uint16_t VDESpaceRead(void* buffer, int* length, ADECB* adecb) {

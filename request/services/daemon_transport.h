@@ -52,8 +52,9 @@ std::uint16_t VDESpaceRead(void* buffer, int* length, ADECB* adecb);
 std::uint16_t DownloadUserSpace(ADECB* adecb);
 
 // Waits until the daemon has no work queued or running for `server` (an alias set-up, a request,
-// an upload piece): its busy marker is gone. kInactive when the server has no active entry (any
-// more); kBusy when the bound passed or the daemon ended first.
+// an upload piece): its busy marker is gone, or the work it marked when first seen has ended.
+// kInactive when the server has no active entry (any more); kBusy when the bound passed or the
+// daemon ended first.
 enum class AliasWork { kDone, kInactive, kBusy };
 AliasWork awaitAliasWork(const char* server);
 

@@ -70,8 +70,8 @@ std::uint16_t execute(const OpenRoad& road, const char* server, const char* comm
     if (road.daemon) return kAdeNoSession;
     rc = kAdeNoSession;
   } else {
-    XCB* xcb = road.xcb(*adecb);
-    RequestWriter w(road.twin, buffer, xcb);
+    ServerXcb xcb = road.xcb(*adecb);
+    RequestWriter w(road.twin, buffer, xcb.get());
     rc = writeCommandRequest(w, (flags & kHostFlagsMask) | kExecuteHostFlag, command, second);
     // An alias the daemon has not set up cannot translate: its set-up state says why.
     if (road.daemon) {
@@ -95,7 +95,9 @@ std::uint16_t execute(const OpenRoad& road, const char* server, const char* comm
   const std::span<const std::uint8_t> reply(buffer.data(), static_cast<std::size_t>(received));
   // The daemon road may have given the session back already; its connection record still
   // translates the answer.
-  XCB* xcb = adecb && (adecb->sessionTaken || road.daemon) ? road.xcb(*adecb) : nullptr;
+  ServerXcb xcbCopy =
+      adecb && (adecb->sessionTaken || road.daemon) ? road.xcb(*adecb) : ServerXcb();
+  XCB* xcb = xcbCopy.get();
   if (rc != kAdeOk && rc != kAdeCommandMessages) {
     if (windowInUse) {
       std::string shown = command;

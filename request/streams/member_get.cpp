@@ -182,7 +182,8 @@ std::uint16_t getFile(const OpenRoad& road, const char* server, const char* memb
   MemberFileWriter file;
   if (!file.open(localFile)) return kAdeLocalOpenFailed;
 
-  XCB* xcb = road.xcb(*adecb);
+  ServerXcb xcbCopy = road.xcb(*adecb);
+  XCB* xcb = xcbCopy.get();
   std::vector<std::uint8_t> buffer(std::max(kRequestRoom, kReplyRoom));
   RequestWriter w(road.twin, buffer, xcb);
   w.header(kRequestGetMember);

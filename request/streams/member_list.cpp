@@ -69,7 +69,8 @@ std::uint16_t openOnHost(const OpenRoad& road, const char* server, const std::st
   if (!allocate(request, kRequestHeaderSize + 4 + 2 + 3 * selection.size(),
                 std::string(road.name) + ": Allocate request"))
     return kAdeNoMemory;
-  XCB* xcb = road.xcb(adecb);
+  ServerXcb xcbCopy = road.xcb(adecb);
+  XCB* xcb = xcbCopy.get();
   RequestWriter w(road.twin, request, xcb);
   w.header(kRequestList);
   w.u32(options & kHostFlagsMask);

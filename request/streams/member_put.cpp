@@ -147,7 +147,8 @@ std::uint16_t putFile(const OpenRoad& road, const char* server, const char* loca
   TransferAdecb adecb(nullptr, AdeFreeADECB);
   std::uint16_t rc = beginTransfer(road, server, options, adecb);
   if (rc != kAdeOk) return rc;
-  XCB* xcb = road.xcb(*adecb);
+  ServerXcb xcbCopy = road.xcb(*adecb);
+  XCB* xcb = xcbCopy.get();
 
   PutRequest request(road.twin, format, member, xcb);
   RequestWriter& w = request.writer();

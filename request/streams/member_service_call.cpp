@@ -18,7 +18,8 @@ std::uint16_t ServiceCall::begin(const char* server, std::uint32_t options, std:
   if (const std::uint16_t rc = acquire(server, options); rc != kAdeOk) return rc;
   if (!allocate(request_, requestRoom, std::string(road_.open.name) + ": Allocate request"))
     return kAdeNoMemory;
-  writer_.emplace(road_.open.twin, request_, road_.open.xcb(*adecb_));
+  xcb_ = road_.open.xcb(*adecb_);
+  writer_.emplace(road_.open.twin, request_, xcb_.get());
   writer_->header(code);
   return kAdeOk;
 }
@@ -55,9 +56,9 @@ std::uint16_t ServiceCall::exchange(std::span<std::uint8_t> reply, std::size_t* 
 
 std::uint16_t ServiceCall::decodeFileInfo(std::uint32_t selector,
                                           std::span<const std::uint8_t> source,
-                                          std::span<char> target, bool wantPartName) const {
+                                          std::span<char> target, bool wantPartName) {
   std::uint16_t produced = 0;
-  return road_.open.decodeFileInfo(selector, source, target, &produced, road_.open.xcb(*adecb_),
+  return road_.open.decodeFileInfo(selector, source, target, &produced, xcb_.get(),
                                    wantPartName);
 }
 

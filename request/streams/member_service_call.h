@@ -37,20 +37,22 @@ class ServiceCall {
   // The request's writer, translating to the CCSID of the server's connection record.
   RequestWriter& writer() { return *writer_; }
   bool daemon() const { return road_.open.daemon; }
-  // The connection record whose CCSID the request's and the answer's texts are in.
-  XCB* xcb() const { return road_.open.xcb(*adecb_); }
+  // The connection record whose CCSID the request's and the answer's texts are in: the copy
+  // taken when the request began.
+  XCB* xcb() { return xcb_.get(); }
   // Sends the request written and reads the first record of the answer into `reply`: the
   // reply's code (0 success), or the writer's or the send's; *received the bytes of the record.
   std::uint16_t exchange(std::span<std::uint8_t> reply, std::size_t* received);
   // AdeDecodeFileInfo or VDEDecodeFileInfo with the server's connection record.
   std::uint16_t decodeFileInfo(std::uint32_t selector, std::span<const std::uint8_t> source,
-                               std::span<char> target, bool wantPartName) const;
+                               std::span<char> target, bool wantPartName);
 
  private:
   std::uint16_t acquire(const char* server, std::uint32_t options);
 
   const ServiceRoad& road_;
   TransferAdecb adecb_{nullptr, AdeFreeADECB};
+  ServerXcb xcb_;
   std::vector<std::uint8_t> request_;
   std::optional<RequestWriter> writer_;
 };

@@ -66,8 +66,8 @@ std::uint16_t copyReplyStamp(std::span<const std::uint8_t> reply, MemberStamp* s
 }
 
 std::uint16_t aliasSetUpState(const char* server) {
-  const XCB* xcb = daemonPath().xcb(server);
-  if (xcb == nullptr) return kAdeTransportFailed;
+  const std::optional<XCB> xcb = daemonPath().xcb(server);
+  if (!xcb) return kAdeTransportFailed;
   if (xcb->hostCcsid != 0) return kAdeOk;
   if (xcb->setupState == 0) return kAdeTransportFailed;
   return static_cast<std::uint16_t>(xcb->setupState);

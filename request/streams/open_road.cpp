@@ -9,6 +9,7 @@
 #include "common/active_server_table.h"
 #include "common/request_protocol.h"
 #include "platform/ktxcglob/shared_data.h"
+#include "registry/active_entry.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
@@ -20,9 +21,12 @@
 
 namespace merl::request {
 
-XCB* OpenRoad::xcb(const ADECB& adecb) const {
-  return daemon ? daemonPath().xcb(adecb.server) : SMS_XCB(adecb.channel);
+ServerXcb streamXcb(bool daemon, const ADECB& adecb) {
+  return ServerXcb(daemon ? daemonPath().xcb(adecb.server)
+                          : registry::activeXcbCopy(adecb.channel));
 }
+
+ServerXcb OpenRoad::xcb(const ADECB& adecb) const { return streamXcb(daemon, adecb); }
 
 std::uint16_t OpenRoad::send(ADECB& adecb, std::span<const std::uint8_t> request) const {
   if (daemon) {

@@ -8,18 +8,38 @@
 #include <span>
 #include <string>
 
+#include "common/active_server_table.h"
 #include "request/streams/adecb.h"
 #include "request/streams/request_framing.h"
 #include "request/streams/stream_hooks.h"
 
-struct XCB;
-
 namespace merl::request {
+
+// The connection record a request translates with: a copy of the server's, taken under the
+// active-server table's lock when the request starts. A removal of another server moves the
+// table's entries; a copy keeps its own code pages and CCSIDs whatever happens there.
+class ServerXcb {
+ public:
+  ServerXcb() = default;
+  explicit ServerXcb(std::optional<XCB> xcb) : xcb_(std::move(xcb)) {}
+  ServerXcb(ServerXcb&&) = default;
+  ServerXcb& operator=(ServerXcb&&) = default;
+
+  // The copy, or null when the server was not active.
+  XCB* get() { return xcb_ ? &*xcb_ : nullptr; }
+
+ private:
+  std::optional<XCB> xcb_;
+};
 
 // The size of an open's request and reply buffer.
 inline constexpr std::size_t kOpenBufferSize = 12308;
 // The size of a member read's I/O buffer.
 inline constexpr std::size_t kMemberIoBufferSize = 4098;
+
+// A copy of the connection record of the stream's server: through the daemon or (classic) of the
+// server its channel connects to.
+ServerXcb streamXcb(bool daemon, const ADECB& adecb);
 
 struct OpenRoad {
   bool daemon;
@@ -31,8 +51,8 @@ struct OpenRoad {
   // The program name a daemon-path request carries (blank-padded); unused on the classic road.
   const char* programName;
 
-  // The connection record whose CCSID the stream's texts are translated to and from.
-  XCB* xcb(const ADECB& adecb) const;
+  // A copy of the connection record whose CCSID the stream's texts are translated to and from.
+  ServerXcb xcb(const ADECB& adecb) const;
   // Sends the request on the stream's road: 0, or 133 when the channel write fails, or the
   // daemon transport's code.
   std::uint16_t send(ADECB& adecb, std::span<const std::uint8_t> request) const;

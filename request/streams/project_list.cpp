@@ -66,7 +66,8 @@ std::uint16_t openOnHost(const OpenRoad& road, const char* server, const ADELIBI
     adecb.sessionTaken = rc == kAdeOk;
     if (rc != kAdeOk) return rc;
   }
-  XCB* xcb = road.xcb(adecb);
+  ServerXcb xcbCopy = road.xcb(adecb);
+  XCB* xcb = xcbCopy.get();
   // The daemon path's connection record is given back on every way out once it was taken.
   struct XcbRelease {
     const char* server;

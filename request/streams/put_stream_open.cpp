@@ -51,8 +51,8 @@ std::uint16_t openPut(const char* server, const char* member, const char* format
     if (!allocate(adecb->ioBuffer, kMemberIoBufferSize, "AdeOpenPut: Allocate I/O buffer"))
       return kAdeNoMemory;
     const std::string format = formatText != nullptr ? formatText : "";
-    PutRequest request(kClassicTwin, format, member != nullptr ? member : "",
-                       SMS_XCB(adecb->channel));
+    ServerXcb xcb = streamXcb(false, *adecb);
+    PutRequest request(kClassicTwin, format, member != nullptr ? member : "", xcb.get());
     request.head(options, member);
     request.tail(format, stamp);
     if (request.writer().rc() != kAdeOk) return request.writer().rc();

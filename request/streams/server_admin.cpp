@@ -30,6 +30,27 @@ bool workstationServer(const char* server) {
          std::strcmp(server, "local") == 0;
 }
 
+namespace {
+
+// The entry in use of `server` (normalised), or null; for use under the table's lock.
+ActTabEntry* entryOfServer(const char* server) {
+  if (workstationServer(server)) return nullptr;
+  const std::string wanted = normalisedServerName(server);
+  ActTabEntry* table = SMSDLGactive(nullptr);
+  if (table == nullptr) return nullptr;
+  for (int i = 0; i < kActTabEntries; ++i)
+    if (actTabEntryInUse(table[i]) && fieldText(table[i].name) == wanted) return &table[i];
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<XCB> serverXcb(const char* server) {
+  KtxcglobLock lock;
+  const ActTabEntry* entry = lock.held() ? entryOfServer(server) : nullptr;
+  return entry ? std::optional<XCB>(entry->xcb) : std::nullopt;
+}
+
 ActiveServers activeServers() {
   ActiveServers result;
   KtxcglobLock lock;
@@ -315,15 +336,9 @@ uint16_t VDEShutdown(const char* server, uint32_t mode) {
 
 XCB* AdeXCB(const char* server) {
   return runExport("AdeXCB", nullptr, nullptr, [&]() -> XCB* {
-    if (workstationServer(server)) return nullptr;
-    const std::string wanted = normalisedServerName(server);
     merl::KtxcglobLock lock;
-    ActTabEntry* table = lock.held() ? SMSDLGactive(nullptr) : nullptr;
-    if (table == nullptr) return nullptr;
-    for (int i = 0; i < merl::kActTabEntries; ++i)
-      if (merl::actTabEntryInUse(table[i]) && fieldText(table[i].name) == wanted)
-        return &table[i].xcb;
-    return nullptr;
+    ActTabEntry* entry = lock.held() ? entryOfServer(server) : nullptr;
+    return entry ? &entry->xcb : nullptr;
   });
 }
 

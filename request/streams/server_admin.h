@@ -4,6 +4,7 @@
 // across a call that can move its entries.
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,10 @@ struct ActiveServers {
   std::vector<ActTabEntry> entries;
 };
 ActiveServers activeServers();
+
+// A copy of the connection record of `server` (normalised), taken under the table's lock; none for
+// the workstation or a server that is not active.
+std::optional<XCB> serverXcb(const char* server);
 
 // A field's text: up to its first NUL, never past its end.
 template <std::size_t N>

@@ -290,7 +290,8 @@ std::uint16_t openStream(const OpenRoad& road, const char* server, std::uint8_t 
   if (rc != kAdeOk) return rc;
   if (opcode == kOpCommand) return openCommand(road, server, adecb, static_cast<char*>(data), out);
 
-  XCB* xcb = road.xcb(adecb);
+  ServerXcb xcbCopy = road.xcb(adecb);
+  XCB* xcb = xcbCopy.get();
   RequestWriter w(road.twin, buffer, xcb);
   if (rc = writeRequest(road, w, adecb, data, xcb); rc != kAdeOk) return rc;
   if (w.rc() != kAdeOk) return w.rc();

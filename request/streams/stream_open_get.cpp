@@ -199,7 +199,8 @@ std::uint16_t openGet(const OpenRoad& road, const char* server, const char* memb
   adecb.sessionTaken = rc == kAdeOk;
   if (rc != kAdeOk) return rc;
 
-  XCB* xcb = road.xcb(adecb);
+  ServerXcb xcbCopy = road.xcb(adecb);
+  XCB* xcb = xcbCopy.get();
   std::uint8_t buffer[kGetReplySize];
   RequestWriter w(road.twin, buffer, xcb);
   w.header(kRequestGetMember);

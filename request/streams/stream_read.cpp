@@ -181,19 +181,19 @@ std::uint16_t readByOpcode(const OpenRoad& road, ADECB& adecb, char* buffer, std
     case kOpMemberReadRange:
       if (isLocal(adecb)) return AdeLocalReadRecord(&adecb, buffer, length, outLength);
       if (adecb.openFlags & kOpenStreamMode)
-        return readMemberStream(road, adecb, buffer, length, outLength, road.xcb(adecb));
-      return readMemberRecord(road, adecb, buffer, length, outLength, road.xcb(adecb));
+        return readMemberStream(road, adecb, buffer, length, outLength, road.xcb(adecb).get());
+      return readMemberRecord(road, adecb, buffer, length, outLength, road.xcb(adecb).get());
     case kOpList:
     case kOpListWithField:
     case kOpPartList:
-      return readListEntry(road, adecb, buffer, length, outLength, road.xcb(adecb));
+      return readListEntry(road, adecb, buffer, length, outLength, road.xcb(adecb).get());
     case kOpFieldList:
     case kOpDatabaseFileList:
-      return readFileListEntry(road, adecb, buffer, length, outLength, road.xcb(adecb));
+      return readFileListEntry(road, adecb, buffer, length, outLength, road.xcb(adecb).get());
     case kOpSyntaxCheck:
-      return readSyntaxCheck(road, adecb, buffer, length, outLength, road.xcb(adecb));
+      return readSyntaxCheck(road, adecb, buffer, length, outLength, road.xcb(adecb).get());
     case kOpCommand:
-      return readCommandMessage(road, adecb, buffer, length, outLength, road.xcb(adecb));
+      return readCommandMessage(road, adecb, buffer, length, outLength, road.xcb(adecb).get());
     case kOpEditorDocument:
       return kAdeNotAvailable;
     default:

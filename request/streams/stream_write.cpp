@@ -17,6 +17,7 @@
 #include "request/streams/adecb.h"
 #include "request/streams/local_server.h"
 #include "request/streams/member_transfer.h"
+#include "request/streams/open_road.h"
 #include "request/streams/put_stream.h"
 #include "request/streams/request_framing.h"
 
@@ -38,7 +39,7 @@ class StreamWriter {
       : adecb_(adecb),
         daemon_(onDaemonRoad(adecb)),
         twin_(daemon_ ? kDaemonTwin : kClassicTwin),
-        xcb_(daemon_ ? daemonPath().xcb(adecb.server) : SMS_XCB(adecb.channel)),
+        xcb_(streamXcb(daemon_, adecb)),
         xlateFlags_((adecb.openFlags & kOpenTranslateAlt) ? kAltToHost : kToHost) {}
 
   // Record mode: the data is one record.
@@ -90,7 +91,7 @@ class StreamWriter {
     if (data.size() < kLanguageRecordSize) return kAdeTransportFailed;
     std::array<char, kLanguageRecordSize> record{};
     std::size_t produced = 0;
-    if (translateInto(twin_, xlateFlags_, data.first(kLanguageRecordSize), record, xcb_,
+    if (translateInto(twin_, xlateFlags_, data.first(kLanguageRecordSize), record, xcb_.get(),
                       &produced) != kAdeOk)
       return kAdeTranslationFailed;
     return send({reinterpret_cast<const std::uint8_t*>(record.data()), record.size()}, kFlush);
@@ -99,7 +100,7 @@ class StreamWriter {
   // Opcode 19: the data as one LL string in the host's CCSID, exactly `length` bytes of it.
   std::uint16_t languageText(std::span<const char> data) {
     std::vector<std::uint8_t> bytes(kLengthWord + 3 * data.size());
-    RequestWriter w(twin_, bytes, xcb_);
+    RequestWriter w(twin_, bytes, xcb_.get());
     if (data.empty())
       w.u16(0);  // a length of 0 would have the writer take the text up to a NUL
     else
@@ -129,7 +130,7 @@ class StreamWriter {
     std::array<std::uint8_t, kLengthWord + kPutRecordMax> frame;
     std::size_t produced = 0;
     if (translateInto(twin_, xlateFlags_, text,
-                      {reinterpret_cast<char*>(frame.data() + kLengthWord), kPutRecordMax}, xcb_,
+                      {reinterpret_cast<char*>(frame.data() + kLengthWord), kPutRecordMax}, xcb_.get(),
                       &produced) != kAdeOk)
       return kAdeTranslationFailed;
     putU16BE(frame.data(), static_cast<std::uint16_t>(produced));
@@ -152,7 +153,7 @@ class StreamWriter {
   ADECB& adecb_;
   const bool daemon_;
   const TwinPolicy& twin_;
-  XCB* xcb_;
+  ServerXcb xcb_;
   const std::uint16_t xlateFlags_;
 };
 

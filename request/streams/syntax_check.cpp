@@ -33,7 +33,8 @@ std::uint16_t check(ADECB& adecb, std::uint32_t options, const AdeSyntaxRequest&
   if (rc != kAdeOk) return rc;
   if (request.text == nullptr && request.length != 0) return kAdeTransportFailed;
 
-  XCB* xcb = kSyntaxRoad.xcb(adecb);
+  ServerXcb xcbCopy = kSyntaxRoad.xcb(adecb);
+  XCB* xcb = xcbCopy.get();
   RequestWriter w(kClassicTwin, work, xcb);
   w.header(kRequestSyntaxCheck);
   w.u32(options);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,6 +73,11 @@ uint16_t VDEXlate(uint16_t flags, const char* source, char* target, int16_t leng
     if (!daemon.isVDEServer(alias.c_str()))
       return adeXlateToRoom(flags, source, target, length, outLength, xcb);
     if (daemon.connectXcb(alias.c_str()) != 0) return kAdeAliasNotSetUp;
+    // A copy of the record taken before this set-up lacks the host CCSID the set-up brought.
+    if (xcb->hostCcsid == 0) {
+      if (const std::optional<XCB> now = daemon.xcb(alias.c_str()); now && now->hostCcsid != 0)
+        *xcb = *now;
+    }
 
     const std::size_t capacity = *outLength;
     const std::size_t n = sourceLength(source, length);

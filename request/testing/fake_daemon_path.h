@@ -28,7 +28,7 @@ class FakeDaemonPath final : public DaemonPath {
     ++connectCalls_;
     return connectResult_;
   }
-  XCB* xcb(const char*) override { return nullptr; }
+  std::optional<XCB> xcb(const char*) override { return std::nullopt; }
   std::uint16_t sendRequest(ADECB*, const void*, std::uint16_t, const char*) override {
     return 133;
   }

@@ -160,6 +160,7 @@ void* FakeDaemonWindow::prepareWorker(const std::string& alias, bool request) {
   xcb->aliasThread = tokenOf(alias);
   void* marker = VDEAllocNamedSharedMem(blocks::busyMarkerName(xcb->aliasThread).c_str(),
                                         blocks::kBusyMarkerSize);
+  if (marker != nullptr) blocks::markBusyMarkerMade(marker);
   if (request) xcb->workerBusy = 1;
   return marker;
 }
@@ -238,6 +239,7 @@ void FakeDaemonWindow::endWorker(const std::string& alias, bool request, void* m
   if (request) {
     if (XCB* xcb = activeXcb(alias)) xcb->workerBusy = 0;
   }
+  blocks::markBusyMarkerFreed(marker);
   VDEFreeNamedSharedMem(marker);
 }
 

@@ -16,8 +16,8 @@
 // program in the job's current library: records {u16 big-endian length, bytes} and the end
 // 00 02 FF FF 00 00. A put ({1,3}) takes its records from the space its upload filled. An upload
 // worker writes piece n at offset n × 0x7000 of that space, made for piece 0 and grown to
-// (n + 1) × 0x7000 + 1 bytes. Each worker ends by clearing workerBusy (requests) and freeing the
-// busy marker.
+// (n + 1) × 0x7000 + 1 bytes. Each worker ends by clearing workerBusy (requests) and marking the
+// busy marker freed before it frees it, as the daemon does.
 
 #include <atomic>
 #include <cstdint>

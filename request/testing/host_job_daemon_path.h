@@ -23,12 +23,14 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "hostsim/host_job_requests.h"
 #include "hostsim/user_spaces.h"
+#include "registry/active_entry.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
@@ -65,14 +67,14 @@ class HostJobDaemonPath final : public DaemonPath {
     return server != nullptr && served_.count(server) ? 1 : 0;
   }
   std::uint16_t connectXcb(const char*) override { return 0; }
-  XCB* xcb(const char* server) override {
-    ActTabEntry* entry = SMSDLGactive(server);
-    return entry ? &entry->xcb : nullptr;
+  std::optional<XCB> xcb(const char* server) override {
+    const std::optional<ActTabEntry> entry = registry::activeEntryCopy(server);
+    return entry ? std::optional<XCB>(entry->xcb) : std::nullopt;
   }
   std::uint16_t sendRequest(ADECB* adecb, const void* data, std::uint16_t length,
                             const char*) override {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    const XCB* record = xcb(adecb->server);
+    const std::optional<XCB> record = xcb(adecb->server);
     sends_.push_back({adecb->spacePos != 0,
                       {bytes, bytes + length},
                       record ? record->putActive : std::uint8_t{0}});

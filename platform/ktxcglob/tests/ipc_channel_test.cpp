@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <future>
 
@@ -392,6 +393,43 @@ TEST(IpcChannel, ClientWaitsAreBounded) {
   // The server's relay completes once the client has gone.
   release.set_value();
   EXPECT_EQ(server.served(), 0);
+}
+
+// A client that gave up on a transaction has gone for the server, which may still answer it into
+// the data area: its end makes no more transactions, and the next client gets its own reply.
+TEST(IpcChannel, AClientThatGaveUpMakesNoMoreTransactions) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> reads{0};
+  ServedChannel server("GAVEUP", [&](const Call& call) {
+    if (call.code != kIpcRequestRead) return plainAnswer(call);
+    if (reads++ > 0) return Answer{1, kIpcReplyDone, "new"};
+    released.wait();
+    return Answer{1, kIpcReplyDone, "old"};
+  });
+  char buffer[8] = {};
+  int length = sizeof buffer, reply = 0;
+  {
+    setWaitBound(200ms);
+    Client client("GAVEUP");
+    EXPECT_EQ(IpcRead(client.get(), buffer, &length, &reply), kIpcMutexWaitFailed);
+    // The old request is still being answered: this end would take that reply for its own.
+    length = sizeof buffer;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(IpcRead(client.get(), buffer, &length, &reply), kIpcClientGaveUp);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms);
+    int flag = 2;
+    length = 3;
+    EXPECT_EQ(IpcWrite(client.get(), "abc", &length, &flag), kIpcClientGaveUp);
+    setWaitBound(10min);
+    release.set_value();
+  }
+  Client next("GAVEUP");
+  ASSERT_EQ(next.error(), 0);
+  length = sizeof buffer;
+  ASSERT_EQ(IpcRead(next.get(), buffer, &length, &reply), 0);
+  EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(length)), "new");
+  EXPECT_EQ(reads.load(), 2);
 }
 
 TEST(IpcChannel, UserDataAndAnUnknownModeOnClose) {

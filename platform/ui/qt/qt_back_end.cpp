@@ -179,8 +179,9 @@ extern "C" __attribute__((visibility("default"))) merl::ui::Backend* merlUiQtBac
   using merl::ui::qt::theBackend;
   static const bool made = [] {
     theBackend = new merl::ui::qt::QtBackend;  // never destroyed: windows may live until exit
-    // Qt's application ends on its own thread before the process takes Qt down.
-    std::atexit([] { theBackend->guiThread().stop(); });
+    // Qt's application ends on its own thread before the process takes Qt down; the thread
+    // itself stays, parked, so that Qt's data of that thread outlives Qt's own clean-up.
+    std::atexit([] { theBackend->guiThread().stopForExit(); });
     return true;
   }();
   (void)made;

@@ -329,6 +329,25 @@ TEST_F(DaemonTransportTest, ReplyBlockLengthsThatPassTheBlockFail) {
   }
 }
 
+// A worker whose call for a later piece failed marks the piece so: the read fails at once and
+// says why, instead of waiting out the bound.
+TEST_F(DaemonTransportTest, APieceTheWorkerCouldNotGetFailsTheReadAtOnce) {
+  daemon->setMode(Mode::kSilent);
+  auto adecb = request("VDEGETFILE", 1);
+  const std::uint8_t data[4] = {0, 1, 0, 1};
+  ASSERT_EQ(VSendRequest(adecb.get(), data, sizeof data, "*NO       "), 0);
+  ASSERT_NE(adecb->spaceBlock, nullptr);
+  merl::putU16BE(static_cast<std::uint8_t*>(adecb->spaceBlock), 0xFFFF);
+  const int logged = merl::request::testing::errorLogCount("VDESpaceRead:the daemon could not get");
+  Bytes buffer(kPiece);
+  int length = static_cast<int>(kPiece);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(VDESpaceRead(buffer.data(), &length, adecb.get()), kAdeTransportFailed);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(merl::request::testing::errorLogCount("VDESpaceRead:the daemon could not get"),
+            logged + 1);
+}
+
 TEST_F(DaemonTransportTest, ASilentWorkerEndsTheWaitWithinTheBound) {
   daemon->setMode(Mode::kSilent);
   setDaemonWaitBound(std::chrono::milliseconds(300));

@@ -45,7 +45,7 @@ TEST(DaemonPathDefault, AsksTheDaemonAndCarriesRequestsToIt) {
   DaemonPath& path = daemonPath();
   EXPECT_EQ(path.isVDEServer("ANY"), 0);
   EXPECT_EQ(path.connectXcb("ANY"), 133);
-  EXPECT_EQ(path.xcb("ANY"), nullptr);
+  EXPECT_FALSE(path.xcb("ANY"));
   char buffer[4];
   int length = sizeof buffer;
   EXPECT_EQ(path.spaceRead(buffer, &length, nullptr), 133);

@@ -11,6 +11,7 @@
 
 #include "common/active_server_table.h"
 #include "platform/base/load_by_name.h"
+#include "registry/active_entry.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
@@ -27,9 +28,9 @@ class OneAnswer final : public merl::request::DaemonPath {
 
   int isVDEServer(const char* server) override { return std::strcmp(server, kServer) == 0; }
   std::uint16_t connectXcb(const char*) override { return 0; }
-  XCB* xcb(const char* server) override {
-    ActTabEntry* entry = SMSDLGactive(server);
-    return entry ? &entry->xcb : nullptr;
+  std::optional<XCB> xcb(const char* server) override {
+    const std::optional<ActTabEntry> entry = merl::registry::activeEntryCopy(server);
+    return entry ? std::optional<XCB>(entry->xcb) : std::nullopt;
   }
   std::uint16_t sendRequest(ADECB*, const void*, std::uint16_t, const char*) override { return 0; }
   std::uint16_t spaceRead(void* buffer, int* length, ADECB*) override {

@@ -252,7 +252,7 @@ class ScriptedDaemonPath final : public DaemonPath {
     return server != nullptr && std::strcmp(server, kScripted) == 0;
   }
   std::uint16_t connectXcb(const char*) override { return 0; }
-  XCB* xcb(const char*) override { return &xcb_; }
+  std::optional<XCB> xcb(const char*) override { return xcb_; }
   std::uint16_t sendRequest(ADECB*, const void*, std::uint16_t, const char*) override { return 0; }
   std::uint16_t spaceRead(void* buffer, int* length, ADECB*) override {
     if (records.empty()) {

@@ -258,7 +258,7 @@ class RecordDaemonPath final : public DaemonPath {
   ~RecordDaemonPath() override { setDaemonPath(previous_); }
   int isVDEServer(const char*) override { return 1; }
   std::uint16_t connectXcb(const char*) override { return 0; }
-  XCB* xcb(const char*) override { return nullptr; }
+  std::optional<XCB> xcb(const char*) override { return std::nullopt; }
   std::uint16_t sendRequest(ADECB*, const void*, std::uint16_t, const char*) override {
     return 133;
   }

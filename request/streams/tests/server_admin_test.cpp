@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -212,7 +213,10 @@ TEST_F(ServerAdminTest, HostTypeXcbAndAddressMapping) {
   ASSERT_NE(AdeXCB("nochan"), nullptr);
   EXPECT_EQ(AdeXCB("nochan"), &SMSDLGactive("NOCHAN")->xcb);
   EXPECT_EQ(VDEXCB("VSERV"), &SMSDLGactive("VSERV")->xcb);
-  EXPECT_EQ(daemonPath().xcb("VSERV"), &SMSDLGactive("VSERV")->xcb);
+  // The daemon path's is a copy, taken under the table's lock.
+  const std::optional<XCB> copy = daemonPath().xcb("VSERV");
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(std::memcmp(&*copy, &SMSDLGactive("VSERV")->xcb, sizeof(XCB)), 0);
 
   char server[9] = "LOCAL";
   char address[17] = "untouched";

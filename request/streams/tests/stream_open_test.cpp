@@ -9,7 +9,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include "platform/ktxcglob/shared_data.h"
 #include "platform/ktxcglob/testing/empty_shared_data.h"
 #include "platform/net/hosts_file.h"
+#include "platform/testing/command_process.h"
 #include "platform/testing/test_directory.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
@@ -92,11 +96,11 @@ class StreamTest : public ::testing::Test {
 
     // The daemon-served server, at a location the run-time library reaches the host by.
     static int locations = 0;
-    const std::string location = "VSYS" + std::to_string(++locations);
-    WVCC_Set_Network_Type(location.c_str(), "*TCP");
-    net::writeHostsEntry(location, host_->address(), host_->portOffset());
-    ASSERT_EQ(WVCC_Set_UserID_and_Password(location.c_str(), "ALICE", "SECRET"), 0);
-    ASSERT_EQ(testing::registerDaemonServed(kServed, 6, location), 0);
+    location_ = "VSYS" + std::to_string(++locations);
+    WVCC_Set_Network_Type(location_.c_str(), "*TCP");
+    net::writeHostsEntry(location_, host_->address(), host_->portOffset());
+    ASSERT_EQ(WVCC_Set_UserID_and_Password(location_.c_str(), "ALICE", "SECRET"), 0);
+    ASSERT_EQ(testing::registerDaemonServed(kServed, 6, location_), 0);
     job_ = std::make_unique<hostsim::HostJobRequests>(
         host_->model(), hostsim::startJob(host_->model(), alice, "MERLSRV"));
     daemon_ = std::make_unique<testing::HostJobDaemonPath>(*job_, std::set<std::string>{kServed},
@@ -122,6 +126,7 @@ class StreamTest : public ::testing::Test {
   }
 
   fs::path dir_;
+  std::string location_;  // the served server's host location
   std::unique_ptr<hostsim::HostSim> host_;
   std::unique_ptr<testing::HostJobChannel> classic_;
   std::unique_ptr<hostsim::HostJobRequests> job_;
@@ -477,6 +482,69 @@ TEST_F(StreamTest, OnlyACompleteFillIsKeptInTheCache) {
     EXPECT_EQ(controlUpdates, complete ? 1 : 0);
   }
   expectChannelFree();
+}
+
+// The fixture's daemon path, installed for the object's life, which runs `beforeFirstRead` when
+// the first record of an answer is read.
+class FirstReadHook final : public DaemonPath {
+ public:
+  FirstReadHook(DaemonPath& inner, std::function<void()> beforeFirstRead)
+      : inner_(inner), hook_(std::move(beforeFirstRead)), previous_(setDaemonPath(this)) {}
+  ~FirstReadHook() override { setDaemonPath(previous_); }
+  FirstReadHook(const FirstReadHook&) = delete;
+  FirstReadHook& operator=(const FirstReadHook&) = delete;
+
+  int isVDEServer(const char* server) override { return inner_.isVDEServer(server); }
+  std::uint16_t connectXcb(const char* server) override { return inner_.connectXcb(server); }
+  std::optional<XCB> xcb(const char* server) override { return inner_.xcb(server); }
+  std::uint16_t sendRequest(ADECB* adecb, const void* data, std::uint16_t length,
+                            const char* option) override {
+    return inner_.sendRequest(adecb, data, length, option);
+  }
+  std::uint16_t spaceRead(void* buffer, int* length, ADECB* adecb) override {
+    if (hook_) std::exchange(hook_, nullptr)();
+    return inner_.spaceRead(buffer, length, adecb);
+  }
+
+ private:
+  DaemonPath& inner_;
+  std::function<void()> hook_;
+  DaemonPath* previous_;
+};
+
+std::uint16_t getMember(const char* server, const fs::path& file) {
+  std::string name = file.string();
+  name.resize(260, '\0');
+  return VDEGetFile(server, kHello, name.data(), 0x400, nullptr);
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Another process removes a server in front of the served one while its member is read: the
+// entries behind move down a place, and the records are translated all the same with the
+// served server's own code pages, not with those of the server that moved into its place.
+TEST_F(StreamTest, ARemovalInFrontOfTheServerLeavesItsTranslation) {
+  ASSERT_EQ(getMember(kServed, dir_ / "before.txt"), 0);
+  const std::string expected = readFile(dir_ / "before.txt");
+  ASSERT_FALSE(expected.empty());
+
+  // FRONT (the other process's), then the served server, then OTHER, with no code pages.
+  merl::testing::CommandProcess other("registry_helper");
+  ASSERT_EQ(other.readLine(), "ready");
+  ASSERT_TRUE(SMSDLGremoveOwned(kServed));
+  ASSERT_EQ(other.ask("register FRONT 600"), "0");
+  ASSERT_EQ(testing::registerDaemonServed(kServed, 6, location_), 0);
+  ASSERT_EQ(other.ask("register OTHER 600"), "0");
+
+  FirstReadHook removal(*daemon_, [&] {
+    EXPECT_TRUE(other.ask("remove FRONT").has_value());
+    EXPECT_EQ(SMSDLGactive("FRONT"), nullptr);
+  });
+  ASSERT_EQ(getMember(kServed, dir_ / "after.txt"), 0);
+  EXPECT_EQ(readFile(dir_ / "after.txt"), expected);
 }
 
 TEST_F(StreamTest, ACommandTheDaemonCannotRunGoesToAnActiveAlias) {
