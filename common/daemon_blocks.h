@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "common/adecb_image.h"
-#include "platform/base/shared_futex.h"
+#include "platform/named/futex_word.h"
 
 namespace merl::daemonblocks {
 
@@ -87,7 +87,7 @@ inline void markBusyMarkerMade(void* block) {
 inline void markBusyMarkerFreed(void* block) {
   auto* word = static_cast<std::uint32_t*>(block);
   __atomic_fetch_or(word, 1u, __ATOMIC_ACQ_REL);
-  wakeSharedWord(word);
+  named::futexWakeAll(word);
 }
 
 // The reply block of a request whose answer comes back through the daemon: made by the

@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -11,6 +9,7 @@
 #include <thread>
 
 #include "common/daemon_blocks.h"
+#include "platform/base/ascii_case.h"
 #include "request/ktxcreq.h"
 
 namespace merl::daemon {
@@ -22,12 +21,6 @@ constexpr std::uint32_t kThreadsPerProcess = 200;
 constexpr std::uint32_t kPidRange = 1u << 22;  // the kernel's largest pid_max
 static_assert(kFirstToken + std::uint64_t{kPidRange} * kThreadsPerProcess < 1'000'000'000,
               "tokens have nine digits");
-
-std::string upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
-}
 
 struct AliasThreads {
   std::mutex lock;                                              // guards byAlias
@@ -93,14 +86,14 @@ void AliasThread::serve() {
 AliasThread* aliasThreadOf(const std::string& alias) {
   AliasThreads& threads = aliasThreads();
   std::lock_guard guard(threads.lock);
-  auto& thread = threads.byAlias[upper(alias)];
+  auto& thread = threads.byAlias[upperCased(alias)];
   if (!thread) {
     const auto made = static_cast<std::uint32_t>(threads.byAlias.size() - 1);
     if (made >= kThreadsPerProcess) {
-      threads.byAlias.erase(upper(alias));
+      threads.byAlias.erase(upperCased(alias));
       return nullptr;
     }
-    thread = std::make_unique<AliasThread>(upper(alias), firstTokenOfProcess() + made);
+    thread = std::make_unique<AliasThread>(upperCased(alias), firstTokenOfProcess() + made);
   }
   return thread.get();
 }

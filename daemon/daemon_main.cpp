@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cctype>
 #include <chrono>
 #include <string>
 #include <system_error>
@@ -18,6 +17,7 @@
 #include "daemon/monitor.h"
 #include "daemon/server_administration.h"
 #include "daemon/trace.h"
+#include "platform/base/ascii_case.h"
 #include "platform/resource/resource_library.h"
 #include "platform/ui/message_loop.h"
 
@@ -27,12 +27,6 @@ constexpr char kMain[] = "main";
 constexpr int kThreadFailed = 18;
 constexpr int kStartFailed = -1;
 constexpr auto kShutdownPause = std::chrono::milliseconds(1000);
-
-std::string upper(const char* text) {
-  std::string result(text ? text : "");
-  for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return result;
-}
 
 // Starts a thread that is never joined. False when the system refuses it.
 bool startThread(void (*body)()) {
@@ -113,14 +107,14 @@ int TcpDaemonMain(int argc, char** argv) {
   int normalMode = 1;
   std::string serverName;
   if (argc > 1) {
-    const std::string word = upper(argv[1]);
+    const std::string word = merl::upperCased(argv[1]);
     if (word == "/QUIT" || word == "/STOP" || word == "/EXIT") {
       TcpPostQuit();
       return 0;
     }
     if (word == "/SERVER") {
       normalMode = 0;
-      serverName = argc > 2 ? upper(argv[2]) : std::string();
+      serverName = argc > 2 ? merl::upperCased(argv[2]) : std::string();
       if (merl::daemon::handleBlockExists(merl::daemon::kHandleBlockPrefix + serverName)) return 0;
     }
   }

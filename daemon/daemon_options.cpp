@@ -1,7 +1,6 @@
 #include "daemon/daemon_options.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -12,6 +11,7 @@
 #include "daemon/error_messages.h"
 #include "daemon/framing.h"
 #include "daemon/trace.h"
+#include "platform/base/ascii_case.h"
 
 namespace {
 
@@ -30,16 +30,10 @@ Option parseOption(const char* argument) {
   Option option;
   option.argument = argument ? argument : "";
   if (option.argument.size() >= 2 && (option.argument[0] == '-' || option.argument[0] == '/')) {
-    option.letter = static_cast<char>(std::toupper(static_cast<unsigned char>(option.argument[1])));
+    option.letter = merl::upperAscii(option.argument[1]);
     option.rest = option.argument.substr(2);
   }
   return option;
-}
-
-std::string upper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return result;
 }
 
 // The leading decimal digits of the text, saturating at INT_MAX; 0 when there are none.
@@ -119,26 +113,26 @@ bool traceOption(const Option& option) {
     return true;
   }
   // Only the first character counts: "Tgf" is level G alone.
-  switch (option.rest.empty() ? '\0' : std::tolower(static_cast<unsigned char>(option.rest[0]))) {
-    case 'g':
+  switch (option.rest.empty() ? '\0' : merl::upperAscii(option.rest[0])) {
+    case 'G':
       ipSetTraceMask(kTraceLevelG);
       return true;
-    case 'f':
+    case 'F':
       ipSetTraceMask(kTraceLevelF);
       return true;
-    case 'l':
+    case 'L':
       ipSetTraceMask(kTraceLevelL);
       return true;
-    case 'd':
+    case 'D':
       ipSetTraceMask(kTraceLevelD);
       tcpDaemonConfig.dumpTrace = 1;
       return true;
-    case 'a':
+    case 'A':
       for (int level : {kTraceLevelG, kTraceLevelF, kTraceLevelL, kTraceLevelD})
         ipSetTraceMask(level);
       tcpDaemonConfig.dumpTrace = 1;
       return true;
-    case 'o':
+    case 'O':
       ipSetTimeout(leadingNumber(option.rest.substr(1)));
       return true;
     default:
@@ -152,7 +146,7 @@ bool requiredValue(const Option& option, const Required& required) {
       required.secret ? Option{option.argument.substr(0, 2), option.letter, {}} : option;
   if (option.rest.empty() || option.rest[0] != '=')
     return reportError(kPass2, kIncorrectSyntax, shown, kSyntax);
-  const std::string value = upper(option.rest.substr(1));
+  const std::string value = merl::upperCased(std::string(option.rest.substr(1)));
   if (value.empty() || value.size() > kMaxRequiredLength)
     return reportError(kPass2, kIncorrectSyntax, shown, required.badTrace);
   char(&field)[kRequiredValueSize] = tcpDaemonConfig.*required.field;
@@ -175,7 +169,7 @@ bool portValue(const Option& option) {
 
 bool showCommands(const Option& option) {
   TcpDaemonConfig& config = tcpDaemonConfig;
-  const std::string rest = upper(option.rest);
+  const std::string rest = merl::upperCased(std::string(option.rest));
   if (rest.empty() || rest == "+") {
     config.showUserCommands = 1;
     ipTrace(kTraceLevelG, kPass2, "Show user commands enabled.");
@@ -197,7 +191,7 @@ bool showCommands(const Option& option) {
 // A word spelt with the letter S or E: STOP and EXIT end the program, SERVER ends the pass.
 enum class Word { kServer, kOther };
 Word stopWord(const Option& option) {
-  const std::string word = option.letter + upper(option.rest);
+  const std::string word = option.letter + merl::upperCased(std::string(option.rest));
   if (word == "STOP" || word == "EXIT") {
     TcpPostQuit();
     merl::daemon::endDaemonProcess(0);

@@ -5,7 +5,7 @@
 
 #include "common/request_protocol.h"
 #include "daemon/shared_block.h"
-#include "platform/base/shared_futex.h"
+#include "platform/named/futex_word.h"
 
 namespace merl::daemon {
 
@@ -26,7 +26,7 @@ void publishFirstLength(std::uint8_t* block, const std::uint8_t* length) {
   std::memcpy(&word, length, sizeof word);
   std::atomic_thread_fence(std::memory_order_release);
   __atomic_store_n(reinterpret_cast<std::uint16_t*>(block), word, __ATOMIC_RELEASE);
-  merl::wakeSharedWord(reinterpret_cast<std::uint32_t*>(block));
+  merl::named::futexWakeAll(reinterpret_cast<std::uint32_t*>(block));
 }
 
 }  // namespace

@@ -13,13 +13,13 @@ namespace {
 
 // Not FUTEX_PRIVATE_FLAG: waiter and waker are in different processes, each with its own
 // mapping of the word.
-long futex(std::uint32_t* word, int op, std::uint32_t value, const timespec* deadline) {
+long futex(const std::uint32_t* word, int op, std::uint32_t value, const timespec* deadline) {
   return ::syscall(SYS_futex, word, op, value, deadline, nullptr, FUTEX_BITSET_MATCH_ANY);
 }
 
 }  // namespace
 
-WaitResult futexWait(std::uint32_t* word, std::uint32_t expected, const timespec* deadline) {
+WaitResult futexWait(const std::uint32_t* word, std::uint32_t expected, const timespec* deadline) {
   // FUTEX_WAIT_BITSET takes an absolute deadline, so a caller that waits again after a wake-up
   // that changed nothing does not stretch its bound.
   if (futex(word, FUTEX_WAIT_BITSET, expected, deadline) == 0) return WaitResult::kSignaled;

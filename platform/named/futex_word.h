@@ -14,7 +14,7 @@ namespace merl::named {
 // Sleeps while *word equals `expected`, until a wake-up or the absolute CLOCK_MONOTONIC
 // `deadline` (null: none). kSignaled when woken, when the word differed already or on a signal
 // (the caller looks at the word again), kTimeout, or kFailed with errno.
-WaitResult futexWait(std::uint32_t* word, std::uint32_t expected, const timespec* deadline);
+WaitResult futexWait(const std::uint32_t* word, std::uint32_t expected, const timespec* deadline);
 
 // Wakes every process and thread sleeping on `word`. False (errno set) when the call failed.
 bool futexWakeAll(std::uint32_t* word);

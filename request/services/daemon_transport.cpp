@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -18,9 +19,10 @@
 #include "common/host_api_formats.h"
 #include "common/request_protocol.h"
 #include "platform/base/byte_order.h"
-#include "platform/base/shared_futex.h"
 #include "platform/gwqchapi/gwqchapi.h"
 #include "platform/ktxcglob/shared_data.h"
+#include "platform/named/futex_word.h"
+#include "platform/named/named_wait_deadline.h"
 #include "platform/window_message/message_window.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
@@ -69,7 +71,10 @@ class Deadline {
   // the writer wakes the word, so the pause bounds the wait but is not its usual length.
   bool await(const std::uint32_t* word, std::uint32_t seen, std::uint32_t interval) {
     if (ended()) return false;
-    merl::waitSharedWord(word, seen, std::chrono::milliseconds(interval));
+    const timespec until = named::monotonicDeadline(std::chrono::milliseconds(interval));
+    // A wait the system refuses pauses all the same: the caller's loop never spins.
+    if (named::futexWait(word, seen, &until) == named::WaitResult::kFailed)
+      request::pause(interval);
     return true;
   }
 

@@ -10,7 +10,7 @@
 #include "common/active_server_table.h"
 #include "common/daemon_blocks.h"
 #include "platform/base/byte_order.h"
-#include "platform/base/shared_futex.h"
+#include "platform/named/futex_word.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
 #include "request/services/named_shared_mem.h"
@@ -284,7 +284,7 @@ void FakeDaemonWindow::answerInReplyBlock(const Taken& taken, const std::string&
     std::uint16_t first;
     std::memcpy(&first, piece.data(), sizeof first);
     __atomic_store_n(reinterpret_cast<std::uint16_t*>(block), first, __ATOMIC_RELEASE);
-    wakeSharedWord(reinterpret_cast<std::uint32_t*>(block));
+    named::futexWakeAll(reinterpret_cast<std::uint32_t*>(block));
   }
   VDEFreeNamedSharedMem(block);
 }

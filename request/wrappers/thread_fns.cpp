@@ -9,24 +9,34 @@
 namespace merl::request::wrappers {
 namespace {
 
-std::mutex hookMutex;
+std::mutex hookMutex;  // guards both hooks
 std::function<void()> threadHook;
+std::function<void(std::uint16_t)> closeHook;
+
+template <class Hook>
+void replaceHook(Hook& hook, Hook with) {
+  const std::lock_guard lock(hookMutex);
+  hook = std::move(with);
+}
+
+template <class Hook>
+Hook currentHook(const Hook& hook) {
+  const std::lock_guard lock(hookMutex);
+  return hook;
+}
 
 MemberStamp* asStamp(char* stamp) { return reinterpret_cast<MemberStamp*>(stamp); }
 
 }  // namespace
 
-void setThreadHook(std::function<void()> hook) {
-  const std::lock_guard lock(hookMutex);
-  threadHook = std::move(hook);
+void setThreadHook(std::function<void()> hook) { replaceHook(threadHook, std::move(hook)); }
+
+void setCloseHook(std::function<void(std::uint16_t)> hook) {
+  replaceHook(closeHook, std::move(hook));
 }
 
 bool runOnThread(std::shared_ptr<IThreadFn> fn) {
-  std::function<void()> hook;
-  {
-    const std::lock_guard lock(hookMutex);
-    hook = threadHook;
-  }
+  const std::function<void()> hook = currentHook(threadHook);
   try {
     std::thread thread([&fn, &hook] {
       if (hook) hook();
@@ -49,7 +59,10 @@ void AdeReadFn::run() { *rc_ = AdeRead(handle_, buffer_, length_, outLength_); }
 
 void AdeWriteFn::run() { *rc_ = AdeWrite(handle_, buffer_, length_, outLength_); }
 
-void AdeCloseFn::run() { AdeClose(handle_); }
+void AdeCloseFn::run() {
+  const std::uint16_t result = AdeClose(handle_);
+  if (const auto hook = currentHook(closeHook)) hook(result);
+}
 
 void AdeBlockOpenCompileFn::run() {
   std::uint32_t value = value_ ? static_cast<std::uint32_t>(*value_) : 0;

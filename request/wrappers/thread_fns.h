@@ -4,6 +4,7 @@
 // rc; run() calls the request and stores its code there. runOnThread runs one on a thread of its
 // own and waits for it.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -23,6 +24,10 @@ bool runOnThread(std::shared_ptr<IThreadFn> fn);
 
 // Called on the thread of every thread function before it runs (tests record the thread here).
 void setThreadHook(std::function<void()> hook);
+
+// Called with the result of every close a wrapper runs, which the wrapper itself drops (tests
+// see a failed close here).
+void setCloseHook(std::function<void(std::uint16_t)> hook);
 
 class AdeOpenFn : public IThreadFn {
  public:
@@ -66,7 +71,7 @@ class AdeWriteFn : public AdeRecordFn {
   void run() override;
 };
 
-// Closes a stream; the result is dropped.
+// Closes a stream; the result goes to the close hook alone.
 class AdeCloseFn : public IThreadFn {
  public:
   explicit AdeCloseFn(ADECB* handle) : handle_(handle) {}

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -50,19 +52,32 @@ class HsrvWrappersTest : public ::testing::Test {
       const std::lock_guard lock(mutex_);
       threads_.push_back(std::this_thread::get_id());
     });
+    wrappers::setCloseHook([this](std::uint16_t result) {
+      const std::lock_guard lock(mutex_);
+      closes_.push_back(result);
+    });
     host_.seedCheckedMembers();
     ASSERT_TRUE(host_.start()) << host_.failure();
     local_ = host_.dir().parent_path() / "local";
     fs::remove_all(local_);
     fs::create_directories(local_);
   }
-  void TearDown() override { wrappers::setThreadHook({}); }
+  void TearDown() override {
+    wrappers::setThreadHook({});
+    wrappers::setCloseHook({});
+  }
 
   // The number of requests run so far, each checked to have run off the caller's thread.
   std::size_t requestsOffThisThread() {
     const std::lock_guard lock(mutex_);
     for (const auto& id : threads_) EXPECT_NE(id, std::this_thread::get_id());
     return threads_.size();
+  }
+
+  // The results of the closes run so far, in order.
+  std::vector<std::uint16_t> closes() {
+    const std::lock_guard lock(mutex_);
+    return closes_;
   }
 
   // The member names of a list read to its end through `file`.
@@ -82,6 +97,7 @@ class HsrvWrappersTest : public ::testing::Test {
   fs::path local_;
   std::mutex mutex_;
   std::vector<std::thread::id> threads_;
+  std::vector<std::uint16_t> closes_;
 };
 
 TEST_F(HsrvWrappersTest, FileGetsPutsAndListsOnThreadsOfTheirOwn) {
@@ -137,12 +153,33 @@ TEST_F(HsrvWrappersTest, APutStreamIsStoredWhenTheObjectGoes) {
     }
     EXPECT_EQ(stream.getrc(), kAdeOk);
     EXPECT_FALSE(host_.records("MYLIB/QTXTSRC(STREAM)"));
+    EXPECT_TRUE(closes().empty());
   }
+  // The destructor's close has run, and the host took the member.
+  ASSERT_EQ(closes(), std::vector<std::uint16_t>{kAdeOk});
   const auto stored = host_.records("MYLIB/QTXTSRC(STREAM)");
   ASSERT_TRUE(stored);
   EXPECT_EQ(texts(*stored), (std::vector<std::string>{"written", "written"}));
   // The open, two writes and the close.
   EXPECT_EQ(requestsOffThisThread(), 4u);
+}
+
+TEST_F(HsrvWrappersTest, TheCloseOfAPutStreamWhoseHostIsGoneFails) {
+  char server[] = "MERLHOST";
+  char member[] = "MYLIB/QTXTSRC(STREAM)";
+  {
+    HSRVReadWrite stream(server, 13, 0, member);
+    ASSERT_EQ(stream.open(), kAdeOk);
+    char record[] = "written";
+    unsigned short written = 0;
+    EXPECT_EQ(stream.write(record, 7, &written), kAdeOk);
+    ASSERT_EQ(::kill(host_.relay().hostPid(), SIGKILL), 0);
+  }
+  // The object gives no result of its close; the close's own failure is seen.
+  const auto results = closes();
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_NE(results[0], kAdeOk);
+  EXPECT_FALSE(host_.records(member));
 }
 
 TEST_F(HsrvWrappersTest, AFailedOpenIsKeptAndOpenStillMarksTheStreamOpened) {
