@@ -24,6 +24,7 @@
 #include "hostsim/source_member.h"
 #include "platform/ktxcglob/ipc_channel.h"
 #include "platform/named/named_object_dir.h"
+#include "platform/testing/command_process.h"
 #include "platform/testing/test_directory.h"
 #include "platform/testing/wait_until.h"
 #include "registry/ktxccdlg.h"
@@ -184,6 +185,43 @@ TEST_F(StrmerlRelayTest, ShutdownAndBusyTestThroughTheRequestLibrary) {
   EXPECT_TRUE(
       relay.waitForTrace("TcpMERLServer", "Server thread for MERLHOST has ended normally."));
   EXPECT_EQ(relay.stop(), 0);  // the job ended on the end record
+}
+
+// A client that gives up on an exchange the job answers late has gone: the relay ends that
+// exchange, the client's end makes no more transactions, and the next client's GET is exact.
+TEST_F(StrmerlRelayTest, AClientThatGaveUpInAnExchangeLeavesTheNextGetExact) {
+  std::ofstream(dir_ / "host/faults") << "job=" << kServer << " delay-ms=4000\n";
+  const fs::path log = dir_ / "host.log";
+  auto o = options();
+  o.hostOptions = {"--log", log.string()};
+  StrmerlRelay relay(o);
+  ASSERT_TRUE(relay.ready()) << relay.failure();
+
+  merl::testing::CommandProcess client("ipc_channel_helper");
+  client.send(std::string("open ") + kServer);
+  ASSERT_EQ(client.readLine(), "0");
+  client.send("write MYLIB/QTXTSRC(MIXED)");
+  ASSERT_EQ(client.readLine(), "0");
+  // The job holds the request; the client waits for the answer no longer than half a second.
+  ASSERT_TRUE(merl::testing::waitUntil(
+      [&] { return readFile(log).find("STRMERL MERLHOST: received ") != std::string::npos; }));
+  client.send("bound 500");
+  ASSERT_EQ(client.readLine(), "bound 500");
+  client.send("read");
+  const auto gaveUp = client.readLine();
+  ASSERT_TRUE(gaveUp.has_value());
+  EXPECT_EQ(gaveUp->substr(0, 2), "8 ") << "the read ends on its bound";
+  EXPECT_EQ(readFile(log).find("STRMERL MERLHOST: answer of "), std::string::npos)
+      << "the time-out came in the middle of the exchange";
+  client.send("read");
+  EXPECT_EQ(client.readLine().value_or("").substr(0, 5), "33 0 ") << "the end is spent";
+  client.send("close");
+  EXPECT_EQ(client.readLine(), "0");
+
+  std::string local = (dir_ / "mixed.txt").string();
+  ASSERT_EQ(AdeGetFile(kServer, "MYLIB/QTXTSRC(MIXED)", local.data(), kDataOnly, nullptr), 0);
+  EXPECT_EQ(readFile(local), kMixed);
+  EXPECT_EQ(relay.stop(), 0);
 }
 
 // A job that ends without its end record, idle or in the middle of a GET, by SIGTERM (the host
