@@ -1,6 +1,10 @@
 #include "daemon/host_server_connection.h"
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "daemon/beep.h"
 #include "daemon/daemon_config.h"
@@ -16,6 +20,11 @@
 namespace {
 
 constexpr char kFunction[] = "TcpMERLServer";
+
+// How long a new job waits for a server of its name that this daemon still serves, and how often
+// it looks.
+constexpr std::chrono::milliseconds kPredecessorWait{3000};
+constexpr std::chrono::milliseconds kPredecessorPoll{50};
 
 // Error types.
 constexpr int kAlreadyActive = 7;
@@ -125,17 +134,27 @@ void TcpMERLServer(std::unique_ptr<TcpConnectionArgs> args) {
   }
   // The check, the channel's creation and the registration run under one lock of the table: of
   // two host jobs of one name, the second finds the first registered and never opens its channel.
+  // A server of this daemon under the name may stand for a job that has just ended (its
+  // successor restarted at once): that server goes within a slice of its wait for the next
+  // request, or once its current request has failed, and the new job waits for it that long.
   IpcChannel* channel = nullptr;
   std::uint16_t registered = kNameActive;
   bool active = false;
-  {
-    merl::KtxcglobLock lock;
-    active = SMSDLGactive(record.serverName) != nullptr;
-    if (!active) {
-      int error = 0;
-      channel = IpcOpen(record.serverName, kIpcServer, &error);
-      if (channel != nullptr) registered = registerEntry(record);
+  const auto deadline = std::chrono::steady_clock::now() + kPredecessorWait;
+  for (bool ours = true; ours;) {
+    {
+      merl::KtxcglobLock lock;
+      const ActTabEntry* entry = SMSDLGactive(record.serverName);
+      active = entry != nullptr;
+      ours = active && entry->ownerPid == static_cast<std::uint32_t>(::getpid()) &&
+             std::chrono::steady_clock::now() < deadline;
+      if (!active) {
+        int error = 0;
+        channel = IpcOpen(record.serverName, kIpcServer, &error);
+        if (channel != nullptr) registered = registerEntry(record);
+      }
     }
+    if (ours) std::this_thread::sleep_for(kPredecessorPoll);
   }
   if (active) {
     showForServer(kAlreadyActive, record);

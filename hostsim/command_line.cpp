@@ -185,6 +185,7 @@ The fault plan's rules with job=NAME make a job fail on purpose (see faults abov
   signature-length=N, signature-magic=N, request-type=N, reply-ack=none, silent=connect,
   handshake=none, handshake-length=N, release=V.R.M[.X], silent=request, ack=wrong,
   chunk=oversized, drop-after=N (answer records; of a feedback job, records sent),
+  delay-ms=N (the answer of the job's first request comes that much later),
   first-record=empty (a feedback job's).
 host.conf also takes "name SYSA", "serial 10ABCDE" and "model 720" (the system's identity).
 

@@ -140,7 +140,7 @@ FaultRule parseFaultRule(std::string_view text) {
       jobEffect = true;
       continue;
     }
-    if (key != "drop-after" && key != "times") serverWord = word;
+    if (key != "drop-after" && key != "delay-ms" && key != "times") serverWord = word;
     if (key == "server") {
       rule.server = serverKindByName(value);
       if (!rule.server) throw std::invalid_argument("fault rule: unknown server '" + value + "'");
@@ -218,11 +218,14 @@ FaultRule parseFaultRule(std::string_view text) {
                                 "'");
   }
   if (!rule.job.empty()) {
-    // A job closes after N answer records; the other server words are not for jobs.
+    // A job closes after N answer records, or answers its first request late; the other server
+    // words are not for jobs.
     if (!serverWord.empty())
       throw std::invalid_argument("fault rule: '" + serverWord + "' is not for a job= rule");
     rule.jobFaults.dropAfter = std::exchange(rule.dropAfter, std::nullopt);
-    effect = jobEffect || rule.jobFaults.dropAfter.has_value();
+    rule.jobFaults.firstAnswerDelay = std::exchange(rule.delay, std::chrono::milliseconds(0));
+    effect = jobEffect || rule.jobFaults.dropAfter.has_value() ||
+             rule.jobFaults.firstAnswerDelay.count() > 0;
   } else if (jobEffect) {
     throw std::invalid_argument("fault rule: job words need job=NAME: '" + std::string(text) + "'");
   }
@@ -330,6 +333,7 @@ StrmerlFaults FaultPlan::jobFaults(const std::string& job) {
     if (f.release) out.release = f.release;
     out.silentOnRequest |= f.silentOnRequest;
     if (f.dropAfter) out.dropAfter = f.dropAfter;
+    out.firstAnswerDelay += f.firstAnswerDelay;
     out.wrongAck |= f.wrongAck;
     out.oversizedChunk |= f.oversizedChunk;
     out.emptyFirstRecord |= f.emptyFirstRecord;

@@ -40,6 +40,7 @@
 //   release=0.0.0.1 or release=5.1.0 (the handshake's release bytes)
 //   ack=wrong (on the first request)   chunk=oversized (the first answer)
 //   drop-after=N (close after N answer records; a feedback job: after N records sent)
+//   delay-ms=N (answer the first request N ms late)
 //   first-record=empty (a feedback job's first record)
 // times=N counts the jobs that take the rule.
 //

@@ -3,6 +3,7 @@
 // daemon's error paths. Set in the fault plan (fault_plan.h: rules with job=NAME) or directly.
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -30,6 +31,7 @@ struct StrmerlFaults {
   bool wrongAck = false;              // acknowledge the first chunk of the first request as 01 FE
   bool oversizedChunk = false;    // send the first answer as a chunk that announces 32,769 bytes
   bool emptyFirstRecord = false;  // a feedback job sends an empty first record
+  std::chrono::milliseconds firstAnswerDelay{0};  // answer the first request this much later
 };
 
 }  // namespace merl::hostsim

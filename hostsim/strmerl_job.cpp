@@ -1,5 +1,6 @@
 #include "hostsim/strmerl_job.h"
 
+#include <thread>
 #include <utility>
 
 #include "hostsim/host_job_connection.h"
@@ -169,6 +170,9 @@ StrmerlEnd StrmerlJob::serve(HostJobConnection& connection, std::string& detail)
       detail = "stayed silent on a request (fault)";
       return StrmerlEnd::kFault;
     }
+
+    if (answerRecords == 0 && faults.firstAnswerDelay.count() > 0)
+      std::this_thread::sleep_for(faults.firstAnswerDelay);
 
     JobAnswer answer;
     if (put) {

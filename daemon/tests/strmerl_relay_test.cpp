@@ -6,9 +6,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -22,6 +24,7 @@
 #include "hostsim/source_member.h"
 #include "platform/ktxcglob/ipc_channel.h"
 #include "platform/named/named_object_dir.h"
+#include "platform/testing/command_process.h"
 #include "platform/testing/test_directory.h"
 #include "platform/testing/wait_until.h"
 #include "registry/ktxccdlg.h"
@@ -182,6 +185,106 @@ TEST_F(StrmerlRelayTest, ShutdownAndBusyTestThroughTheRequestLibrary) {
   EXPECT_TRUE(
       relay.waitForTrace("TcpMERLServer", "Server thread for MERLHOST has ended normally."));
   EXPECT_EQ(relay.stop(), 0);  // the job ended on the end record
+}
+
+// A client that gives up on an exchange the job answers late has gone: the relay ends that
+// exchange, the client's end makes no more transactions, and the next client's GET is exact.
+TEST_F(StrmerlRelayTest, AClientThatGaveUpInAnExchangeLeavesTheNextGetExact) {
+  std::ofstream(dir_ / "host/faults") << "job=" << kServer << " delay-ms=4000\n";
+  const fs::path log = dir_ / "host.log";
+  auto o = options();
+  o.hostOptions = {"--log", log.string()};
+  StrmerlRelay relay(o);
+  ASSERT_TRUE(relay.ready()) << relay.failure();
+
+  merl::testing::CommandProcess client("ipc_channel_helper");
+  client.send(std::string("open ") + kServer);
+  ASSERT_EQ(client.readLine(), "0");
+  client.send("write MYLIB/QTXTSRC(MIXED)");
+  ASSERT_EQ(client.readLine(), "0");
+  // The job holds the request; the client waits for the answer no longer than half a second.
+  ASSERT_TRUE(merl::testing::waitUntil(
+      [&] { return readFile(log).find("STRMERL MERLHOST: received ") != std::string::npos; }));
+  client.send("bound 500");
+  ASSERT_EQ(client.readLine(), "bound 500");
+  client.send("read");
+  const auto gaveUp = client.readLine();
+  ASSERT_TRUE(gaveUp.has_value());
+  EXPECT_EQ(gaveUp->substr(0, 2), "8 ") << "the read ends on its bound";
+  EXPECT_EQ(readFile(log).find("STRMERL MERLHOST: answer of "), std::string::npos)
+      << "the time-out came in the middle of the exchange";
+  client.send("read");
+  EXPECT_EQ(client.readLine().value_or("").substr(0, 5), "33 0 ") << "the end is spent";
+  client.send("close");
+  EXPECT_EQ(client.readLine(), "0");
+
+  std::string local = (dir_ / "mixed.txt").string();
+  ASSERT_EQ(AdeGetFile(kServer, "MYLIB/QTXTSRC(MIXED)", local.data(), kDataOnly, nullptr), 0);
+  EXPECT_EQ(readFile(local), kMixed);
+  EXPECT_EQ(relay.stop(), 0);
+}
+
+// A job that ends without its end record, idle or in the middle of a GET, by SIGTERM (the host
+// closes its connection) or SIGKILL (the system does): its server goes with it, a new job of the
+// same name registers within 5 s, and the next GET is exact.
+TEST_F(StrmerlRelayTest, AJobEndedWithoutItsEndRecordMakesWayForTheNextOfItsName) {
+  using namespace std::chrono_literals;
+  // Big enough that a GET is still under way when its first data are in the local file.
+  std::string big;
+  for (int i = 0; i < 20000; ++i) big += "line " + std::to_string(i) + " of a big member\n";
+  merl::hostsim::writeAtomically(dir_ / "host/libraries/MYLIB/QTXTSRC/BIG.TXT", big);
+  big.pop_back();  // the local file has no line end after the last record
+  const fs::path gets = dir_ / "gets";
+  fs::create_directories(gets);
+  const std::string local = (gets / "big.txt").string();
+  const auto getBig = [&] {
+    std::string path = local;
+    return AdeGetFile(kServer, "MYLIB/QTXTSRC(BIG)", path.data(), kDataOnly, nullptr);
+  };
+  // The GET's temporary file beside the local one has data in it.
+  const auto getUnderWay = [&] {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(gets, ec)) {
+      if (entry.path().filename().string().rfind(".big.txt.", 0) == 0 &&
+          fs::file_size(entry.path(), ec) > 0)
+        return true;
+    }
+    return false;
+  };
+
+  struct Case {
+    int signal;
+    bool inGet;
+  };
+  for (const Case c :
+       {Case{SIGTERM, false}, Case{SIGKILL, false}, Case{SIGTERM, true}, Case{SIGKILL, true}}) {
+    SCOPED_TRACE(std::string(c.signal == SIGTERM ? "SIGTERM" : "SIGKILL") +
+                 (c.inGet ? " in the middle of a GET" : " while idle"));
+    fs::remove(local);
+    StrmerlRelay relay(options());
+    ASSERT_TRUE(relay.ready()) << relay.failure();
+    std::future<std::uint16_t> get;
+    if (c.inGet) {
+      get = std::async(std::launch::async, getBig);
+      ASSERT_TRUE(merl::testing::waitUntil(getUnderWay));
+    }
+    ASSERT_NE(relay.signalHost(c.signal), -1);
+    if (c.inGet) {
+      ASSERT_EQ(get.wait_for(60s), std::future_status::ready);
+      const std::uint16_t rc = get.get();
+      // Cut short, it fails; it may only succeed when it got everything first.
+      if (rc == 0) {
+        EXPECT_EQ(readFile(local), big);
+      }
+    }
+
+    ASSERT_TRUE(relay.startHostAgain()) << relay.failure();
+    EXPECT_TRUE(relay.waitForTrace("TcpAddSvrName", "Server name 'MERLHOST' added.", 5s, 2));
+    ASSERT_TRUE(merl::testing::waitUntil([] { return SMSDLGactive(kServer) != nullptr; }));
+    ASSERT_EQ(getBig(), 0);
+    EXPECT_EQ(readFile(local), big);
+    EXPECT_EQ(relay.stop(), 0);  // the new job ended on the end record
+  }
 }
 
 }  // namespace

@@ -111,15 +111,17 @@ TEST(FaultRule, ReadsTheJobWords) {
 
 TEST(FaultPlan, JobRulesApplyToTheirJobOnly) {
   FaultPlan plan;
-  plan.add("job=SRV1 drop-after=1 times=1");
+  plan.add("job=SRV1 drop-after=1 delay-ms=300 times=1");
   plan.add("job=SRV1 handshake=none");
   plan.add("drop-after=5");
   EXPECT_FALSE(plan.jobFaults("SRV2").dropAfter);
   StrmerlFaults first = plan.jobFaults("srv1");
   EXPECT_EQ(first.dropAfter, 1u);
+  EXPECT_EQ(first.firstAnswerDelay, std::chrono::milliseconds(300));
   EXPECT_TRUE(first.noHandshake);
   StrmerlFaults second = plan.jobFaults("SRV1");
   EXPECT_FALSE(second.dropAfter);  // used up
+  EXPECT_EQ(second.firstAnswerDelay, std::chrono::milliseconds(0));
   EXPECT_TRUE(second.noHandshake);
   // A job rule is no rule of the servers.
   EXPECT_FALSE(plan.drop(ServerKind::kCentral, "ALICE", 0x1002, 1));

@@ -83,11 +83,15 @@ class StrmerlRelay {
   // The port offset the host serves on (with a listen address).
   long portOffset() const { return portOffset_; }
 
-  // Waits until the daemon has written a trace line of the function with the text (lines written
-  // before count too); false when none came within the bound.
-  bool waitForTrace(const std::string& function, const std::string& text) {
+  // Waits until the daemon has written `times` trace lines of the function with the text (lines
+  // written before count too); false when fewer came within the bound.
+  bool waitForTrace(const std::string& function, const std::string& text,
+                    std::chrono::milliseconds bound, std::size_t times = 1) {
     std::unique_lock guard(lock_);
-    return changed_.wait_for(guard, options_.bound, [&] { return traced(function, text); });
+    return changed_.wait_for(guard, bound, [&] { return traced(function, text) >= times; });
+  }
+  bool waitForTrace(const std::string& function, const std::string& text) {
+    return waitForTrace(function, text, options_.bound);
   }
   // The texts of the daemon's trace lines of a function so far, in order.
   std::vector<std::string> trace(const std::string& function) const {
@@ -115,6 +119,16 @@ class StrmerlRelay {
     return hostStatus_;
   }
   const std::vector<std::string>& jobLines() const { return jobLines_; }
+
+  // Sends the signal to the simulated host and waits until it has ended; its wait status, or -1
+  // when it did not end in time.
+  int signalHost(int number) {
+    host_->signal(number);
+    return host_->wait(options_.bound);
+  }
+  // Starts the simulated host again after it ended, with the same jobs; false when it did not
+  // get going (failure_ says why). The jobs' registrations are the test's to wait for.
+  bool startHostAgain() { return startJobs(); }
 
  private:
   // Starts the host; false when it did not get going (failure_ says why).
@@ -161,10 +175,10 @@ class StrmerlRelay {
   bool listenFailed() {
     std::unique_lock guard(lock_);
     changed_.wait_for(guard, options_.bound, [&] {
-      return traced("TcpDaemon", "Waiting for a connection...") ||
-             traced("TcpDaemon", "Init server failed");
+      return traced("TcpDaemon", "Waiting for a connection...") > 0 ||
+             traced("TcpDaemon", "Init server failed") > 0;
     });
-    return traced("TcpDaemon", "Init server failed");
+    return traced("TcpDaemon", "Init server failed") > 0;
   }
 
   // Stops a daemon that could not listen, and forgets its trace.
@@ -228,9 +242,9 @@ class StrmerlRelay {
 
   static std::string serverName(const std::string& job) { return job.substr(0, job.find(':')); }
 
-  // Caller holds lock_.
-  bool traced(const std::string& function, const std::string& text) const {
-    return std::any_of(lines_.begin(), lines_.end(), [&](const std::string& line) {
+  // The number of trace lines of the function with the text. Caller holds lock_.
+  std::size_t traced(const std::string& function, const std::string& text) const {
+    return std::count_if(lines_.begin(), lines_.end(), [&](const std::string& line) {
       const auto name = line.find("> " + function + ".");
       return name != std::string::npos && line.find(": " + text, name) != std::string::npos;
     });

@@ -12,16 +12,19 @@
 //   read         IpcRead with room for 65,536 bytes: "RESULT REPLY TEXT"
 //   close        IpcClose of the client end: the result
 //   busy NAME    IpcServerBusy: "RESULT BUSY"
+//   bound MS     the bound of this process's waits for a server, in milliseconds: "bound MS"
 //   exit         ends normally
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <iostream>
 #include <sstream>
 #include <string>
 
 #include "platform/ktxcglob/ipc_channel.h"
+#include "platform/ktxcglob/ipc_control_block.h"
 
 namespace {
 
@@ -100,6 +103,9 @@ int main() {
       int busy = -1;
       int rc = IpcServerBusy(argument.c_str(), &busy);
       std::cout << rc << " " << busy << std::endl;
+    } else if (command == "bound") {
+      merl::ipc::setWaitBound(std::chrono::milliseconds(std::stol(argument)));
+      std::cout << "bound " << merl::ipc::waitBound().count() << std::endl;
     } else if (command == "exit") {
       return 0;
     } else {
