@@ -176,10 +176,16 @@ class RequestRun {
     merl::daemon::keepReadAhead(ahead_->key, std::move(callArea), area);
   }
 
-  // Ends the requester's wait for a piece that did not reach its block.
-  void failPiece() const {
-    if (replyBlock_)
+  // Ends the requester's wait for an answer that will not come: the failure record in its reply
+  // block, or its thread id in the alias's XCB for an answer in the host user space.
+  void failAnswer() const {
+    if (replyBlock_) {
       merl::daemon::writeFailureRecord(adecb_, std::string_view(fn_.option, blocks::kOptionSize));
+      return;
+    }
+    merl::registry::withActiveEntry(adecb_.alias.c_str(), [&](ActTabEntry& entry) {
+      entry.xcb.failedRequester = fn_.requesterThreadId;
+    });
   }
   const AdecbFields& adecb() const { return adecb_; }
 
@@ -248,7 +254,7 @@ void SendRequestFn::run() {
   }
   RequestRun request(*this, *merl::daemon::readAdecb({adecb, image::kSize}));
   const Outcome outcome = request.carryOut();
-  if (!outcome.answered) request.failPiece();
+  if (!outcome.answered) request.failAnswer();
   merl::registry::withActiveEntry(request.adecb().alias.c_str(),
                                   [](ActTabEntry& entry) { entry.xcb.workerBusy = 0; });
   if (outcome.libraryAdded) ResetLIBL(merl::hostapi::kProductLibrary, outcome.callResult);

@@ -161,6 +161,10 @@ void sendRequest(std::uint64_t threadId) {
     endUnanswered(adecb, option);
     return;
   }
+  // A failure mark of the sender's earlier request is not this one's.
+  merl::registry::withActiveEntry(adecb.alias.c_str(), [&](ActTabEntry& entry) {
+    if (entry.xcb.failedRequester == threadId) entry.xcb.failedRequester = 0;
+  });
   // The alias's thread holds the busy marker for all of its queued work.
   const std::uint8_t* start = copy.data();
   auto worker = std::make_shared<SendRequestFn>(
