@@ -51,7 +51,7 @@ void setWorkerBusy(const std::string& alias, std::uint8_t value) {
 // the failure record, so that the requester does not wait for it.
 void endUnanswered(const AdecbFields& adecb, std::string_view option) {
   if (blocks::isReplyBlockRequest(adecb.opcode, adecb.programName))
-    merl::daemon::writeFailureRecord(adecb, option);
+    merl::daemon::writeFailureRecord(adecb, option, false);
 }
 
 void requestForInactiveAlias(const AdecbFields& adecb, std::string_view option) {

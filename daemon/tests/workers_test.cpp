@@ -86,6 +86,11 @@ class ReplyBlock {
   bool failureRecord() const {
     return Bytes(bytes_, bytes_ + 12) == hex("000a 00000000 02 00000000 00");
   }
+  // One record of a host that could not be reached: a 10-byte reply header, status done, whose
+  // code is that of a lost connection (32756).
+  bool hostLostRecord() const {
+    return Bytes(bytes_, bytes_ + 12) == hex("000a 00000000 00 000000 7ff4");
+  }
   // A later piece that will not come: the first length word FFFF and nothing else.
   bool failedPiece() const { return bytes() == hex("ffff") + Bytes(kArea - 2, 0); }
 
@@ -161,8 +166,8 @@ class WorkersTest : public merl::daemon::testing::ServedAliasFixture {
     const auto length = static_cast<std::uint16_t>(r.data.size());
     if (SMSDLGactive(r.alias.c_str())) xcb(r.alias).workerBusy = 1;
     SendRequestFn worker(start, length, start + 507,
-                         reinterpret_cast<const char*>(start) + 507 + length, kRequester, std::move(copy),
-                         merl::daemon::DaemonBusyMarker::make(kToken));
+                         reinterpret_cast<const char*>(start) + 507 + length, kRequester,
+                         std::move(copy), merl::daemon::DaemonBusyMarker::make(kToken));
     ASSERT_TRUE(exists(blocks::busyMarkerName(kToken)));
     worker.run();
     EXPECT_FALSE(exists(blocks::busyMarkerName(kToken))) << "the marker is freed";
@@ -314,9 +319,10 @@ TEST_F(WorkersTest, APieceThatGetsNoAnswerGetsTheFailureRecord) {
   Request inSpace = failing;
   inSpace.program = "VDEMSGTEXT";
   inSpace.opcode = 0;
-  // What tells the requester: the failure record, the failed later piece, or the requester's
-  // thread id in the alias's XCB (an answer in the host user space).
-  enum class Mark { kRecord, kFailedPiece, kRequester };
+  // What tells the requester: the failure record, the record of a host that could not be
+  // reached, the failed later piece, or the requester's thread id in the alias's XCB (an answer
+  // in the host user space).
+  enum class Mark { kRecord, kHostLost, kFailedPiece, kRequester };
   struct Case {
     const char* what;
     Request request;
@@ -327,7 +333,7 @@ TEST_F(WorkersTest, APieceThatGetsNoAnswerGetsTheFailureRecord) {
   } cases[] = {
       {"1,274 bytes of data", tooLong, false, false, 0, Mark::kRecord},
       {"an alias no longer active", gone, false, false, 0, Mark::kRecord},
-      {"a failed program call", failing, true, false, 1, Mark::kRecord},
+      {"a failed program call", failing, true, false, 1, Mark::kHostLost},
       {"a failed re-send", resend, true, false, 2, Mark::kFailedPiece},
       {"an empty reply area", empty, false, true, 3, Mark::kRecord},
       {"a failed call for an answer in the user space", inSpace, true, false, 4, Mark::kRequester},
@@ -341,6 +347,7 @@ TEST_F(WorkersTest, APieceThatGetsNoAnswerGetsTheFailureRecord) {
     runRequest(c.request);
     EXPECT_EQ(seen().size(), c.calls);
     EXPECT_EQ(reply.failureRecord(), c.mark == Mark::kRecord);
+    EXPECT_EQ(reply.hostLostRecord(), c.mark == Mark::kHostLost);
     EXPECT_EQ(reply.failedPiece(), c.mark == Mark::kFailedPiece);
     EXPECT_EQ(xcb(served).failedRequester, c.mark == Mark::kRequester ? kRequester : 0u);
   }

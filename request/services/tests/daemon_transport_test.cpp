@@ -341,9 +341,9 @@ TEST_F(DaemonTransportTest, AnAnswerTheWorkerCouldNotGetFailsTheReadAtOnce) {
     const char* option;
     const char* logged;
   };
-  for (const Case& c : {Case{"VDEGETFILE", 1, "*NO       ", "VDESpaceRead:the daemon could not get"},
-                        Case{"VDEMSGTEXT", 0, "*YES      ",
-                             "DownloadUserSpace:the daemon could not get"}}) {
+  for (const Case& c :
+       {Case{"VDEGETFILE", 1, "*NO       ", "VDESpaceRead:the daemon could not get"},
+        Case{"VDEMSGTEXT", 0, "*YES      ", "DownloadUserSpace:the daemon could not get"}}) {
     daemon->setMode(Mode::kSilent);
     auto adecb = request(c.program, c.opcode);
     const std::uint8_t data[4] = {0, 1, 0, 1};
@@ -353,9 +353,8 @@ TEST_F(DaemonTransportTest, AnAnswerTheWorkerCouldNotGetFailsTheReadAtOnce) {
       merl::putU16BE(static_cast<std::uint8_t*>(adecb->spaceBlock), 0xFFFF);
     } else {
       ASSERT_EQ(adecb->replyThreadId, static_cast<std::uint32_t>(::gettid()));
-      merl::registry::withActiveEntry(kAlias, [&](ActTabEntry& entry) {
-        entry.xcb.failedRequester = adecb->replyThreadId;
-      });
+      merl::registry::withActiveEntry(
+          kAlias, [&](ActTabEntry& entry) { entry.xcb.failedRequester = adecb->replyThreadId; });
     }
     const int logged = merl::request::testing::errorLogCount(c.logged);
     Bytes buffer(kPiece);
