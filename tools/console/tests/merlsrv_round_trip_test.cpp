@@ -520,8 +520,9 @@ TEST_P(OnEitherRoad, ADaemonKilledDuringAGetEndsTheGetWithAMessage) {
 }
 
 // The host killed under a daemon-served alias: what MERLSRV asks for then ends within seconds
-// with a message about the host connection, and once the host is back the alias reaches it again.
-TEST_F(MerlsrvEndToEnd, AHostKilledDuringAServedGetEndsItAndTheNextGetIsWhole) {
+// with a message about the host connection, and once the host is back the alias reaches it again:
+// the next GET opens a fresh connection, and a LIST once the host is gone again ends too.
+TEST_F(MerlsrvEndToEnd, AHostKilledDuringAServedGetEndsItTheNextGetIsWholeAndAListEnds) {
   const char* served = request::testing::MemberHost::kServedServer;
   seedLarge();
   start();
@@ -549,16 +550,17 @@ TEST_F(MerlsrvEndToEnd, AHostKilledDuringAServedGetEndsItAndTheNextGetIsWhole) {
     endsSoonSaying(get, std::chrono::steady_clock::now(),
                    "E The connection to the host server was lost.");
   }
-  {
-    SCOPED_TRACE("a LIST, answered in the host user space, while the host is down");
-    const auto started = std::chrono::steady_clock::now();
-    merl::testing::CommandProcess list("MERLSRV", {"LIST", served, "mylib/qtxtsrc(*all)"}, true);
-    endsSoonSaying(list, started, "refused the connection");
-  }
   ASSERT_TRUE(host_.relay().restartHost()) << host_.failure();
   const auto again = testing::runMerlsrv({"GET", served, kLarge, file.string()});
   EXPECT_EQ(again.status, 0) << ::testing::PrintToString(again.lines);
   EXPECT_TRUE(readFile(file) == largeText()) << "the GET after the host came back is not whole";
+  {
+    SCOPED_TRACE("a LIST, answered in the host user space, while the host is down");
+    ASSERT_TRUE(host_.relay().killHost());
+    const auto started = std::chrono::steady_clock::now();
+    merl::testing::CommandProcess list("MERLSRV", {"LIST", served, "mylib/qtxtsrc(*all)"}, true);
+    endsSoonSaying(list, started, "refused the connection");
+  }
 }
 
 }  // namespace
