@@ -24,7 +24,10 @@ struct __attribute__((packed)) XCB {
   // Request library: the process id of the holder of a daemon-served server's `busy` byte, 0
   // while nobody holds it or the holder has not written it yet (request/streams/session.h).
   std::uint32_t busyHolder;
-  std::uint32_t reserved16;
+  // Daemon: the thread id of the requester whose answer in the host user space the alias's
+  // worker could not bring about (its host call failed or the connection was lost); cleared
+  // when that thread's next request is taken.
+  std::uint32_t failedRequester;
   std::uint32_t focusWindow;  // window brought to the front by the emulator switch
   std::uint32_t hostCcsid;    // nonzero once the alias is set up
   std::uint32_t pcCodePage;   // workstation code page of the server's conversions
@@ -89,6 +92,7 @@ static_assert(sizeof(XCB) == 115);
 static_assert(offsetof(XCB, aliasThread) == 4);
 static_assert(offsetof(XCB, reserved8) == 8);
 static_assert(offsetof(XCB, busyHolder) == 12);
+static_assert(offsetof(XCB, failedRequester) == 16);
 static_assert(offsetof(XCB, focusWindow) == 20);
 static_assert(offsetof(XCB, hostCcsid) == 24);
 static_assert(offsetof(XCB, pcCodePage) == 28);

@@ -5,6 +5,7 @@
 
 #include "common/request_protocol.h"
 #include "daemon/shared_block.h"
+#include "platform/base/byte_order.h"
 #include "platform/named/futex_word.h"
 
 namespace merl::daemon {
@@ -31,7 +32,7 @@ void publishFirstLength(std::uint8_t* block, const std::uint8_t* length) {
 
 }  // namespace
 
-bool writeFailureRecord(const AdecbFields& adecb, std::string_view option) {
+bool writeFailureRecord(const AdecbFields& adecb, std::string_view option, bool hostLost) {
   constexpr std::uint8_t kReplyStatusFailed = 2;
   constexpr std::size_t kRecordSize = kLengthSize + request::kReplyHeaderSize;
   auto block = openReplyBlock(adecb);
@@ -44,7 +45,10 @@ bool writeFailureRecord(const AdecbFields& adecb, std::string_view option) {
     return true;
   }
   std::memset(record + kLengthSize, 0, request::kReplyHeaderSize);
-  record[kLengthSize + request::kReplyStatusOffset] = kReplyStatusFailed;
+  if (hostLost)
+    putU16BE(record + kLengthSize + request::kReplyCodeOffset, request::kAdeConnectionLost);
+  else
+    record[kLengthSize + request::kReplyStatusOffset] = kReplyStatusFailed;
   const std::uint8_t length[kLengthSize] = {0, request::kReplyHeaderSize};
   publishFirstLength(record, length);
   return true;

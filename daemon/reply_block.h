@@ -14,12 +14,14 @@
 namespace merl::daemon {
 
 // Ends the requester's wait for a piece of an answer that will not come, sent with `option`. For
-// the first piece: one record of 10 bytes holding a reply header with a failure status (2) at the
-// start of the reply block, its length word last, so that a reader that sees the length sees the
-// whole record; the requester takes it as a failed request (133). For a later piece, whose
-// records the requester hands on as they are: the length word kFailedPieceLength alone. False
-// when the block does not exist or has no room for the record.
-bool writeFailureRecord(const AdecbFields& adecb, std::string_view option);
+// the first piece: one record of 10 bytes holding a reply header at the start of the reply block,
+// its length word last, so that a reader that sees the length sees the whole record: with
+// `hostLost` (the host could not be reached or its call broke off) the code of a lost connection
+// (32756), which the requester returns; else a failure status (2), which it takes as a failed
+// request (133). For a later piece, whose records the requester hands on as they are: the length
+// word kFailedPieceLength alone. False when the block does not exist or has no room for the
+// record.
+bool writeFailureRecord(const AdecbFields& adecb, std::string_view option, bool hostLost);
 
 enum class ReplyCopy {
   kCopied,

@@ -66,6 +66,7 @@ std::string entryAddress(const XCB& xcb) {
 struct Outcome {
   bool answered = false;      // the requester got what it waits for
   bool libraryAdded = false;  // the product library was put into the job's list
+  bool hostLost = false;      // the host could not be reached, or its call broke off
   int callResult = 0;
 };
 
@@ -92,6 +93,7 @@ class RequestRun {
     }
     if (SrvAliasSetup(alias) != 0) {
       logLine("sendRequestThread:failed to connect to server");
+      outcome.hostLost = true;
       return outcome;
     }
     // The set-up took long: the entry may have moved or gone meanwhile.
@@ -135,6 +137,7 @@ class RequestRun {
     if (outcome.callResult != 0) {
       logLine("sendRequestThread:call of KTXDSPCH for " + adecb_.programName +
               " failed rc=" + std::to_string(outcome.callResult));
+      outcome.hostLost = true;
       return outcome;
     }
     if (!replyBlock_) {
@@ -176,10 +179,17 @@ class RequestRun {
     merl::daemon::keepReadAhead(ahead_->key, std::move(callArea), area);
   }
 
-  // Ends the requester's wait for a piece that did not reach its block.
-  void failPiece() const {
-    if (replyBlock_)
-      merl::daemon::writeFailureRecord(adecb_, std::string_view(fn_.option, blocks::kOptionSize));
+  // Ends the requester's wait for an answer that will not come: the failure record in its reply
+  // block, or its thread id in the alias's XCB for an answer in the host user space.
+  void failAnswer(bool hostLost) const {
+    if (replyBlock_) {
+      merl::daemon::writeFailureRecord(adecb_, std::string_view(fn_.option, blocks::kOptionSize),
+                                       hostLost);
+      return;
+    }
+    merl::registry::withActiveEntry(adecb_.alias.c_str(), [&](ActTabEntry& entry) {
+      entry.xcb.failedRequester = fn_.requesterThreadId;
+    });
   }
   const AdecbFields& adecb() const { return adecb_; }
 
@@ -248,7 +258,7 @@ void SendRequestFn::run() {
   }
   RequestRun request(*this, *merl::daemon::readAdecb({adecb, image::kSize}));
   const Outcome outcome = request.carryOut();
-  if (!outcome.answered) request.failPiece();
+  if (!outcome.answered) request.failAnswer(outcome.hostLost);
   merl::registry::withActiveEntry(request.adecb().alias.c_str(),
                                   [](ActTabEntry& entry) { entry.xcb.workerBusy = 0; });
   if (outcome.libraryAdded) ResetLIBL(merl::hostapi::kProductLibrary, outcome.callResult);

@@ -51,7 +51,7 @@ void setWorkerBusy(const std::string& alias, std::uint8_t value) {
 // the failure record, so that the requester does not wait for it.
 void endUnanswered(const AdecbFields& adecb, std::string_view option) {
   if (blocks::isReplyBlockRequest(adecb.opcode, adecb.programName))
-    merl::daemon::writeFailureRecord(adecb, option);
+    merl::daemon::writeFailureRecord(adecb, option, false);
 }
 
 void requestForInactiveAlias(const AdecbFields& adecb, std::string_view option) {
@@ -161,6 +161,10 @@ void sendRequest(std::uint64_t threadId) {
     endUnanswered(adecb, option);
     return;
   }
+  // A failure mark of the sender's earlier request is not this one's.
+  merl::registry::withActiveEntry(adecb.alias.c_str(), [&](ActTabEntry& entry) {
+    if (entry.xcb.failedRequester == threadId) entry.xcb.failedRequester = 0;
+  });
   // The alias's thread holds the busy marker for all of its queued work.
   const std::uint8_t* start = copy.data();
   auto worker = std::make_shared<SendRequestFn>(

@@ -278,7 +278,7 @@ TEST_F(StrmerlRelayTest, AJobEndedWithoutItsEndRecordMakesWayForTheNextOfItsName
       }
     }
 
-    ASSERT_TRUE(relay.startHostAgain()) << relay.failure();
+    ASSERT_TRUE(relay.restartHost()) << relay.failure();
     EXPECT_TRUE(relay.waitForTrace("TcpAddSvrName", "Server name 'MERLHOST' added.", 5s, 2));
     ASSERT_TRUE(merl::testing::waitUntil([] { return SMSDLGactive(kServer) != nullptr; }));
     ASSERT_EQ(getBig(), 0);

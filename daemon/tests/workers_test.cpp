@@ -30,6 +30,8 @@ using merl::hostsim::HostCall;
 using merl::hostsim::ProgramParameter;
 
 constexpr std::uint32_t kToken = 100'000'777;
+// The requesting thread a worker of runRequest serves.
+constexpr std::uint32_t kRequester = 4343;
 constexpr std::size_t kArea = 0x7000;
 
 Bytes hex(const std::string& text) {
@@ -83,6 +85,11 @@ class ReplyBlock {
   // One failure record: a 10-byte reply header whose status is 2.
   bool failureRecord() const {
     return Bytes(bytes_, bytes_ + 12) == hex("000a 00000000 02 00000000 00");
+  }
+  // One record of a host that could not be reached: a 10-byte reply header, status done, whose
+  // code is that of a lost connection (32756).
+  bool hostLostRecord() const {
+    return Bytes(bytes_, bytes_ + 12) == hex("000a 00000000 00 000000 7ff4");
   }
   // A later piece that will not come: the first length word FFFF and nothing else.
   bool failedPiece() const { return bytes() == hex("ffff") + Bytes(kArea - 2, 0); }
@@ -159,8 +166,8 @@ class WorkersTest : public merl::daemon::testing::ServedAliasFixture {
     const auto length = static_cast<std::uint16_t>(r.data.size());
     if (SMSDLGactive(r.alias.c_str())) xcb(r.alias).workerBusy = 1;
     SendRequestFn worker(start, length, start + 507,
-                         reinterpret_cast<const char*>(start) + 507 + length, 4343, std::move(copy),
-                         merl::daemon::DaemonBusyMarker::make(kToken));
+                         reinterpret_cast<const char*>(start) + 507 + length, kRequester,
+                         std::move(copy), merl::daemon::DaemonBusyMarker::make(kToken));
     ASSERT_TRUE(exists(blocks::busyMarkerName(kToken)));
     worker.run();
     EXPECT_FALSE(exists(blocks::busyMarkerName(kToken))) << "the marker is freed";
@@ -309,29 +316,40 @@ TEST_F(WorkersTest, APieceThatGetsNoAnswerGetsTheFailureRecord) {
   resend.replyThreadId = 4243;
   Request empty = failing;
   empty.replyThreadId = 4244;
+  Request inSpace = failing;
+  inSpace.program = "VDEMSGTEXT";
+  inSpace.opcode = 0;
+  // What tells the requester: the failure record, the record of a host that could not be
+  // reached, the failed later piece, or the requester's thread id in the alias's XCB (an answer
+  // in the host user space).
+  enum class Mark { kRecord, kHostLost, kFailedPiece, kRequester };
   struct Case {
     const char* what;
     Request request;
     bool fail;
     bool empty;
     std::size_t calls;
-    bool record;  // else the failed later piece
+    Mark mark;
   } cases[] = {
-      {"1,274 bytes of data", tooLong, false, false, 0, true},
-      {"an alias no longer active", gone, false, false, 0, true},
-      {"a failed program call", failing, true, false, 1, true},
-      {"a failed re-send", resend, true, false, 2, false},
-      {"an empty reply area", empty, false, true, 3, true},
+      {"1,274 bytes of data", tooLong, false, false, 0, Mark::kRecord},
+      {"an alias no longer active", gone, false, false, 0, Mark::kRecord},
+      {"a failed program call", failing, true, false, 1, Mark::kHostLost},
+      {"a failed re-send", resend, true, false, 2, Mark::kFailedPiece},
+      {"an empty reply area", empty, false, true, 3, Mark::kRecord},
+      {"a failed call for an answer in the user space", inSpace, true, false, 4, Mark::kRequester},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     failCalls = c.fail;
     emptyReply = c.empty;
+    xcb(served).failedRequester = 0;
     ReplyBlock reply(c.request);
     runRequest(c.request);
     EXPECT_EQ(seen().size(), c.calls);
-    EXPECT_EQ(reply.failureRecord(), c.record);
-    EXPECT_EQ(reply.failedPiece(), !c.record);
+    EXPECT_EQ(reply.failureRecord(), c.mark == Mark::kRecord);
+    EXPECT_EQ(reply.hostLostRecord(), c.mark == Mark::kHostLost);
+    EXPECT_EQ(reply.failedPiece(), c.mark == Mark::kFailedPiece);
+    EXPECT_EQ(xcb(served).failedRequester, c.mark == Mark::kRequester ? kRequester : 0u);
   }
   // A failed call takes the product library out of the list all the same.
   EXPECT_EQ(jobLibraryList(xcb(served)).find("QMERL"), std::string::npos);

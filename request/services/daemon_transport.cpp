@@ -232,6 +232,9 @@ std::uint16_t sendRequestBlock(ADECB& adecb, const void* data, std::uint16_t len
   if (blocks::isReplyBlockRequest(adecb.opcode, programOf(adecb))) {
     if (const std::uint16_t rc = prepareReplyBlock(adecb, id, data, length); rc != kAdeOk)
       return rc;
+  } else {
+    // The daemon marks an answer in the user space that will not come with the sender's id.
+    adecb.replyThreadId = id;
   }
   std::uint8_t* bytes = block.data();
   toImage(adecb, std::span<std::uint8_t, adecb_image::kSize>(bytes, adecb_image::kSize));
@@ -331,6 +334,14 @@ std::uint16_t noReply(const ADECB& adecb) {
               " of server " + serverOf(adecb) + " within " + boundText());
 }
 
+// The daemon's worker could not bring the answer about: the host connection failed.
+std::uint16_t answerLost(const char* caller, const ADECB& adecb) {
+  adeInternalError(std::string(caller) + ":the daemon could not get the answer of " +
+                   std::string(programOf(adecb)) + " from server " + serverOf(adecb) +
+                   ": its call of the host failed or the connection to the host was lost");
+  return kAdeConnectionLost;
+}
+
 std::uint16_t corruptLength(const ADECB& adecb, std::size_t at) {
   return fail("VDESpaceRead:record length at offset " + std::to_string(at) +
               " passes the reply block of " + std::string(programOf(adecb)));
@@ -371,9 +382,7 @@ std::uint16_t readReplyBlock(void* buffer, int capacity, int* length, ADECB& ade
   for (;;) {
     if (adecb.spacePos == 0 && !awaitPiece(block)) return noReply(adecb);
     if (adecb.spacePos == 0 && loadLength(block) == blocks::kFailedPieceLength)
-      return fail("VDESpaceRead:the daemon could not get the next piece of " +
-                  std::string(programOf(adecb)) + " from server " + serverOf(adecb) +
-                  ": its call of the host failed or the connection to the host was lost");
+      return answerLost("VDESpaceRead", adecb);
     const PieceRecord record = replyRecordAt({block, kPiece}, adecb.spacePos);
     if (record.kind == PieceRecord::kCorrupt) return corruptLength(adecb, adecb.spacePos);
     if (record.kind == PieceRecord::kRecord) {
@@ -614,6 +623,8 @@ std::uint16_t DownloadUserSpace(ADECB* adecb) {
     std::memset(adecb->spaceBlock, 0, kPiece);
     xcb = activeXcb(*adecb);
     if (!xcb) return fail("DownloadUserSpace:server " + serverOf(*adecb) + " not active");
+    if (xcb->failedRequester != 0 && xcb->failedRequester == adecb->replyThreadId)
+      return answerLost("DownloadUserSpace", *adecb);
     std::uint32_t pauseMs = 0;
     if (xcb->workerBusy != 0 && xcb->putActive != 0) {
       // The final request of a put replaces the space while its worker runs.

@@ -42,13 +42,15 @@ std::uint16_t sendPutBuffer(ADECB* adecb);
 // Delivers the next record of the answer into `buffer`: *length holds its room on entry and the
 // bytes delivered on return; 0 bytes with result 0 at the end of a user-space answer. A record
 // longer than the room is cut to it, logged, and the ADECB's recordCut set. 0; 133 (logged: no
-// answer within the bound, a record length that passes the reply block); or the code of a failed
-// re-send or download.
+// answer within the bound, a record length that passes the reply block); 32756 (logged) the
+// daemon's worker could not get the answer from the host; or the code of a failed re-send or
+// download.
 std::uint16_t VDESpaceRead(void* buffer, int* length, ADECB* adecb);
 
 // Fetches piece pieceCount of the answer's user space into spaceBlock (made on the first call,
 // which signs on to the server), once the host has written that far. 0; 5 the sign-on was
-// refused; 133 (logged) no active entry, a failure of the host, or nothing within the bound.
+// refused; 32756 (logged) the daemon's worker could not get the answer from the host; 133
+// (logged) no active entry, a failure of the host, or nothing within the bound.
 std::uint16_t DownloadUserSpace(ADECB* adecb);
 
 // Waits until the daemon has no work queued or running for `server` (an alias set-up, a request,

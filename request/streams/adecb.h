@@ -70,7 +70,7 @@ struct ADECB {
   std::unique_ptr<merl::request::LocalFileBlock> localFile;
   // Classic path: the editor's document block of an editor-document stream.
   std::unique_ptr<std::array<std::uint8_t, merl::request::kEditorBlockSize>> editDoc;
-  std::uint32_t replyThreadId = 0;  // daemon path: names the reply block
+  std::uint32_t replyThreadId = 0;  // daemon path: the sender's thread; names the reply block
   std::uint16_t bufferedBytes = 0;
   std::uint16_t savedRequestLength = 0;
   std::uint32_t withFieldNames = 0;

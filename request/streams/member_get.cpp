@@ -54,8 +54,10 @@ RecordRead readRecord(const OpenRoad& road, ADECB& adecb, std::vector<std::uint8
   RecordRead read;
   int length = static_cast<int>(buffer.size());
   if (road.daemon) {
-    if (daemonPath().spaceRead(buffer.data(), &length, &adecb) != kAdeOk)
-      read.rc = kAdeStreamReadFailed;
+    // A lost host connection is said as such, as on the channel.
+    if (const std::uint16_t rc = daemonPath().spaceRead(buffer.data(), &length, &adecb);
+        rc != kAdeOk)
+      read.rc = rc == kAdeConnectionLost ? rc : std::uint16_t{kAdeStreamReadFailed};
     read.overlong = length > kRecordRead || adecb.recordCut;
   } else {
     int reply = 0;

@@ -126,23 +126,43 @@ class StrmerlRelay {
     host_->signal(number);
     return host_->wait(options_.bound);
   }
-  // Starts the simulated host again after it ended, with the same jobs; false when it did not
-  // get going (failure_ says why). The jobs' registrations are the test's to wait for.
-  bool startHostAgain() { return startJobs(); }
+  // Starts the host again after it ended, with the same jobs, serving on the port offset it had
+  // (with a listen address); false when it did not get going (failure_ says why). The jobs'
+  // registrations are the test's to wait for.
+  bool restartHost() {
+    if (options_.listen.empty()) return startJobs();
+    if (serveOn(portOffset_)) return true;
+    failure_ = "the host does not listen again on offset " + std::to_string(portOffset_);
+    return false;
+  }
 
  private:
+  std::vector<std::string> jobArgs() const {
+    std::vector<std::string> args{"--daemon",   "127.0.0.1:" + std::to_string(port_),
+                                  "--data",     options_.data.string(),
+                                  "--job-user", options_.jobUser};
+    for (const auto& server : options_.servers) {
+      args.push_back("--strmerl");
+      args.push_back(server);
+    }
+    args.insert(args.end(), options_.hostOptions.begin(), options_.hostOptions.end());
+    return args;
+  }
+
+  // Starts the host serving on the listen addresses with port offset `offset`; true once it is
+  // ready.
+  bool serveOn(long offset) {
+    std::vector<std::string> args = jobArgs();
+    for (const auto& address : options_.listen) args.insert(args.end(), {"--listen", address});
+    args.insert(args.end(), {"--port-offset", std::to_string(offset)});
+    host_ = std::make_unique<merl::testing::CommandProcess>("hostsim", args, true);
+    return host_->readLine(options_.bound) == "hostsim ready";
+  }
+
   // Starts the host; false when it did not get going (failure_ says why).
   bool startJobs() {
-    std::vector<std::string> jobArgs{"--daemon",   "127.0.0.1:" + std::to_string(port_),
-                                     "--data",     options_.data.string(),
-                                     "--job-user", options_.jobUser};
-    for (const auto& server : options_.servers) {
-      jobArgs.push_back("--strmerl");
-      jobArgs.push_back(server);
-    }
-    jobArgs.insert(jobArgs.end(), options_.hostOptions.begin(), options_.hostOptions.end());
     if (options_.listen.empty()) {
-      host_ = std::make_unique<merl::testing::CommandProcess>("hostsim", jobArgs, true);
+      host_ = std::make_unique<merl::testing::CommandProcess>("hostsim", jobArgs(), true);
       return true;
     }
     // A port offset another program took meanwhile ends the host with status 3: another one.
@@ -150,11 +170,7 @@ class StrmerlRelay {
     std::uniform_int_distribution<long> offsets(1000, 56000);
     for (int attempt = 0; attempt < 20; ++attempt) {
       portOffset_ = offsets(engine);
-      std::vector<std::string> args = jobArgs;
-      for (const auto& address : options_.listen) args.insert(args.end(), {"--listen", address});
-      args.insert(args.end(), {"--port-offset", std::to_string(portOffset_)});
-      host_ = std::make_unique<merl::testing::CommandProcess>("hostsim", args, true);
-      if (host_->readLine(options_.bound) == "hostsim ready") return true;
+      if (serveOn(portOffset_)) return true;
       const int status = host_->wait(options_.bound);
       if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 3) break;
     }

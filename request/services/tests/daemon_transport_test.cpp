@@ -26,6 +26,7 @@
 #include "platform/base/byte_order.h"
 #include "platform/net/hosts_file.h"
 #include "platform/testing/test_directory.h"
+#include "registry/active_entry.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
 #include "request/streams/adecb.h"
@@ -331,21 +332,38 @@ TEST_F(DaemonTransportTest, ReplyBlockLengthsThatPassTheBlockFail) {
 
 // A worker whose call for a later piece failed marks the piece so: the read fails at once and
 // says why, instead of waiting out the bound.
-TEST_F(DaemonTransportTest, APieceTheWorkerCouldNotGetFailsTheReadAtOnce) {
-  daemon->setMode(Mode::kSilent);
-  auto adecb = request("VDEGETFILE", 1);
-  const std::uint8_t data[4] = {0, 1, 0, 1};
-  ASSERT_EQ(VSendRequest(adecb.get(), data, sizeof data, "*NO       "), 0);
-  ASSERT_NE(adecb->spaceBlock, nullptr);
-  merl::putU16BE(static_cast<std::uint8_t*>(adecb->spaceBlock), 0xFFFF);
-  const int logged = merl::request::testing::errorLogCount("VDESpaceRead:the daemon could not get");
-  Bytes buffer(kPiece);
-  int length = static_cast<int>(kPiece);
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(VDESpaceRead(buffer.data(), &length, adecb.get()), kAdeTransportFailed);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-  EXPECT_EQ(merl::request::testing::errorLogCount("VDESpaceRead:the daemon could not get"),
-            logged + 1);
+TEST_F(DaemonTransportTest, AnAnswerTheWorkerCouldNotGetFailsTheReadAtOnce) {
+  // The daemon's worker marks the answer it could not get from the host: a later piece of a
+  // member read in its reply block, an answer in the user space with the sender's id in the XCB.
+  struct Case {
+    const char* program;
+    std::uint8_t opcode;
+    const char* option;
+    const char* logged;
+  };
+  for (const Case& c :
+       {Case{"VDEGETFILE", 1, "*NO       ", "VDESpaceRead:the daemon could not get"},
+        Case{"VDEMSGTEXT", 0, "*YES      ", "DownloadUserSpace:the daemon could not get"}}) {
+    daemon->setMode(Mode::kSilent);
+    auto adecb = request(c.program, c.opcode);
+    const std::uint8_t data[4] = {0, 1, 0, 1};
+    ASSERT_EQ(VSendRequest(adecb.get(), data, sizeof data, c.option), 0) << c.program;
+    if (c.opcode == 1) {
+      ASSERT_NE(adecb->spaceBlock, nullptr);
+      merl::putU16BE(static_cast<std::uint8_t*>(adecb->spaceBlock), 0xFFFF);
+    } else {
+      ASSERT_EQ(adecb->replyThreadId, static_cast<std::uint32_t>(::gettid()));
+      merl::registry::withActiveEntry(
+          kAlias, [&](ActTabEntry& entry) { entry.xcb.failedRequester = adecb->replyThreadId; });
+    }
+    const int logged = merl::request::testing::errorLogCount(c.logged);
+    Bytes buffer(kPiece);
+    int length = static_cast<int>(kPiece);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(VDESpaceRead(buffer.data(), &length, adecb.get()), kAdeConnectionLost) << c.program;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.program;
+    EXPECT_EQ(merl::request::testing::errorLogCount(c.logged), logged + 1) << c.program;
+  }
 }
 
 TEST_F(DaemonTransportTest, ASilentWorkerEndsTheWaitWithinTheBound) {

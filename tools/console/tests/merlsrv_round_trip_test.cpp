@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -299,6 +300,41 @@ class MerlsrvEndToEnd : public ::testing::Test {
     return live;
   }
 
+  // Waits until the transfer of MERLSRV `client` on the daemon-served `served` is under way. A
+  // read: the client's reply block of the member's download is there (named after its thread,
+  // the program's only one) while a request worker runs for the alias; a write: an upload worker
+  // writes a piece into the host's upload space (the alias's busy marker is there before the
+  // final request has begun).
+  static bool servedTransferUnderWay(const char* served, const std::string& kind, pid_t client) {
+    const auto exists = [](const std::string& name) {
+      std::error_code ec;
+      return named::NamedFileMapping::open(name, ec).valid();
+    };
+    return merl::testing::waitUntil(
+        [&] {
+          const ActTabEntry* entry = SMSDLGactive(served);
+          if (entry == nullptr) return false;
+          const XCB& xcb = entry->xcb;
+          if (kind == "Read")
+            return __atomic_load_n(&xcb.workerBusy, __ATOMIC_ACQUIRE) != 0 &&
+                   exists(daemonblocks::replyBlockName(served, static_cast<std::uint32_t>(client),
+                                                       "VDEGETFILE"));
+          return __atomic_load_n(&xcb.putActive, __ATOMIC_ACQUIRE) == 0 &&
+                 exists(daemonblocks::busyMarkerName(xcb.aliasThread));
+        },
+        std::chrono::seconds(30));
+  }
+  // The large member as a GET writes it: each record's sequence number and date, then its data.
+  static std::string largeText() {
+    std::string text;
+    for (std::size_t i = 0; i < kLargeRecords; ++i) {
+      char prefix[16];
+      std::snprintf(prefix, sizeof prefix, "%06zu230101", i % 999999 + 1);
+      text.append(i > 0 ? "\n" : "").append(prefix).append(80, 'A');
+    }
+    return text;
+  }
+
   const std::vector<SourceRecord> source_{{100, 230101, hostBytes("LINE ONE")},
                                           {200, 230101, hostBytes("LINE TWO")}};
   MemberHost host_;
@@ -311,41 +347,20 @@ class OnEitherRoad : public MerlsrvEndToEnd, public ::testing::WithParamInterfac
  protected:
   static const char* server() { return serverOf(GetParam()); }
   // Waits until the transfer of MERLSRV `client` is under way: the daemon relays requests of
-  // that kind ("Read", "Write") to the host job (classic). On the daemon-served road, a read:
-  // the client's reply block of the member's download is there (named after its thread, the
-  // program's only one) while a request worker runs for the alias; a write: an upload worker
-  // writes a piece into the host's upload space (the alias's busy marker is there before the
-  // final request has begun).
+  // that kind ("Read", "Write") to the host job (classic); servedTransferUnderWay on the
+  // daemon-served road.
   bool transferUnderWay(const std::string& kind, pid_t client) {
-    if (GetParam() == Road::kClassic) {
-      // Well into the member's records, past the requests before them: 20 more of the kind.
-      const auto count = [&] {
-        const auto texts = host_.relay().trace("SrvRequestHandler");
-        return std::count_if(texts.begin(), texts.end(), [&](const std::string& text) {
-          return text.starts_with("Server request (" + kind + ",");
-        });
-      };
-      const auto before = count();
-      return merl::testing::waitUntil([&] { return count() >= before + 20; },
-                                      std::chrono::seconds(30));
-    }
-    const auto exists = [](const std::string& name) {
-      std::error_code ec;
-      return named::NamedFileMapping::open(name, ec).valid();
+    if (GetParam() == Road::kServed) return servedTransferUnderWay(server(), kind, client);
+    // Well into the member's records, past the requests before them: 20 more of the kind.
+    const auto count = [&] {
+      const auto texts = host_.relay().trace("SrvRequestHandler");
+      return std::count_if(texts.begin(), texts.end(), [&](const std::string& text) {
+        return text.starts_with("Server request (" + kind + ",");
+      });
     };
-    return merl::testing::waitUntil(
-        [&] {
-          const ActTabEntry* entry = SMSDLGactive(server());
-          if (entry == nullptr) return false;
-          const XCB& xcb = entry->xcb;
-          if (kind == "Read")
-            return __atomic_load_n(&xcb.workerBusy, __ATOMIC_ACQUIRE) != 0 &&
-                   exists(daemonblocks::replyBlockName(server(), static_cast<std::uint32_t>(client),
-                                                       "VDEGETFILE"));
-          return __atomic_load_n(&xcb.putActive, __ATOMIC_ACQUIRE) == 0 &&
-                 exists(daemonblocks::busyMarkerName(xcb.aliasThread));
-        },
-        std::chrono::seconds(30));
+    const auto before = count();
+    return merl::testing::waitUntil([&] { return count() >= before + 20; },
+                                    std::chrono::seconds(30));
   }
 };
 
@@ -502,6 +517,50 @@ TEST_P(OnEitherRoad, ADaemonKilledDuringAGetEndsTheGetWithAMessage) {
                    std::chrono::steady_clock::now() - started)
                    .count()
             << " ms after the daemon was killed: " << *message << "\n";
+}
+
+// The host killed under a daemon-served alias: what MERLSRV asks for then ends within seconds
+// with a message about the host connection, and once the host is back the alias reaches it again:
+// the next GET opens a fresh connection, and a LIST once the host is gone again ends too.
+TEST_F(MerlsrvEndToEnd, AHostKilledDuringAServedGetEndsItTheNextGetIsWholeAndAListEnds) {
+  const char* served = request::testing::MemberHost::kServedServer;
+  seedLarge();
+  start();
+  // Waits for the end of MERLSRV `client` (started when `started`): it ends within 10 s with
+  // status 1 and a message (standard output and error) that holds `said`.
+  const auto endsSoonSaying = [](merl::testing::CommandProcess& client,
+                                 std::chrono::steady_clock::time_point started,
+                                 const std::string& said) {
+    std::string output;
+    while (auto line = client.readLine(std::chrono::minutes(2))) output += *line + "\n";
+    const int status = client.wait(std::chrono::minutes(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << output;
+    EXPECT_NE(output.find(said), std::string::npos)
+        << output
+        << ::testing::PrintToString(testing::readLines(merlHome() / "NVKCOM/GWQCERRS.LOG"));
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << output;
+  };
+  const fs::path file = local_ / "large.txt";
+  {
+    SCOPED_TRACE("the GET under way");
+    merl::testing::CommandProcess get("MERLSRV", {"GET", served, kLarge, file.string()}, true);
+    ASSERT_TRUE(servedTransferUnderWay(served, "Read", get.pid()));
+    ASSERT_NE(host_.relay().signalHost(SIGKILL), -1);
+    endsSoonSaying(get, std::chrono::steady_clock::now(),
+                   "E The connection to the host server was lost.");
+  }
+  ASSERT_TRUE(host_.relay().restartHost()) << host_.failure();
+  const auto again = testing::runMerlsrv({"GET", served, kLarge, file.string()});
+  EXPECT_EQ(again.status, 0) << ::testing::PrintToString(again.lines);
+  EXPECT_TRUE(readFile(file) == largeText()) << "the GET after the host came back is not whole";
+  {
+    SCOPED_TRACE("a LIST, answered in the host user space, while the host is down");
+    ASSERT_NE(host_.relay().signalHost(SIGKILL), -1);
+    const auto started = std::chrono::steady_clock::now();
+    merl::testing::CommandProcess list("MERLSRV", {"LIST", served, "mylib/qtxtsrc(*all)"}, true);
+    endsSoonSaying(list, started, "refused the connection");
+  }
 }
 
 }  // namespace
