@@ -9,6 +9,7 @@
 
 #include "daemon/daemon_config.h"
 #include "daemon/daemon_options.h"
+#include "daemon/daemon_quit.h"
 #include "daemon/daemon_window.h"
 #include "daemon/error_messages.h"
 #include "daemon/handle_block.h"
@@ -177,12 +178,6 @@ int TcpDaemonMain(int argc, char** argv) {
 }
 
 int TcpPublishWindowHandle() { return publishWindowHandle() == Published::kNoWindow ? 0 : 1; }
-
-void TcpPostQuit() {
-  const std::string text = merl::daemon::handleBlockText(merl::daemon::kUniqueHandleBlock);
-  for (const std::uint32_t handle : merl::daemon::handlesOf(text))
-    merl::postWindowMessage(handle, {kDaemonQuit, 0, 0});
-}
 
 void TcpEndServers() {
   constexpr char kFunction[] = "TcpEndServers";

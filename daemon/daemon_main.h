@@ -1,6 +1,7 @@
 #pragma once
 // The daemon program's life cycle: start, single instance, the window's message loop and stop,
-// and the two routines that reach a daemon from other processes.
+// and the publishing of the window's handle, through which other processes reach the daemon
+// (daemon_quit.h).
 //
 // Two modes, chosen by the first argument: normal mode (the one daemon of the workstation, with
 // listener and tray icon, published as "/SHAREMEM/MERLDaemon/Unique") and one-server mode
@@ -16,10 +17,6 @@ int TcpDaemonMain(int argc, char** argv);
 // Publishes daemonWindow's handle in its handle block (named after the window's server name,
 // "Unique" when it has none) unless such a block exists. 0 when there is no usable window, else 1.
 int TcpPublishWindowHandle();
-
-// Posts DAEMON_QUIT to every window handle listed in "/SHAREMEM/MERLDaemon/Unique"; nothing when
-// the block does not exist.
-void TcpPostQuit();
 
 // Shuts down every server of the server-name list, one after the other, and empties the list.
 void TcpEndServers();

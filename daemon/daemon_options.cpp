@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "daemon/daemon_config.h"
-#include "daemon/daemon_main.h"
 #include "daemon/daemon_process.h"
+#include "daemon/daemon_quit.h"
 #include "daemon/error_messages.h"
 #include "daemon/framing.h"
 #include "daemon/trace.h"

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "common/active_server_table.h"
-#include "daemon/daemon_main.h"
+#include "daemon/daemon_quit.h"
 #include "daemon/server_administration.h"
 #include "platform/base/i_exception.h"
 #include "platform/resource/resource_library.h"

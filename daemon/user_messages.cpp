@@ -10,7 +10,7 @@
 #include "common/daemon_blocks.h"
 #include "daemon/alias_setup.h"
 #include "daemon/alias_threads.h"
-#include "daemon/daemon_main.h"
+#include "daemon/daemon_quit.h"
 #include "daemon/daemon_window.h"
 #include "daemon/log_line.h"
 #include "daemon/reply_block.h"

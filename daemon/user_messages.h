@@ -43,8 +43,6 @@
 
 class TcpDaemonWindow;
 
-inline constexpr std::uint32_t kDaemonQuit = 5007;
-
 class TcpUserMsgHandler {
  public:
   explicit TcpUserMsgHandler(TcpDaemonWindow* window) : window_(window) {}

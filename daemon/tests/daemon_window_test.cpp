@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/active_server_table.h"
+#include "daemon/daemon_quit.h"
 #include "daemon/server_administration.h"
 #include "platform/base/merl_home.h"
 #include "platform/testing/scoped_env.h"

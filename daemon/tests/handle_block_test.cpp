@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "daemon/daemon_main.h"
-#include "daemon/user_messages.h"
+#include "daemon/daemon_quit.h"
 #include "platform/window_message/message_window.h"
 
 namespace {

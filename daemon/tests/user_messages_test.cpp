@@ -22,6 +22,7 @@
 #include "common/daemon_blocks.h"
 #include "daemon/alias_setup.h"
 #include "daemon/alias_threads.h"
+#include "daemon/daemon_quit.h"
 #include "daemon/daemon_window.h"
 #include "daemon/request_worker.h"
 #include "daemon/tests/request_images.h"
