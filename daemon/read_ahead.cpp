@@ -4,7 +4,7 @@
 #include <map>
 #include <mutex>
 
-#include "daemon/request_worker.h"
+#include "daemon/dispatcher_call.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::daemon {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "daemon/request_worker.h"
+#include "daemon/dispatcher_call.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 
 #include "common/daemon_blocks.h"
 #include "daemon/alias_setup.h"
+#include "daemon/dispatcher_call.h"
 #include "daemon/request_worker.h"
 #include "daemon/tests/request_images.h"
 #include "daemon/tests/served_alias_fixture.h"
