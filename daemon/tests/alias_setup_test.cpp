@@ -14,7 +14,7 @@
 #include "daemon/host_change_user_space.h"
 #include "daemon/record_scramble.h"
 #include "daemon/strmerl_defaults.h"
-#include "daemon/tests/served_alias_fixture.h"
+#include "daemon/testing/served_alias_fixture.h"
 #include "platform/base/byte_order.h"
 #include "registry/ktxccdlg.h"
 

@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "daemon/tests/daemon_output.h"
+#include "daemon/testing/daemon_output.h"
 #include "platform/base/merl_home.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/test_directory.h"

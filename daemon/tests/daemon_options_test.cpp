@@ -17,7 +17,7 @@
 #include "daemon/framing.h"
 #include "daemon/host_table.h"
 #include "daemon/server_administration.h"
-#include "daemon/tests/daemon_output.h"
+#include "daemon/testing/daemon_output.h"
 #include "daemon/trace.h"
 #include "platform/ui/testing/scripted_logon_prompt.h"
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "daemon/handle_block.h"
-#include "daemon/tests/loopback_client.h"
+#include "daemon/testing/loopback_client.h"
 #include "hostsim/host_sim.h"
 #include "platform/base/merl_home.h"
 #include "platform/net/hosts_file.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "daemon/ip_error.h"
-#include "daemon/tests/daemon_output.h"
+#include "daemon/testing/daemon_output.h"
 #include "platform/resource/resource_library.h"
 #include "platform/ui/testing/scripted_logon_prompt.h"
 

@@ -18,8 +18,8 @@
 
 #include "daemon/host_table.h"
 #include "daemon/ip_error.h"
-#include "daemon/tests/daemon_output.h"
-#include "daemon/tests/loopback_client.h"
+#include "daemon/testing/daemon_output.h"
+#include "daemon/testing/loopback_client.h"
 #include "platform/testing/framing_peer.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "daemon/framing.h"
 #include "daemon/host_server_record.h"
 #include "daemon/listener.h"
-#include "daemon/tests/daemon_output.h"
+#include "daemon/testing/daemon_output.h"
 #include "hostsim/host_job_connection.h"
 #include "hostsim/host_text.h"
 #include "hostsim/job_signature.h"

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "daemon/ip_error.h"
-#include "daemon/tests/daemon_output.h"
-#include "daemon/tests/loopback_client.h"
+#include "daemon/testing/daemon_output.h"
+#include "daemon/testing/loopback_client.h"
 #include "platform/net/winsock_error.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "daemon/daemon_quit.h"
 #include "daemon/daemon_window.h"
 #include "daemon/request_worker.h"
-#include "daemon/tests/request_images.h"
+#include "daemon/testing/request_images.h"
 #include "daemon/upload_worker.h"
 #include "platform/base/merl_home.h"
 #include "platform/named/named_file_mapping.h"
