@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "daemon/code_page_converter.h"
 #include "daemon/command_runner.h"
 #include "daemon/daemon_config.h"
 #include "daemon/error_messages.h"
 #include "daemon/framing.h"
+#include "daemon/text/code_page_converter.h"
 #include "daemon/trace.h"
 #include "daemon/white_space.h"
 #include "platform/base/ascii_case.h"

@@ -16,8 +16,8 @@
 #include <mutex>
 #include <new>
 
-#include "daemon/host_text.h"
 #include "daemon/ip_error.h"
+#include "daemon/text/host_text.h"
 #include "daemon/trace.h"
 #include "platform/net/winsock_error.h"
 

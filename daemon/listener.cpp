@@ -23,7 +23,7 @@
 #include "daemon/feedback_connection.h"
 #include "daemon/framing.h"
 #include "daemon/host_server_connection.h"
-#include "daemon/record_scramble.h"
+#include "daemon/text/record_scramble.h"
 #include "daemon/trace.h"
 
 namespace {

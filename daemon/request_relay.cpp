@@ -7,7 +7,7 @@
 #include "daemon/daemon_config.h"
 #include "daemon/error_messages.h"
 #include "daemon/framing.h"
-#include "daemon/host_text.h"
+#include "daemon/text/host_text.h"
 #include "daemon/trace.h"
 
 namespace {

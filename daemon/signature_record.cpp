@@ -4,7 +4,7 @@
 #include <string>
 
 #include "daemon/daemon_config.h"
-#include "daemon/host_text.h"
+#include "daemon/text/host_text.h"
 #include "daemon/trace.h"
 
 namespace {

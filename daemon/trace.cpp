@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "daemon/host_text.h"
 #include "daemon/standard_output.h"
+#include "daemon/text/host_text.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 
 #include "daemon/daemon_config.h"
 #include "daemon/host_change_user_space.h"
-#include "daemon/record_scramble.h"
 #include "daemon/strmerl_defaults.h"
 #include "daemon/testing/served_alias_fixture.h"
+#include "daemon/text/record_scramble.h"
 #include "platform/base/byte_order.h"
 #include "registry/ktxccdlg.h"
 

@@ -1,7 +1,7 @@
 // The daemon's code-page converter, run once without the national-language library HLKNL (the
 // daemon's fallback tables) and once with it (MERL_LIBPATH names its directory).
 
-#include "daemon/code_page_converter.h"
+#include "daemon/text/code_page_converter.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,9 +1,9 @@
-#include "daemon/host_text.h"
+#include "daemon/text/host_text.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "daemon/host_text_tables.h"
+#include "daemon/text/host_text_tables.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "daemon/code_page_converter.h"
+#include "daemon/text/code_page_converter.h"
 
-#include "daemon/host_text_tables.h"
+#include "daemon/text/host_text_tables.h"
 #include "platform/cvt/ccsid_converter.h"
 
 namespace merl::daemon {

@@ -1,5 +1,5 @@
 #include "platform/base/iconv_open.h"
-#include "daemon/host_text.h"
+#include "daemon/text/host_text.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "common/signature_scramble.h"
-#include "daemon/host_text_tables.h"
-#include "daemon/record_scramble.h"
+#include "daemon/text/host_text_tables.h"
+#include "daemon/text/record_scramble.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "daemon/record_scramble.h"
+#include "daemon/text/record_scramble.h"
 
 #include <cstddef>
 
