@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/daemon_blocks.h"
-#include "daemon/log_line.h"
+#include "daemon/diagnostics/log_line.h"
 #include "daemon/strmerl_defaults.h"
 #include "platform/base/byte_order.h"
 #include "platform/gwqchapi/gwqchapi.h"

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <optional>
 
-#include "daemon/error_messages.h"
-#include "daemon/trace.h"
+#include "daemon/diagnostics/error_messages.h"
+#include "daemon/diagnostics/trace.h"
 #include "daemon/white_space.h"
 #include "platform/process/process_spawn.h"
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "daemon/diagnostics/trace.h"
 #include "daemon/host_table.h"
-#include "daemon/trace.h"
 
 TcpDaemonConfig tcpDaemonConfig;
 

@@ -8,9 +8,9 @@
 #include "daemon/daemon_config.h"
 #include "daemon/daemon_process.h"
 #include "daemon/daemon_quit.h"
-#include "daemon/error_messages.h"
+#include "daemon/diagnostics/error_messages.h"
+#include "daemon/diagnostics/trace.h"
 #include "daemon/framing.h"
-#include "daemon/trace.h"
 #include "platform/base/ascii_case.h"
 
 namespace {

@@ -13,10 +13,10 @@
 
 #include "daemon/command_runner.h"
 #include "daemon/daemon_config.h"
-#include "daemon/error_messages.h"
+#include "daemon/diagnostics/error_messages.h"
+#include "daemon/diagnostics/trace.h"
 #include "daemon/framing.h"
 #include "daemon/text/code_page_converter.h"
-#include "daemon/trace.h"
 #include "daemon/white_space.h"
 #include "platform/base/ascii_case.h"
 #include "platform/base/merl_home.h"

@@ -15,9 +15,9 @@
 #include <string>
 #include <utility>
 
+#include "daemon/diagnostics/ip_error.h"
+#include "daemon/diagnostics/trace.h"
 #include "daemon/host_table.h"
-#include "daemon/ip_error.h"
-#include "daemon/trace.h"
 #include "platform/base/byte_order.h"
 #include "platform/net/socket_io.h"
 

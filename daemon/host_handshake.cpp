@@ -4,10 +4,10 @@
 #include <string>
 
 #include "daemon/daemon_config.h"
-#include "daemon/error_messages.h"
+#include "daemon/diagnostics/error_messages.h"
+#include "daemon/diagnostics/trace.h"
 #include "daemon/framing.h"
 #include "daemon/text/host_text.h"
-#include "daemon/trace.h"
 #include "platform/base/ansi_code_page.h"
 
 namespace {

@@ -8,12 +8,12 @@
 
 #include "daemon/beep.h"
 #include "daemon/daemon_config.h"
-#include "daemon/error_messages.h"
+#include "daemon/diagnostics/error_messages.h"
+#include "daemon/diagnostics/trace.h"
 #include "daemon/framing.h"
 #include "daemon/host_handshake.h"
 #include "daemon/host_table.h"
 #include "daemon/request_relay.h"
-#include "daemon/trace.h"
 #include "platform/ktxcglob/shared_data.h"
 #include "registry/ktxccdlg.h"
 

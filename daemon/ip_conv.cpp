@@ -16,9 +16,9 @@
 #include <mutex>
 #include <new>
 
-#include "daemon/ip_error.h"
+#include "daemon/diagnostics/ip_error.h"
+#include "daemon/diagnostics/trace.h"
 #include "daemon/text/host_text.h"
-#include "daemon/trace.h"
 #include "platform/net/winsock_error.h"
 
 namespace {

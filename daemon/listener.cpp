@@ -19,12 +19,12 @@
 
 #include "daemon/connection_args.h"
 #include "daemon/daemon_config.h"
-#include "daemon/error_messages.h"
+#include "daemon/diagnostics/error_messages.h"
+#include "daemon/diagnostics/trace.h"
 #include "daemon/feedback_connection.h"
 #include "daemon/framing.h"
 #include "daemon/host_server_connection.h"
 #include "daemon/text/record_scramble.h"
-#include "daemon/trace.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "daemon/daemon_config.h"
+#include "daemon/diagnostics/trace.h"
 #include "daemon/text/host_text.h"
-#include "daemon/trace.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "daemon/alias_threads.h"
 #include "daemon/daemon_quit.h"
 #include "daemon/daemon_window.h"
-#include "daemon/log_line.h"
+#include "daemon/diagnostics/log_line.h"
 #include "daemon/reply_block.h"
 #include "daemon/request_blocks.h"
 #include "daemon/request_worker.h"

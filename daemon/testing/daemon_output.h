@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "daemon/standard_output.h"
-#include "daemon/trace.h"
+#include "daemon/diagnostics/standard_output.h"
+#include "daemon/diagnostics/trace.h"
 
 namespace merl::daemon::testing {
 

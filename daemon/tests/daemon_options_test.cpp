@@ -14,11 +14,11 @@
 
 #include "daemon/daemon_config.h"
 #include "daemon/daemon_main.h"
+#include "daemon/diagnostics/trace.h"
 #include "daemon/framing.h"
 #include "daemon/host_table.h"
 #include "daemon/server_administration.h"
 #include "daemon/testing/daemon_output.h"
-#include "daemon/trace.h"
 #include "platform/ui/testing/scripted_logon_prompt.h"
 
 namespace {

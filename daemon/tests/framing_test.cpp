@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "daemon/diagnostics/ip_error.h"
 #include "daemon/host_table.h"
-#include "daemon/ip_error.h"
 #include "daemon/testing/daemon_output.h"
 #include "daemon/testing/loopback_client.h"
 #include "platform/testing/framing_peer.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "daemon/ip_error.h"
+#include "daemon/diagnostics/ip_error.h"
 #include "daemon/testing/daemon_output.h"
 #include "daemon/testing/loopback_client.h"
 #include "platform/net/winsock_error.h"

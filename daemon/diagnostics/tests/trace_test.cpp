@@ -1,4 +1,4 @@
-#include "daemon/trace.h"
+#include "daemon/diagnostics/trace.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "daemon/standard_output.h"
+#include "daemon/diagnostics/standard_output.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "daemon/error_messages.h"
+#include "daemon/diagnostics/error_messages.h"
 #include "daemon/testing/daemon_output.h"
 #include "platform/resource/resource_library.h"
 #include "platform/ui/testing/scripted_logon_prompt.h"

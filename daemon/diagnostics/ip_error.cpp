@@ -1,12 +1,12 @@
-#include "daemon/ip_error.h"
+#include "daemon/diagnostics/ip_error.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string_view>
 
-#include "daemon/standard_output.h"
-#include "daemon/trace.h"
+#include "daemon/diagnostics/standard_output.h"
+#include "daemon/diagnostics/trace.h"
 #include "platform/net/winsock_error.h"
 
 namespace {

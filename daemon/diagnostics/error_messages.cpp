@@ -1,4 +1,4 @@
-#include "daemon/error_messages.h"
+#include "daemon/diagnostics/error_messages.h"
 
 #include <cstring>
 #include <optional>
@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "daemon/ip_error.h"
-#include "daemon/trace.h"
+#include "daemon/diagnostics/ip_error.h"
+#include "daemon/diagnostics/trace.h"
 #include "platform/resource/resource_library.h"
 #include "platform/ui/logon_prompt.h"
 

@@ -1,4 +1,4 @@
-#include "daemon/standard_output.h"
+#include "daemon/diagnostics/standard_output.h"
 
 #include <cstdio>
 #include <memory>

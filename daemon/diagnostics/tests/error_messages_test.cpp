@@ -1,4 +1,4 @@
-#include "daemon/error_messages.h"
+#include "daemon/diagnostics/error_messages.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "daemon/ip_error.h"
+#include "daemon/diagnostics/ip_error.h"
 #include "daemon/testing/daemon_output.h"
 #include "platform/resource/resource_library.h"
 #include "platform/ui/testing/scripted_logon_prompt.h"

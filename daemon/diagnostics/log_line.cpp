@@ -1,4 +1,4 @@
-#include "daemon/log_line.h"
+#include "daemon/diagnostics/log_line.h"
 
 #include "platform/resource/resource_library.h"
 #include "runtime/host/api/conversion_exports.h"

@@ -1,4 +1,4 @@
-#include "daemon/trace.h"
+#include "daemon/diagnostics/trace.h"
 
 #include <unistd.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "daemon/standard_output.h"
+#include "daemon/diagnostics/standard_output.h"
 #include "daemon/text/host_text.h"
 
 namespace {
