@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "daemon/diagnostics/trace.h"
-#include "daemon/host_table.h"
+#include "daemon/tcp/host_table.h"
 
 TcpDaemonConfig tcpDaemonConfig;
 

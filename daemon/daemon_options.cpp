@@ -10,7 +10,7 @@
 #include "daemon/daemon_quit.h"
 #include "daemon/diagnostics/error_messages.h"
 #include "daemon/diagnostics/trace.h"
-#include "daemon/framing.h"
+#include "daemon/tcp/framing.h"
 #include "platform/base/ascii_case.h"
 
 namespace {

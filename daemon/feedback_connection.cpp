@@ -15,7 +15,7 @@
 #include "daemon/daemon_config.h"
 #include "daemon/diagnostics/error_messages.h"
 #include "daemon/diagnostics/trace.h"
-#include "daemon/framing.h"
+#include "daemon/tcp/framing.h"
 #include "daemon/text/code_page_converter.h"
 #include "daemon/white_space.h"
 #include "platform/base/ascii_case.h"

@@ -17,8 +17,8 @@
 #include <string>
 
 #include "daemon/command_runner.h"
-#include "daemon/connection_args.h"
-#include "daemon/ip_conv.h"
+#include "daemon/tcp/connection_args.h"
+#include "daemon/tcp/ip_conv.h"
 
 inline constexpr std::size_t kFeedbackRecordMax = 2048;  // bytes of a record, received or converted
 inline constexpr std::size_t kFeedbackAliasMax = 31;

@@ -6,7 +6,7 @@
 #include "daemon/daemon_config.h"
 #include "daemon/diagnostics/error_messages.h"
 #include "daemon/diagnostics/trace.h"
-#include "daemon/framing.h"
+#include "daemon/tcp/framing.h"
 #include "daemon/text/host_text.h"
 #include "platform/base/ansi_code_page.h"
 

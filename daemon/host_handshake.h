@@ -9,7 +9,7 @@
 // ends.
 
 #include "daemon/host_server_record.h"
-#include "daemon/ip_conv.h"
+#include "daemon/tcp/ip_conv.h"
 
 inline constexpr std::size_t kDebuggerBlockSize = 256;
 inline constexpr std::size_t kDebuggerClientName = 32;

@@ -10,10 +10,10 @@
 #include "daemon/daemon_config.h"
 #include "daemon/diagnostics/error_messages.h"
 #include "daemon/diagnostics/trace.h"
-#include "daemon/framing.h"
 #include "daemon/host_handshake.h"
-#include "daemon/host_table.h"
 #include "daemon/request_relay.h"
+#include "daemon/tcp/framing.h"
+#include "daemon/tcp/host_table.h"
 #include "platform/ktxcglob/shared_data.h"
 #include "registry/ktxccdlg.h"
 

@@ -10,8 +10,8 @@
 
 #include <memory>
 
-#include "daemon/connection_args.h"
 #include "daemon/host_server_record.h"
+#include "daemon/tcp/connection_args.h"
 
 inline constexpr unsigned char kEndRecord[2] = {0xFF, 0x01};
 

@@ -34,8 +34,8 @@
 #include <vector>
 
 #include "daemon/host_server_record.h"
-#include "daemon/ip_conv.h"
-#include "daemon/signature_record.h"
+#include "daemon/tcp/ip_conv.h"
+#include "daemon/tcp/signature_record.h"
 #include "platform/ktxcglob/ipc_channel.h"
 
 // What the relay knows of the answer the host job owes; one per connection.

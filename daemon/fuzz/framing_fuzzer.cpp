@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "daemon/diagnostics/standard_output.h"
-#include "daemon/framing.h"
+#include "daemon/tcp/framing.h"
 #include "platform/testing/fuzz_input_pair.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -15,9 +15,9 @@
 #include "daemon/daemon_config.h"
 #include "daemon/daemon_main.h"
 #include "daemon/diagnostics/trace.h"
-#include "daemon/framing.h"
-#include "daemon/host_table.h"
 #include "daemon/server_administration.h"
+#include "daemon/tcp/framing.h"
+#include "daemon/tcp/host_table.h"
 #include "daemon/testing/daemon_output.h"
 #include "platform/ui/testing/scripted_logon_prompt.h"
 

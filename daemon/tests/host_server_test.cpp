@@ -16,9 +16,9 @@
 
 #include "daemon/beep.h"
 #include "daemon/daemon_config.h"
-#include "daemon/framing.h"
 #include "daemon/host_server_record.h"
-#include "daemon/listener.h"
+#include "daemon/tcp/framing.h"
+#include "daemon/tcp/listener.h"
 #include "daemon/testing/daemon_output.h"
 #include "hostsim/host_job_connection.h"
 #include "hostsim/host_text.h"

@@ -1,4 +1,4 @@
-#include "daemon/connection_args.h"
+#include "daemon/tcp/connection_args.h"
 
 TakenConnection takeConnectionArgs(std::unique_ptr<TcpConnectionArgs> args) {
   TakenConnection taken{std::move(args->conv), *args->signature};

@@ -1,4 +1,4 @@
-#include "daemon/host_table.h"
+#include "daemon/tcp/host_table.h"
 
 #include <gtest/gtest.h>
 

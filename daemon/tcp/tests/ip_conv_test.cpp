@@ -1,4 +1,4 @@
-#include "daemon/ip_conv.h"
+#include "daemon/tcp/ip_conv.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

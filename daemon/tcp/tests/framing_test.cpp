@@ -1,4 +1,4 @@
-#include "daemon/framing.h"
+#include "daemon/tcp/framing.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "daemon/diagnostics/ip_error.h"
-#include "daemon/host_table.h"
+#include "daemon/tcp/host_table.h"
 #include "daemon/testing/daemon_output.h"
 #include "daemon/testing/loopback_client.h"
 #include "platform/testing/framing_peer.h"

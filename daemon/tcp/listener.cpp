@@ -1,4 +1,4 @@
-#include "daemon/listener.h"
+#include "daemon/tcp/listener.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -17,13 +17,13 @@
 #include <thread>
 #include <utility>
 
-#include "daemon/connection_args.h"
 #include "daemon/daemon_config.h"
 #include "daemon/diagnostics/error_messages.h"
 #include "daemon/diagnostics/trace.h"
 #include "daemon/feedback_connection.h"
-#include "daemon/framing.h"
 #include "daemon/host_server_connection.h"
+#include "daemon/tcp/connection_args.h"
+#include "daemon/tcp/framing.h"
 #include "daemon/text/record_scramble.h"
 
 namespace {

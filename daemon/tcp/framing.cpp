@@ -1,4 +1,4 @@
-#include "daemon/framing.h"
+#include "daemon/tcp/framing.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -17,7 +17,7 @@
 
 #include "daemon/diagnostics/ip_error.h"
 #include "daemon/diagnostics/trace.h"
-#include "daemon/host_table.h"
+#include "daemon/tcp/host_table.h"
 #include "platform/base/byte_order.h"
 #include "platform/net/socket_io.h"
 

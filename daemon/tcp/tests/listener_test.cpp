@@ -1,6 +1,6 @@
 // The listener on a loopback port, with the simulated host's job connection as the host job.
 
-#include "daemon/listener.h"
+#include "daemon/tcp/listener.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -22,7 +22,7 @@
 
 #include "common/signature_scramble.h"
 #include "daemon/daemon_config.h"
-#include "daemon/framing.h"
+#include "daemon/tcp/framing.h"
 #include "daemon/testing/daemon_output.h"
 #include "daemon/testing/loopback_client.h"
 #include "hostsim/host_job_connection.h"

@@ -1,4 +1,4 @@
-#include "daemon/signature_record.h"
+#include "daemon/tcp/signature_record.h"
 
 #include <cstring>
 #include <string>

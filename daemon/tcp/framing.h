@@ -21,7 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "daemon/ip_conv.h"
+#include "daemon/tcp/ip_conv.h"
 
 // Message types.
 inline constexpr int kMsgPing = 1;

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "daemon/ip_conv.h"
-#include "daemon/signature_record.h"
+#include "daemon/tcp/ip_conv.h"
+#include "daemon/tcp/signature_record.h"
 
 // Frees a conversation handle without closing its sockets (ipFreeIpConv).
 struct IpConvFree {
