@@ -8,7 +8,7 @@
 
 #include "daemon/diagnostics/standard_output.h"
 #include "daemon/diagnostics/trace.h"
-#include "daemon/host_handshake.h"
+#include "daemon/host_server/host_handshake.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool configured = [] {

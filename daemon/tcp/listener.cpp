@@ -21,7 +21,7 @@
 #include "daemon/diagnostics/error_messages.h"
 #include "daemon/diagnostics/trace.h"
 #include "daemon/feedback_connection.h"
-#include "daemon/host_server_connection.h"
+#include "daemon/host_server/host_server_connection.h"
 #include "daemon/tcp/connection_args.h"
 #include "daemon/tcp/framing.h"
 #include "daemon/text/record_scramble.h"

@@ -1,4 +1,4 @@
-#include "daemon/host_server_connection.h"
+#include "daemon/host_server/host_server_connection.h"
 
 #include <unistd.h>
 
@@ -6,12 +6,12 @@
 #include <cstring>
 #include <thread>
 
-#include "daemon/beep.h"
 #include "daemon/daemon_config.h"
 #include "daemon/diagnostics/error_messages.h"
 #include "daemon/diagnostics/trace.h"
-#include "daemon/host_handshake.h"
-#include "daemon/request_relay.h"
+#include "daemon/host_server/beep.h"
+#include "daemon/host_server/host_handshake.h"
+#include "daemon/host_server/request_relay.h"
 #include "daemon/tcp/framing.h"
 #include "daemon/tcp/host_table.h"
 #include "platform/ktxcglob/shared_data.h"

@@ -1,4 +1,4 @@
-#include "daemon/request_relay.h"
+#include "daemon/host_server/request_relay.h"
 
 #include <algorithm>
 #include <cstring>

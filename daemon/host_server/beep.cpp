@@ -1,4 +1,4 @@
-#include "daemon/beep.h"
+#include "daemon/host_server/beep.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "daemon/host_server_record.h"
+#include "daemon/host_server/host_server_record.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "daemon/host_handshake.h"
+#include "daemon/host_server/host_handshake.h"
 
 #include <cstring>
 #include <string>

@@ -8,7 +8,7 @@
 // It is made only when the job name is not empty, and kept by the record until the connection
 // ends.
 
-#include "daemon/host_server_record.h"
+#include "daemon/host_server/host_server_record.h"
 #include "daemon/tcp/ip_conv.h"
 
 inline constexpr std::size_t kDebuggerBlockSize = 256;

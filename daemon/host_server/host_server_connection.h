@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "daemon/host_server_record.h"
+#include "daemon/host_server/host_server_record.h"
 #include "daemon/tcp/connection_args.h"
 
 inline constexpr unsigned char kEndRecord[2] = {0xFF, 0x01};

@@ -33,7 +33,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "daemon/host_server_record.h"
+#include "daemon/host_server/host_server_record.h"
 #include "daemon/tcp/ip_conv.h"
 #include "daemon/tcp/signature_record.h"
 #include "platform/ktxcglob/ipc_channel.h"

@@ -1,4 +1,4 @@
-#include "daemon/host_server_record.h"
+#include "daemon/host_server/host_server_record.h"
 
 #include <algorithm>
 #include <cstdio>
