@@ -20,7 +20,7 @@
 #include "daemon/daemon_config.h"
 #include "daemon/diagnostics/error_messages.h"
 #include "daemon/diagnostics/trace.h"
-#include "daemon/feedback_connection.h"
+#include "daemon/feedback/feedback_connection.h"
 #include "daemon/host_server/host_server_connection.h"
 #include "daemon/tcp/connection_args.h"
 #include "daemon/tcp/framing.h"

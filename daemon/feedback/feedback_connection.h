@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "daemon/command_runner.h"
+#include "daemon/feedback/command_runner.h"
 #include "daemon/tcp/connection_args.h"
 #include "daemon/tcp/ip_conv.h"
 

@@ -1,7 +1,7 @@
 // The feedback path's command runner in this process: programs started by name from PATH, the
 // boxes it shows through a scripted prompt, its trace.
 
-#include "daemon/command_runner.h"
+#include "daemon/feedback/command_runner.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

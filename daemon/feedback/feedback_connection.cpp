@@ -1,4 +1,4 @@
-#include "daemon/feedback_connection.h"
+#include "daemon/feedback/feedback_connection.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -11,13 +11,13 @@
 #include <string_view>
 #include <vector>
 
-#include "daemon/command_runner.h"
 #include "daemon/daemon_config.h"
 #include "daemon/diagnostics/error_messages.h"
 #include "daemon/diagnostics/trace.h"
+#include "daemon/feedback/command_runner.h"
+#include "daemon/feedback/white_space.h"
 #include "daemon/tcp/framing.h"
 #include "daemon/text/code_page_converter.h"
-#include "daemon/white_space.h"
 #include "platform/base/ascii_case.h"
 #include "platform/base/merl_home.h"
 #include "utility/util_env.h"

@@ -1,4 +1,4 @@
-#include "daemon/command_runner.h"
+#include "daemon/feedback/command_runner.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 
 #include "daemon/diagnostics/error_messages.h"
 #include "daemon/diagnostics/trace.h"
-#include "daemon/white_space.h"
+#include "daemon/feedback/white_space.h"
 #include "platform/process/process_spawn.h"
 
 namespace {
