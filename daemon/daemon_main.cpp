@@ -14,7 +14,7 @@
 #include "daemon/diagnostics/error_messages.h"
 #include "daemon/diagnostics/trace.h"
 #include "daemon/handle_block.h"
-#include "daemon/monitor.h"
+#include "daemon/monitor/monitor.h"
 #include "daemon/server_administration.h"
 #include "daemon/tcp/ip_conv.h"
 #include "daemon/tcp/listener.h"

@@ -12,7 +12,7 @@
 
 #include "daemon/daemon_config.h"
 #include "daemon/host_change_user_space.h"
-#include "daemon/host_lookup.h"
+#include "daemon/monitor/host_lookup.h"
 #include "daemon/text/record_scramble.h"
 #include "platform/base/byte_order.h"
 #include "platform/gwqchapi/gwqchapi.h"

@@ -1,4 +1,4 @@
-#include "daemon/monitor_record.h"
+#include "daemon/monitor/monitor_record.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "daemon/host_lookup.h"
+#include "daemon/monitor/host_lookup.h"
 #include "platform/base/ascii_case.h"
 #include "registry/ktxccdlg.h"
 #include "runtime/host/api/conversion_exports.h"

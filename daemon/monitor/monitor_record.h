@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/active_server_table.h"
-#include "daemon/host_lookup.h"
+#include "daemon/monitor/host_lookup.h"
 
 // What the address field of the daemon-served record of the host `name` holds, given the name
 // service's answer for it: the configured name itself when it fits the field's 17 bytes, so that

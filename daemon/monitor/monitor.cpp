@@ -1,12 +1,12 @@
-#include "daemon/monitor.h"
+#include "daemon/monitor/monitor.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
-#include "daemon/host_lookup.h"
-#include "daemon/monitor_record.h"
+#include "daemon/monitor/host_lookup.h"
+#include "daemon/monitor/monitor_record.h"
 #include "platform/base/blank_words.h"
 #include "platform/base/sleeper.h"
 #include "registry/active_entry.h"

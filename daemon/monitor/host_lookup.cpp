@@ -1,4 +1,4 @@
-#include "daemon/host_lookup.h"
+#include "daemon/monitor/host_lookup.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

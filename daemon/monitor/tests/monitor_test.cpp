@@ -1,7 +1,7 @@
 // The monitor of configured servers: passes over lists of configured hosts and a name service
 // of the test's own, against the server registry's real table (each test program has its own).
 
-#include "daemon/monitor.h"
+#include "daemon/monitor/monitor.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "daemon/host_lookup.h"
-#include "daemon/monitor_record.h"
+#include "daemon/monitor/host_lookup.h"
+#include "daemon/monitor/monitor_record.h"
 #include "registry/ktxccdlg.h"
 #include "runtime/host/api/conversion_exports.h"
 #include "runtime/host/api/network_exports.h"
