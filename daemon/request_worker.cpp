@@ -9,7 +9,7 @@
 #include "common/adecb_image.h"
 #include "common/daemon_blocks.h"
 #include "common/host_api_formats.h"
-#include "daemon/alias_setup.h"
+#include "daemon/aliases/alias_setup.h"
 #include "daemon/diagnostics/log_line.h"
 #include "daemon/dispatcher_call.h"
 #include "daemon/read_ahead.h"

@@ -16,7 +16,7 @@
 #include <functional>
 #include <vector>
 
-#include "daemon/alias_threads.h"
+#include "daemon/aliases/alias_threads.h"
 
 // What the window thread hands a request worker: pointers into the worker's own copy of the
 // request block, the requester's thread id, the copy and the busy marker. The worker owns the

@@ -4,7 +4,7 @@
 #include <set>
 #include <utility>
 
-#include "daemon/alias_setup.h"
+#include "daemon/aliases/alias_setup.h"
 
 namespace merl::daemon {
 

@@ -7,9 +7,9 @@
 
 #include "common/adecb_image.h"
 #include "common/daemon_blocks.h"
-#include "daemon/alias_setup.h"
+#include "daemon/aliases/alias_setup.h"
+#include "daemon/aliases/host_change_user_space.h"
 #include "daemon/diagnostics/log_line.h"
-#include "daemon/host_change_user_space.h"
 #include "daemon/read_ahead.h"
 #include "daemon/request_blocks.h"
 #include "daemon/upload_failures.h"

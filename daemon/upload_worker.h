@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "daemon/alias_threads.h"
+#include "daemon/aliases/alias_threads.h"
 #include "daemon/shared_block.h"
 
 // What the window thread hands an upload worker: the daemon's own view of the requester's put

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/daemon_blocks.h"
-#include "daemon/alias_setup.h"
-#include "daemon/alias_threads.h"
+#include "daemon/aliases/alias_setup.h"
+#include "daemon/aliases/alias_threads.h"
 #include "daemon/daemon_quit.h"
 #include "daemon/daemon_window.h"
 #include "daemon/diagnostics/log_line.h"

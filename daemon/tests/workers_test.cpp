@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/daemon_blocks.h"
-#include "daemon/alias_setup.h"
+#include "daemon/aliases/alias_setup.h"
 #include "daemon/dispatcher_call.h"
 #include "daemon/request_worker.h"
 #include "daemon/testing/request_images.h"

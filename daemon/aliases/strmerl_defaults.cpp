@@ -1,4 +1,4 @@
-#include "daemon/strmerl_defaults.h"
+#include "daemon/aliases/strmerl_defaults.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -10,8 +10,8 @@
 #include <cstring>
 #include <optional>
 
+#include "daemon/aliases/host_change_user_space.h"
 #include "daemon/daemon_config.h"
-#include "daemon/host_change_user_space.h"
 #include "daemon/monitor/host_lookup.h"
 #include "daemon/text/record_scramble.h"
 #include "platform/base/byte_order.h"

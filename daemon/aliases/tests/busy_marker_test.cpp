@@ -9,7 +9,7 @@
 #include <string>
 
 #include "common/daemon_blocks.h"
-#include "daemon/alias_threads.h"
+#include "daemon/aliases/alias_threads.h"
 #include "platform/ktxcglob/testing/empty_shared_data.h"
 #include "platform/testing/child_process.h"
 #include "registry/ktxccdlg.h"

@@ -1,4 +1,4 @@
-#include "daemon/alias_threads.h"
+#include "daemon/aliases/alias_threads.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "daemon/host_change_user_space.h"
+#include "daemon/aliases/host_change_user_space.h"
 
 #include <array>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "daemon/alias_setup.h"
+#include "daemon/aliases/alias_setup.h"
 
 #include <algorithm>
 #include <array>
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "common/daemon_blocks.h"
+#include "daemon/aliases/strmerl_defaults.h"
 #include "daemon/diagnostics/log_line.h"
-#include "daemon/strmerl_defaults.h"
 #include "platform/base/byte_order.h"
 #include "platform/gwqchapi/gwqchapi.h"
 #include "registry/active_entry.h"

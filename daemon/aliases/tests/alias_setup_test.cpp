@@ -2,7 +2,7 @@
 // host's CCSID, double-byte flag and the user's profile, the STRMERL defaults as the host holds
 // them, and the user-space writes over both transports.
 
-#include "daemon/alias_setup.h"
+#include "daemon/aliases/alias_setup.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "daemon/aliases/host_change_user_space.h"
+#include "daemon/aliases/strmerl_defaults.h"
 #include "daemon/daemon_config.h"
-#include "daemon/host_change_user_space.h"
-#include "daemon/strmerl_defaults.h"
 #include "daemon/testing/served_alias_fixture.h"
 #include "daemon/text/record_scramble.h"
 #include "platform/base/byte_order.h"
