@@ -13,12 +13,12 @@
 #include "daemon/daemon_quit.h"
 #include "daemon/daemon_window.h"
 #include "daemon/diagnostics/log_line.h"
-#include "daemon/reply_block.h"
 #include "daemon/request_blocks.h"
-#include "daemon/request_worker.h"
 #include "daemon/shared_block.h"
-#include "daemon/upload_failures.h"
-#include "daemon/upload_worker.h"
+#include "daemon/workers/reply_block.h"
+#include "daemon/workers/request_worker.h"
+#include "daemon/workers/upload_failures.h"
+#include "daemon/workers/upload_worker.h"
 #include "registry/active_entry.h"
 
 namespace {

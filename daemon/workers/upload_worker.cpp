@@ -1,4 +1,4 @@
-#include "daemon/upload_worker.h"
+#include "daemon/workers/upload_worker.h"
 
 #include <array>
 #include <cstring>
@@ -10,9 +10,9 @@
 #include "daemon/aliases/alias_setup.h"
 #include "daemon/aliases/host_change_user_space.h"
 #include "daemon/diagnostics/log_line.h"
-#include "daemon/read_ahead.h"
 #include "daemon/request_blocks.h"
-#include "daemon/upload_failures.h"
+#include "daemon/workers/read_ahead.h"
+#include "daemon/workers/upload_failures.h"
 #include "platform/base/byte_order.h"
 #include "platform/gwqchapi/gwqchapi.h"
 #include "registry/active_entry.h"

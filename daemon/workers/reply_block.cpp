@@ -1,4 +1,4 @@
-#include "daemon/reply_block.h"
+#include "daemon/workers/reply_block.h"
 
 #include <atomic>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "daemon/upload_failures.h"
+#include "daemon/workers/upload_failures.h"
 
 #include <mutex>
 #include <set>

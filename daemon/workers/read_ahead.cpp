@@ -1,10 +1,10 @@
-#include "daemon/read_ahead.h"
+#include "daemon/workers/read_ahead.h"
 
 #include <algorithm>
 #include <map>
 #include <mutex>
 
-#include "daemon/dispatcher_call.h"
+#include "daemon/workers/dispatcher_call.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::daemon {

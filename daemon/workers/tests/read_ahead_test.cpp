@@ -1,4 +1,4 @@
-#include "daemon/read_ahead.h"
+#include "daemon/workers/read_ahead.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "daemon/dispatcher_call.h"
+#include "daemon/workers/dispatcher_call.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "daemon/dispatcher_call.h"
+#include "daemon/workers/dispatcher_call.h"
 
 #include <algorithm>
 #include <cstring>

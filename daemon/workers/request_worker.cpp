@@ -1,4 +1,4 @@
-#include "daemon/request_worker.h"
+#include "daemon/workers/request_worker.h"
 
 #include <array>
 #include <cstring>
@@ -11,10 +11,10 @@
 #include "common/host_api_formats.h"
 #include "daemon/aliases/alias_setup.h"
 #include "daemon/diagnostics/log_line.h"
-#include "daemon/dispatcher_call.h"
-#include "daemon/read_ahead.h"
-#include "daemon/reply_block.h"
 #include "daemon/request_blocks.h"
+#include "daemon/workers/dispatcher_call.h"
+#include "daemon/workers/read_ahead.h"
+#include "daemon/workers/reply_block.h"
 #include "platform/base/byte_order.h"
 #include "platform/gwqchapi/gwqchapi.h"
 #include "registry/active_entry.h"
