@@ -7,10 +7,10 @@
 
 #include "daemon/daemon_config.h"
 #include "daemon/daemon_process.h"
-#include "daemon/daemon_quit.h"
 #include "daemon/diagnostics/error_messages.h"
 #include "daemon/diagnostics/trace.h"
 #include "daemon/tcp/framing.h"
+#include "daemon/window/daemon_quit.h"
 #include "platform/base/ascii_case.h"
 
 namespace {

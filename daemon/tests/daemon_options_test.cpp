@@ -15,10 +15,10 @@
 #include "daemon/daemon_config.h"
 #include "daemon/daemon_main.h"
 #include "daemon/diagnostics/trace.h"
-#include "daemon/server_administration.h"
 #include "daemon/tcp/framing.h"
 #include "daemon/tcp/host_table.h"
 #include "daemon/testing/daemon_output.h"
+#include "daemon/window/server_administration.h"
 #include "platform/ui/testing/scripted_logon_prompt.h"
 
 namespace {

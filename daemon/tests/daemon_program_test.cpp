@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "daemon/handle_block.h"
 #include "daemon/testing/loopback_client.h"
+#include "daemon/window/handle_block.h"
 #include "hostsim/host_sim.h"
 #include "platform/base/merl_home.h"
 #include "platform/net/hosts_file.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "common/request_protocol.h"
-#include "daemon/shared_block.h"
+#include "daemon/window/shared_block.h"
 #include "platform/base/byte_order.h"
 #include "platform/named/futex_word.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "common/daemon_blocks.h"
-#include "daemon/request_blocks.h"
+#include "daemon/window/request_blocks.h"
 
 namespace merl::daemon {
 

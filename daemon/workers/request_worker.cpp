@@ -11,7 +11,7 @@
 #include "common/host_api_formats.h"
 #include "daemon/aliases/alias_setup.h"
 #include "daemon/diagnostics/log_line.h"
-#include "daemon/request_blocks.h"
+#include "daemon/window/request_blocks.h"
 #include "daemon/workers/dispatcher_call.h"
 #include "daemon/workers/read_ahead.h"
 #include "daemon/workers/reply_block.h"

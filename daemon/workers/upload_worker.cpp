@@ -10,7 +10,7 @@
 #include "daemon/aliases/alias_setup.h"
 #include "daemon/aliases/host_change_user_space.h"
 #include "daemon/diagnostics/log_line.h"
-#include "daemon/request_blocks.h"
+#include "daemon/window/request_blocks.h"
 #include "daemon/workers/read_ahead.h"
 #include "daemon/workers/upload_failures.h"
 #include "platform/base/byte_order.h"

@@ -13,7 +13,7 @@
 #include <functional>
 
 #include "daemon/aliases/alias_threads.h"
-#include "daemon/shared_block.h"
+#include "daemon/window/shared_block.h"
 
 // What the window thread hands an upload worker: the daemon's own view of the requester's put
 // block (not copied) with pointers into it, the requester's thread id and the busy marker. The

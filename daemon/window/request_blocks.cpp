@@ -1,4 +1,4 @@
-#include "daemon/request_blocks.h"
+#include "daemon/window/request_blocks.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // Handle blocks: publishing once, reading the handles back, and the quit posted to each.
 
-#include "daemon/handle_block.h"
+#include "daemon/window/handle_block.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "daemon/daemon_quit.h"
+#include "daemon/window/daemon_quit.h"
 #include "platform/window_message/message_window.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "daemon/handle_block.h"
+#include "daemon/window/handle_block.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "daemon/shared_block.h"
+#include "daemon/window/shared_block.h"
 #include "platform/named/named_file_mapping.h"
 #include "request/ktxcreq.h"
 

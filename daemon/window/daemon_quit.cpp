@@ -1,8 +1,8 @@
-#include "daemon/daemon_quit.h"
+#include "daemon/window/daemon_quit.h"
 
 #include <string>
 
-#include "daemon/handle_block.h"
+#include "daemon/window/handle_block.h"
 #include "platform/window_message/message_window.h"
 
 void TcpPostQuit() {

@@ -1,4 +1,4 @@
-#include "daemon/daemon_window.h"
+#include "daemon/window/daemon_window.h"
 
 #include <cstddef>
 #include <cstring>
@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "common/active_server_table.h"
-#include "daemon/daemon_quit.h"
-#include "daemon/server_administration.h"
+#include "daemon/window/daemon_quit.h"
+#include "daemon/window/server_administration.h"
 #include "platform/base/i_exception.h"
 #include "platform/resource/resource_library.h"
 #include "registry/active_entry.h"

@@ -1,4 +1,4 @@
-#include "daemon/server_administration.h"
+#include "daemon/window/server_administration.h"
 
 #include <utility>
 

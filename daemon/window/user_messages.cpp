@@ -1,4 +1,4 @@
-#include "daemon/user_messages.h"
+#include "daemon/window/user_messages.h"
 
 #include <functional>
 #include <memory>
@@ -10,11 +10,11 @@
 #include "common/daemon_blocks.h"
 #include "daemon/aliases/alias_setup.h"
 #include "daemon/aliases/alias_threads.h"
-#include "daemon/daemon_quit.h"
-#include "daemon/daemon_window.h"
 #include "daemon/diagnostics/log_line.h"
-#include "daemon/request_blocks.h"
-#include "daemon/shared_block.h"
+#include "daemon/window/daemon_quit.h"
+#include "daemon/window/daemon_window.h"
+#include "daemon/window/request_blocks.h"
+#include "daemon/window/shared_block.h"
 #include "daemon/workers/reply_block.h"
 #include "daemon/workers/request_worker.h"
 #include "daemon/workers/upload_failures.h"

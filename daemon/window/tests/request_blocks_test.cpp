@@ -1,7 +1,7 @@
 // The blocks of the user messages read from bytes: every field where its layout puts it, and
 // every block that does not hold what its fields promise refused.
 
-#include "daemon/request_blocks.h"
+#include "daemon/window/request_blocks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The daemon window headless: its tray icon and menu driven by the window messages a real tray
 // would post, the active-server reset and the settings clean-up.
 
-#include "daemon/daemon_window.h"
+#include "daemon/window/daemon_window.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "common/active_server_table.h"
-#include "daemon/daemon_quit.h"
-#include "daemon/server_administration.h"
+#include "daemon/window/daemon_quit.h"
+#include "daemon/window/server_administration.h"
 #include "platform/base/merl_home.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/ui/testing/scripted_user.h"

@@ -20,7 +20,7 @@
 #include <memory>
 #include <string>
 
-#include "daemon/user_messages.h"
+#include "daemon/window/user_messages.h"
 #include "platform/ui/models/menu.h"
 #include "platform/ui/tray_frame.h"
 #include "platform/window_message/message_window.h"

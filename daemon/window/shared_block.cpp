@@ -1,4 +1,4 @@
-#include "daemon/shared_block.h"
+#include "daemon/window/shared_block.h"
 
 #include "common/daemon_blocks.h"
 

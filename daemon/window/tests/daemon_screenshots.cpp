@@ -25,10 +25,10 @@
 #include <string>
 #include <thread>
 
-#include "daemon/daemon_window.h"
-#include "daemon/handle_block.h"
-#include "platform/testing/free_port.h"
+#include "daemon/window/daemon_window.h"
+#include "daemon/window/handle_block.h"
 #include "platform/testing/command_process.h"
+#include "platform/testing/free_port.h"
 #include "platform/ui/qt/testing/screenshot_folder.h"
 #include "platform/window_message/message_window.h"
 

@@ -2,7 +2,7 @@
 // own (ktxctcpd_test_requester) with blocks it writes, against fake workers and a fake alias
 // set-up that the test puts in place and holds at gates.
 
-#include "daemon/user_messages.h"
+#include "daemon/window/user_messages.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +22,9 @@
 #include "common/daemon_blocks.h"
 #include "daemon/aliases/alias_setup.h"
 #include "daemon/aliases/alias_threads.h"
-#include "daemon/daemon_quit.h"
-#include "daemon/daemon_window.h"
 #include "daemon/testing/request_images.h"
+#include "daemon/window/daemon_quit.h"
+#include "daemon/window/daemon_window.h"
 #include "daemon/workers/request_worker.h"
 #include "daemon/workers/upload_worker.h"
 #include "platform/base/merl_home.h"
