@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "daemon/aliases/host_change_user_space.h"
-#include "daemon/daemon_config.h"
 #include "daemon/monitor/host_lookup.h"
+#include "daemon/process/daemon_config.h"
 #include "daemon/text/record_scramble.h"
 #include "platform/base/byte_order.h"
 #include "platform/gwqchapi/gwqchapi.h"

@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "daemon/daemon_config.h"
 #include "daemon/diagnostics/error_messages.h"
 #include "daemon/diagnostics/trace.h"
 #include "daemon/feedback/command_runner.h"
 #include "daemon/feedback/white_space.h"
+#include "daemon/process/daemon_config.h"
 #include "daemon/tcp/framing.h"
 #include "daemon/text/code_page_converter.h"
 #include "platform/base/ascii_case.h"

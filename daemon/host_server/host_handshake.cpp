@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "daemon/daemon_config.h"
 #include "daemon/diagnostics/error_messages.h"
 #include "daemon/diagnostics/trace.h"
+#include "daemon/process/daemon_config.h"
 #include "daemon/tcp/framing.h"
 #include "daemon/text/host_text.h"
 #include "platform/base/ansi_code_page.h"

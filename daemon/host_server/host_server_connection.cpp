@@ -6,12 +6,12 @@
 #include <cstring>
 #include <thread>
 
-#include "daemon/daemon_config.h"
 #include "daemon/diagnostics/error_messages.h"
 #include "daemon/diagnostics/trace.h"
 #include "daemon/host_server/beep.h"
 #include "daemon/host_server/host_handshake.h"
 #include "daemon/host_server/request_relay.h"
+#include "daemon/process/daemon_config.h"
 #include "daemon/tcp/framing.h"
 #include "daemon/tcp/host_table.h"
 #include "platform/ktxcglob/shared_data.h"

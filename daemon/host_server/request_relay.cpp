@@ -4,9 +4,9 @@
 #include <cstring>
 #include <utility>
 
-#include "daemon/daemon_config.h"
 #include "daemon/diagnostics/error_messages.h"
 #include "daemon/diagnostics/trace.h"
+#include "daemon/process/daemon_config.h"
 #include "daemon/tcp/framing.h"
 #include "daemon/text/host_text.h"
 

@@ -17,11 +17,11 @@
 #include <thread>
 #include <utility>
 
-#include "daemon/daemon_config.h"
 #include "daemon/diagnostics/error_messages.h"
 #include "daemon/diagnostics/trace.h"
 #include "daemon/feedback/feedback_connection.h"
 #include "daemon/host_server/host_server_connection.h"
+#include "daemon/process/daemon_config.h"
 #include "daemon/tcp/connection_args.h"
 #include "daemon/tcp/framing.h"
 #include "daemon/text/record_scramble.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "daemon/daemon_config.h"
 #include "daemon/diagnostics/trace.h"
+#include "daemon/process/daemon_config.h"
 #include "daemon/text/host_text.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "daemon/aliases/host_change_user_space.h"
 #include "daemon/aliases/strmerl_defaults.h"
-#include "daemon/daemon_config.h"
+#include "daemon/process/daemon_config.h"
 #include "daemon/testing/served_alias_fixture.h"
 #include "daemon/text/record_scramble.h"
 #include "platform/base/byte_order.h"

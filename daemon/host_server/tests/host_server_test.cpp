@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "daemon/daemon_config.h"
 #include "daemon/host_server/beep.h"
 #include "daemon/host_server/host_server_record.h"
+#include "daemon/process/daemon_config.h"
 #include "daemon/tcp/framing.h"
 #include "daemon/tcp/listener.h"
 #include "daemon/testing/daemon_output.h"

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "common/signature_scramble.h"
-#include "daemon/daemon_config.h"
+#include "daemon/process/daemon_config.h"
 #include "daemon/tcp/framing.h"
 #include "daemon/testing/daemon_output.h"
 #include "daemon/testing/loopback_client.h"

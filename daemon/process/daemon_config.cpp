@@ -1,4 +1,4 @@
-#include "daemon/daemon_config.h"
+#include "daemon/process/daemon_config.h"
 
 #include <cstring>
 #include <mutex>

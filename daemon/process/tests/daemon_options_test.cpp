@@ -1,6 +1,6 @@
 // The daemon's two option passes and its server-name list.
 
-#include "daemon/daemon_options.h"
+#include "daemon/process/daemon_options.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <variant>
 #include <vector>
 
-#include "daemon/daemon_config.h"
-#include "daemon/daemon_main.h"
 #include "daemon/diagnostics/trace.h"
+#include "daemon/process/daemon_config.h"
+#include "daemon/process/daemon_main.h"
 #include "daemon/tcp/framing.h"
 #include "daemon/tcp/host_table.h"
 #include "daemon/testing/daemon_output.h"

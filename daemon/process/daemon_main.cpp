@@ -1,4 +1,4 @@
-#include "daemon/daemon_main.h"
+#include "daemon/process/daemon_main.h"
 
 #include <unistd.h>
 
@@ -7,11 +7,11 @@
 #include <system_error>
 #include <thread>
 
-#include "daemon/daemon_config.h"
-#include "daemon/daemon_options.h"
 #include "daemon/diagnostics/error_messages.h"
 #include "daemon/diagnostics/trace.h"
 #include "daemon/monitor/monitor.h"
+#include "daemon/process/daemon_config.h"
+#include "daemon/process/daemon_options.h"
 #include "daemon/tcp/ip_conv.h"
 #include "daemon/tcp/listener.h"
 #include "daemon/window/daemon_quit.h"

@@ -1,4 +1,4 @@
-#include "daemon/daemon_process.h"
+#include "daemon/process/daemon_process.h"
 
 #include <unistd.h>
 

@@ -1,14 +1,14 @@
-#include "daemon/daemon_options.h"
+#include "daemon/process/daemon_options.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
 
-#include "daemon/daemon_config.h"
-#include "daemon/daemon_process.h"
 #include "daemon/diagnostics/error_messages.h"
 #include "daemon/diagnostics/trace.h"
+#include "daemon/process/daemon_config.h"
+#include "daemon/process/daemon_process.h"
 #include "daemon/tcp/framing.h"
 #include "daemon/window/daemon_quit.h"
 #include "platform/base/ascii_case.h"
