@@ -19,9 +19,9 @@ void TcpMonitorServers();
 void TcpMonitorThread();
 
 // The entry in use, daemon-served, whose address field equals serverLocation of the host `name`
-// over all its 17 bytes (daemon/monitor_record.h). Null when there is none or no server is active. Sets the calling
-// thread's hostUnresolved: true when the name service does not know the name or gave no
-// address (an empty address finds nothing). A copy taken under the table's lock.
+// over all its 17 bytes (monitor_record.h). Null when there is none or no server is active. Sets
+// the calling thread's hostUnresolved: true when the name service does not know the name or gave
+// no address (an empty address finds nothing). A copy taken under the table's lock.
 std::optional<ActTabEntry> SrvFindActiveServer(const std::string& name);
 
 namespace merl::daemon {
