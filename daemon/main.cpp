@@ -2,8 +2,8 @@
 
 #include <malloc.h>
 
-#include "daemon/daemon_main.h"
-#include "daemon/daemon_process.h"
+#include "daemon/process/daemon_main.h"
+#include "daemon/process/daemon_process.h"
 #include "platform/base/program_signals.h"
 
 int main(int argc, char** argv) {

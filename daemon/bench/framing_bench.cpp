@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "daemon/framing.h"
+#include "daemon/tcp/framing.h"
 #include "platform/testing/loopback_pair.h"
 
 namespace {

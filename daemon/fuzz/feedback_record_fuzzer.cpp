@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "daemon/feedback_connection.h"
-#include "daemon/white_space.h"
+#include "daemon/feedback/feedback_connection.h"
+#include "daemon/feedback/white_space.h"
 #include "platform/base/ascii_case.h"
 
 namespace {

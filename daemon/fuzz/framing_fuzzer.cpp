@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "daemon/framing.h"
-#include "daemon/standard_output.h"
+#include "daemon/diagnostics/standard_output.h"
+#include "daemon/tcp/framing.h"
 #include "platform/testing/fuzz_input_pair.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "daemon/host_handshake.h"
-#include "daemon/standard_output.h"
-#include "daemon/trace.h"
+#include "daemon/diagnostics/standard_output.h"
+#include "daemon/diagnostics/trace.h"
+#include "daemon/host_server/host_handshake.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool configured = [] {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "daemon/host_change_user_space.h"
+#include "daemon/aliases/host_change_user_space.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   constexpr std::uint16_t kCcsids[] = {37, 273, 500, 1399, 5035, 65535};

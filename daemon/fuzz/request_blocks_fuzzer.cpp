@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "daemon/request_blocks.h"
+#include "daemon/window/request_blocks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> block(data, size);

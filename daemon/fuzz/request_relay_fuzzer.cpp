@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "daemon/framing.h"
-#include "daemon/request_relay.h"
+#include "daemon/host_server/request_relay.h"
+#include "daemon/tcp/framing.h"
 #include "hostsim/host_job_connection.h"
 #include "platform/ktxcglob/ipc_channel.h"
 

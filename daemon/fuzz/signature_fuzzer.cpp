@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "daemon/daemon_config.h"
-#include "daemon/signature_record.h"
-#include "daemon/standard_output.h"
-#include "daemon/trace.h"
+#include "daemon/diagnostics/standard_output.h"
+#include "daemon/diagnostics/trace.h"
+#include "daemon/process/daemon_config.h"
+#include "daemon/tcp/signature_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool configured = [] {

@@ -40,7 +40,7 @@
 #include <vector>
 
 #include "common/adecb_image.h"
-#include "daemon/request_worker.h"
+#include "daemon/workers/dispatcher_call.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/iconv_open.h"
 #include "platform/net/hosts_file.h"

@@ -1,0 +1,120 @@
+// The busy marker between two processes: this process as the daemon, which makes and frees an
+// alias's marker, and a forked requester that waits for the alias's work (awaitAliasWork).
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include "common/daemon_blocks.h"
+#include "daemon/aliases/alias_threads.h"
+#include "platform/ktxcglob/testing/empty_shared_data.h"
+#include "platform/testing/child_process.h"
+#include "registry/ktxccdlg.h"
+#include "request/ktxcreq.h"
+#include "request/services/daemon_transport.h"
+
+namespace {
+
+namespace blocks = merl::daemonblocks;
+using merl::daemon::DaemonBusyMarker;
+using merl::request::AliasWork;
+using namespace std::chrono_literals;
+
+constexpr char kAlias[] = "MARKED";
+constexpr std::uint32_t kToken = 100'000'555;
+constexpr auto kBound = 1500ms;
+
+std::chrono::milliseconds cpuTime() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const auto ms = [](const timeval& t) {
+    return std::chrono::milliseconds(t.tv_sec * 1000 + t.tv_usec / 1000);
+  };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// What a requester's wait came to, as the child measured it.
+struct Waited {
+  int result = -1;  // the AliasWork, -1 when the child did not end
+  std::chrono::milliseconds wall{};
+  std::chrono::milliseconds cpu{};
+};
+
+class BusyMarkerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(merl::testing::emptySharedData());
+    XCB xcb{};
+    std::memcpy(xcb.alias, kAlias, sizeof kAlias - 1);
+    xcb.daemonConnected = 1;
+    xcb.aliasThread = kToken;
+    ASSERT_EQ(SMSDLGregister(kAlias, "600", &xcb), 0);
+    // The daemon's handle: the requester sees a daemon that runs for as long as this process.
+    handle_ = VDEAllocNamedSharedMem(blocks::kDaemonHandleBlock, 16);
+    ASSERT_NE(handle_, nullptr);
+    std::memcpy(handle_, "4711", 5);
+  }
+  void TearDown() override { VDEFreeNamedSharedMem(handle_); }
+
+  // A requester in a process of its own, waiting with the bound kBound.
+  static Waited request() {
+    merl::testing::SignalPipe measured;
+    merl::testing::ChildProcess child([&] {
+      merl::request::setDaemonWaitBound(kBound);
+      const auto cpu = cpuTime();
+      const auto start = std::chrono::steady_clock::now();
+      const AliasWork work = merl::request::awaitAliasWork(kAlias);
+      measured.sendU32(static_cast<std::uint32_t>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                start)
+              .count()));
+      measured.sendU32(static_cast<std::uint32_t>((cpuTime() - cpu).count()));
+      return static_cast<int>(work);
+    });
+    Waited waited;
+    waited.result = child.wait(kBound + 20s);
+    if (waited.result >= 0) {
+      waited.wall = std::chrono::milliseconds(measured.receiveU32());
+      waited.cpu = std::chrono::milliseconds(measured.receiveU32());
+    }
+    return waited;
+  }
+
+ private:
+  void* handle_ = nullptr;
+};
+
+// A marker freed while another requester's view kept its block, and made again for the next
+// work: a requester that comes now sleeps on it until its bound; once it is freed, a requester
+// is done.
+TEST_F(BusyMarkerTest, AMarkerMadeAgainOverAKeptBlockMarksWork) {
+  const std::string name = blocks::busyMarkerName(kToken);
+  DaemonBusyMarker first = DaemonBusyMarker::make(kToken);
+  ASSERT_TRUE(first.exists());
+  void* kept = VDEGetNamedSharedMem(name.c_str());  // another requester's view
+  ASSERT_NE(kept, nullptr);
+  first.free();
+  const std::uint32_t freed = __atomic_load_n(static_cast<std::uint32_t*>(kept), __ATOMIC_ACQUIRE);
+  EXPECT_EQ(freed % 2, 1u) << "a freed marker's word is odd";
+
+  DaemonBusyMarker again = DaemonBusyMarker::make(kToken);
+  ASSERT_TRUE(again.exists());
+  EXPECT_EQ(__atomic_load_n(static_cast<std::uint32_t*>(kept), __ATOMIC_ACQUIRE), freed + 1)
+      << "the kept block was taken over";
+
+  // The work goes on past the requester's bound: it gives up by then, asleep meanwhile.
+  const Waited waited = request();
+  EXPECT_EQ(waited.result, static_cast<int>(AliasWork::kBusy));
+  EXPECT_GE(waited.wall, kBound);
+  EXPECT_LT(waited.wall, kBound + 10s);
+  EXPECT_LT(waited.cpu, waited.wall / 4) << "the requester spun while it waited";
+
+  VDEFreeNamedSharedMem(kept);
+  again.free();
+  EXPECT_EQ(request().result, static_cast<int>(AliasWork::kDone));
+}
+
+}  // namespace

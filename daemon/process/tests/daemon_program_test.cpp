@@ -1,0 +1,361 @@
+// The program KTXCTCPD as real processes: stop words, single instance, one-server mode, options
+// that fail, a crash, a STRMERL host job of the simulated host connecting, and the monitor of
+// configured servers, and a requester's set-up of a configured server against the simulated host.
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "daemon/testing/loopback_client.h"
+#include "daemon/window/handle_block.h"
+#include "hostsim/host_sim.h"
+#include "platform/base/merl_home.h"
+#include "platform/net/hosts_file.h"
+#include "platform/testing/command_process.h"
+#include "platform/testing/daemon_trace.h"
+#include "platform/testing/free_port.h"
+#include "platform/testing/scoped_env.h"
+#include "registry/ktxccdlg.h"
+#include "runtime/host/security/security_manager.h"
+
+namespace {
+
+using merl::daemon::handleBlockExists;
+using merl::daemon::handleBlockText;
+using merl::daemon::kHandleBlockPrefix;
+using merl::daemon::kUniqueHandleBlock;
+using merl::testing::CommandProcess;
+using Strings = std::vector<std::string>;
+
+constexpr auto kBound = std::chrono::seconds(20);
+
+// The exit status of a process that ends by itself; -1 when it did not end normally in time.
+int exitStatus(CommandProcess& process) {
+  const int status = process.wait(kBound);
+  return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int run(const Strings& args) {
+  CommandProcess process("KTXCTCPD", args);
+  return exitStatus(process);
+}
+
+// A daemon process whose output (trace and standard error) is read line by line.
+class Daemon {
+ public:
+  explicit Daemon(const Strings& args) : process_("KTXCTCPD", args, true) {}
+
+  // Reads output until a line holds the text (lines read before count too, since the daemon's
+  // threads write in no fixed order); false when none came in time.
+  bool waitFor(const std::string& text) {
+    for (const auto& line : lines_)
+      if (line.find(text) != std::string::npos) return true;
+    while (auto line = process_.readLine(kBound)) {
+      lines_.push_back(*line);
+      if (line->find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  // The rest of the output once the process has ended, and its exit status.
+  int end() {
+    while (auto line = process_.readLine(kBound)) lines_.push_back(*line);
+    return exitStatus(process_);
+  }
+  // The texts of the trace lines of a function, in order.
+  Strings trace(const std::string& function) const {
+    return merl::testing::traceTexts(lines_, function);
+  }
+  // Ends the process with SIGKILL, as a crash would, and reads the rest of its output.
+  void kill() {
+    process_.signal(SIGKILL);
+    end();
+  }
+  // Reads output until `count` lines hold one of the texts; false when they did not come in time.
+  bool waitForLines(const Strings& texts, std::size_t count) {
+    const auto holds = [&](const std::string& line) {
+      return std::any_of(texts.begin(), texts.end(), [&](const std::string& text) {
+        return line.find(text) != std::string::npos;
+      });
+    };
+    std::size_t found = std::count_if(lines_.begin(), lines_.end(), holds);
+    while (found < count) {
+      auto line = process_.readLine(kBound);
+      if (!line) return false;
+      lines_.push_back(*line);
+      found += holds(*line) ? 1 : 0;
+    }
+    return true;
+  }
+  const Strings& lines() const { return lines_; }
+  // The raw wait status once the process has ended within `bound`; -1 while it runs.
+  int endedWithin(std::chrono::milliseconds bound) { return process_.wait(bound); }
+
+ private:
+  CommandProcess process_;
+  Strings lines_;
+};
+
+bool isDecimal(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Waits until the handle block holds a handle: a daemon publishes it right after its window (and
+// tray icon) is made, and the block exists a moment before its handle is written.
+bool waitForBlock(const std::string& name) {
+  const auto deadline = std::chrono::steady_clock::now() + kBound;
+  while (!isDecimal(handleBlockText(name))) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+TEST(DaemonProgram, StopWordsWithoutADaemonEndAtOnce) {
+  for (const char* word : {"/quit", "/Stop", "/EXIT"}) EXPECT_EQ(run({word}), 0) << word;
+  EXPECT_FALSE(handleBlockExists(kUniqueHandleBlock));
+}
+
+TEST(DaemonProgram, BadOptionEndsWithMinusOneAndPublishesNothing) {
+  EXPECT_EQ(run({"-Tg", "-Q"}), 255);
+  EXPECT_EQ(run({"-P=0"}), 255);
+  EXPECT_EQ(run({"-Tz"}), 255);
+  EXPECT_FALSE(handleBlockExists(kUniqueHandleBlock));
+}
+
+TEST(DaemonProgram, StartsOncePublishesItsWindowServesAStrmerlJobAndStopsOnQuit) {
+  const std::string port = std::to_string(freePort());
+  Daemon daemon({"-Tg", "-P=" + port});
+  ASSERT_TRUE(daemon.waitFor("Tray icon 8888 is not shown: there is no notification area."));
+  ASSERT_TRUE(daemon.waitFor("Waiting for a connection..."));
+  ASSERT_TRUE(waitForBlock(kUniqueHandleBlock));
+
+  // A second normal start finds the block and ends.
+  EXPECT_EQ(run({"-P=" + port}), 0);
+
+  // A one-server daemon runs beside it, without listener and without tray icon.
+  Daemon abc({"/SERVER", "abc", "-Tg"});
+  ASSERT_TRUE(abc.waitFor("Starting daemon window."));
+  ASSERT_TRUE(waitForBlock(std::string(kHandleBlockPrefix) + "ABC"));
+  EXPECT_NE(handleBlockText(std::string(kHandleBlockPrefix) + "ABC"),
+            handleBlockText(kUniqueHandleBlock));
+  EXPECT_EQ(run({"/server", "ABC"}), 0);
+  abc.kill();
+  for (const auto& line : abc.lines()) {
+    EXPECT_EQ(line.find("TcpDaemon."), std::string::npos) << line;
+    EXPECT_EQ(line.find("Tray icon"), std::string::npos) << line;
+  }
+
+  // A STRMERL host job of the simulated host registers its server; the stop shuts it down and
+  // the job ends on the end record.
+  CommandProcess job("hostsim", {"--strmerl", "MYSRV", "--daemon", "127.0.0.1:" + port});
+  ASSERT_TRUE(daemon.waitFor("Connection is for STRMERL request."));
+  ASSERT_TRUE(daemon.waitFor("Server name 'MYSRV' added."));
+
+  EXPECT_EQ(run({"/QUIT"}), 0);
+  EXPECT_EQ(daemon.end(), 0);
+  EXPECT_EQ(exitStatus(job), 0);
+  EXPECT_EQ(daemon.trace("main"), (Strings{"Starting.", "Starting daemon window.", "Done."}));
+  const Strings ended = daemon.trace("TcpEndServers");
+  ASSERT_FALSE(ended.empty());
+  EXPECT_EQ(ended.back(), "1 servers ended.");
+}
+
+// Five normal daemons started at the same moment on one port: one serves (its window published,
+// the port its own), and the other four end with status 0 as a second copy does, before they
+// touch the port.
+TEST(DaemonProgram, OfFiveStartedAtOnceOneServes) {
+  const int port = freePort();
+  std::vector<std::unique_ptr<Daemon>> daemons;
+  for (int i = 0; i < 5; ++i)
+    daemons.push_back(std::make_unique<Daemon>(Strings{"-Tg", "-P=" + std::to_string(port)}));
+  ASSERT_TRUE(waitForBlock(kUniqueHandleBlock));
+  std::vector<int> statuses(daemons.size(), -1);
+  const auto deadline = std::chrono::steady_clock::now() + kBound;
+  while (std::count(statuses.begin(), statuses.end(), -1) > 1 &&
+         std::chrono::steady_clock::now() < deadline) {
+    for (std::size_t i = 0; i < daemons.size(); ++i)
+      if (statuses[i] == -1) statuses[i] = daemons[i]->endedWithin(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(std::count(statuses.begin(), statuses.end(), -1), 1);
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 0), 4);
+  Daemon& serving = *daemons[std::find(statuses.begin(), statuses.end(), -1) - statuses.begin()];
+  ASSERT_TRUE(serving.waitFor("Waiting for a connection..."));
+  const int client = merl::daemon::testing::connectLoopback(port);
+  EXPECT_GE(client, 0) << "nobody listens on the port";
+  if (client >= 0) ::close(client);
+  EXPECT_EQ(run({"/QUIT"}), 0);
+  EXPECT_EQ(serving.end(), 0);
+}
+
+TEST(DaemonProgram, AfterACrashTheBlockIsGoneAndANewDaemonStarts) {
+  {
+    Daemon crashed({"-P=" + std::to_string(freePort())});
+    ASSERT_TRUE(crashed.waitFor("Tray icon 8888 is not shown"));
+    ASSERT_TRUE(waitForBlock(kUniqueHandleBlock));
+    crashed.kill();
+  }
+  EXPECT_FALSE(handleBlockExists(kUniqueHandleBlock));
+  Daemon daemon({"-P=" + std::to_string(freePort())});
+  ASSERT_TRUE(daemon.waitFor("Tray icon 8888 is not shown"));
+  EXPECT_TRUE(waitForBlock(kUniqueHandleBlock));
+  EXPECT_EQ(run({"/exit"}), 0);
+  EXPECT_EQ(daemon.end(), 0);
+}
+
+TEST(DaemonProgram, StopWordAmongTheOptionsEndsTheProgram) {
+  for (const Strings& args : {Strings{"-Tg", "-stop"}, Strings{"-A", "-eXiT"}})
+    EXPECT_EQ(run(args), 0) << args.back();
+  EXPECT_FALSE(handleBlockExists(kUniqueHandleBlock));
+
+  // Beside a running daemon the program is a second copy, which ends before its options.
+  Daemon daemon({"-P=" + std::to_string(freePort())});
+  ASSERT_TRUE(waitForBlock(kUniqueHandleBlock));
+  EXPECT_EQ(run({"-Tg", "-stop"}), 0);
+  EXPECT_EQ(run({"/quit"}), 0);
+  EXPECT_EQ(daemon.end(), 0);
+}
+
+// Strangers from loopback that connect without a signature, more than there are slots for
+// signatures, while the daemon shows its boxes as windows that nobody closes: each is refused at
+// once, and a real STRMERL job gets in.
+TEST(DaemonProgram, StrangersDoNotLockTheHostOutWhileBoxesAreShown) {
+  constexpr std::size_t kStrangers = 70;
+  merl::testing::ScopedEnv ui("MERL_UI", "qt");
+  merl::testing::ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
+  const std::string port = std::to_string(freePort());
+  Daemon daemon({"-Tg", "-P=" + port});
+  ASSERT_TRUE(daemon.waitFor("Waiting for a connection..."));
+  std::vector<int> strangers;
+  const std::string zeros(275, '\0');
+  for (std::size_t i = 0; i < kStrangers; ++i) {
+    const int fd = merl::daemon::testing::connectLoopback(std::stoi(port));
+    if (fd >= 0) ::send(fd, zeros.data(), zeros.size(), MSG_NOSIGNAL);
+    strangers.push_back(fd);
+  }
+  // Each stranger is refused (traced) or turned away for want of a slot.
+  EXPECT_TRUE(daemon.waitForLines(
+      {"Invalid signature message received.", "Unable to receive MERL signature message.",
+       "Too many connections await their signature."},
+      kStrangers));
+  const auto jobStart = std::chrono::steady_clock::now();
+  CommandProcess job("hostsim", {"--strmerl", "MYSRV", "--daemon", "127.0.0.1:" + port});
+  EXPECT_TRUE(daemon.waitFor("Server name 'MYSRV' added."));
+  EXPECT_LT(std::chrono::steady_clock::now() - jobStart, std::chrono::seconds(5));
+  for (int fd : strangers) ::close(fd);
+  daemon.kill();
+  job.signal(SIGKILL);
+  EXPECT_EQ(std::count_if(daemon.lines().begin(), daemon.lines().end(),
+                          [](const std::string& line) {
+                            return line.find("Too many connections") != std::string::npos;
+                          }),
+            0);
+}
+
+// Replaces the TCP/IP server table at once, so that the daemon never reads half of it.
+void writeServerTable(const std::string& text) {
+  const std::filesystem::path table = merl::nvkcomDir() / "GWQCTCP.TBL";
+  std::filesystem::create_directories(table.parent_path());
+  std::ofstream(table.string() + ".new") << text;
+  std::filesystem::rename(table.string() + ".new", table);
+}
+
+// Waits until a daemon-served server of that name is active with `address` in its entry's
+// address field (the configured system name, by which every host call goes), or, with an empty
+// address, until no server of that name is active.
+bool waitForServer(const char* name, const std::string& address) {
+  const auto deadline = std::chrono::steady_clock::now() + kBound;
+  for (;;) {
+    const ActTabEntry* entry = SMSDLGactive(name);
+    if (address.empty()
+            ? entry == nullptr
+            : entry != nullptr && entry->xcb.daemonConnected == 1 &&
+                  std::string(entry->xcb.address, ::strnlen(entry->xcb.address, 17)) == address)
+      return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+TEST(DaemonProgram, ServesTheConfiguredHostsAndDropsOneThatLeavesTheTable) {
+  merl::net::writeHostsEntry("SIMSYS", "127.0.0.1", 0);
+  merl::net::writeHostsEntry("OTHERSYS", "127.0.0.2", 0);
+  writeServerTable("SIMSYS\n");
+  Daemon daemon({"-P=" + std::to_string(freePort())});
+  ASSERT_TRUE(waitForServer("SIMSYS", "SIMSYS"));
+
+  writeServerTable("OTHERSYS\n");
+  EXPECT_TRUE(waitForServer("OTHERSYS", "OTHERSYS"));
+  EXPECT_TRUE(waitForServer("SIMSYS", ""));
+
+  // The passes begin before the window: the quit needs its published handle.
+  ASSERT_TRUE(waitForBlock(kUniqueHandleBlock));
+  EXPECT_EQ(run({"/quit"}), 0);
+  EXPECT_EQ(daemon.end(), 0);
+  std::filesystem::remove(merl::nvkcomDir() / "GWQCTCP.TBL");
+}
+
+TEST(DaemonProgram, SetsAConfiguredServerUpForARequester) {
+  merl::hostsim::HostSimOptions options;
+  options.users = {{"ALICE", "SECRET"}};
+  auto host = merl::hostsim::HostSim::startOnFreeOffset(options);
+  host->model().createLibrary("ALIB");
+  merl::hostsim::UserProfile alice = *host->model().user("ALICE");
+  alice.currentLibrary = "ALIB";
+  host->model().setUser(alice);
+  // The server goes by its configured name: its hosts line gives the simulated host's ports.
+  merl::net::writeHostsEntry("SETUPSYS", host->address(), host->portOffset());
+  {
+    // The daemon signs on with the credentials of the logon file.
+    const std::filesystem::path logon = merl::nvkcomDir() / "GWQCSEC.TXT";
+    std::filesystem::create_directories(logon.parent_path());
+    std::ofstream(logon) << "DEFINE_USER REMOTE_USER_NAME(ALICE)\n"
+                         << "  REMOTE_LOGON_PASSWORD(" << SecurityManager::VDEScramble("SECRET")
+                         << ")\n  REMOTE_LOCATION_NAME(SETUPSYS)\n";
+  }
+  writeServerTable("SETUPSYS\n");
+  const int port = freePort();
+  Daemon daemon({"-P=" + std::to_string(port)});
+  ASSERT_TRUE(waitForServer("SETUPSYS", "SETUPSYS"));
+  ASSERT_TRUE(waitForBlock(kUniqueHandleBlock));
+
+  CommandProcess requester("vde_client");
+  requester.send("connect SETUPSYS");
+  EXPECT_EQ(requester.readLine(kBound), "0");
+  const ActTabEntry* entry = SMSDLGactive("SETUPSYS");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->xcb.hostCcsid, 37u);
+  EXPECT_EQ(entry->xcb.hostClass, 6);
+  EXPECT_EQ(std::string(entry->xcb.hostSerial), "ALICE");
+
+  // The host's STRMERL defaults name this workstation and the daemon's port (CCSID 37 bytes).
+  const auto defaults = host->userSpaces().get("ALIB", "STRMERL");
+  ASSERT_TRUE(defaults);
+  ASSERT_EQ(defaults->size(), 284u);
+  const std::vector<std::uint8_t> address{0xF1, 0xF2, 0xF7, 0x4B, 0xF0, 0x4B, 0xF0, 0x4B, 0xF1};
+  EXPECT_TRUE(std::equal(address.begin(), address.end(), defaults->begin() + 42));
+  std::vector<std::uint8_t> portField(6, 0x40);
+  const std::string digits = std::to_string(port);
+  for (std::size_t i = 0; i < digits.size(); ++i)
+    portField[i] = static_cast<std::uint8_t>(0xF0 + (digits[i] - '0'));
+  EXPECT_TRUE(std::equal(portField.begin(), portField.end(), defaults->begin() + 82));
+
+  EXPECT_EQ(run({"/quit"}), 0);
+  EXPECT_EQ(daemon.end(), 0);
+  std::filesystem::remove(merl::nvkcomDir() / "GWQCTCP.TBL");
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+#pragma once
+// The upload worker of a daemon-served alias: writes one upload piece that a requester handed to
+// the daemon's window (message 5015) on the alias's thread object, into the host user space in
+// the job's current library named after the request's program: piece n (counting from 0) at
+// positions n × 0x7000 + 1 to (n + 1) × 0x7000, the space then (n + 1) × 0x7000 + 1 bytes long.
+// Piece 0 creates (replaces) the space.
+//
+// A piece that is not written (alias gone, protocol refused, create, extend or write error)
+// marks the requester's upload failed (upload_failures.h): the request that would use it reaches
+// no host program and the requester reads 133.
+
+#include <cstdint>
+#include <functional>
+
+#include "daemon/aliases/alias_threads.h"
+#include "daemon/window/shared_block.h"
+
+// What the window thread hands an upload worker: the daemon's own view of the requester's put
+// block (not copied) with pointers into it, the requester's thread id and the busy marker. The
+// worker releases the view and then frees the marker; what it has not released by the end of its
+// run goes when the object does, in that order.
+class SendPutRequestFn {
+ public:
+  SendPutRequestFn(const std::uint8_t* adecb, const std::uint8_t* data,
+                   merl::daemon::SharedBlockView block, merl::daemon::DaemonBusyMarker busyMarker,
+                   std::uint64_t requesterThreadId)
+      : adecb(adecb),
+        data(data),
+        requesterThreadId(requesterThreadId),
+        busyMarker(std::move(busyMarker)),
+        block(std::move(block)) {}
+
+  // sendPutRequestThreadFn: writes the piece on the worker's thread.
+  void run();
+
+  const std::uint8_t* const adecb;  // the ADECB image at the start of the put block
+  const std::uint8_t* const data;   // the 0x7000-byte upload piece that follows it
+  const std::uint64_t requesterThreadId;
+  // Declared before the view so that it goes last: its end tells the requester the worker is done.
+  merl::daemon::DaemonBusyMarker busyMarker;
+  merl::daemon::SharedBlockView block;
+};
+
+namespace merl::daemon {
+
+// Makes `body` run in place of the worker's own; null restores it. Set before the daemon's
+// window handles messages.
+void setUploadWorkerBody(std::function<void(SendPutRequestFn&)> body);
+
+}  // namespace merl::daemon
