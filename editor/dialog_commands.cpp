@@ -15,6 +15,7 @@
 #include "editor/get_into_document.h"
 #include "editor/load_document.h"
 #include "editor/open_dialog_handler.h"
+#include "editor/open_dialog_ok.h"
 #include "editor/open_document.h"
 #include "editor/retarget_document.h"
 #include "editor/save_document.h"

@@ -1,6 +1,8 @@
 #pragma once
 // The handler of the kept open dialog (commands B and O): each time the user opens a file with
-// the dialog's Open button, the file is loaded for the editor that last showed the dialog.
+// the dialog's Open button, the file is loaded for the editor that last showed the dialog. The
+// process's state holds it, so it stands beneath the load: its confirm is defined with the load
+// it runs, in open_dialog_ok.cpp.
 
 #include "editor/editor_calls.h"
 #include "platform/KTXOPEN/i_file600_dialog_handler.h"
@@ -8,13 +10,6 @@
 class IFile600Dialog;
 
 namespace merl::extension {
-
-struct ExtensionState;
-
-// Loads the file the open dialog's user chose: "L" with the name (in double quotes when it holds
-// a blank), " /ST" and the chosen source type when there is one, " /N Y" or " /N N" for the
-// sequence-number choice and " /V" for browsing. The load's result; 0 when no name was chosen.
-int openDialogOK(EditorHandle editor, const IFile600Dialog& dialog, ExtensionState& state);
 
 class OpenDialogHandler : public IFile600DialogHandler {
  public:

@@ -1,11 +1,12 @@
-// The kept open dialog's handler, and the load of the dialog's choice.
+// The load of the open dialog's choice, and the kept open dialog's handler that runs it.
 
-#include "editor/open_dialog_handler.h"
+#include "editor/open_dialog_ok.h"
 
 #include <string>
 
 #include "editor/extension_state.h"
 #include "editor/load_document.h"
+#include "editor/open_dialog_handler.h"
 #include "editor/open_document.h"
 #include "platform/KTXOPEN/i_file600_dialog.h"
 
