@@ -1,7 +1,8 @@
 #pragma once
 // The load command (L and X): resolves the file argument to a system and a name, and handles
-// help, event lists, documents already open, the browse copy and wildcard file lists. The member
-// check and the fetch and opening of a document not yet open are the hooks of ExtensionState.
+// help, event lists, documents already open, the browse copy and wildcard file lists; a document
+// not yet open goes through the host member check (member_check.h) and the opening
+// (open_document.h).
 
 #include "editor/editor_calls.h"
 
