@@ -9,8 +9,8 @@
 #include <string>
 #include <system_error>
 
-#include "editor/document_helpers.h"
-#include "editor/document_info.h"
+#include "editor/document/document_helpers.h"
+#include "editor/document/document_info.h"
 #include "editor/open_document.h"
 #include "editor/settings_messages.h"
 #include "platform/KTXWMN40/ktxwmn40.h"

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "editor/dialog_commands.h"
-#include "editor/document_helpers.h"
-#include "editor/document_type_change.h"
+#include "editor/document/document_helpers.h"
+#include "editor/document/document_type_change.h"
 #include "editor/extension_state.h"
 #include "editor/f4_action.h"
 #include "editor/get_into_document.h"

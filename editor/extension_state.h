@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "editor/document_info.h"
+#include "editor/document/document_info.h"
 #include "editor/editor_calls.h"
 #include "editor/open_dialog_handler.h"
 #include "platform/KTXOPEN/modal_dialog.h"

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "editor/command_text.h"
-#include "editor/document_helpers.h"
-#include "editor/document_info.h"
+#include "editor/document/document_helpers.h"
+#include "editor/document/document_info.h"
 #include "editor/extension_state.h"
 #include "editor/lock_flags.h"
 #include "editor/settings_messages.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "editor/command_text.h"
-#include "editor/document_helpers.h"
-#include "editor/document_info.h"
+#include "editor/document/document_helpers.h"
+#include "editor/document/document_info.h"
 #include "editor/extension_state.h"
 #include "editor/help_windows.h"
 #include "editor/settings_messages.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "editor/browse_copy.h"
-#include "editor/document_helpers.h"
-#include "editor/document_info.h"
+#include "editor/document/document_helpers.h"
+#include "editor/document/document_info.h"
 #include "editor/extension_state.h"
 #include "editor/file_list.h"
 #include "editor/load_names.h"

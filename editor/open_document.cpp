@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "common/when_from_stamp.h"
-#include "editor/autosave_restore.h"
-#include "editor/document_info.h"
+#include "editor/document/autosave_restore.h"
+#include "editor/document/document_info.h"
 #include "editor/extension_state.h"
 #include "editor/host_download.h"
 #include "editor/menus.h"

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "editor/command_text.h"
-#include "editor/document_helpers.h"
-#include "editor/document_info.h"
+#include "editor/document/document_helpers.h"
+#include "editor/document/document_info.h"
 #include "editor/extension_state.h"
 #include "editor/host_download.h"
 #include "editor/load_names.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "editor/command_text.h"
-#include "editor/document_helpers.h"
-#include "editor/document_info.h"
+#include "editor/document/document_helpers.h"
+#include "editor/document/document_info.h"
 #include "request/ktxcreq.h"
 
 namespace merl::extension {

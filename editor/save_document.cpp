@@ -14,8 +14,8 @@
 
 #include "common/when_from_stamp.h"
 #include "editor/command_text.h"
-#include "editor/document_helpers.h"
-#include "editor/document_info.h"
+#include "editor/document/document_helpers.h"
+#include "editor/document/document_info.h"
 #include "editor/load_values.h"
 #include "editor/settings_messages.h"
 #include "platform/base/full_path.h"

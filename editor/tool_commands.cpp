@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "editor/command_text.h"
-#include "editor/document_helpers.h"
-#include "editor/document_info.h"
+#include "editor/document/document_helpers.h"
+#include "editor/document/document_info.h"
 #include "editor/menus.h"
 #include "platform/KTXUTL32/ktxutl32.h"
 #include "platform/base/ascii_case.h"

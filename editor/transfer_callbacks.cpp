@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "editor/document_helpers.h"
-#include "editor/document_info.h"
+#include "editor/document/document_helpers.h"
+#include "editor/document/document_info.h"
 #include "editor/extension_state.h"
 #include "editor/lock_flags.h"
 #include "editor/settings_messages.h"

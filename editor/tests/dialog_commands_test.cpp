@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/document_info.h"
+#include "editor/document/document_info.h"
 #include "editor/settings_messages.h"
 #include "editor/tests/extension_fixture.h"
 #include "platform/KTXOPEN/bsur_file_patterns_dialog.h"

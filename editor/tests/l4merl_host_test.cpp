@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "editor/document_helpers.h"
-#include "editor/document_info.h"
+#include "editor/document/document_helpers.h"
+#include "editor/document/document_info.h"
 #include "editor/menus.h"
 #include "editor/settings_messages.h"
 #include "editor/tests/extension_fixture.h"

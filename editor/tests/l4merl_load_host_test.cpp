@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/document_info.h"
+#include "editor/document/document_info.h"
 #include "editor/extension_state.h"
 #include "editor/l4merl.h"
 #include "editor/member_check.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/document_info.h"
+#include "editor/document/document_info.h"
 #include "editor/help_windows.h"
 #include "editor/letter_table.h"
 #include "editor/menus.h"

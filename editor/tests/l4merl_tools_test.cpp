@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/document_helpers.h"
-#include "editor/document_info.h"
+#include "editor/document/document_helpers.h"
+#include "editor/document/document_info.h"
 #include "editor/housekeeping_commands.h"
 #include "editor/menus.h"
 #include "editor/settings_messages.h"

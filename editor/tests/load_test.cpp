@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/document_info.h"
+#include "editor/document/document_info.h"
 #include "editor/file_list.h"
 #include "editor/load_names.h"
 #include "editor/load_options.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "common/when_from_stamp.h"
-#include "editor/document_info.h"
+#include "editor/document/document_info.h"
 #include "editor/open_document.h"
 #include "editor/settings_messages.h"
 #include "editor/tests/extension_fixture.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/document_helpers.h"
-#include "editor/document_info.h"
+#include "editor/document/document_helpers.h"
+#include "editor/document/document_info.h"
 #include "editor/settings_messages.h"
 #include "editor/tests/extension_fixture.h"
 #include "utility/merl_profile.h"

@@ -1,6 +1,6 @@
 // Small services several commands share.
 
-#include "editor/document_helpers.h"
+#include "editor/document/document_helpers.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -12,7 +12,7 @@
 #include <ctime>
 
 #include "editor/command_text.h"
-#include "editor/document_info.h"
+#include "editor/document/document_info.h"
 #include "editor/settings_messages.h"
 #include "platform/profile/named_profile.h"
 #include "request/ktxcreq.h"

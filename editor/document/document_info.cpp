@@ -1,6 +1,6 @@
 // The document record.
 
-#include "editor/document_info.h"
+#include "editor/document/document_info.h"
 
 namespace merl::extension {
 

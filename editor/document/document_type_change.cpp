@@ -1,14 +1,14 @@
 // The document type change.
 
-#include "editor/document_type_change.h"
+#include "editor/document/document_type_change.h"
 
 #include <cstdlib>
 #include <string>
 
-#include "editor/autosave_restore.h"
 #include "editor/command_text.h"
-#include "editor/document_helpers.h"
-#include "editor/document_info.h"
+#include "editor/document/autosave_restore.h"
+#include "editor/document/document_helpers.h"
+#include "editor/document/document_info.h"
 #include "editor/get_into_document.h"
 #include "editor/load_document.h"
 #include "editor/open_document.h"

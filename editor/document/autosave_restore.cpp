@@ -1,6 +1,6 @@
 // The auto-save restore and registration of a load.
 
-#include "editor/autosave_restore.h"
+#include "editor/document/autosave_restore.h"
 
 #include <unistd.h>
 
