@@ -11,8 +11,8 @@
 
 #include "editor/document/document_helpers.h"
 #include "editor/document/document_info.h"
+#include "editor/messages/settings_messages.h"
 #include "editor/open_document.h"
-#include "editor/settings_messages.h"
 #include "platform/KTXWMN40/ktxwmn40.h"
 #include "utility/merl_profile.h"
 

@@ -13,7 +13,7 @@
 #include "editor/document/document_info.h"
 #include "editor/extension_state.h"
 #include "editor/lock_flags.h"
-#include "editor/settings_messages.h"
+#include "editor/messages/settings_messages.h"
 #include "editor/shell_log.h"
 #include "platform/KTXWMN40/ktxwmn40.h"
 #include "platform/base/i_exception.h"

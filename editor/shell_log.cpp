@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "editor/extension_state.h"
-#include "editor/settings_messages.h"
+#include "editor/messages/settings_messages.h"
 #include "platform/KTXWMN40/ktxwmn40.h"
 #include "platform/base/ascii_case.h"
 #include "request/ktxcreq.h"

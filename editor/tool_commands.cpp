@@ -10,7 +10,7 @@
 #include "editor/command_text.h"
 #include "editor/document/document_helpers.h"
 #include "editor/document/document_info.h"
-#include "editor/menus.h"
+#include "editor/messages/menus.h"
 #include "platform/KTXUTL32/ktxutl32.h"
 #include "platform/base/ascii_case.h"
 #include "platform/process/process_spawn.h"

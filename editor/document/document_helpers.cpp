@@ -13,7 +13,7 @@
 
 #include "editor/command_text.h"
 #include "editor/document/document_info.h"
-#include "editor/settings_messages.h"
+#include "editor/messages/settings_messages.h"
 #include "platform/profile/named_profile.h"
 #include "request/ktxcreq.h"
 #include "utility/util_env.h"

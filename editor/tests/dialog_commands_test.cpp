@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "editor/document/document_info.h"
-#include "editor/settings_messages.h"
+#include "editor/messages/settings_messages.h"
 #include "editor/tests/extension_fixture.h"
 #include "platform/KTXOPEN/bsur_file_patterns_dialog.h"
 #include "platform/KTXOPEN/bsur_new_dialog.h"

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "editor/document/document_info.h"
-#include "editor/help_windows.h"
 #include "editor/letter_table.h"
-#include "editor/menus.h"
-#include "editor/settings_messages.h"
+#include "editor/messages/help_windows.h"
+#include "editor/messages/menus.h"
+#include "editor/messages/settings_messages.h"
 #include "editor/tests/extension_fixture.h"
 #include "platform/profile/named_profile.h"
 #include "platform/ui/frame_window.h"

@@ -14,7 +14,7 @@
 
 #include "editor/document/document_helpers.h"
 #include "editor/document/document_info.h"
-#include "editor/settings_messages.h"
+#include "editor/messages/settings_messages.h"
 #include "editor/tests/extension_fixture.h"
 #include "utility/merl_profile.h"
 

@@ -1,13 +1,13 @@
 // The extension's menus.
 
-#include "editor/menus.h"
+#include "editor/messages/menus.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
 #include "editor/extension_state.h"
-#include "editor/settings_messages.h"
+#include "editor/messages/settings_messages.h"
 #include "platform/base/ascii_case.h"
 #include "platform/base/blank_words.h"
 #include "request/ktxcreq.h"

@@ -1,6 +1,6 @@
 // The extension's settings, messages and menu items.
 
-#include "editor/settings_messages.h"
+#include "editor/messages/settings_messages.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
 // The help-window slots.
 
-#include "editor/help_windows.h"
+#include "editor/messages/help_windows.h"
 
 #include "editor/extension_state.h"
-#include "editor/settings_messages.h"
+#include "editor/messages/settings_messages.h"
 #include "platform/KTXWMN40/ktxwmn40.h"
 #include "platform/base/i_exception.h"
 #include "platform/ui/help_window.h"
