@@ -11,6 +11,8 @@
 #include "editor/extension_state.h"
 #include "editor/f4_action.h"
 #include "editor/get_into_document.h"
+#include "editor/host/shell_log.h"
+#include "editor/host/transfer_callbacks.h"
 #include "editor/housekeeping_commands.h"
 #include "editor/letter_table.h"
 #include "editor/load_document.h"
@@ -19,9 +21,7 @@
 #include "editor/retarget_document.h"
 #include "editor/save_check.h"
 #include "editor/save_document.h"
-#include "editor/shell_log.h"
 #include "editor/tool_commands.h"
-#include "editor/transfer_callbacks.h"
 #include "utility/merl_profile.h"
 #include "utility/util_env.h"
 

@@ -12,7 +12,7 @@
 #include "editor/document/autosave_restore.h"
 #include "editor/document/document_info.h"
 #include "editor/extension_state.h"
-#include "editor/host_download.h"
+#include "editor/host/host_download.h"
 #include "editor/messages/menus.h"
 #include "editor/messages/settings_messages.h"
 #include "platform/KTXOPEN/bsur_new_dialog.h"

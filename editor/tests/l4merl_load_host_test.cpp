@@ -14,8 +14,8 @@
 
 #include "editor/document/document_info.h"
 #include "editor/extension_state.h"
+#include "editor/host/member_check.h"
 #include "editor/l4merl.h"
-#include "editor/member_check.h"
 #include "editor/messages/settings_messages.h"
 #include "editor/open_document.h"
 #include "editor/tests/extension_fixture.h"

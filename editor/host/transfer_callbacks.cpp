@@ -1,6 +1,6 @@
 // The transfer callbacks, closing and the host-member question.
 
-#include "editor/transfer_callbacks.h"
+#include "editor/host/transfer_callbacks.h"
 
 #include <limits.h>
 #include <unistd.h>
@@ -10,9 +10,9 @@
 #include "editor/document/document_helpers.h"
 #include "editor/document/document_info.h"
 #include "editor/extension_state.h"
-#include "editor/lock_flags.h"
+#include "editor/host/lock_flags.h"
+#include "editor/host/shell_log.h"
 #include "editor/messages/settings_messages.h"
-#include "editor/shell_log.h"
 #include "platform/KTXWMN40/ktxwmn40.h"
 #include "request/ktxcreq.h"
 #include "utility/merl_profile.h"

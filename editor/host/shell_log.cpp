@@ -1,6 +1,6 @@
 // The command-shell log document.
 
-#include "editor/shell_log.h"
+#include "editor/host/shell_log.h"
 
 #include <unistd.h>
 

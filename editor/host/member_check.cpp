@@ -1,6 +1,6 @@
 // The host's check of a member, and the load's use of it.
 
-#include "editor/member_check.h"
+#include "editor/host/member_check.h"
 
 #include <cstring>
 #include <string>

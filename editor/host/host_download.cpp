@@ -1,6 +1,6 @@
 // The load's part fetch, record-length check and download.
 
-#include "editor/host_download.h"
+#include "editor/host/host_download.h"
 
 #include <unistd.h>
 
@@ -12,9 +12,9 @@
 #include "editor/document/document_helpers.h"
 #include "editor/document/document_info.h"
 #include "editor/extension_state.h"
-#include "editor/lock_flags.h"
+#include "editor/host/lock_flags.h"
+#include "editor/host/shell_log.h"
 #include "editor/messages/settings_messages.h"
-#include "editor/shell_log.h"
 #include "platform/KTXWMN40/ktxwmn40.h"
 #include "platform/base/i_exception.h"
 #include "platform/ui/frame_window.h"
