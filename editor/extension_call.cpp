@@ -15,7 +15,7 @@
 #include "editor/host/transfer_callbacks.h"
 #include "editor/housekeeping_commands.h"
 #include "editor/letter_table.h"
-#include "editor/load_document.h"
+#include "editor/load/load_document.h"
 #include "editor/messages/menus.h"
 #include "editor/messages/settings_messages.h"
 #include "editor/retarget_document.h"

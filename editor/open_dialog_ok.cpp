@@ -5,9 +5,9 @@
 #include <string>
 
 #include "editor/extension_state.h"
-#include "editor/load_document.h"
+#include "editor/load/load_document.h"
+#include "editor/load/open_document.h"
 #include "editor/open_dialog_handler.h"
-#include "editor/open_document.h"
 #include "platform/KTXOPEN/i_file600_dialog.h"
 
 namespace merl::extension {

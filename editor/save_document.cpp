@@ -16,7 +16,7 @@
 #include "editor/command_text.h"
 #include "editor/document/document_helpers.h"
 #include "editor/document/document_info.h"
-#include "editor/load_values.h"
+#include "editor/load/load_values.h"
 #include "editor/messages/settings_messages.h"
 #include "platform/base/full_path.h"
 #include "platform/base/i_exception.h"

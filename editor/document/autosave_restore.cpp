@@ -6,8 +6,8 @@
 
 #include <cstring>
 
+#include "editor/load/open_document.h"
 #include "editor/messages/settings_messages.h"
-#include "editor/open_document.h"
 #include "platform/base/i_exception.h"
 #include "request/ktxcreq.h"
 #include "utility/merl_profile.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "editor/editor_calls.h"
-#include "editor/load_values.h"
+#include "editor/load/load_values.h"
 #include "request/ktxcreq.h"
 
 namespace merl::extension {

@@ -16,7 +16,7 @@
 
 #include "common/when_from_stamp.h"
 #include "editor/document/document_info.h"
-#include "editor/load_values.h"
+#include "editor/load/load_values.h"
 #include "editor/messages/settings_messages.h"
 #include "editor/tests/extension_fixture.h"
 #include "platform/testing/current_directory.h"

@@ -1,6 +1,6 @@
 // The forms of a load's file argument.
 
-#include "editor/load_names.h"
+#include "editor/load/load_names.h"
 
 #include <algorithm>
 #include <array>

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "editor/load_values.h"
+#include "editor/load/load_values.h"
 
 namespace merl::extension {
 

@@ -15,8 +15,8 @@
 
 #include "common/when_from_stamp.h"
 #include "editor/document/document_info.h"
+#include "editor/load/open_document.h"
 #include "editor/messages/settings_messages.h"
-#include "editor/open_document.h"
 #include "editor/tests/extension_fixture.h"
 #include "platform/KTXOPEN/bsur_new_dialog.h"
 #include "platform/ui/frame_window.h"

@@ -1,6 +1,6 @@
 // A load's wildcard file list.
 
-#include "editor/file_list.h"
+#include "editor/load/file_list.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "editor/document/document_info.h"
-#include "editor/file_list.h"
-#include "editor/load_names.h"
-#include "editor/load_options.h"
-#include "editor/open_document.h"
+#include "editor/load/file_list.h"
+#include "editor/load/load_names.h"
+#include "editor/load/load_options.h"
+#include "editor/load/open_document.h"
 #include "editor/tests/extension_fixture.h"
 #include "platform/base/merl_home.h"
 #include "platform/testing/wait_until.h"

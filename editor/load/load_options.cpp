@@ -1,6 +1,6 @@
 // The load command's options.
 
-#include "editor/load_options.h"
+#include "editor/load/load_options.h"
 
 #include <array>
 #include <cstddef>

@@ -1,21 +1,21 @@
 // The load command's sequence.
 
-#include "editor/load_document.h"
+#include "editor/load/load_document.h"
 
 #include <optional>
 #include <string>
 
-#include "editor/browse_copy.h"
 #include "editor/document/document_helpers.h"
 #include "editor/document/document_info.h"
 #include "editor/extension_state.h"
-#include "editor/file_list.h"
 #include "editor/host/member_check.h"
-#include "editor/load_names.h"
-#include "editor/load_options.h"
+#include "editor/load/browse_copy.h"
+#include "editor/load/file_list.h"
+#include "editor/load/load_names.h"
+#include "editor/load/load_options.h"
+#include "editor/load/open_document.h"
 #include "editor/messages/menus.h"
 #include "editor/messages/settings_messages.h"
-#include "editor/open_document.h"
 #include "platform/base/full_path.h"
 #include "platform/process/process_spawn.h"
 #include "request/ktxcreq.h"

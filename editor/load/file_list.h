@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/load_values.h"
+#include "editor/load/load_values.h"
 
 namespace merl::extension {
 

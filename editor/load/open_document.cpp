@@ -1,6 +1,6 @@
 // The opening of a load.
 
-#include "editor/open_document.h"
+#include "editor/load/open_document.h"
 
 #include <charconv>
 #include <cstring>

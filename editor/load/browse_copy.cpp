@@ -1,6 +1,6 @@
 // The browse copy of an open host member.
 
-#include "editor/browse_copy.h"
+#include "editor/load/browse_copy.h"
 
 #include <unistd.h>
 
@@ -11,8 +11,8 @@
 
 #include "editor/document/document_helpers.h"
 #include "editor/document/document_info.h"
+#include "editor/load/open_document.h"
 #include "editor/messages/settings_messages.h"
-#include "editor/open_document.h"
 #include "platform/KTXWMN40/ktxwmn40.h"
 #include "utility/merl_profile.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "editor/editor_calls.h"
-#include "editor/load_values.h"
+#include "editor/load/load_values.h"
 
 namespace merl::extension {
 
