@@ -13,7 +13,7 @@
 #include "editor/load/load_document.h"
 #include "editor/load/open_document.h"
 #include "editor/messages/settings_messages.h"
-#include "editor/save_document.h"
+#include "editor/save/save_document.h"
 #include "platform/KTXWMN40/ktxwmn40.h"
 #include "platform/ui/frame_window.h"
 #include "utility/cmd_line.h"

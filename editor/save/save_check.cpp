@@ -1,6 +1,6 @@
 // The host check of command S.
 
-#include "editor/save_check.h"
+#include "editor/save/save_check.h"
 
 #include <cstring>
 #include <string>

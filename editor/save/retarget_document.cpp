@@ -1,6 +1,6 @@
 // Command R: a new name and origin for the current document.
 
-#include "editor/retarget_document.h"
+#include "editor/save/retarget_document.h"
 
 #include <optional>
 #include <string>

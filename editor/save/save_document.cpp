@@ -1,6 +1,6 @@
 // The extension's save.
 
-#include "editor/save_document.h"
+#include "editor/save/save_document.h"
 
 #include <fnmatch.h>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 // save arguments, resequencing, the local copy's settings after a save, failures, and the save
 // under a new local name. The upload itself runs against the host in l4merl_host_test.
 
-#include "editor/save_document.h"
+#include "editor/save/save_document.h"
 
 #include <gtest/gtest.h>
 
