@@ -5,15 +5,16 @@
 #include <array>
 #include <optional>
 
-#include "editor/dialog_commands.h"
+#include "editor/commands/dialog_commands.h"
+#include "editor/commands/f4_action.h"
+#include "editor/commands/get_into_document.h"
+#include "editor/commands/housekeeping_commands.h"
+#include "editor/commands/tool_commands.h"
 #include "editor/document/document_helpers.h"
 #include "editor/document/document_type_change.h"
 #include "editor/extension_state.h"
-#include "editor/f4_action.h"
-#include "editor/get_into_document.h"
 #include "editor/host/shell_log.h"
 #include "editor/host/transfer_callbacks.h"
-#include "editor/housekeeping_commands.h"
 #include "editor/letter_table.h"
 #include "editor/load/load_document.h"
 #include "editor/messages/menus.h"
@@ -21,7 +22,6 @@
 #include "editor/save/retarget_document.h"
 #include "editor/save/save_check.h"
 #include "editor/save/save_document.h"
-#include "editor/tool_commands.h"
 #include "utility/merl_profile.h"
 #include "utility/util_env.h"
 

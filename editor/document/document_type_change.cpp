@@ -6,10 +6,10 @@
 #include <string>
 
 #include "editor/command_text.h"
+#include "editor/commands/get_into_document.h"
 #include "editor/document/autosave_restore.h"
 #include "editor/document/document_helpers.h"
 #include "editor/document/document_info.h"
-#include "editor/get_into_document.h"
 #include "editor/load/load_document.h"
 #include "editor/load/open_document.h"
 #include "editor/messages/settings_messages.h"

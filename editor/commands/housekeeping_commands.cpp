@@ -1,6 +1,6 @@
 // The short commands that pass requests to the editor and keep the standing state.
 
-#include "editor/housekeeping_commands.h"
+#include "editor/commands/housekeeping_commands.h"
 
 #include <array>
 #include <cstdlib>

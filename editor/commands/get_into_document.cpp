@@ -1,6 +1,6 @@
 // Command I: the insertion of a host member, a part or a local file.
 
-#include "editor/get_into_document.h"
+#include "editor/commands/get_into_document.h"
 
 #include <cstring>
 #include <optional>

@@ -1,6 +1,6 @@
 // The dialog commands.
 
-#include "editor/dialog_commands.h"
+#include "editor/commands/dialog_commands.h"
 
 #include <algorithm>
 #include <memory>
@@ -9,15 +9,15 @@
 #include <utility>
 
 #include "editor/command_text.h"
+#include "editor/commands/get_into_document.h"
+#include "editor/commands/open_dialog_handler.h"
+#include "editor/commands/open_dialog_ok.h"
 #include "editor/document/document_helpers.h"
 #include "editor/document/document_info.h"
 #include "editor/extension_state.h"
-#include "editor/get_into_document.h"
 #include "editor/load/load_document.h"
 #include "editor/load/open_document.h"
 #include "editor/messages/settings_messages.h"
-#include "editor/open_dialog_handler.h"
-#include "editor/open_dialog_ok.h"
 #include "editor/save/retarget_document.h"
 #include "editor/save/save_document.h"
 #include "platform/KTXOPEN/bsur_file_patterns_dialog.h"

@@ -1,6 +1,6 @@
 // The commands that start tools and programs.
 
-#include "editor/tool_commands.h"
+#include "editor/commands/tool_commands.h"
 
 #include <algorithm>
 #include <array>

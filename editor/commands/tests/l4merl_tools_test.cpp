@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "editor/commands/housekeeping_commands.h"
+#include "editor/commands/tool_commands.h"
 #include "editor/document/document_helpers.h"
 #include "editor/document/document_info.h"
-#include "editor/housekeeping_commands.h"
 #include "editor/messages/menus.h"
 #include "editor/messages/settings_messages.h"
 #include "editor/tests/extension_fixture.h"
 #include "editor/tests/program_recorder.h"
-#include "editor/tool_commands.h"
 #include "platform/KTXWMN40/ktxwmn40.h"
 #include "platform/base/merl_home.h"
 #include "platform/profile/named_profile.h"

@@ -1,13 +1,13 @@
 // The load of the open dialog's choice, and the kept open dialog's handler that runs it.
 
-#include "editor/open_dialog_ok.h"
+#include "editor/commands/open_dialog_ok.h"
 
 #include <string>
 
+#include "editor/commands/open_dialog_handler.h"
 #include "editor/extension_state.h"
 #include "editor/load/load_document.h"
 #include "editor/load/open_document.h"
-#include "editor/open_dialog_handler.h"
 #include "platform/KTXOPEN/i_file600_dialog.h"
 
 namespace merl::extension {

@@ -1,6 +1,6 @@
 // The F4 key.
 
-#include "editor/f4_action.h"
+#include "editor/commands/f4_action.h"
 
 #include <algorithm>
 #include <string>
