@@ -16,7 +16,7 @@
 #include "editor/document/document_info.h"
 #include "editor/extension_state.h"
 #include "editor/load/load_document.h"
-#include "editor/load/open_document.h"
+#include "editor/load/open_arguments.h"
 #include "editor/messages/settings_messages.h"
 #include "editor/save/retarget_document.h"
 #include "editor/save/save_document.h"

@@ -14,7 +14,7 @@
 #include "editor/host/member_check.h"
 #include "editor/host/shell_log.h"
 #include "editor/load/load_names.h"
-#include "editor/load/open_document.h"
+#include "editor/load/open_arguments.h"
 #include "editor/messages/menus.h"
 #include "editor/messages/settings_messages.h"
 #include "platform/base/i_exception.h"

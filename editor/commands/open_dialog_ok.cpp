@@ -7,7 +7,7 @@
 #include "editor/commands/open_dialog_handler.h"
 #include "editor/extension_state.h"
 #include "editor/load/load_document.h"
-#include "editor/load/open_document.h"
+#include "editor/load/open_arguments.h"
 #include "platform/KTXOPEN/i_file600_dialog.h"
 
 namespace merl::extension {

@@ -6,7 +6,8 @@
 
 #include <cstring>
 
-#include "editor/load/open_document.h"
+#include "editor/load/load_values.h"
+#include "editor/load/open_arguments.h"
 #include "editor/messages/settings_messages.h"
 #include "platform/base/i_exception.h"
 #include "request/ktxcreq.h"

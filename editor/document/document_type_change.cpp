@@ -11,7 +11,7 @@
 #include "editor/document/document_helpers.h"
 #include "editor/document/document_info.h"
 #include "editor/load/load_document.h"
-#include "editor/load/open_document.h"
+#include "editor/load/open_arguments.h"
 #include "editor/messages/settings_messages.h"
 #include "editor/save/save_document.h"
 #include "platform/KTXWMN40/ktxwmn40.h"

@@ -13,6 +13,7 @@
 #include "editor/load/file_list.h"
 #include "editor/load/load_names.h"
 #include "editor/load/load_options.h"
+#include "editor/load/open_arguments.h"
 #include "editor/load/open_document.h"
 #include "editor/messages/menus.h"
 #include "editor/messages/settings_messages.h"

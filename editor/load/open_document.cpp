@@ -4,7 +4,6 @@
 
 #include <charconv>
 #include <cstring>
-#include <ctime>
 #include <new>
 #include <optional>
 
@@ -13,6 +12,7 @@
 #include "editor/document/document_info.h"
 #include "editor/extension_state.h"
 #include "editor/host/host_download.h"
+#include "editor/load/open_arguments.h"
 #include "editor/messages/menus.h"
 #include "editor/messages/settings_messages.h"
 #include "platform/KTXOPEN/bsur_new_dialog.h"
@@ -254,21 +254,6 @@ void readLocalAttributes(LoadValues& values) {
   values.transferStamp = storedStamp(values.workingName);
   const std::string length = attribute(values.workingName, ".LRECL");
   std::from_chars(length.data(), length.data() + length.size(), values.recordLength);
-}
-
-std::string prefixOptions() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  char date[8] = {};
-  std::strftime(date, sizeof date, "%y%m%d", &local);
-  std::string options = std::string(" /PF 999999XXXXXX /PT ") + date;
-  if (EditIsDBCSSystem()) options += " /SOSI MAINTAIN";
-  return options;
-}
-
-std::string quotedName(const std::string& name, bool quote) {
-  return quote && name.find(' ') != std::string::npos ? "\"" + name + "\"" : name;
 }
 
 int openLoadedDocument(EditorHandle editor, LoadValues& values, ExtensionState& state) {

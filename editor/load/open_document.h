@@ -4,8 +4,6 @@
 // settings, an auto-saved text brought back, its auto-save name registered and the fixed menu
 // items.
 
-#include <string>
-
 #include "editor/editor_calls.h"
 #include "editor/load/load_values.h"
 
@@ -22,12 +20,5 @@ int openLoadedDocument(EditorHandle editor, LoadValues& values, ExtensionState& 
 // Reads a local file's stored origin into the values: sequence numbers (unless the SEQNUM option
 // decides), the member it came from, its stamp and record length.
 void readLocalAttributes(LoadValues& values);
-
-// The open options of a text with sequence numbers: the prefix format, today's date as yymmdd,
-// and on a double-byte system the shift characters kept.
-std::string prefixOptions();
-
-// The editor's text of a file name: in double quotes when `quote` is set and it holds a blank.
-std::string quotedName(const std::string& name, bool quote);
 
 }  // namespace merl::extension

@@ -12,7 +12,7 @@
 #include "editor/load/file_list.h"
 #include "editor/load/load_names.h"
 #include "editor/load/load_options.h"
-#include "editor/load/open_document.h"
+#include "editor/load/open_arguments.h"
 #include "editor/tests/extension_fixture.h"
 #include "platform/base/merl_home.h"
 #include "platform/testing/wait_until.h"
