@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/document_info.h"
+#include "editor/document/document_info.h"
 #include "editor/extension_state.h"
 #include "editor/l4merl.h"
 #include "editor/tests/issued_command.h"

@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "editor/document_helpers.h"
-#include "editor/document_info.h"
-#include "editor/menus.h"
-#include "editor/settings_messages.h"
+#include "editor/document/document_helpers.h"
+#include "editor/document/document_info.h"
+#include "editor/messages/menus.h"
+#include "editor/messages/settings_messages.h"
 #include "editor/tests/extension_fixture.h"
 #include "editor/tests/program_recorder.h"
 #include "hostsim/data_files.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/settings_messages.h"
+#include "editor/messages/settings_messages.h"
 #include "editor/tests/issued_command.h"
 #include "platform/testing/command_process.h"
 #include "platform/testing/current_directory.h"
