@@ -51,8 +51,8 @@ void dump(const char* ebcdicTitle, const char* asciiTitle, const unsigned char* 
 }
 
 // After a failed send or receive nothing more is read on the connection.
-void forget(RelayState& relay) {
-  relay.owed = relay.inRecord = relay.writeOpen = relay.answerFresh = relay.putOpen = false;
+void stopAfterFailure(RelayState& relay) {
+  relay.owed = relay.inRecord = relay.writeOpen = relay.answerUntouched = relay.putOpen = false;
 }
 
 // The next piece of the owed answer into `buffer` (1 to kReceiveMax bytes): a record that was
@@ -68,13 +68,13 @@ bool nextPiece(IpConv* conv, RelayState& relay, unsigned char* buffer, int maxim
   *got = 0;
   *continued = relay.inRecord;
   if (!ipGet(conv, buffer, maximum, got, &flag)) {
-    forget(relay);
+    stopAfterFailure(relay);
     return false;
   }
   const bool empty = !relay.inRecord && *got == 0 && flag == kIpLast;
   // An answer that starts with a record of its own is the job's reply: whatever put was open
   // has ended. The empty record alone leaves it open.
-  if (std::exchange(relay.answerFresh, false) && !empty) relay.putOpen = false;
+  if (std::exchange(relay.answerUntouched, false) && !empty) relay.putOpen = false;
   if (empty)
     relay.owed = false;
   else
@@ -85,17 +85,17 @@ bool nextPiece(IpConv* conv, RelayState& relay, unsigned char* buffer, int maxim
 // Sends the DATA message that a Write's bytes completed, if the idle handler has not: the record
 // buffer then has room for the next Write. False when the send failed (now or in the idle
 // handler); nothing more is then sent or read.
-bool sendBehind(IpConv* conv, RelayState& relay) {
-  if (std::exchange(relay.behindFailed, false)) return false;
+bool sendWriteCompletion(IpConv* conv, RelayState& relay) {
+  if (std::exchange(relay.writeCompletionFailed, false)) return false;
   if (!relay.writeOpen || conv->bufferedCount < static_cast<std::size_t>(kChunkMax)) return true;
   if (ipPut(conv, nullptr, 0, kIpMore)) return true;
-  forget(relay);
+  stopAfterFailure(relay);
   return false;
 }
 
 // The record just ended is a request: the job owes its answer from its first record on.
-void owe(RelayState& relay) {
-  relay.owed = relay.answerFresh = true;
+void awaitAnswer(RelayState& relay) {
+  relay.owed = relay.answerUntouched = true;
   relay.inRecord = false;
 }
 
@@ -149,13 +149,13 @@ bool send(Call& call, const unsigned char* data, int* length, int flag, int* cod
   // More of the record: its bytes are taken now and sent behind the reply (SrvChannelIdle).
   if (!(flag == kIpMore ? ipPutHeld(call.context.conv, data, *length)
                         : ipPut(call.context.conv, data, *length, flag))) {
-    forget(relay);
+    stopAfterFailure(relay);
     sendFailed(call, length, code);
     return false;
   }
   relay.putOpen = relay.putOpen || opens;
   relay.writeOpen = flag == kIpMore;
-  if (flag == kIpLast) owe(relay);
+  if (flag == kIpLast) awaitAnswer(relay);
   return true;
 }
 
@@ -185,7 +185,7 @@ void handOut(Call& call, unsigned char* data, int room, int first, int* length, 
   if (relay.writeOpen) {
     // The receive ends the record being written; its answer is owed from now on.
     relay.writeOpen = false;
-    owe(relay);
+    awaitAnswer(relay);
   }
   *code = first;
   *length = 0;
@@ -228,7 +228,7 @@ bool abandon(IpConv* conv, RelayState& relay, int runLength) {
   for (int left = runLength; left > 0; left -= kChunkMax)
     if (!ipPut(conv, relay.scratch.data(), std::min(left, kChunkMax), kIpMore)) return false;
   if (!ipPut(conv, nullptr, 0, kIpLast)) return false;
-  owe(relay);
+  awaitAnswer(relay);
   return true;
 }
 
@@ -241,10 +241,10 @@ bool relayEndExchange(IpConv* conv, RelayState& relay) {
     // A record left open would swallow whatever is sent next, the end record included.
     relay.writeOpen = false;
     if (!ipPut(conv, nullptr, 0, kIpLast)) {
-      forget(relay);
+      stopAfterFailure(relay);
       return false;
     }
-    owe(relay);
+    awaitAnswer(relay);
   }
   if (!relay.owed) return true;
   relay.scratch.resize(kReceiveMax);
@@ -258,7 +258,7 @@ bool relayEndExchange(IpConv* conv, RelayState& relay) {
 int SrvRequestHandler(IpcChannel* channel, unsigned char* data, int* length, int* code) {
   ipTrace(kTraceLevelG, kFunction, "Starting.");
   Call call = callOf(channel);
-  if (!sendBehind(call.context.conv, call.context.relay)) {
+  if (!sendWriteCompletion(call.context.conv, call.context.relay)) {
     sendFailed(call, length, code);
     return 1;
   }
@@ -299,7 +299,7 @@ int SrvClientGone(IpcChannel* channel) {
   SrvChannelContext& context = call.context;
   RelayState& relay = context.relay;
   int length = 0, code = 0;
-  if (!sendBehind(context.conv, relay)) {
+  if (!sendWriteCompletion(context.conv, relay)) {
     sendFailed(call, &length, &code);
     return 0;
   }
@@ -311,7 +311,7 @@ int SrvClientGone(IpcChannel* channel) {
            context.record->serverName);
   auto abandoned = [&](int runLength) {
     if (abandon(context.conv, relay, runLength)) return true;
-    forget(relay);
+    stopAfterFailure(relay);
     sendFailed(call, &length, &code);
     return false;
   };
@@ -330,8 +330,8 @@ int SrvClientGone(IpcChannel* channel) {
 void SrvChannelIdle(IpcChannel* channel) {
   auto* context = static_cast<SrvChannelContext*>(IpcGetUserData(channel));
   RelayState& relay = context->relay;
-  if (!sendBehind(context->conv, relay)) {
-    relay.behindFailed = true;
+  if (!sendWriteCompletion(context->conv, relay)) {
+    relay.writeCompletionFailed = true;
     return;
   }
   if (!relay.owed || relay.writeOpen || relay.aheadHeld || relay.aheadFailed) return;

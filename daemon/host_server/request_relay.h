@@ -40,18 +40,29 @@
 
 // What the relay knows of the answer the host job owes; one per connection.
 struct RelayState {
-  bool owed = false;            // the job still owes (the rest of) an answer
-  bool inRecord = false;        // a record of it has been handed out, not to its end
-  bool writeOpen = false;       // a Write sent a piece of a record that nothing has ended yet
-  bool answerFresh = false;     // no record of the owed answer has been handed out or dropped yet
-  bool putOpen = false;         // the job takes the records it is sent as a put's, until their end
-  bool behindFailed = false;    // the send after a Write's reply failed: the next request says so
-  bool aheadHeld = false;       // a piece of the answer was taken ahead of the next Read
-  bool aheadContinued = false;  // that piece goes on a record begun earlier
-  bool aheadFailed = false;  // the receive ahead of the next Read failed: the next request says so
-  std::vector<unsigned char> ahead;  // the piece taken ahead, from aheadAt on not handed out yet
+  // The job still owes (the rest of) an answer.
+  bool owed = false;
+  // A record of it has been handed out, not to its end.
+  bool inRecord = false;
+  // A Write sent a piece of a record that nothing has ended yet.
+  bool writeOpen = false;
+  // No record of the owed answer has been handed out or dropped yet.
+  bool answerUntouched = false;
+  // The job takes the records it is sent as a put's, until their end.
+  bool putOpen = false;
+  // The send after a Write's reply failed: the next request says so.
+  bool writeCompletionFailed = false;
+  // A piece of the answer was taken ahead of the next Read.
+  bool aheadHeld = false;
+  // That piece goes on a record begun earlier.
+  bool aheadContinued = false;
+  // The receive ahead of the next Read failed: the next request says so.
+  bool aheadFailed = false;
+  // The piece taken ahead, from aheadAt on not handed out yet.
+  std::vector<unsigned char> ahead;
   std::size_t aheadAt = 0;
-  std::vector<unsigned char> scratch;  // where dropped answer bytes go
+  // Where dropped answer bytes go.
+  std::vector<unsigned char> scratch;
 };
 
 // The user data of a STRMERL server's channel: the count of the pointers that follow (3), the

@@ -286,7 +286,7 @@ int flushAck(IpConv* conv, const char* function) {
   if (!conv->ackHeld) return 1;
   conv->ackHeld = 0;
   std::size_t sent = 0;
-  if (Io r = sendAll(conv, {bytesOf(conv->heldAck, kTcpHeaderSize)}, &sent); r != Io::kDone)
+  if (Io r = sendAll(conv, {bytesOf(conv->heldAckHeader, kTcpHeaderSize)}, &sent); r != Io::kDone)
     return failSend(conv, r, function, "Unable to send TCP ack header.",
                     "Socket unavailable to send header.", sent, kTcpHeaderSize);
   return 1;
@@ -294,10 +294,10 @@ int flushAck(IpConv* conv, const char* function) {
 
 // Reads the acknowledgement that a deferred CONFIRM left owed, before anything else is sent or
 // received on the connection.
-int settleAck(IpConv* conv, const char* function) {
+int readDeferredAck(IpConv* conv, const char* function) {
   if (!flushAck(conv, function)) return 0;
-  if (conv->owedAckLength == 0) return 1;
-  const int chunkLength = std::exchange(conv->owedAckLength, std::uint16_t{0});
+  if (conv->deferredAckLength == 0) return 1;
+  const int chunkLength = std::exchange(conv->deferredAckLength, std::uint16_t{0});
   unsigned char ack[kTcpHeaderSize];
   if (Io r = receiveAll(conv, ack, sizeof ack, nullptr); r != Io::kDone)
     return failReceive(conv, r, function);
@@ -305,7 +305,7 @@ int settleAck(IpConv* conv, const char* function) {
 }
 
 // Sends one block in chunks, each after the acknowledgement of the one before; with `deferAck`
-// the last one's acknowledgement is left owed (settleAck).
+// the last one's acknowledgement is left to be read later (readDeferredAck).
 int sendData(IpConv* conv, const unsigned char* data, int length, bool deferAck) {
   constexpr char kFunction[] = "ipSendData";
   ipTraceEntry(kFunction);
@@ -315,7 +315,7 @@ int sendData(IpConv* conv, const unsigned char* data, int length, bool deferAck)
     return 0;
   }
   // One owed is read first; one held back goes out in front of the first chunk.
-  if (conv->owedAckLength != 0 && !settleAck(conv, kFunction)) return 0;
+  if (conv->deferredAckLength != 0 && !readDeferredAck(conv, kFunction)) return 0;
   const bool withAck = std::exchange(conv->ackHeld, 0) != 0;
   ipTracef(kTraceLevelL, kFunction, "Request send of %d bytes.", length);
   int chunkLength = 0;
@@ -326,7 +326,7 @@ int sendData(IpConv* conv, const unsigned char* data, int length, bool deferAck)
         header,
         {static_cast<std::uint16_t>(length), static_cast<std::uint16_t>(chunkLength), {0, 0}});
     // The header and its data in one send: two would cost the peer two wake-ups.
-    const iovec held = bytesOf(conv->heldAck, offset == 0 && withAck ? kTcpHeaderSize : 0);
+    const iovec held = bytesOf(conv->heldAckHeader, offset == 0 && withAck ? kTcpHeaderSize : 0);
     std::size_t sent = 0;
     if (Io r = sendAll(conv,
                        {held, bytesOf(header, sizeof header),
@@ -343,7 +343,7 @@ int sendData(IpConv* conv, const unsigned char* data, int length, bool deferAck)
                       static_cast<std::size_t>(chunkLength));
     }
     if (deferAck && offset + chunkLength == length) {
-      conv->owedAckLength = static_cast<std::uint16_t>(chunkLength);
+      conv->deferredAckLength = static_cast<std::uint16_t>(chunkLength);
       break;
     }
     unsigned char ack[kTcpHeaderSize];
@@ -395,7 +395,7 @@ int receiveData(IpConv* conv, unsigned char* buffer, std::size_t capacity, int* 
   ipTraceEntry(kFunction);
   clearError(conv);
   *length = 0;
-  if (!settleAck(conv, kFunction)) return 0;
+  if (!readDeferredAck(conv, kFunction)) return 0;
   const char* host = conv->skipBusyProbe ? nullptr : conv->name;
   for (;;) {
     // The header and what is there of its chunk in one receive. The sender waits for the
@@ -436,7 +436,7 @@ int receiveData(IpConv* conv, unsigned char* buffer, std::size_t capacity, int* 
                        {header[6], header[7]}});
     if (holdAck && *length >= total) {
       // The block's last acknowledgement goes out with the CONFIRM that follows.
-      std::memcpy(conv->heldAck, ack, sizeof ack);
+      std::memcpy(conv->heldAckHeader, ack, sizeof ack);
       conv->ackHeld = 1;
       break;
     }
@@ -449,7 +449,6 @@ int receiveData(IpConv* conv, unsigned char* buffer, std::size_t capacity, int* 
   ipTracef(kTraceLevelL, kFunction, "Received %d bytes.", *length);
   return 1;
 }
-
 
 // Receives one message; with `holdAck` the last acknowledgement waits for the next send.
 int receiveMsg(IpConv* conv, MsgHeader* header, unsigned char* data, std::size_t capacity,

@@ -56,10 +56,10 @@ struct IpConv {
   // peer wakes once for both and makes its next message while the caller passes this one on.
   unsigned char deferConfirmAck;
   // The length of the chunk whose acknowledgement is still to be read (0: nothing owed).
-  std::uint16_t owedAckLength;
+  std::uint16_t deferredAckLength;
   // A received message's acknowledgement not sent yet (ackHeld set), for its CONFIRM to carry.
   unsigned char ackHeld;
-  unsigned char heldAck[8];
+  unsigned char heldAckHeader[8];
   unsigned char recordBuffer[kRecordBufferSize];
   unsigned char messageBuffer[kMessageBufferSize];
 };

@@ -14,20 +14,20 @@ namespace {
 constexpr std::size_t kLengthWord = 2;
 constexpr std::uint8_t kEndRecord[] = {0xFF, 0xFF, 0x00, 0x00};
 
-struct Kept {
+struct ReadAheadEntry {
   ReadAheadKey key;
   std::vector<std::uint8_t> callArea;
   std::vector<std::uint8_t> replyArea;
 };
 
-struct KeptPieces {
-  std::mutex lock;                    // guards byAlias
-  std::map<std::string, Kept> byAlias;
+struct ReadAheadStore {
+  std::mutex lock;  // guards byAlias
+  std::map<std::string, ReadAheadEntry> byAlias;
 };
 
 // Never destroyed: workers may still run while the process ends.
-KeptPieces& keptPieces() {
-  static KeptPieces* const pieces = new KeptPieces;
+ReadAheadStore& readAheadStore() {
+  static ReadAheadStore* const pieces = new ReadAheadStore;
   return *pieces;
 }
 
@@ -35,26 +35,26 @@ KeptPieces& keptPieces() {
 
 void keepReadAhead(const ReadAheadKey& key, std::vector<std::uint8_t> callArea,
                    std::span<const std::uint8_t> replyArea) {
-  KeptPieces& pieces = keptPieces();
+  ReadAheadStore& pieces = readAheadStore();
   std::lock_guard guard(pieces.lock);
-  pieces.byAlias[key.alias] =
-      Kept{key, std::move(callArea), std::vector<std::uint8_t>(replyArea.begin(), replyArea.end())};
+  pieces.byAlias[key.alias] = ReadAheadEntry{
+      key, std::move(callArea), std::vector<std::uint8_t>(replyArea.begin(), replyArea.end())};
 }
 
 std::optional<std::vector<std::uint8_t>> takeReadAhead(const ReadAheadKey& key,
                                                        const DispatcherCall& call) {
-  KeptPieces& pieces = keptPieces();
+  ReadAheadStore& pieces = readAheadStore();
   std::lock_guard guard(pieces.lock);
   const auto it = pieces.byAlias.find(key.alias);
   if (it == pieces.byAlias.end()) return std::nullopt;
-  Kept kept = std::move(it->second);
+  ReadAheadEntry entry = std::move(it->second);
   pieces.byAlias.erase(it);
-  if (kept.key != key || kept.callArea != call.area) return std::nullopt;
-  return std::move(kept.replyArea);
+  if (entry.key != key || entry.callArea != call.area) return std::nullopt;
+  return std::move(entry.replyArea);
 }
 
 void dropReadAhead(const std::string& alias) {
-  KeptPieces& pieces = keptPieces();
+  ReadAheadStore& pieces = readAheadStore();
   std::lock_guard guard(pieces.lock);
   pieces.byAlias.erase(alias);
 }

@@ -43,7 +43,7 @@ std::string entryAddress(const XCB& xcb) {
 }
 
 // What the worker did of the host road.
-struct Outcome {
+struct RequestResult {
   bool answered = false;      // the requester got what it waits for
   bool libraryAdded = false;  // the product library was put into the job's list
   bool hostLost = false;      // the host could not be reached, or its call broke off
@@ -58,8 +58,8 @@ class RequestRun {
         replyBlock_(blocks::isReplyBlockRequest(adecb_.opcode, adecb_.programName)) {}
 
   // Steps up to the reply; the rest is the caller's.
-  Outcome carryOut() {
-    Outcome outcome;
+  RequestResult carryOut() {
+    RequestResult outcome;
     const char* alias = adecb_.alias.c_str();
     if (!merl::registry::activeEntryCopy(alias)) {
       logLine("sendRequestThread:server not defined" + adecb_.alias);
@@ -138,7 +138,8 @@ class RequestRun {
     const auto records = merl::daemon::countAreaRecords(ahead_->area);
     if (!records || records->ended || records->count == 0) return;
     std::vector<std::uint8_t> next(fn_.adecb, fn_.adecb + image::kSize);
-    std::uint32_t pieceCount = merl::daemon::imageU32({fn_.adecb, image::kSize}, image::kPieceCount);
+    std::uint32_t pieceCount =
+        merl::daemon::imageU32({fn_.adecb, image::kSize}, image::kPieceCount);
     pieceCount += records->count;
     std::memcpy(next.data() + image::kPieceCount, &pieceCount, sizeof pieceCount);
     std::optional<merl::daemon::DispatcherCall> call;
@@ -213,7 +214,8 @@ class RequestRun {
     std::array<std::uint8_t, kMessageAreaSize> messages{};
     merl::putU16LE(messages.data(), kMessageAreaSize);
     return WVCC_Run_Server_Pgm("*LIBL/KTXDSPCH", address.c_str(), call.list.data(),
-                               call.area.data(), reinterpret_cast<HostMessageArea*>(messages.data()));
+                               call.area.data(),
+                               reinterpret_cast<HostMessageArea*>(messages.data()));
   }
 
   // The piece just delivered, for the read-ahead.
@@ -237,7 +239,7 @@ void SendRequestFn::run() {
     return;
   }
   RequestRun request(*this, *merl::daemon::readAdecb({adecb, image::kSize}));
-  const Outcome outcome = request.carryOut();
+  const RequestResult outcome = request.carryOut();
   if (!outcome.answered) request.failAnswer(outcome.hostLost);
   merl::registry::withActiveEntry(request.adecb().alias.c_str(),
                                   [](ActTabEntry& entry) { entry.xcb.workerBusy = 0; });

@@ -190,7 +190,7 @@ TEST_F(FramingTest, ADeferredConfirmIsAcknowledgedBeforeTheNextOperation) {
   peer().send(hex("FE 01 00 04 00 03 00 00"));
   EXPECT_EQ(writing.get(), 0);
   expectError(2, 4);
-  EXPECT_EQ(conv_->owedAckLength, 0);
+  EXPECT_EQ(conv_->deferredAckLength, 0);
 }
 
 TEST_F(FramingTest, WrittenRecordsByteForByte) {
