@@ -46,93 +46,93 @@ void firstCallSetUp(EditorHandle editor, ExtensionState& state) {
 bool isBrowseLetter(const char* text) { return text[0] == 'B' || text[0] == 'b'; }
 
 // How a command ended: its result, and whether it completed (a refused save did not).
-struct Outcome {
+struct CommandResult {
   int result = 0;
   bool completed = true;
 };
 
 // Runs the command; nothing when its row has no command built in yet, which selects nothing.
-std::optional<Outcome> runCommand(Command command, EditorHandle editor, const char* text,
+std::optional<CommandResult> runCommand(Command command, EditorHandle editor, const char* text,
                                   ExtensionState& state) {
   switch (command) {
     case Command::kSaveDocument:
-      if (const auto refused = hostCheckOfSave(editor, text)) return Outcome{*refused, false};
-      return Outcome{saveDocument(editor, text)};
+      if (const auto refused = hostCheckOfSave(editor, text)) return CommandResult{*refused, false};
+      return CommandResult{saveDocument(editor, text)};
     case Command::kLoadDocument:
-      return Outcome{loadDocument(editor, text, state)};
+      return CommandResult{loadDocument(editor, text, state)};
     case Command::kGetIntoDocument:
-      return Outcome{getIntoDocument(editor, text)};
+      return CommandResult{getIntoDocument(editor, text)};
     case Command::kCleanupFileSettings:
-      return Outcome{fileSettingsCleanup(editor)};
+      return CommandResult{fileSettingsCleanup(editor)};
     case Command::kGetFileCallback:
-      return Outcome{getFileCallback(state)};
+      return CommandResult{getFileCallback(state)};
     case Command::kPutDocument:
-      return Outcome{putDocument(editor, state)};
+      return CommandResult{putDocument(editor, state)};
     case Command::kCloseDocument:
-      return Outcome{closeDocument(editor)};
+      return CommandResult{closeDocument(editor)};
     case Command::kIsHostDocument:
-      return Outcome{isHostDocument(editor)};
+      return CommandResult{isHostDocument(editor)};
     case Command::kShellLogDocument:
-      return Outcome{shellLogDocument(editor, text, state)};
+      return CommandResult{shellLogDocument(editor, text, state)};
     case Command::kRetargetDocument:
-      return Outcome{retargetDocument(editor, text)};
+      return CommandResult{retargetDocument(editor, text)};
     case Command::kReloadLocalDocument:
-      return Outcome{reloadLocalDocument(editor, text)};
+      return CommandResult{reloadLocalDocument(editor, text)};
     case Command::kBuildMenus:
       buildMenus(editor, text, state);
-      return Outcome{0};
+      return CommandResult{0};
     case Command::kSetDocumentDescription:
-      return Outcome{setDocumentDescription(editor)};
+      return CommandResult{setDocumentDescription(editor)};
     case Command::kStartDdsDesigner:
-      return Outcome{startDdsDesigner(editor)};
+      return CommandResult{startDdsDesigner(editor)};
     case Command::kRegisterEditorPath:
-      return Outcome{registerEditorPath(editor, text)};
+      return CommandResult{registerEditorPath(editor, text)};
     case Command::kStartDebugger:
-      return Outcome{startDebugger(editor, text)};
+      return CommandResult{startDebugger(editor, text)};
     case Command::kF4Action:
-      return Outcome{f4Action(editor, state)};
+      return CommandResult{f4Action(editor, state)};
     case Command::kStartBuildTool:
-      return Outcome{startBuildTool(editor, text)};
+      return CommandResult{startBuildTool(editor, text)};
     case Command::kResequenceOptions:
-      return Outcome{resequenceOptions(editor)};
+      return CommandResult{resequenceOptions(editor)};
     case Command::kSelectSystem:
-      return Outcome{selectSystem(editor, text, state)};
+      return CommandResult{selectSystem(editor, text, state)};
     case Command::kShowWebPage:
-      return Outcome{showWebPage(text)};
+      return CommandResult{showWebPage(text)};
     case Command::kShowServiceInformation:
-      return Outcome{showServiceInformation(editor)};
+      return CommandResult{showServiceInformation(editor)};
     case Command::kShowFindList:
-      return Outcome{showFindList(editor, text)};
+      return CommandResult{showFindList(editor, text)};
     case Command::kToggleFields:
-      return Outcome{toggleFields(editor, text, state)};
+      return CommandResult{toggleFields(editor, text, state)};
     case Command::kStartCommDaemon:
-      return Outcome{startCommDaemon()};
+      return CommandResult{startCommDaemon()};
     case Command::kEndSession:
-      return Outcome{endSession(editor, state)};
+      return CommandResult{endSession(editor, state)};
     case Command::kAutosaveDialog:
-      return Outcome{autosaveDialog(editor)};
+      return CommandResult{autosaveDialog(editor)};
     case Command::kStartProgram:
-      return Outcome{startProgram(text)};
+      return CommandResult{startProgram(text)};
     case Command::kHelpPanel:
-      return Outcome{helpPanel(text)};
+      return CommandResult{helpPanel(text)};
     case Command::kStartHelpViewer:
-      return Outcome{startHelpViewer(text)};
+      return CommandResult{startHelpViewer(text)};
     case Command::kEditFilePatterns:
-      return Outcome{editFilePatterns(editor, state)};
+      return CommandResult{editFilePatterns(editor, state)};
     case Command::kOpenFileDialog:
-      return Outcome{openFileDialog(editor, isBrowseLetter(text), state)};
+      return CommandResult{openFileDialog(editor, isBrowseLetter(text), state)};
     case Command::kChangeDocumentType:
-      return Outcome{changeDocumentType(editor, text, state)};
+      return CommandResult{changeDocumentType(editor, text, state)};
     case Command::kSaveAsDialog:
-      return Outcome{saveAsDialog(editor, state)};
+      return CommandResult{saveAsDialog(editor, state)};
     case Command::kGetDialog:
-      return Outcome{getDialog(editor, state)};
+      return CommandResult{getDialog(editor, state)};
     case Command::kNewDocumentDialog:
-      return Outcome{newDocumentDialog(editor, state)};
+      return CommandResult{newDocumentDialog(editor, state)};
     case Command::kPropertiesDialog:
-      return Outcome{propertiesDialog(editor, state)};
+      return CommandResult{propertiesDialog(editor, state)};
     case Command::kToggleTrigger:
-      return Outcome{toggleTrigger(editor, text, state)};
+      return CommandResult{toggleTrigger(editor, text, state)};
     default:
       return std::nullopt;
   }
@@ -145,10 +145,10 @@ int extensionCall(EditorHandle editor, std::uint16_t reason, const char* text,
   if (state.firstCall) firstCallSetUp(editor, state);
   if (reason == kReasonSetUp || reason == kReasonEnd) return 0;
   const char* command = text ? text : "";
-  const auto outcome = runCommand(commandOfText(command), editor, command, state);
-  if (!outcome) return 0;
-  if (outcome->completed) state.firstCall = false;
-  return outcome->result;
+  const auto commandResult = runCommand(commandOfText(command), editor, command, state);
+  if (!commandResult) return 0;
+  if (commandResult->completed) state.firstCall = false;
+  return commandResult->result;
 }
 
 }  // namespace merl::extension
