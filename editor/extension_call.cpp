@@ -53,7 +53,7 @@ struct CommandResult {
 
 // Runs the command; nothing when its row has no command built in yet, which selects nothing.
 std::optional<CommandResult> runCommand(Command command, EditorHandle editor, const char* text,
-                                  ExtensionState& state) {
+                                        ExtensionState& state) {
   switch (command) {
     case Command::kSaveDocument:
       if (const auto refused = hostCheckOfSave(editor, text)) return CommandResult{*refused, false};
