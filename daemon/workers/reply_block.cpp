@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "common/request_protocol.h"
 #include "daemon/window/shared_block.h"
@@ -14,9 +16,26 @@ namespace {
 
 constexpr std::size_t kLengthSize = 2;
 
-std::optional<SharedBlockView> openReplyBlock(const AdecbFields& adecb) {
-  return SharedBlockView::open(
-      daemonblocks::replyBlockName(adecb.alias, adecb.replyThreadId, adecb.programName));
+// The reply block that the calling thread wrote last, kept mapped while the answer goes on: a
+// member read's answer comes 0x7000 bytes at a time into the same block. Holding the view keeps the
+// block (the same one) under its name even when its requester has let it go.
+struct KeptReply {
+  std::string name;
+  SharedBlockView view;
+};
+thread_local std::optional<KeptReply> keptReply;
+
+// The requester's reply block, mapped once for the whole answer; null when it does not
+// exist.
+SharedBlockView* openReplyBlock(const AdecbFields& adecb) {
+  std::string name =
+      daemonblocks::replyBlockName(adecb.alias, adecb.replyThreadId, adecb.programName);
+  if (keptReply && keptReply->name == name) return &keptReply->view;
+  keptReply.reset();
+  auto view = SharedBlockView::open(name);
+  if (!view) return nullptr;
+  keptReply.emplace(KeptReply{std::move(name), std::move(*view)});
+  return &keptReply->view;
 }
 
 // Stores the block's first length word after everything written before it, and wakes the
@@ -30,12 +49,11 @@ void publishFirstLength(std::uint8_t* block, const std::uint8_t* length) {
   merl::named::futexWakeAll(reinterpret_cast<std::uint32_t*>(block));
 }
 
-}  // namespace
-
-bool writeFailureRecord(const AdecbFields& adecb, std::string_view option, bool hostLost) {
+// The failure record of writeFailureRecord().
+bool publishFailure(const AdecbFields& adecb, std::string_view option, bool hostLost) {
   constexpr std::uint8_t kReplyStatusFailed = 2;
   constexpr std::size_t kRecordSize = kLengthSize + request::kReplyHeaderSize;
-  auto block = openReplyBlock(adecb);
+  SharedBlockView* block = openReplyBlock(adecb);
   if (!block || block->data().size() < kRecordSize) return false;
   std::uint8_t* record = block->data().data();
   if (option != daemonblocks::kOptionFirstSend) {
@@ -54,15 +72,29 @@ bool writeFailureRecord(const AdecbFields& adecb, std::string_view option, bool 
   return true;
 }
 
+}  // namespace
+
+bool writeFailureRecord(const AdecbFields& adecb, std::string_view option, bool hostLost) {
+  const bool written = publishFailure(adecb, option, hostLost);
+  // The answer ends here.
+  keptReply.reset();
+  return written;
+}
+
 ReplyCopy copyReplyPiece(const AdecbFields& adecb,
-                         std::span<const std::uint8_t, daemonblocks::kReplyBlockSize> area) {
-  auto block = openReplyBlock(adecb);
+                         std::span<const std::uint8_t, daemonblocks::kReplyBlockSize> area,
+                         bool more) {
+  SharedBlockView* block = openReplyBlock(adecb);
   if (!block) return ReplyCopy::kMissing;
-  if (block->data().size() < area.size()) return ReplyCopy::kTooSmall;
-  std::uint8_t* target = block->data().data();
-  std::memcpy(target + kLengthSize, area.data() + kLengthSize, area.size() - kLengthSize);
-  publishFirstLength(target, area.data());
-  return ReplyCopy::kCopied;
+  ReplyCopy copied = ReplyCopy::kTooSmall;
+  if (block->data().size() >= area.size()) {
+    std::uint8_t* target = block->data().data();
+    std::memcpy(target + kLengthSize, area.data() + kLengthSize, area.size() - kLengthSize);
+    publishFirstLength(target, area.data());
+    copied = ReplyCopy::kCopied;
+  }
+  if (!more || copied != ReplyCopy::kCopied) keptReply.reset();
+  return copied;
 }
 
 }  // namespace merl::daemon

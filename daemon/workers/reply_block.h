@@ -30,8 +30,11 @@ enum class ReplyCopy {
 };
 
 // Copies a host program's whole reply area into the requester's reply block, the first length
-// word last.
+// word last. With `more` (the requester will ask for more of the same answer) the calling thread
+// keeps the block mapped for it; the end of the answer, a failure record or a copy into another
+// block lets it go.
 ReplyCopy copyReplyPiece(const AdecbFields& adecb,
-                         std::span<const std::uint8_t, daemonblocks::kReplyBlockSize> area);
+                         std::span<const std::uint8_t, daemonblocks::kReplyBlockSize> area,
+                         bool more);
 
 }  // namespace merl::daemon

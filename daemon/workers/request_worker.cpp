@@ -134,9 +134,8 @@ class RequestRun {
   // will ask for next (the same request, "*NO", with the records it has by then) and keeps it.
   // Nothing is logged: the requester's own request makes the call again when this one failed.
   void readAhead() {
-    if (!ahead_ || adecb_.programName != kMemberRead) return;
+    if (!ahead_ || !answerGoesOn(ahead_->area)) return;
     const auto records = merl::daemon::countAreaRecords(ahead_->area);
-    if (!records || records->ended || records->count == 0) return;
     std::vector<std::uint8_t> next(fn_.adecb, fn_.adecb + image::kSize);
     std::uint32_t pieceCount =
         merl::daemon::imageU32({fn_.adecb, image::kSize}, image::kPieceCount);
@@ -175,6 +174,14 @@ class RequestRun {
   const AdecbFields& adecb() const { return adecb_; }
 
  private:
+  // Whether the requester will ask for what follows `area`: a member read's records that do not
+  // hold the answer's end.
+  bool answerGoesOn(std::span<const std::uint8_t> area) const {
+    if (adecb_.programName != kMemberRead) return false;
+    const auto records = merl::daemon::countAreaRecords(area);
+    return records && !records->ended && records->count != 0;
+  }
+
   bool deliver(std::span<const std::uint8_t> area) {
     if (area.empty()) {
       logLine("sendRequestThread:KTXDSPCH returned no reply area for " + adecb_.programName);
@@ -186,8 +193,9 @@ class RequestRun {
       return false;
     }
     switch (merl::daemon::copyReplyPiece(
-        adecb_, std::span<const std::uint8_t, merl::daemon::kDispatcherReplyArea>(area.data(),
-                                                                                  area.size()))) {
+        adecb_,
+        std::span<const std::uint8_t, merl::daemon::kDispatcherReplyArea>(area.data(), area.size()),
+        answerGoesOn(area))) {
       case merl::daemon::ReplyCopy::kCopied:
         return true;
       case merl::daemon::ReplyCopy::kMissing:

@@ -201,20 +201,17 @@ uint16_t VDEConnectXCB(const char* server) {
 
     const std::uint32_t window = merl::request::daemonWindow(server);
     const auto threadId = static_cast<std::uint32_t>(::gettid());
-    const std::string blockName = threadBlockName(threadId);
     const std::string allocFailure = "VDEConnectXCB:Error allocating memory for alias " + alias;
-    if (void* existing = VDEGetNamedSharedMem(blockName.c_str())) {
-      VDEFreeNamedSharedMem(existing);
-      return failSetup(allocFailure);
-    }
-    void* aliasBlock = VDEAllocNamedSharedMem(blockName.c_str(), kAliasBlockSize);
+    // The thread's block as its streams keep it; one made here for the set-up alone goes after it.
+    const bool kept = merl::request::threadBlockKept();
+    std::uint8_t* aliasBlock = merl::request::threadBlock("VDEConnectXCB");
     if (aliasBlock == nullptr) return failSetup(allocFailure);
     std::memcpy(aliasBlock, alias.c_str(), alias.size() + 1);
 
     std::int64_t result = 0;
     const std::error_code sent =
         merl::sendWindowMessage(window, {kDaemonConnectXcbVde, threadId, 0}, result);
-    VDEFreeNamedSharedMem(aliasBlock);
+    if (!kept) merl::request::releaseThreadBlock();
     if (sent) {
       return failSetup("VDEConnectXCB:Error sending the set-up of alias " + alias +
                        " to the daemon errno=" + std::to_string(sent.value()));

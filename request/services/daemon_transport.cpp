@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/active_server_table.h"
 #include "common/daemon_blocks.h"
@@ -120,46 +121,48 @@ std::optional<XCB> activeXcb(const ADECB& adecb) {
 
 std::uint32_t threadId() { return static_cast<std::uint32_t>(::gettid()); }
 
-// The calling thread's block for one message to the daemon, made here and released when it goes.
+// The calling thread's block for its messages to the daemon (see threadBlock()).
+static_assert(blocks::kRequestBlockOverhead + blocks::kMaxRequestData <= blocks::kPutBlockSize);
 class ThreadBlock {
  public:
+  ThreadBlock() = default;
   ThreadBlock(const ThreadBlock&) = delete;
   ThreadBlock& operator=(const ThreadBlock&) = delete;
-  ~ThreadBlock() { VDEFreeNamedSharedMem(data_); }
+  ~ThreadBlock() { release(); }
 
-  // The block of `size` bytes; null data() after the log line "<caller>:..." when the thread's
-  // block exists already (another process may still hold a view of it) or cannot be made.
-  ThreadBlock(const char* caller, std::uint32_t id, std::size_t size) : id_(id) {
+  std::uint8_t* take(const char* caller) {
+    const std::uint32_t id = threadId();
+    if (data_ != nullptr && id == id_) return data_;
+    release();
     const std::string name = blocks::threadBlockName(id);
     if (void* existing = VDEGetNamedSharedMem(name.c_str())) {
       VDEFreeNamedSharedMem(existing);
       adeInternalError(std::string(caller) + ":Error shared memory already in use " +
                        std::to_string(id));
-      return;
+      return nullptr;
     }
     data_ = static_cast<std::uint8_t*>(
-        VDEAllocNamedSharedMem(name.c_str(), static_cast<std::uint32_t>(size)));
+        VDEAllocNamedSharedMem(name.c_str(), static_cast<std::uint32_t>(blocks::kPutBlockSize)));
+    id_ = id;
     if (data_ == nullptr)
       adeInternalError(std::string(caller) + ":Error creating shared memory " + name);
+    return data_;
   }
-  std::uint8_t* data() const { return data_; }
 
-  // Sends `message` naming this block to the daemon's window and waits until it has been handled.
-  bool send(const char* caller, const ADECB& adecb, std::uint32_t message) const {
-    const std::uint32_t window = daemonWindow(adecb.server);
-    std::int64_t result = 0;
-    const std::error_code sent =
-        sendWindowMessage(window, {message, id_, 0}, result, daemonWaitBound());
-    if (!sent) return true;
-    adeInternalError(std::string(caller) + ":Error sending message " + std::to_string(message) +
-                     " to the daemon errno=" + std::to_string(sent.value()));
-    return false;
+  bool kept() const { return data_ != nullptr && id_ == threadId(); }
+  // A child made by fork() inherits the block of its parent's thread, named after that thread:
+  // the child forgets it and leaves it to the parent.
+  void release() {
+    if (kept()) VDEFreeNamedSharedMem(data_);
+    data_ = nullptr;
   }
 
  private:
-  std::uint32_t id_;
   std::uint8_t* data_ = nullptr;
+  std::uint32_t id_ = 0;  // the thread it is named after
 };
+
+thread_local ThreadBlock keptBlock;
 
 // The u16 big-endian length at `at` of a block that another process writes: read before the
 // bytes it announces, which the writer stores before it. The first length of a reply block, the
@@ -227,8 +230,8 @@ std::uint16_t sendRequestBlock(ADECB& adecb, const void* data, std::uint16_t len
     return kAdeRequestTooLong;
   }
   const std::uint32_t id = threadId();
-  ThreadBlock block("VSendRequest", id, blocks::kRequestBlockOverhead + length);
-  if (block.data() == nullptr) return kAdeTransportFailed;
+  std::uint8_t* bytes = threadBlock("VSendRequest");
+  if (bytes == nullptr) return kAdeTransportFailed;
   if (blocks::isReplyBlockRequest(adecb.opcode, programOf(adecb))) {
     if (const std::uint16_t rc = prepareReplyBlock(adecb, id, data, length); rc != kAdeOk)
       return rc;
@@ -236,12 +239,12 @@ std::uint16_t sendRequestBlock(ADECB& adecb, const void* data, std::uint16_t len
     // The daemon marks an answer in the user space that will not come with the sender's id.
     adecb.replyThreadId = id;
   }
-  std::uint8_t* bytes = block.data();
   toImage(adecb, std::span<std::uint8_t, adecb_image::kSize>(bytes, adecb_image::kSize));
   putU16LE(bytes + blocks::kRequestLengthOffset, length);
   if (length != 0) std::memcpy(bytes + blocks::kRequestDataOffset, data, length);
   std::memcpy(bytes + blocks::kRequestDataOffset + length, option, blocks::kOptionSize);
-  if (!block.send("VSendRequest", adecb, blocks::kDaemonSendRequestVde)) return kAdeTransportFailed;
+  if (!sendThreadBlock("VSendRequest", adecb.server, blocks::kDaemonSendRequestVde))
+    return kAdeTransportFailed;
   if (const std::optional<XCB> after = activeXcb(adecb); after && after->setupState != 0)
     return static_cast<std::uint16_t>(after->setupState);
   return kAdeOk;
@@ -522,6 +525,25 @@ PieceRecord replyRecordAt(std::span<const std::uint8_t> piece, std::size_t at) {
   return {PieceRecord::kRecord, piece.subspan(at + kLengthWord, length)};
 }
 
+std::uint8_t* threadBlock(const char* caller) { return keptBlock.take(caller); }
+
+bool sendThreadBlock(const char* caller, const char* server, std::uint32_t message) {
+  const std::uint32_t window = daemonWindow(server);
+  std::int64_t result = 0;
+  const std::error_code sent =
+      sendWindowMessage(window, {message, threadId(), 0}, result, daemonWaitBound());
+  if (!sent) return true;
+  // The daemon may not have taken the block yet, or may still hold it.
+  releaseThreadBlock();
+  adeInternalError(std::string(caller) + ":Error sending message " + std::to_string(message) +
+                   " to the daemon errno=" + std::to_string(sent.value()));
+  return false;
+}
+
+bool threadBlockKept() { return keptBlock.kept(); }
+
+void releaseThreadBlock() { keptBlock.release(); }
+
 std::chrono::milliseconds daemonWaitBound() {
   return std::chrono::milliseconds(waitBoundMs.load(std::memory_order_relaxed));
 }
@@ -541,19 +563,20 @@ std::uint16_t sendPutBuffer(ADECB* adecb) {
   const std::optional<XCB> xcb = activeXcb(*adecb);
   if (!xcb || xcb->daemonConnected == 0)
     return fail("sendPutBuffer:invalid server sent -" + serverOf(*adecb));
-  {
-    ThreadBlock block("sendPutBuffer", threadId(), blocks::kPutBlockSize);
-    std::uint8_t* bytes = block.data();
-    if (bytes == nullptr) return kAdeTransportFailed;
-    const std::span<std::uint8_t, adecb_image::kSize> image(bytes, adecb_image::kSize);
-    toImage(*adecb, image);
-    std::memcpy(bytes + adecb_image::kSize, adecb->spaceBlock, kPiece);
-    if (!block.send("sendPutBuffer", *adecb, blocks::kDaemonSendPutVde)) return kAdeTransportFailed;
-    applyImage(image, *adecb);
-  }
-  // The daemon made the alias's busy marker before the send returned; its worker frees it once
-  // the piece is written.
-  switch (awaitAliasWork(adecb->server)) {
+  std::uint8_t* bytes = threadBlock("sendPutBuffer");
+  if (bytes == nullptr) return kAdeTransportFailed;
+  const std::span<std::uint8_t, adecb_image::kSize> image(bytes, adecb_image::kSize);
+  toImage(*adecb, image);
+  std::memcpy(bytes + adecb_image::kSize, adecb->spaceBlock, kPiece);
+  if (!sendThreadBlock("sendPutBuffer", adecb->server, blocks::kDaemonSendPutVde))
+    return kAdeTransportFailed;
+  applyImage(image, *adecb);
+  // The daemon made the alias's busy marker before the send returned; its worker releases its
+  // view of the block and then frees the marker once the buffer is written. Until then the block
+  // is not the thread's to fill again: a wait that ends otherwise gives it up.
+  const AliasWork work = awaitAliasWork(adecb->server);
+  if (work != AliasWork::kDone) releaseThreadBlock();
+  switch (work) {
     case AliasWork::kDone:
       return kAdeOk;
     case AliasWork::kInactive:

@@ -13,6 +13,9 @@
 // buffer whose full pieces go in the thread's put block with message 5015; the daemon's worker
 // writes each into the host user space, and the sender waits until it is done.
 //
+// A thread's messages to the daemon all go in its one block, made on its first message and kept
+// for the later ones (making and releasing a block costs more than the message it carries).
+//
 // Every wait on the daemon or the host ends after daemonWaitBound() as a failure (133, logged).
 // A stream belongs to one thread at a time; each thread has one request outstanding.
 
@@ -36,7 +39,8 @@ std::uint16_t VSendRequest(ADECB* adecb, const void* data, std::uint16_t length,
                            const char* option);
 
 // Hands the upload buffer to the daemon as piece pieceCount and waits until the daemon's worker
-// for the alias has written it. 0 or 133 (logged).
+// for the alias has written it. 0 or 133 (logged); after 133 the thread's block is released, as
+// the worker may still read it.
 std::uint16_t sendPutBuffer(ADECB* adecb);
 
 // Delivers the next record of the answer into `buffer`: *length holds its room on entry and the
@@ -68,6 +72,23 @@ struct PieceRecord {
   std::span<const std::uint8_t> bytes;
 };
 PieceRecord replyRecordAt(std::span<const std::uint8_t> piece, std::size_t at);
+
+// The calling thread's block for its messages to the daemon ("/SHAREMEM/" + its thread id), as
+// large as a put block, which holds any request block too: made on the thread's first call and
+// kept until releaseThreadBlock() or the thread's end. Null after the log line
+// "<caller>:Error shared memory already in use <id>" when the thread has none but a block of its
+// name exists (another process may still hold a view of it), or "<caller>:Error creating shared
+// memory <name>".
+std::uint8_t* threadBlock(const char* caller);
+
+// Sends `message` naming the calling thread's block to the daemon's window of `server` and waits
+// until it has been handled, at most daemonWaitBound(). False after the log line when the send
+// failed: the thread's block is released then, since the daemon may still be about to read it.
+bool sendThreadBlock(const char* caller, const char* server, std::uint32_t message);
+
+// Whether the calling thread has its block; releases it, when it has one.
+bool threadBlockKept();
+void releaseThreadBlock();
 
 // The bound of every wait above: 10 minutes unless set. Thread-safe.
 std::chrono::milliseconds daemonWaitBound();

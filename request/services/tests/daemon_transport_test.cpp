@@ -24,6 +24,7 @@
 #include "hostsim/host_job_requests.h"
 #include "hostsim/host_sim.h"
 #include "platform/base/byte_order.h"
+#include "platform/named/named_file_mapping.h"
 #include "platform/net/hosts_file.h"
 #include "platform/testing/test_directory.h"
 #include "registry/active_entry.h"
@@ -97,6 +98,8 @@ class DaemonTransportTest : public ::testing::Test {
     setDaemonWaitBound(std::chrono::seconds(20));
   }
   void TearDown() override {
+    // The thread keeps its block past a test's requests.
+    releaseThreadBlock();
     daemon.reset();
     VDEExitProc(kAlias);
     setDaemonWaitBound(std::chrono::minutes(10));
@@ -200,6 +203,32 @@ TEST_F(DaemonTransportTest, MembersRoundTripByteExactInEveryWorkerPace) {
     ASSERT_EQ(get("MYLIB/QTXTSRC(COPY)", again), 0);
     EXPECT_TRUE(readFile(again) == big);
   }
+}
+
+TEST_F(DaemonTransportTest, AThreadsRequestsAndUploadsAllGoInTheOneBlockItKeeps) {
+  const fs::path got = dir / "ab.txt";
+  ASSERT_EQ(get("MYLIB/QTXTSRC(AB)", got), 0);
+  // Held here like a view the daemon would keep: a block made anew for a later message would
+  // find it and be refused.
+  std::error_code ec;
+  const auto held = merl::named::NamedFileMapping::open(
+      merl::daemonblocks::threadBlockName(static_cast<std::uint32_t>(::gettid())), ec);
+  ASSERT_FALSE(ec) << "the thread's block outlives its request";
+  EXPECT_GE(held.size(),
+            merl::daemonblocks::kPutBlockSize + merl::daemonblocks::kNamedSharedMemHeaderSize);
+
+  const std::string big = readFile(dir / "host/libraries/MYLIB/QTXTSRC/BIG.TXT");
+  const std::size_t before = daemon->requests().size();
+  const int piecesBefore = daemon->piecesWritten();
+  const fs::path down = dir / "big.txt";
+  ASSERT_EQ(get("MYLIB/QTXTSRC(BIG)", down), 0);
+  char member[] = "MYLIB/QTXTSRC(COPY)";
+  ASSERT_EQ(VDEPutFile(kAlias, down.c_str(), member, kDataOnly, nullptr), 0);
+  const fs::path again = dir / "copy.txt";
+  ASSERT_EQ(get("MYLIB/QTXTSRC(COPY)", again), 0);
+  EXPECT_TRUE(readFile(again) == big);
+  EXPECT_GE(daemon->requests().size() - before, 6u) << "several messages each way";
+  EXPECT_GE(daemon->piecesWritten() - piecesBefore, 3);
 }
 
 TEST_F(DaemonTransportTest, ListAnsweredInAUserSpaceIsReadAndItsSpaceDeletedAtTheClose) {

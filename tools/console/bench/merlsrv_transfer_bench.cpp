@@ -7,8 +7,10 @@
 // member's pieces fetched by direct host program calls (KTXDSPCH called in a loop through the
 // run-time library as the daemon's worker calls it, no daemon, no conversion, no file). After
 // the runs it prints each one's MB/s (of the fastest and the median of 5 runs), its ratio to the
-// loopback transfer, the daemon-served GET as a share of the direct calls, and the resident
-// memory of the daemon and the simulated host.
+// loopback transfer, the resident memory of the daemon and the simulated host, and last the
+// daemon-served GET and PUT as shares of their direct calls. The PUT's direct calls upload the
+// member's records 0x7000 bytes at a time into a host user space as the daemon's upload worker does
+// (no daemon, no conversion, no file).
 //
 // With --growth (or --growth=1,10 for some of the sizes; --growth-ops=PUT for the PUTs alone,
 // --growth-roads=classic or =daemon-served for one road) it runs instead GET and PUT of members of
@@ -26,6 +28,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -34,20 +37,27 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/adecb_image.h"
+#include "common/daemon_blocks.h"
+#include "daemon/aliases/alias_setup.h"
+#include "daemon/aliases/host_change_user_space.h"
 #include "daemon/workers/dispatcher_call.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/iconv_open.h"
+#include "platform/gwqchapi/gwqchapi.h"
 #include "platform/net/hosts_file.h"
 #include "platform/testing/best_time.h"
 #include "platform/testing/command_process.h"
 #include "platform/testing/loopback_pair.h"
 #include "platform/testing/run_home.h"
+#include "registry/active_entry.h"
+#include "request/ktxcreq.h"
 #include "request/testing/bench_member.h"
 #include "request/testing/member_host.h"
 #include "runtime/host/api/host_command_exports.h"
@@ -264,6 +274,67 @@ bool directGet() {
 
 void BM_DirectGet(benchmark::State& state) { timed(state, "direct calls GET", directGet); }
 
+// What the daemon's upload worker writes at a time.
+constexpr std::uint32_t kChunk = merl::daemonblocks::kUploadPieceSize;
+
+// The member's records as an upload carries them ({u16 big-endian length, bytes}, then the end
+// record twice), in chunks of 0x7000 bytes, the last one filled up with zeros.
+std::vector<std::vector<std::uint8_t>> uploadChunks() {
+  std::vector<std::uint8_t> upload;
+  for (std::size_t at = 0; at < hostBytes.size(); at += kRecordSize) {
+    upload.insert(upload.end(), {0, static_cast<std::uint8_t>(kRecordSize)});
+    upload.insert(upload.end(), hostBytes.begin() + at, hostBytes.begin() + at + kRecordSize);
+  }
+  for (int copies = 0; copies < 2; ++copies) upload.insert(upload.end(), {0, 2, 0xFF, 0xFF});
+  std::vector<std::vector<std::uint8_t>> chunks;
+  for (std::size_t at = 0; at < upload.size(); at += kChunk) {
+    std::vector<std::uint8_t> chunk(kChunk, 0);
+    const std::size_t end = std::min<std::size_t>(at + kChunk, upload.size());
+    std::copy(upload.begin() + at, upload.begin() + end, chunk.begin());
+    chunks.push_back(std::move(chunk));
+  }
+  return chunks;
+}
+
+// Whether an error structure came back without an exception.
+bool noException(const std::array<unsigned char, GWQCHAPI_ERROR_CODE_SIZE>& error) {
+  return merl::getU32LE(error.data() + 4) == 0;
+}
+
+// The member's upload chunks written into a host user space by direct host calls on the served
+// alias's address, as the daemon's upload worker makes them: the space made for the first, then
+// for each chunk its extension and its change. No daemon, no conversion, no file, and not the
+// requests that open the put and store the member.
+bool directPut() {
+  static const std::vector<std::vector<std::uint8_t>> chunks = uploadChunks();
+  const char* alias = MemberHost::kServedServer;
+  const std::optional<ActTabEntry> entry = merl::registry::activeEntryCopy(alias);
+  if (!entry || setProtocol(alias) != 0) return false;
+  const std::string address(entry->xcb.address,
+                            ::strnlen(entry->xcb.address, sizeof entry->xcb.address));
+  SetServer(address.c_str());
+  char name[] = "BENCHPUT  *CURLIB   ";
+  for (std::uint32_t n = 0; n < chunks.size(); ++n) {
+    std::array<unsigned char, GWQCHAPI_ERROR_CODE_SIZE> error{};
+    merl::putU32LE(error.data(), GWQCHAPI_ERROR_CODE_SIZE);
+    if (n == 0 && (QUSCRTUS(name, "MERL600   ", 1, "", "*ALL      ", "MERL/600 reply",
+                            "*YES      ", error.data(), nullptr) != 0 ||
+                   !noException(error)))
+      return false;
+    const std::uint32_t attributes[4] = {1, 1, 4, (n + 1) * kChunk + 1};
+    char library[] = "*CURLIB   ";
+    if (QUSCUSAT(alias, library, name, attributes, error.data()) != 0 || !noException(error))
+      return false;
+    if (HostChangeUserSpace(alias, name, n * kChunk + 1, kChunk, chunks[n].data(), '2',
+                            error.data()) != 0 ||
+        !noException(error))
+      return false;
+  }
+  return true;
+}
+
+void BM_DirectPut(benchmark::State& state) { timed(state, "direct calls PUT", directPut); }
+
 
 // Starts the process's peak resident memory (VmHWM) anew at what it holds now.
 void resetPeak(pid_t pid) { std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5"; }
@@ -368,6 +439,7 @@ void endToEnd(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 }
 BENCHMARK(BM_DirectGet)->Apply(endToEnd);
+BENCHMARK(BM_DirectPut)->Apply(endToEnd);
 BENCHMARK_CAPTURE(BM_Get, classic, "classic", MemberHost::kServer)->Apply(endToEnd);
 BENCHMARK_CAPTURE(BM_Put, classic, "classic", MemberHost::kServer)->Apply(endToEnd);
 BENCHMARK_CAPTURE(BM_Get, served, "daemon-served", MemberHost::kServedServer)->Apply(endToEnd);
@@ -425,11 +497,13 @@ int main(int argc, char** argv) {
             {"hostsim", host->relay().hostPid()}})
         std::printf("%-8s resident %8ld kB, peak %8ld kB\n", name, statusKb(pid, "VmRSS"),
                     statusKb(pid, "VmHWM"));
-      if (rates.count("direct calls GET") && rates.count("daemon-served GET")) {
-        const Rate served = rates["daemon-served GET"], direct = rates["direct calls GET"];
-        std::printf(
-            "daemon-served GET / direct calls GET: %.3f (fastest %.3f); goal at least 0.5\n",
-            served.median / direct.median, served.fastest / direct.fastest);
+      for (const char* op : {"GET", "PUT"}) {
+        const std::string served = std::string("daemon-served ") + op;
+        const std::string direct = std::string("direct calls ") + op;
+        if (rates.count(served) && rates.count(direct))
+          std::printf("%s / %s: %.3f (fastest %.3f); goal at least 0.5\n", served.c_str(),
+                      direct.c_str(), rates[served].median / rates[direct].median,
+                      rates[served].fastest / rates[direct].fastest);
       }
       status = 0;
     }
