@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -25,6 +26,21 @@ const iconv_t kNoDescriptor = reinterpret_cast<iconv_t>(-1);
 
 std::atomic<int> forcedResult{0};
 
+// The table that turns every byte `table` converts back into its source byte, when no two bytes
+// convert to one and no byte but zero converts to zero; otherwise nothing.
+std::optional<ByteTable> undoTable(const ByteTable& table) {
+  ByteTable undo;
+  std::array<bool, 256> taken{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    const std::uint8_t converted = table.bytes[byte];
+    if (table.hasUnmapped && converted == table.marker) continue;
+    if (taken[converted] || (converted == 0 && byte != 0)) return std::nullopt;
+    taken[converted] = true;
+    undo.bytes[converted] = static_cast<std::uint8_t>(byte);
+  }
+  return undo;
+}
+
 // The converter of one pair of code pages.
 class PairConverter {
  public:
@@ -42,6 +58,7 @@ class PairConverter {
       if (std::optional<ByteTable> table = makeByteTable(cd)) {
         table_ = *table;
         routine_ = bestTableRoutine();
+        undo_ = undoTable(table_);
       }
     }
     idle_.push_back(cd);
@@ -49,6 +66,36 @@ class PairConverter {
   }
 
   bool usable() const { return usable_; }
+
+  // Converts the text over itself when the pair converts by a table whose undo_ exists. Block
+  // by block, each converted into a buffer in the first-level cache and copied back only when
+  // every byte of it converted, so that a byte without conversion is found before it is
+  // overwritten; the blocks before it are then converted back.
+  int convertOverItself(unsigned char* text, std::uint32_t length) const {
+    if (!undo_) return CODEPAGE_NO_TABLE;
+    if (!table_.hasUnmapped) {
+      routine_(table_, text, text, length);
+      return CODEPAGE_OK;
+    }
+    constexpr std::uint32_t kBlock = 8 * 1024;
+    unsigned char block[kBlock];
+    for (std::uint32_t done = 0; done < length;) {
+      const std::uint32_t n = std::min(kBlock, length - done);
+      if (routine_(table_, text + done, block, n)) {
+        routine_(*undo_, text, text, done);
+        return CODEPAGE_INVALID_INPUT;
+      }
+      // A short text is converted once more rather than copied: a copy would read at once
+      // what the vector routine has just stored, which the processor does not forward quickly.
+      if (length < kBlock / 8) {
+        routine_(table_, text + done, text + done, n);
+      } else {
+        std::memcpy(text + done, block, n);
+      }
+      done += n;
+    }
+    return CODEPAGE_OK;
+  }
 
   void convert(const unsigned char* source, std::uint32_t sourceLength, unsigned char* target,
                std::uint32_t targetSize, ConversionResult& result) {
@@ -120,6 +167,9 @@ class PairConverter {
   bool usable_ = false;
   TableRoutine routine_ = nullptr;  // set when the pair converts by table_
   ByteTable table_;
+  // The table that gives back the bytes table_ converted, when there is one and table_ makes
+  // zero of no byte but zero: the pair then converts text over itself.
+  std::optional<ByteTable> undo_;
   std::mutex idleLock_;  // guards idle_
   std::vector<iconv_t> idle_;
 };
@@ -198,6 +248,15 @@ void convert(std::uint32_t from, std::uint32_t to, const unsigned char* source,
   } else {
     result.sourceUsed = result.targetUsed = 0;
   }
+}
+
+int convertOverItself(std::uint32_t from, std::uint32_t to, unsigned char* text,
+                      std::uint32_t length) {
+  if ((!text && length) || forcedResult.load(std::memory_order_relaxed)) return CODEPAGE_NO_TABLE;
+  if (from == to) return findCodePage(from) ? CODEPAGE_OK : CODEPAGE_NO_TABLE;
+  int code = CODEPAGE_OK;
+  const PairConverter* converter = cache().find(from, to, code);
+  return converter ? converter->convertOverItself(text, length) : CODEPAGE_NO_TABLE;
 }
 
 int checkPair(std::uint32_t from, std::uint32_t to) {

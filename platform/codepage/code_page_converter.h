@@ -26,6 +26,15 @@ void convert(std::uint32_t from, std::uint32_t to, const unsigned char* source,
              std::uint32_t sourceLength, unsigned char* target, std::uint32_t targetSize,
              ConversionResult& result);
 
+// Converts `length` bytes at `text` over themselves from code page `from` to code page `to`
+// and returns CODEPAGE_OK when the pair converts byte for byte, no two bytes to one and no byte
+// but zero to zero (the two being one known page leaves the text as it is). Returns
+// CODEPAGE_INVALID_INPUT, the text as it was, when it holds a byte without conversion, and
+// CODEPAGE_NO_TABLE, the text untouched, for any other pair and while a result is forced:
+// convert() then gives the outcome.
+int convertOverItself(std::uint32_t from, std::uint32_t to, unsigned char* text,
+                      std::uint32_t length);
+
 // Whether `from` converts to `to`: CODEPAGE_OK, CODEPAGE_PAIR_NOT_SUPPORTED for an unknown code
 // page, CODEPAGE_NO_TABLE for two known pages without a conversion. Not affected by forceResult.
 int checkPair(std::uint32_t from, std::uint32_t to);

@@ -25,4 +25,9 @@ int GWQCXL_Convert(uint32_t sourceCodePage, uint32_t targetCodePage, const unsig
   return result.code;
 }
 
+int GWQCXL_Convert_Over_Itself(uint32_t sourceCodePage, uint32_t targetCodePage,
+                               unsigned char* text, uint32_t length) {
+  return merl::codepage::convertOverItself(sourceCodePage, targetCodePage, text, length);
+}
+
 void merl_test_force_convert_result(int code) { merl::codepage::forceResult(code); }

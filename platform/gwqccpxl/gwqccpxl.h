@@ -26,6 +26,13 @@ GWQCCPXL_API int GWQCXL_Convert(uint32_t sourceCodePage, uint32_t targetCodePage
                                 uint32_t sourceLength, uint32_t targetSize, uint32_t* sourceUsed,
                                 uint32_t* targetUsed, uint32_t* resultLength);
 
+/* Converts length bytes at text over themselves, and returns 0, when the pair converts byte for
+   byte, no two bytes to one and no byte but zero to zero. Returns CODEPAGE_INVALID_INPUT, the
+   text as it was, when it holds a byte without conversion, and CODEPAGE_NO_TABLE, the text
+   untouched, for any other pair: GWQCXL_Convert converts those, or says why not. */
+GWQCCPXL_API int GWQCXL_Convert_Over_Itself(uint32_t sourceCodePage, uint32_t targetCodePage,
+                                            unsigned char* text, uint32_t length);
+
 /* Test hook: while code is non-zero, every conversion fails with it; 0 restores working. */
 GWQCCPXL_API void merl_test_force_convert_result(int code);
 

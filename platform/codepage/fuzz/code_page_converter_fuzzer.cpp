@@ -1,6 +1,8 @@
 // Converts arbitrary bytes between arbitrary pairs of known code pages into targets of arbitrary
-// size: no conversion may write past its target or report more than it had. The same bytes go
-// through every single-byte table routine of this CPU, which must give the plain loop's result.
+// size: no conversion may write past its target or report more than it had. The same bytes,
+// converted over themselves, must become what the conversion into a target of their size gives,
+// or stay as they were. The same bytes go through every single-byte table routine of this CPU,
+// which must give the plain loop's result.
 
 #include <cstdint>
 #include <cstdlib>
@@ -30,6 +32,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (result.sourceUsed > size || result.targetUsed > targetSize) std::abort();
   if (result.code == CODEPAGE_OK && result.sourceUsed != size) std::abort();
   if (result.code == CODEPAGE_PAIR_NOT_SUPPORTED) std::abort();  // every page here is known
+
+  std::vector<unsigned char> text(data, data + size), elsewhere(size);
+  const int overItself = merl::codepage::convertOverItself(from, to, text.data(),
+                                                           static_cast<std::uint32_t>(size));
+  merl::codepage::convert(from, to, data, static_cast<std::uint32_t>(size), elsewhere.data(),
+                          static_cast<std::uint32_t>(size), result);
+  if (overItself == CODEPAGE_OK &&
+      (result.code != CODEPAGE_OK || result.targetUsed != size || text != elsewhere))
+    std::abort();
+  if (overItself != CODEPAGE_OK && (size && std::memcmp(text.data(), data, size) != 0))
+    std::abort();
+  if (overItself == CODEPAGE_INVALID_INPUT && result.code != CODEPAGE_INVALID_INPUT) std::abort();
 
   // A table shuffled by the input's first bytes, with a marker when the third is odd.
   merl::codepage::ByteTable table;

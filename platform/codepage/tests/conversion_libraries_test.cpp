@@ -196,6 +196,49 @@ TEST_F(Libraries, MissingPointersAreRejected) {
   EXPECT_EQ(xlConvert(1252, 37, source, nullptr, 1, 0, &a, &b, &n), CODEPAGE_TARGET_TOO_SMALL);
 }
 
+// A text converted over itself: the same bytes as a conversion into another buffer, or, where
+// that cannot be had without a chance of failure, the text as it was. The long texts span
+// several of the blocks the library works in.
+TEST_F(Libraries, TextsConvertOverThemselvesOrStayAsTheyWere) {
+  auto overItself =
+      xl_.function<decltype(&GWQCXL_Convert_Over_Itself)>("GWQCXL_Convert_Over_Itself");
+  auto force = xl_.function<decltype(&merl_test_force_convert_result)>(
+      "merl_test_force_convert_result");
+  ASSERT_NE(overItself, nullptr);
+  std::string longText;
+  for (int i = 0; i < 3000; ++i) longText += "Line " + std::to_string(i) + ": a-z, A-Z; \xe9\n";
+  struct Case {
+    const char* what;
+    uint32_t from, to;
+    std::string text;
+    int code;
+    bool forced;
+  };
+  const Case cases[] = {
+      {"a long text to the host", 1252, 37, longText, CODEPAGE_OK, false},
+      {"a short text back", 37, 1252, "\xc1\xc2\x40\x81", CODEPAGE_OK, false},
+      {"a byte without conversion at the end of a long text", 1252, 37, longText + "\x81",
+       CODEPAGE_INVALID_INPUT, false},
+      {"a byte without conversion in a short text", 1252, 37, "AB\x81" "C", CODEPAGE_INVALID_INPUT,
+       false},
+      {"one code page", 1252, 1252, "AB\x81", CODEPAGE_OK, false},
+      {"a mixed host code page", 932, 930, "AB", CODEPAGE_NO_TABLE, false},
+      {"an unknown code page", 1252, 12345, "AB", CODEPAGE_NO_TABLE, false},
+      {"a forced failure", 1252, 37, "AB", CODEPAGE_NO_TABLE, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = c.text;
+    const Outcome elsewhere = viaFallback(c.from, c.to, c.text, static_cast<uint32_t>(c.text.size()));
+    if (c.forced) force(CODEPAGE_INVALID_INPUT);
+    EXPECT_EQ(overItself(c.from, c.to, reinterpret_cast<unsigned char*>(text.data()),
+                         static_cast<uint32_t>(text.size())),
+              c.code);
+    force(0);
+    EXPECT_EQ(text, c.code == CODEPAGE_OK ? elsewhere.text : c.text);
+  }
+}
+
 TEST_F(Libraries, CcsidsToCodePages) {
   auto xlPage = xl_.function<decltype(&GWQCXL_Ccsid_To_CodePage)>("GWQCXL_Ccsid_To_CodePage");
   auto nlPage = nl_.function<decltype(&hlkNL_CCSIDToCodePage)>("hlkNL_CCSIDToCodePage");

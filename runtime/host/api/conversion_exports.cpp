@@ -27,6 +27,15 @@ std::string_view converted(std::string_view text, U2 ccsid, Direction direction)
                                          : manager.translatedFromCcsid(text, ccsid);
 }
 
+// The text converted over itself, where the libraries can (see TranslationManager); false
+// leaves it as it was.
+bool convertedOverItself(char* text, std::size_t length, U2 ccsid, Direction direction) {
+  TranslationManager& manager = wvcc::requireTranslationManager();
+  return direction == Direction::kToHost
+             ? manager.convertedOverItselfToCcsid(text, length, ccsid)
+             : manager.convertedOverItselfFromCcsid(text, length, ccsid);
+}
+
 // Copies `length` bytes of `source` to `target`, ending before the first zero byte among them,
 // and returns the number copied. Each block is searched and then copied while it is still in
 // the first-level cache, so that a long text is read from memory once. The two may be the same.
@@ -73,6 +82,9 @@ int convertString(char* string, int bufferSize, U2 ccsid, Direction direction) {
   const auto size = static_cast<std::size_t>(bufferSize);
   const std::size_t length = size ? ::strnlen(string, size) : 0;
   if (length == size) return kDoesNotFit;  // no terminating zero within the buffer
+  // A conversion byte for byte goes straight over the string, its zero already in place; any
+  // other, and a failed one, goes through the work buffer, which also reports the failure.
+  if (convertedOverItself(string, length, ccsid, direction)) return 0;
   const std::string_view result = converted({string, length}, ccsid, direction);
   if (result.size() + 1 > size) return kDoesNotFit;
   string[copyUpToZero(string, result.data(), result.size())] = '\0';

@@ -48,7 +48,8 @@ bool ConversionLibrary::bindFallback(const ConversionLibraryNames& names) {
   if (!xl->loaded()) return false;
   xlConvert_ = xl->function<XlConvertFn>("GWQCXL_Convert");
   xlCcsidToCodePage_ = xl->function<XlCcsidToCodePageFn>("GWQCXL_Ccsid_To_CodePage");
-  if (!xlConvert_ || !xlCcsidToCodePage_) return false;
+  xlConvertOverItself_ = xl->function<XlConvertOverItselfFn>("GWQCXL_Convert_Over_Itself");
+  if (!xlConvert_ || !xlCcsidToCodePage_ || !xlConvertOverItself_) return false;
   xl_ = std::move(xl);
   return true;
 }
@@ -101,4 +102,10 @@ ConversionCall ConversionLibrary::convert(std::uint32_t from, std::uint32_t to,
     });
   }
   return call;
+}
+
+bool ConversionLibrary::convertOverItself(std::uint32_t from, std::uint32_t to,
+                                          unsigned char* text, std::uint32_t length) const {
+  // The connectivity library converts from one buffer into another only.
+  return !nl_ && xlConvertOverItself_(from, to, text, length) == 0;
 }

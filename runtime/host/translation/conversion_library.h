@@ -46,6 +46,12 @@ class ConversionLibrary {
   // connectivity library a failure's text is logged.
   ConversionCall convert(std::uint32_t from, std::uint32_t to, const unsigned char* source,
                          std::uint32_t length, unsigned char* target, std::uint32_t size) const;
+  // Converts `length` bytes at `text` over themselves and returns true when the library can do
+  // so (GWQCCPXL, for a pair that converts byte for byte, no two bytes to one and no byte but
+  // zero to zero) and the text holds no byte without conversion; otherwise returns false, the
+  // text as it was. Nothing is logged: convert() reports what went wrong.
+  bool convertOverItself(std::uint32_t from, std::uint32_t to, unsigned char* text,
+                         std::uint32_t length) const;
 
  private:
   using GetAnsiCodePageFn = int (*)(std::uint32_t*, HLK_ERR_HANDLE);
@@ -60,6 +66,8 @@ class ConversionLibrary {
   using XlConvertFn = int (*)(std::uint32_t, std::uint32_t, const unsigned char*, unsigned char*,
                               std::uint32_t, std::uint32_t, std::uint32_t*, std::uint32_t*,
                               std::uint32_t*);
+  using XlConvertOverItselfFn = int (*)(std::uint32_t, std::uint32_t, unsigned char*,
+                                        std::uint32_t);
 
   bool bindConnectivity(const ConversionLibraryNames& names);
   bool bindFallback(const ConversionLibraryNames& names);
@@ -76,4 +84,5 @@ class ConversionLibrary {
   DeleteErrHandleFn deleteErrHandle_ = nullptr;
   XlCcsidToCodePageFn xlCcsidToCodePage_ = nullptr;
   XlConvertFn xlConvert_ = nullptr;
+  XlConvertOverItselfFn xlConvertOverItself_ = nullptr;
 };

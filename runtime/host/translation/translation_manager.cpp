@@ -201,4 +201,25 @@ std::string_view TranslationManager::translatedFromCcsid(std::string_view text, 
   return translated(text, ccsidToCodepage(ccsid), workstationCodePage_);
 }
 
+bool TranslationManager::convertedOverItself(char* text, std::size_t length, unsigned long from,
+                                             unsigned long to) const {
+  if (from == to) return true;
+  if (length > std::numeric_limits<std::uint32_t>::max()) return false;
+  substituteCodePages(from, to);
+  return library_->convertOverItself(static_cast<std::uint32_t>(from),
+                                     static_cast<std::uint32_t>(to),
+                                     reinterpret_cast<unsigned char*>(text),
+                                     static_cast<std::uint32_t>(length));
+}
+
+bool TranslationManager::convertedOverItselfToCcsid(char* text, std::size_t length,
+                                                    U2 ccsid) const {
+  return convertedOverItself(text, length, workstationCodePage_, ccsidToCodepage(ccsid));
+}
+
+bool TranslationManager::convertedOverItselfFromCcsid(char* text, std::size_t length,
+                                                      U2 ccsid) const {
+  return convertedOverItself(text, length, ccsidToCodepage(ccsid), workstationCodePage_);
+}
+
 std::size_t TranslationManager::workBufferSize() { return workBuffer.size; }

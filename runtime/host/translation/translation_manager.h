@@ -65,6 +65,15 @@ class TranslationManager {
   std::string_view translatedToCcsid(std::string_view text, U2 ccsid) const;
   std::string_view translatedFromCcsid(std::string_view text, U2 ccsid) const;
 
+  // Converts `length` bytes at `text` over themselves, to the CCSID or from it, and returns true
+  // when the libraries can do so: the pair converts byte for byte, no two bytes to one and no
+  // byte but zero to zero (or the two code pages are one), and the text holds no byte without
+  // conversion. The result then has the text's length and its zero bytes where the text had
+  // them. Otherwise returns false with the text as it was (nothing logged), and the forms above
+  // convert it or report why not. Throws what they throw for the CCSID's code page.
+  bool convertedOverItselfToCcsid(char* text, std::size_t length, U2 ccsid) const;
+  bool convertedOverItselfFromCcsid(char* text, std::size_t length, U2 ccsid) const;
+
   // Zoned and packed decimal fields of `length` bytes, converted in place; the last byte
   // carries the sign. A length of 0 (or less) leaves the field untouched. toZonedAscii,
   // toPackedAscii and toPackedEbcdic throw DdmInvalidSignZone 102 for a bad sign, the field
@@ -103,6 +112,8 @@ class TranslationManager {
   // The process's conversion libraries, bound on first success.
   static std::shared_ptr<const ConversionLibrary> initFunctionPointers();
   void takeWorkstationCodePage();
+  bool convertedOverItself(char* text, std::size_t length, unsigned long from,
+                           unsigned long to) const;
   [[noreturn]] void throwConversionFailure(const ConversionCall& call, unsigned long from,
                                            unsigned long to) const;
 

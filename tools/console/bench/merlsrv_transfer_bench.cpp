@@ -8,9 +8,10 @@
 // run-time library as the daemon's worker calls it, no daemon, no conversion, no file). After
 // the runs it prints each one's MB/s (of the fastest and the median of 5 runs), its ratio to the
 // loopback transfer, the resident memory of the daemon and the simulated host, and last the
-// daemon-served GET and PUT as shares of their direct calls. The PUT's direct calls upload the
-// member's records 0x7000 bytes at a time into a host user space as the daemon's upload worker does
-// (no daemon, no conversion, no file).
+// daemon-served GET and PUT as shares of their direct calls and, on each road, the time of the
+// editor's save of the member (MERLEDIT with its extension, the member loaded once) as a multiple
+// of the PUT's. The PUT's direct calls upload the member's records 0x7000 bytes at a time into a
+// host user space as the daemon's upload worker does (no daemon, no conversion, no file).
 //
 // With --growth (or --growth=1,10 for some of the sizes; --growth-ops=PUT for the PUTs alone,
 // --growth-roads=classic or =daemon-served for one road) it runs instead GET and PUT of members of
@@ -56,6 +57,7 @@
 #include "platform/testing/command_process.h"
 #include "platform/testing/loopback_pair.h"
 #include "platform/testing/run_home.h"
+#include "platform/testing/scoped_env.h"
 #include "registry/active_entry.h"
 #include "request/ktxcreq.h"
 #include "request/testing/bench_member.h"
@@ -73,6 +75,8 @@ using merl::request::testing::MemberHost;
 constexpr std::size_t kRecords = BenchMember::kRecords;
 constexpr std::size_t kRecordSize = BenchMember::kLineSize;
 constexpr char kMember[] = "MYLIB/QTXTSRC(BIG)";
+// The same records in a source file whose record length the editor takes.
+constexpr char kEditedMember[] = "MYLIB/QRPGSRC(BIG)";
 constexpr double kMegabyte = 1e6;
 
 std::unique_ptr<MemberHost> host;
@@ -169,6 +173,37 @@ void BM_Put(benchmark::State& state, const char* road, const char* server) {
   timed(state, std::string(road) + " PUT", [&] {
     return merlsrv({"PUT", server, local, "MYLIB/QTXTSRC(COPY)"});
   });
+}
+
+// The save of the member from the editor (command S of the editor's extension in MERLEDIT, which
+// writes the local copy and puts it to the host), the member loaded once beforehand. The
+// editor runs its commands as they come on its standard input and writes its transcript to its
+// standard output, so that a save's time runs from its command to its line in the transcript.
+void BM_EditorSave(benchmark::State& state, const char* road, const char* server) {
+  const merl::testing::ScopedEnv script("MERLEDIT_SCRIPT", "/dev/stdin");
+  const merl::testing::ScopedEnv transcript("MERLEDIT_TRANSCRIPT", "/dev/stdout");
+  const merl::testing::ScopedEnv extension("MERLEDIT_EXTENSION", nullptr);  // L4MERL
+  const merl::testing::ScopedEnv ui("MERL_UI", "headless");
+  merl::testing::CommandProcess editor("editor/MERLEDIT");
+  // Runs one command; whether the transcript shows that it answered 0.
+  auto run = [&](const std::string& command) {
+    editor.send(command);
+    const std::string ran = "{\"command\":\"" + command + "\"";
+    while (const auto line = editor.readLine(std::chrono::minutes(10)))
+      if (line->starts_with(ran) && line->find("\"nesting\":0") != std::string::npos)
+        return line->find("\"result\":0,") != std::string::npos;
+    return false;
+  };
+  if (!run(std::string("MERL L <") + server + ">" + kEditedMember)) {
+    state.SkipWithError("the editor did not load the member");
+  } else {
+    timed(state, std::string(road) + " editor save", [&] { return run("MERL S"); });
+  }
+  editor.send("QUIT");
+  editor.closeInput();
+  while (editor.readLine(std::chrono::minutes(1))) {
+  }
+  editor.wait(std::chrono::minutes(1));
 }
 
 // The member's bytes from one end of a loopback TCP connection to the other.
@@ -444,6 +479,9 @@ BENCHMARK_CAPTURE(BM_Get, classic, "classic", MemberHost::kServer)->Apply(endToE
 BENCHMARK_CAPTURE(BM_Put, classic, "classic", MemberHost::kServer)->Apply(endToEnd);
 BENCHMARK_CAPTURE(BM_Get, served, "daemon-served", MemberHost::kServedServer)->Apply(endToEnd);
 BENCHMARK_CAPTURE(BM_Put, served, "daemon-served", MemberHost::kServedServer)->Apply(endToEnd);
+BENCHMARK_CAPTURE(BM_EditorSave, classic, "classic", MemberHost::kServer)->Apply(endToEnd);
+BENCHMARK_CAPTURE(BM_EditorSave, served, "daemon-served", MemberHost::kServedServer)
+    ->Apply(endToEnd);
 
 // `count` records of the bench's lines in the host's code page.
 std::vector<merl::hostsim::SourceRecord> memberRecords(std::size_t count) {
@@ -470,6 +508,7 @@ int main(int argc, char** argv) {
       for (const auto& record : records)
         hostBytes.insert(hostBytes.end(), record.data.begin(), record.data.end());
       host->seed(kMember, records);
+      host->seed(kEditedMember, records, "TXT");
     }
     for (const int megabytes : sizes)
       host->seed(growthMember(megabytes), memberRecords(growthRecords(megabytes)));
@@ -504,6 +543,13 @@ int main(int argc, char** argv) {
           std::printf("%s / %s: %.3f (fastest %.3f); goal at least 0.5\n", served.c_str(),
                       direct.c_str(), rates[served].median / rates[direct].median,
                       rates[served].fastest / rates[direct].fastest);
+      }
+      for (const char* road : {"classic", "daemon-served"}) {
+        const std::string save = std::string(road) + " editor save", put = std::string(road) + " PUT";
+        if (!rates.count(save) || !rates.count(put)) continue;
+        std::printf("%s / %s time: %.3f (fastest %.3f); goal at most 1.2\n", save.c_str(),
+                    put.c_str(), rates[put].median / rates[save].median,
+                    rates[put].fastest / rates[save].fastest);
       }
       status = 0;
     }
