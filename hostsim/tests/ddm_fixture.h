@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "hostsim/tests/ddm_test_bytes.h"
-#include "hostsim/tests/host_fixture.h"
+#include "hostsim/testing/ddm_test_bytes.h"
+#include "hostsim/testing/host_fixture.h"
 
 namespace merl::hostsim::testing {
 

@@ -14,8 +14,8 @@
 #include <system_error>
 
 #include "common/credential_mapping.h"
-#include "hostsim/tests/ddm_test_bytes.h"
-#include "hostsim/tests/host_fixture.h"
+#include "hostsim/testing/ddm_test_bytes.h"
+#include "hostsim/testing/host_fixture.h"
 #include "platform/base/merl_home.h"
 #include "platform/named/named_file_mapping.h"
 #include "platform/net/hosts_file.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hostsim/tests/host_fixture.h"
+#include "hostsim/testing/host_fixture.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim::testing {

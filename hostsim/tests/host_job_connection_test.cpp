@@ -15,7 +15,7 @@
 
 #include "common/signature_scramble.h"
 #include "hostsim/job_signature.h"
-#include "hostsim/tests/raw_client.h"
+#include "hostsim/testing/raw_client.h"
 #include "platform/testing/framing_peer.h"
 
 namespace merl::hostsim::testing {

@@ -13,7 +13,7 @@
 #include "hostsim/fault_plan.h"
 #include "hostsim/member_locks.h"
 #include "hostsim/run_length.h"
-#include "hostsim/tests/raw_client.h"
+#include "hostsim/testing/raw_client.h"
 #include "platform/base/byte_order.h"
 #include "platform/testing/test_directory.h"
 

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "hostsim/tests/host_fixture.h"
+#include "hostsim/testing/host_fixture.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim::testing {

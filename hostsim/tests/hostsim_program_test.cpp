@@ -13,8 +13,8 @@
 #include <sstream>
 
 #include "hostsim/host_sim.h"
-#include "hostsim/tests/raw_client.h"
-#include "hostsim/tests/scripted_daemon.h"
+#include "hostsim/testing/raw_client.h"
+#include "hostsim/testing/scripted_daemon.h"
 #include "platform/base/merl_home.h"
 #include "platform/net/hosts_file.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hostsim/tests/raw_client.h"
+#include "hostsim/testing/raw_client.h"
 
 namespace merl::hostsim {
 namespace {

@@ -13,7 +13,7 @@
 #include "hostsim/host_job_requests.h"
 #include "hostsim/host_model.h"
 #include "hostsim/host_programs.h"
-#include "hostsim/tests/raw_client.h"
+#include "hostsim/testing/raw_client.h"
 #include "hostsim/user_spaces.h"
 #include "platform/base/byte_order.h"
 #include "platform/testing/test_directory.h"

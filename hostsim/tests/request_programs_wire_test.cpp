@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "hostsim/tests/host_fixture.h"
+#include "hostsim/testing/host_fixture.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim::testing {

@@ -10,8 +10,8 @@
 #include "hostsim/host_programs.h"
 #include "hostsim/record_reader.h"
 #include "hostsim/sim_log.h"
-#include "hostsim/tests/program_call_fixture.h"
-#include "hostsim/tests/raw_client.h"
+#include "hostsim/testing/program_call_fixture.h"
+#include "hostsim/testing/raw_client.h"
 #include "hostsim/user_spaces.h"
 #include "platform/base/byte_order.h"
 

@@ -9,7 +9,7 @@
 
 #include "hostsim/data_files.h"
 #include "hostsim/host_model.h"
-#include "hostsim/tests/raw_client.h"
+#include "hostsim/testing/raw_client.h"
 #include "platform/testing/test_directory.h"
 
 namespace merl::hostsim {

@@ -12,8 +12,8 @@
 
 #include "hostsim/data_files.h"
 #include "hostsim/host_sim.h"
-#include "hostsim/tests/raw_client.h"
-#include "hostsim/tests/scripted_daemon.h"
+#include "hostsim/testing/raw_client.h"
+#include "hostsim/testing/scripted_daemon.h"
 #include "platform/testing/test_directory.h"
 
 namespace merl::hostsim::testing {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hostsim/tests/program_call_fixture.h"
+#include "hostsim/testing/program_call_fixture.h"
 
 namespace merl::hostsim::testing {
 namespace {

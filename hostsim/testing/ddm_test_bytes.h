@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "hostsim/tests/raw_client.h"
+#include "hostsim/testing/raw_client.h"
 
 namespace merl::hostsim::testing {
 

@@ -10,7 +10,7 @@
 #include "hostsim/fault_plan.h"
 #include "hostsim/host_model.h"
 #include "hostsim/host_programs.h"
-#include "hostsim/tests/raw_client.h"
+#include "hostsim/testing/raw_client.h"
 #include "hostsim/user_spaces.h"
 #include "platform/base/byte_order.h"
 

@@ -1,4 +1,4 @@
-#include "hostsim/tests/raw_client.h"
+#include "hostsim/testing/raw_client.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

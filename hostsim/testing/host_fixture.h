@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "hostsim/host_sim.h"
-#include "hostsim/tests/raw_client.h"
+#include "hostsim/testing/raw_client.h"
 
 namespace merl::hostsim::testing {
 
