@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/host_api_formats.h"
-#include "hostsim/host_text.h"
+#include "hostsim/base/host_text.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim {

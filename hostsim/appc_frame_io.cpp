@@ -1,6 +1,6 @@
 #include "hostsim/appc_frame_io.h"
 
-#include "hostsim/record_reader.h"
+#include "hostsim/base/record_reader.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim {

@@ -9,9 +9,9 @@
 #include "hostsim/ddm_server_loop.h"
 #include "hostsim/ddm_server_session.h"
 #include "hostsim/fault_plan.h"
-#include "hostsim/record_reader.h"
+#include "hostsim/base/record_reader.h"
 #include "hostsim/roc_partner.h"
-#include "hostsim/sim_log.h"
+#include "hostsim/base/sim_log.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim {

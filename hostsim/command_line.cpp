@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "hostsim/parse_number.h"
+#include "hostsim/base/parse_number.h"
 
 namespace merl::hostsim {
 namespace {

@@ -17,7 +17,7 @@
 #include "hostsim/host_job_answers.h"
 #include "hostsim/host_model.h"
 #include "hostsim/host_programs.h"
-#include "hostsim/host_text.h"
+#include "hostsim/base/host_text.h"
 #include "hostsim/user_spaces.h"
 
 namespace merl::hostsim {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "hostsim/host_model.h"
-#include "hostsim/parse_number.h"
+#include "hostsim/base/parse_number.h"
 #include "platform/base/config_line.h"
 
 namespace merl::hostsim {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "hostsim/ddm_code_points.h"
-#include "hostsim/record_reader.h"
+#include "hostsim/base/record_reader.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim::ddm {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "hostsim/ddm_code_points.h"
-#include "hostsim/host_text.h"
-#include "hostsim/record_reader.h"
+#include "hostsim/base/host_text.h"
+#include "hostsim/base/record_reader.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim::ddm {

@@ -7,8 +7,8 @@
 
 #include "hostsim/ddm_dss.h"
 #include "hostsim/ddm_server_session.h"
-#include "hostsim/record_reader.h"
-#include "hostsim/sim_log.h"
+#include "hostsim/base/record_reader.h"
+#include "hostsim/base/sim_log.h"
 
 namespace merl::hostsim {
 namespace {

@@ -7,9 +7,9 @@
 #include "hostsim/ddm_record_access.h"
 #include "hostsim/host_model.h"
 #include "hostsim/host_programs.h"
-#include "hostsim/host_text.h"
-#include "hostsim/record_reader.h"
-#include "hostsim/sim_log.h"
+#include "hostsim/base/host_text.h"
+#include "hostsim/base/record_reader.h"
+#include "hostsim/base/sim_log.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim {

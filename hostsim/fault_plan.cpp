@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "hostsim/host_model.h"
-#include "hostsim/parse_number.h"
+#include "hostsim/base/parse_number.h"
 
 namespace merl::hostsim {
 namespace {

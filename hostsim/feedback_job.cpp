@@ -4,9 +4,9 @@
 
 #include "hostsim/host_job_connection.h"
 #include "hostsim/host_model.h"
-#include "hostsim/host_text.h"
+#include "hostsim/base/host_text.h"
 #include "hostsim/job_signature.h"
-#include "hostsim/sim_log.h"
+#include "hostsim/base/sim_log.h"
 
 namespace merl::hostsim {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
-#include "hostsim/host_text.h"
+#include "hostsim/base/host_text.h"
 
 namespace merl::hostsim {
 namespace {

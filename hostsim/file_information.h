@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <string>
 
-#include "hostsim/record_writer.h"
+#include "hostsim/base/record_writer.h"
 #include "hostsim/source_files.h"
 
 namespace merl::hostsim {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/host_text.h"
+#include "hostsim/base/host_text.h"
 
 namespace merl::hostsim {
 

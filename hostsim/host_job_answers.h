@@ -9,8 +9,8 @@
 #include "hostsim/host_job.h"
 #include "hostsim/host_job_requests.h"
 #include "hostsim/host_model.h"
-#include "hostsim/record_reader.h"
-#include "hostsim/record_writer.h"
+#include "hostsim/base/record_reader.h"
+#include "hostsim/base/record_writer.h"
 
 namespace merl::hostsim {
 

@@ -5,7 +5,7 @@
 
 #include "hostsim/host_job_answers.h"
 #include "hostsim/host_programs.h"
-#include "hostsim/host_text.h"
+#include "hostsim/base/host_text.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "hostsim/fault_plan.h"
-#include "hostsim/host_text.h"
+#include "hostsim/base/host_text.h"
 #include "hostsim/record_file.h"
 #include "platform/base/byte_order.h"
 

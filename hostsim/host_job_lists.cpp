@@ -7,7 +7,7 @@
 #include "hostsim/database_fields.h"
 #include "hostsim/file_information.h"
 #include "hostsim/host_job_answers.h"
-#include "hostsim/host_text.h"
+#include "hostsim/base/host_text.h"
 #include "hostsim/user_spaces.h"
 
 namespace merl::hostsim {

@@ -23,7 +23,7 @@
 
 #include "hostsim/file_information.h"
 #include "hostsim/host_job_answers.h"
-#include "hostsim/host_text.h"
+#include "hostsim/base/host_text.h"
 #include "hostsim/member_locks.h"
 
 namespace merl::hostsim {

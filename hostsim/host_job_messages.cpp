@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "hostsim/host_job_answers.h"
-#include "hostsim/host_text.h"
+#include "hostsim/base/host_text.h"
 #include "hostsim/message_files.h"
 
 namespace merl::hostsim {

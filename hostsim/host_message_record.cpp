@@ -1,6 +1,6 @@
 #include "hostsim/host_message_record.h"
 
-#include "hostsim/host_text.h"
+#include "hostsim/base/host_text.h"
 
 namespace merl::hostsim {
 

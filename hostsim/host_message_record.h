@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "hostsim/host_job.h"
-#include "hostsim/record_writer.h"
+#include "hostsim/base/record_writer.h"
 
 namespace merl::hostsim {
 

@@ -5,8 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "hostsim/data_files.h"
-#include "hostsim/host_text.h"
+#include "hostsim/base/data_files.h"
+#include "hostsim/base/host_text.h"
 
 namespace merl::hostsim {
 namespace {

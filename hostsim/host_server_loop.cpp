@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "hostsim/fault_plan.h"
-#include "hostsim/record_reader.h"
-#include "hostsim/sim_log.h"
+#include "hostsim/base/record_reader.h"
+#include "hostsim/base/sim_log.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim {

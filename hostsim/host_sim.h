@@ -29,7 +29,7 @@
 #include "hostsim/host_server_loop.h"
 #include "hostsim/host_servers.h"
 #include "hostsim/listener.h"
-#include "hostsim/sim_log.h"
+#include "hostsim/base/sim_log.h"
 #include "hostsim/strmerl_job.h"
 #include "hostsim/user_spaces.h"
 #include "platform/base/i_exception.h"

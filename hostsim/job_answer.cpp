@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "hostsim/host_text.h"
-#include "hostsim/run_length.h"
+#include "hostsim/base/host_text.h"
+#include "hostsim/base/run_length.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim {

@@ -4,8 +4,8 @@
 
 #include "hostsim/host_model.h"
 #include "hostsim/host_programs.h"
-#include "hostsim/host_text.h"
-#include "hostsim/parse_number.h"
+#include "hostsim/base/host_text.h"
+#include "hostsim/base/parse_number.h"
 
 namespace merl::hostsim {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "common/signature_scramble.h"
 #include "hostsim/host_model.h"
-#include "hostsim/host_text.h"
+#include "hostsim/base/host_text.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim {

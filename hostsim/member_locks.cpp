@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "hostsim/data_files.h"
+#include "hostsim/base/data_files.h"
 #include "hostsim/host_job.h"
 
 namespace merl::hostsim {

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "hostsim/parse_number.h"
+#include "hostsim/base/parse_number.h"
 
 namespace merl::hostsim {
 

@@ -3,7 +3,7 @@
 #include "common/host_api_formats.h"
 #include "hostsim/host_model.h"
 #include "hostsim/host_programs.h"
-#include "hostsim/host_text.h"
+#include "hostsim/base/host_text.h"
 
 namespace merl::hostsim {
 namespace {

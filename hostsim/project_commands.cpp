@@ -7,7 +7,7 @@
 
 #include "hostsim/host_model.h"
 #include "hostsim/host_programs.h"
-#include "hostsim/host_text.h"
+#include "hostsim/base/host_text.h"
 #include "hostsim/project_manager.h"
 
 namespace merl::hostsim {

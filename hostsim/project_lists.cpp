@@ -9,7 +9,7 @@
 #include <string>
 
 #include "hostsim/host_model.h"
-#include "hostsim/host_text.h"
+#include "hostsim/base/host_text.h"
 #include "hostsim/project_manager.h"
 
 namespace merl::hostsim {

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/data_files.h"
+#include "hostsim/base/data_files.h"
 #include "hostsim/fault_plan.h"
 #include "hostsim/host_model.h"
 #include "hostsim/host_programs.h"
-#include "hostsim/host_text.h"
+#include "hostsim/base/host_text.h"
 #include "hostsim/project_manager.h"
-#include "hostsim/sim_log.h"
+#include "hostsim/base/sim_log.h"
 
 namespace merl::hostsim {
 namespace {

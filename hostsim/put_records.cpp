@@ -6,10 +6,10 @@
 #include <string>
 
 #include "hostsim/host_job_answers.h"
-#include "hostsim/host_text.h"
+#include "hostsim/base/host_text.h"
 #include "hostsim/record_file.h"
-#include "hostsim/record_reader.h"
-#include "hostsim/run_length.h"
+#include "hostsim/base/record_reader.h"
+#include "hostsim/base/run_length.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim {

@@ -10,7 +10,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "hostsim/parse_number.h"
+#include "hostsim/base/parse_number.h"
 #include "platform/base/config_line.h"
 
 namespace merl::hostsim {

@@ -37,7 +37,7 @@
 #include "hostsim/dispatcher_program.h"
 #include "hostsim/host_job_commands.h"
 #include "hostsim/host_job_requests.h"
-#include "hostsim/host_text.h"
+#include "hostsim/base/host_text.h"
 #include "hostsim/kept_answers.h"
 #include "hostsim/user_spaces.h"
 #include "hostsim/written_stream.h"

@@ -7,10 +7,10 @@
 #include "hostsim/host_message_record.h"
 #include "hostsim/host_model.h"
 #include "hostsim/host_programs.h"
-#include "hostsim/host_text.h"
-#include "hostsim/record_reader.h"
-#include "hostsim/record_writer.h"
-#include "hostsim/sim_log.h"
+#include "hostsim/base/host_text.h"
+#include "hostsim/base/record_reader.h"
+#include "hostsim/base/record_writer.h"
+#include "hostsim/base/sim_log.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim {

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "hostsim/data_files.h"
+#include "hostsim/base/data_files.h"
 #include "hostsim/host_model.h"
 #include "hostsim/record_file.h"
 

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "hostsim/data_files.h"
-#include "hostsim/host_text.h"
+#include "hostsim/base/data_files.h"
+#include "hostsim/base/host_text.h"
 
 namespace merl::hostsim {
 namespace {

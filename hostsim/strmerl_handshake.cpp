@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "hostsim/host_text.h"
+#include "hostsim/base/host_text.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim {

@@ -12,7 +12,7 @@
 
 #include "hostsim/cl_command.h"
 #include "hostsim/host_programs.h"
-#include "hostsim/host_text.h"
+#include "hostsim/base/host_text.h"
 
 namespace merl::hostsim {
 namespace {

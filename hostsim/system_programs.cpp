@@ -7,7 +7,7 @@
 #include "hostsim/api_error_code.h"
 #include "hostsim/host_model.h"
 #include "hostsim/host_programs.h"
-#include "hostsim/host_text.h"
+#include "hostsim/base/host_text.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim {

@@ -9,7 +9,7 @@
 #include "hostsim/fault_plan.h"
 #include "hostsim/host_model.h"
 #include "hostsim/host_programs.h"
-#include "hostsim/host_text.h"
+#include "hostsim/base/host_text.h"
 #include "hostsim/user_spaces.h"
 #include "platform/base/byte_order.h"
 

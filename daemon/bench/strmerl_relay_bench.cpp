@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "hostsim/data_files.h"
+#include "hostsim/base/data_files.h"
 #include "hostsim/host_job_connection.h"
 #include "platform/testing/command_process.h"
 #include "platform/testing/loopback_pair.h"

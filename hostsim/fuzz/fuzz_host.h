@@ -6,7 +6,7 @@
 #include "hostsim/host_model.h"
 #include "hostsim/host_programs.h"
 #include "hostsim/host_server_session.h"
-#include "hostsim/sim_log.h"
+#include "hostsim/base/sim_log.h"
 #include "hostsim/user_spaces.h"
 
 namespace merl::hostsim {

@@ -15,7 +15,7 @@
 #include <span>
 #include <string>
 
-#include "hostsim/data_files.h"
+#include "hostsim/base/data_files.h"
 #include "hostsim/host_job_requests.h"
 #include "hostsim/written_stream.h"
 #include "platform/base/byte_order.h"

@@ -13,9 +13,9 @@
 
 #include "hostsim/fuzz/fuzz_host.h"
 #include "hostsim/host_server_session.h"
-#include "hostsim/host_text.h"
+#include "hostsim/base/host_text.h"
 #include "hostsim/password_substitute.h"
-#include "hostsim/record_reader.h"
+#include "hostsim/base/record_reader.h"
 #include "platform/base/byte_order.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "hostsim/fuzz/fuzz_host.h"
-#include "hostsim/record_reader.h"
+#include "hostsim/base/record_reader.h"
 #include "hostsim/roc_partner.h"
 #include "platform/base/byte_order.h"
 

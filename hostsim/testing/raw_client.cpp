@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <stdexcept>
 
-#include "hostsim/host_text.h"
+#include "hostsim/base/host_text.h"
 #include "hostsim/password_substitute.h"
 #include "platform/base/byte_order.h"
 

@@ -9,10 +9,10 @@
 #include <memory>
 #include <optional>
 
-#include "hostsim/data_files.h"
+#include "hostsim/base/data_files.h"
 #include "hostsim/fault_plan.h"
 #include "hostsim/member_locks.h"
-#include "hostsim/run_length.h"
+#include "hostsim/base/run_length.h"
 #include "hostsim/testing/raw_client.h"
 #include "platform/base/byte_order.h"
 #include "platform/testing/test_directory.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "hostsim/data_files.h"
+#include "hostsim/base/data_files.h"
 #include "hostsim/fault_plan.h"
 #include "hostsim/host_job_requests.h"
 #include "hostsim/host_model.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "hostsim/data_files.h"
+#include "hostsim/base/data_files.h"
 #include "hostsim/host_model.h"
 #include "hostsim/testing/raw_client.h"
 #include "platform/testing/test_directory.h"

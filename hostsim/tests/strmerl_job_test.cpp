@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "hostsim/data_files.h"
+#include "hostsim/base/data_files.h"
 #include "hostsim/host_sim.h"
 #include "hostsim/testing/raw_client.h"
 #include "hostsim/testing/scripted_daemon.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "hostsim/data_files.h"
+#include "hostsim/base/data_files.h"
 #include "hostsim/host_model.h"
 #include "platform/testing/run_home.h"
 

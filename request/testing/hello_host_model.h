@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "hostsim/data_files.h"
+#include "hostsim/base/data_files.h"
 #include "hostsim/host_model.h"
 
 namespace merl::request::testing {

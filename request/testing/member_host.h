@@ -38,8 +38,8 @@
 #include <string_view>
 #include <vector>
 
-#include "hostsim/data_files.h"
-#include "hostsim/host_text.h"
+#include "hostsim/base/data_files.h"
+#include "hostsim/base/host_text.h"
 #include "hostsim/source_member.h"
 #include "platform/base/merl_home.h"
 #include "request/ktxcreq.h"

@@ -21,7 +21,7 @@
 #include "daemon/tcp/listener.h"
 #include "daemon/testing/daemon_output.h"
 #include "hostsim/host_job_connection.h"
-#include "hostsim/host_text.h"
+#include "hostsim/base/host_text.h"
 #include "hostsim/job_signature.h"
 #include "hostsim/strmerl_handshake.h"
 #include "platform/ktxcglob/ipc_channel.h"

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "hostsim/data_files.h"
+#include "hostsim/base/data_files.h"
 #include "hostsim/host_job.h"
 #include "hostsim/host_programs.h"
 #include "hostsim/host_sim.h"

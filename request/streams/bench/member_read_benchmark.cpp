@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "hostsim/data_files.h"
+#include "hostsim/base/data_files.h"
 #include "hostsim/host_model.h"
 #include "platform/ktxcglob/ipc_channel.h"
 #include "platform/ktxcglob/shared_data.h"

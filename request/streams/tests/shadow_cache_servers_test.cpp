@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "common/request_protocol.h"
-#include "hostsim/data_files.h"
+#include "hostsim/base/data_files.h"
 #include "hostsim/host_model.h"
 #include "platform/ktxcglob/testing/empty_shared_data.h"
 #include "platform/testing/scoped_env.h"

@@ -16,7 +16,7 @@
 
 #include "common/active_server_table.h"
 #include "common/request_protocol.h"
-#include "hostsim/data_files.h"
+#include "hostsim/base/data_files.h"
 #include "hostsim/host_job.h"
 #include "hostsim/host_model.h"
 #include "platform/ktxcglob/shared_data.h"

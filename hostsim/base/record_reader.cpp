@@ -1,4 +1,4 @@
-#include "hostsim/record_reader.h"
+#include "hostsim/base/record_reader.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "hostsim/data_files.h"
+#include "hostsim/base/data_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "hostsim/parse_number.h"
+#include "hostsim/base/parse_number.h"
 
 namespace merl::hostsim {
 

@@ -1,4 +1,4 @@
-#include "hostsim/run_length.h"
+#include "hostsim/base/run_length.h"
 
 namespace merl::hostsim {
 

@@ -1,4 +1,4 @@
-#include "hostsim/record_writer.h"
+#include "hostsim/base/record_writer.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "hostsim/sim_log.h"
+#include "hostsim/base/sim_log.h"
 
 #include <chrono>
 #include <cstdio>

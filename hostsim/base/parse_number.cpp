@@ -1,4 +1,4 @@
-#include "hostsim/parse_number.h"
+#include "hostsim/base/parse_number.h"
 
 #include <charconv>
 

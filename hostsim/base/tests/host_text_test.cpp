@@ -1,4 +1,4 @@
-#include "hostsim/host_text.h"
+#include "hostsim/base/host_text.h"
 
 #include <gtest/gtest.h>
 
