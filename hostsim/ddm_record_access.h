@@ -26,7 +26,7 @@
 #include <string>
 
 #include "hostsim/ddm_server_session.h"
-#include "hostsim/record_file.h"
+#include "hostsim/files/record_file.h"
 
 namespace merl::hostsim {
 

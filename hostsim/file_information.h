@@ -20,7 +20,7 @@
 #include <string>
 
 #include "hostsim/base/record_writer.h"
-#include "hostsim/source_files.h"
+#include "hostsim/files/source_files.h"
 
 namespace merl::hostsim {
 

@@ -9,7 +9,7 @@
 
 #include "hostsim/fault_plan.h"
 #include "hostsim/base/host_text.h"
-#include "hostsim/record_file.h"
+#include "hostsim/files/record_file.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim {

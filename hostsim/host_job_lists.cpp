@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "hostsim/database_fields.h"
+#include "hostsim/files/database_fields.h"
 #include "hostsim/file_information.h"
 #include "hostsim/host_job_answers.h"
 #include "hostsim/base/host_text.h"

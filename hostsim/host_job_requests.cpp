@@ -16,7 +16,7 @@
 #include "hostsim/project_lists.h"
 #include "hostsim/project_manager.h"
 #include "hostsim/put_records.h"
-#include "hostsim/record_file.h"
+#include "hostsim/files/record_file.h"
 #include "hostsim/user_spaces.h"
 #include "platform/base/byte_order.h"
 

@@ -30,8 +30,8 @@
 
 #include "hostsim/host_job.h"
 #include "hostsim/member_locks.h"
-#include "hostsim/record_file.h"
-#include "hostsim/source_files.h"
+#include "hostsim/files/record_file.h"
+#include "hostsim/files/source_files.h"
 
 namespace merl::hostsim {
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "hostsim/source_records.h"
+#include "hostsim/files/source_records.h"
 
 namespace merl::hostsim {
 

@@ -7,7 +7,7 @@
 
 #include "hostsim/host_job_answers.h"
 #include "hostsim/base/host_text.h"
-#include "hostsim/record_file.h"
+#include "hostsim/files/record_file.h"
 #include "hostsim/base/record_reader.h"
 #include "hostsim/base/run_length.h"
 #include "platform/base/byte_order.h"

@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "hostsim/source_records.h"
+#include "hostsim/files/source_records.h"
 
 namespace merl::hostsim {
 

@@ -12,7 +12,7 @@
 
 #include "hostsim/host_job_answers.h"
 #include "hostsim/put_records.h"
-#include "hostsim/record_file.h"
+#include "hostsim/files/record_file.h"
 #include "hostsim/base/record_reader.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <thread>
 
-#include "hostsim/record_file.h"
+#include "hostsim/files/record_file.h"
 #include "hostsim/tests/ddm_fixture.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/merl_home.h"

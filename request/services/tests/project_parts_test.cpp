@@ -17,7 +17,7 @@
 #include "hostsim/base/data_files.h"
 #include "hostsim/host_model.h"
 #include "hostsim/base/host_text.h"
-#include "hostsim/source_member.h"
+#include "hostsim/files/source_member.h"
 #include "platform/base/byte_order.h"
 #include "platform/resource/resource_library.h"
 #include "platform/testing/test_directory.h"

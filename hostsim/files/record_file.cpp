@@ -1,4 +1,4 @@
-#include "hostsim/record_file.h"
+#include "hostsim/files/record_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

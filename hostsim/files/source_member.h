@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hostsim/source_records.h"
+#include "hostsim/files/source_records.h"
 
 namespace merl::hostsim {
 

@@ -1,4 +1,4 @@
-#include "hostsim/source_records.h"
+#include "hostsim/files/source_records.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,6 +1,6 @@
 // Source files and members of the host model, read from and written back to the data directory.
 
-#include "hostsim/source_files.h"
+#include "hostsim/files/source_files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "hostsim/source_member.h"
+#include "hostsim/files/source_member.h"
 
 #include <array>
 #include <cstdio>

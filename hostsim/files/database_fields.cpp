@@ -1,4 +1,4 @@
-#include "hostsim/database_fields.h"
+#include "hostsim/files/database_fields.h"
 
 #include <fstream>
 #include <stdexcept>

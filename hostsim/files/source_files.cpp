@@ -1,4 +1,4 @@
-#include "hostsim/source_files.h"
+#include "hostsim/files/source_files.h"
 
 #include <algorithm>
 #include <fstream>
@@ -8,7 +8,7 @@
 
 #include "hostsim/base/data_files.h"
 #include "hostsim/host_model.h"
-#include "hostsim/record_file.h"
+#include "hostsim/files/record_file.h"
 
 namespace merl::hostsim {
 namespace {

@@ -29,7 +29,7 @@
 #include <utility>
 #include <vector>
 
-#include "hostsim/source_member.h"
+#include "hostsim/files/source_member.h"
 
 namespace merl::hostsim {
 

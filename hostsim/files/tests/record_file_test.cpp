@@ -1,6 +1,6 @@
 // Database files kept in the data directory: what a host writes, a new host reads back.
 
-#include "hostsim/record_file.h"
+#include "hostsim/files/record_file.h"
 
 #include <gtest/gtest.h>
 

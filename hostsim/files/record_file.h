@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-#include "hostsim/database_fields.h"
+#include "hostsim/files/database_fields.h"
 
 namespace merl::hostsim {
 
