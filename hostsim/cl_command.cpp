@@ -1,6 +1,6 @@
 #include "hostsim/cl_command.h"
 
-#include "hostsim/host_model.h"
+#include "hostsim/model/host_model.h"
 
 namespace merl::hostsim {
 namespace {

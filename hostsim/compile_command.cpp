@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "hostsim/host_job_answers.h"
-#include "hostsim/host_model.h"
+#include "hostsim/model/host_model.h"
 #include "hostsim/host_programs.h"
 #include "hostsim/base/host_text.h"
 #include "hostsim/user_spaces.h"

@@ -5,7 +5,7 @@
 
 #include "common/ddm_record_dialect.h"
 #include "hostsim/ddm_code_points.h"
-#include "hostsim/host_model.h"
+#include "hostsim/model/host_model.h"
 #include "hostsim/base/host_text.h"
 #include "hostsim/base/record_reader.h"
 #include "platform/base/byte_order.h"

@@ -5,7 +5,7 @@
 
 #include "hostsim/ddm_code_points.h"
 #include "hostsim/ddm_record_access.h"
-#include "hostsim/host_model.h"
+#include "hostsim/model/host_model.h"
 #include "hostsim/host_programs.h"
 #include "hostsim/base/host_text.h"
 #include "hostsim/base/record_reader.h"

@@ -24,7 +24,7 @@
 #include "hostsim/ddm_dss.h"
 #include "hostsim/ddm_items.h"
 #include "hostsim/fault_plan.h"
-#include "hostsim/host_job.h"
+#include "hostsim/model/host_job.h"
 #include "hostsim/host_server_session.h"
 
 namespace merl::hostsim {

@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-#include "hostsim/host_model.h"
+#include "hostsim/model/host_model.h"
 #include "hostsim/base/host_text.h"
 #include "hostsim/user_spaces.h"
 #include "platform/base/byte_order.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "hostsim/host_model.h"
+#include "hostsim/model/host_model.h"
 #include "hostsim/base/parse_number.h"
 
 namespace merl::hostsim {

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "hostsim/host_job_connection.h"
-#include "hostsim/host_model.h"
+#include "hostsim/model/host_model.h"
 #include "hostsim/base/host_text.h"
 #include "hostsim/job_signature.h"
 #include "hostsim/base/sim_log.h"

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "hostsim/host_job.h"
+#include "hostsim/model/host_job.h"
 #include "hostsim/job_end.h"
 #include "hostsim/job_faults.h"
 

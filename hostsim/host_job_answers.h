@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "hostsim/host_job.h"
+#include "hostsim/model/host_job.h"
 #include "hostsim/host_job_requests.h"
-#include "hostsim/host_model.h"
+#include "hostsim/model/host_model.h"
 #include "hostsim/base/record_reader.h"
 #include "hostsim/base/record_writer.h"
 

@@ -32,7 +32,7 @@
 #include <span>
 #include <vector>
 
-#include "hostsim/host_job.h"
+#include "hostsim/model/host_job.h"
 #include "hostsim/host_job_requests.h"
 
 namespace merl::hostsim {

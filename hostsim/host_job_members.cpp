@@ -24,7 +24,7 @@
 #include "hostsim/file_information.h"
 #include "hostsim/host_job_answers.h"
 #include "hostsim/base/host_text.h"
-#include "hostsim/member_locks.h"
+#include "hostsim/model/member_locks.h"
 
 namespace merl::hostsim {
 namespace {

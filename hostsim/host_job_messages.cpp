@@ -4,7 +4,7 @@
 
 #include "hostsim/host_job_answers.h"
 #include "hostsim/base/host_text.h"
-#include "hostsim/message_files.h"
+#include "hostsim/model/message_files.h"
 
 namespace merl::hostsim {
 

@@ -12,7 +12,7 @@
 #include "hostsim/host_job_commands.h"
 #include "hostsim/host_job_language.h"
 #include "hostsim/base/host_text.h"
-#include "hostsim/member_locks.h"
+#include "hostsim/model/member_locks.h"
 #include "hostsim/project_lists.h"
 #include "hostsim/project_manager.h"
 #include "hostsim/put_records.h"

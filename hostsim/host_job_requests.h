@@ -72,8 +72,8 @@
 #include <span>
 #include <vector>
 
-#include "hostsim/host_job.h"
-#include "hostsim/host_model.h"
+#include "hostsim/model/host_job.h"
+#include "hostsim/model/host_model.h"
 #include "hostsim/host_programs.h"
 #include "hostsim/job_answer.h"
 #include "hostsim/language_settings.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "hostsim/host_job.h"
+#include "hostsim/model/host_job.h"
 #include "hostsim/base/record_writer.h"
 
 namespace merl::hostsim {

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "hostsim/cl_command.h"
-#include "hostsim/host_model.h"
+#include "hostsim/model/host_model.h"
 
 namespace merl::hostsim {
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "hostsim/host_job.h"
-#include "hostsim/host_model.h"
+#include "hostsim/model/host_job.h"
+#include "hostsim/model/host_model.h"
 #include "hostsim/host_servers.h"
 #include "hostsim/password_substitute.h"
 

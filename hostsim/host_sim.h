@@ -24,7 +24,7 @@
 
 #include "hostsim/fault_plan.h"
 #include "hostsim/feedback_job.h"
-#include "hostsim/host_model.h"
+#include "hostsim/model/host_model.h"
 #include "hostsim/host_programs.h"
 #include "hostsim/host_server_loop.h"
 #include "hostsim/host_servers.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "hostsim/host_model.h"
+#include "hostsim/model/host_model.h"
 #include "hostsim/host_programs.h"
 #include "hostsim/base/host_text.h"
 #include "hostsim/base/parse_number.h"

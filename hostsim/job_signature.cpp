@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/signature_scramble.h"
-#include "hostsim/host_model.h"
+#include "hostsim/model/host_model.h"
 #include "hostsim/base/host_text.h"
 #include "platform/base/byte_order.h"
 

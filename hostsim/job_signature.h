@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/host_job.h"
+#include "hostsim/model/host_job.h"
 #include "hostsim/host_job_connection.h"
 #include "hostsim/job_faults.h"
 

@@ -1,7 +1,7 @@
 // The programs of the product's library on the simulated host.
 
 #include "common/host_api_formats.h"
-#include "hostsim/host_model.h"
+#include "hostsim/model/host_model.h"
 #include "hostsim/host_programs.h"
 #include "hostsim/base/host_text.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/host_model.h"
+#include "hostsim/model/host_model.h"
 #include "hostsim/host_programs.h"
 #include "hostsim/base/host_text.h"
 #include "hostsim/project_manager.h"

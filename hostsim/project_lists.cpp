@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "hostsim/host_model.h"
+#include "hostsim/model/host_model.h"
 #include "hostsim/base/host_text.h"
 #include "hostsim/project_manager.h"
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "hostsim/host_model.h"
+#include "hostsim/model/host_model.h"
 
 namespace merl::hostsim {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "hostsim/base/data_files.h"
 #include "hostsim/fault_plan.h"
-#include "hostsim/host_model.h"
+#include "hostsim/model/host_model.h"
 #include "hostsim/host_programs.h"
 #include "hostsim/base/host_text.h"
 #include "hostsim/project_manager.h"

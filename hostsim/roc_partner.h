@@ -37,7 +37,7 @@
 
 #include "hostsim/appc_frame_io.h"
 #include "hostsim/fault_plan.h"
-#include "hostsim/host_job.h"
+#include "hostsim/model/host_job.h"
 #include "hostsim/host_server_session.h"
 
 namespace merl::hostsim {

@@ -5,7 +5,7 @@
 
 #include "hostsim/host_job_connection.h"
 #include "hostsim/host_job_requests.h"
-#include "hostsim/host_model.h"
+#include "hostsim/model/host_model.h"
 #include "hostsim/job_signature.h"
 #include "hostsim/base/sim_log.h"
 #include "hostsim/strmerl_handshake.h"

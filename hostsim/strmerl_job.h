@@ -27,7 +27,7 @@
 #include <string>
 #include <thread>
 
-#include "hostsim/host_job.h"
+#include "hostsim/model/host_job.h"
 #include "hostsim/job_end.h"
 #include "hostsim/job_faults.h"
 

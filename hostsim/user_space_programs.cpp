@@ -7,7 +7,7 @@
 #include "common/host_api_formats.h"
 #include "hostsim/api_error_code.h"
 #include "hostsim/fault_plan.h"
-#include "hostsim/host_model.h"
+#include "hostsim/model/host_model.h"
 #include "hostsim/host_programs.h"
 #include "hostsim/base/host_text.h"
 #include "hostsim/user_spaces.h"

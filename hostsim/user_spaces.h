@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "hostsim/host_job.h"
+#include "hostsim/model/host_job.h"
 
 namespace merl::hostsim {
 

@@ -3,7 +3,7 @@
 // every host program and command, without sockets or a log.
 
 #include "hostsim/fault_plan.h"
-#include "hostsim/host_model.h"
+#include "hostsim/model/host_model.h"
 #include "hostsim/host_programs.h"
 #include "hostsim/host_server_session.h"
 #include "hostsim/base/sim_log.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "hostsim/fault_plan.h"
-#include "hostsim/host_model.h"
+#include "hostsim/model/host_model.h"
 #include "hostsim/host_programs.h"
 #include "hostsim/testing/raw_client.h"
 #include "hostsim/user_spaces.h"

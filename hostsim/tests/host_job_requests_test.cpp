@@ -11,7 +11,7 @@
 
 #include "hostsim/base/data_files.h"
 #include "hostsim/fault_plan.h"
-#include "hostsim/member_locks.h"
+#include "hostsim/model/member_locks.h"
 #include "hostsim/base/run_length.h"
 #include "hostsim/testing/raw_client.h"
 #include "platform/base/byte_order.h"

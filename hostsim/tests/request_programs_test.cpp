@@ -11,7 +11,7 @@
 #include "hostsim/base/data_files.h"
 #include "hostsim/fault_plan.h"
 #include "hostsim/host_job_requests.h"
-#include "hostsim/host_model.h"
+#include "hostsim/model/host_model.h"
 #include "hostsim/host_programs.h"
 #include "hostsim/testing/raw_client.h"
 #include "hostsim/user_spaces.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "common/appc_frames.h"
-#include "hostsim/host_model.h"
+#include "hostsim/model/host_model.h"
 #include "hostsim/host_programs.h"
 #include "hostsim/base/record_reader.h"
 #include "hostsim/base/sim_log.h"

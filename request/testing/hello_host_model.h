@@ -7,7 +7,7 @@
 #include <string>
 
 #include "hostsim/base/data_files.h"
-#include "hostsim/host_model.h"
+#include "hostsim/model/host_model.h"
 
 namespace merl::request::testing {
 

@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "hostsim/host_job_requests.h"
-#include "hostsim/host_model.h"
+#include "hostsim/model/host_model.h"
 #include "platform/ktxcglob/ipc_channel.h"
 
 namespace merl::request::testing {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "hostsim/base/data_files.h"
-#include "hostsim/host_model.h"
+#include "hostsim/model/host_model.h"
 #include "platform/testing/test_directory.h"
 #include "request/testing/host_job_roads.h"
 

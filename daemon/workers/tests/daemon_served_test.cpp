@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "hostsim/base/data_files.h"
-#include "hostsim/host_job.h"
+#include "hostsim/model/host_job.h"
 #include "hostsim/host_programs.h"
 #include "hostsim/host_sim.h"
 #include "platform/base/merl_home.h"

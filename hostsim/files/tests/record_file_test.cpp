@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "hostsim/host_model.h"
+#include "hostsim/model/host_model.h"
 #include "platform/base/merl_home.h"
 
 namespace merl::hostsim {

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "hostsim/base/data_files.h"
-#include "hostsim/host_model.h"
+#include "hostsim/model/host_model.h"
 #include "hostsim/testing/raw_client.h"
 #include "platform/testing/test_directory.h"
 

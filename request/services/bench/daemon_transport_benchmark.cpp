@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/host_job.h"
+#include "hostsim/model/host_job.h"
 #include "hostsim/host_job_requests.h"
 #include "hostsim/user_spaces.h"
 #include "platform/testing/loopback_pair.h"

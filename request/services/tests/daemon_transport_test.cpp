@@ -20,7 +20,7 @@
 #include "common/daemon_blocks.h"
 #include "common/request_protocol.h"
 #include "hostsim/base/data_files.h"
-#include "hostsim/host_job.h"
+#include "hostsim/model/host_job.h"
 #include "hostsim/host_job_requests.h"
 #include "hostsim/host_sim.h"
 #include "platform/base/byte_order.h"

@@ -23,7 +23,7 @@
 #include "platform/testing/repetition_reporter.h"
 #include "common/request_protocol.h"
 #include "hostsim/base/data_files.h"
-#include "hostsim/host_model.h"
+#include "hostsim/model/host_model.h"
 #include "hostsim/base/host_text.h"
 #include "request/ktxcreq.h"
 #include "request/streams/reply_readers.h"

@@ -14,8 +14,8 @@
 
 #include "common/request_protocol.h"
 #include "hostsim/base/data_files.h"
-#include "hostsim/host_job.h"
-#include "hostsim/host_model.h"
+#include "hostsim/model/host_job.h"
+#include "hostsim/model/host_model.h"
 #include "hostsim/base/host_text.h"
 #include "platform/testing/test_directory.h"
 #include "request/ktxcreq.h"

@@ -15,7 +15,7 @@
 
 #include "common/request_protocol.h"
 #include "hostsim/base/data_files.h"
-#include "hostsim/host_model.h"
+#include "hostsim/model/host_model.h"
 #include "platform/ktxcglob/testing/empty_shared_data.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/test_directory.h"

@@ -28,8 +28,8 @@
 #include <string_view>
 #include <vector>
 
-#include "hostsim/host_job.h"
-#include "hostsim/member_locks.h"
+#include "hostsim/model/host_job.h"
+#include "hostsim/model/member_locks.h"
 #include "hostsim/files/record_file.h"
 #include "hostsim/files/source_files.h"
 

@@ -1,9 +1,9 @@
-#include "hostsim/host_job.h"
+#include "hostsim/model/host_job.h"
 
 #include <cstdio>
 #include <utility>
 
-#include "hostsim/host_model.h"
+#include "hostsim/model/host_model.h"
 
 namespace merl::hostsim {
 

@@ -1,9 +1,9 @@
-#include "hostsim/member_locks.h"
+#include "hostsim/model/member_locks.h"
 
 #include <exception>
 
 #include "hostsim/base/data_files.h"
-#include "hostsim/host_job.h"
+#include "hostsim/model/host_job.h"
 
 namespace merl::hostsim {
 

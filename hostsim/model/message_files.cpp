@@ -1,4 +1,4 @@
-#include "hostsim/message_files.h"
+#include "hostsim/model/message_files.h"
 
 #include <fstream>
 #include <stdexcept>

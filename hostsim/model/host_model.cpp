@@ -1,4 +1,4 @@
-#include "hostsim/host_model.h"
+#include "hostsim/model/host_model.h"
 
 #include <algorithm>
 #include <cctype>
