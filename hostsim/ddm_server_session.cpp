@@ -6,7 +6,7 @@
 #include "hostsim/ddm_code_points.h"
 #include "hostsim/ddm_record_access.h"
 #include "hostsim/model/host_model.h"
-#include "hostsim/host_programs.h"
+#include "hostsim/programs/host_programs.h"
 #include "hostsim/base/host_text.h"
 #include "hostsim/base/record_reader.h"
 #include "hostsim/base/sim_log.h"

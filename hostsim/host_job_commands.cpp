@@ -4,7 +4,7 @@
 #include <string>
 
 #include "hostsim/host_job_answers.h"
-#include "hostsim/host_programs.h"
+#include "hostsim/programs/host_programs.h"
 #include "hostsim/base/host_text.h"
 #include "platform/base/byte_order.h"
 

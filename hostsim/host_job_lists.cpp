@@ -8,7 +8,7 @@
 #include "hostsim/file_information.h"
 #include "hostsim/host_job_answers.h"
 #include "hostsim/base/host_text.h"
-#include "hostsim/user_spaces.h"
+#include "hostsim/programs/user_spaces.h"
 
 namespace merl::hostsim {
 namespace {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "hostsim/ccsid_programs.h"
+#include "hostsim/programs/ccsid_programs.h"
 #include "hostsim/fault_plan.h"
 #include "hostsim/file_information.h"
 #include "hostsim/host_job_answers.h"
@@ -17,7 +17,7 @@
 #include "hostsim/project_manager.h"
 #include "hostsim/put_records.h"
 #include "hostsim/files/record_file.h"
-#include "hostsim/user_spaces.h"
+#include "hostsim/programs/user_spaces.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim {

@@ -74,7 +74,7 @@
 
 #include "hostsim/model/host_job.h"
 #include "hostsim/model/host_model.h"
-#include "hostsim/host_programs.h"
+#include "hostsim/programs/host_programs.h"
 #include "hostsim/job_answer.h"
 #include "hostsim/language_settings.h"
 #include "hostsim/put_records.h"

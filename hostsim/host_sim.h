@@ -25,13 +25,13 @@
 #include "hostsim/fault_plan.h"
 #include "hostsim/feedback_job.h"
 #include "hostsim/model/host_model.h"
-#include "hostsim/host_programs.h"
+#include "hostsim/programs/host_programs.h"
 #include "hostsim/host_server_loop.h"
 #include "hostsim/host_servers.h"
 #include "hostsim/listener.h"
 #include "hostsim/base/sim_log.h"
 #include "hostsim/strmerl_job.h"
-#include "hostsim/user_spaces.h"
+#include "hostsim/programs/user_spaces.h"
 #include "platform/base/i_exception.h"
 
 namespace merl::hostsim {

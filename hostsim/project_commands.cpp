@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "hostsim/model/host_model.h"
-#include "hostsim/host_programs.h"
+#include "hostsim/programs/host_programs.h"
 #include "hostsim/base/host_text.h"
 #include "hostsim/project_manager.h"
 

@@ -15,7 +15,7 @@
 #include "hostsim/base/data_files.h"
 #include "hostsim/fault_plan.h"
 #include "hostsim/model/host_model.h"
-#include "hostsim/host_programs.h"
+#include "hostsim/programs/host_programs.h"
 #include "hostsim/base/host_text.h"
 #include "hostsim/project_manager.h"
 #include "hostsim/base/sim_log.h"

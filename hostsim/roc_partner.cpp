@@ -6,7 +6,7 @@
 #include "common/appc_frames.h"
 #include "hostsim/host_message_record.h"
 #include "hostsim/model/host_model.h"
-#include "hostsim/host_programs.h"
+#include "hostsim/programs/host_programs.h"
 #include "hostsim/base/host_text.h"
 #include "hostsim/base/record_reader.h"
 #include "hostsim/base/record_writer.h"

@@ -4,10 +4,10 @@
 
 #include "hostsim/fault_plan.h"
 #include "hostsim/model/host_model.h"
-#include "hostsim/host_programs.h"
+#include "hostsim/programs/host_programs.h"
 #include "hostsim/host_server_session.h"
 #include "hostsim/base/sim_log.h"
-#include "hostsim/user_spaces.h"
+#include "hostsim/programs/user_spaces.h"
 
 namespace merl::hostsim {
 

@@ -9,9 +9,9 @@
 
 #include "hostsim/fault_plan.h"
 #include "hostsim/model/host_model.h"
-#include "hostsim/host_programs.h"
+#include "hostsim/programs/host_programs.h"
 #include "hostsim/testing/raw_client.h"
-#include "hostsim/user_spaces.h"
+#include "hostsim/programs/user_spaces.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim::testing {

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "hostsim/host_job_requests.h"
-#include "hostsim/user_spaces.h"
+#include "hostsim/programs/user_spaces.h"
 #include "platform/window_message/message_window.h"
 #include "request/services/sleeper.h"
 

@@ -19,7 +19,7 @@
 
 #include "hostsim/base/data_files.h"
 #include "hostsim/model/host_job.h"
-#include "hostsim/host_programs.h"
+#include "hostsim/programs/host_programs.h"
 #include "hostsim/host_sim.h"
 #include "platform/base/merl_home.h"
 #include "platform/testing/command_process.h"

@@ -16,7 +16,7 @@
 
 #include "hostsim/model/host_job.h"
 #include "hostsim/host_job_requests.h"
-#include "hostsim/user_spaces.h"
+#include "hostsim/programs/user_spaces.h"
 #include "platform/testing/loopback_pair.h"
 #include "platform/testing/repetition_reporter.h"
 #include "request/ktxcreq.h"

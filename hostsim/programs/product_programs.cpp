@@ -2,7 +2,7 @@
 
 #include "common/host_api_formats.h"
 #include "hostsim/model/host_model.h"
-#include "hostsim/host_programs.h"
+#include "hostsim/programs/host_programs.h"
 #include "hostsim/base/host_text.h"
 
 namespace merl::hostsim {

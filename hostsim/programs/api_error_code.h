@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hostsim/host_programs.h"
+#include "hostsim/programs/host_programs.h"
 
 namespace merl::hostsim {
 

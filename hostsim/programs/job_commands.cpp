@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "hostsim/model/host_model.h"
-#include "hostsim/host_programs.h"
+#include "hostsim/programs/host_programs.h"
 #include "hostsim/base/host_text.h"
 #include "hostsim/base/parse_number.h"
 

@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "hostsim/host_programs.h"
+#include "hostsim/programs/host_programs.h"
 
 namespace merl::hostsim {
 

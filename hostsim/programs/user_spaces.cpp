@@ -1,4 +1,4 @@
-#include "hostsim/user_spaces.h"
+#include "hostsim/programs/user_spaces.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "hostsim/host_programs.h"
+#include "hostsim/programs/host_programs.h"
 
 #include <algorithm>
 #include <mutex>
 
-#include "hostsim/cl_command.h"
+#include "hostsim/programs/cl_command.h"
 #include "hostsim/model/host_model.h"
 
 namespace merl::hostsim {

@@ -1,4 +1,4 @@
-#include "hostsim/api_error_code.h"
+#include "hostsim/programs/api_error_code.h"
 
 #include <algorithm>
 

@@ -9,13 +9,13 @@
 // It lives in QGPL, which every job's library list holds, so that "*LIBL/KTXDSPCH" is found
 // without the product library.
 
-#include "hostsim/dispatcher_program.h"
+#include "hostsim/programs/dispatcher_program.h"
 
 #include <algorithm>
 
 #include "hostsim/model/host_model.h"
 #include "hostsim/base/host_text.h"
-#include "hostsim/user_spaces.h"
+#include "hostsim/programs/user_spaces.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim {

@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "hostsim/cl_command.h"
-#include "hostsim/host_programs.h"
+#include "hostsim/programs/cl_command.h"
+#include "hostsim/programs/host_programs.h"
 #include "hostsim/base/host_text.h"
 
 namespace merl::hostsim {

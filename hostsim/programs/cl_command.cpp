@@ -1,4 +1,4 @@
-#include "hostsim/cl_command.h"
+#include "hostsim/programs/cl_command.h"
 
 #include "hostsim/model/host_model.h"
 

@@ -16,9 +16,9 @@
 
 #include "hostsim/host_job_answers.h"
 #include "hostsim/model/host_model.h"
-#include "hostsim/host_programs.h"
+#include "hostsim/programs/host_programs.h"
 #include "hostsim/base/host_text.h"
-#include "hostsim/user_spaces.h"
+#include "hostsim/programs/user_spaces.h"
 
 namespace merl::hostsim {
 namespace {

@@ -1,10 +1,10 @@
-#include "hostsim/ccsid_programs.h"
+#include "hostsim/programs/ccsid_programs.h"
 
 #include <algorithm>
 #include <array>
 
 #include "common/host_api_formats.h"
-#include "hostsim/host_programs.h"
+#include "hostsim/programs/host_programs.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim {
