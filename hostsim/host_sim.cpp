@@ -9,7 +9,7 @@
 
 #include "hostsim/appc_port.h"
 #include "hostsim/ddm_server_loop.h"
-#include "hostsim/project_manager.h"
+#include "hostsim/projects/project_manager.h"
 
 namespace merl::hostsim {
 namespace {

@@ -1,6 +1,6 @@
 // The project files of the data directory (project_manager.h).
 
-#include "hostsim/project_manager.h"
+#include "hostsim/projects/project_manager.h"
 
 #include <algorithm>
 #include <cctype>

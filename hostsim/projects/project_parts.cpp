@@ -17,7 +17,7 @@
 #include "hostsim/model/host_model.h"
 #include "hostsim/programs/host_programs.h"
 #include "hostsim/base/host_text.h"
-#include "hostsim/project_manager.h"
+#include "hostsim/projects/project_manager.h"
 #include "hostsim/base/sim_log.h"
 
 namespace merl::hostsim {

@@ -1,7 +1,7 @@
 // The project manager's lists {5,1} and the file lists of other host kinds {1,12}
 // (project_manager.h).
 
-#include "hostsim/project_lists.h"
+#include "hostsim/projects/project_lists.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,7 @@
 
 #include "hostsim/model/host_model.h"
 #include "hostsim/base/host_text.h"
-#include "hostsim/project_manager.h"
+#include "hostsim/projects/project_manager.h"
 
 namespace merl::hostsim {
 namespace {
