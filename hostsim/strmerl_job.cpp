@@ -4,12 +4,12 @@
 #include <utility>
 
 #include "hostsim/host_job_connection.h"
-#include "hostsim/host_job_requests.h"
+#include "hostsim/requests/host_job_requests.h"
 #include "hostsim/model/host_model.h"
 #include "hostsim/job_signature.h"
 #include "hostsim/base/sim_log.h"
 #include "hostsim/strmerl_handshake.h"
-#include "hostsim/written_stream.h"
+#include "hostsim/requests/written_stream.h"
 
 namespace merl::hostsim {
 namespace {

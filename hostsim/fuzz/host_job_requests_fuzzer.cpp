@@ -16,8 +16,8 @@
 #include <string>
 
 #include "hostsim/base/data_files.h"
-#include "hostsim/host_job_requests.h"
-#include "hostsim/written_stream.h"
+#include "hostsim/requests/host_job_requests.h"
+#include "hostsim/requests/written_stream.h"
 #include "platform/base/byte_order.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/host_job_answers.h"
+#include "hostsim/requests/host_job_answers.h"
 #include "hostsim/model/host_model.h"
 #include "hostsim/programs/host_programs.h"
 #include "hostsim/base/host_text.h"

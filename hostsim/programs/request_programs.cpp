@@ -35,12 +35,12 @@
 
 #include "common/host_api_formats.h"
 #include "hostsim/programs/dispatcher_program.h"
-#include "hostsim/host_job_commands.h"
-#include "hostsim/host_job_requests.h"
+#include "hostsim/requests/host_job_commands.h"
+#include "hostsim/requests/host_job_requests.h"
 #include "hostsim/base/host_text.h"
-#include "hostsim/kept_answers.h"
+#include "hostsim/requests/kept_answers.h"
 #include "hostsim/programs/user_spaces.h"
-#include "hostsim/written_stream.h"
+#include "hostsim/requests/written_stream.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "hostsim/host_job_answers.h"
+#include "hostsim/requests/host_job_answers.h"
 
 namespace merl::hostsim {
 

@@ -10,7 +10,7 @@
 
 #include "hostsim/base/data_files.h"
 #include "hostsim/fault_plan.h"
-#include "hostsim/host_job_requests.h"
+#include "hostsim/requests/host_job_requests.h"
 #include "hostsim/model/host_model.h"
 #include "hostsim/programs/host_programs.h"
 #include "hostsim/testing/raw_client.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "hostsim/model/host_job.h"
-#include "hostsim/host_job_requests.h"
+#include "hostsim/requests/host_job_requests.h"
 #include "hostsim/programs/user_spaces.h"
 #include "platform/testing/loopback_pair.h"
 #include "platform/testing/repetition_reporter.h"

@@ -21,7 +21,7 @@
 #include "common/request_protocol.h"
 #include "hostsim/base/data_files.h"
 #include "hostsim/model/host_job.h"
-#include "hostsim/host_job_requests.h"
+#include "hostsim/requests/host_job_requests.h"
 #include "hostsim/host_sim.h"
 #include "platform/base/byte_order.h"
 #include "platform/named/named_file_mapping.h"

@@ -21,8 +21,8 @@
 #include <optional>
 #include <string>
 
-#include "hostsim/file_information.h"
-#include "hostsim/host_job_answers.h"
+#include "hostsim/requests/file_information.h"
+#include "hostsim/requests/host_job_answers.h"
 #include "hostsim/base/host_text.h"
 #include "hostsim/model/member_locks.h"
 

@@ -1,11 +1,11 @@
-#include "hostsim/put_records.h"
+#include "hostsim/requests/put_records.h"
 
 #include <algorithm>
 #include <ctime>
 #include <optional>
 #include <string>
 
-#include "hostsim/host_job_answers.h"
+#include "hostsim/requests/host_job_answers.h"
 #include "hostsim/base/host_text.h"
 #include "hostsim/files/record_file.h"
 #include "hostsim/base/record_reader.h"

@@ -1,4 +1,4 @@
-#include "hostsim/job_answer.h"
+#include "hostsim/requests/job_answer.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,9 +1,9 @@
-#include "hostsim/host_job_commands.h"
+#include "hostsim/requests/host_job_commands.h"
 
 #include <algorithm>
 #include <string>
 
-#include "hostsim/host_job_answers.h"
+#include "hostsim/requests/host_job_answers.h"
 #include "hostsim/programs/host_programs.h"
 #include "hostsim/base/host_text.h"
 #include "platform/base/byte_order.h"

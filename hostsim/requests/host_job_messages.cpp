@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "hostsim/host_job_answers.h"
+#include "hostsim/requests/host_job_answers.h"
 #include "hostsim/base/host_text.h"
 #include "hostsim/model/message_files.h"
 

@@ -1,4 +1,4 @@
-#include "hostsim/kept_answers.h"
+#include "hostsim/requests/kept_answers.h"
 
 #include <algorithm>
 

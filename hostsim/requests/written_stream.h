@@ -15,7 +15,7 @@
 #include <span>
 #include <vector>
 
-#include "hostsim/host_job_requests.h"
+#include "hostsim/requests/host_job_requests.h"
 
 namespace merl::hostsim {
 

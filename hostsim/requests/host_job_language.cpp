@@ -1,4 +1,4 @@
-#include "hostsim/host_job_language.h"
+#include "hostsim/requests/host_job_language.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "hostsim/file_information.h"
+#include "hostsim/requests/file_information.h"
 
 #include <algorithm>
 #include <ctime>

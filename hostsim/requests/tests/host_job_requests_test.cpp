@@ -1,6 +1,6 @@
 // The host server job's answers to the request protocol, byte for byte.
 
-#include "hostsim/host_job_requests.h"
+#include "hostsim/requests/host_job_requests.h"
 
 #include <gtest/gtest.h>
 

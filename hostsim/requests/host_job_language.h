@@ -35,8 +35,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "hostsim/host_job_answers.h"
-#include "hostsim/language_settings.h"
+#include "hostsim/requests/host_job_answers.h"
+#include "hostsim/requests/language_settings.h"
 
 namespace merl::hostsim {
 

@@ -1,11 +1,11 @@
 // Host commands run by a host server job, answered byte for byte; the same through KTXDSPCH; and
 // SBMJOB of the STRMERL job.
 
-#include "hostsim/host_job_commands.h"
+#include "hostsim/requests/host_job_commands.h"
 
 #include <gtest/gtest.h>
 
-#include "hostsim/host_job_answers.h"
+#include "hostsim/requests/host_job_answers.h"
 #include "hostsim/testing/program_call_fixture.h"
 
 namespace merl::hostsim::testing {

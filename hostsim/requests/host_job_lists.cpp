@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "hostsim/files/database_fields.h"
-#include "hostsim/file_information.h"
-#include "hostsim/host_job_answers.h"
+#include "hostsim/requests/file_information.h"
+#include "hostsim/requests/host_job_answers.h"
 #include "hostsim/base/host_text.h"
 #include "hostsim/programs/user_spaces.h"
 

@@ -75,9 +75,9 @@
 #include "hostsim/model/host_job.h"
 #include "hostsim/model/host_model.h"
 #include "hostsim/programs/host_programs.h"
-#include "hostsim/job_answer.h"
-#include "hostsim/language_settings.h"
-#include "hostsim/put_records.h"
+#include "hostsim/requests/job_answer.h"
+#include "hostsim/requests/language_settings.h"
+#include "hostsim/requests/put_records.h"
 
 namespace merl::hostsim {
 

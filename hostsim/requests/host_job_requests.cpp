@@ -1,4 +1,4 @@
-#include "hostsim/host_job_requests.h"
+#include "hostsim/requests/host_job_requests.h"
 
 #include <algorithm>
 #include <ctime>
@@ -7,15 +7,15 @@
 
 #include "hostsim/programs/ccsid_programs.h"
 #include "hostsim/fault_plan.h"
-#include "hostsim/file_information.h"
-#include "hostsim/host_job_answers.h"
-#include "hostsim/host_job_commands.h"
-#include "hostsim/host_job_language.h"
+#include "hostsim/requests/file_information.h"
+#include "hostsim/requests/host_job_answers.h"
+#include "hostsim/requests/host_job_commands.h"
+#include "hostsim/requests/host_job_language.h"
 #include "hostsim/base/host_text.h"
 #include "hostsim/model/member_locks.h"
 #include "hostsim/projects/project_lists.h"
 #include "hostsim/projects/project_manager.h"
-#include "hostsim/put_records.h"
+#include "hostsim/requests/put_records.h"
 #include "hostsim/files/record_file.h"
 #include "hostsim/programs/user_spaces.h"
 #include "platform/base/byte_order.h"

@@ -1,6 +1,6 @@
-#include "hostsim/written_stream.h"
+#include "hostsim/requests/written_stream.h"
 
-#include "hostsim/host_job_answers.h"
+#include "hostsim/requests/host_job_answers.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim {
