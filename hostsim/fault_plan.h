@@ -78,7 +78,7 @@
 #include <vector>
 
 #include "hostsim/host_servers.h"
-#include "hostsim/job_faults.h"
+#include "hostsim/jobs/job_faults.h"
 
 namespace merl::hostsim {
 

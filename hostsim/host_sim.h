@@ -23,14 +23,14 @@
 #include <vector>
 
 #include "hostsim/fault_plan.h"
-#include "hostsim/feedback_job.h"
+#include "hostsim/jobs/feedback_job.h"
 #include "hostsim/model/host_model.h"
 #include "hostsim/programs/host_programs.h"
 #include "hostsim/host_server_loop.h"
 #include "hostsim/host_servers.h"
 #include "hostsim/listener.h"
 #include "hostsim/base/sim_log.h"
-#include "hostsim/strmerl_job.h"
+#include "hostsim/jobs/strmerl_job.h"
 #include "hostsim/programs/user_spaces.h"
 #include "platform/base/i_exception.h"
 

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "hostsim/model/host_job.h"
-#include "hostsim/host_job_connection.h"
-#include "hostsim/job_faults.h"
+#include "hostsim/jobs/host_job_connection.h"
+#include "hostsim/jobs/job_faults.h"
 
 namespace merl::hostsim {
 

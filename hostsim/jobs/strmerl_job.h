@@ -28,8 +28,8 @@
 #include <thread>
 
 #include "hostsim/model/host_job.h"
-#include "hostsim/job_end.h"
-#include "hostsim/job_faults.h"
+#include "hostsim/jobs/job_end.h"
+#include "hostsim/jobs/job_faults.h"
 
 namespace merl::hostsim {
 

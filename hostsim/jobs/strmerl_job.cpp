@@ -1,14 +1,14 @@
-#include "hostsim/strmerl_job.h"
+#include "hostsim/jobs/strmerl_job.h"
 
 #include <thread>
 #include <utility>
 
-#include "hostsim/host_job_connection.h"
+#include "hostsim/jobs/host_job_connection.h"
 #include "hostsim/requests/host_job_requests.h"
 #include "hostsim/model/host_model.h"
-#include "hostsim/job_signature.h"
+#include "hostsim/jobs/job_signature.h"
 #include "hostsim/base/sim_log.h"
-#include "hostsim/strmerl_handshake.h"
+#include "hostsim/jobs/strmerl_handshake.h"
 #include "hostsim/requests/written_stream.h"
 
 namespace merl::hostsim {

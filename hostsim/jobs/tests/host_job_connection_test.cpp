@@ -1,7 +1,7 @@
 // The host job's end of the daemon's framing, against literal bytes on a socket pair, and its
 // signature record against the golden record both sides check.
 
-#include "hostsim/host_job_connection.h"
+#include "hostsim/jobs/host_job_connection.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -14,7 +14,7 @@
 #include <string>
 
 #include "common/signature_scramble.h"
-#include "hostsim/job_signature.h"
+#include "hostsim/jobs/job_signature.h"
 #include "hostsim/testing/raw_client.h"
 #include "platform/testing/framing_peer.h"
 

@@ -1,4 +1,4 @@
-#include "hostsim/host_job_connection.h"
+#include "hostsim/jobs/host_job_connection.h"
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>

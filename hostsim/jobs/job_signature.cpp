@@ -1,4 +1,4 @@
-#include "hostsim/job_signature.h"
+#include "hostsim/jobs/job_signature.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "hostsim/strmerl_handshake.h"
+#include "hostsim/jobs/strmerl_handshake.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // The STRMERL host server job against a scripted daemon side on loopback.
 
-#include "hostsim/strmerl_job.h"
+#include "hostsim/jobs/strmerl_job.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

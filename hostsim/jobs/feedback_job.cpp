@@ -1,11 +1,11 @@
-#include "hostsim/feedback_job.h"
+#include "hostsim/jobs/feedback_job.h"
 
 #include <utility>
 
-#include "hostsim/host_job_connection.h"
+#include "hostsim/jobs/host_job_connection.h"
 #include "hostsim/model/host_model.h"
 #include "hostsim/base/host_text.h"
-#include "hostsim/job_signature.h"
+#include "hostsim/jobs/job_signature.h"
 #include "hostsim/base/sim_log.h"
 
 namespace merl::hostsim {
