@@ -8,7 +8,7 @@
 
 #include "common/appc_frames.h"
 #include "hostsim/connection.h"
-#include "hostsim/host_server_loop.h"
+#include "hostsim/hostserver/host_server_loop.h"
 
 namespace merl::hostsim {
 

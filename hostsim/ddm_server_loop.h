@@ -15,8 +15,8 @@
 
 #include "hostsim/appc_frame_io.h"
 #include "hostsim/connection.h"
-#include "hostsim/host_server_loop.h"
-#include "hostsim/host_server_session.h"
+#include "hostsim/hostserver/host_server_loop.h"
+#include "hostsim/hostserver/host_server_session.h"
 
 namespace merl::hostsim {
 

@@ -25,7 +25,7 @@
 #include "hostsim/ddm_items.h"
 #include "hostsim/fault_plan.h"
 #include "hostsim/model/host_job.h"
-#include "hostsim/host_server_session.h"
+#include "hostsim/hostserver/host_server_session.h"
 
 namespace merl::hostsim {
 

@@ -77,7 +77,7 @@
 #include <utility>
 #include <vector>
 
-#include "hostsim/host_servers.h"
+#include "hostsim/hostserver/host_servers.h"
 #include "hostsim/jobs/job_faults.h"
 
 namespace merl::hostsim {

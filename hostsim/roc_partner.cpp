@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "common/appc_frames.h"
-#include "hostsim/host_message_record.h"
+#include "hostsim/hostserver/host_message_record.h"
 #include "hostsim/model/host_model.h"
 #include "hostsim/programs/host_programs.h"
 #include "hostsim/base/host_text.h"

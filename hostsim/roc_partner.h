@@ -38,7 +38,7 @@
 #include "hostsim/appc_frame_io.h"
 #include "hostsim/fault_plan.h"
 #include "hostsim/model/host_job.h"
-#include "hostsim/host_server_session.h"
+#include "hostsim/hostserver/host_server_session.h"
 
 namespace merl::hostsim {
 

@@ -5,7 +5,7 @@
 #include "hostsim/fault_plan.h"
 #include "hostsim/model/host_model.h"
 #include "hostsim/programs/host_programs.h"
-#include "hostsim/host_server_session.h"
+#include "hostsim/hostserver/host_server_session.h"
 #include "hostsim/base/sim_log.h"
 #include "hostsim/programs/user_spaces.h"
 

@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "hostsim/base/host_text.h"
-#include "hostsim/password_substitute.h"
+#include "hostsim/hostserver/password_substitute.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim::testing {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "hostsim/connection.h"
-#include "hostsim/host_server_session.h"
+#include "hostsim/hostserver/host_server_session.h"
 
 namespace merl::hostsim {
 

@@ -1,4 +1,4 @@
-#include "hostsim/host_message_record.h"
+#include "hostsim/hostserver/host_message_record.h"
 
 #include "hostsim/base/host_text.h"
 

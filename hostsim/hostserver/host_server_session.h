@@ -14,8 +14,8 @@
 
 #include "hostsim/model/host_job.h"
 #include "hostsim/model/host_model.h"
-#include "hostsim/host_servers.h"
-#include "hostsim/password_substitute.h"
+#include "hostsim/hostserver/host_servers.h"
+#include "hostsim/hostserver/password_substitute.h"
 
 namespace merl::hostsim {
 

@@ -1,4 +1,4 @@
-#include "hostsim/password_substitute.h"
+#include "hostsim/hostserver/password_substitute.h"
 
 #include <gtest/gtest.h>
 

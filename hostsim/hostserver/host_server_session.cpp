@@ -1,11 +1,11 @@
-#include "hostsim/host_server_session.h"
+#include "hostsim/hostserver/host_server_session.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <random>
 
 #include "hostsim/fault_plan.h"
-#include "hostsim/host_message_record.h"
+#include "hostsim/hostserver/host_message_record.h"
 #include "hostsim/model/host_model.h"
 #include "hostsim/programs/host_programs.h"
 #include "hostsim/base/host_text.h"

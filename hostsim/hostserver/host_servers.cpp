@@ -1,4 +1,4 @@
-#include "hostsim/host_servers.h"
+#include "hostsim/hostserver/host_servers.h"
 
 #include "common/appc_frames.h"
 #include "common/host_ports.h"

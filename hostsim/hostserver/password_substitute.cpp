@@ -1,4 +1,4 @@
-#include "hostsim/password_substitute.h"
+#include "hostsim/hostserver/password_substitute.h"
 
 // Single-block DES is all the substitute needs; OpenSSL 3 keeps it in its deprecated low-level
 // interface (this file is compiled with deprecation warnings off).

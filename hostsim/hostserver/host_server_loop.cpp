@@ -1,4 +1,4 @@
-#include "hostsim/host_server_loop.h"
+#include "hostsim/hostserver/host_server_loop.h"
 
 #include <vector>
 
