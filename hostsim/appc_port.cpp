@@ -6,8 +6,8 @@
 
 #include "common/appc_frames.h"
 #include "hostsim/appc_frame_io.h"
-#include "hostsim/ddm_server_loop.h"
-#include "hostsim/ddm_server_session.h"
+#include "hostsim/ddm/ddm_server_loop.h"
+#include "hostsim/ddm/ddm_server_session.h"
 #include "hostsim/fault_plan.h"
 #include "hostsim/base/record_reader.h"
 #include "hostsim/roc_partner.h"

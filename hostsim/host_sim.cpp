@@ -8,7 +8,7 @@
 #include <random>
 
 #include "hostsim/appc_port.h"
-#include "hostsim/ddm_server_loop.h"
+#include "hostsim/ddm/ddm_server_loop.h"
 #include "hostsim/projects/project_manager.h"
 
 namespace merl::hostsim {

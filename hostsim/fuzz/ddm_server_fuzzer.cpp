@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <span>
 
-#include "hostsim/ddm_dss.h"
-#include "hostsim/ddm_server_session.h"
+#include "hostsim/ddm/ddm_dss.h"
+#include "hostsim/ddm/ddm_server_session.h"
 #include "hostsim/fuzz/fuzz_host.h"
 #include "hostsim/base/record_reader.h"
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "common/appc_frames.h"
-#include "hostsim/ddm_server_session.h"
+#include "hostsim/ddm/ddm_server_session.h"
 #include "hostsim/roc_partner.h"
 #include "hostsim/testing/ddm_test_bytes.h"
 #include "hostsim/testing/host_fixture.h"

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/ddm_dss.h"
-#include "hostsim/ddm_items.h"
+#include "hostsim/ddm/ddm_dss.h"
+#include "hostsim/ddm/ddm_items.h"
 #include "hostsim/fault_plan.h"
 #include "hostsim/model/host_job.h"
 #include "hostsim/hostserver/host_server_session.h"

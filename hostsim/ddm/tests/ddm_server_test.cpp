@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "hostsim/tests/ddm_fixture.h"
+#include "hostsim/ddm/tests/ddm_fixture.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim::testing {

@@ -1,10 +1,10 @@
-#include "hostsim/ddm_dss.h"
+#include "hostsim/ddm/ddm_dss.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "hostsim/ddm_code_points.h"
+#include "hostsim/ddm/ddm_code_points.h"
 #include "hostsim/base/record_reader.h"
 #include "platform/base/byte_order.h"
 

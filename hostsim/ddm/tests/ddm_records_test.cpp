@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "hostsim/files/record_file.h"
-#include "hostsim/tests/ddm_fixture.h"
+#include "hostsim/ddm/tests/ddm_fixture.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/merl_home.h"
 

@@ -25,7 +25,7 @@
 #include <set>
 #include <string>
 
-#include "hostsim/ddm_server_session.h"
+#include "hostsim/ddm/ddm_server_session.h"
 #include "hostsim/files/record_file.h"
 
 namespace merl::hostsim {

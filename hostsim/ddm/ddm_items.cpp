@@ -1,10 +1,10 @@
-#include "hostsim/ddm_items.h"
+#include "hostsim/ddm/ddm_items.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
-#include "hostsim/ddm_code_points.h"
+#include "hostsim/ddm/ddm_code_points.h"
 #include "hostsim/base/host_text.h"
 #include "hostsim/base/record_reader.h"
 #include "platform/base/byte_order.h"

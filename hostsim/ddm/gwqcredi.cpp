@@ -27,9 +27,9 @@
 
 #include "common/credential_mapping.h"
 #include "common/host_ports.h"
-#include "hostsim/ddm_code_points.h"
-#include "hostsim/ddm_dss.h"
-#include "hostsim/ddm_items.h"
+#include "hostsim/ddm/ddm_code_points.h"
+#include "hostsim/ddm/ddm_dss.h"
+#include "hostsim/ddm/ddm_items.h"
 #include "hostsim/base/host_text.h"
 #include "hostsim/base/parse_number.h"
 #include "hostsim/base/record_reader.h"

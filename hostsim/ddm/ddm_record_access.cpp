@@ -1,10 +1,10 @@
-#include "hostsim/ddm_record_access.h"
+#include "hostsim/ddm/ddm_record_access.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "common/ddm_record_dialect.h"
-#include "hostsim/ddm_code_points.h"
+#include "hostsim/ddm/ddm_code_points.h"
 #include "hostsim/model/host_model.h"
 #include "hostsim/base/host_text.h"
 #include "hostsim/base/record_reader.h"

@@ -1,10 +1,10 @@
-#include "hostsim/ddm_server_session.h"
+#include "hostsim/ddm/ddm_server_session.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "hostsim/ddm_code_points.h"
-#include "hostsim/ddm_record_access.h"
+#include "hostsim/ddm/ddm_code_points.h"
+#include "hostsim/ddm/ddm_record_access.h"
 #include "hostsim/model/host_model.h"
 #include "hostsim/programs/host_programs.h"
 #include "hostsim/base/host_text.h"

@@ -1,12 +1,12 @@
-#include "hostsim/ddm_server_loop.h"
+#include "hostsim/ddm/ddm_server_loop.h"
 
 #include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "hostsim/ddm_dss.h"
-#include "hostsim/ddm_server_session.h"
+#include "hostsim/ddm/ddm_dss.h"
+#include "hostsim/ddm/ddm_server_session.h"
 #include "hostsim/base/record_reader.h"
 #include "hostsim/base/sim_log.h"
 
