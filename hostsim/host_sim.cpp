@@ -7,7 +7,7 @@
 #include <cstring>
 #include <random>
 
-#include "hostsim/appc_port.h"
+#include "hostsim/network/appc_port.h"
 #include "hostsim/ddm/ddm_server_loop.h"
 #include "hostsim/projects/project_manager.h"
 

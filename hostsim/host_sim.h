@@ -28,7 +28,7 @@
 #include "hostsim/programs/host_programs.h"
 #include "hostsim/hostserver/host_server_loop.h"
 #include "hostsim/hostserver/host_servers.h"
-#include "hostsim/listener.h"
+#include "hostsim/network/listener.h"
 #include "hostsim/base/sim_log.h"
 #include "hostsim/jobs/strmerl_job.h"
 #include "hostsim/programs/user_spaces.h"

@@ -13,8 +13,8 @@
 
 #include <cstdint>
 
-#include "hostsim/appc_frame_io.h"
-#include "hostsim/connection.h"
+#include "hostsim/network/appc_frame_io.h"
+#include "hostsim/network/connection.h"
 #include "hostsim/hostserver/host_server_loop.h"
 #include "hostsim/hostserver/host_server_session.h"
 

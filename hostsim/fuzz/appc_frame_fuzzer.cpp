@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "hostsim/appc_frame_io.h"
+#include "hostsim/network/appc_frame_io.h"
 #include "hostsim/base/record_reader.h"
 #include "platform/testing/fuzz_input_pair.h"
 

@@ -13,7 +13,7 @@
 
 #include "hostsim/fuzz/fuzz_host.h"
 #include "hostsim/base/record_reader.h"
-#include "hostsim/roc_partner.h"
+#include "hostsim/network/roc_partner.h"
 #include "platform/base/byte_order.h"
 
 namespace {

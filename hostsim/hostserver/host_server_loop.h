@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "hostsim/connection.h"
+#include "hostsim/network/connection.h"
 #include "hostsim/hostserver/host_server_session.h"
 
 namespace merl::hostsim {

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/connection.h"
+#include "hostsim/network/connection.h"
 
 namespace merl::hostsim {
 

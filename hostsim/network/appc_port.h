@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "hostsim/connection.h"
+#include "hostsim/network/connection.h"
 #include "hostsim/hostserver/host_server_loop.h"
 #include "hostsim/hostserver/host_server_session.h"
 

@@ -1,4 +1,4 @@
-#include "hostsim/connection.h"
+#include "hostsim/network/connection.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

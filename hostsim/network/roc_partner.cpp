@@ -1,4 +1,4 @@
-#include "hostsim/roc_partner.h"
+#include "hostsim/network/roc_partner.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "hostsim/appc_frame_io.h"
+#include "hostsim/network/appc_frame_io.h"
 
 #include "hostsim/base/record_reader.h"
 #include "platform/base/byte_order.h"

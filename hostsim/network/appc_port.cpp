@@ -1,16 +1,16 @@
-#include "hostsim/appc_port.h"
+#include "hostsim/network/appc_port.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "common/appc_frames.h"
-#include "hostsim/appc_frame_io.h"
+#include "hostsim/network/appc_frame_io.h"
 #include "hostsim/ddm/ddm_server_loop.h"
 #include "hostsim/ddm/ddm_server_session.h"
 #include "hostsim/fault_plan.h"
 #include "hostsim/base/record_reader.h"
-#include "hostsim/roc_partner.h"
+#include "hostsim/network/roc_partner.h"
 #include "hostsim/base/sim_log.h"
 #include "platform/base/byte_order.h"
 

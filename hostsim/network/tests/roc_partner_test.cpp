@@ -1,7 +1,7 @@
 // The remote-operation partner as a session over whole records, with literal request and reply
 // bytes.
 
-#include "hostsim/roc_partner.h"
+#include "hostsim/network/roc_partner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "hostsim/connection.h"
+#include "hostsim/network/connection.h"
 
 #include <poll.h>
 #include <sys/socket.h>

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/appc_frames.h"
-#include "hostsim/connection.h"
+#include "hostsim/network/connection.h"
 #include "hostsim/hostserver/host_server_loop.h"
 
 namespace merl::hostsim {

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "hostsim/connection.h"
+#include "hostsim/network/connection.h"
 
 namespace merl::hostsim {
 

@@ -35,7 +35,7 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/appc_frame_io.h"
+#include "hostsim/network/appc_frame_io.h"
 #include "hostsim/fault_plan.h"
 #include "hostsim/model/host_job.h"
 #include "hostsim/hostserver/host_server_session.h"

@@ -2,13 +2,13 @@
 // each record), with literal remote-operation bytes; and the dispatcher through the
 // remote-command server.
 
-#include "hostsim/appc_port.h"
+#include "hostsim/network/appc_port.h"
 
 #include <gtest/gtest.h>
 
 #include "common/appc_frames.h"
 #include "hostsim/ddm/ddm_server_session.h"
-#include "hostsim/roc_partner.h"
+#include "hostsim/network/roc_partner.h"
 #include "hostsim/testing/ddm_test_bytes.h"
 #include "hostsim/testing/host_fixture.h"
 #include "platform/base/byte_order.h"

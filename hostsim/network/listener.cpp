@@ -1,4 +1,4 @@
-#include "hostsim/listener.h"
+#include "hostsim/network/listener.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
