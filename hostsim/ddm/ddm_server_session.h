@@ -23,7 +23,7 @@
 
 #include "hostsim/ddm/ddm_dss.h"
 #include "hostsim/ddm/ddm_items.h"
-#include "hostsim/fault_plan.h"
+#include "hostsim/host/fault_plan.h"
 #include "hostsim/model/host_job.h"
 #include "hostsim/hostserver/host_server_session.h"
 

@@ -2,7 +2,7 @@
 // The simulated host of the fuzzers: a host in memory with the user FUZZ (password FUZZ) and
 // every host program and command, without sockets or a log.
 
-#include "hostsim/fault_plan.h"
+#include "hostsim/host/fault_plan.h"
 #include "hostsim/model/host_model.h"
 #include "hostsim/programs/host_programs.h"
 #include "hostsim/hostserver/host_server_session.h"

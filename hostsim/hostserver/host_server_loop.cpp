@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "hostsim/fault_plan.h"
+#include "hostsim/host/fault_plan.h"
 #include "hostsim/base/record_reader.h"
 #include "hostsim/base/sim_log.h"
 #include "platform/base/byte_order.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <random>
 
-#include "hostsim/fault_plan.h"
+#include "hostsim/host/fault_plan.h"
 #include "hostsim/hostserver/host_message_record.h"
 #include "hostsim/model/host_model.h"
 #include "hostsim/programs/host_programs.h"

@@ -8,7 +8,7 @@
 #include "hostsim/network/appc_frame_io.h"
 #include "hostsim/ddm/ddm_server_loop.h"
 #include "hostsim/ddm/ddm_server_session.h"
-#include "hostsim/fault_plan.h"
+#include "hostsim/host/fault_plan.h"
 #include "hostsim/base/record_reader.h"
 #include "hostsim/network/roc_partner.h"
 #include "hostsim/base/sim_log.h"

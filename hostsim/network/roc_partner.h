@@ -36,7 +36,7 @@
 #include <vector>
 
 #include "hostsim/network/appc_frame_io.h"
-#include "hostsim/fault_plan.h"
+#include "hostsim/host/fault_plan.h"
 #include "hostsim/model/host_job.h"
 #include "hostsim/hostserver/host_server_session.h"
 

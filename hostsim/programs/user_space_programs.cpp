@@ -6,7 +6,7 @@
 
 #include "common/host_api_formats.h"
 #include "hostsim/programs/api_error_code.h"
-#include "hostsim/fault_plan.h"
+#include "hostsim/host/fault_plan.h"
 #include "hostsim/model/host_model.h"
 #include "hostsim/programs/host_programs.h"
 #include "hostsim/base/host_text.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "hostsim/base/data_files.h"
-#include "hostsim/fault_plan.h"
+#include "hostsim/host/fault_plan.h"
 #include "hostsim/model/host_model.h"
 #include "hostsim/programs/host_programs.h"
 #include "hostsim/base/host_text.h"

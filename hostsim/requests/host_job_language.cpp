@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "hostsim/fault_plan.h"
+#include "hostsim/host/fault_plan.h"
 #include "hostsim/base/host_text.h"
 #include "hostsim/files/record_file.h"
 #include "platform/base/byte_order.h"

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "hostsim/programs/ccsid_programs.h"
-#include "hostsim/fault_plan.h"
+#include "hostsim/host/fault_plan.h"
 #include "hostsim/requests/file_information.h"
 #include "hostsim/requests/host_job_answers.h"
 #include "hostsim/requests/host_job_commands.h"

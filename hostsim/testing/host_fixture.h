@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "hostsim/host_sim.h"
+#include "hostsim/host/host_sim.h"
 #include "hostsim/testing/raw_client.h"
 
 namespace merl::hostsim::testing {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "hostsim/fault_plan.h"
+#include "hostsim/host/fault_plan.h"
 #include "hostsim/model/host_model.h"
 #include "hostsim/programs/host_programs.h"
 #include "hostsim/testing/raw_client.h"

@@ -26,7 +26,7 @@
 #include "daemon/testing/daemon_output.h"
 #include "daemon/testing/loopback_client.h"
 #include "hostsim/jobs/host_job_connection.h"
-#include "hostsim/host_sim.h"
+#include "hostsim/host/host_sim.h"
 #include "hostsim/jobs/job_signature.h"
 #include "platform/ktxcglob/ipc_channel.h"
 #include "platform/ui/testing/scripted_logon_prompt.h"

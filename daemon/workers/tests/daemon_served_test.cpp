@@ -20,7 +20,7 @@
 #include "hostsim/base/data_files.h"
 #include "hostsim/model/host_job.h"
 #include "hostsim/programs/host_programs.h"
-#include "hostsim/host_sim.h"
+#include "hostsim/host/host_sim.h"
 #include "platform/base/merl_home.h"
 #include "platform/testing/command_process.h"
 #include "platform/testing/free_port.h"

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "hostsim/base/data_files.h"
-#include "hostsim/host_sim.h"
+#include "hostsim/host/host_sim.h"
 #include "hostsim/testing/raw_client.h"
 #include "hostsim/testing/scripted_daemon.h"
 #include "platform/testing/test_directory.h"

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "hostsim/base/data_files.h"
-#include "hostsim/fault_plan.h"
+#include "hostsim/host/fault_plan.h"
 #include "hostsim/requests/host_job_requests.h"
 #include "hostsim/model/host_model.h"
 #include "hostsim/programs/host_programs.h"

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "hostsim/base/data_files.h"
-#include "hostsim/fault_plan.h"
+#include "hostsim/host/fault_plan.h"
 #include "hostsim/model/member_locks.h"
 #include "hostsim/base/run_length.h"
 #include "hostsim/testing/raw_client.h"

@@ -22,7 +22,7 @@
 #include "hostsim/base/data_files.h"
 #include "hostsim/model/host_job.h"
 #include "hostsim/requests/host_job_requests.h"
-#include "hostsim/host_sim.h"
+#include "hostsim/host/host_sim.h"
 #include "platform/base/byte_order.h"
 #include "platform/named/named_file_mapping.h"
 #include "platform/net/hosts_file.h"

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "hostsim/host_sim.h"
+#include "hostsim/host/host_sim.h"
 #include "hostsim/base/host_text.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/merl_home.h"

@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "hostsim/fault_plan.h"
+#include "hostsim/host/fault_plan.h"
 #include "hostsim/jobs/feedback_job.h"
 #include "hostsim/model/host_model.h"
 #include "hostsim/programs/host_programs.h"

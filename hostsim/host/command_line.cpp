@@ -1,4 +1,4 @@
-#include "hostsim/command_line.h"
+#include "hostsim/host/command_line.h"
 
 #include <arpa/inet.h>
 

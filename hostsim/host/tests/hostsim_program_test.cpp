@@ -12,7 +12,7 @@
 #include <random>
 #include <sstream>
 
-#include "hostsim/host_sim.h"
+#include "hostsim/host/host_sim.h"
 #include "hostsim/testing/raw_client.h"
 #include "hostsim/testing/scripted_daemon.h"
 #include "platform/base/merl_home.h"

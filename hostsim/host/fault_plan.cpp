@@ -1,4 +1,4 @@
-#include "hostsim/fault_plan.h"
+#include "hostsim/host/fault_plan.h"
 
 #include <array>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "hostsim/host_sim.h"
+#include "hostsim/host/host_sim.h"
 
 #include <sys/eventfd.h>
 #include <unistd.h>

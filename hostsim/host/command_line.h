@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/host_sim.h"
+#include "hostsim/host/host_sim.h"
 
 namespace merl::hostsim {
 

@@ -9,7 +9,7 @@
 #include <iostream>
 #include <mutex>
 
-#include "hostsim/command_line.h"
+#include "hostsim/host/command_line.h"
 
 int main(int argc, char** argv) {
   using namespace merl::hostsim;
