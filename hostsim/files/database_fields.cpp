@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "hostsim/model/host_model.h"
+#include "hostsim/base/host_names.h"
 #include "hostsim/base/parse_number.h"
 #include "platform/base/config_line.h"
 

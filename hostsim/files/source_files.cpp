@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "hostsim/base/data_files.h"
-#include "hostsim/model/host_model.h"
+#include "hostsim/base/host_names.h"
 #include "hostsim/files/record_file.h"
 
 namespace merl::hostsim {

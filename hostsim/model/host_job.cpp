@@ -1,17 +1,10 @@
 #include "hostsim/model/host_job.h"
 
-#include <cstdio>
 #include <utility>
 
 #include "hostsim/model/host_model.h"
 
 namespace merl::hostsim {
-
-std::string Job::numberText() const {
-  char text[8];
-  std::snprintf(text, sizeof text, "%06u", static_cast<unsigned>(number % 1000000));
-  return text;
-}
 
 Job prestartJob(HostModel& model, std::string jobName, std::string user) {
   Job job;

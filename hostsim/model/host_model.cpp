@@ -1,7 +1,6 @@
 #include "hostsim/model/host_model.h"
 
 #include <algorithm>
-#include <cctype>
 #include <sstream>
 #include <stdexcept>
 
@@ -13,8 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool isNameStart(char c) { return (c >= 'A' && c <= 'Z') || c == '$' || c == '#' || c == '@'; }
-
 std::vector<std::string> words(const std::string& s) {
   std::istringstream in(s);
   std::vector<std::string> out;
@@ -23,18 +20,6 @@ std::vector<std::string> words(const std::string& s) {
 }
 
 }  // namespace
-
-std::string upperCase(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-bool isValidHostName(std::string_view name) {
-  if (name.empty() || name.size() > 10 || !isNameStart(name[0])) return false;
-  return std::all_of(name.begin() + 1, name.end(),
-                     [](char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '_'; });
-}
 
 const std::vector<std::string>& HostModel::systemLibraries() {
   // QMERL holds the product's own programs.
@@ -205,10 +190,8 @@ PasswordChange HostModel::changePassword(std::string_view name, std::string_view
   std::string fresh = upperCase(newPassword);
   // Passwords use the characters of names (a digit may come first), so that their host form
   // is the same in every EBCDIC CCSID the clients may use.
-  bool valid =
-      !fresh.empty() && fresh.size() <= 10 && std::all_of(fresh.begin(), fresh.end(), [](char c) {
-        return isNameStart(c) || (c >= '0' && c <= '9') || c == '_';
-      });
+  bool valid = !fresh.empty() && fresh.size() <= 10 &&
+               std::all_of(fresh.begin(), fresh.end(), isHostNameCharacter);
   if (!valid) return PasswordChange::kNewPasswordNotValid;
   if (fresh == p.password) return PasswordChange::kSameAsOld;
   p.password = fresh;

@@ -28,7 +28,8 @@
 #include <string_view>
 #include <vector>
 
-#include "hostsim/model/host_job.h"
+#include "hostsim/base/host_names.h"
+#include "hostsim/model/job.h"
 #include "hostsim/model/member_locks.h"
 #include "hostsim/files/record_file.h"
 #include "hostsim/files/source_files.h"
@@ -58,11 +59,6 @@ enum class PasswordChange {
   kNewPasswordNotValid,
   kSameAsOld,
 };
-
-// A host name of 1 to 10 characters: a letter or $ # @ first, then letters, digits, $ # @ _ .
-bool isValidHostName(std::string_view name);
-
-std::string upperCase(std::string_view s);
 
 class HostModel {
  public:

@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "hostsim/base/data_files.h"
-#include "hostsim/model/host_job.h"
+#include "hostsim/model/job.h"
 
 namespace merl::hostsim {
 
