@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "hostsim/model/host_job.h"
-#include "hostsim/requests/host_job_requests.h"
 #include "hostsim/model/host_model.h"
 #include "hostsim/base/record_reader.h"
 #include "hostsim/base/record_writer.h"
+#include "hostsim/requests/job_answer.h"
 
 namespace merl::hostsim {
 

@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "hostsim/model/host_job.h"
-#include "hostsim/requests/host_job_requests.h"
+#include "hostsim/requests/job_answer.h"
 
 namespace merl::hostsim {
 

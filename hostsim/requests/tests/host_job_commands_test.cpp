@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "hostsim/requests/host_job_answers.h"
+#include "hostsim/requests/host_job_requests.h"
 #include "hostsim/testing/program_call_fixture.h"
 
 namespace merl::hostsim::testing {
