@@ -25,7 +25,9 @@
 #include <set>
 #include <string>
 
-#include "hostsim/ddm/ddm_server_session.h"
+#include "hostsim/ddm/ddm_reply.h"
+#include "hostsim/hostserver/host_server_session.h"
+#include "hostsim/model/job.h"
 #include "hostsim/files/record_file.h"
 
 namespace merl::hostsim {

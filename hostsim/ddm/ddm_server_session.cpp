@@ -18,9 +18,6 @@ namespace {
 using ddm::DdmItem;
 using ddm::DdmNode;
 
-// The longest message text a host message reply carries; a longer one is cut.
-constexpr std::size_t kMaxMessageData = 0xFFFF;  // its length travels in two bytes
-
 std::string hex16(std::uint16_t v) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "0x%04X", v);
@@ -46,22 +43,6 @@ std::string releaseLevel(std::uint32_t version) {
 }
 
 }  // namespace
-
-DdmNode ddmReplyMessage(std::uint16_t codePoint, std::uint16_t severity) {
-  return ddm::ddmObject(codePoint, {ddm::ddmU16(ddm::kSeverityCode, severity)});
-}
-
-DdmNode ddmHostMessage(const HostMessage& message) {
-  std::vector<std::uint8_t> text = fromUtf8(message.text, ddm::kDataStreamCcsid);
-  if (text.size() > kMaxMessageData) text.resize(kMaxMessageData);
-  std::vector<std::uint8_t> data(2);
-  putU16BE(data.data(), static_cast<std::uint16_t>(text.size()));
-  data.insert(data.end(), text.begin(), text.end());
-  return ddm::ddmObject(
-      ddm::kHostMessage,
-      {ddm::ddmU16(ddm::kSeverityCode, message.severity), ddm::ddmText(ddm::kMessageId, message.id),
-       ddm::ddmBytes(ddm::kMessageData, data), ddm::ddmText(ddm::kMessageType, message.type)});
-}
 
 DdmServerSession::DdmServerSession(HostServices& services, std::uint64_t connectionId)
     : services_(services),

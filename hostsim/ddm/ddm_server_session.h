@@ -23,6 +23,7 @@
 
 #include "hostsim/ddm/ddm_dss.h"
 #include "hostsim/ddm/ddm_items.h"
+#include "hostsim/ddm/ddm_reply.h"
 #include "hostsim/host/fault_plan.h"
 #include "hostsim/model/host_job.h"
 #include "hostsim/hostserver/host_server_session.h"
@@ -38,22 +39,6 @@ struct DdmAnswer {
   std::vector<ddm::Dss> reply;  // the reply chain (types set, flags left to chainPieces)
   bool close = false;           // a drop fault: end the connection without answering
   ReplyFault fault;             // delay, truncate and shorten, for the transport to apply
-};
-
-// One command of a chain with the object DSS that follow it.
-struct DdmRequest {
-  std::uint16_t codePoint = 0;
-  std::uint16_t correlation = 0;
-  std::span<const std::uint8_t> parameters;
-  std::vector<std::span<const std::uint8_t>> objects;  // the object DSS bodies
-  bool wellFormed = true;  // false: the request DSS does not hold exactly one command
-};
-
-// What answers one request: the reply DSS's reply messages or objects, and the parameters of
-// the object DSS that follows it when there are any.
-struct DdmReply {
-  std::vector<ddm::DdmNode> messages;
-  std::vector<ddm::DdmNode> objects;
 };
 
 class DdmRecordAccess;
@@ -97,10 +82,5 @@ class DdmServerSession {
   JobRegistration registration_;
   std::unique_ptr<DdmRecordAccess> records_;  // once signed on
 };
-
-// A reply message of `codePoint` holding only its severity code.
-ddm::DdmNode ddmReplyMessage(std::uint16_t codePoint, std::uint16_t severity);
-// A host message reply (0xD201): severity, message id, message data (the text) and type.
-ddm::DdmNode ddmHostMessage(const HostMessage& message);
 
 }  // namespace merl::hostsim
