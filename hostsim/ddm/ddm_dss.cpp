@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "hostsim/ddm/ddm_code_points.h"
 #include "hostsim/base/record_reader.h"
+#include "hostsim/ddm/ddm_code_points.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim::ddm {

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "hostsim/ddm/ddm_code_points.h"
 #include "hostsim/base/host_text.h"
 #include "hostsim/base/record_reader.h"
+#include "hostsim/ddm/ddm_code_points.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim::ddm {

@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "common/ddm_record_dialect.h"
-#include "hostsim/ddm/ddm_code_points.h"
-#include "hostsim/model/host_model.h"
 #include "hostsim/base/host_text.h"
 #include "hostsim/base/record_reader.h"
+#include "hostsim/ddm/ddm_code_points.h"
+#include "hostsim/model/host_model.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim {

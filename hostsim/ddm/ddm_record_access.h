@@ -26,9 +26,9 @@
 #include <string>
 
 #include "hostsim/ddm/ddm_reply.h"
+#include "hostsim/files/record_file.h"
 #include "hostsim/hostserver/host_server_session.h"
 #include "hostsim/model/job.h"
-#include "hostsim/files/record_file.h"
 
 namespace merl::hostsim {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/ddm/ddm_dss.h"
-#include "hostsim/ddm/ddm_server_session.h"
 #include "hostsim/base/record_reader.h"
 #include "hostsim/base/sim_log.h"
+#include "hostsim/ddm/ddm_dss.h"
+#include "hostsim/ddm/ddm_server_session.h"
 
 namespace merl::hostsim {
 namespace {

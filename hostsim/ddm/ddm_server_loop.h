@@ -13,10 +13,10 @@
 
 #include <cstdint>
 
-#include "hostsim/network/appc_frame_io.h"
-#include "hostsim/network/connection.h"
 #include "hostsim/hostserver/host_server_loop.h"
 #include "hostsim/hostserver/host_server_session.h"
+#include "hostsim/network/appc_frame_io.h"
+#include "hostsim/network/connection.h"
 
 namespace merl::hostsim {
 

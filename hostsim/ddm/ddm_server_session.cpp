@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "hostsim/base/host_text.h"
+#include "hostsim/base/record_reader.h"
+#include "hostsim/base/sim_log.h"
 #include "hostsim/ddm/ddm_code_points.h"
 #include "hostsim/ddm/ddm_record_access.h"
 #include "hostsim/model/host_model.h"
 #include "hostsim/programs/host_programs.h"
-#include "hostsim/base/host_text.h"
-#include "hostsim/base/record_reader.h"
-#include "hostsim/base/sim_log.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim {

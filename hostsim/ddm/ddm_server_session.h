@@ -25,8 +25,8 @@
 #include "hostsim/ddm/ddm_items.h"
 #include "hostsim/ddm/ddm_reply.h"
 #include "hostsim/host/fault_plan.h"
-#include "hostsim/model/host_job.h"
 #include "hostsim/hostserver/host_server_session.h"
+#include "hostsim/model/host_job.h"
 
 namespace merl::hostsim {
 

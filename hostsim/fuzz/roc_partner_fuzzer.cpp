@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "hostsim/fuzz/fuzz_host.h"
 #include "hostsim/base/record_reader.h"
+#include "hostsim/fuzz/fuzz_host.h"
 #include "hostsim/network/roc_partner.h"
 #include "platform/base/byte_order.h"
 

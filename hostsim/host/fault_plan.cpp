@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "hostsim/model/host_model.h"
 #include "hostsim/base/parse_number.h"
+#include "hostsim/model/host_model.h"
 
 namespace merl::hostsim {
 namespace {

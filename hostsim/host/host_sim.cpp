@@ -7,8 +7,8 @@
 #include <cstring>
 #include <random>
 
-#include "hostsim/network/appc_port.h"
 #include "hostsim/ddm/ddm_server_loop.h"
+#include "hostsim/network/appc_port.h"
 #include "hostsim/projects/project_manager.h"
 
 namespace merl::hostsim {

@@ -22,15 +22,15 @@
 #include <utility>
 #include <vector>
 
+#include "hostsim/base/sim_log.h"
 #include "hostsim/host/fault_plan.h"
-#include "hostsim/jobs/feedback_job.h"
-#include "hostsim/model/host_model.h"
-#include "hostsim/programs/host_programs.h"
 #include "hostsim/hostserver/host_server_loop.h"
 #include "hostsim/hostserver/host_servers.h"
-#include "hostsim/network/listener.h"
-#include "hostsim/base/sim_log.h"
+#include "hostsim/jobs/feedback_job.h"
 #include "hostsim/jobs/strmerl_job.h"
+#include "hostsim/model/host_model.h"
+#include "hostsim/network/listener.h"
+#include "hostsim/programs/host_programs.h"
 #include "hostsim/programs/user_spaces.h"
 #include "platform/base/i_exception.h"
 

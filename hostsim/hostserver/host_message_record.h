@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "hostsim/model/host_job.h"
 #include "hostsim/base/record_writer.h"
+#include "hostsim/model/host_job.h"
 
 namespace merl::hostsim {
 

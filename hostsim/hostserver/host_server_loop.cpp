@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "hostsim/host/fault_plan.h"
 #include "hostsim/base/record_reader.h"
 #include "hostsim/base/sim_log.h"
+#include "hostsim/host/fault_plan.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim {

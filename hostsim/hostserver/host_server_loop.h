@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cstdint>
 
-#include "hostsim/network/connection.h"
 #include "hostsim/hostserver/host_server_session.h"
+#include "hostsim/network/connection.h"
 
 namespace merl::hostsim {
 

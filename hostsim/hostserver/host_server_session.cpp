@@ -4,14 +4,14 @@
 #include <cstdio>
 #include <random>
 
-#include "hostsim/host/fault_plan.h"
-#include "hostsim/hostserver/host_message_record.h"
-#include "hostsim/model/host_model.h"
-#include "hostsim/programs/host_programs.h"
 #include "hostsim/base/host_text.h"
 #include "hostsim/base/record_reader.h"
 #include "hostsim/base/record_writer.h"
 #include "hostsim/base/sim_log.h"
+#include "hostsim/host/fault_plan.h"
+#include "hostsim/hostserver/host_message_record.h"
+#include "hostsim/model/host_model.h"
+#include "hostsim/programs/host_programs.h"
 
 namespace merl::hostsim {
 namespace {

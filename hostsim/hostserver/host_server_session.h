@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "hostsim/model/host_job.h"
-#include "hostsim/model/host_model.h"
 #include "hostsim/hostserver/host_servers.h"
 #include "hostsim/hostserver/password_substitute.h"
+#include "hostsim/model/host_job.h"
+#include "hostsim/model/host_model.h"
 
 namespace merl::hostsim {
 

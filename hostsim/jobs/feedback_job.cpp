@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "hostsim/jobs/host_job_connection.h"
-#include "hostsim/model/host_model.h"
 #include "hostsim/base/host_text.h"
-#include "hostsim/jobs/job_signature.h"
 #include "hostsim/base/sim_log.h"
+#include "hostsim/jobs/host_job_connection.h"
+#include "hostsim/jobs/job_signature.h"
+#include "hostsim/model/host_model.h"
 
 namespace merl::hostsim {
 namespace {

@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "hostsim/model/host_job.h"
 #include "hostsim/jobs/job_end.h"
 #include "hostsim/jobs/job_faults.h"
+#include "hostsim/model/host_job.h"
 
 namespace merl::hostsim {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "common/signature_scramble.h"
-#include "hostsim/model/host_model.h"
 #include "hostsim/base/host_text.h"
+#include "hostsim/model/host_model.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim {

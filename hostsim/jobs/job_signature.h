@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/model/host_job.h"
 #include "hostsim/jobs/host_job_connection.h"
 #include "hostsim/jobs/job_faults.h"
+#include "hostsim/model/host_job.h"
 
 namespace merl::hostsim {
 

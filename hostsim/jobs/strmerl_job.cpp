@@ -3,12 +3,12 @@
 #include <thread>
 #include <utility>
 
-#include "hostsim/jobs/host_job_connection.h"
-#include "hostsim/requests/host_job_requests.h"
-#include "hostsim/model/host_model.h"
-#include "hostsim/jobs/job_signature.h"
 #include "hostsim/base/sim_log.h"
+#include "hostsim/jobs/host_job_connection.h"
+#include "hostsim/jobs/job_signature.h"
 #include "hostsim/jobs/strmerl_handshake.h"
+#include "hostsim/model/host_model.h"
+#include "hostsim/requests/host_job_requests.h"
 #include "hostsim/requests/written_stream.h"
 
 namespace merl::hostsim {

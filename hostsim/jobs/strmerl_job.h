@@ -27,9 +27,9 @@
 #include <string>
 #include <thread>
 
-#include "hostsim/model/host_job.h"
 #include "hostsim/jobs/job_end.h"
 #include "hostsim/jobs/job_faults.h"
+#include "hostsim/model/host_job.h"
 
 namespace merl::hostsim {
 

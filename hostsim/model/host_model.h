@@ -29,10 +29,10 @@
 #include <vector>
 
 #include "hostsim/base/host_names.h"
-#include "hostsim/model/job.h"
-#include "hostsim/model/member_locks.h"
 #include "hostsim/files/record_file.h"
 #include "hostsim/files/source_files.h"
+#include "hostsim/model/job.h"
+#include "hostsim/model/member_locks.h"
 
 namespace merl::hostsim {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/appc_frames.h"
-#include "hostsim/network/connection.h"
 #include "hostsim/hostserver/host_server_loop.h"
+#include "hostsim/network/connection.h"
 
 namespace merl::hostsim {
 

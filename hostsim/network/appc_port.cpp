@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "common/appc_frames.h"
-#include "hostsim/network/appc_frame_io.h"
+#include "hostsim/base/record_reader.h"
+#include "hostsim/base/sim_log.h"
 #include "hostsim/ddm/ddm_server_loop.h"
 #include "hostsim/ddm/ddm_server_session.h"
 #include "hostsim/host/fault_plan.h"
-#include "hostsim/base/record_reader.h"
+#include "hostsim/network/appc_frame_io.h"
 #include "hostsim/network/roc_partner.h"
-#include "hostsim/base/sim_log.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim {

@@ -10,9 +10,9 @@
 
 #include <cstdint>
 
-#include "hostsim/network/connection.h"
 #include "hostsim/hostserver/host_server_loop.h"
 #include "hostsim/hostserver/host_server_session.h"
+#include "hostsim/network/connection.h"
 
 namespace merl::hostsim {
 

@@ -4,13 +4,13 @@
 #include <cstdio>
 
 #include "common/appc_frames.h"
-#include "hostsim/hostserver/host_message_record.h"
-#include "hostsim/model/host_model.h"
-#include "hostsim/programs/host_programs.h"
 #include "hostsim/base/host_text.h"
 #include "hostsim/base/record_reader.h"
 #include "hostsim/base/record_writer.h"
 #include "hostsim/base/sim_log.h"
+#include "hostsim/hostserver/host_message_record.h"
+#include "hostsim/model/host_model.h"
+#include "hostsim/programs/host_programs.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim {

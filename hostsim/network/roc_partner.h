@@ -35,10 +35,10 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/network/appc_frame_io.h"
 #include "hostsim/host/fault_plan.h"
-#include "hostsim/model/host_job.h"
 #include "hostsim/hostserver/host_server_session.h"
+#include "hostsim/model/host_job.h"
+#include "hostsim/network/appc_frame_io.h"
 
 namespace merl::hostsim {
 

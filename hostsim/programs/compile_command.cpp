@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/requests/host_job_answers.h"
+#include "hostsim/base/host_text.h"
 #include "hostsim/model/host_model.h"
 #include "hostsim/programs/host_programs.h"
-#include "hostsim/base/host_text.h"
 #include "hostsim/programs/user_spaces.h"
+#include "hostsim/requests/host_job_answers.h"
 
 namespace merl::hostsim {
 namespace {

@@ -13,8 +13,8 @@
 
 #include <algorithm>
 
-#include "hostsim/model/host_model.h"
 #include "hostsim/base/host_text.h"
+#include "hostsim/model/host_model.h"
 #include "hostsim/programs/user_spaces.h"
 #include "platform/base/byte_order.h"
 

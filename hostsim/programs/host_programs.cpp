@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
-#include "hostsim/programs/cl_command.h"
 #include "hostsim/model/host_model.h"
+#include "hostsim/programs/cl_command.h"
 
 namespace merl::hostsim {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "hostsim/model/host_model.h"
-#include "hostsim/programs/host_programs.h"
 #include "hostsim/base/host_text.h"
 #include "hostsim/base/parse_number.h"
+#include "hostsim/model/host_model.h"
+#include "hostsim/programs/host_programs.h"
 
 namespace merl::hostsim {
 namespace {

@@ -1,9 +1,9 @@
 // The programs of the product's library on the simulated host.
 
 #include "common/host_api_formats.h"
+#include "hostsim/base/host_text.h"
 #include "hostsim/model/host_model.h"
 #include "hostsim/programs/host_programs.h"
-#include "hostsim/base/host_text.h"
 
 namespace merl::hostsim {
 namespace {

@@ -34,12 +34,12 @@
 #include <string>
 
 #include "common/host_api_formats.h"
+#include "hostsim/base/host_text.h"
 #include "hostsim/programs/dispatcher_program.h"
+#include "hostsim/programs/user_spaces.h"
 #include "hostsim/requests/host_job_commands.h"
 #include "hostsim/requests/host_job_requests.h"
-#include "hostsim/base/host_text.h"
 #include "hostsim/requests/kept_answers.h"
-#include "hostsim/programs/user_spaces.h"
 #include "hostsim/requests/written_stream.h"
 #include "platform/base/byte_order.h"
 

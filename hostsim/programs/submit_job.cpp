@@ -10,9 +10,9 @@
 
 #include <string>
 
+#include "hostsim/base/host_text.h"
 #include "hostsim/programs/cl_command.h"
 #include "hostsim/programs/host_programs.h"
-#include "hostsim/base/host_text.h"
 
 namespace merl::hostsim {
 namespace {

@@ -4,10 +4,10 @@
 #include <optional>
 
 #include "common/host_api_formats.h"
-#include "hostsim/programs/api_error_code.h"
-#include "hostsim/model/host_model.h"
-#include "hostsim/programs/host_programs.h"
 #include "hostsim/base/host_text.h"
+#include "hostsim/model/host_model.h"
+#include "hostsim/programs/api_error_code.h"
+#include "hostsim/programs/host_programs.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim {

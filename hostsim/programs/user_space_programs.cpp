@@ -5,11 +5,11 @@
 #include <span>
 
 #include "common/host_api_formats.h"
-#include "hostsim/programs/api_error_code.h"
+#include "hostsim/base/host_text.h"
 #include "hostsim/host/fault_plan.h"
 #include "hostsim/model/host_model.h"
+#include "hostsim/programs/api_error_code.h"
 #include "hostsim/programs/host_programs.h"
-#include "hostsim/base/host_text.h"
 #include "hostsim/programs/user_spaces.h"
 #include "platform/base/byte_order.h"
 

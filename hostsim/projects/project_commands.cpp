@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "hostsim/base/host_text.h"
 #include "hostsim/model/host_model.h"
 #include "hostsim/programs/host_programs.h"
-#include "hostsim/base/host_text.h"
 #include "hostsim/projects/project_manager.h"
 
 namespace merl::hostsim {

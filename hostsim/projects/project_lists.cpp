@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "hostsim/model/host_model.h"
 #include "hostsim/base/host_text.h"
+#include "hostsim/model/host_model.h"
 #include "hostsim/projects/project_manager.h"
 
 namespace merl::hostsim {

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "hostsim/base/data_files.h"
+#include "hostsim/base/host_text.h"
+#include "hostsim/base/sim_log.h"
 #include "hostsim/host/fault_plan.h"
 #include "hostsim/model/host_model.h"
 #include "hostsim/programs/host_programs.h"
-#include "hostsim/base/host_text.h"
 #include "hostsim/projects/project_manager.h"
-#include "hostsim/base/sim_log.h"
 
 namespace merl::hostsim {
 namespace {

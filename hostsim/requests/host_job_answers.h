@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "hostsim/model/host_job.h"
-#include "hostsim/model/host_model.h"
 #include "hostsim/base/record_reader.h"
 #include "hostsim/base/record_writer.h"
+#include "hostsim/model/host_job.h"
+#include "hostsim/model/host_model.h"
 #include "hostsim/requests/job_answer.h"
 
 namespace merl::hostsim {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "hostsim/requests/host_job_answers.h"
-#include "hostsim/programs/host_programs.h"
 #include "hostsim/base/host_text.h"
+#include "hostsim/programs/host_programs.h"
+#include "hostsim/requests/host_job_answers.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim {

@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 
-#include "hostsim/host/fault_plan.h"
 #include "hostsim/base/host_text.h"
 #include "hostsim/files/record_file.h"
+#include "hostsim/host/fault_plan.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim {

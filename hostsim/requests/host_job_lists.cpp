@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "hostsim/base/host_text.h"
 #include "hostsim/files/database_fields.h"
+#include "hostsim/programs/user_spaces.h"
 #include "hostsim/requests/file_information.h"
 #include "hostsim/requests/host_job_answers.h"
-#include "hostsim/base/host_text.h"
-#include "hostsim/programs/user_spaces.h"
 
 namespace merl::hostsim {
 namespace {

@@ -21,10 +21,10 @@
 #include <optional>
 #include <string>
 
-#include "hostsim/requests/file_information.h"
-#include "hostsim/requests/host_job_answers.h"
 #include "hostsim/base/host_text.h"
 #include "hostsim/model/member_locks.h"
+#include "hostsim/requests/file_information.h"
+#include "hostsim/requests/host_job_answers.h"
 
 namespace merl::hostsim {
 namespace {

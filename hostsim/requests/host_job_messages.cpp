@@ -2,9 +2,9 @@
 
 #include <sstream>
 
-#include "hostsim/requests/host_job_answers.h"
 #include "hostsim/base/host_text.h"
 #include "hostsim/model/message_files.h"
+#include "hostsim/requests/host_job_answers.h"
 
 namespace merl::hostsim {
 

@@ -5,19 +5,19 @@
 #include <optional>
 #include <utility>
 
-#include "hostsim/programs/ccsid_programs.h"
+#include "hostsim/base/host_text.h"
+#include "hostsim/files/record_file.h"
 #include "hostsim/host/fault_plan.h"
+#include "hostsim/model/member_locks.h"
+#include "hostsim/programs/ccsid_programs.h"
+#include "hostsim/programs/user_spaces.h"
+#include "hostsim/projects/project_lists.h"
+#include "hostsim/projects/project_manager.h"
 #include "hostsim/requests/file_information.h"
 #include "hostsim/requests/host_job_answers.h"
 #include "hostsim/requests/host_job_commands.h"
 #include "hostsim/requests/host_job_language.h"
-#include "hostsim/base/host_text.h"
-#include "hostsim/model/member_locks.h"
-#include "hostsim/projects/project_lists.h"
-#include "hostsim/projects/project_manager.h"
 #include "hostsim/requests/put_records.h"
-#include "hostsim/files/record_file.h"
-#include "hostsim/programs/user_spaces.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim {

@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "hostsim/requests/host_job_answers.h"
 #include "hostsim/base/host_text.h"
-#include "hostsim/files/record_file.h"
 #include "hostsim/base/record_reader.h"
 #include "hostsim/base/run_length.h"
+#include "hostsim/files/record_file.h"
+#include "hostsim/requests/host_job_answers.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim {

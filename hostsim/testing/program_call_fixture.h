@@ -10,8 +10,8 @@
 #include "hostsim/host/fault_plan.h"
 #include "hostsim/model/host_model.h"
 #include "hostsim/programs/host_programs.h"
-#include "hostsim/testing/raw_client.h"
 #include "hostsim/programs/user_spaces.h"
+#include "hostsim/testing/raw_client.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim::testing {

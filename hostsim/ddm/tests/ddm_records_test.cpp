@@ -6,8 +6,8 @@
 
 #include <thread>
 
-#include "hostsim/files/record_file.h"
 #include "hostsim/ddm/tests/ddm_fixture.h"
+#include "hostsim/files/record_file.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/merl_home.h"
 

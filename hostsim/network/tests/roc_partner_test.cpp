@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "common/appc_frames.h"
-#include "hostsim/model/host_model.h"
-#include "hostsim/programs/host_programs.h"
 #include "hostsim/base/record_reader.h"
 #include "hostsim/base/sim_log.h"
+#include "hostsim/model/host_model.h"
+#include "hostsim/programs/host_programs.h"
+#include "hostsim/programs/user_spaces.h"
 #include "hostsim/testing/program_call_fixture.h"
 #include "hostsim/testing/raw_client.h"
-#include "hostsim/programs/user_spaces.h"
 #include "platform/base/byte_order.h"
 
 namespace merl::hostsim::testing {

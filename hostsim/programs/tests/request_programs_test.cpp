@@ -10,11 +10,11 @@
 
 #include "hostsim/base/data_files.h"
 #include "hostsim/host/fault_plan.h"
-#include "hostsim/requests/host_job_requests.h"
 #include "hostsim/model/host_model.h"
 #include "hostsim/programs/host_programs.h"
-#include "hostsim/testing/raw_client.h"
 #include "hostsim/programs/user_spaces.h"
+#include "hostsim/requests/host_job_requests.h"
+#include "hostsim/testing/raw_client.h"
 #include "platform/base/byte_order.h"
 #include "platform/testing/test_directory.h"
 

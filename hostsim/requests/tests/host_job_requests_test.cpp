@@ -10,9 +10,9 @@
 #include <optional>
 
 #include "hostsim/base/data_files.h"
+#include "hostsim/base/run_length.h"
 #include "hostsim/host/fault_plan.h"
 #include "hostsim/model/member_locks.h"
-#include "hostsim/base/run_length.h"
 #include "hostsim/testing/raw_client.h"
 #include "platform/base/byte_order.h"
 #include "platform/testing/test_directory.h"
