@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "hostsim/data_files.h"
-#include "hostsim/host_job_connection.h"
+#include "hostsim/base/data_files.h"
+#include "hostsim/jobs/host_job_connection.h"
 #include "platform/testing/command_process.h"
 #include "platform/testing/loopback_pair.h"
 #include "platform/testing/repetition_reporter.h"

@@ -23,7 +23,7 @@
 
 #include "daemon/host_server/request_relay.h"
 #include "daemon/tcp/framing.h"
-#include "hostsim/host_job_connection.h"
+#include "hostsim/jobs/host_job_connection.h"
 #include "platform/ktxcglob/ipc_channel.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/tests/host_fixture.h"
+#include "hostsim/testing/host_fixture.h"
 #include "platform/net/hosts_file.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"

@@ -20,7 +20,7 @@
 #include "editor/messages/settings_messages.h"
 #include "editor/tests/extension_fixture.h"
 #include "editor/tests/program_recorder.h"
-#include "hostsim/data_files.h"
+#include "hostsim/base/data_files.h"
 #include "platform/ktxcglob/ipc_channel.h"
 #include "platform/testing/wait_until.h"
 #include "platform/ui/frame_window.h"

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "hostsim/host_sim.h"
-#include "hostsim/tests/raw_client.h"
+#include "hostsim/host/host_sim.h"
+#include "hostsim/testing/raw_client.h"
 #include "platform/testing/loopback_pair.h"
 #include "platform/testing/repetition_reporter.h"
 

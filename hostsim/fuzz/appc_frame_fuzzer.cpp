@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "hostsim/appc_frame_io.h"
-#include "hostsim/record_reader.h"
+#include "hostsim/base/record_reader.h"
+#include "hostsim/network/appc_frame_io.h"
 #include "platform/testing/fuzz_input_pair.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <span>
 
-#include "hostsim/ddm_dss.h"
-#include "hostsim/ddm_server_session.h"
+#include "hostsim/base/record_reader.h"
+#include "hostsim/ddm/ddm_dss.h"
+#include "hostsim/ddm/ddm_server_session.h"
 #include "hostsim/fuzz/fuzz_host.h"
-#include "hostsim/record_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace merl::hostsim;

@@ -2,12 +2,12 @@
 // The simulated host of the fuzzers: a host in memory with the user FUZZ (password FUZZ) and
 // every host program and command, without sockets or a log.
 
-#include "hostsim/fault_plan.h"
-#include "hostsim/host_model.h"
-#include "hostsim/host_programs.h"
-#include "hostsim/host_server_session.h"
-#include "hostsim/sim_log.h"
-#include "hostsim/user_spaces.h"
+#include "hostsim/base/sim_log.h"
+#include "hostsim/host/fault_plan.h"
+#include "hostsim/hostserver/host_server_session.h"
+#include "hostsim/model/host_model.h"
+#include "hostsim/programs/host_programs.h"
+#include "hostsim/programs/user_spaces.h"
 
 namespace merl::hostsim {
 

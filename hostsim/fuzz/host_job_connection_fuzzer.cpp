@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "hostsim/host_job_connection.h"
+#include "hostsim/jobs/host_job_connection.h"
 #include "platform/testing/fuzz_input_pair.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

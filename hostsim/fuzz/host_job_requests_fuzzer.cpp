@@ -15,9 +15,9 @@
 #include <span>
 #include <string>
 
-#include "hostsim/data_files.h"
-#include "hostsim/host_job_requests.h"
-#include "hostsim/written_stream.h"
+#include "hostsim/base/data_files.h"
+#include "hostsim/requests/host_job_requests.h"
+#include "hostsim/requests/written_stream.h"
 #include "platform/base/byte_order.h"
 
 namespace {

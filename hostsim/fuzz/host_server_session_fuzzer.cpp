@@ -11,11 +11,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "hostsim/base/host_text.h"
+#include "hostsim/base/record_reader.h"
 #include "hostsim/fuzz/fuzz_host.h"
-#include "hostsim/host_server_session.h"
-#include "hostsim/host_text.h"
-#include "hostsim/password_substitute.h"
-#include "hostsim/record_reader.h"
+#include "hostsim/hostserver/host_server_session.h"
+#include "hostsim/hostserver/password_substitute.h"
 #include "platform/base/byte_order.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <optional>
 #include <span>
 
-#include "hostsim/host_job_answers.h"
-#include "hostsim/put_records.h"
-#include "hostsim/record_file.h"
-#include "hostsim/record_reader.h"
+#include "hostsim/base/record_reader.h"
+#include "hostsim/files/record_file.h"
+#include "hostsim/requests/host_job_answers.h"
+#include "hostsim/requests/put_records.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "hostsim/base/record_reader.h"
 #include "hostsim/fuzz/fuzz_host.h"
-#include "hostsim/record_reader.h"
-#include "hostsim/roc_partner.h"
+#include "hostsim/network/roc_partner.h"
 #include "platform/base/byte_order.h"
 
 namespace {

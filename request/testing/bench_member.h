@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "hostsim/data_files.h"
-#include "hostsim/host_model.h"
+#include "hostsim/base/data_files.h"
+#include "hostsim/model/host_model.h"
 #include "platform/testing/run_home.h"
 
 namespace merl::request::testing {

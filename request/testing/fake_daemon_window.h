@@ -28,8 +28,8 @@
 #include <thread>
 #include <vector>
 
-#include "hostsim/host_job_requests.h"
-#include "hostsim/user_spaces.h"
+#include "hostsim/requests/host_job_requests.h"
+#include "hostsim/programs/user_spaces.h"
 #include "platform/window_message/message_window.h"
 #include "request/services/sleeper.h"
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "hostsim/data_files.h"
-#include "hostsim/host_model.h"
+#include "hostsim/base/data_files.h"
+#include "hostsim/model/host_model.h"
 
 namespace merl::request::testing {
 

@@ -32,8 +32,8 @@
 #include <thread>
 #include <vector>
 
-#include "hostsim/host_job_requests.h"
-#include "hostsim/host_model.h"
+#include "hostsim/requests/host_job_requests.h"
+#include "hostsim/model/host_model.h"
 #include "platform/ktxcglob/ipc_channel.h"
 
 namespace merl::request::testing {

@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/host_job_requests.h"
-#include "hostsim/user_spaces.h"
+#include "hostsim/requests/host_job_requests.h"
+#include "hostsim/programs/user_spaces.h"
 #include "registry/active_entry.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"

@@ -22,9 +22,9 @@
 
 #include "common/active_server_table.h"
 #include "common/request_protocol.h"
-#include "hostsim/host_job.h"
-#include "hostsim/host_job_requests.h"
-#include "hostsim/host_model.h"
+#include "hostsim/model/host_job.h"
+#include "hostsim/requests/host_job_requests.h"
+#include "hostsim/model/host_model.h"
 #include "platform/ktxcglob/shared_data.h"
 #include "platform/ktxcglob/testing/empty_shared_data.h"
 #include "registry/ktxccdlg.h"

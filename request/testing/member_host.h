@@ -38,9 +38,9 @@
 #include <string_view>
 #include <vector>
 
-#include "hostsim/data_files.h"
-#include "hostsim/host_text.h"
-#include "hostsim/source_member.h"
+#include "hostsim/base/data_files.h"
+#include "hostsim/base/host_text.h"
+#include "hostsim/files/source_member.h"
 #include "platform/base/merl_home.h"
 #include "request/ktxcreq.h"
 #include "request/testing/served_aliases.h"

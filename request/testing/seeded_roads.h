@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "hostsim/data_files.h"
-#include "hostsim/host_model.h"
+#include "hostsim/base/data_files.h"
+#include "hostsim/model/host_model.h"
 #include "platform/testing/test_directory.h"
 #include "request/testing/host_job_roads.h"
 

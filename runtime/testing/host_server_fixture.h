@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "hostsim/tests/host_fixture.h"
+#include "hostsim/testing/host_fixture.h"
 #include "platform/base/merl_home.h"
 #include "platform/net/hosts_file.h"
 #include "platform/ui/testing/scripted_logon_prompt.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/host_sim.h"
+#include "hostsim/host/host_sim.h"
 #include "platform/base/merl_home.h"
 #include "platform/testing/command_process.h"
 #include "platform/testing/daemon_trace.h"

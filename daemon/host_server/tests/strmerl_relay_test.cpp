@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "common/active_server_table.h"
-#include "hostsim/data_files.h"
-#include "hostsim/host_text.h"
-#include "hostsim/source_member.h"
+#include "hostsim/base/data_files.h"
+#include "hostsim/base/host_text.h"
+#include "hostsim/files/source_member.h"
 #include "platform/ktxcglob/ipc_channel.h"
 #include "platform/named/named_object_dir.h"
 #include "platform/testing/command_process.h"

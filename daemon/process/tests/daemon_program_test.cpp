@@ -22,7 +22,7 @@
 
 #include "daemon/testing/loopback_client.h"
 #include "daemon/window/handle_block.h"
-#include "hostsim/host_sim.h"
+#include "hostsim/host/host_sim.h"
 #include "platform/base/merl_home.h"
 #include "platform/net/hosts_file.h"
 #include "platform/testing/command_process.h"

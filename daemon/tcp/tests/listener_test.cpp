@@ -25,9 +25,9 @@
 #include "daemon/tcp/framing.h"
 #include "daemon/testing/daemon_output.h"
 #include "daemon/testing/loopback_client.h"
-#include "hostsim/host_job_connection.h"
-#include "hostsim/host_sim.h"
-#include "hostsim/job_signature.h"
+#include "hostsim/jobs/host_job_connection.h"
+#include "hostsim/host/host_sim.h"
+#include "hostsim/jobs/job_signature.h"
 #include "platform/ktxcglob/ipc_channel.h"
 #include "platform/ui/testing/scripted_logon_prompt.h"
 

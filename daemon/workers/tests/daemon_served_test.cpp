@@ -17,10 +17,10 @@
 #include <thread>
 #include <vector>
 
-#include "hostsim/data_files.h"
-#include "hostsim/host_job.h"
-#include "hostsim/host_programs.h"
-#include "hostsim/host_sim.h"
+#include "hostsim/base/data_files.h"
+#include "hostsim/model/host_job.h"
+#include "hostsim/programs/host_programs.h"
+#include "hostsim/host/host_sim.h"
 #include "platform/base/merl_home.h"
 #include "platform/testing/command_process.h"
 #include "platform/testing/free_port.h"

@@ -18,7 +18,7 @@
 #include "daemon/workers/request_worker.h"
 #include "daemon/workers/upload_failures.h"
 #include "daemon/workers/upload_worker.h"
-#include "hostsim/host_programs.h"
+#include "hostsim/programs/host_programs.h"
 #include "platform/base/byte_order.h"
 #include "platform/gwqchapi/gwqchapi.h"
 #include "utility/merl_profile.h"

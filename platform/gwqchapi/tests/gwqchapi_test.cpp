@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "hostsim/tests/host_fixture.h"
+#include "hostsim/testing/host_fixture.h"
 #include "platform/base/blank_words.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/merl_home.h"

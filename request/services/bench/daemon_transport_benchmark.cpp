@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/host_job.h"
-#include "hostsim/host_job_requests.h"
-#include "hostsim/user_spaces.h"
+#include "hostsim/model/host_job.h"
+#include "hostsim/requests/host_job_requests.h"
+#include "hostsim/programs/user_spaces.h"
 #include "platform/testing/loopback_pair.h"
 #include "platform/testing/repetition_reporter.h"
 #include "request/ktxcreq.h"

@@ -24,7 +24,7 @@
 
 #include "common/active_server_table.h"
 #include "common/request_protocol.h"
-#include "hostsim/host_model.h"
+#include "hostsim/model/host_model.h"
 #include "platform/ktxcglob/shared_data.h"
 #include "platform/ktxcglob/testing/empty_shared_data.h"
 #include "platform/named/named_mutex.h"

@@ -11,8 +11,8 @@
 
 #include "common/active_server_table.h"
 #include "common/request_protocol.h"
-#include "hostsim/host_job.h"
-#include "hostsim/host_model.h"
+#include "hostsim/model/host_job.h"
+#include "hostsim/model/host_model.h"
 #include "platform/ktxcglob/shared_data.h"
 #include "platform/testing/test_directory.h"
 #include "registry/ktxccdlg.h"

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "common/request_protocol.h"
-#include "hostsim/data_files.h"
-#include "hostsim/host_model.h"
-#include "hostsim/host_text.h"
+#include "hostsim/base/data_files.h"
+#include "hostsim/model/host_model.h"
+#include "hostsim/base/host_text.h"
 #include "platform/base/byte_order.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/test_directory.h"

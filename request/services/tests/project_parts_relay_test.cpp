@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "common/request_protocol.h"
-#include "hostsim/data_files.h"
+#include "hostsim/base/data_files.h"
 #include "platform/testing/test_directory.h"
 #include "request/ktxcreq.h"
 #include "request/testing/command_window_recorder.h"

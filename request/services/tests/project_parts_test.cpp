@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "common/request_protocol.h"
-#include "hostsim/data_files.h"
-#include "hostsim/host_model.h"
-#include "hostsim/host_text.h"
-#include "hostsim/source_member.h"
+#include "hostsim/base/data_files.h"
+#include "hostsim/model/host_model.h"
+#include "hostsim/base/host_text.h"
+#include "hostsim/files/source_member.h"
 #include "platform/base/byte_order.h"
 #include "platform/resource/resource_library.h"
 #include "platform/testing/test_directory.h"

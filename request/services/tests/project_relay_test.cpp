@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "common/request_protocol.h"
-#include "hostsim/data_files.h"
-#include "hostsim/host_text.h"
+#include "hostsim/base/data_files.h"
+#include "hostsim/base/host_text.h"
 #include "platform/base/byte_order.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/test_directory.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/host_api_formats.h"
-#include "hostsim/host_text.h"
+#include "hostsim/base/host_text.h"
 #include "platform/base/byte_order.h"
 #include "request/ktxcreq.h"
 #include "request/services/remote_host_apis.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "hostsim/tests/host_fixture.h"
+#include "hostsim/testing/host_fixture.h"
 #include "request/services/tests/remote_server_setup.h"
 
 namespace merl::request::testing {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "hostsim/host_sim.h"
+#include "hostsim/host/host_sim.h"
 #include "platform/net/hosts_file.h"
 #include "registry/ktxccdlg.h"
 #include "runtime/host/api/host_server_exports.h"

@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "hostsim/data_files.h"
-#include "hostsim/host_model.h"
+#include "hostsim/base/data_files.h"
+#include "hostsim/model/host_model.h"
 #include "platform/ktxcglob/ipc_channel.h"
 #include "platform/ktxcglob/shared_data.h"
 #include "platform/testing/loopback_pair.h"

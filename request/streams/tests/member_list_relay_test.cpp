@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/request_protocol.h"
-#include "hostsim/source_member.h"
+#include "hostsim/files/source_member.h"
 #include "request/ktxcreq.h"
 #include "request/testing/list_road.h"
 #include "request/testing/member_host.h"

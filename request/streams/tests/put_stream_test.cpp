@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "common/request_protocol.h"
-#include "hostsim/host_text.h"
+#include "hostsim/base/host_text.h"
 #include "platform/base/byte_order.h"
 #include "platform/testing/command_process.h"
 #include "request/ktxcreq.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "common/active_server_table.h"
-#include "hostsim/host_model.h"
+#include "hostsim/model/host_model.h"
 #include "platform/ktxcglob/shared_data.h"
 #include "platform/ktxcglob/testing/empty_shared_data.h"
 #include "platform/testing/test_directory.h"

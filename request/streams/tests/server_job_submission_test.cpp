@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "hostsim/host_sim.h"
+#include "hostsim/host/host_sim.h"
 #include "platform/net/hosts_file.h"
 #include "platform/testing/command_process.h"
 #include "platform/testing/free_port.h"

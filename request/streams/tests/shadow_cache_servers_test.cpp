@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "common/request_protocol.h"
-#include "hostsim/data_files.h"
-#include "hostsim/host_model.h"
+#include "hostsim/base/data_files.h"
+#include "hostsim/model/host_model.h"
 #include "platform/ktxcglob/testing/empty_shared_data.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/test_directory.h"

@@ -18,8 +18,8 @@
 
 #include "common/active_server_table.h"
 #include "common/request_protocol.h"
-#include "hostsim/data_files.h"
-#include "hostsim/host_sim.h"
+#include "hostsim/base/data_files.h"
+#include "hostsim/host/host_sim.h"
 #include "platform/ktxcglob/shared_data.h"
 #include "platform/ktxcglob/testing/empty_shared_data.h"
 #include "platform/net/hosts_file.h"

@@ -16,9 +16,9 @@
 
 #include "common/active_server_table.h"
 #include "common/request_protocol.h"
-#include "hostsim/data_files.h"
-#include "hostsim/host_job.h"
-#include "hostsim/host_model.h"
+#include "hostsim/base/data_files.h"
+#include "hostsim/model/host_job.h"
+#include "hostsim/model/host_model.h"
 #include "platform/ktxcglob/shared_data.h"
 #include "platform/testing/test_directory.h"
 #include "registry/ktxccdlg.h"

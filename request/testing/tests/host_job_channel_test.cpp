@@ -11,7 +11,7 @@
 #include <future>
 #include <memory>
 
-#include "hostsim/host_text.h"
+#include "hostsim/base/host_text.h"
 #include "platform/base/byte_order.h"
 #include "platform/testing/command_process.h"
 #include "platform/testing/test_directory.h"

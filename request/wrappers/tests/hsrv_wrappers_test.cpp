@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "common/request_protocol.h"
-#include "hostsim/data_files.h"
+#include "hostsim/base/data_files.h"
 #include "platform/testing/command_process.h"
 #include "request/ktxcreq.h"
 #include "request/testing/member_host.h"

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "hostsim/source_member.h"
+#include "hostsim/files/source_member.h"
 #include "platform/base/merl_home.h"
 #include "platform/net/hosts_file.h"
 #include "platform/testing/scoped_env.h"

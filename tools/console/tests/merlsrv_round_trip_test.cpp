@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "common/daemon_blocks.h"
-#include "hostsim/source_member.h"
+#include "hostsim/files/source_member.h"
 #include "platform/named/named_file_mapping.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/test_directory.h"

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "common/when_from_stamp.h"
-#include "hostsim/data_files.h"
-#include "hostsim/host_text.h"
-#include "hostsim/source_member.h"
+#include "hostsim/base/data_files.h"
+#include "hostsim/base/host_text.h"
+#include "hostsim/files/source_member.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/test_directory.h"
 #include "request/ktxcreq.h"

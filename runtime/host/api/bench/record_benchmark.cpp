@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "common/ddm_record_dialect.h"
-#include "hostsim/host_sim.h"
-#include "hostsim/record_file.h"
+#include "hostsim/host/host_sim.h"
+#include "hostsim/files/record_file.h"
 #include "platform/base/byte_order.h"
 #include "platform/net/hosts_file.h"
 #include "platform/testing/repetition_reporter.h"

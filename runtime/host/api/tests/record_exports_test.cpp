@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "common/ddm_record_dialect.h"
-#include "hostsim/record_file.h"
+#include "hostsim/files/record_file.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/merl_home.h"
 #include "platform/testing/child_process.h"

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "hostsim/host_sim.h"
+#include "hostsim/host/host_sim.h"
 #include "platform/net/socket_io.h"
 
 namespace ddm_test {

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "hostsim/host_sim.h"
+#include "hostsim/host/host_sim.h"
 #include "platform/base/merl_home.h"
 #include "platform/net/hosts_file.h"
 #include "platform/testing/child_process.h"

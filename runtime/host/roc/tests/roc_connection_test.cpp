@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "hostsim/host_sim.h"
+#include "hostsim/host/host_sim.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/merl_home.h"
 #include "platform/net/hosts_file.h"
