@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "platform/base/ascii_case.h"
+#include "platform/text/ascii_case.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/base/ascii_case.h"
+#include "platform/text/ascii_case.h"
 #include "utility/association_defaults.h"
 #include "utility/merl_profile.h"
 #include "utility/name_pattern.h"

@@ -1,6 +1,6 @@
 #include "utility/name_pattern.h"
 
-#include "platform/base/wildcard_match.h"
+#include "platform/text/wildcard_match.h"
 
 namespace merl::utility {
 

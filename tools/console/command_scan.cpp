@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/base/ascii_case.h"
+#include "platform/text/ascii_case.h"
 #include "tools/console/keyword_table.h"
 
 namespace merl::console {

@@ -4,7 +4,7 @@
 #include <array>
 #include <span>
 
-#include "platform/base/ascii_case.h"
+#include "platform/text/ascii_case.h"
 
 namespace merl::console {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/ascii_case.h"
+#include "platform/text/ascii_case.h"
 #include "request/ktxcreq.h"
 #include "tools/console/field_lines.h"
 #include "tools/console/resolve_server.h"

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/base/ascii_case.h"
+#include "platform/text/ascii_case.h"
 
 namespace merl::console {
 namespace {

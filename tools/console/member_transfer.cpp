@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/base/ascii_case.h"
+#include "platform/text/ascii_case.h"
 #include "platform/base/full_path.h"
 #include "request/ktxcreq.h"
 #include "tools/console/local_attributes.h"

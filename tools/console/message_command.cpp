@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/base/ascii_case.h"
+#include "platform/text/ascii_case.h"
 #include "request/ktxcreq.h"
 #include "tools/console/resolve_server.h"
 #include "tools/console/stream_records.h"

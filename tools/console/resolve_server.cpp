@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/base/ascii_case.h"
+#include "platform/text/ascii_case.h"
 #include "request/ktxcreq.h"
 
 namespace merl::console {

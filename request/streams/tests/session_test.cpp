@@ -18,7 +18,7 @@
 
 #include "common/active_server_table.h"
 #include "common/request_protocol.h"
-#include "platform/base/ascii_case.h"
+#include "platform/text/ascii_case.h"
 #include "platform/ktxcglob/shared_data.h"
 #include "platform/ktxcglob/testing/empty_shared_data.h"
 #include "platform/testing/command_process.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/when_from_stamp.h"
-#include "platform/base/ascii_case.h"
+#include "platform/text/ascii_case.h"
 #include "tools/console/command_scan.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

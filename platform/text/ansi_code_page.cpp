@@ -1,4 +1,4 @@
-#include "platform/base/ansi_code_page.h"
+#include "platform/text/ansi_code_page.h"
 
 #include <charconv>
 #include <cstdlib>

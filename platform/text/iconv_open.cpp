@@ -1,4 +1,4 @@
-#include "platform/base/iconv_open.h"
+#include "platform/text/iconv_open.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/base/wildcard_match.h"
+#include "platform/text/wildcard_match.h"
 
 #include <cstddef>
 
