@@ -9,11 +9,11 @@
 #include "common/when_from_stamp.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/test_directory.h"
-#include "tools/console/command_scan.h"
-#include "tools/console/end_phase.h"
-#include "tools/console/keyword_table.h"
-#include "tools/console/local_names.h"
-#include "tools/console/message_table.h"
+#include "tools/console/scan/command_scan.h"
+#include "tools/console/output/end_phase.h"
+#include "tools/console/scan/keyword_table.h"
+#include "tools/console/transfer/local_names.h"
+#include "tools/console/output/message_table.h"
 
 namespace merl::console {
 namespace {

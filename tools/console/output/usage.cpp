@@ -1,8 +1,8 @@
-#include "tools/console/usage.h"
+#include "tools/console/output/usage.h"
 
 #include <string>
 
-#include "tools/console/command_table.h"
+#include "tools/console/scan/command_table.h"
 
 namespace merl::console {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/console/server_commands.h"
+#include "tools/console/commands/server_commands.h"
 
 #include <cstring>
 #include <optional>
@@ -8,7 +8,7 @@
 #include "platform/ktxcglob/shared_data.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
-#include "tools/console/resolve_server.h"
+#include "tools/console/commands/resolve_server.h"
 
 namespace merl::console {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/console/local_names.h"
+#include "tools/console/transfer/local_names.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // LIST's lines for the records of a field list, from field records written as bytes the way a
 // read delivers them: names and texts zero-ended, numbers little-endian.
 
-#include "tools/console/field_lines.h"
+#include "tools/console/commands/field_lines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tools/console/message_table.h"
+#include "tools/console/output/message_table.h"
 
 #include <algorithm>
 #include <array>

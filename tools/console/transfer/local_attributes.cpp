@@ -1,4 +1,4 @@
-#include "tools/console/local_attributes.h"
+#include "tools/console/transfer/local_attributes.h"
 
 #include <array>
 #include <vector>

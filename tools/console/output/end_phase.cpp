@@ -1,4 +1,4 @@
-#include "tools/console/end_phase.h"
+#include "tools/console/output/end_phase.h"
 
 #include <climits>
 #include <cstdio>
@@ -9,8 +9,8 @@
 #include "platform/KTXUTL32/ktxutl32.h"
 #include "platform/ktxcbase/ktxcbase.h"
 #include "request/ktxcreq.h"
-#include "tools/console/message_table.h"
-#include "tools/console/usage.h"
+#include "tools/console/output/message_table.h"
+#include "tools/console/output/usage.h"
 #include "utility/merl_profile.h"
 #include "utility/util_env.h"
 

@@ -1,4 +1,4 @@
-#include "tools/console/message_command.h"
+#include "tools/console/commands/message_command.h"
 
 #include <cstring>
 #include <string_view>
@@ -6,8 +6,8 @@
 
 #include "platform/text/ascii_case.h"
 #include "request/ktxcreq.h"
-#include "tools/console/resolve_server.h"
-#include "tools/console/stream_records.h"
+#include "tools/console/commands/resolve_server.h"
+#include "tools/console/commands/stream_records.h"
 
 namespace merl::console {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/console/resolve_server.h"
+#include "tools/console/commands/resolve_server.h"
 
 #include <array>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "tools/console/field_lines.h"
+#include "tools/console/commands/field_lines.h"
 
 #include <algorithm>
 #include <array>

@@ -1,13 +1,13 @@
-#include "tools/console/list_commands.h"
+#include "tools/console/commands/list_commands.h"
 
 #include <string>
 #include <vector>
 
 #include "platform/text/ascii_case.h"
 #include "request/ktxcreq.h"
-#include "tools/console/field_lines.h"
-#include "tools/console/resolve_server.h"
-#include "tools/console/stream_records.h"
+#include "tools/console/commands/field_lines.h"
+#include "tools/console/commands/resolve_server.h"
+#include "tools/console/commands/stream_records.h"
 
 namespace merl::console {
 namespace {

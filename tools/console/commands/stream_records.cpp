@@ -1,4 +1,4 @@
-#include "tools/console/stream_records.h"
+#include "tools/console/commands/stream_records.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "tools/console/member_transfer.h"
+#include "tools/console/transfer/member_transfer.h"
 
 #include <cstdio>
 #include <cstring>
@@ -10,9 +10,9 @@
 #include "platform/text/ascii_case.h"
 #include "platform/base/full_path.h"
 #include "request/ktxcreq.h"
-#include "tools/console/local_attributes.h"
-#include "tools/console/local_names.h"
-#include "tools/console/resolve_server.h"
+#include "tools/console/transfer/local_attributes.h"
+#include "tools/console/transfer/local_names.h"
+#include "tools/console/commands/resolve_server.h"
 
 namespace merl::console {
 namespace {

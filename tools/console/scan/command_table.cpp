@@ -1,12 +1,12 @@
-#include "tools/console/command_table.h"
+#include "tools/console/scan/command_table.h"
 
 #include <array>
 
-#include "tools/console/exec_command.h"
-#include "tools/console/list_commands.h"
-#include "tools/console/member_transfer.h"
-#include "tools/console/message_command.h"
-#include "tools/console/server_commands.h"
+#include "tools/console/commands/exec_command.h"
+#include "tools/console/commands/list_commands.h"
+#include "tools/console/transfer/member_transfer.h"
+#include "tools/console/commands/message_command.h"
+#include "tools/console/commands/server_commands.h"
 
 namespace merl::console {
 namespace {

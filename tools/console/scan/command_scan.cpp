@@ -1,9 +1,9 @@
-#include "tools/console/command_scan.h"
+#include "tools/console/scan/command_scan.h"
 
 #include <string>
 
 #include "platform/text/ascii_case.h"
-#include "tools/console/keyword_table.h"
+#include "tools/console/scan/keyword_table.h"
 
 namespace merl::console {
 namespace {

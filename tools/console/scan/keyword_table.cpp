@@ -1,4 +1,4 @@
-#include "tools/console/keyword_table.h"
+#include "tools/console/scan/keyword_table.h"
 
 #include <algorithm>
 #include <array>
