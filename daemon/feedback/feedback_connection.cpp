@@ -20,7 +20,7 @@
 #include "daemon/text/code_page_converter.h"
 #include "platform/text/ascii_case.h"
 #include "platform/base/merl_home.h"
-#include "utility/util_env.h"
+#include "utility/environment/util_env.h"
 
 namespace {
 

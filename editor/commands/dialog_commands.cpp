@@ -30,7 +30,7 @@
 #include "platform/text/blank_words.h"
 #include "platform/text/wildcard_match.h"
 #include "platform/ui/frame_window.h"
-#include "utility/merl_profile.h"
+#include "utility/settings/merl_profile.h"
 
 namespace merl::extension {
 

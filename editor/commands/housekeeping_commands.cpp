@@ -21,8 +21,8 @@
 #include "platform/ktxcbase/ktxcbase.h"
 #include "platform/profile/named_profile.h"
 #include "platform/ui/help_window.h"
-#include "utility/merl_profile.h"
-#include "utility/util_env.h"
+#include "utility/settings/merl_profile.h"
+#include "utility/environment/util_env.h"
 
 namespace merl::extension {
 

@@ -14,9 +14,9 @@
 #include "platform/KTXUTL32/ktxutl32.h"
 #include "platform/text/ascii_case.h"
 #include "platform/process/process_spawn.h"
-#include "utility/util_env.h"
-#include "utility/util_process.h"
-#include "utility/util_url.h"
+#include "utility/environment/util_env.h"
+#include "utility/environment/util_process.h"
+#include "utility/environment/util_url.h"
 
 namespace merl::extension {
 

@@ -13,7 +13,7 @@
 #include "platform/KTXWMN40/ktxwmn40.h"
 #include "platform/text/ascii_case.h"
 #include "request/ktxcreq.h"
-#include "utility/cmd_line.h"
+#include "utility/text/cmd_line.h"
 
 namespace merl::extension {
 

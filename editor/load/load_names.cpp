@@ -8,7 +8,7 @@
 #include "platform/text/ascii_case.h"
 #include "platform/text/blank_words.h"
 #include "platform/text/wildcard_match.h"
-#include "utility/merl_profile.h"
+#include "utility/settings/merl_profile.h"
 
 namespace merl::extension {
 

@@ -19,7 +19,7 @@
 #include "platform/KTXWMN40/ktxwmn40.h"
 #include "platform/text/ascii_case.h"
 #include "request/ktxcreq.h"
-#include "utility/merl_profile.h"
+#include "utility/settings/merl_profile.h"
 
 namespace merl::extension {
 

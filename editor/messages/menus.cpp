@@ -11,7 +11,7 @@
 #include "platform/text/ascii_case.h"
 #include "platform/text/blank_words.h"
 #include "request/ktxcreq.h"
-#include "utility/util_env.h"
+#include "utility/environment/util_env.h"
 
 namespace merl::extension {
 

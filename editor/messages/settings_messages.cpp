@@ -9,7 +9,7 @@
 #include "platform/base/i_exception.h"
 #include "platform/resource/resource_library.h"
 #include "request/ktxcreq.h"
-#include "utility/merl_profile.h"
+#include "utility/settings/merl_profile.h"
 
 namespace merl::extension {
 

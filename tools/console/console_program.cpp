@@ -9,7 +9,7 @@
 #include "tools/console/console_state.h"
 #include "tools/console/output/end_phase.h"
 #include "tools/console/output/usage.h"
-#include "utility/util_process.h"
+#include "utility/environment/util_process.h"
 
 namespace merl::console {
 namespace {

@@ -20,7 +20,7 @@
 #include "request/services/tests/remote_server_setup.h"
 #include "runtime/host/security/security_manager.h"
 #include "runtime/testing/text_files.h"
-#include "utility/merl_profile.h"
+#include "utility/settings/merl_profile.h"
 
 namespace {
 

@@ -34,8 +34,8 @@
 #include "request/testing/daemon_served_server.h"
 #include "request/testing/host_job_channel.h"
 #include "request/testing/hello_host_model.h"
-#include "utility/merl_profile.h"
-#include "utility/util_env.h"
+#include "utility/settings/merl_profile.h"
+#include "utility/environment/util_env.h"
 
 namespace merl::request {
 namespace {
