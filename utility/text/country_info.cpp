@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "platform/locale/locale_conventions.h"
-#include "utility/messages/dynamic_link_library.h"
-#include "utility/text/time_of_day.h"
+#include "platform/resource/resource_library.h"
 #include "utility/messages/utility_messages.h"
+#include "utility/text/time_of_day.h"
 
 using namespace merl::utility;
 
@@ -46,12 +46,8 @@ std::string twoDigits(int value) {
 
 // The day-half text of a 12-hour clock.
 std::string dayHalf(bool afternoon) {
-  try {
-    DynamicLinkLibrary texts(kTextLibrary, 0, nullptr, "", 0, kErrorLogName);
-    return texts.loadText(afternoon ? kAfternoonText : kMorningText);
-  } catch (...) {
-    return afternoon ? "pm" : "am";
-  }
+  return merl::loadResourceString(kTextLibrary, afternoon ? kAfternoonText : kMorningText)
+      .value_or(afternoon ? "pm" : "am");
 }
 
 }  // namespace
