@@ -17,7 +17,6 @@
 #include "platform/ui/back_end.h"
 #include "platform/ui/logon_prompt.h"
 #include "platform/ui/qt/testing/qt_driver.h"
-#include "platform/ui/qt/testing/screenshot_folder.h"
 #include "platform/ui/qt/testing/screenshots.h"
 #include "platform/ui/testing/scripted_user.h"
 #include "utility/windows/my_info_area.h"
@@ -59,15 +58,9 @@ void capture(FrameWindow& window, const std::string& name, const QRect& extra = 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::filesystem::path folder = merl::ui::testing::screenshotFolder(argc, argv);
-  if (folder.empty()) return 2;
-  merl::ui::testing::Screenshots screenshots(folder);
+  merl::ui::testing::Screenshots screenshots;
+  if (const int status = screenshots.open(argc, argv)) return status;
   shots = &screenshots;
-  if (std::string(merl::ui::currentBackend().name()) != "qt") {
-    std::fprintf(stderr, "FAILED: the back end chosen for the display is %s\n",
-                 merl::ui::currentBackend().name());
-    return 1;
-  }
   QtDriver driver;
   merl::ui::GuiLease lease;
   if (!lease) {
