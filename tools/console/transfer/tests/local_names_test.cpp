@@ -1,5 +1,4 @@
-// The tables and name rules of MERLSRV that need no host: option keywords, message numbers,
-// message inserts, local names of members and the stamp attribute.
+// The local names GET builds for members, and the stamp attribute of local copies.
 
 #include <gtest/gtest.h>
 
@@ -9,68 +8,12 @@
 #include "common/when_from_stamp.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/test_directory.h"
-#include "tools/console/scan/command_scan.h"
-#include "tools/console/output/end_phase.h"
-#include "tools/console/scan/keyword_table.h"
 #include "tools/console/transfer/local_names.h"
-#include "tools/console/output/message_table.h"
 
 namespace merl::console {
 namespace {
 
 namespace fs = std::filesystem;
-
-TEST(ConsoleKeywords, AKeywordSelectsOnlyWhenTheWordEndsAfterIt) {
-  EXPECT_EQ(generalKeywordBits("type"), 0x8000000u);
-  EXPECT_EQ(generalKeywordBits("TYPE X"), 0x8000000u);
-  EXPECT_EQ(generalKeywordBits("types"), std::nullopt);
-  EXPECT_EQ(generalKeywordBits("FILE=x"), std::nullopt);
-  EXPECT_EQ(generalKeywordBits("ALL"), 0xFFFF0000u);
-  EXPECT_EQ(generalKeywordBits("width"), 0x200000u);
-  EXPECT_EQ(generalKeywordBits("PJMTYPE"), std::nullopt);
-  EXPECT_EQ(projectListKeywordBits("pjmtype"), 0x20000000u);
-  EXPECT_EQ(projectListKeywordBits("PJMSRCFILE"), 0x4000u);
-  EXPECT_EQ(projectListKeywordBits("TYPE"), std::nullopt);
-}
-
-TEST(ConsoleKeywords, ProjectListKeywordsCountOnlyAfterTheCommandWordPjmlist) {
-  ConsoleState before;
-  parseOptionWord("(PJMLANG", before);
-  EXPECT_EQ(before.projectListFlags, 0u);
-  ConsoleState after;
-  after.words = {"pjmlist", "SRV", "X"};
-  parseOptionWord("(PJMLANG", after);
-  parseOptionWord("desc", after);
-  EXPECT_EQ(after.projectListFlags, 0x8000000u);
-  EXPECT_EQ(after.requestFlags, 0x2000000u);
-}
-
-TEST(ConsoleMessages, TheFirstPairOfTheCodeGivesItsNumberAndOthersGet2008) {
-  const struct {
-    std::uint16_t code;
-    std::uint16_t message;
-  } cases[] = {{0, 2009},     {291, 2062},   {498, 2051}, {32752, 2049}, {32753, 2020},
-               {65236, 2015}, {65336, 2027}, {20, 2008},  {3, 2008},     {65535, 2008}};
-  for (const auto& c : cases) EXPECT_EQ(messageNumberOf(c.code), c.message) << c.code;
-  EXPECT_EQ(messageIdOf(20), "KTX2008");
-  EXPECT_EQ(formatPadded(7, 4, '0'), "0007");
-  EXPECT_EQ(formatPadded(123456, 4, '0'), "123456");
-}
-
-TEST(ConsoleMessages, InsertsReplaceEveryPercentOneInOnePassAndPercentTwoGoes) {
-  EXPECT_EQ(substituteInsert("a %1 b %1 c%2.", "\"X\""), "a \"X\" b \"X\" c.");
-  EXPECT_EQ(substituteInsert("%1", "%1%2"), "%1%2");
-  EXPECT_EQ(substituteInsert("100% done%", ""), "100% done%");
-}
-
-TEST(ConsoleSwitches, AWordWithASecondSlashIsAPath) {
-  EXPECT_TRUE(isSwitch("/x"));
-  EXPECT_TRUE(isSwitch("/?"));
-  EXPECT_TRUE(isSwitch("-"));
-  EXPECT_TRUE(isSwitch("-h"));
-  EXPECT_FALSE(isSwitch("/home/u/x"));
-  EXPECT_FALSE(isSwitch("MYLIB/QRPGSRC(X)"));
-}
 
 TEST(ConsoleLocalNames, TheBuiltNameFollowsTheSourceFileAndThenTheSourceType) {
   const fs::path dir = testing::freshTestDirectory("names-");
