@@ -22,8 +22,8 @@
 #include "editor/save/retarget_document.h"
 #include "editor/save/save_check.h"
 #include "editor/save/save_document.h"
-#include "utility/merl_profile.h"
-#include "utility/util_env.h"
+#include "utility/settings/merl_profile.h"
+#include "utility/environment/util_env.h"
 
 namespace merl::extension {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/base/ascii_case.h"
+#include "platform/text/ascii_case.h"
 #include "registry/act_tab.h"
 #include "registry/ktxccdlg.h"
 #include "registry/server_definitions.h"

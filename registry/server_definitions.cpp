@@ -5,7 +5,7 @@
 #include <array>
 #include <cstring>
 
-#include "platform/base/ascii_case.h"
+#include "platform/text/ascii_case.h"
 #include "registry/ktxccdlg.h"
 #include "registry/settings_path.h"
 #include "registry/shared_texts.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/active_server_table.h"
-#include "utility/merl_profile.h"
+#include "utility/settings/merl_profile.h"
 
 namespace merl::registry {
 

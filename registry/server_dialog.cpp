@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/base/ascii_case.h"
+#include "platform/text/ascii_case.h"
 #include "platform/base/i_exception.h"
 #include "platform/ktxcglob/shared_data.h"
 #include "platform/ui/back_end.h"

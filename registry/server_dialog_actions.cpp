@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "platform/base/ascii_case.h"
+#include "platform/text/ascii_case.h"
 #include "platform/base/i_exception.h"
 #include "platform/base/sleeper.h"
 #include "platform/ktxcglob/shared_data.h"

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "utility/util_env.h"
+#include "utility/environment/util_env.h"
 
 namespace merl::registry {
 

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "common/daemon_blocks.h"
-#include "platform/base/ascii_case.h"
+#include "platform/text/ascii_case.h"
 #include "request/ktxcreq.h"
 
 namespace merl::daemon {

@@ -18,9 +18,9 @@
 #include "daemon/process/daemon_config.h"
 #include "daemon/tcp/framing.h"
 #include "daemon/text/code_page_converter.h"
-#include "platform/base/ascii_case.h"
+#include "platform/text/ascii_case.h"
 #include "platform/base/merl_home.h"
-#include "utility/util_env.h"
+#include "utility/environment/util_env.h"
 
 namespace {
 

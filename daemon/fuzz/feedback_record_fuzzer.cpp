@@ -21,7 +21,7 @@
 
 #include "daemon/feedback/feedback_connection.h"
 #include "daemon/feedback/white_space.h"
-#include "platform/base/ascii_case.h"
+#include "platform/text/ascii_case.h"
 
 namespace {
 

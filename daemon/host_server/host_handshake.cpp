@@ -8,7 +8,7 @@
 #include "daemon/process/daemon_config.h"
 #include "daemon/tcp/framing.h"
 #include "daemon/text/host_text.h"
-#include "platform/base/ansi_code_page.h"
+#include "platform/text/ansi_code_page.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "daemon/monitor/host_lookup.h"
 #include "daemon/monitor/monitor_record.h"
-#include "platform/base/blank_words.h"
+#include "platform/text/blank_words.h"
 #include "platform/base/sleeper.h"
 #include "registry/active_entry.h"
 #include "runtime/host/api/network_exports.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "daemon/monitor/host_lookup.h"
-#include "platform/base/ascii_case.h"
+#include "platform/text/ascii_case.h"
 #include "registry/ktxccdlg.h"
 #include "runtime/host/api/conversion_exports.h"
 

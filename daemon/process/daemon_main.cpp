@@ -18,7 +18,7 @@
 #include "daemon/window/daemon_window.h"
 #include "daemon/window/handle_block.h"
 #include "daemon/window/server_administration.h"
-#include "platform/base/ascii_case.h"
+#include "platform/text/ascii_case.h"
 #include "platform/resource/resource_library.h"
 #include "platform/ui/message_loop.h"
 

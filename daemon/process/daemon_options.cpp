@@ -11,7 +11,7 @@
 #include "daemon/process/daemon_process.h"
 #include "daemon/tcp/framing.h"
 #include "daemon/window/daemon_quit.h"
-#include "platform/base/ascii_case.h"
+#include "platform/text/ascii_case.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "platform/base/i_exception.h"
 #include "platform/resource/resource_library.h"
 #include "registry/active_entry.h"
-#include "utility/merl_profile.h"
-#include "utility/util_process.h"
+#include "utility/settings/merl_profile.h"
+#include "utility/environment/util_process.h"
 
 TcpDaemonWindow* daemonWindow = nullptr;
 

@@ -26,11 +26,11 @@
 #include "platform/KTXOPEN/i_file600_dialog.h"
 #include "platform/KTXOPEN/i_properties_dialog.h"
 #include "platform/KTXWMN40/ktxwmn40.h"
-#include "platform/base/ascii_case.h"
-#include "platform/base/blank_words.h"
-#include "platform/base/wildcard_match.h"
+#include "platform/text/ascii_case.h"
+#include "platform/text/blank_words.h"
+#include "platform/text/wildcard_match.h"
 #include "platform/ui/frame_window.h"
-#include "utility/merl_profile.h"
+#include "utility/settings/merl_profile.h"
 
 namespace merl::extension {
 

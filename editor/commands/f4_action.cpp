@@ -6,7 +6,7 @@
 #include <string>
 
 #include "editor/extension_state.h"
-#include "platform/base/ascii_case.h"
+#include "platform/text/ascii_case.h"
 
 namespace merl::extension {
 

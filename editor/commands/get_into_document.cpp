@@ -19,7 +19,7 @@
 #include "editor/messages/settings_messages.h"
 #include "platform/base/i_exception.h"
 #include "request/ktxcreq.h"
-#include "utility/cmd_line.h"
+#include "utility/text/cmd_line.h"
 
 namespace merl::extension {
 

@@ -15,14 +15,14 @@
 #include "editor/messages/settings_messages.h"
 #include "platform/KTXOPEN/i_file600_dialog.h"
 #include "platform/KTXWMN40/ktxwmn40.h"
-#include "platform/base/ascii_case.h"
-#include "platform/base/blank_words.h"
+#include "platform/text/ascii_case.h"
+#include "platform/text/blank_words.h"
 #include "platform/base/merl_home.h"
 #include "platform/ktxcbase/ktxcbase.h"
 #include "platform/profile/named_profile.h"
 #include "platform/ui/help_window.h"
-#include "utility/merl_profile.h"
-#include "utility/util_env.h"
+#include "utility/settings/merl_profile.h"
+#include "utility/environment/util_env.h"
 
 namespace merl::extension {
 

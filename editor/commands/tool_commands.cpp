@@ -12,11 +12,11 @@
 #include "editor/document/document_info.h"
 #include "editor/messages/menus.h"
 #include "platform/KTXUTL32/ktxutl32.h"
-#include "platform/base/ascii_case.h"
+#include "platform/text/ascii_case.h"
 #include "platform/process/process_spawn.h"
-#include "utility/util_env.h"
-#include "utility/util_process.h"
-#include "utility/util_url.h"
+#include "utility/environment/util_env.h"
+#include "utility/environment/util_process.h"
+#include "utility/environment/util_url.h"
 
 namespace merl::extension {
 

@@ -11,7 +11,7 @@
 #include "editor/messages/settings_messages.h"
 #include "platform/base/i_exception.h"
 #include "request/ktxcreq.h"
-#include "utility/merl_profile.h"
+#include "utility/settings/merl_profile.h"
 
 namespace merl::extension {
 

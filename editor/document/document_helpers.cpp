@@ -16,7 +16,7 @@
 #include "editor/messages/settings_messages.h"
 #include "platform/profile/named_profile.h"
 #include "request/ktxcreq.h"
-#include "utility/util_env.h"
+#include "utility/environment/util_env.h"
 
 namespace merl::extension {
 

@@ -16,8 +16,8 @@
 #include "editor/save/save_document.h"
 #include "platform/KTXWMN40/ktxwmn40.h"
 #include "platform/ui/frame_window.h"
-#include "utility/cmd_line.h"
-#include "utility/msg_info.h"
+#include "utility/text/cmd_line.h"
+#include "utility/messages/msg_info.h"
 
 namespace merl::extension {
 

@@ -19,8 +19,8 @@
 #include "platform/base/i_exception.h"
 #include "platform/ui/frame_window.h"
 #include "request/ktxcreq.h"
-#include "utility/merl_profile.h"
-#include "utility/msg_info.h"
+#include "utility/settings/merl_profile.h"
+#include "utility/messages/msg_info.h"
 
 namespace merl::extension {
 

@@ -11,9 +11,9 @@
 #include "editor/extension_state.h"
 #include "editor/messages/settings_messages.h"
 #include "platform/KTXWMN40/ktxwmn40.h"
-#include "platform/base/ascii_case.h"
+#include "platform/text/ascii_case.h"
 #include "request/ktxcreq.h"
-#include "utility/cmd_line.h"
+#include "utility/text/cmd_line.h"
 
 namespace merl::extension {
 

@@ -15,7 +15,7 @@
 #include "editor/messages/settings_messages.h"
 #include "platform/KTXWMN40/ktxwmn40.h"
 #include "request/ktxcreq.h"
-#include "utility/merl_profile.h"
+#include "utility/settings/merl_profile.h"
 
 namespace merl::extension {
 

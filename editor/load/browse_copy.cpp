@@ -14,7 +14,7 @@
 #include "editor/load/open_arguments.h"
 #include "editor/messages/settings_messages.h"
 #include "platform/KTXWMN40/ktxwmn40.h"
-#include "utility/merl_profile.h"
+#include "utility/settings/merl_profile.h"
 
 namespace merl::extension {
 

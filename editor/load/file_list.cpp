@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/base/wildcard_match.h"
+#include "platform/text/wildcard_match.h"
 
 namespace merl::extension {
 

@@ -20,7 +20,7 @@
 #include "platform/base/full_path.h"
 #include "platform/process/process_spawn.h"
 #include "request/ktxcreq.h"
-#include "utility/merl_profile.h"
+#include "utility/settings/merl_profile.h"
 
 namespace merl::extension {
 

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/base/ascii_case.h"
-#include "platform/base/blank_words.h"
-#include "platform/base/wildcard_match.h"
-#include "utility/merl_profile.h"
+#include "platform/text/ascii_case.h"
+#include "platform/text/blank_words.h"
+#include "platform/text/wildcard_match.h"
+#include "utility/settings/merl_profile.h"
 
 namespace merl::extension {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "utility/cmd_line.h"
+#include "utility/text/cmd_line.h"
 
 namespace merl::extension {
 

@@ -17,9 +17,9 @@
 #include "editor/messages/settings_messages.h"
 #include "platform/KTXOPEN/bsur_new_dialog.h"
 #include "platform/KTXWMN40/ktxwmn40.h"
-#include "platform/base/ascii_case.h"
+#include "platform/text/ascii_case.h"
 #include "request/ktxcreq.h"
-#include "utility/merl_profile.h"
+#include "utility/settings/merl_profile.h"
 
 namespace merl::extension {
 

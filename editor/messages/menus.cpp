@@ -8,10 +8,10 @@
 
 #include "editor/extension_state.h"
 #include "editor/messages/settings_messages.h"
-#include "platform/base/ascii_case.h"
-#include "platform/base/blank_words.h"
+#include "platform/text/ascii_case.h"
+#include "platform/text/blank_words.h"
 #include "request/ktxcreq.h"
-#include "utility/util_env.h"
+#include "utility/environment/util_env.h"
 
 namespace merl::extension {
 

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/base/ascii_case.h"
+#include "platform/text/ascii_case.h"
 #include "platform/base/i_exception.h"
 #include "platform/resource/resource_library.h"
 #include "request/ktxcreq.h"
-#include "utility/merl_profile.h"
+#include "utility/settings/merl_profile.h"
 
 namespace merl::extension {
 

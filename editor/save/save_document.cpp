@@ -21,8 +21,8 @@
 #include "platform/base/full_path.h"
 #include "platform/base/i_exception.h"
 #include "request/ktxcreq.h"
-#include "utility/cmd_line.h"
-#include "utility/merl_profile.h"
+#include "utility/text/cmd_line.h"
+#include "utility/settings/merl_profile.h"
 
 namespace merl::extension {
 

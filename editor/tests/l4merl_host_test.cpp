@@ -27,7 +27,7 @@
 #include "registry/ktxccdlg.h"
 #include "request/testing/member_host.h"
 #include "tools/console/tests/merlsrv_run.h"
-#include "utility/merl_profile.h"
+#include "utility/settings/merl_profile.h"
 
 namespace merl::extension {
 namespace {

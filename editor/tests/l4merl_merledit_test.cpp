@@ -21,7 +21,7 @@
 #include "request/testing/member_host.h"
 #include "request/testing/unreachable_daemon.h"
 #include "tools/console/tests/merlsrv_run.h"
-#include "utility/merl_profile.h"
+#include "utility/settings/merl_profile.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "editor/tests/extension_fixture.h"
 #include "platform/profile/named_profile.h"
 #include "request/testing/started_daemon.h"
-#include "utility/merl_profile.h"
+#include "utility/settings/merl_profile.h"
 
 namespace merl::extension {
 namespace {

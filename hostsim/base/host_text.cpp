@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "platform/base/iconv_open.h"
+#include "platform/text/iconv_open.h"
 
 namespace merl::hostsim {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "hostsim/base/host_names.h"
 #include "hostsim/base/parse_number.h"
-#include "platform/base/config_line.h"
+#include "platform/text/config_line.h"
 
 namespace merl::hostsim {
 namespace {

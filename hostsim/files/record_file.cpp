@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "hostsim/base/parse_number.h"
-#include "platform/base/config_line.h"
+#include "platform/text/config_line.h"
 
 namespace merl::hostsim {
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/KTXOPEN/store_lists.h"
 #include "platform/base/i_exception.h"
 #include "platform/ui/message_box.h"
-#include "utility/merl_profile.h"
+#include "utility/settings/merl_profile.h"
 
 namespace merl::ktxopen {
 

@@ -1,7 +1,7 @@
 #include "platform/KTXOPEN/bsur_file_patterns_dialog.h"
 
 #include "platform/KTXOPEN/store_lists.h"
-#include "utility/merl_profile.h"
+#include "utility/settings/merl_profile.h"
 
 BsurFilePatternsDialog::BsurFilePatternsDialog(merl::ui::Handle owner,
                                                const merl::ktxopen::DialogParms&)

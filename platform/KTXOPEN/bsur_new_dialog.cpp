@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "platform/base/ascii_case.h"
+#include "platform/text/ascii_case.h"
 
 namespace merl::ktxopen {
 

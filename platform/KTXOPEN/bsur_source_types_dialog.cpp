@@ -4,7 +4,7 @@
 
 #include "platform/KTXOPEN/store_lists.h"
 #include "platform/base/i_exception.h"
-#include "utility/merl_profile.h"
+#include "utility/settings/merl_profile.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "platform/base/i_exception.h"
 #include "platform/ui/models/list_box.h"
-#include "utility/merl_profile.h"
+#include "utility/settings/merl_profile.h"
 
 namespace merl::ktxopen {
 

@@ -4,7 +4,7 @@
 
 #include "platform/KTXUTL32/ktxutl32.h"
 #include "platform/base/append_file.h"
-#include "utility/util_env.h"
+#include "utility/environment/util_env.h"
 
 int UtilLogError(const char* text, int /*kind*/) {
   if (text == nullptr) return 1;

@@ -13,7 +13,7 @@
 #include <random>
 
 #include "platform/KTXWMN40/transcript.h"
-#include "platform/base/ascii_case.h"
+#include "platform/text/ascii_case.h"
 #include "platform/base/merl_home.h"
 #include "platform/ui/back_end.h"
 #include "platform/ui/frame_window.h"

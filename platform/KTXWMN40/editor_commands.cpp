@@ -11,7 +11,7 @@
 
 #include "platform/KTXWMN40/editor.h"
 #include "platform/KTXWMN40/transcript.h"
-#include "platform/base/ascii_case.h"
+#include "platform/text/ascii_case.h"
 
 namespace merl::editor {
 

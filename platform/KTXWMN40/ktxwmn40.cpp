@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "platform/KTXWMN40/editor.h"
-#include "platform/base/ansi_code_page.h"
-#include "platform/base/blank_words.h"
+#include "platform/text/ansi_code_page.h"
+#include "platform/text/blank_words.h"
 
 using merl::editor::Editor;
 

@@ -8,7 +8,7 @@
 #include <tuple>
 #include <utility>
 
-#include "platform/base/ascii_case.h"
+#include "platform/text/ascii_case.h"
 
 namespace merl::editor {
 

@@ -22,7 +22,7 @@
 #include "platform/KTXWMN40/editor.h"
 #include "platform/KTXWMN40/script.h"
 #include "platform/KTXWMN40/transcript.h"
-#include "platform/base/ascii_case.h"
+#include "platform/text/ascii_case.h"
 #include "platform/base/load_by_name.h"
 #include "platform/base/merl_home.h"
 

@@ -6,8 +6,8 @@
 
 #include "platform/KTXWMN40/editor.h"
 #include "platform/KTXWMN40/transcript.h"
-#include "platform/base/ascii_case.h"
-#include "platform/base/blank_words.h"
+#include "platform/text/ascii_case.h"
+#include "platform/text/blank_words.h"
 #include "platform/ui/back_end.h"
 #include "platform/ui/frame_window.h"
 

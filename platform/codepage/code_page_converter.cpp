@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/base/iconv_open.h"
+#include "platform/text/iconv_open.h"
 #include "platform/codepage/byte_table.h"
 #include "platform/codepage/code_page_table.h"
 #include "platform/codepage/codepage_results.h"

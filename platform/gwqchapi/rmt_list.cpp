@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/host_api_formats.h"
-#include "platform/base/blank_words.h"
+#include "platform/text/blank_words.h"
 #include "platform/base/byte_order.h"
 #include "platform/gwqchapi/export_guard.h"
 #include "platform/gwqchapi/gwqchapi.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/base/ansi_code_page.h"
+#include "platform/text/ansi_code_page.h"
 #include "platform/codepage/code_page_converter.h"
 #include "platform/codepage/code_page_table.h"
 #include "platform/codepage/codepage_results.h"

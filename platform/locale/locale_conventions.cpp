@@ -6,8 +6,8 @@
 
 #include <string_view>
 
-#include "platform/base/iconv_open.h"
-#include "platform/base/ansi_code_page.h"
+#include "platform/text/iconv_open.h"
+#include "platform/text/ansi_code_page.h"
 
 namespace merl {
 

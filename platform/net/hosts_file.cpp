@@ -7,7 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "platform/base/config_line.h"
+#include "platform/text/config_line.h"
 #include "platform/base/merl_home.h"
 
 namespace merl::net {

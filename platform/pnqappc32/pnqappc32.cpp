@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/base/config_line.h"
+#include "platform/text/config_line.h"
 #include "platform/base/merl_home.h"
 
 int PNQAPPC_QueryConfiguredSystems(void*, int* count, char* buffer) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/ascii_case.h"
+#include "platform/text/ascii_case.h"
 #include "platform/ktxcglob/shared_data.h"
 #include "platform/ktxcglob/testing/empty_shared_data.h"
 #include "registry/ktxccdlg.h"

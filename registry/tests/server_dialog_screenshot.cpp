@@ -8,13 +8,11 @@
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "common/active_server_table.h"
 #include "platform/ui/back_end.h"
 #include "platform/ui/qt/testing/qt_driver.h"
-#include "platform/ui/qt/testing/screenshot_folder.h"
 #include "platform/ui/qt/testing/screenshots.h"
 #include "platform/ui/testing/scripted_user.h"
 #include "registry/ktxccdlg.h"
@@ -44,10 +42,8 @@ void define(const char* name, std::uint8_t keepActive, std::uint32_t zrHost) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::filesystem::path folder = merl::ui::testing::screenshotFolder(argc, argv);
-  if (folder.empty()) return 2;
-  merl::ui::testing::Screenshots shots(folder);
-  if (!merl::ui::testing::qtBackendChosen()) return 1;
+  merl::ui::testing::Screenshots shots;
+  if (const int status = shots.open(argc, argv)) return status;
   XCB xcb{};
   xcb.keepActive = 1;
   for (const char* name : {"ORDERS", "PAYROLL"})

@@ -15,8 +15,8 @@
 #include "platform/resource/resource_library.h"
 #include "platform/ui/frame_window.h"
 #include "request/services/library_list.h"
-#include "utility/merl_profile.h"
-#include "utility/my_info_area.h"
+#include "utility/settings/merl_profile.h"
+#include "utility/windows/my_info_area.h"
 
 namespace merl::request {
 

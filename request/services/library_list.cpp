@@ -17,7 +17,7 @@
 #include "request/services/remote_program.h"
 #include "runtime/datastream/hostserver/host_message_area.h"
 #include "runtime/host/api/host_command_exports.h"
-#include "utility/merl_profile.h"
+#include "utility/settings/merl_profile.h"
 
 using merl::request::runExport;
 

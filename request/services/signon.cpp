@@ -29,7 +29,7 @@
 #include "request/streams/internal_error.h"
 #include "runtime/host/api/network_exports.h"
 #include "runtime/host/security/security_manager.h"
-#include "utility/merl_profile.h"
+#include "utility/settings/merl_profile.h"
 
 using merl::request::kExportFailed;
 using merl::request::runExport;

@@ -4,7 +4,7 @@
 #include <stdlib.h>
 
 #include "platform/base/merl_home.h"
-#include "utility/util_env.h"
+#include "utility/environment/util_env.h"
 
 namespace merl::request {
 

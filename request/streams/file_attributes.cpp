@@ -7,7 +7,7 @@
 
 #include "request/export_frame.h"
 #include "request/ktxcreq.h"
-#include "utility/merl_profile.h"
+#include "utility/settings/merl_profile.h"
 
 using merl::request::runExport;
 

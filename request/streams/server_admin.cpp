@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "common/request_protocol.h"
-#include "platform/base/ascii_case.h"
+#include "platform/text/ascii_case.h"
 #include "platform/ktxcglob/shared_data.h"
 #include "registry/ktxccdlg.h"
 #include "request/export_frame.h"

@@ -10,7 +10,7 @@
 #include "request/ktxcreq.h"
 #include "request/services/sleeper.h"
 #include "request/streams/adecb.h"
-#include "utility/dynamic_link_library.h"
+#include "utility/messages/dynamic_link_library.h"
 
 namespace merl::request {
 

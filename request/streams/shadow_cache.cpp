@@ -28,7 +28,7 @@
 #include "request/streams/internal_error.h"
 #include "request/streams/session.h"
 #include "request/streams/stream_hooks.h"
-#include "utility/util_env.h"
+#include "utility/environment/util_env.h"
 
 namespace merl::request {
 

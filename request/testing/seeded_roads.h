@@ -17,6 +17,7 @@
 
 #include "hostsim/base/data_files.h"
 #include "hostsim/model/host_model.h"
+#include "hostsim/testing/seed_data.h"
 #include "platform/testing/test_directory.h"
 #include "request/testing/host_job_roads.h"
 
@@ -38,10 +39,7 @@ class SeededRoads {
     for (const auto& [name, text] : members)
       hostsim::writeAtomically(dir_ / "libraries/MYLIB/QTXTSRC" / name, text, kSeeded);
     model_ = std::make_unique<hostsim::HostModel>(dir_);
-    hostsim::UserProfile alice;
-    alice.name = "ALICE";
-    alice.libraryList = {"MYLIB", "QGPL"};
-    model_->setUser(alice);
+    const hostsim::UserProfile alice = hostsim::testing::seedAlice(*model_);
     roads_ = std::make_unique<HostJobRoads>(*model_, alice);
   }
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/iconv_open.h"
+#include "platform/text/iconv_open.h"
 #include "common/active_server_table.h"
 #include "platform/base/merl_home.h"
 

@@ -4,12 +4,12 @@
 #include <string>
 #include <string_view>
 
-#include "tools/console/command_scan.h"
-#include "tools/console/command_table.h"
+#include "tools/console/scan/command_scan.h"
+#include "tools/console/scan/command_table.h"
 #include "tools/console/console_state.h"
-#include "tools/console/end_phase.h"
-#include "tools/console/usage.h"
-#include "utility/util_process.h"
+#include "tools/console/output/end_phase.h"
+#include "tools/console/output/usage.h"
+#include "utility/environment/util_process.h"
 
 namespace merl::console {
 namespace {

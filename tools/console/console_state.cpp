@@ -1,6 +1,6 @@
 #include "tools/console/console_state.h"
 
-#include "platform/base/ascii_case.h"
+#include "platform/text/ascii_case.h"
 
 namespace merl::console {
 

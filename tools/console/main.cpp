@@ -5,7 +5,7 @@
 
 #include "platform/base/program_signals.h"
 #include "tools/console/console_program.h"
-#include "utility/util_process.h"
+#include "utility/environment/util_process.h"
 
 int main(int argc, char** argv) {
   merl::ignoreFileSizeSignal();

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "utility/cmd_line.h"
-#include "utility/merl_profile.h"
-#include "utility/name_pattern.h"
+#include "utility/text/cmd_line.h"
+#include "utility/settings/merl_profile.h"
+#include "utility/settings/name_pattern.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

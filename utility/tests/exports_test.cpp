@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/merl_home.h"
-#include "utility/util_process.h"
+#include "utility/environment/util_process.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "utility/merl_profile.h"
-#include "utility/util_env.h"
+#include "utility/settings/merl_profile.h"
+#include "utility/environment/util_env.h"
 
 namespace {
 

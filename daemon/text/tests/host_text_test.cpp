@@ -1,4 +1,4 @@
-#include "platform/base/iconv_open.h"
+#include "platform/text/iconv_open.h"
 #include "daemon/text/host_text.h"
 
 #include <gtest/gtest.h>

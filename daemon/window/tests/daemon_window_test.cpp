@@ -22,7 +22,7 @@
 #include "platform/ui/testing/scripted_user.h"
 #include "platform/ui/tray_frame.h"
 #include "registry/ktxccdlg.h"
-#include "utility/merl_profile.h"
+#include "utility/settings/merl_profile.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
 #include "request/testing/served_aliases.h"
-#include "utility/merl_profile.h"
+#include "utility/settings/merl_profile.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "platform/KTXWMN40/ktxwmn40.h"
 #include "platform/ui/frame_window.h"
 #include "platform/ui/testing/scripted_user.h"
-#include "utility/merl_profile.h"
+#include "utility/settings/merl_profile.h"
 
 namespace merl::extension {
 namespace {

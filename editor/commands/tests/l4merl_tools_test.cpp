@@ -27,8 +27,8 @@
 #include "platform/testing/trace_file.h"
 #include "platform/ui/help_window.h"
 #include "request/testing/unreachable_daemon.h"
-#include "utility/merl_profile.h"
-#include "utility/util_env.h"
+#include "utility/settings/merl_profile.h"
+#include "utility/environment/util_env.h"
 
 namespace merl::extension {
 namespace {

@@ -16,7 +16,7 @@
 #include "editor/document/document_info.h"
 #include "editor/messages/settings_messages.h"
 #include "editor/tests/extension_fixture.h"
-#include "utility/merl_profile.h"
+#include "utility/settings/merl_profile.h"
 
 namespace merl::extension {
 namespace {

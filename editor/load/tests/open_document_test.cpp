@@ -21,7 +21,7 @@
 #include "platform/KTXOPEN/bsur_new_dialog.h"
 #include "platform/ui/frame_window.h"
 #include "request/ktxcreq.h"
-#include "utility/merl_profile.h"
+#include "utility/settings/merl_profile.h"
 
 namespace merl::extension {
 namespace {

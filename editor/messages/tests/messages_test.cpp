@@ -16,7 +16,7 @@
 #include "editor/tests/extension_fixture.h"
 #include "platform/ui/help_window.h"
 #include "request/testing/unreachable_daemon.h"
-#include "utility/merl_profile.h"
+#include "utility/settings/merl_profile.h"
 
 namespace merl::extension {
 namespace {

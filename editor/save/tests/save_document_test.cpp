@@ -21,7 +21,7 @@
 #include "editor/tests/extension_fixture.h"
 #include "platform/testing/current_directory.h"
 #include "request/ktxcreq.h"
-#include "utility/merl_profile.h"
+#include "utility/settings/merl_profile.h"
 
 namespace merl::extension {
 namespace {

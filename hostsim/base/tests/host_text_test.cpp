@@ -6,7 +6,7 @@
 
 #include <numeric>
 
-#include "platform/base/iconv_open.h"
+#include "platform/text/iconv_open.h"
 
 namespace merl::hostsim {
 namespace {

@@ -15,6 +15,7 @@
 #include "hostsim/programs/user_spaces.h"
 #include "hostsim/requests/host_job_requests.h"
 #include "hostsim/testing/raw_client.h"
+#include "hostsim/testing/seed_data.h"
 #include "platform/base/byte_order.h"
 #include "platform/testing/test_directory.h"
 
@@ -67,11 +68,7 @@ class RequestProgramsTest : public ::testing::Test {
     for (std::size_t n = 1; n <= kBigRecords; ++n) big += numberedLine(n) + "\n";
     seed("BIG.TXT", big);
     model_ = std::make_unique<HostModel>(dir_);
-    UserProfile alice;
-    alice.name = "ALICE";
-    alice.password = "SECRET";
-    alice.libraryList = {"MYLIB", "QGPL"};
-    model_->setUser(alice);
+    const UserProfile alice = seedAlice(*model_, "SECRET");
     job = startJob(*model_, alice, "QZRCSRVS");
     job.userLibraries.push_back("QMERL");  // as the daemon's worker adds it
     addSystemPrograms(programs);

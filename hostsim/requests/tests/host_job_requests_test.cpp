@@ -14,6 +14,7 @@
 #include "hostsim/host/fault_plan.h"
 #include "hostsim/model/member_locks.h"
 #include "hostsim/testing/raw_client.h"
+#include "hostsim/testing/seed_data.h"
 #include "platform/base/byte_order.h"
 #include "platform/testing/test_directory.h"
 
@@ -23,7 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using Answer = std::vector<AnswerRecord>;
 
-constexpr std::int64_t kSeeded = 1700000000;  // 2023-11-14 22:13:20 UTC
 const Bytes kSeededStamp = ebcdic("20231114221320");
 
 // A NUL-terminated name in a room of `width` bytes.
@@ -46,18 +46,11 @@ class HostJobRequestsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = merl::testing::freshTestDirectory("job-");
-    for (const char* d : {"MYLIB/QTXTSRC", "MYLIB/QCLSRC", "OTHER"}) {
-      fs::create_directories(dir_ / "libraries" / d);
-    }
-    seed("MYLIB/QTXTSRC/source.conf", "text Text members\nmember HELLO Greeting\n");
-    seed("MYLIB/QTXTSRC/HELLO.TXT", "000100231001Hello\n000200231002  x  \n");
-    for (const char* m : {"A.CLP", "AB.CLP", "B.CLP"}) seed(std::string("MYLIB/QCLSRC/") + m, "");
+    seedMyLib(dir_);
+    fs::create_directories(dir_ / "libraries/OTHER");
     seed("MYLIB/QCLSRC/source.conf", "readonly b\n");
     model_ = std::make_unique<HostModel>(dir_);
-    UserProfile alice;
-    alice.name = "ALICE";
-    alice.libraryList = {"MYLIB", "QGPL"};
-    model_->setUser(alice);
+    const UserProfile alice = seedAlice(*model_);
     jobs_ = std::make_unique<HostJobRequests>(*model_, startJob(*model_, alice, "MERLSRV"));
   }
   void seed(const std::string& rel, const std::string& text) {
@@ -701,10 +694,7 @@ TEST_F(HostJobRequestsTest, ObjectCheckAnswersByKindAccessAndTheFilesReaders) {
   // The host reads its source files when it starts.
   jobs_.reset();
   model_ = std::make_unique<HostModel>(dir_);
-  UserProfile alice;
-  alice.name = "ALICE";
-  alice.libraryList = {"MYLIB", "QGPL"};
-  model_->setUser(alice);
+  const UserProfile alice = seedAlice(*model_);
   jobs_ = std::make_unique<HostJobRequests>(*model_, startJob(*model_, alice, "MERLSRV"));
   struct Case {
     const char* name;

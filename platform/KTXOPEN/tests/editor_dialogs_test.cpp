@@ -10,7 +10,7 @@
 #include "platform/KTXOPEN/store_lists.h"
 #include "platform/ui/qt/testing/test_back_ends.h"
 #include "platform/ui/testing/scripted_user.h"
-#include "utility/merl_profile.h"
+#include "utility/settings/merl_profile.h"
 
 namespace {
 

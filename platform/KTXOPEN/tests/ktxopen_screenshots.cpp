@@ -5,7 +5,6 @@
 //   xvfb-run -a ktxopen_screenshots build/ci/screenshots
 
 #include <QGuiApplication>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,7 +17,6 @@
 #include "platform/KTXOPEN/i_properties_dialog.h"
 #include "platform/ui/gui_thread.h"
 #include "platform/ui/qt/testing/qt_driver.h"
-#include "platform/ui/qt/testing/screenshot_folder.h"
 #include "platform/ui/qt/testing/screenshots.h"
 #include "platform/ui/testing/scripted_user.h"
 
@@ -56,10 +54,8 @@ std::unique_ptr<ModalDialog> newDialog(const DialogParms& parms, bool named) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::filesystem::path folder = merl::ui::testing::screenshotFolder(argc, argv);
-  if (folder.empty()) return 2;
-  merl::ui::testing::Screenshots shots(folder);
-  if (!merl::ui::testing::qtBackendChosen()) return 1;
+  merl::ui::testing::Screenshots shots;
+  if (const int status = shots.open(argc, argv)) return status;
   // One display for all the dialogs, as a program that shows them holds it.
   const merl::ui::GuiLease lease;
   if (!lease) {

@@ -1,7 +1,7 @@
 // The single-byte table routines against the plain loop, and the conversion engine's converters
 // made by one thread while others convert.
 
-#include "platform/base/iconv_open.h"
+#include "platform/text/iconv_open.h"
 #include "platform/codepage/byte_table.h"
 
 #include <gtest/gtest.h>

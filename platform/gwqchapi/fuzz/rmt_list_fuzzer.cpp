@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/base/blank_words.h"
+#include "platform/text/blank_words.h"
 #include "platform/base/byte_order.h"
 #include "platform/gwqchapi/jobi0700.h"
 #include "platform/gwqchapi/list_buffer.h"

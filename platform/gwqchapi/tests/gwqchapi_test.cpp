@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "hostsim/testing/host_fixture.h"
-#include "platform/base/blank_words.h"
+#include "platform/text/blank_words.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/merl_home.h"
 #include "platform/net/hosts_file.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/base/config_line.h"
+#include "platform/text/config_line.h"
 #include "platform/base/merl_home.h"
 #include "platform/net/hosts_file.h"
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/base/iconv_open.h"
-#include "platform/base/ansi_code_page.h"
+#include "platform/text/iconv_open.h"
+#include "platform/text/ansi_code_page.h"
 
 namespace merl::ui::qt {
 

@@ -5,25 +5,16 @@
 //   xvfb-run -a help_window_screenshot build/ci/screenshots
 
 #include <QGuiApplication>
-#include <cstdio>
-#include <filesystem>
-#include <string>
 
 #include "platform/ui/back_end.h"
 #include "platform/ui/frame_window.h"
 #include "platform/ui/help_window.h"
-#include "platform/ui/qt/testing/screenshot_folder.h"
 #include "platform/ui/qt/testing/screenshots.h"
 
 int main(int argc, char** argv) {
-  const std::filesystem::path folder = merl::ui::testing::screenshotFolder(argc, argv);
-  if (folder.empty()) return 2;
-  merl::ui::testing::Screenshots shots(folder);
+  merl::ui::testing::Screenshots shots;
+  if (const int status = shots.open(argc, argv)) return status;
   merl::ui::Backend& backend = merl::ui::currentBackend();
-  if (std::string(backend.name()) != "qt") {
-    std::fprintf(stderr, "FAILED: the back end chosen for the display is %s\n", backend.name());
-    return 1;
-  }
   merl::ui::HelpWindow help("MERL Editor Help", "KTXEDIT.HLP");
   help.addLibraries("KTXMENU.HLP");
   help.showPanel(16156);

@@ -12,7 +12,6 @@
 #include "platform/base/merl_home.h"
 #include "platform/ui/back_end.h"
 #include "platform/ui/qt/testing/qt_driver.h"
-#include "platform/ui/qt/testing/screenshot_folder.h"
 #include "platform/ui/qt/testing/screenshots.h"
 #include "platform/ui/testing/scripted_user.h"
 #include "request/ktxcreq.h"
@@ -20,7 +19,7 @@
 #include "request/services/tests/remote_server_setup.h"
 #include "runtime/host/security/security_manager.h"
 #include "runtime/testing/text_files.h"
-#include "utility/merl_profile.h"
+#include "utility/settings/merl_profile.h"
 
 namespace {
 
@@ -34,14 +33,8 @@ constexpr char kLocation[] = "SYSTEM1";
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::filesystem::path folder = merl::ui::testing::screenshotFolder(argc, argv);
-  if (folder.empty()) return 2;
-  merl::ui::testing::Screenshots shots(folder);
-  if (std::string(merl::ui::currentBackend().name()) != "qt") {
-    std::fprintf(stderr, "FAILED: the back end chosen for the display is %s\n",
-                 merl::ui::currentBackend().name());
-    return 1;
-  }
+  merl::ui::testing::Screenshots shots;
+  if (const int status = shots.open(argc, argv)) return status;
 
   merl::hostsim::HostSimOptions options;
   options.users = {{"ALICE", "SECRET"}};

@@ -16,7 +16,7 @@
 #include "platform/gwqchapi/gwqchapi.h"
 #include "request/services/tests/remote_server.h"
 #include "runtime/host/security/security_manager.h"
-#include "utility/merl_profile.h"
+#include "utility/settings/merl_profile.h"
 
 namespace merl::request::testing {
 

@@ -12,7 +12,7 @@
 
 #include "request/ktxcreq.h"
 #include "request/services/tests/library_list_fixture.h"
-#include "utility/merl_profile.h"
+#include "utility/settings/merl_profile.h"
 
 namespace {
 

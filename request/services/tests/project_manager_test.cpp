@@ -15,8 +15,9 @@
 
 #include "common/request_protocol.h"
 #include "hostsim/base/data_files.h"
-#include "hostsim/model/host_model.h"
 #include "hostsim/base/host_text.h"
+#include "hostsim/model/host_model.h"
+#include "hostsim/testing/seed_data.h"
 #include "platform/base/byte_order.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/test_directory.h"
@@ -67,10 +68,7 @@ class ProjectManagerTest : public ::testing::Test {
     hostsim::writeAtomically(dir_ / "projects/TESTA", "project TA|010|First test project\n");
     hostsim::writeAtomically(dir_ / "projects/TESTB", "project TB|001|Second test project\n");
     model_ = std::make_unique<hostsim::HostModel>(dir_);
-    hostsim::UserProfile alice;
-    alice.name = "ALICE";
-    alice.libraryList = {"MYLIB", "QGPL"};
-    model_->setUser(alice);
+    const hostsim::UserProfile alice = hostsim::testing::seedAlice(*model_);
     roads_ = std::make_unique<testing::HostJobRoads>(*model_, alice);
   }
 

@@ -25,7 +25,7 @@
 #include "request/services/tests/remote_server.h"
 #include "request/streams/adecb.h"
 #include "runtime/host/security/security_manager.h"
-#include "utility/merl_profile.h"
+#include "utility/settings/merl_profile.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/iconv_open.h"
+#include "platform/text/iconv_open.h"
 #include "platform/testing/loopback_pair.h"
 #include "platform/testing/repetition_reporter.h"
 #include "common/request_protocol.h"

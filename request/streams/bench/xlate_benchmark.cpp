@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/base/iconv_open.h"
+#include "platform/text/iconv_open.h"
 #include "platform/base/merl_home.h"
 #include "request/ktxcreq.h"
 

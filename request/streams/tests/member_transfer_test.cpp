@@ -18,9 +18,10 @@
 #include "common/active_server_table.h"
 #include "common/request_protocol.h"
 #include "hostsim/base/data_files.h"
+#include "hostsim/base/host_text.h"
 #include "hostsim/model/host_job.h"
 #include "hostsim/model/host_model.h"
-#include "hostsim/base/host_text.h"
+#include "hostsim/testing/seed_data.h"
 #include "platform/base/byte_order.h"
 #include "platform/testing/test_directory.h"
 #include "registry/ktxccdlg.h"
@@ -94,10 +95,7 @@ class MemberTransferTest : public ::testing::TestWithParam<Road> {
     for (int i = 0; i < 2000; ++i) big += std::string(80, static_cast<char>('a' + i % 26)) + "\n";
     seed("BIG.TXT", big);
     model_ = std::make_unique<hostsim::HostModel>(dir_);
-    hostsim::UserProfile alice;
-    alice.name = "ALICE";
-    alice.libraryList = {"MYLIB", "QGPL"};
-    model_->setUser(alice);
+    const hostsim::UserProfile alice = hostsim::testing::seedAlice(*model_);
     roads_ = std::make_unique<testing::HostJobRoads>(*model_, alice,
                                                      std::set<std::string>{kUnregistered});
     hooks_->getFileInfo = fixedInfo;

@@ -26,8 +26,8 @@
 #include "request/services/daemon_path.h"
 #include "request/testing/host_job_channel.h"
 #include "request/testing/unreachable_daemon.h"
-#include "utility/merl_profile.h"
-#include "utility/util_env.h"
+#include "utility/settings/merl_profile.h"
+#include "utility/environment/util_env.h"
 
 namespace merl::request {
 namespace {

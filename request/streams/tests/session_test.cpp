@@ -18,7 +18,7 @@
 
 #include "common/active_server_table.h"
 #include "common/request_protocol.h"
-#include "platform/base/ascii_case.h"
+#include "platform/text/ascii_case.h"
 #include "platform/ktxcglob/shared_data.h"
 #include "platform/ktxcglob/testing/empty_shared_data.h"
 #include "platform/testing/command_process.h"
@@ -34,8 +34,8 @@
 #include "request/testing/daemon_served_server.h"
 #include "request/testing/host_job_channel.h"
 #include "request/testing/hello_host_model.h"
-#include "utility/merl_profile.h"
-#include "utility/util_env.h"
+#include "utility/settings/merl_profile.h"
+#include "utility/environment/util_env.h"
 
 namespace merl::request {
 namespace {

@@ -16,6 +16,7 @@
 #include "common/request_protocol.h"
 #include "hostsim/base/data_files.h"
 #include "hostsim/model/host_model.h"
+#include "hostsim/testing/seed_data.h"
 #include "platform/ktxcglob/testing/empty_shared_data.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/test_directory.h"
@@ -43,10 +44,7 @@ class Host {
     hostsim::writeAtomically(lib / "QTXTSRC/SAME.TXT", "000100231001Text of " + letter + "\n");
     writeMessages("ABC0001 30|First of " + letter + "|Second of " + letter + "\n");
     model_ = std::make_unique<hostsim::HostModel>(dir_);
-    hostsim::UserProfile alice;
-    alice.name = "ALICE";
-    alice.libraryList = {"MYLIB", "QGPL"};
-    model_->setUser(alice);
+    const hostsim::UserProfile alice = hostsim::testing::seedAlice(*model_);
     channel_ =
         std::make_unique<testing::HostJobChannel>(*model_, testing::HostJobChannelOptions{server});
   }

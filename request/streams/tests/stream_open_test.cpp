@@ -18,8 +18,8 @@
 
 #include "common/active_server_table.h"
 #include "common/request_protocol.h"
-#include "hostsim/base/data_files.h"
 #include "hostsim/host/host_sim.h"
+#include "hostsim/testing/seed_data.h"
 #include "platform/ktxcglob/shared_data.h"
 #include "platform/ktxcglob/testing/empty_shared_data.h"
 #include "platform/net/hosts_file.h"
@@ -46,7 +46,6 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr char kClassic[] = "MERLHOST";
 constexpr char kServed[] = "VSERV";
 constexpr char kHello[] = "MYLIB/QTXTSRC(HELLO)";
-constexpr std::int64_t kSeeded = 1700000000;  // 2023-11-14 22:13:20 UTC
 
 Bytes hex(const std::string& text) {
   Bytes out;
@@ -76,22 +75,14 @@ class StreamTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(merl::testing::emptySharedData());
     dir_ = merl::testing::freshTestDirectory("streams-");
-    for (const char* d : {"MYLIB/QTXTSRC", "MYLIB/QCLSRC"})
-      fs::create_directories(dir_ / "libraries" / d);
-    seed("MYLIB/QTXTSRC/source.conf", "text Text members\nmember HELLO Greeting\n");
-    seed("MYLIB/QTXTSRC/HELLO.TXT", "000100231001Hello\n000200231002  x  \n");
-    for (const char* m : {"A.CLP", "AB.CLP", "B.CLP"}) seed(std::string("MYLIB/QCLSRC/") + m, "");
+    hostsim::testing::seedMyLib(dir_);
 
     hostsim::HostSimOptions options;
     options.dataDir = dir_;
     options.users = {{"ALICE", "SECRET"}};
     host_ = hostsim::HostSim::startOnFreeOffset(options);
     ASSERT_TRUE(host_);
-    hostsim::UserProfile alice;
-    alice.name = "ALICE";
-    alice.password = "SECRET";
-    alice.libraryList = {"MYLIB", "QGPL"};
-    host_->model().setUser(alice);
+    const hostsim::UserProfile alice = hostsim::testing::seedAlice(host_->model(), "SECRET");
     classic_ = std::make_unique<testing::HostJobChannel>(host_->model());
 
     // The daemon-served server, at a location the run-time library reaches the host by.
@@ -111,9 +102,6 @@ class StreamTest : public ::testing::Test {
     classic_->stop();
   }
 
-  void seed(const std::string& rel, const std::string& text) {
-    hostsim::writeAtomically(dir_ / "libraries" / rel, text, kSeeded);
-  }
   static XCB& servedXcb() { return SMSDLGactive(kServed)->xcb; }
   bool userSpace(const char* name) const {
     return host_->userSpaces().get("QGPL", name).has_value();

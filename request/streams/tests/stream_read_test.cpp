@@ -19,6 +19,7 @@
 #include "hostsim/base/data_files.h"
 #include "hostsim/model/host_job.h"
 #include "hostsim/model/host_model.h"
+#include "hostsim/testing/seed_data.h"
 #include "platform/ktxcglob/shared_data.h"
 #include "platform/testing/test_directory.h"
 #include "registry/ktxccdlg.h"
@@ -63,11 +64,7 @@ class StreamReadTest : public ::testing::Test {
     for (const char* m : {"A.CLP", "B.TXT", "C.CLP", "D.TXT"})
       seed(std::string("MYLIB/QCLSRC/") + m, "");
     model_ = std::make_unique<hostsim::HostModel>(dir_);
-    hostsim::UserProfile alice;
-    alice.name = "ALICE";
-    alice.password = "SECRET";
-    alice.libraryList = {"MYLIB", "QGPL"};
-    model_->setUser(alice);
+    const hostsim::UserProfile alice = hostsim::testing::seedAlice(*model_, "SECRET");
     roads_ = std::make_unique<testing::HostJobRoads>(*model_, alice);
   }
   void seed(const std::string& rel, const std::string& text) {

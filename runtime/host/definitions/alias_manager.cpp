@@ -1,6 +1,6 @@
 #include "runtime/host/definitions/alias_manager.h"
 
-#include "platform/base/ascii_case.h"
+#include "platform/text/ascii_case.h"
 
 namespace {
 

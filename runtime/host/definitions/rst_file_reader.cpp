@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "platform/base/ascii_case.h"
+#include "platform/text/ascii_case.h"
 #include "runtime/host/definitions/ddm_rst_file.h"
 #include "runtime/host/definitions/rst_file_format.h"
 #include "runtime/host/frame/ddm_global.h"

@@ -1,6 +1,6 @@
 #include "runtime/host/network/server_protocol_table.h"
 
-#include "platform/base/ascii_case.h"
+#include "platform/text/ascii_case.h"
 #include "runtime/host/frame/ddm_global.h"
 #include "runtime/host/frame/error_log.h"
 

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "platform/base/config_line.h"
+#include "platform/text/config_line.h"
 #include "platform/base/merl_home.h"
 #include "runtime/host/api/network_exports.h"
 #include "runtime/host/frame/ddm_global.h"

@@ -7,7 +7,7 @@
 #include <new>
 #include <string_view>
 
-#include "platform/base/ascii_case.h"
+#include "platform/text/ascii_case.h"
 #include "platform/base/file_lock.h"
 #include "platform/base/merl_home.h"
 #include "platform/resource/resource_library.h"

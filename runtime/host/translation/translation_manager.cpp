@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/base/ansi_code_page.h"
+#include "platform/text/ansi_code_page.h"
 #include "platform/codepage/codepage_results.h"
 #include "runtime/host/frame/message_text.h"
 #include "runtime/host/frame/wvcc_exceptions.h"

@@ -50,7 +50,7 @@
 #include "daemon/aliases/host_change_user_space.h"
 #include "daemon/workers/dispatcher_call.h"
 #include "platform/base/byte_order.h"
-#include "platform/base/iconv_open.h"
+#include "platform/text/iconv_open.h"
 #include "platform/gwqchapi/gwqchapi.h"
 #include "platform/net/hosts_file.h"
 #include "platform/testing/best_time.h"

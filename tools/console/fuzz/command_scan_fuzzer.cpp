@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/when_from_stamp.h"
-#include "platform/base/ascii_case.h"
-#include "tools/console/command_scan.h"
+#include "platform/text/ascii_case.h"
+#include "tools/console/scan/command_scan.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/console/field_lines.h"
+#include "tools/console/commands/field_lines.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

@@ -13,7 +13,7 @@
 
 #include "platform/base/merl_home.h"
 #include "platform/testing/command_process.h"
-#include "utility/util_env.h"
+#include "utility/environment/util_env.h"
 
 namespace merl::console::testing {
 

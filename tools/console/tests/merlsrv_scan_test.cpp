@@ -15,7 +15,7 @@
 #include "platform/testing/scoped_env.h"
 #include "request/testing/started_daemon.h"
 #include "tools/console/tests/merlsrv_run.h"
-#include "utility/merl_profile.h"
+#include "utility/settings/merl_profile.h"
 
 namespace merl::console {
 namespace {

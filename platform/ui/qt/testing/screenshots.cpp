@@ -10,7 +10,9 @@
 #include <QWidget>
 #include <cstdio>
 
+#include "platform/ui/back_end.h"
 #include "platform/ui/qt/testing/qt_driver.h"
+#include "platform/ui/qt/testing/screenshot_folder.h"
 
 // Linked into every program that saves screenshots (they all capture through this file): the
 // session bus library keeps a buffer for the life of the process.
@@ -19,6 +21,15 @@ extern "C" __attribute__((visibility("default"))) const char* __lsan_default_sup
 }
 
 namespace merl::ui::testing {
+
+int Screenshots::open(int argc, char** argv) {
+  folder_ = screenshotFolder(argc, argv);
+  if (folder_.empty()) return 2;
+  if (std::string(currentBackend().name()) == "qt") return 0;
+  std::fprintf(stderr, "FAILED: the back end chosen for the display is %s\n",
+               currentBackend().name());
+  return 1;
+}
 
 void Screenshots::fail(const std::string& what) {
   std::fprintf(stderr, "FAILED: %s\n", what.c_str());

@@ -15,7 +15,11 @@ namespace merl::ui::testing {
 
 class Screenshots {
  public:
-  explicit Screenshots(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  // The opening of the program: the folder of its command line (made when missing) and the check
+  // that Qt's back end is chosen for the display. 0 when both hold; else what the program ends
+  // with, standard error having said why: 2 when the arguments are not one folder, 1 when another
+  // back end is chosen.
+  int open(int argc, char** argv);
 
   // Reports a failed check on standard error and counts it.
   void fail(const std::string& what);

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/base/iconv_open.h"
+#include "platform/text/iconv_open.h"
 
 namespace roc_test {
 

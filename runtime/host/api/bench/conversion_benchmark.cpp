@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/base/iconv_open.h"
+#include "platform/text/iconv_open.h"
 #include "runtime/host/api/conversion_exports.h"
 
 namespace {

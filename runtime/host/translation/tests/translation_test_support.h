@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/base/iconv_open.h"
+#include "platform/text/iconv_open.h"
 #include "platform/base/load_by_name.h"
 #include "platform/base/merl_home.h"
 #include "platform/testing/scoped_env.h"

@@ -1,0 +1,169 @@
+#include "tools/console/output/end_phase.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "common/daemon_blocks.h"
+#include "platform/KTXUTL32/ktxutl32.h"
+#include "platform/ktxcbase/ktxcbase.h"
+#include "request/ktxcreq.h"
+#include "tools/console/output/message_table.h"
+#include "tools/console/output/usage.h"
+#include "utility/settings/merl_profile.h"
+#include "utility/environment/util_env.h"
+
+namespace merl::console {
+namespace {
+
+constexpr std::uint32_t kLogCommandLine = 16;
+constexpr std::uint32_t kLogResult = 32;
+constexpr int kShowCommandWindow = 1;
+constexpr int kErrorLog = 1;
+constexpr std::size_t kTextRoom = 256;
+constexpr char kTmpDirSetting[] = "MERLTMPDIR";
+constexpr std::uint16_t kSetUpFailed = 5;
+constexpr std::uint16_t kNotSetUp = 333;
+
+// The request library knows no server as 21 and a busy server as 20; this program's codes for
+// them lie higher, with messages of their own.
+std::uint16_t requestLibraryCode(std::uint16_t code) {
+  switch (code) {
+    case 32752:
+      return 21;
+    case 32753:
+      return 20;
+    default:
+      return code;
+  }
+}
+
+// The insert of the code's message: the text it names, in double quotes; none for other codes.
+// Every message with a place for a name gets one.
+std::string insertOf(const ConsoleState& state) {
+  auto quoted = [](std::string_view text) { return "\"" + std::string(text) + "\""; };
+  switch (state.returnCode) {
+    case 576:
+      return quoted(state.commandEcho);
+    case 21:  // the named server is not active
+    case 32751:
+    case 333:  // the daemon did not set the server up
+      return quoted(state.serverName.value_or(""));
+    case 32752:  // no active server: the one the command named, "*FIRST" included
+      return quoted(state.serverName.value_or(state.words.size() > 1 ? state.words[1] : ""));
+    case 258:
+    case 259:
+    case 384:
+    case 385:
+      return quoted(state.localNameText);
+    case 287:  // the library of the host name
+      return quoted(state.hostNameText.substr(0, state.hostNameText.find('/')));
+    case 388:  // a transfer's record, or else a text of the command, was cut
+      return quoted(state.hostNameText.empty() ? state.commandEcho : state.hostNameText);
+    case 286:  // the member changed on the host: name it, the message has a place for it
+    case 291:
+    case 295:
+    case 302:  // nothing matches the list's text
+      return quoted(state.hostNameText);
+    default:
+      return {};
+  }
+}
+
+// KTXERROR.LOG in the temporary directory, when the settings store names one.
+std::optional<std::filesystem::path> errorLogFile() {
+  try {
+    MERLProfile root(nullptr, "KTXCMERL.INI", 0);
+    if (!root.containsKey(kTmpDirSetting, "Environment")) return std::nullopt;
+  } catch (const ProfileError&) {
+    return std::nullopt;
+  }
+  // The stored setting, tidied as every tool reads it, so that the log lines land where the
+  // error log of the utility library writes them.
+  char directory[PATH_MAX];
+  if (UtilGetTmpDir(directory, sizeof directory) != 0 || directory[0] == '\0') return std::nullopt;
+  return std::filesystem::path(directory) / "KTXERROR.LOG";
+}
+
+// The line that tells what failed: what is wrong with the command line, or the code's message.
+std::optional<std::string> failureLine(const ConsoleState& state) {
+  if (!state.usageError.empty()) return state.usageError;
+  const std::optional<std::string> text = returnCodeText(state.returnCode);
+  if (!text) return std::nullopt;
+  return substituteInsert(*text, insertOf(state));
+}
+
+// Why the daemon could not set the server up, as the daemon put it; none when it gave no reason.
+std::optional<std::string> setUpReason(const ConsoleState& state) {
+  if ((state.returnCode != kNotSetUp && state.returnCode != kSetUpFailed) || !state.serverName)
+    return std::nullopt;
+  void* block = VDEGetNamedSharedMem(daemonblocks::setUpReasonBlockName(*state.serverName).c_str());
+  if (block == nullptr) return std::nullopt;
+  const auto* text = static_cast<const char*>(block);
+  std::string reason(text, strnlen(text, daemonblocks::kSetUpReasonSize));
+  VDEFreeNamedSharedMem(block);
+  if (reason.empty()) return std::nullopt;
+  return reason;
+}
+
+void reportCode(ConsoleState& state) {
+  const std::optional<std::string> line = failureLine(state);
+  if (!line) return;
+  const std::string& message = *line;
+  printLine(state, message);
+  if (!state.usageError.empty()) printUsage(state);
+  if (const std::optional<std::string> reason = setUpReason(state)) printLine(state, *reason);
+
+  const std::string idLine = messageIdOf(state.returnCode) + message + "\n";
+  const std::string commandLine = "===> MERLSRV " + state.commandEcho + "\n";
+  const std::optional<std::filesystem::path> log = errorLogFile();
+  if (!log) return;
+  // The standard error stream goes to the log from here on, so that whatever else this run
+  // reports lands beside its lines.
+  if (std::freopen(log->c_str(), "a", stderr) == nullptr) return;
+  UtilLogError(commandLine.c_str(), kErrorLog);
+  UtilLogError(idLine.c_str(), kErrorLog);
+}
+
+}  // namespace
+
+std::optional<std::string> returnCodeText(std::uint16_t code) {
+  char text[kTextRoom] = {};
+  if (AdeRcText(requestLibraryCode(code), text, sizeof text) != 0) return std::nullopt;
+  return std::string(text);
+}
+
+std::string substituteInsert(std::string_view text, std::string_view insert) {
+  std::string result;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == '1' || text[i + 1] == '2')) {
+      if (text[i + 1] == '1') result += insert;
+      ++i;
+    } else {
+      result += text[i];
+    }
+  }
+  return result;
+}
+
+int endPhase(ConsoleState& state) {
+  const char* server = state.serverName ? state.serverName->c_str() : nullptr;
+  if (state.logRequested && (state.commandIs("SHUTDOWN") || state.shutdownSwitch)) {
+    AdeLog(server, kLogCommandLine, ("MERLSRV " + state.commandEcho).c_str());
+    if (const std::optional<std::string> text = returnCodeText(state.returnCode))
+      AdeLog(server, kLogResult, (messageIdOf(state.returnCode) + *text).c_str());
+  }
+  if (state.showCommandWindow) AdeCmdWindow(kShowCommandWindow);
+  if (!state.resultLine.empty()) {
+    if (state.outputFile)
+      std::fprintf(state.outputFile.get(), "%s\n", state.resultLine.c_str());
+    else
+      std::fputs(state.resultLine.c_str(), stdout);
+  }
+  if (state.returnCode == 0) return 0;
+  reportCode(state);
+  return 1;
+}
+
+}  // namespace merl::console
