@@ -2,7 +2,7 @@
 // The national-language library HLKNL as the converters use it: loaded by name once per process
 // and never unloaded, since the converters made through it live as long.
 
-#include "platform/hlknl/hlknl.h"
+#include "outside/hlknl/hlknl.h"
 
 namespace merl::cvt {
 

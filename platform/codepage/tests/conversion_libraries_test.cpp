@@ -12,8 +12,8 @@
 #include "platform/base/load_by_name.h"
 #include "platform/base/merl_home.h"
 #include "platform/codepage/codepage_results.h"
-#include "platform/gwqccpxl/gwqccpxl.h"
-#include "platform/hlknl/hlknl.h"
+#include "outside/gwqccpxl/gwqccpxl.h"
+#include "outside/hlknl/hlknl.h"
 #include "platform/testing/holds_in_order.h"
 
 namespace {
