@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <string>
+#include <type_traits>
 
 #include "platform/text/ansi_code_page.h"
 #include "platform/codepage/code_page_converter.h"
 #include "platform/codepage/code_page_table.h"
 #include "platform/codepage/codepage_results.h"
+#include "platform/cvt/hlknl_library.h"
 #include "outside/hlknl/hlknl_failure.h"
 #include "outside/hlksv/hlk_err_record.h"
 
@@ -25,6 +27,15 @@ int failConversion(HLK_ERR_HANDLE err, std::uint32_t from, std::uint32_t to,
 }
 
 }  // namespace merl::hlknl
+
+// The converters of platform/cvt load these calls by name with the types they declare.
+using Loaded = merl::cvt::HlknlEntryPoints;
+static_assert(std::is_same_v<decltype(&hlkNL_GetCodePage), decltype(Loaded::getCodePage)>);
+static_assert(std::is_same_v<decltype(&hlkNL_GetANSICodePage), decltype(Loaded::getAnsiCodePage)>);
+static_assert(std::is_same_v<decltype(&hlkNL_CCSIDToCodePage), decltype(Loaded::ccsidToCodePage)>);
+static_assert(std::is_same_v<decltype(&hlkNL_CreateConverter), decltype(Loaded::createConverter)>);
+static_assert(std::is_same_v<decltype(&hlkNL_Convert), decltype(Loaded::convert)>);
+static_assert(std::is_same_v<decltype(&hlkNL_DeleteConverter), decltype(Loaded::deleteConverter)>);
 
 using merl::hlknl::fail;
 using merl::hlknl::failConversion;
