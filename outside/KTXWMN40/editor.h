@@ -92,6 +92,8 @@ class MERL_EDITOR_API Editor {
   void reset();
 
  private:
+  friend class CommandRun;  // runs the verbs of the command language (editor_commands.cpp)
+
   Editor();
   // Runs `text`, recorded as command and parameter.
   int execute(void* handle, long element, const std::string& command, const std::string& parameter,
