@@ -8,7 +8,7 @@
 #     [MAIN <file>]              # programs only: the file with main()
 #     [SOURCES <files...>]       # more code can be added later with target_sources(<core> ...)
 #     [LINKS <deliverables...>]  # the other deliverables it links (each must be allowed below)
-#     [USES <targets...>]        # platform stand-ins and static helpers it links
+#     [USES <targets...>]        # platform and outside libraries, static helpers it links
 #     [LOADS <targets...>]       # libraries it loads by name at run time (built with it)
 #     [STARTS <targets...>])     # programs it starts by name (built with it)
 #
@@ -29,6 +29,14 @@
 # it may not link, or embeds another deliverable's core. The table is also written to
 # <build>/merl_deliverables.txt, from which the test `deliverable_links` checks the NEEDED
 # entries of every built deliverable.
+#
+# Two floors lie outside the table. platform/, the layer over the operating system and the class
+# library, includes and links nothing of the product (runtime/, utility/, request/, registry/ and
+# the deliverables above them) nor anything of outside/. outside/ holds the stand-ins of the
+# outside libraries and resource libraries that the system links or loads by name: like the real
+# ones, which use their own product's libraries, they may use the product's libraries. The test
+# `include_rules` (cmake/check_includes.sh) checks the includes of platform/ and of the simulated
+# host, and that the includes of files form no circle.
 #
 # Tests, benchmarks and fuzzers
 # -----------------------------

@@ -2,7 +2,7 @@
 
 #include "editor/editor_calls.h"
 
-#include "platform/KTXWMN40/ktxwmn40.h"
+#include "outside/KTXWMN40/ktxwmn40.h"
 
 namespace merl::extension {
 

@@ -2,7 +2,7 @@
 
 #include "editor/extension_state.h"
 
-#include "platform/KTXOPEN/i_file600_dialog.h"
+#include "outside/KTXOPEN/i_file600_dialog.h"
 #include "platform/ui/help_window.h"
 
 namespace merl::extension {

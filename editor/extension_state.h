@@ -12,7 +12,7 @@
 #include "editor/commands/open_dialog_handler.h"
 #include "editor/document/document_info.h"
 #include "editor/editor_calls.h"
-#include "platform/KTXOPEN/modal_dialog.h"
+#include "outside/KTXOPEN/modal_dialog.h"
 
 class IFile600Dialog;
 

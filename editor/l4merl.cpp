@@ -8,7 +8,7 @@
 #include "editor/editor_calls.h"
 #include "editor/extension_call.h"
 #include "editor/extension_state.h"
-#include "platform/KTXUTL32/ktxutl32.h"
+#include "outside/KTXUTL32/ktxutl32.h"
 #include "platform/base/i_exception.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "daemon/aliases/strmerl_defaults.h"
 #include "daemon/diagnostics/log_line.h"
 #include "platform/base/byte_order.h"
-#include "platform/gwqchapi/gwqchapi.h"
+#include "outside/gwqchapi/gwqchapi.h"
 #include "registry/active_entry.h"
 #include "request/ktxcreq.h"
 #include "runtime/host/api/host_command_exports.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/base/byte_order.h"
-#include "platform/gwqchapi/gwqchapi.h"
+#include "outside/gwqchapi/gwqchapi.h"
 #include "registry/active_entry.h"
 #include "runtime/datastream/hostserver/parameter_descriptor_list.h"
 #include "runtime/host/api/conversion_exports.h"

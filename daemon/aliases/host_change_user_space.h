@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/gwqchapi/gwqchapi.h"
+#include "outside/gwqchapi/gwqchapi.h"
 
 // The caller's error structure: GWQCHAPI_ERROR_CODE_SIZE (116) bytes, u32 bytes provided and
 // u32 bytes available in the workstation's order, the 7-character exception id at 8 and the

@@ -15,7 +15,7 @@
 #include "daemon/process/daemon_config.h"
 #include "daemon/text/record_scramble.h"
 #include "platform/base/byte_order.h"
-#include "platform/gwqchapi/gwqchapi.h"
+#include "outside/gwqchapi/gwqchapi.h"
 #include "registry/active_entry.h"
 #include "runtime/host/api/conversion_exports.h"
 

@@ -7,7 +7,7 @@
 #include "common/daemon_blocks.h"
 #include "daemon/window/request_blocks.h"
 #include "platform/base/byte_order.h"
-#include "platform/gwqchapi/gwqchapi.h"
+#include "outside/gwqchapi/gwqchapi.h"
 #include "runtime/host/api/conversion_exports.h"
 
 namespace {

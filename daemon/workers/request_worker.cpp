@@ -16,7 +16,7 @@
 #include "daemon/workers/read_ahead.h"
 #include "daemon/workers/reply_block.h"
 #include "platform/base/byte_order.h"
-#include "platform/gwqchapi/gwqchapi.h"
+#include "outside/gwqchapi/gwqchapi.h"
 #include "registry/active_entry.h"
 #include "request/ktxcreq.h"
 #include "runtime/host/api/host_command_exports.h"

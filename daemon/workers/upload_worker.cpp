@@ -14,7 +14,7 @@
 #include "daemon/workers/read_ahead.h"
 #include "daemon/workers/upload_failures.h"
 #include "platform/base/byte_order.h"
-#include "platform/gwqchapi/gwqchapi.h"
+#include "outside/gwqchapi/gwqchapi.h"
 #include "registry/active_entry.h"
 #include "request/ktxcreq.h"
 

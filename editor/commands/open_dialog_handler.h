@@ -5,7 +5,7 @@
 // it runs, in open_dialog_ok.cpp.
 
 #include "editor/editor_calls.h"
-#include "platform/KTXOPEN/i_file600_dialog_handler.h"
+#include "outside/KTXOPEN/i_file600_dialog_handler.h"
 
 class IFile600Dialog;
 

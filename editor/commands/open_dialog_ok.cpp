@@ -8,7 +8,7 @@
 #include "editor/extension_state.h"
 #include "editor/load/load_document.h"
 #include "editor/load/open_arguments.h"
-#include "platform/KTXOPEN/i_file600_dialog.h"
+#include "outside/KTXOPEN/i_file600_dialog.h"
 
 namespace merl::extension {
 

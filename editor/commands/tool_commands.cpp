@@ -11,7 +11,7 @@
 #include "editor/document/document_helpers.h"
 #include "editor/document/document_info.h"
 #include "editor/messages/menus.h"
-#include "platform/KTXUTL32/ktxutl32.h"
+#include "outside/KTXUTL32/ktxutl32.h"
 #include "platform/text/ascii_case.h"
 #include "platform/process/process_spawn.h"
 #include "utility/environment/util_env.h"

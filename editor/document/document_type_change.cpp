@@ -14,7 +14,7 @@
 #include "editor/load/open_arguments.h"
 #include "editor/messages/settings_messages.h"
 #include "editor/save/save_document.h"
-#include "platform/KTXWMN40/ktxwmn40.h"
+#include "outside/KTXWMN40/ktxwmn40.h"
 #include "platform/ui/frame_window.h"
 #include "utility/text/cmd_line.h"
 #include "utility/messages/msg_info.h"

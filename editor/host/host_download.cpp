@@ -15,7 +15,7 @@
 #include "editor/host/lock_flags.h"
 #include "editor/host/shell_log.h"
 #include "editor/messages/settings_messages.h"
-#include "platform/KTXWMN40/ktxwmn40.h"
+#include "outside/KTXWMN40/ktxwmn40.h"
 #include "platform/base/i_exception.h"
 #include "platform/ui/frame_window.h"
 #include "request/ktxcreq.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/KTXUTL32/ktxutl32.h"
+#include "outside/KTXUTL32/ktxutl32.h"
 
 namespace merl::extension {
 

@@ -10,7 +10,7 @@
 
 #include "editor/extension_state.h"
 #include "editor/messages/settings_messages.h"
-#include "platform/KTXWMN40/ktxwmn40.h"
+#include "outside/KTXWMN40/ktxwmn40.h"
 #include "platform/text/ascii_case.h"
 #include "request/ktxcreq.h"
 #include "utility/text/cmd_line.h"

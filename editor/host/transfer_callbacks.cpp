@@ -13,7 +13,7 @@
 #include "editor/host/lock_flags.h"
 #include "editor/host/shell_log.h"
 #include "editor/messages/settings_messages.h"
-#include "platform/KTXWMN40/ktxwmn40.h"
+#include "outside/KTXWMN40/ktxwmn40.h"
 #include "request/ktxcreq.h"
 #include "utility/settings/merl_profile.h"
 

@@ -13,7 +13,7 @@
 #include "editor/document/document_info.h"
 #include "editor/load/open_arguments.h"
 #include "editor/messages/settings_messages.h"
-#include "platform/KTXWMN40/ktxwmn40.h"
+#include "outside/KTXWMN40/ktxwmn40.h"
 #include "utility/settings/merl_profile.h"
 
 namespace merl::extension {

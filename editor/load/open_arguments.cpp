@@ -4,7 +4,7 @@
 
 #include <ctime>
 
-#include "platform/KTXWMN40/ktxwmn40.h"
+#include "outside/KTXWMN40/ktxwmn40.h"
 
 namespace merl::extension {
 

@@ -4,7 +4,7 @@
 
 #include "editor/extension_state.h"
 #include "editor/messages/settings_messages.h"
-#include "platform/KTXWMN40/ktxwmn40.h"
+#include "outside/KTXWMN40/ktxwmn40.h"
 #include "platform/base/i_exception.h"
 #include "platform/ui/help_window.h"
 

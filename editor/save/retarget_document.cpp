@@ -18,7 +18,7 @@
 #include "editor/load/load_values.h"
 #include "editor/messages/menus.h"
 #include "editor/messages/settings_messages.h"
-#include "platform/KTXWMN40/ktxwmn40.h"
+#include "outside/KTXWMN40/ktxwmn40.h"
 #include "platform/base/i_exception.h"
 #include "platform/ui/frame_window.h"
 #include "request/ktxcreq.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/KTXWMN40/transcript.h"
+#include "outside/KTXWMN40/transcript.h"
 
 namespace merl::extension::testing {
 

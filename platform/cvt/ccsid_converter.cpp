@@ -31,9 +31,9 @@ struct Converter {
   CcsidConverter record;  // first, so that the record's address is the converter's
   const ByteTable* toHostTable = nullptr;
   const ByteTable* fromHostTable = nullptr;
-  decltype(&hlkNL_Convert) convert = nullptr;
-  HLKNL_CONVERTER toHost = nullptr;
-  HLKNL_CONVERTER fromHost = nullptr;
+  decltype(HlknlEntryPoints::convert) convert = nullptr;
+  HlkConverter* toHost = nullptr;
+  HlkConverter* fromHost = nullptr;
 };
 static_assert(std::is_standard_layout_v<Converter> && offsetof(Converter, record) == 0);
 static_assert(sizeof(CcsidConverter) == 32);

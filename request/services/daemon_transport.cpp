@@ -20,7 +20,7 @@
 #include "common/host_api_formats.h"
 #include "common/request_protocol.h"
 #include "platform/base/byte_order.h"
-#include "platform/gwqchapi/gwqchapi.h"
+#include "outside/gwqchapi/gwqchapi.h"
 #include "platform/ktxcglob/shared_data.h"
 #include "platform/named/futex_word.h"
 #include "platform/named/named_wait_deadline.h"

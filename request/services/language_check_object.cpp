@@ -7,7 +7,7 @@
 
 #include "common/request_protocol.h"
 #include "platform/base/byte_order.h"
-#include "platform/ktxcvfyn/ktxcvfyn.h"
+#include "outside/ktxcvfyn/ktxcvfyn.h"
 #include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"

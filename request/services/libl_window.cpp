@@ -13,7 +13,7 @@
 
 #include "platform/base/byte_order.h"
 #include "platform/base/i_exception.h"
-#include "platform/gwqchapi/gwqchapi.h"
+#include "outside/gwqchapi/gwqchapi.h"
 #include "platform/ui/back_end.h"
 #include "request/export_frame.h"
 #include "request/ktxcreq.h"

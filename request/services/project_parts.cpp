@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/request_protocol.h"
-#include "platform/ktxcvfyn/ktxcvfyn.h"
+#include "outside/ktxcvfyn/ktxcvfyn.h"
 #include "platform/resource/resource_library.h"
 #include "platform/ui/logon_prompt.h"
 #include "platform/ui/message_box.h"

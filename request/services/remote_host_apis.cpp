@@ -7,7 +7,7 @@
 
 #include "common/host_api_formats.h"
 #include "platform/base/byte_order.h"
-#include "platform/gwqchapi/gwqchapi.h"
+#include "outside/gwqchapi/gwqchapi.h"
 #include "request/export_frame.h"
 #include "request/services/remote_program.h"
 #include "runtime/host/api/conversion_exports.h"

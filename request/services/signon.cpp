@@ -17,7 +17,7 @@
 #include "common/host_api_formats.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/i_exception.h"
-#include "platform/gwqchapi/gwqchapi.h"
+#include "outside/gwqchapi/gwqchapi.h"
 #include "platform/named/named_file_mapping.h"
 #include "platform/resource/user_resource_library.h"
 #include "registry/active_entry.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/base/byte_order.h"
-#include "platform/gwqchapi/gwqchapi.h"
+#include "outside/gwqchapi/gwqchapi.h"
 #include "request/ktxcreq.h"
 
 namespace {

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "common/request_protocol.h"
-#include "platform/KTXUTL32/ktxutl32.h"
+#include "outside/KTXUTL32/ktxutl32.h"
 #include "platform/base/file_lock.h"
-#include "platform/ktxcbase/ktxcbase.h"
+#include "outside/ktxcbase/ktxcbase.h"
 #include "platform/ktxcglob/shared_data.h"
 #include "registry/active_entry.h"
 #include "request/services/daemon_path.h"

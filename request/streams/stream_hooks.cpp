@@ -7,7 +7,7 @@
 #include <climits>
 
 #include "common/request_protocol.h"
-#include "platform/KTXWMN40/ktxwmn40.h"
+#include "outside/KTXWMN40/ktxwmn40.h"
 #include "request/ktxcreq.h"
 #include "request/streams/part_records.h"
 #include "request/streams/shadow_cache.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/base/merl_home.h"
-#include "platform/gwqcvcc9/gwqcvcc9.h"
+#include "outside/gwqcvcc9/gwqcvcc9.h"
 #include "runtime/testing/text_files.h"
 
 namespace wvcc::testing {

@@ -20,7 +20,7 @@
 #include "daemon/workers/upload_worker.h"
 #include "hostsim/programs/host_programs.h"
 #include "platform/base/byte_order.h"
-#include "platform/gwqchapi/gwqchapi.h"
+#include "outside/gwqchapi/gwqchapi.h"
 #include "utility/settings/merl_profile.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "editor/messages/settings_messages.h"
 #include "editor/tests/extension_fixture.h"
 #include "editor/tests/program_recorder.h"
-#include "platform/KTXWMN40/ktxwmn40.h"
+#include "outside/KTXWMN40/ktxwmn40.h"
 #include "platform/base/merl_home.h"
 #include "platform/profile/named_profile.h"
 #include "platform/testing/trace_file.h"

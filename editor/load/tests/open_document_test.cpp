@@ -18,7 +18,7 @@
 #include "editor/load/open_document.h"
 #include "editor/messages/settings_messages.h"
 #include "editor/tests/extension_fixture.h"
-#include "platform/KTXOPEN/bsur_new_dialog.h"
+#include "outside/KTXOPEN/bsur_new_dialog.h"
 #include "platform/ui/frame_window.h"
 #include "request/ktxcreq.h"
 #include "utility/settings/merl_profile.h"

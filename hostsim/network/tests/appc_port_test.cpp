@@ -12,7 +12,7 @@
 #include "hostsim/testing/ddm_test_bytes.h"
 #include "hostsim/testing/host_fixture.h"
 #include "platform/base/byte_order.h"
-#include "platform/gwqcvcc9/gwqcvcc9.h"
+#include "outside/gwqcvcc9/gwqcvcc9.h"
 #include "platform/net/hosts_file.h"
 
 namespace merl::hostsim::testing {

@@ -13,7 +13,7 @@
 
 #include "platform/base/byte_order.h"
 #include "platform/base/merl_home.h"
-#include "platform/gwqchapi/gwqchapi.h"
+#include "outside/gwqchapi/gwqchapi.h"
 #include "request/services/tests/remote_server.h"
 #include "runtime/host/security/security_manager.h"
 #include "utility/settings/merl_profile.h"

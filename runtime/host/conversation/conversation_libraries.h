@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/gwqctcp9/gwqctcp9.h"
-#include "platform/gwqcvcc9/gwqcvcc9.h"
+#include "outside/gwqctcp9/gwqctcp9.h"
+#include "outside/gwqcvcc9/gwqcvcc9.h"
 
 namespace wvcc {
 

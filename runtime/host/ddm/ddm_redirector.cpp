@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "common/credential_mapping.h"
-#include "platform/gwqctcp9/gwqctcp9.h"
+#include "outside/gwqctcp9/gwqctcp9.h"
 #include "platform/net/hosts_file.h"
 #include "platform/net/socket_io.h"
 #include "platform/process/process_spawn.h"

@@ -1,6 +1,6 @@
 #include "runtime/host/frame/message_text.h"
 
-#include "platform/gwqnstyl/a_message_text.h"
+#include "outside/gwqnstyl/a_message_text.h"
 #include "runtime/host/frame/ddm_global.h"
 #include "runtime/host/frame/error_log.h"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/gwqctcp9/gwqctcp9.h"
+#include "outside/gwqctcp9/gwqctcp9.h"
 #include "runtime/datastream/hostserver/call_program_streams.h"
 #include "runtime/datastream/hostserver/host_text.h"
 #include "runtime/host/api/export_frame.h"

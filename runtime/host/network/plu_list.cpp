@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "platform/base/load_by_name.h"
-#include "platform/pnqappc32/pnqappc32.h"
+#include "outside/pnqappc32/pnqappc32.h"
 #include "runtime/host/api/network_exports.h"
 #include "runtime/host/frame/ddm_global.h"
 #include "runtime/host/frame/message_text.h"

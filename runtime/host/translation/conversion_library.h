@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/base/load_by_name.h"
-#include "platform/hlksv/hlksv.h"
+#include "outside/hlksv/hlksv.h"
 
 struct ConversionLibraryNames {
   std::string connectivity = "HLKNL";

@@ -51,7 +51,7 @@
 #include "daemon/workers/dispatcher_call.h"
 #include "platform/base/byte_order.h"
 #include "platform/text/iconv_open.h"
-#include "platform/gwqchapi/gwqchapi.h"
+#include "outside/gwqchapi/gwqchapi.h"
 #include "platform/net/hosts_file.h"
 #include "platform/testing/best_time.h"
 #include "platform/testing/command_process.h"

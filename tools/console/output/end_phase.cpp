@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "common/daemon_blocks.h"
-#include "platform/KTXUTL32/ktxutl32.h"
-#include "platform/ktxcbase/ktxcbase.h"
+#include "outside/KTXUTL32/ktxutl32.h"
+#include "outside/ktxcbase/ktxcbase.h"
 #include "request/ktxcreq.h"
 #include "tools/console/output/message_table.h"
 #include "tools/console/output/usage.h"

@@ -8,7 +8,7 @@
 #include "platform/base/byte_order.h"
 #include "platform/base/load_by_name.h"
 #include "platform/base/merl_home.h"
-#include "platform/gwqcvcc9/gwqcvcc9.h"
+#include "outside/gwqcvcc9/gwqcvcc9.h"
 #include "runtime/host/conversation/conversation.h"
 #include "runtime/host/conversation/conversation_libraries.h"
 #include "runtime/host/conversation/tests/scripted_peer.h"

@@ -4,7 +4,7 @@
 #include <future>
 
 #include "common/host_ports.h"
-#include "platform/gwqctcp9/gwqctcp9.h"
+#include "outside/gwqctcp9/gwqctcp9.h"
 #include "runtime/host/api/network_exports.h"
 #include "runtime/host/conversation/conversation.h"
 #include "runtime/host/conversation/tests/scripted_peer.h"

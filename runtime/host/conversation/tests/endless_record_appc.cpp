@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "common/appc_frames.h"
-#include "platform/gwqcvcc9/gwqcvcc9.h"
+#include "outside/gwqcvcc9/gwqcvcc9.h"
 
 namespace {
 

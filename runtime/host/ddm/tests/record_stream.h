@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/base/byte_order.h"
-#include "platform/gwqctcp9/gwqctcp9.h"
+#include "outside/gwqctcp9/gwqctcp9.h"
 #include "runtime/datastream/ds_item.h"
 
 namespace ddm_test {

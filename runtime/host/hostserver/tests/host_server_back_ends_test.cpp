@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/gwqctcp9/gwqctcp9.h"
+#include "outside/gwqctcp9/gwqctcp9.h"
 #include "runtime/datastream/hostserver/parameter_descriptor_list.h"
 #include "runtime/host/api/host_server_exports.h"
 #include "runtime/host/frame/message_text.h"

@@ -1,0 +1,2 @@
+// Includes the circle without being part of it.
+#include "circle/a.h"

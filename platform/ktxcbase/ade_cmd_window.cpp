@@ -1,6 +1,0 @@
-#include <string>
-
-#include "platform/base/trace.h"
-#include "platform/ktxcbase/ktxcbase.h"
-
-void AdeCmdWindow(int mode) { merl::traceEntry("AdeCmdWindow " + std::to_string(mode)); }
