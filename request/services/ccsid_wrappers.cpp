@@ -22,13 +22,13 @@
 #include "request/services/daemon_path.h"
 #include "request/services/remote_host_apis.h"
 #include "request/services/remote_program.h"
-#include "request/streams/open_road.h"
-#include "request/streams/reply_readers.h"
-#include "request/streams/request_framing.h"
-#include "request/streams/server_admin.h"
-#include "request/streams/session.h"
-#include "request/streams/shadow_record_file.h"
-#include "request/streams/stream_hooks.h"
+#include "request/streams/lifecycle/open_road.h"
+#include "request/streams/transport/reply_readers.h"
+#include "request/streams/transport/request_framing.h"
+#include "request/streams/admin/server_admin.h"
+#include "request/streams/transport/session.h"
+#include "request/streams/cache/shadow_record_file.h"
+#include "request/streams/lifecycle/stream_hooks.h"
 
 using merl::request::kExportFailed;
 using merl::request::kExportNoMemory;

@@ -13,9 +13,9 @@
 #include "request/ktxcreq.h"
 #include "request/services/cmd_window_server.h"
 #include "request/services/host_command.h"
-#include "request/streams/adecb.h"
-#include "request/streams/member_transfer.h"
-#include "request/streams/open_road.h"
+#include "request/streams/transport/adecb.h"
+#include "request/streams/transfer/member_transfer.h"
+#include "request/streams/lifecycle/open_road.h"
 
 namespace merl::request {
 

@@ -26,7 +26,7 @@
 #include "request/services/daemon_transport.h"
 #include "request/services/named_shared_mem.h"
 #include "request/services/sleeper.h"
-#include "request/streams/internal_error.h"
+#include "request/streams/transport/internal_error.h"
 
 using merl::request::kExportFailed;
 using merl::request::runExport;

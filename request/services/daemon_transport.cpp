@@ -30,8 +30,8 @@
 #include "request/services/daemon_start.h"
 #include "request/services/named_shared_mem.h"
 #include "request/services/sleeper.h"
-#include "request/streams/adecb.h"
-#include "request/streams/internal_error.h"
+#include "request/streams/transport/adecb.h"
+#include "request/streams/transport/internal_error.h"
 
 namespace merl::request {
 

@@ -25,8 +25,8 @@
 #include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
-#include "request/streams/internal_error.h"
-#include "request/streams/named_locks.h"
+#include "request/streams/transport/internal_error.h"
+#include "request/streams/transport/named_locks.h"
 
 namespace merl::request {
 

@@ -19,13 +19,13 @@
 #include "request/services/cmd_window_server.h"
 #include "request/services/daemon_path.h"
 #include "request/services/emulator_switch.h"
-#include "request/streams/internal_error.h"
-#include "request/streams/local_server.h"
-#include "request/streams/member_transfer.h"
-#include "request/streams/open_road.h"
-#include "request/streams/rc_messages.h"
-#include "request/streams/reply_readers.h"
-#include "request/streams/session.h"
+#include "request/streams/transport/internal_error.h"
+#include "request/streams/local/local_server.h"
+#include "request/streams/transfer/member_transfer.h"
+#include "request/streams/lifecycle/open_road.h"
+#include "request/streams/admin/rc_messages.h"
+#include "request/streams/transport/reply_readers.h"
+#include "request/streams/transport/session.h"
 
 namespace merl::request {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/ktxcglob/ipc_channel.h"
-#include "request/streams/request_framing.h"
+#include "request/streams/transport/request_framing.h"
 
 class CmdWindowServer;
 struct ADECB;

@@ -14,7 +14,7 @@
 #include <span>
 
 #include "request/ktxcreq.h"
-#include "request/streams/request_framing.h"
+#include "request/streams/transport/request_framing.h"
 
 namespace merl::request {
 

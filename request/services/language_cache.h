@@ -8,8 +8,8 @@
 #include <span>
 #include <string>
 
-#include "request/streams/shadow_record_file.h"
-#include "request/streams/stream_hooks.h"
+#include "request/streams/cache/shadow_record_file.h"
+#include "request/streams/lifecycle/stream_hooks.h"
 
 namespace merl::request {
 

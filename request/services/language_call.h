@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/request_protocol.h"
-#include "request/streams/member_service_call.h"
+#include "request/streams/members/member_service_call.h"
 
 namespace merl::request {
 

@@ -6,8 +6,8 @@
 #include "request/services/daemon_path.h"
 #include "request/services/language_cache.h"
 #include "request/services/language_call.h"
-#include "request/streams/adecb.h"
-#include "request/streams/member_transfer.h"
+#include "request/streams/transport/adecb.h"
+#include "request/streams/transfer/member_transfer.h"
 
 namespace merl::request {
 

@@ -13,9 +13,9 @@
 #include "request/services/language_answers.h"
 #include "request/services/language_cache.h"
 #include "request/services/language_call.h"
-#include "request/streams/internal_error.h"
-#include "request/streams/member_transfer.h"
-#include "request/streams/shadow_cache.h"
+#include "request/streams/transport/internal_error.h"
+#include "request/streams/transfer/member_transfer.h"
+#include "request/streams/cache/shadow_cache.h"
 
 namespace merl::request {
 

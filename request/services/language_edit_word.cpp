@@ -12,7 +12,7 @@
 #include "request/services/language_answers.h"
 #include "request/services/language_cache.h"
 #include "request/services/language_call.h"
-#include "request/streams/member_transfer.h"
+#include "request/streams/transfer/member_transfer.h"
 
 namespace merl::request {
 

@@ -8,7 +8,7 @@
 #include "request/services/daemon_path.h"
 #include "request/services/language_answers.h"
 #include "request/services/language_call.h"
-#include "request/streams/member_transfer.h"
+#include "request/streams/transfer/member_transfer.h"
 
 namespace merl::request {
 

@@ -18,7 +18,7 @@
 #include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/remote_program.h"
-#include "request/streams/internal_error.h"
+#include "request/streams/transport/internal_error.h"
 #include "runtime/host/api/network_exports.h"
 
 using merl::request::kExportFailed;

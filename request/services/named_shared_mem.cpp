@@ -22,7 +22,7 @@
 #include "platform/named/named_file_mapping.h"
 #include "request/export_frame.h"
 #include "request/ktxcreq.h"
-#include "request/streams/internal_error.h"
+#include "request/streams/transport/internal_error.h"
 
 using merl::request::runExport;
 

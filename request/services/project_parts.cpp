@@ -24,7 +24,7 @@
 #include "request/services/daemon_path.h"
 #include "request/services/host_command.h"
 #include "request/services/project_parts.h"
-#include "request/streams/adecb.h"
+#include "request/streams/transport/adecb.h"
 
 namespace merl::request {
 

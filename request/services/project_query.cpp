@@ -20,7 +20,7 @@
 #include "request/ktxcreq.h"
 #include "request/services/project_entries.h"
 #include "request/services/temporary_file.h"
-#include "request/streams/block_queue.h"
+#include "request/streams/transport/block_queue.h"
 
 namespace merl::request {
 

@@ -6,7 +6,7 @@
 #include "common/host_api_formats.h"
 #include "platform/base/byte_order.h"
 #include "registry/active_entry.h"
-#include "request/streams/internal_error.h"
+#include "request/streams/transport/internal_error.h"
 #include "runtime/host/api/conversion_exports.h"
 #include "runtime/host/api/host_command_exports.h"
 

@@ -15,7 +15,7 @@
 #include "request/ktxcreq.h"
 #include "request/services/named_shared_mem.h"
 #include "request/services/sleeper.h"
-#include "request/streams/adecb.h"
+#include "request/streams/transport/adecb.h"
 
 namespace merl::request::testing {
 

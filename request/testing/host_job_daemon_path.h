@@ -34,7 +34,7 @@
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon_path.h"
-#include "request/streams/adecb.h"
+#include "request/streams/transport/adecb.h"
 
 namespace merl::request::testing {
 

@@ -16,7 +16,7 @@
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/test_directory.h"
 #include "request/services/cmd_window_server.h"
-#include "request/streams/local_server.h"
+#include "request/streams/local/local_server.h"
 
 extern char** environ;
 

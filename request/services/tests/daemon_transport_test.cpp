@@ -30,7 +30,7 @@
 #include "registry/active_entry.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
-#include "request/streams/adecb.h"
+#include "request/streams/transport/adecb.h"
 #include "request/testing/daemon_served_server.h"
 #include "request/testing/fake_daemon_window.h"
 #include "request/testing/translation_fixture.h"

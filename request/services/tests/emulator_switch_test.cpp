@@ -34,7 +34,7 @@
 #include "platform/ui/frame_window.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
-#include "request/streams/named_locks.h"
+#include "request/streams/transport/named_locks.h"
 #include "request/testing/fake_daemon_path.h"
 #include "request/testing/host_job_channel.h"
 

@@ -17,9 +17,9 @@
 #include "platform/testing/test_directory.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
-#include "request/streams/adecb.h"
-#include "request/streams/rc_messages.h"
-#include "request/streams/stream_hooks.h"
+#include "request/streams/transport/adecb.h"
+#include "request/streams/admin/rc_messages.h"
+#include "request/streams/lifecycle/stream_hooks.h"
 #include "request/testing/command_window_recorder.h"
 #include "request/testing/host_job_roads.h"
 

@@ -22,8 +22,8 @@
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/test_directory.h"
 #include "request/ktxcreq.h"
-#include "request/streams/adecb.h"
-#include "request/streams/block_queue.h"
+#include "request/streams/transport/adecb.h"
+#include "request/streams/transport/block_queue.h"
 #include "request/testing/host_job_roads.h"
 
 namespace merl::request {

@@ -23,7 +23,7 @@
 #include "request/ktxcreq.h"
 #include "request/services/tests/block_fixture.h"
 #include "request/services/tests/remote_server.h"
-#include "request/streams/adecb.h"
+#include "request/streams/transport/adecb.h"
 #include "runtime/host/security/security_manager.h"
 #include "utility/settings/merl_profile.h"
 

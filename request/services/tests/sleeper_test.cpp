@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "request/services/daemon_path.h"
-#include "request/streams/adecb.h"
+#include "request/streams/transport/adecb.h"
 #include "request/testing/unreachable_daemon.h"
 
 namespace {
