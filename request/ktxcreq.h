@@ -1204,7 +1204,7 @@ KTXCREQ_API uint16_t VDERSST(const char* server, uint32_t flags, const RsstInput
 
 #include <string>
 
-#include "request/services/cmd_window_server.h"
+#include "request/services/host_commands/cmd_window_server.h"
 
 /* The user's current library on the server of adecb->server: refresh 0 gives the one kept in the
    server's logon block (empty when none is known); otherwise the host is asked again (after

@@ -33,7 +33,7 @@
 #include "registry/active_entry.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
-#include "request/services/daemon_path.h"
+#include "request/services/daemon/daemon_path.h"
 #include "request/streams/transport/adecb.h"
 
 namespace merl::request::testing {

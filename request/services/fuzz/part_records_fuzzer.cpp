@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "request/ktxcreq.h"
-#include "request/services/project_parts.h"
+#include "request/services/project/project_parts.h"
 #include "request/streams/fuzz/fuzz_setup.h"
 #include "request/streams/lists/part_records.h"
 

@@ -10,7 +10,7 @@
 #include "platform/base/byte_order.h"
 #include "request/export_frame.h"
 #include "request/ktxcreq.h"
-#include "request/services/daemon_path.h"
+#include "request/services/daemon/daemon_path.h"
 #include "request/streams/members/member_service_call.h"
 #include "request/streams/admin/message_items.h"
 #include "request/streams/lifecycle/open_road.h"

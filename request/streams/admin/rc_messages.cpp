@@ -14,7 +14,7 @@
 #include "platform/ui/logon_prompt.h"
 #include "request/export_frame.h"
 #include "request/ktxcreq.h"
-#include "request/services/cmd_window_server.h"
+#include "request/services/host_commands/cmd_window_server.h"
 #include "request/streams/transport/internal_error.h"
 
 namespace merl::request {

@@ -14,7 +14,7 @@
 #include "registry/ktxccdlg.h"
 #include "request/export_frame.h"
 #include "request/ktxcreq.h"
-#include "request/services/daemon_path.h"
+#include "request/services/daemon/daemon_path.h"
 #include "request/streams/transport/session.h"
 
 namespace merl::request {

@@ -8,7 +8,7 @@
 #include "registry/ktxccdlg.h"
 #include "request/export_frame.h"
 #include "request/ktxcreq.h"
-#include "request/services/sleeper.h"
+#include "request/services/daemon/sleeper.h"
 #include "request/streams/transport/adecb.h"
 #include "utility/messages/dynamic_link_library.h"
 

@@ -23,7 +23,7 @@
 #include "outside/ktxcbase/ktxcbase.h"
 #include "platform/ktxcglob/shared_data.h"
 #include "registry/active_entry.h"
-#include "request/services/daemon_path.h"
+#include "request/services/daemon/daemon_path.h"
 #include "request/streams/transport/adecb.h"
 #include "request/streams/transport/internal_error.h"
 #include "request/streams/transport/session.h"

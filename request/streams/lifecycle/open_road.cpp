@@ -12,7 +12,7 @@
 #include "registry/active_entry.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
-#include "request/services/daemon_path.h"
+#include "request/services/daemon/daemon_path.h"
 #include "request/streams/transport/file_information.h"
 #include "request/streams/transport/internal_error.h"
 #include "request/streams/transfer/member_transfer.h"

@@ -13,7 +13,7 @@
 #include "common/request_protocol.h"
 #include "request/export_frame.h"
 #include "request/ktxcreq.h"
-#include "request/services/daemon_path.h"
+#include "request/services/daemon/daemon_path.h"
 #include "request/streams/transport/adecb.h"
 #include "request/streams/transport/block_queue.h"
 #include "request/streams/transport/internal_error.h"

@@ -7,7 +7,7 @@
 #include "common/request_protocol.h"
 #include "request/export_frame.h"
 #include "request/ktxcreq.h"
-#include "request/services/daemon_path.h"
+#include "request/services/daemon/daemon_path.h"
 
 namespace merl::request {
 

@@ -11,7 +11,7 @@
 #include "common/request_protocol.h"
 #include "request/export_frame.h"
 #include "request/ktxcreq.h"
-#include "request/services/daemon_path.h"
+#include "request/services/daemon/daemon_path.h"
 #include "request/streams/members/member_service_call.h"
 #include "utility/settings/merl_profile.h"
 

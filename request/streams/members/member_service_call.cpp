@@ -1,7 +1,7 @@
 #include "request/streams/members/member_service_call.h"
 
 #include "platform/base/byte_order.h"
-#include "request/services/daemon_path.h"
+#include "request/services/daemon/daemon_path.h"
 #include "request/streams/members/member_stamp.h"
 #include "request/streams/transport/session.h"
 

@@ -10,7 +10,7 @@
 #include "platform/base/byte_order.h"
 #include "request/export_frame.h"
 #include "request/ktxcreq.h"
-#include "request/services/daemon_path.h"
+#include "request/services/daemon/daemon_path.h"
 #include "request/streams/transport/adecb.h"
 #include "request/streams/transport/file_information.h"
 #include "request/streams/transfer/member_file_writer.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "common/active_server_table.h"
-#include "request/services/daemon_path.h"
+#include "request/services/daemon/daemon_path.h"
 #include "request/streams/members/member_stamp.h"
 #include "request/streams/lifecycle/open_road.h"
 #include "request/streams/transport/session.h"

@@ -13,7 +13,7 @@
 #include "registry/active_entry.h"
 #include "registry/ktxccdlg.h"
 #include "request/export_frame.h"
-#include "request/services/sleeper.h"
+#include "request/services/daemon/sleeper.h"
 
 namespace merl::request {
 

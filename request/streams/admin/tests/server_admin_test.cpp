@@ -23,7 +23,7 @@
 #include "registry/server_definitions.h"
 #include "registry/settings_path.h"
 #include "request/ktxcreq.h"
-#include "request/services/daemon_path.h"
+#include "request/services/daemon/daemon_path.h"
 #include "request/testing/host_job_channel.h"
 #include "request/testing/unreachable_daemon.h"
 #include "utility/settings/merl_profile.h"

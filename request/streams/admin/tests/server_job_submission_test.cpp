@@ -19,7 +19,7 @@
 #include "platform/testing/free_port.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
-#include "request/services/sleeper.h"
+#include "request/services/daemon/sleeper.h"
 #include "runtime/host/api/host_server_exports.h"
 #include "runtime/host/api/network_exports.h"
 

@@ -17,7 +17,7 @@
 
 #include "common/request_protocol.h"
 #include "request/ktxcreq.h"
-#include "request/services/daemon_path.h"
+#include "request/services/daemon/daemon_path.h"
 #include "request/streams/transport/adecb.h"
 #include "request/streams/lists/command_records.h"
 #include "request/streams/lifecycle/stream_hooks.h"

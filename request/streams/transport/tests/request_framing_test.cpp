@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/request_protocol.h"
-#include "request/services/daemon_path.h"
+#include "request/services/daemon/daemon_path.h"
 #include "request/streams/transport/reply_readers.h"
 #include "request/testing/translation_fixture.h"
 

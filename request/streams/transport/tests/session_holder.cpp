@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "registry/ktxccdlg.h"
-#include "request/services/sleeper.h"
+#include "request/services/daemon/sleeper.h"
 #include "request/streams/transport/session.h"
 
 namespace {

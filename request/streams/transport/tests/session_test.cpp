@@ -27,7 +27,7 @@
 #include "registry/server_definitions.h"
 #include "registry/settings_path.h"
 #include "request/ktxcreq.h"
-#include "request/services/sleeper.h"
+#include "request/services/daemon/sleeper.h"
 #include "request/streams/transport/file_information.h"
 #include "request/streams/transport/reply_readers.h"
 #include "request/streams/transport/request_framing.h"
