@@ -1,6 +1,6 @@
 // Finding and starting the workstation daemon, and having it set a daemon-served alias up.
 
-#include "request/services/daemon/daemon_start.h"
+#include "request/services/daemon/daemon_handle.h"
 
 #include <poll.h>
 #include <sys/syscall.h>

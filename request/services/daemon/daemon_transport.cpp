@@ -27,7 +27,7 @@
 #include "platform/window_message/message_window.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
-#include "request/services/daemon/daemon_start.h"
+#include "request/services/daemon/daemon_handle.h"
 #include "request/services/daemon/named_shared_mem.h"
 #include "request/services/daemon/sleeper.h"
 #include "request/streams/transport/adecb.h"

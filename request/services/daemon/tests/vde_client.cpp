@@ -26,7 +26,7 @@
 #include <string>
 
 #include "request/ktxcreq.h"
-#include "request/services/daemon/daemon_start.h"
+#include "request/services/daemon/daemon_handle.h"
 #include "request/services/daemon/sleeper.h"
 
 namespace {
