@@ -1,9 +1,25 @@
 #pragma once
-// Finding the workstation daemon's window, for the senders of its user messages.
+// The workstation daemon's handle block: whether a daemon runs, which one, and its window, for
+// the daemon's start and the senders of its user messages.
 
 #include <cstdint>
 
+#include "request/services/daemon/named_shared_mem.h"
+
 namespace merl::request {
+
+// The daemon's window handle from its handle block's decimal text. `exists` tells whether the
+// block is there; the handle is 0 while it is not, or while the daemon has made the block but not
+// yet written its handle into it.
+struct DaemonHandle {
+  bool exists = false;
+  std::uint32_t window = 0;
+  BlockMaker maker;
+};
+
+// The daemon's handle: the one last read while its block's maker still holds the block, else
+// the block read now. Never starts a daemon.
+DaemonHandle daemonHandle();
 
 // The daemon's window handle from its handle block; when the daemon does not run, it is started
 // first (VDEInit). 0 when no daemon could be found or started.
