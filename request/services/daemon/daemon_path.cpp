@@ -7,7 +7,7 @@
 #include "platform/ktxcglob/shared_data.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon/daemon_transport.h"
-#include "request/streams/admin/server_admin.h"
+#include "request/streams/admin/active_servers.h"
 
 namespace merl::request {
 

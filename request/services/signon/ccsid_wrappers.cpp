@@ -25,7 +25,7 @@
 #include "request/streams/lifecycle/open_road.h"
 #include "request/streams/transport/reply_readers.h"
 #include "request/streams/transport/request_framing.h"
-#include "request/streams/admin/server_admin.h"
+#include "request/streams/admin/active_servers.h"
 #include "request/streams/transport/session.h"
 #include "request/streams/cache/shadow_record_file.h"
 #include "request/streams/lifecycle/stream_hooks.h"

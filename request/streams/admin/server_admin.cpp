@@ -1,7 +1,7 @@
 // Server administration: host types, server lists and information, busy tests, address mapping
 // and shutdown.
 
-#include "request/streams/admin/server_admin.h"
+#include "request/streams/admin/active_servers.h"
 
 #include <algorithm>
 #include <array>
