@@ -1,7 +1,7 @@
 #pragma once
-// What the server-administration functions share: the normalised form of a server argument and a
-// copy of the active-server table taken under its lock, so that no pointer into the table is held
-// across a call that can move its entries.
+// The active-server table as the request functions read it: the normalised form of a server
+// argument, and copies of the table's entries taken under its lock, so that no pointer into the
+// table is held across a call that can move its entries.
 
 #include <cstring>
 #include <optional>
@@ -25,6 +25,9 @@ struct ActiveServers {
   std::vector<ActTabEntry> entries;
 };
 ActiveServers activeServers();
+
+// The entry in use of `server` (normalised), or null; for use under the table's lock.
+ActTabEntry* entryOfServer(const char* server);
 
 // A copy of the connection record of `server` (normalised), taken under the table's lock; none for
 // the workstation or a server that is not active.

@@ -1,8 +1,6 @@
 // Server administration: host types, server lists and information, busy tests, address mapping
 // and shutdown.
 
-#include "request/streams/admin/active_servers.h"
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -15,55 +13,8 @@
 #include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon/daemon_path.h"
+#include "request/streams/admin/active_servers.h"
 #include "request/streams/transport/session.h"
-
-namespace merl::request {
-
-std::string normalisedServerName(const char* server) {
-  if (server == nullptr) return {};
-  std::string_view given(server);
-  return upperCased(std::string(given.substr(0, given.find(' '))));
-}
-
-bool workstationServer(const char* server) {
-  return server == nullptr || *server == '\0' || std::strcmp(server, "LOCAL") == 0 ||
-         std::strcmp(server, "local") == 0;
-}
-
-namespace {
-
-// The entry in use of `server` (normalised), or null; for use under the table's lock.
-ActTabEntry* entryOfServer(const char* server) {
-  if (workstationServer(server)) return nullptr;
-  const std::string wanted = normalisedServerName(server);
-  ActTabEntry* table = SMSDLGactive(nullptr);
-  if (table == nullptr) return nullptr;
-  for (int i = 0; i < kActTabEntries; ++i)
-    if (actTabEntryInUse(table[i]) && fieldText(table[i].name) == wanted) return &table[i];
-  return nullptr;
-}
-
-}  // namespace
-
-std::optional<XCB> serverXcb(const char* server) {
-  KtxcglobLock lock;
-  const ActTabEntry* entry = lock.held() ? entryOfServer(server) : nullptr;
-  return entry ? std::optional<XCB>(entry->xcb) : std::nullopt;
-}
-
-ActiveServers activeServers() {
-  ActiveServers result;
-  KtxcglobLock lock;
-  if (!lock.held()) return result;
-  const ActTabEntry* table = SMSDLGactive(nullptr);
-  if (table == nullptr) return result;
-  result.anyActive = true;
-  for (int i = 0; i < kActTabEntries; ++i)
-    if (actTabEntryInUse(table[i])) result.entries.push_back(table[i]);
-  return result;
-}
-
-}  // namespace merl::request
 
 namespace {
 
