@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "platform/base/ascii_case.h"
+#include "platform/text/ascii_case.h"
 #include "platform/ktxcglob/shared_data.h"
 #include "registry/ktxccdlg.h"
 

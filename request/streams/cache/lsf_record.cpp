@@ -5,8 +5,8 @@
 
 #include "common/request_protocol.h"
 #include "platform/base/byte_order.h"
+#include "request/streams/cache/cache_codes.h"
 #include "request/streams/cache/shadow_cache.h"
-#include "request/streams/lifecycle/stream_hooks.h"
 
 namespace merl::request {
 

@@ -24,10 +24,10 @@
 #include "platform/ktxcglob/shared_data.h"
 #include "registry/active_entry.h"
 #include "request/services/daemon/daemon_path.h"
+#include "request/streams/cache/cache_codes.h"
 #include "request/streams/transport/adecb.h"
 #include "request/streams/transport/internal_error.h"
 #include "request/streams/transport/session.h"
-#include "request/streams/lifecycle/stream_hooks.h"
 #include "utility/environment/util_env.h"
 
 namespace merl::request {

@@ -14,16 +14,13 @@
 #include <span>
 #include <string>
 
+#include "request/streams/cache/cache_codes.h"
+
 struct ADECB;
 struct MemberStamp;
 struct XCB;
 
 namespace merl::request {
-
-inline constexpr std::uint16_t kCacheNotAvailable = 704;
-inline constexpr std::uint16_t kCacheNewShadowFile = 709;  // no failure: a new, empty shadow file
-inline constexpr std::uint16_t kCacheBadRecord = 4102;
-inline constexpr std::uint16_t kCacheBadData = 4103;
 
 // A lookup in the shadow-file cache: the server the answer would come from, the key kind, the
 // caller's flags and the key's text and data, as the kind takes them.
