@@ -13,9 +13,9 @@
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon/daemon_path.h"
+#include "request/streams/transport/channel_failure.h"
 #include "request/streams/transport/file_information.h"
 #include "request/streams/transport/internal_error.h"
-#include "request/streams/transfer/member_transfer.h"
 #include "request/streams/transport/reply_readers.h"
 #include "request/streams/lifecycle/stream_hooks.h"
 

@@ -41,24 +41,6 @@ void PutRequest::tail(const std::string& format, const MemberStamp* stamp) {
     writer_.u16(0);
 }
 
-std::uint16_t channelWrite(IpcChannel* channel, std::span<const std::uint8_t> bytes, int flag) {
-  int length = static_cast<int>(bytes.size());
-  // The flag comes back as the reply of the last transaction: it is set anew for every write.
-  const int rc = IpcWrite(channel, bytes.data(), &length, &flag);
-  return rc == 0 ? std::uint16_t{kAdeOk} : channelFailureCode(rc);
-}
-
-std::uint16_t channelFailureCode(int ipcError) {
-  switch (ipcError) {
-    case kIpcNoMemory:
-      return kAdeNoMemory;
-    case kIpcBadArgument:
-      return kAdeTransportFailed;
-    default:
-      return kAdeConnectionLost;
-  }
-}
-
 std::uint16_t copyReplyStamp(std::span<const std::uint8_t> reply, MemberStamp* stamp) {
   if (reply.size() < kTransferStampOffset) return kAdeBadStamp;
   std::size_t consumed = 0;

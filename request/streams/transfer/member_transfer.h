@@ -1,7 +1,7 @@
 #pragma once
 // What the whole-member get and put (AdeGetFile, VDEGetFile, AdePutFile, VDEPutFile, declared in
 // request/ktxcreq.h) share: their options, the ADECB that holds a transfer's session, the
-// channel writes of the classic road and the checks of the daemon road.
+// put request, the stamp of a reply and the checks of the daemon road.
 
 #include <cstdint>
 #include <memory>
@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "common/request_protocol.h"
-#include "platform/ktxcglob/ipc_channel.h"
 #include "request/ktxcreq.h"
 #include "request/streams/transport/adecb.h"
+#include "request/streams/transport/channel_failure.h"
 #include "request/streams/transport/request_framing.h"
 
 namespace merl::request {
@@ -56,15 +56,6 @@ class PutRequest {
 // session with the low byte of `options`: 0, or 13 or the session's code.
 std::uint16_t beginTransfer(const OpenRoad& road, const char* server, std::uint32_t options,
                             TransferAdecb& adecb);
-
-// The return code of a failed channel operation (IpcError): 13 for no memory, 133 for a bad
-// argument, else 32756, the server end has gone. The channel's own codes are not passed on, as
-// they read as other failures (8 would say a CCSID is not supported).
-std::uint16_t channelFailureCode(int ipcError);
-
-// Adds bytes to the request on the channel; `flag` 1 more follows, 2 it ends. 0 or the
-// channelFailureCode of IpcWrite's failure.
-std::uint16_t channelWrite(IpcChannel* channel, std::span<const std::uint8_t> bytes, int flag);
 
 // Copies the reply's stamp field (`reply` holds the bytes received) into `stamp`: 0, or 389 when
 // the reply does not hold a whole field of at most 14 bytes.

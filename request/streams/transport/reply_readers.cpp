@@ -5,7 +5,7 @@
 #include "common/request_protocol.h"
 #include "request/export_frame.h"
 #include "request/services/daemon/daemon_path.h"
-#include "request/streams/transfer/member_transfer.h"
+#include "request/streams/transport/channel_failure.h"
 #include "request/streams/transport/request_framing.h"
 
 namespace merl::request {

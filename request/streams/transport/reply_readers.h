@@ -25,7 +25,7 @@ std::uint16_t replyCode(std::span<const std::uint8_t> reply, std::uint16_t busyC
 // Exported (declared in request/ktxcreq.h as well); here `received` may be left out.
 //
 // Reads the next answer record from the channel into `buffer` (room `capacity`, 0 to 65,536):
-// channelFailureCode (member_transfer.h) when the read fails, 260 when the server has nothing
+// channelFailureCode (channel_failure.h) when the read fails, 260 when the server has nothing
 // more, else replyCode with busy 20.
 // `received` (may be null) gets the bytes placed in the buffer (0 after a failed read).
 extern "C" std::uint16_t AdeReceiveReply(IpcChannel* channel, void* buffer, int capacity,
