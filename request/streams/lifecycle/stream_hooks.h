@@ -3,11 +3,11 @@
 // elsewhere: the shadow-file cache, the programmer's editor, the decoder of project-manager
 // parts, the list of active aliases and the end of a put stream.
 //
-// One set of hooks is current for the whole process. The defaults are the local shadow-file
-// cache (request/streams/shadow_cache.h) and the part-record decoders
-// (request/streams/part_records.h); the others keep every other road going: no member is open
-// in the editor, no alias is active. Tests replace single hooks (StreamHooksOverride) before they open
-// streams; hooks are not changed while streams are in use.
+// One set of hooks is current for the whole process. The defaults are the local shadow-file cache
+// (request/streams/cache/shadow_cache.h) and the part-record decoders
+// (request/streams/lists/part_records.h); the others keep every other road going: no member is open
+// in the editor, no alias is active. Tests replace single hooks (StreamHooksOverride) before they
+// open streams; hooks are not changed while streams are in use.
 
 #include <cstdint>
 #include <cstdio>

@@ -1,9 +1,9 @@
 #pragma once
-// The readers of a request's answer: one answer record from the server's IPC channel (classic
-// path) or from the daemon's reply (daemon path), turned into a return code by its 10-byte reply
-// header (common/request_protocol.h). The caller holds the server's session
-// (request/streams/session.h), so requests and answers on one channel never interleave. Neither
-// reader throws or retries.
+// The readers of a request's answer: one answer record from the server's IPC channel (classic path)
+// or from the daemon's reply (daemon path), turned into a return code by its 10-byte reply header
+// (common/request_protocol.h). The caller holds the server's session
+// (request/streams/transport/session.h), so requests and answers on one channel never interleave.
+// Neither reader throws or retries.
 
 #include <cstddef>
 #include <cstdint>
