@@ -22,7 +22,8 @@ struct __attribute__((packed)) XCB {
   std::uint32_t aliasThread;  // daemon: token of the worker of a daemon-served alias
   std::uint32_t reserved8;
   // Request library: the process id of the holder of a daemon-served server's `busy` byte, 0
-  // while nobody holds it or the holder has not written it yet (request/streams/session.h).
+  // while nobody holds it or the holder has not written it yet
+  // (request/streams/transport/session.h).
   std::uint32_t busyHolder;
   // Daemon: the thread id of the requester whose answer in the host user space the alias's
   // worker could not bring about (its host call failed or the connection was lost); cleared

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/base/i_exception.h"
-#include "request/streams/internal_error.h"
+#include "request/streams/transport/internal_error.h"
 
 namespace merl::request {
 

@@ -55,7 +55,7 @@ for header in $(cd "$prefix/include" && find . -name '*.h' | sort); do
     "$cxx" -std=c++20 -fsyntax-only -I"$prefix/include" -x c++ - ||
     fail "$header does not compile on its own as C++"
   case $header in
-    runtime/host/api/* | request/ktxcreq.h)
+    runtime/host/api/* | request/ktxcreq.h | request/client/*)
       printf '#include "%s"\n' "$header" |
         "$cc" -std=c11 -fsyntax-only -I"$prefix/include" -x c - ||
         fail "$header does not compile on its own as C"

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "request/services/daemon_path.h"
+#include "request/services/daemon/daemon_path.h"
 
 namespace merl::request::testing {
 

@@ -13,9 +13,9 @@
 #include "platform/named/futex_word.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
-#include "request/services/named_shared_mem.h"
-#include "request/services/sleeper.h"
-#include "request/streams/adecb.h"
+#include "request/services/daemon/named_shared_mem.h"
+#include "request/services/daemon/sleeper.h"
+#include "request/streams/transport/adecb.h"
 
 namespace merl::request::testing {
 

@@ -31,7 +31,7 @@
 #include "hostsim/requests/host_job_requests.h"
 #include "hostsim/programs/user_spaces.h"
 #include "platform/window_message/message_window.h"
-#include "request/services/sleeper.h"
+#include "request/services/daemon/sleeper.h"
 
 namespace merl::request::testing {
 

@@ -33,8 +33,8 @@
 #include "registry/active_entry.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
-#include "request/services/daemon_path.h"
-#include "request/streams/adecb.h"
+#include "request/services/daemon/daemon_path.h"
+#include "request/streams/transport/adecb.h"
 
 namespace merl::request::testing {
 

@@ -28,7 +28,7 @@
 #include "platform/ktxcglob/shared_data.h"
 #include "platform/ktxcglob/testing/empty_shared_data.h"
 #include "registry/ktxccdlg.h"
-#include "request/streams/session.h"
+#include "request/streams/transport/session.h"
 #include "request/testing/daemon_served_server.h"
 #include "request/testing/host_job_channel.h"
 #include "request/testing/host_job_daemon_path.h"

@@ -14,7 +14,7 @@
 #include "platform/testing/child_process.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
-#include "request/services/daemon_transport.h"
+#include "request/services/daemon/daemon_transport.h"
 
 namespace {
 

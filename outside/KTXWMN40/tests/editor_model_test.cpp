@@ -21,7 +21,7 @@
 #include "platform/ui/back_end.h"
 #include "platform/ui/frame_window.h"
 #include "request/ktxcreq.h"
-#include "request/streams/adecb.h"
+#include "request/streams/transport/adecb.h"
 
 namespace {
 

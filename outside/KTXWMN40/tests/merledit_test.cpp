@@ -15,8 +15,8 @@
 #include "platform/base/merl_home.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/test_directory.h"
-#include "request/services/cmd_window_server.h"
-#include "request/streams/local_server.h"
+#include "request/services/host_commands/cmd_window_server.h"
+#include "request/streams/local/local_server.h"
 
 extern char** environ;
 

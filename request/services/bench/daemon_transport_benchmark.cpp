@@ -20,7 +20,7 @@
 #include "platform/testing/loopback_pair.h"
 #include "platform/testing/repetition_reporter.h"
 #include "request/ktxcreq.h"
-#include "request/streams/member_transfer_hooks.h"
+#include "request/streams/transfer/member_transfer_hooks.h"
 #include "request/testing/bench_member.h"
 #include "request/testing/daemon_served_server.h"
 #include "request/testing/fake_daemon_window.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "request/services/host_command.h"
+#include "request/services/host_commands/host_command.h"
 #include "request/streams/fuzz/fuzz_setup.h"
 
 using namespace merl::request;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/base/byte_order.h"
-#include "request/services/ccsid_wrappers.h"
+#include "request/services/signon/ccsid_wrappers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The reply in a buffer of its own size, so that a read past it is caught.

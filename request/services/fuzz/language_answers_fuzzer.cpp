@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "request/services/language_answers.h"
+#include "request/services/language/language_answers.h"
 #include "request/streams/fuzz/fuzz_setup.h"
 
 using namespace merl::request;

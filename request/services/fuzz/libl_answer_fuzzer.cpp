@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "request/services/libl_window.h"
+#include "request/services/library_list/libl_window.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The receiver in a buffer of its own size, so that a read past it is caught.

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "request/ktxcreq.h"
-#include "request/services/project_parts.h"
+#include "request/services/project/project_parts.h"
 #include "request/streams/fuzz/fuzz_setup.h"
-#include "request/streams/part_records.h"
+#include "request/streams/lists/part_records.h"
 
 using namespace merl::request;
 

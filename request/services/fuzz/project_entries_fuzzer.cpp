@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "request/ktxcreq.h"
-#include "request/services/project_entries.h"
+#include "request/services/project/project_entries.h"
 
 namespace {
 

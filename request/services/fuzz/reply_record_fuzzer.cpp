@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "request/services/daemon_transport.h"
+#include "request/services/daemon/daemon_transport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> piece(data, size);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "request/services/signon.h"
+#include "request/services/signon/signon.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The receiver in a buffer of its own size, so that a read past it is caught.

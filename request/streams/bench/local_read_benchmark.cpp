@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "request/streams/adecb.h"
-#include "request/streams/local_server.h"
+#include "request/streams/transport/adecb.h"
+#include "request/streams/local/local_server.h"
 
 namespace {
 

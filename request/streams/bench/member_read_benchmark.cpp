@@ -20,7 +20,7 @@
 #include "platform/testing/loopback_pair.h"
 #include "platform/testing/repetition_reporter.h"
 #include "request/ktxcreq.h"
-#include "request/streams/adecb.h"
+#include "request/streams/transport/adecb.h"
 #include "request/testing/host_job_channel.h"
 
 namespace {

@@ -26,8 +26,8 @@
 #include "hostsim/model/host_model.h"
 #include "hostsim/base/host_text.h"
 #include "request/ktxcreq.h"
-#include "request/streams/reply_readers.h"
-#include "request/streams/session.h"
+#include "request/streams/transport/reply_readers.h"
+#include "request/streams/transport/session.h"
 #include "request/testing/bench_member.h"
 #include "request/testing/host_job_channel.h"
 

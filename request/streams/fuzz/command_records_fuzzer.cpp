@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "request/streams/command_records.h"
+#include "request/streams/lists/command_records.h"
 #include "request/streams/fuzz/fuzz_setup.h"
 
 using namespace merl::request;

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "request/streams/adecb.h"
-#include "request/streams/file_information.h"
+#include "request/streams/transport/adecb.h"
+#include "request/streams/transport/file_information.h"
 #include "request/streams/fuzz/fuzz_setup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "request/streams/adecb.h"
-#include "request/streams/local_server.h"
+#include "request/streams/transport/adecb.h"
+#include "request/streams/local/local_server.h"
 
 using namespace merl::request;
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "request/streams/file_information_block.h"
-#include "request/streams/member_dates.h"
+#include "request/streams/fields/file_information_block.h"
+#include "request/streams/members/member_dates.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace merl::request;

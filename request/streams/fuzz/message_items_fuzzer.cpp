@@ -9,8 +9,8 @@
 
 #include "common/request_protocol.h"
 #include "request/streams/fuzz/fuzz_setup.h"
-#include "request/streams/message_items.h"
-#include "request/streams/request_framing.h"
+#include "request/streams/admin/message_items.h"
+#include "request/streams/transport/request_framing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace merl::request;

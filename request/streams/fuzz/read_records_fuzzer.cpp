@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "request/streams/fuzz/fuzz_setup.h"
-#include "request/streams/read_records.h"
+#include "request/streams/lists/read_records.h"
 
 using namespace merl::request;
 

@@ -10,8 +10,8 @@
 #include "common/active_server_table.h"
 #include "common/request_protocol.h"
 #include "platform/base/load_by_name.h"
-#include "request/streams/reply_readers.h"
-#include "request/streams/request_framing.h"
+#include "request/streams/transport/reply_readers.h"
+#include "request/streams/transport/request_framing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace merl::request;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "request/streams/run_length.h"
+#include "request/streams/transfer/run_length.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace merl::request;

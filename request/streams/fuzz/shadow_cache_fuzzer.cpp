@@ -21,7 +21,7 @@
 
 #include "platform/ktxcglob/shared_data.h"
 #include "request/streams/fuzz/fuzz_setup.h"
-#include "request/streams/shadow_cache.h"
+#include "request/streams/cache/shadow_cache.h"
 #include "request/testing/daemon_served_server.h"
 
 using namespace merl::request;

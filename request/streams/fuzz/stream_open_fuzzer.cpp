@@ -14,7 +14,7 @@
 #include "registry/active_entry.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
-#include "request/services/daemon_path.h"
+#include "request/services/daemon/daemon_path.h"
 
 namespace {
 

@@ -1,0 +1,39 @@
+#pragma once
+// The workstation daemon's handle block: whether a daemon runs, which one, and its window, for
+// the daemon's start and the senders of its user messages.
+
+#include <cstdint>
+
+#include "request/services/daemon/named_shared_mem.h"
+
+namespace merl::request {
+
+// The daemon's window handle from its handle block's decimal text. `exists` tells whether the
+// block is there; the handle is 0 while it is not, or while the daemon has made the block but not
+// yet written its handle into it.
+struct DaemonHandle {
+  bool exists = false;
+  std::uint32_t window = 0;
+  BlockMaker maker;
+};
+
+// The daemon's handle: the one last read while its block's maker still holds the block, else
+// the block read now. Never starts a daemon.
+DaemonHandle daemonHandle();
+
+// The daemon's window handle from its handle block; when the daemon does not run, it is started
+// first (VDEInit). 0 when no daemon could be found or started.
+std::uint32_t daemonWindow(const char* server);
+
+// Whether a daemon runs now: its handle block is there and its maker has not ended. Never starts
+// one. For the waits on a daemon's answer, which no daemon that has ended will give.
+bool daemonRuns();
+// The process id of the daemon that runs now, 0 when none does. Never starts one. A request
+// handed to one daemon is answered by no other, even one started since under the same name.
+std::uint32_t runningDaemon();
+
+// How many times this process has read the daemon's handle block so far. The handle read is kept
+// while its daemon runs, so calls after the first do not read the block again. Thread-safe.
+std::uint64_t handleBlockReads();
+
+}  // namespace merl::request
