@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/daemon_blocks.h"
 #include "platform/named/named_file_mapping.h"
 #include "platform/testing/command_process.h"
 #include "platform/testing/daemon_trace.h"
@@ -220,7 +221,24 @@ class StrmerlRelay {
         return false;
       }
     }
+    // The daemon listens before it publishes its handle block: a program started now would
+    // find no daemon and start one.
+    if (!waitForHandleBlock(std::chrono::steady_clock::now() + options_.bound)) {
+      failure_ = "the daemon did not publish its handle";
+      return false;
+    }
     return true;
+  }
+
+  // Waits until the daemon's handle block is there; false at the deadline.
+  static bool waitForHandleBlock(std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+      std::error_code ec;
+      if (merl::named::NamedFileMapping::open(merl::daemonblocks::kDaemonHandleBlock, ec).valid())
+        return true;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
   }
 
   // Without a trace nothing tells when the daemon listens: the jobs start once its handle block
@@ -228,14 +246,9 @@ class StrmerlRelay {
   bool startUntraced() {
     const auto deadline = std::chrono::steady_clock::now() + options_.bound;
     const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); };
-    for (;;) {
-      std::error_code ec;
-      if (merl::named::NamedFileMapping::open("/SHAREMEM/MERLDaemon/Unique", ec).valid()) break;
-      if (std::chrono::steady_clock::now() > deadline) {
-        failure_ = "the daemon did not start";
-        return false;
-      }
-      pause();
+    if (!waitForHandleBlock(deadline)) {
+      failure_ = "the daemon did not start";
+      return false;
     }
     if (!startJobs()) return false;
     for (;;) {
