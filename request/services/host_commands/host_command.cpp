@@ -270,11 +270,14 @@ std::uint16_t AdeExecute(const char* server, const char* command, char* second, 
 
 std::uint16_t VDEExecute(const char* server, const char* command, char* second, std::uint32_t flags,
                          std::uint32_t* value, std::uint8_t* indicator, int* logged) {
-  return runExport("VDEExecute", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdeExecute(server, command, second, flags, value, indicator, logged);
-    return execute(kVdeExecuteRoad, server, command, second, flags, value, indicator, logged);
-  });
+  return runPairExport(
+      "VDEExecute", kExportFailed, kExportNoMemory, server,
+      [&]() -> std::uint16_t {
+        return AdeExecute(server, command, second, flags, value, indicator, logged);
+      },
+      [&]() -> std::uint16_t {
+        return execute(kVdeExecuteRoad, server, command, second, flags, value, indicator, logged);
+      });
 }
 
 std::uint16_t AdeSendWithFocus(const char* server, IpcChannel* channel, void* buffer, int length,

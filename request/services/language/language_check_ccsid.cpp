@@ -47,9 +47,8 @@ extern "C" std::uint16_t AdeCheckCCSID(const char* server, std::uint16_t ccsid,
 
 extern "C" std::uint16_t VDECheckCCSID(const char* server, std::uint16_t ccsid,
                                        std::uint32_t flags) {
-  return runExport("VDECheckCCSID", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdeCheckCCSID(server, ccsid, flags);
-    return checkCcsid(kVdeRoad, server, ccsid, flags);
-  });
+  return runPairExport(
+      "VDECheckCCSID", kExportFailed, kExportNoMemory, server,
+      [&]() -> std::uint16_t { return AdeCheckCCSID(server, ccsid, flags); },
+      [&]() -> std::uint16_t { return checkCcsid(kVdeRoad, server, ccsid, flags); });
 }

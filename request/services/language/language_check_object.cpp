@@ -128,9 +128,12 @@ extern "C" std::uint16_t AdeCheckObject(const char* server, const char* objectNa
 extern "C" std::uint16_t VDECheckObject(const char* server, const char* objectName,
                                         const ObjectTypeKey* objectTypeKey, CHKOUT* chkout,
                                         std::uint32_t flags) {
-  return runExport("VDECheckObject", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdeCheckObject(server, objectName, objectTypeKey, chkout, flags);
-    return checkObject(kVdeRoad, kVdeTexts, server, objectName, objectTypeKey, chkout, flags);
-  });
+  return runPairExport(
+      "VDECheckObject", kExportFailed, kExportNoMemory, server,
+      [&]() -> std::uint16_t {
+        return AdeCheckObject(server, objectName, objectTypeKey, chkout, flags);
+      },
+      [&]() -> std::uint16_t {
+        return checkObject(kVdeRoad, kVdeTexts, server, objectName, objectTypeKey, chkout, flags);
+      });
 }

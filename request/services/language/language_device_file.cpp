@@ -135,9 +135,10 @@ extern "C" std::uint16_t AdeDeviceFileInfo(const char* server, DeviceFileName* d
 
 extern "C" std::uint16_t VDEDeviceFileInfo(const char* server, DeviceFileName* deviceFileName,
                                            DFIOUT* dfiout, std::uint32_t flags) {
-  return runExport("VDEDeviceFileInfo", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdeDeviceFileInfo(server, deviceFileName, dfiout, flags);
-    return deviceFileInfo(kVdeRoad, server, deviceFileName, dfiout, flags);
-  });
+  return runPairExport(
+      "VDEDeviceFileInfo", kExportFailed, kExportNoMemory, server,
+      [&]() -> std::uint16_t { return AdeDeviceFileInfo(server, deviceFileName, dfiout, flags); },
+      [&]() -> std::uint16_t {
+        return deviceFileInfo(kVdeRoad, server, deviceFileName, dfiout, flags);
+      });
 }

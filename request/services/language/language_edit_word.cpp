@@ -93,9 +93,8 @@ extern "C" std::uint16_t AdeEditWord(const char* server, const EditWordInput* in
 
 extern "C" std::uint16_t VDEEditWord(const char* server, const EditWordInput* input, EDOUT* edout,
                                      std::uint32_t flags) {
-  return runExport("VDEEditWord", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdeEditWord(server, input, edout, flags);
-    return editWord(kVdeRoad, server, input, edout, flags);
-  });
+  return runPairExport(
+      "VDEEditWord", kExportFailed, kExportNoMemory, server,
+      [&]() -> std::uint16_t { return AdeEditWord(server, input, edout, flags); },
+      [&]() -> std::uint16_t { return editWord(kVdeRoad, server, input, edout, flags); });
 }

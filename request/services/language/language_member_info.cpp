@@ -50,9 +50,8 @@ extern "C" std::uint16_t AdeMbrInfo(const char* server, const char* member, Memb
 
 extern "C" std::uint16_t VDEMbrInfo(const char* server, const char* member, MemberInfo* record,
                                     std::uint32_t flags) {
-  return runExport("VDEMbrInfo", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdeMbrInfo(server, member, record, flags);
-    return memberInfo(kVdeRoad, server, member, record, flags);
-  });
+  return runPairExport(
+      "VDEMbrInfo", kExportFailed, kExportNoMemory, server,
+      [&]() -> std::uint16_t { return AdeMbrInfo(server, member, record, flags); },
+      [&]() -> std::uint16_t { return memberInfo(kVdeRoad, server, member, record, flags); });
 }

@@ -94,9 +94,8 @@ extern "C" std::uint16_t AdeRSST(const char* server, std::uint32_t flags,
 
 extern "C" std::uint16_t VDERSST(const char* server, std::uint32_t flags,
                                  const RsstInput* rsstInput) {
-  return runExport("VDERSST", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdeRSST(server, flags, rsstInput);
-    return rsst(kVdeRoad, kVdeTexts, server, flags, rsstInput);
-  });
+  return runPairExport(
+      "VDERSST", kExportFailed, kExportNoMemory, server,
+      [&]() -> std::uint16_t { return AdeRSST(server, flags, rsstInput); },
+      [&]() -> std::uint16_t { return rsst(kVdeRoad, kVdeTexts, server, flags, rsstInput); });
 }

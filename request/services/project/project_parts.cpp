@@ -458,10 +458,10 @@ uint16_t AdeLibPartInfo(const char* server, const ADELIBIN* in, PartInfoBuffer* 
 
 uint16_t VDELibPartInfo(const char* server, const ADELIBIN* in, PartInfoBuffer* out,
                         uint32_t checkOut) {
-  return runExport("VDELibPartInfo", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (!daemonServes(server)) return AdeLibPartInfo(server, in, out, checkOut);
-    return partInfo(kVdeParts, server, in, out, checkOut);
-  });
+  return runPairExport(
+      "VDELibPartInfo", kExportFailed, kExportNoMemory, server,
+      [&]() -> std::uint16_t { return AdeLibPartInfo(server, in, out, checkOut); },
+      [&]() -> std::uint16_t { return partInfo(kVdeParts, server, in, out, checkOut); });
 }
 
 uint16_t AdeLibGetPart(const char* server, uint32_t flags, const char* serverType,
@@ -473,10 +473,12 @@ uint16_t AdeLibGetPart(const char* server, uint32_t flags, const char* serverTyp
 
 uint16_t VDELibGetPart(const char* server, uint32_t flags, const char* serverType,
                        const char* partText, char* out) {
-  return runExport("VDELibGetPart", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (!daemonServes(server)) return AdeLibGetPart(server, flags, serverType, partText, out);
-    return getPart(kVdeParts, server, flags, serverType, partText, out);
-  });
+  return runPairExport(
+      "VDELibGetPart", kExportFailed, kExportNoMemory, server,
+      [&]() -> std::uint16_t { return AdeLibGetPart(server, flags, serverType, partText, out); },
+      [&]() -> std::uint16_t {
+        return getPart(kVdeParts, server, flags, serverType, partText, out);
+      });
 }
 
 uint16_t AdeLibChgPartInfo(const char* server, const char* serverType, const char* partText,
@@ -488,12 +490,15 @@ uint16_t AdeLibChgPartInfo(const char* server, const char* serverType, const cha
 
 uint16_t VDELibChgPartInfo(const char* server, const char* serverType, const char* partText,
                            const char* member, MemberStamp* lockArea) {
-  return runExport("VDELibChgPartInfo", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdeLibChgPartInfo(server, serverType, partText, member, lockArea);
-    VDEInit(server, 0);
-    return changePartInfo(kVdeParts, server, serverType, partText, member, lockArea);
-  });
+  return runPairExport(
+      "VDELibChgPartInfo", kExportFailed, kExportNoMemory, server,
+      [&]() -> std::uint16_t {
+        return AdeLibChgPartInfo(server, serverType, partText, member, lockArea);
+      },
+      [&]() -> std::uint16_t {
+        VDEInit(server, 0);
+        return changePartInfo(kVdeParts, server, serverType, partText, member, lockArea);
+      });
 }
 
 uint16_t AdeLibCheckInPart(const char* a, const char* b, const char* c, const char* d) {

@@ -187,9 +187,10 @@ extern "C" std::uint16_t AdeMsgText(const char* server, const char* key, std::ui
 
 extern "C" std::uint16_t VDEMsgText(const char* server, const char* key, std::uint32_t options,
                                     char* buffer, std::uint16_t capacity) {
-  return runExport("VDEMsgText", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdeMsgText(server, key, options, buffer, capacity);
-    return messageText(kVdeMsgTextRoad, server, key, options, buffer, capacity);
-  });
+  return runPairExport(
+      "VDEMsgText", kExportFailed, kExportNoMemory, server,
+      [&]() -> std::uint16_t { return AdeMsgText(server, key, options, buffer, capacity); },
+      [&]() -> std::uint16_t {
+        return messageText(kVdeMsgTextRoad, server, key, options, buffer, capacity);
+      });
 }

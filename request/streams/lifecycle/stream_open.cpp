@@ -375,9 +375,10 @@ extern "C" std::uint16_t AdeOpen(const char* server, std::uint8_t opcode, std::u
 
 extern "C" std::uint16_t VDEOpen(const char* server, std::uint8_t opcode, std::uint32_t flags,
                                  void* data, ADECB** out) {
-  return runExport("VDEOpen", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdeOpen(server, opcode, flags, data, out);
-    return openStream(kVdeOpenRoad, server, opcode, flags, data, out);
-  });
+  return runPairExport(
+      "VDEOpen", kExportFailed, kExportNoMemory, server,
+      [&]() -> std::uint16_t { return AdeOpen(server, opcode, flags, data, out); },
+      [&]() -> std::uint16_t {
+        return openStream(kVdeOpenRoad, server, opcode, flags, data, out);
+      });
 }

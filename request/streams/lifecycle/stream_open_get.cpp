@@ -260,12 +260,16 @@ extern "C" std::uint16_t VDEBlockOpenGet(const char* server, const char* member,
                                          const char* secondName, std::uint32_t flags, char* info,
                                          std::uint16_t infoLength, MemberStamp* stamp,
                                          BlockTicket slot, ADECB** out) {
-  return runExport("VDEBlockOpenGet", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdeBlockOpenGet(server, member, secondName, flags, info, infoLength, stamp, slot, out);
-    return openGet(kVdeGetRoad, server, member, secondName, flags, info, infoLength, stamp, slot,
-                   out);
-  });
+  return runPairExport(
+      "VDEBlockOpenGet", kExportFailed, kExportNoMemory, server,
+      [&]() -> std::uint16_t {
+        return AdeBlockOpenGet(server, member, secondName, flags, info, infoLength, stamp, slot,
+                               out);
+      },
+      [&]() -> std::uint16_t {
+        return openGet(kVdeGetRoad, server, member, secondName, flags, info, infoLength, stamp,
+                       slot, out);
+      });
 }
 
 extern "C" std::uint16_t AdeOpenGet(const char* server, const char* member, const char* secondName,

@@ -106,11 +106,14 @@ extern "C" std::uint16_t VDEBlockOpenCompile(const char* server, const char* com
                                              std::uint32_t options, std::uint32_t* value,
                                              std::uint32_t* indicator, int* logged, char* info,
                                              ADECB** out) {
-  return runExport("VDEBlockOpenCompile", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdeBlockOpenCompile(server, command, member, options, value, indicator, logged, info,
-                                 out);
-    return compile(kVdeCompileRoad, server, command, member, options, value, indicator, logged,
-                   info, out);
-  });
+  return runPairExport(
+      "VDEBlockOpenCompile", kExportFailed, kExportNoMemory, server,
+      [&]() -> std::uint16_t {
+        return AdeBlockOpenCompile(server, command, member, options, value, indicator, logged, info,
+                                   out);
+      },
+      [&]() -> std::uint16_t {
+        return compile(kVdeCompileRoad, server, command, member, options, value, indicator, logged,
+                       info, out);
+      });
 }

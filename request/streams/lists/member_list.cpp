@@ -139,9 +139,8 @@ extern "C" std::uint16_t AdeOpenList(const char* server, const char* selection,
 
 extern "C" std::uint16_t VDEOpenList(const char* server, const char* selection,
                                      std::uint32_t options, ADECB** out) {
-  return runExport("VDEOpenList", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdeOpenList(server, selection, options, out);
-    return openList(kVdeListRoad, server, selection, options, out);
-  });
+  return runPairExport(
+      "VDEOpenList", kExportFailed, kExportNoMemory, server,
+      [&]() -> std::uint16_t { return AdeOpenList(server, selection, options, out); },
+      [&]() -> std::uint16_t { return openList(kVdeListRoad, server, selection, options, out); });
 }

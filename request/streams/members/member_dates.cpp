@@ -161,11 +161,12 @@ extern "C" std::uint16_t AdeGetDateTime(const char* server, const char* names,
 
 extern "C" std::uint16_t VDEGetDateTime(const char* server, const char* names,
                                         std::uint32_t options, AdeDateTimeEntry* target) {
-  return runExport("VDEGetDateTime", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdeGetDateTime(server, names, options, target);
-    return getDateTime(kVdeGetDatesRoad, server, names, options, target);
-  });
+  return runPairExport(
+      "VDEGetDateTime", kExportFailed, kExportFailed, server,
+      [&]() -> std::uint16_t { return AdeGetDateTime(server, names, options, target); },
+      [&]() -> std::uint16_t {
+        return getDateTime(kVdeGetDatesRoad, server, names, options, target);
+      });
 }
 
 extern "C" std::uint16_t AdeSetDateTime(const char* server, const char* names,
@@ -180,9 +181,10 @@ extern "C" std::uint16_t AdeSetDateTime(const char* server, const char* names,
 extern "C" std::uint16_t VDESetDateTime(const char* server, const char* names,
                                         std::uint32_t options, AdeDateTime dateTime,
                                         std::uint16_t* codes) {
-  return runExport("VDESetDateTime", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdeSetDateTime(server, names, options, dateTime, codes);
-    return setDateTime(kVdeSetDatesRoad, server, names, options, dateTime, codes);
-  });
+  return runPairExport(
+      "VDESetDateTime", kExportFailed, kExportFailed, server,
+      [&]() -> std::uint16_t { return AdeSetDateTime(server, names, options, dateTime, codes); },
+      [&]() -> std::uint16_t {
+        return setDateTime(kVdeSetDatesRoad, server, names, options, dateTime, codes);
+      });
 }

@@ -89,10 +89,11 @@ extern "C" std::uint16_t AdeDeleteFile(const char* server, const char* member,
 
 extern "C" std::uint16_t VDEDeleteFile(const char* server, const char* member,
                                        std::uint32_t options, MemberStamp* stamp) {
-  return runExport("VDEDeleteFile", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdeDeleteFile(server, member, options, stamp);
-    if (stampTooLong(stamp)) return kAdeBadStamp;
-    return deleteFile(kVdeDeleteRoad, server, member, options, stamp);
-  });
+  return runPairExport(
+      "VDEDeleteFile", kExportFailed, kExportFailed, server,
+      [&]() -> std::uint16_t { return AdeDeleteFile(server, member, options, stamp); },
+      [&]() -> std::uint16_t {
+        if (stampTooLong(stamp)) return kAdeBadStamp;
+        return deleteFile(kVdeDeleteRoad, server, member, options, stamp);
+      });
 }

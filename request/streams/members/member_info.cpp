@@ -117,11 +117,12 @@ extern "C" std::uint16_t AdeGetFileInfo(const char* server, const char* member,
 extern "C" std::uint16_t VDEGetFileInfo(const char* server, const char* member,
                                         std::uint32_t selector, char* target,
                                         std::uint16_t length) {
-  return runExport("VDEGetFileInfo", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdeGetFileInfo(server, member, selector, target, length);
-    return getFileInfo(kVdeGetInfoRoad, server, member, selector, target, length);
-  });
+  return runPairExport(
+      "VDEGetFileInfo", kExportFailed, kExportFailed, server,
+      [&]() -> std::uint16_t { return AdeGetFileInfo(server, member, selector, target, length); },
+      [&]() -> std::uint16_t {
+        return getFileInfo(kVdeGetInfoRoad, server, member, selector, target, length);
+      });
 }
 
 extern "C" std::uint16_t AdeSetFileInfo(const char* server, const char* member, const char* values,
@@ -137,9 +138,10 @@ extern "C" std::uint16_t AdeSetFileInfo(const char* server, const char* member, 
 
 extern "C" std::uint16_t VDESetFileInfo(const char* server, const char* member, const char* values,
                                         std::uint32_t selector) {
-  return runExport("VDESetFileInfo", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdeSetFileInfo(server, member, values, selector);
-    return setFileInfo(kVdeSetInfoRoad, server, member, values, selector);
-  });
+  return runPairExport(
+      "VDESetFileInfo", kExportFailed, kExportFailed, server,
+      [&]() -> std::uint16_t { return AdeSetFileInfo(server, member, values, selector); },
+      [&]() -> std::uint16_t {
+        return setFileInfo(kVdeSetInfoRoad, server, member, values, selector);
+      });
 }

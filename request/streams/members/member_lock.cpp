@@ -64,9 +64,8 @@ extern "C" std::uint16_t AdeLock(const char* server, const char* member, std::ui
 
 extern "C" std::uint16_t VDELock(const char* server, const char* member, std::uint32_t options,
                                  MemberStamp* stamp) {
-  return runExport("VDELock", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdeLock(server, member, options, stamp);
-    return lock(kVdeLockRoad, server, member, options, stamp);
-  });
+  return runPairExport(
+      "VDELock", kExportFailed, kExportFailed, server,
+      [&]() -> std::uint16_t { return AdeLock(server, member, options, stamp); },
+      [&]() -> std::uint16_t { return lock(kVdeLockRoad, server, member, options, stamp); });
 }

@@ -237,9 +237,10 @@ extern "C" std::uint16_t AdeGetFile(const char* server, const char* member, char
 
 extern "C" std::uint16_t VDEGetFile(const char* server, const char* member, char* localFile,
                                     std::uint32_t options, MemberStamp* stamp) {
-  return runExport("VDEGetFile", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdeGetFile(server, member, localFile, options, stamp);
-    return getFile(kVdeGetRoad, server, member, localFile, options, stamp);
-  });
+  return runPairExport(
+      "VDEGetFile", kExportFailed, kExportFailed, server,
+      [&]() -> std::uint16_t { return AdeGetFile(server, member, localFile, options, stamp); },
+      [&]() -> std::uint16_t {
+        return getFile(kVdeGetRoad, server, member, localFile, options, stamp);
+      });
 }

@@ -204,13 +204,14 @@ extern "C" std::uint16_t AdePutFile(const char* server, const char* localFile, c
 
 extern "C" std::uint16_t VDEPutFile(const char* server, const char* localFile, char* member,
                                     std::uint32_t options, MemberStamp* stamp) {
-  return runExport("VDEPutFile", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdePutFile(server, localFile, member, options, stamp);
-    {
-      merl::KtxcglobLock lock;
-      if (!lock.held() || SMSDLGactive(server) == nullptr) return kAdeTransportFailed;
-    }
-    return putFile(kVdePutRoad, server, localFile, member, options, stamp);
-  });
+  return runPairExport(
+      "VDEPutFile", kExportFailed, kExportFailed, server,
+      [&]() -> std::uint16_t { return AdePutFile(server, localFile, member, options, stamp); },
+      [&]() -> std::uint16_t {
+        {
+          merl::KtxcglobLock lock;
+          if (!lock.held() || SMSDLGactive(server) == nullptr) return kAdeTransportFailed;
+        }
+        return putFile(kVdePutRoad, server, localFile, member, options, stamp);
+      });
 }
