@@ -15,7 +15,7 @@
 #include "request/services/host_commands/host_command.h"
 #include "request/streams/transport/adecb.h"
 #include "request/streams/transfer/member_transfer.h"
-#include "request/streams/lifecycle/open_road.h"
+#include "request/streams/lifecycle/open_variant.h"
 
 namespace merl::request {
 

@@ -22,7 +22,7 @@
 #include "request/streams/transport/internal_error.h"
 #include "request/streams/local/local_server.h"
 #include "request/streams/transfer/member_transfer.h"
-#include "request/streams/lifecycle/open_road.h"
+#include "request/streams/lifecycle/open_variant.h"
 #include "request/streams/admin/rc_messages.h"
 #include "request/streams/transport/reply_readers.h"
 #include "request/streams/transport/session.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "request/streams/lifecycle/open_road.h"
+#include "request/streams/lifecycle/open_variant.h"
 
 namespace merl::request {
 

@@ -22,7 +22,7 @@
 #include "request/services/daemon/daemon_path.h"
 #include "request/services/signon/remote_host_apis.h"
 #include "request/services/signon/remote_program.h"
-#include "request/streams/lifecycle/open_road.h"
+#include "request/streams/lifecycle/open_variant.h"
 #include "request/streams/transport/reply_readers.h"
 #include "request/streams/transport/request_framing.h"
 #include "request/streams/admin/active_servers.h"

@@ -13,7 +13,7 @@
 #include "request/services/daemon/daemon_path.h"
 #include "request/streams/members/member_service_call.h"
 #include "request/streams/admin/message_items.h"
-#include "request/streams/lifecycle/open_road.h"
+#include "request/streams/lifecycle/open_variant.h"
 #include "request/streams/cache/shadow_record_file.h"
 #include "request/streams/lifecycle/stream_hooks.h"
 

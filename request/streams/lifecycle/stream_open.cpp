@@ -14,7 +14,7 @@
 #include "request/streams/transport/adecb.h"
 #include "request/streams/local/local_server.h"
 #include "request/streams/members/member_stamp.h"
-#include "request/streams/lifecycle/open_road.h"
+#include "request/streams/lifecycle/open_variant.h"
 #include "request/streams/admin/rc_messages.h"
 #include "request/streams/fields/record_fields.h"
 #include "request/streams/transport/session.h"

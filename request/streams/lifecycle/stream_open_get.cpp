@@ -19,7 +19,7 @@
 #include "request/streams/transport/internal_error.h"
 #include "request/streams/local/local_server.h"
 #include "request/streams/members/member_stamp.h"
-#include "request/streams/lifecycle/open_road.h"
+#include "request/streams/lifecycle/open_variant.h"
 #include "request/streams/transport/session.h"
 #include "request/streams/lifecycle/stream_hooks.h"
 

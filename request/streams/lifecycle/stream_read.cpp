@@ -14,7 +14,7 @@
 #include "request/streams/lists/command_records.h"
 #include "request/streams/local/local_server.h"
 #include "request/streams/transfer/member_read.h"
-#include "request/streams/lifecycle/open_road.h"
+#include "request/streams/lifecycle/open_variant.h"
 #include "request/streams/lists/read_records.h"
 #include "request/streams/lifecycle/stream_hooks.h"
 

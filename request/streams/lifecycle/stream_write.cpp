@@ -17,7 +17,7 @@
 #include "request/streams/transport/adecb.h"
 #include "request/streams/local/local_server.h"
 #include "request/streams/transfer/member_transfer.h"
-#include "request/streams/lifecycle/open_road.h"
+#include "request/streams/lifecycle/open_variant.h"
 #include "request/streams/lifecycle/put_stream.h"
 #include "request/streams/transport/request_framing.h"
 

@@ -15,7 +15,7 @@
 #include "request/services/daemon/daemon_path.h"
 #include "request/streams/transport/adecb.h"
 #include "request/streams/transport/internal_error.h"
-#include "request/streams/lifecycle/open_road.h"
+#include "request/streams/lifecycle/open_variant.h"
 #include "request/streams/transport/session.h"
 
 namespace merl::request {

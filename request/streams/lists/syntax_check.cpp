@@ -9,7 +9,7 @@
 #include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/streams/transport/adecb.h"
-#include "request/streams/lifecycle/open_road.h"
+#include "request/streams/lifecycle/open_variant.h"
 #include "request/streams/transport/session.h"
 
 namespace merl::request {

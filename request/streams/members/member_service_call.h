@@ -11,7 +11,7 @@
 
 #include "request/ktxcreq.h"
 #include "request/streams/transfer/member_transfer.h"
-#include "request/streams/lifecycle/open_road.h"
+#include "request/streams/lifecycle/open_variant.h"
 
 namespace merl::request {
 

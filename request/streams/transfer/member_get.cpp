@@ -16,7 +16,7 @@
 #include "request/streams/transfer/member_file_writer.h"
 #include "request/streams/transfer/member_transfer.h"
 #include "request/streams/transfer/member_transfer_hooks.h"
-#include "request/streams/lifecycle/open_road.h"
+#include "request/streams/lifecycle/open_variant.h"
 #include "request/streams/transport/request_framing.h"
 #include "request/streams/transfer/run_length.h"
 

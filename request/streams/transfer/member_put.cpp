@@ -18,7 +18,7 @@
 #include "request/streams/members/member_stamp.h"
 #include "request/streams/transfer/member_transfer.h"
 #include "request/streams/transfer/member_transfer_hooks.h"
-#include "request/streams/lifecycle/open_road.h"
+#include "request/streams/lifecycle/open_variant.h"
 #include "request/streams/transport/reply_readers.h"
 #include "request/streams/transport/request_framing.h"
 #include "request/streams/transfer/run_length.h"

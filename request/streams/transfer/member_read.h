@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "request/streams/lifecycle/open_road.h"
+#include "request/streams/lifecycle/open_variant.h"
 
 struct ADECB;
 struct XCB;

@@ -5,7 +5,7 @@
 #include "common/active_server_table.h"
 #include "request/services/daemon/daemon_path.h"
 #include "request/streams/members/member_stamp.h"
-#include "request/streams/lifecycle/open_road.h"
+#include "request/streams/lifecycle/open_variant.h"
 #include "request/streams/transport/session.h"
 
 namespace merl::request {

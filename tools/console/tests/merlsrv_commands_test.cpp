@@ -19,7 +19,7 @@
 #include "platform/testing/trace_file.h"
 #include "registry/active_entry.h"
 #include "request/testing/member_host.h"
-#include "tools/console/tests/merlsrv_roads.h"
+#include "tools/console/tests/merlsrv_variants.h"
 #include "tools/console/tests/merlsrv_run.h"
 
 namespace merl::console {

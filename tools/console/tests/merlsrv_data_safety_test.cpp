@@ -23,7 +23,7 @@
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/test_directory.h"
 #include "request/testing/member_host.h"
-#include "tools/console/tests/merlsrv_roads.h"
+#include "tools/console/tests/merlsrv_variants.h"
 #include "tools/console/tests/merlsrv_run.h"
 
 namespace merl::console {

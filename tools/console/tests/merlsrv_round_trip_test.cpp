@@ -36,7 +36,7 @@
 #include "request/testing/member_host.h"
 #include "request/testing/served_aliases.h"
 #include "request/testing/translation_fixture.h"
-#include "tools/console/tests/merlsrv_roads.h"
+#include "tools/console/tests/merlsrv_variants.h"
 #include "tools/console/tests/merlsrv_run.h"
 
 namespace merl::hostsim {

@@ -14,7 +14,7 @@
 #include "common/host_ports.h"
 #include "request/testing/member_host.h"
 #include "request/testing/served_aliases.h"
-#include "tools/console/tests/merlsrv_roads.h"
+#include "tools/console/tests/merlsrv_variants.h"
 #include "tools/console/tests/merlsrv_run.h"
 
 namespace merl::console {

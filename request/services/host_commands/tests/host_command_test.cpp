@@ -21,7 +21,7 @@
 #include "request/streams/admin/rc_messages.h"
 #include "request/streams/lifecycle/stream_hooks.h"
 #include "request/testing/command_window_recorder.h"
-#include "request/testing/host_job_roads.h"
+#include "request/testing/host_job_variants.h"
 
 namespace merl::request {
 namespace {

@@ -24,7 +24,7 @@
 #include "request/ktxcreq.h"
 #include "request/streams/transport/adecb.h"
 #include "request/streams/transport/block_queue.h"
-#include "request/testing/host_job_roads.h"
+#include "request/testing/host_job_variants.h"
 
 namespace merl::request {
 namespace {

@@ -26,7 +26,7 @@
 #include "registry/active_entry.h"
 #include "request/ktxcreq.h"
 #include "request/testing/command_window_recorder.h"
-#include "request/testing/host_job_roads.h"
+#include "request/testing/host_job_variants.h"
 
 namespace merl::request {
 namespace {

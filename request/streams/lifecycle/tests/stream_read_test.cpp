@@ -26,7 +26,7 @@
 #include "request/ktxcreq.h"
 #include "request/streams/transport/adecb.h"
 #include "request/streams/lifecycle/stream_hooks.h"
-#include "request/testing/host_job_roads.h"
+#include "request/testing/host_job_variants.h"
 
 namespace merl::request {
 namespace {

@@ -13,7 +13,7 @@
 #include "common/request_protocol.h"
 #include "hostsim/files/source_member.h"
 #include "request/ktxcreq.h"
-#include "request/testing/list_road.h"
+#include "request/testing/list_variant.h"
 #include "request/testing/member_host.h"
 
 namespace merl::request {

@@ -21,9 +21,9 @@
 #include "platform/testing/test_directory.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
-#include "request/testing/host_job_roads.h"
-#include "request/testing/list_road.h"
-#include "request/testing/seeded_roads.h"
+#include "request/testing/host_job_variants.h"
+#include "request/testing/list_variant.h"
+#include "request/testing/seeded_variants.h"
 
 namespace merl::request {
 namespace {

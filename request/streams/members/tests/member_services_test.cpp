@@ -19,8 +19,8 @@
 #include "hostsim/base/host_text.h"
 #include "platform/testing/test_directory.h"
 #include "request/ktxcreq.h"
-#include "request/testing/host_job_roads.h"
-#include "request/testing/seeded_roads.h"
+#include "request/testing/host_job_variants.h"
+#include "request/testing/seeded_variants.h"
 
 namespace merl::request {
 namespace {

@@ -27,7 +27,7 @@
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
 #include "request/streams/transfer/member_transfer_hooks.h"
-#include "request/testing/host_job_roads.h"
+#include "request/testing/host_job_variants.h"
 
 namespace merl::request {
 namespace {

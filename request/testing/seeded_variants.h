@@ -2,7 +2,7 @@
 // Test fixture: a data directory of the simulated host, fresh for the running test, whose library
 // MYLIB holds the source file QTXTSRC (and the further files asked for) with the members a test
 // seeds, changed at kSeeded; its model with the user ALICE (library list MYLIB QGPL), served on
-// both roads of the request library (host_job_roads.h).
+// both roads of the request library (host_job_variants.h).
 //
 //   SeededRoads host("lists-", {{"HELLO.TXT", "Hello\n"}}, {"QSIMLIST"});
 //   AdeOpenList(HostJobRoads::kClassic, ...);
@@ -19,7 +19,7 @@
 #include "hostsim/model/host_model.h"
 #include "hostsim/testing/seed_data.h"
 #include "platform/testing/test_directory.h"
-#include "request/testing/host_job_roads.h"
+#include "request/testing/host_job_variants.h"
 
 namespace merl::request::testing {
 

@@ -1,6 +1,6 @@
 // The roads of the opens.
 
-#include "request/streams/lifecycle/open_road.h"
+#include "request/streams/lifecycle/open_variant.h"
 
 #include <cstdio>
 #include <cstring>
