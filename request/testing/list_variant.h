@@ -1,7 +1,7 @@
 #pragma once
-// Test helper: the list and compile functions of one road of the request library, for tests that
-// run the same steps on each road: the classic functions (Ade), or their daemon-path twins (VDE)
-// for a daemon-served server.
+// Test helper: the list and compile functions of one variant of the request library, for tests that
+// run the same steps on each variant: the classic functions (Ade), or their daemon-path variants
+// (VDE) for a daemon-served server.
 
 #include <ostream>
 
@@ -9,19 +9,19 @@
 
 namespace merl::request::testing {
 
-struct ListRoad {
+struct ListVariant {
   const char* server;
   decltype(&AdeOpenList) openList;
   decltype(&AdeRead) read;
   decltype(&AdeClose) close;
   decltype(&AdeBlockOpenCompile) compile;
 };
-inline void PrintTo(const ListRoad& road, std::ostream* out) { *out << road.server; }
+inline void PrintTo(const ListVariant& variant, std::ostream* out) { *out << variant.server; }
 
-inline ListRoad classicListRoad(const char* server) {
+inline ListVariant classicListVariant(const char* server) {
   return {server, AdeOpenList, AdeRead, AdeClose, AdeBlockOpenCompile};
 }
-inline ListRoad servedListRoad(const char* server) {
+inline ListVariant servedListVariant(const char* server) {
   return {server, VDEOpenList, VDERead, VDEClose, VDEBlockOpenCompile};
 }
 

@@ -40,13 +40,13 @@ class DaemonPath {
 DaemonPath& daemonPath();
 
 // True when the daemon serves `server`: a VDE function then goes through the daemon, and for any
-// other server (or none) calls its classic twin.
+// other server (or none) calls its classic variant.
 inline bool daemonServes(const char* server) {
   return server != nullptr && daemonPath().isVDEServer(server) != 0;
 }
 
 // The frame of a VDE export (see runExport): `daemon()` when the daemon serves `server`, else
-// `classic()`, the call of its classic twin.
+// `classic()`, the call of its classic variant.
 template <class Classic, class Daemon, class Result = std::invoke_result_t<Daemon&>>
 Result runPairExport(const char* function, std::type_identity_t<Result> failed,
                      std::type_identity_t<Result> noMemory, const char* server, Classic&& classic,
