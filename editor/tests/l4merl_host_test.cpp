@@ -638,18 +638,18 @@ class HostSaveTest : public TransferTest {
 };
 
 // The same through a classic server and through one the daemon serves.
-class HostSaveRoadTest : public HostSaveTest, public ::testing::WithParamInterface<const char*> {
+class HostSaveVariantTest : public HostSaveTest, public ::testing::WithParamInterface<const char*> {
  protected:
-  // The member of QRPGSRC that this road's test works on.
+  // The member of QRPGSRC that this variant's test works on.
   std::string memberOf(const std::string& name) const {
     return "MYLIB/QRPGSRC(" + name + (GetParam() == MemberHost::kServer ? "" : "2") + ")";
   }
 };
-INSTANTIATE_TEST_SUITE_P(Roads, HostSaveRoadTest,
+INSTANTIATE_TEST_SUITE_P(Variants, HostSaveVariantTest,
                          ::testing::Values(MemberHost::kServer, MemberHost::kServedServer),
-                         [](const auto& road) { return std::string(road.param); });
+                         [](const auto& variant) { return std::string(variant.param); });
 
-TEST_P(HostSaveRoadTest, TheHostHoldsTheDocumentsLinesWithTheirPrefixes) {
+TEST_P(HostSaveVariantTest, TheHostHoldsTheDocumentsLinesWithTheirPrefixes) {
   const std::string member = memberOf("PAYROLL");
   openFetched(member, GetParam());
   const std::string copy = fetched_->localPath;
@@ -679,7 +679,7 @@ TEST_P(HostSaveRoadTest, TheHostHoldsTheDocumentsLinesWithTheirPrefixes) {
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
-TEST_P(HostSaveRoadTest, AMemberChangedMeanwhileIsNotOverwrittenAndTheAutosaveStays) {
+TEST_P(HostSaveVariantTest, AMemberChangedMeanwhileIsNotOverwrittenAndTheAutosaveStays) {
   const std::string member = memberOf("CHANGING");
   openFetched(member, GetParam());
   // Another program of this job puts the member meanwhile.

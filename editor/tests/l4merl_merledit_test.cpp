@@ -299,15 +299,15 @@ Records recordsOf(const MemberHost& host, const std::string& member) {
   return lines;
 }
 
-// The editor's main road: a host member loaded, edited, saved back, refused after another job's
+// The editor's main flow: a host member loaded, edited, saved back, refused after another job's
 // change, closed and opened again; another member browsed; a missing member created. The lock and
 // the local settings after every step. Through a classic server and through one the daemon serves.
-class MerleditRoad : public ::testing::TestWithParam<const char*> {};
-INSTANTIATE_TEST_SUITE_P(Roads, MerleditRoad,
+class MerleditVariant : public ::testing::TestWithParam<const char*> {};
+INSTANTIATE_TEST_SUITE_P(Variants, MerleditVariant,
                          ::testing::Values(MemberHost::kServer, MemberHost::kServedServer),
-                         [](const auto& road) { return std::string(road.param); });
+                         [](const auto& variant) { return std::string(variant.param); });
 
-TEST_P(MerleditRoad, AHostMemberIsLoadedEditedSavedAndClosed) {
+TEST_P(MerleditVariant, AHostMemberIsLoadedEditedSavedAndClosed) {
   MemberHost host;
   const std::string member = "MYLIB/QRPGSRC(ROAD)";
   const std::string browsed = "MYLIB/QRPGSRC(LOOKED)";
@@ -317,7 +317,7 @@ TEST_P(MerleditRoad, AHostMemberIsLoadedEditedSavedAndClosed) {
               {{100, 230101, MemberHost::text("FIRST")}, {200, 230101, MemberHost::text("SECOND")}},
               "RPG");
   ASSERT_TRUE(host.start()) << host.failure();
-  const fs::path dir = merl::testing::freshTestDirectory("merledit-road-");
+  const fs::path dir = merl::testing::freshTestDirectory("merledit-variant-");
   ScopedEnv tmpEnv("MERLTMPDIR", dir.c_str());
   const auto named = [](const std::string& name) {
     return "<" + std::string(GetParam()) + ">" + name;
@@ -328,7 +328,7 @@ TEST_P(MerleditRoad, AHostMemberIsLoadedEditedSavedAndClosed) {
   std::vector<std::string> written = editor.step("MERL L " + named(member) + "\n");
   EXPECT_NE(joined(written).find("{\"command\":\"LXKDIT LX\""), std::string::npos)
       << joined(written);
-  // The host job that holds the member for this editor (on the classic road, the server's own).
+  // The host job that holds the member for this editor (on the classic variant, the server's own).
   const std::string job = host.lockHolder(member);
   EXPECT_FALSE(job.empty());
   if (GetParam() == MemberHost::kServer) {
@@ -1056,17 +1056,17 @@ TEST(MerleditWithExtension, AMemberWithoutSequenceNumbersComesBackAsItWas) {
   const struct {
     const char* server;
     const char* member;
-  } roads[] = {{MemberHost::kServer, "MYLIB/QNOSEQ(PLAIN)"},
-               {MemberHost::kServedServer, "MYLIB/QNOSEQ(SERVED)"}};
-  for (const auto& road : roads) {
-    SCOPED_TRACE(road.server);
-    const std::string load = "MERL L <" + std::string(road.server) + ">" + road.member + "\n";
+  } variants[] = {{MemberHost::kServer, "MYLIB/QNOSEQ(PLAIN)"},
+                  {MemberHost::kServedServer, "MYLIB/QNOSEQ(SERVED)"}};
+  for (const auto& variant : variants) {
+    SCOPED_TRACE(variant.server);
+    const std::string load = "MERL L <" + std::string(variant.server) + ">" + variant.member + "\n";
     const std::vector<std::string> transcript = editorTranscript(
         dir, load + "MERL S\nQUIT\n" + load + "MERL S\nQUIT\n" + load + "@dump\nMERL S\nQUIT\n");
     EXPECT_NE(joined(transcript).find("\"lines\":[\"first line\",\"  second  \"]"),
               std::string::npos)
         << joined(transcript);
-    const auto now = host.records(road.member);
+    const auto now = host.records(variant.member);
     ASSERT_TRUE(now.has_value());
     std::vector<std::vector<std::uint8_t>> data;
     for (const merl::hostsim::SourceRecord& record : *now) data.push_back(record.data);

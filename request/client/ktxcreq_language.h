@@ -18,7 +18,7 @@ extern "C" {
    information, RSST), asking the host only for a key it does not know yet; 0x80 with it asks the
    host anyway and renews the kept answer. Only an answer with code 0 is kept.
 
-   Each VDE twin takes the daemon for a daemon-served server, else runs the Ade function. Codes
+   Each VDE variant takes the daemon for a daemon-served server, else runs the Ade function. Codes
    common to all: the session's (20, 21, 32751, -300); 133 a null argument, a failed channel or
    daemon transport, or an answer shorter than its record or with a length or count beyond its
    record; 13 no memory; 707 a shadow file that cannot be read or written (logged); the cache's
@@ -97,7 +97,7 @@ typedef struct CHKOUT {
    member: the file). 295 without a request for a name that is not of that form (double quotes
    switch quoting) or whose member part is not a host name. A server whose active entry has a
    host type holding "600" and a host class below 3 (a STRMERL job of a release before 3.1) is
-   answered in the older form on the classic road: names and numbers only, the text stays zero.
+   answered in the older form on the classic variant: names and numbers only, the text stays zero.
    The host's codes (288, 291, 295: no such library, file or member). */
 KTXCREQ_API uint16_t AdeCheckObject(const char* server, const char* objectName,
                                     const ObjectTypeKey* objectTypeKey, CHKOUT* chkout,

@@ -12,7 +12,7 @@ extern "C" {
 /* ---- Server administration ----
 
    What programs see of the host servers of the workstation without opening a stream. Each VDE
-   twin first makes sure the daemon runs (VDEInit). The null and empty name, "LOCAL" and "local"
+   variant first makes sure the daemon runs (VDEInit). The null and empty name, "LOCAL" and "local"
    mean the workstation where a function says so. Where a name is normalised (AdeAlias,
    AdeShutdown, AdeXCB, AdeMapServerName) it is cut at its first blank and upper-cased, and then
    compared exactly with the registered names; a name longer than 8 characters matches none.

@@ -184,7 +184,7 @@ typedef struct AdeSyntaxReply {
    then 260; close it with AdeClose. 133 a null record or out pointer, or the workstation-local
    server; 130 a text longer than 65,506 bytes; 13 no memory; the session's codes; 133 a failed
    channel or a short reply; 328 an answer that cannot be translated; the host's other codes
-   (reply length 0). A failed open hands out no stream. Classic road only. */
+   (reply length 0). A failed open hands out no stream. Classic variant only. */
 KTXCREQ_API uint16_t AdeOpenSyntaxCheck(const char* server, uint32_t options,
                                         const AdeSyntaxRequest* request, AdeSyntaxReply* reply,
                                         ADECB** out);
@@ -218,7 +218,7 @@ KTXCREQ_API uint16_t VDEClose(ADECB* adecb);
 /* ---- Put streams ----
 
    A put stream writes a member record by record; the member changes only when the stream is
-   closed (AdeClosePut, AdeClose, or VDEClose on the daemon road): a stream freed without its
+   closed (AdeClosePut, AdeClose, or VDEClose on the daemon variant): a stream freed without its
    close, or whose client ends before it, leaves the member as it was. For the workstation-local
    server (null, "", "LOCAL", "local") the member is a workstation file, written anew beside the
    old one and put in its place at the close. */

@@ -11,7 +11,7 @@
 //   ... run the program against kServer ...
 //   EXPECT_EQ(host.records("MYLIB/QTXTSRC(HELLO)"), ...);
 //
-// The servers of the classic road (STRMERL jobs): kServer (user ALICE, CCSID 37), kOtherServer
+// The servers of the classic variant (STRMERL jobs): kServer (user ALICE, CCSID 37), kOtherServer
 // (a second job of ALICE, used by changeAsAnotherJob) and kDoubleByteServer (user KENJI, job
 // CCSID 5035, for double-byte text; its clients run with code page 932). Beside them, on the same
 // host, the daemon-served aliases of the daemon's server table (request/testing/served_aliases.h):
@@ -69,7 +69,7 @@ class MemberHost {
     std::filesystem::create_directories(dir_ / "libraries/QGPL");
     std::filesystem::create_directories(dir_ / "users");
     hostsim::writeAtomically(dir_ / "libraries/MYLIB/QTXTSRC/source.conf", "rcdlen 4200\n");
-    // A double-byte system (it has a user of CCSID 5035): the daemon-served road marks the
+    // A double-byte system (it has a user of CCSID 5035): the daemon-served variant marks the
     // double-byte runs of its text by this system value.
     hostsim::writeAtomically(dir_ / "host.conf", "dbcs yes\n");
     hostsim::writeAtomically(dir_ / "users/ALICE", "password SECRET\nliblist MYLIB QGPL\n");

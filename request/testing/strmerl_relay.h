@@ -1,5 +1,5 @@
 #pragma once
-// Test fixture: the classic road with real processes. A workstation daemon (KTXCTCPD, trace
+// Test fixture: the classic variant with real processes. A workstation daemon (KTXCTCPD, trace
 // level G, tones off) on a free loopback port, and a simulated host (hostsim) whose STRMERL host
 // server jobs register their servers through it; the test process is then a client of the
 // servers' IPC channels, as the request library is (AdeGetFile, AdePutFile, ...).
@@ -45,7 +45,7 @@ struct StrmerlRelayOptions {
   std::vector<std::string> daemonOptions;  // added to the daemon's command line
   std::chrono::milliseconds bound{std::chrono::seconds(30)};
   // Not empty: the host also serves its host servers (sign-on, central, remote-command, ...) on
-  // these addresses, on a free port offset (portOffset()), for the daemon-served road.
+  // these addresses, on a free port offset (portOffset()), for the daemon-served variant.
   std::vector<std::string> listen;
   // Added to the host's command line (e.g. "--log", FILE).
   std::vector<std::string> hostOptions;

@@ -1,8 +1,8 @@
 // Get of a 10 MB member (125,000 records of 80 characters) through the daemon request transport
 // against a stand-in daemon: a stand-in of the daemon's window in this process, answered by a
 // host job of the simulated host, beside a loopback TCP transfer of the same bytes, in one run of
-// wall time, five runs of each. It measures the requester's side of the transport alone; the road
-// through the real daemon KTXCTCPD is merlsrv_transfer_bench's daemon-served row.
+// wall time, five runs of each. It measures the requester's side of the transport alone; the
+// variant through the real daemon KTXCTCPD is merlsrv_transfer_bench's daemon-served row.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>

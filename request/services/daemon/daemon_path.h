@@ -9,8 +9,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 
 #include "common/active_server_table.h"
+#include "request/export_frame.h"
 
 struct ADECB;
 
@@ -38,9 +40,21 @@ class DaemonPath {
 DaemonPath& daemonPath();
 
 // True when the daemon serves `server`: a VDE function then goes through the daemon, and for any
-// other server (or none) calls its classic twin.
+// other server (or none) calls its classic variant.
 inline bool daemonServes(const char* server) {
   return server != nullptr && daemonPath().isVDEServer(server) != 0;
+}
+
+// The frame of a VDE export (see runExport): `daemon()` when the daemon serves `server`, else
+// `classic()`, the call of its classic variant.
+template <class Classic, class Daemon, class Result = std::invoke_result_t<Daemon&>>
+Result runPairExport(const char* function, std::type_identity_t<Result> failed,
+                     std::type_identity_t<Result> noMemory, const char* server, Classic&& classic,
+                     Daemon&& daemon) noexcept {
+  return runExport(function, failed, noMemory, [&]() -> Result {
+    if (!daemonServes(server)) return classic();
+    return daemon();
+  });
 }
 
 // Makes `path` current (it must outlive its time as current); null restores the default. The

@@ -15,14 +15,14 @@
 #include "request/services/host_commands/host_command.h"
 #include "request/streams/transport/adecb.h"
 #include "request/streams/transfer/member_transfer.h"
-#include "request/streams/lifecycle/open_road.h"
+#include "request/streams/lifecycle/open_variant.h"
 
 namespace merl::request {
 
 namespace {
 
-const OpenRoad kAdeStreamRoad{false, kClassicTwin, "AdeOpen", "ADEOPEN", ""};
-const OpenRoad kVdeStreamRoad{true, kDaemonTwin, "VDEOpen", "VDEOPEN", "VSNDEXCREQ"};
+const OpenVariant kAdeStreamVariant{false, kClassicPolicy, "AdeOpen", "ADEOPEN", ""};
+const OpenVariant kVdeStreamVariant{true, kDaemonPolicy, "VDEOpen", "VDEOPEN", "VSNDEXCREQ"};
 
 constexpr std::uint32_t kStreamHidden = 0x20;
 constexpr char kCurrentLibraryCommand[] = "CHGCURLIB";
@@ -36,37 +36,37 @@ bool changesCurrentLibrary(const char* command) {
   return true;
 }
 
-std::uint16_t openCommandStream(const OpenRoad& road, ADECB& adecb, char* command) {
+std::uint16_t openCommandStream(const OpenVariant& variant, ADECB& adecb, char* command) {
   if (command == nullptr) return kAdeTransportFailed;
-  // The daemon road takes a command prompted with a leading '?' as the command itself.
-  const char* text = road.daemon && command[0] == '?' ? command + 1 : command;
+  // The daemon variant takes a command prompted with a leading '?' as the command itself.
+  const char* text = variant.daemon && command[0] == '?' ? command + 1 : command;
   CmdWindowServer window(adecb.server, text);
-  if (road.daemon && changesCurrentLibrary(text)) return kAdeNotAvailable;
+  if (variant.daemon && changesCurrentLibrary(text)) return kAdeNotAvailable;
   if (std::strlen(text) > kCommandStreamMax) return kAdeBufferTooSmall;
   std::vector<std::uint8_t> buffer;
-  if (!allocate(buffer, kCommandBufferSize, std::string(road.name) + ": Allocate data buffer"))
+  if (!allocate(buffer, kCommandBufferSize, std::string(variant.name) + ": Allocate data buffer"))
     return kAdeNoMemory;
-  if (road.daemon) {
-    std::memcpy(adecb.programName, road.programName, kProgramNameSize);
+  if (variant.daemon) {
+    std::memcpy(adecb.programName, variant.programName, kProgramNameSize);
     adecb.spacePos = 0;
   }
   const std::uint32_t flags = adecb.openFlags;
   const bool windowInUse = !(flags & kCommandNoWindow);
-  ServerXcb xcb = road.xcb(adecb);
-  RequestWriter w(road.twin, buffer, xcb.get());
+  ServerXcb xcb = variant.xcb(adecb);
+  RequestWriter w(variant.policy, buffer, xcb.get());
   const std::uint16_t written = writeCommandRequest(w, flags & kHostFlagsMask, text, nullptr);
   // An alias the daemon has not set up cannot translate: its set-up state says why.
-  if (road.daemon) {
+  if (variant.daemon) {
     if (const std::uint16_t state = aliasSetUpState(adecb.server); state != kAdeOk) return state;
   }
   if (written != kAdeOk) return written;
   int received = 0;
   bool sent = false;
-  std::uint16_t rc =
-      exchangeCommand(road, adecb, flags & kCommandFocusSwitch, buffer, w.size(), &received, &sent);
+  std::uint16_t rc = exchangeCommand(variant, adecb, flags & kCommandFocusSwitch, buffer, w.size(),
+                                     &received, &sent);
   if (!sent) return rc;
   std::uint16_t remembered = kAdeOk;
-  if (noSessionOn600(road.daemon, adecb.server, rc)) {
+  if (noSessionOn600(variant.daemon, adecb.server, rc)) {
     remembered = rc;
     rc = kAdeBusy;
   }
@@ -80,8 +80,9 @@ std::uint16_t openCommandStream(const OpenRoad& road, ADECB& adecb, char* comman
   }
 
   std::string echo;
-  const std::uint16_t echoed = readEcho(
-      road.twin, {buffer.data(), static_cast<std::size_t>(received)}, kReplyHeaderSize, xcb.get(), &echo);
+  const std::uint16_t echoed =
+      readEcho(variant.policy, {buffer.data(), static_cast<std::size_t>(received)},
+               kReplyHeaderSize, xcb.get(), &echo);
   if (echoed != kAdeOk && echoed != kAdeRecordCut) return echoed;
   if (echoed == kAdeRecordCut) rc = kAdeRecordCut;
   if (!echo.empty()) {
@@ -106,13 +107,13 @@ using namespace merl::request;
 std::uint16_t AdeOpenCommandStream(ADECB* adecb, char* command) {
   return runExport("AdeOpenCommandStream", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
     if (adecb == nullptr) return kAdeTransportFailed;
-    return openCommandStream(kAdeStreamRoad, *adecb, command);
+    return openCommandStream(kAdeStreamVariant, *adecb, command);
   });
 }
 
 std::uint16_t VDEOpenCommandStream(ADECB* adecb, char* command) {
   return runExport("VDEOpenCommandStream", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
     if (adecb == nullptr) return kAdeTransportFailed;
-    return openCommandStream(kVdeStreamRoad, *adecb, command);
+    return openCommandStream(kVdeStreamVariant, *adecb, command);
   });
 }

@@ -356,9 +356,8 @@ int AdeShowEmulation(const char* server, int mode) {
 }
 
 int VDEShowEmulation(const char* server, int mode) {
-  return runExport("VDEShowEmulation", 0, 0, [&]() -> int {
-    // Daemon-served servers have no emulator session.
-    if (daemonServes(server)) return 0;
-    return AdeShowEmulation(server, mode);
-  });
+  // Daemon-served servers have no emulator session.
+  return runPairExport(
+      "VDEShowEmulation", 0, 0, server, [&]() -> int { return AdeShowEmulation(server, mode); },
+      []() -> int { return 0; });
 }

@@ -22,7 +22,7 @@
 #include "request/streams/transport/internal_error.h"
 #include "request/streams/local/local_server.h"
 #include "request/streams/transfer/member_transfer.h"
-#include "request/streams/lifecycle/open_road.h"
+#include "request/streams/lifecycle/open_variant.h"
 #include "request/streams/admin/rc_messages.h"
 #include "request/streams/transport/reply_readers.h"
 #include "request/streams/transport/session.h"
@@ -31,8 +31,8 @@ namespace merl::request {
 
 namespace {
 
-const OpenRoad kAdeExecuteRoad{false, kClassicTwin, "AdeExecute", "ADEEXECUTE", ""};
-const OpenRoad kVdeExecuteRoad{true, kDaemonTwin, "VDEExecute", "VDEEXECUTE", "VDEEXECUTE"};
+const OpenVariant kAdeExecuteVariant{false, kClassicPolicy, "AdeExecute", "ADEEXECUTE", ""};
+const OpenVariant kVdeExecuteVariant{true, kDaemonPolicy, "VDEExecute", "VDEEXECUTE", "VDEEXECUTE"};
 
 constexpr std::uint32_t kExecuteHostFlag = 0x8000;
 constexpr std::uint32_t kExecuteHidden = 0x80;
@@ -50,53 +50,53 @@ std::uint16_t deliverSecond(const std::string& echo, char* second) {
   return n < tail.size() ? kAdeRecordCut : kAdeOk;
 }
 
-std::uint16_t execute(const OpenRoad& road, const char* server, const char* command, char* second,
-                      std::uint32_t flags, std::uint32_t* value, std::uint8_t* indicator,
-                      int* logged) {
+std::uint16_t execute(const OpenVariant& variant, const char* server, const char* command,
+                      char* second, std::uint32_t flags, std::uint32_t* value,
+                      std::uint8_t* indicator, int* logged) {
   CmdWindowServer window(server, command);
   const bool windowInUse = !(flags & kCommandNoWindow);
   if (logged != nullptr) *logged = 0;
   if (command == nullptr) return kAdeTransportFailed;
   std::vector<std::uint8_t> buffer;
-  if (!allocate(buffer, kCommandBufferSize, std::string(road.name) + ": Allocate data buffer"))
+  if (!allocate(buffer, kCommandBufferSize, std::string(variant.name) + ": Allocate data buffer"))
     return kAdeNoMemory;
 
   TransferAdecb adecb(nullptr, AdeFreeADECB);
-  std::uint16_t rc = beginTransfer(road, server, flags, adecb);
+  std::uint16_t rc = beginTransfer(variant, server, flags, adecb);
   if (rc == kAdeNoMemory) return rc;
   int received = 0;
   std::uint16_t remembered = kAdeOk;  // 32668 from a "600" host, returned in place of 20
   if (rc != kAdeOk) {
-    if (road.daemon) return kAdeNoSession;
+    if (variant.daemon) return kAdeNoSession;
     rc = kAdeNoSession;
   } else {
-    ServerXcb xcb = road.xcb(*adecb);
-    RequestWriter w(road.twin, buffer, xcb.get());
+    ServerXcb xcb = variant.xcb(*adecb);
+    RequestWriter w(variant.policy, buffer, xcb.get());
     rc = writeCommandRequest(w, (flags & kHostFlagsMask) | kExecuteHostFlag, command, second);
     // An alias the daemon has not set up cannot translate: its set-up state says why.
-    if (road.daemon) {
+    if (variant.daemon) {
       if (const std::uint16_t state = aliasSetUpState(server); state != kAdeOk) return state;
     }
     if (rc != kAdeOk) return rc;
     bool sent = false;
-    rc = exchangeCommand(road, *adecb, flags & kCommandFocusSwitch, buffer, w.size(), &received,
+    rc = exchangeCommand(variant, *adecb, flags & kCommandFocusSwitch, buffer, w.size(), &received,
                          &sent);
     // The busy byte of a function-3 request is given back as soon as its reply is in.
-    if (road.daemon && second != nullptr && adecb->sessionTaken) {
+    if (variant.daemon && second != nullptr && adecb->sessionTaken) {
       releaseDaemonSessionOf(server);
       adecb->sessionTaken = false;
     }
-    if (!road.daemon && noSessionOn600(false, server, rc)) {
+    if (!variant.daemon && noSessionOn600(false, server, rc)) {
       remembered = rc;
       rc = kAdeBusy;
     }
   }
 
   const std::span<const std::uint8_t> reply(buffer.data(), static_cast<std::size_t>(received));
-  // The daemon road may have given the session back already; its connection record still
+  // The daemon variant may have given the session back already; its connection record still
   // translates the answer.
   ServerXcb xcbCopy =
-      adecb && (adecb->sessionTaken || road.daemon) ? road.xcb(*adecb) : ServerXcb();
+      adecb && (adecb->sessionTaken || variant.daemon) ? variant.xcb(*adecb) : ServerXcb();
   XCB* xcb = xcbCopy.get();
   if (rc != kAdeOk && rc != kAdeCommandMessages) {
     if (windowInUse) {
@@ -104,7 +104,7 @@ std::uint16_t execute(const OpenRoad& road, const char* server, const char* comm
       std::string echo;
       const bool echoed =
           second != nullptr && received > 0 &&
-          readEcho(road.twin, reply, kReplyHeaderSize, xcb, &echo) != kAdeTransportFailed;
+          readEcho(variant.policy, reply, kReplyHeaderSize, xcb, &echo) != kAdeTransportFailed;
       if (echoed && !echo.empty()) shown = echo;
       logFailure(window, shown, rc);
       if (logged != nullptr) *logged = 1;
@@ -116,12 +116,12 @@ std::uint16_t execute(const OpenRoad& road, const char* server, const char* comm
   std::size_t echoAt = kReplyHeaderSize;
   if (second != nullptr) {
     if (reply.size() < kReplyHeaderSize + kValueIndicatorSize) return kAdeTransportFailed;
-    if (value != nullptr) *value = road.twin.getU32(reply.data() + kReplyHeaderSize);
+    if (value != nullptr) *value = variant.policy.getU32(reply.data() + kReplyHeaderSize);
     if (indicator != nullptr) *indicator = reply[kReplyHeaderSize + 4];
     echoAt += kValueIndicatorSize;
   }
   std::string echo;
-  const std::uint16_t echoed = readEcho(road.twin, reply, echoAt, xcb, &echo);
+  const std::uint16_t echoed = readEcho(variant.policy, reply, echoAt, xcb, &echo);
   if (echoed == kAdeTransportFailed) return echoed;
   if (echoed == kAdeRecordCut) rc = kAdeRecordCut;
   if (echo.empty()) echo = command;
@@ -135,12 +135,12 @@ std::uint16_t execute(const OpenRoad& road, const char* server, const char* comm
     int n = 0;
     int code = 0;
     readFailure =
-        road.readRecord(*adecb, buffer.data(), static_cast<int>(buffer.size()), &n, &code);
+        variant.readRecord(*adecb, buffer.data(), static_cast<int>(buffer.size()), &n, &code);
     if (readFailure != kAdeOk || n == 0) break;
     if (!windowInUse) continue;
     std::string line;
     const std::span<const std::uint8_t> record(buffer.data(), static_cast<std::size_t>(n));
-    if (!commandMessageLine(road.twin, flags, record, xcb, &line)) {
+    if (!commandMessageLine(variant.policy, flags, record, xcb, &line)) {
       readFailure = kAdeTransportFailed;
       break;
     }
@@ -163,21 +163,21 @@ std::uint16_t writeCommandRequest(RequestWriter& w, std::uint32_t hostFlags, con
   return w.rc() == kAdeTransportFailed ? static_cast<std::uint16_t>(kAdeBufferTooSmall) : w.rc();
 }
 
-std::uint16_t exchangeCommand(const OpenRoad& road, ADECB& adecb, bool focus,
+std::uint16_t exchangeCommand(const OpenVariant& variant, ADECB& adecb, bool focus,
                               std::span<std::uint8_t> buffer, std::size_t length, int* received,
                               bool* sent) {
   *received = 0;
   *sent = false;
-  if (focus && !road.daemon) {
+  if (focus && !variant.daemon) {
     const std::uint16_t rc =
         sendWithFocus(adecb.server, adecb.channel, buffer.data(), static_cast<int>(length),
                       static_cast<int>(buffer.size()), received);
     *sent = rc != kAdeTransportFailed || *received > 0;
     return rc;
   }
-  if (const std::uint16_t rc = road.send(adecb, buffer.first(length)); rc != kAdeOk) return rc;
+  if (const std::uint16_t rc = variant.send(adecb, buffer.first(length)); rc != kAdeOk) return rc;
   *sent = true;
-  return road.receive(adecb, buffer.data(), static_cast<int>(buffer.size()), received);
+  return variant.receive(adecb, buffer.data(), static_cast<int>(buffer.size()), received);
 }
 
 std::uint16_t sendWithFocus(const char* server, IpcChannel* channel, void* buffer, int length,
@@ -209,8 +209,8 @@ std::uint16_t sendWithFocus(const char* server, IpcChannel* channel, void* buffe
   return AdeReceiveReply(channel, buffer, capacity, received);
 }
 
-std::uint16_t readEcho(const TwinPolicy& twin, std::span<const std::uint8_t> reply, std::size_t at,
-                       XCB* xcb, std::string* echo) {
+std::uint16_t readEcho(const VariantPolicy& policy, std::span<const std::uint8_t> reply,
+                       std::size_t at, XCB* xcb, std::string* echo) {
   echo->clear();
   if (reply.size() < at + 2) return kAdeTransportFailed;
   const std::size_t length = getU16BE(reply.data() + at);
@@ -220,17 +220,17 @@ std::uint16_t readEcho(const TwinPolicy& twin, std::span<const std::uint8_t> rep
   std::vector<char> text(take * 3);
   std::size_t produced = 0;
   if (const std::uint16_t rc = translateInto(
-          twin, kFromHost, {reinterpret_cast<const char*>(reply.data() + at + 2), take}, text, xcb,
-          &produced);
+          policy, kFromHost, {reinterpret_cast<const char*>(reply.data() + at + 2), take}, text,
+          xcb, &produced);
       rc != kAdeOk)
     return rc;
   echo->assign(text.data(), produced);
   return cut ? kAdeRecordCut : kAdeOk;
 }
 
-bool commandMessageLine(const TwinPolicy& twin, std::uint32_t flags,
+bool commandMessageLine(const VariantPolicy& policy, std::uint32_t flags,
                         std::span<const std::uint8_t> record, XCB* xcb, std::string* line) {
-  ReplyReader r(twin, record, xcb);
+  ReplyReader r(policy, record, xcb);
   std::vector<char> text(record.size() * 3 + 1);
   line->assign(text.data(), r.llString(text));
   if (flags & kCommandTwoTexts) {
@@ -264,17 +264,21 @@ std::uint16_t AdeExecute(const char* server, const char* command, char* second, 
       if (logged != nullptr) *logged = 0;
       return AdeLocalStartEditor(command);
     }
-    return execute(kAdeExecuteRoad, server, command, second, flags, value, indicator, logged);
+    return execute(kAdeExecuteVariant, server, command, second, flags, value, indicator, logged);
   });
 }
 
 std::uint16_t VDEExecute(const char* server, const char* command, char* second, std::uint32_t flags,
                          std::uint32_t* value, std::uint8_t* indicator, int* logged) {
-  return runExport("VDEExecute", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdeExecute(server, command, second, flags, value, indicator, logged);
-    return execute(kVdeExecuteRoad, server, command, second, flags, value, indicator, logged);
-  });
+  return runPairExport(
+      "VDEExecute", kExportFailed, kExportNoMemory, server,
+      [&]() -> std::uint16_t {
+        return AdeExecute(server, command, second, flags, value, indicator, logged);
+      },
+      [&]() -> std::uint16_t {
+        return execute(kVdeExecuteVariant, server, command, second, flags, value, indicator,
+                       logged);
+      });
 }
 
 std::uint16_t AdeSendWithFocus(const char* server, IpcChannel* channel, void* buffer, int length,

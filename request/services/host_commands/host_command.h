@@ -17,7 +17,7 @@ struct XCB;
 
 namespace merl::request {
 
-struct OpenRoad;
+struct OpenVariant;
 
 // The request and reply buffer of a host command.
 inline constexpr std::size_t kCommandBufferSize = 12368;
@@ -40,11 +40,11 @@ inline constexpr std::uint32_t kCommandTwoTexts = 0x10000000;
 std::uint16_t writeCommandRequest(RequestWriter& w, std::uint32_t hostFlags, const char* command,
                                   const char* second);
 
-// Sends a built request on the road of `adecb` and reads the reply into `buffer` (room
-// kCommandBufferSize): with `focus` on the classic road through the emulator focus switch. 0 or
+// Sends a built request on the variant of `adecb` and reads the reply into `buffer` (room
+// kCommandBufferSize): with `focus` on the classic variant through the emulator focus switch. 0 or
 // the reply's code; 133 when the request could not be sent (*sent false). *received the bytes of
 // the reply.
-std::uint16_t exchangeCommand(const OpenRoad& road, ADECB& adecb, bool focus,
+std::uint16_t exchangeCommand(const OpenVariant& variant, ADECB& adecb, bool focus,
                               std::span<std::uint8_t> buffer, std::size_t length, int* received,
                               bool* sent);
 
@@ -54,17 +54,17 @@ std::uint16_t sendWithFocus(const char* server, IpcChannel* channel, void* buffe
 
 // The LL echo at `at` of the reply (the bytes received) translated from the host: 0; 388 when
 // it was cut to kEchoMax bytes; 133 when the reply does not hold it.
-std::uint16_t readEcho(const TwinPolicy& twin, std::span<const std::uint8_t> reply, std::size_t at,
-                       XCB* xcb, std::string* echo);
+std::uint16_t readEcho(const VariantPolicy& policy, std::span<const std::uint8_t> reply,
+                       std::size_t at, XCB* xcb, std::string* echo);
 
 // One message record of a command's answer as a window line: its text translated from the host,
 // or with kCommandTwoTexts its two texts joined by a blank; bytes after them are ignored. False
 // for a record that does not hold them (or a text that cannot be translated).
-bool commandMessageLine(const TwinPolicy& twin, std::uint32_t flags,
+bool commandMessageLine(const VariantPolicy& policy, std::uint32_t flags,
                         std::span<const std::uint8_t> record, XCB* xcb, std::string* line);
 
-// Whether a code of 32668 comes from a server whose host type holds "600" (on the daemon road
-// its twin asks): such a failure shows the text of 20 (busy) and still returns 32668.
+// Whether a code of 32668 comes from a server whose host type holds "600" (on the daemon variant
+// its variant asks): such a failure shows the text of 20 (busy) and still returns 32668.
 bool noSessionOn600(bool daemon, const char* server, std::uint16_t rc);
 
 // Logs a failed command into the window: the command as `shown`, then the code's text.

@@ -30,7 +30,7 @@ constexpr std::size_t kNameSize = 11;
 constexpr std::size_t kRsstNumbers = 4;
 constexpr std::size_t kRsstTranslated = 47;
 
-bool daemonTwin(const TwinPolicy& twin) { return &twin == &kDaemonTwin; }
+bool isDaemonPolicy(const VariantPolicy& policy) { return &policy == &kDaemonPolicy; }
 
 // The answer of `size` bytes after the reply header; empty when the reply does not hold it.
 std::span<const std::uint8_t> answerOf(std::span<const std::uint8_t> reply, std::size_t size) {
@@ -39,10 +39,10 @@ std::span<const std::uint8_t> answerOf(std::span<const std::uint8_t> reply, std:
 }
 
 // Translates the first `length` bytes of `field` in place, within the field.
-std::uint16_t translateField(const TwinPolicy& twin, char* field, std::size_t length,
+std::uint16_t translateField(const VariantPolicy& policy, char* field, std::size_t length,
                              std::size_t room, XCB* xcb) {
   std::size_t produced = 0;
-  return translateInto(twin, kFromHost, {field, length}, {field, room}, xcb, &produced);
+  return translateInto(policy, kFromHost, {field, length}, {field, room}, xcb, &produced);
 }
 
 // Keeps the first failure.
@@ -52,31 +52,31 @@ void keep(std::uint16_t& first, std::uint16_t rc) {
 
 }  // namespace
 
-std::uint16_t decodeMemberInfo(const TwinPolicy& twin, std::span<const std::uint8_t> reply,
+std::uint16_t decodeMemberInfo(const VariantPolicy& policy, std::span<const std::uint8_t> reply,
                                XCB* xcb, MemberInfo* record) {
   const auto answer = answerOf(reply, kMemberInfoSize);
   if (answer.empty()) return kAdeTransportFailed;
   std::memcpy(record, answer.data(), kMemberInfoSize);
   std::uint16_t rc = kAdeOk;
-  keep(rc, translateField(twin, record->name, sizeof record->name, sizeof record->name, xcb));
+  keep(rc, translateField(policy, record->name, sizeof record->name, sizeof record->name, xcb));
   // The text ends at its NUL, and never past its 51 bytes.
   const std::size_t text = ::strnlen(record->text, sizeof record->text);
   std::size_t produced = 0;
-  if (translateInto(twin, kFromHost, {record->text, text}, record->text, xcb, &produced) !=
+  if (translateInto(policy, kFromHost, {record->text, text}, record->text, xcb, &produced) !=
       kAdeOk)
     keep(rc, kAdeTranslationFailed);
   else if (produced < sizeof record->text)
     record->text[produced] = '\0';
-  keep(rc, translateField(twin, record->sourceType, sizeof record->sourceType,
+  keep(rc, translateField(policy, record->sourceType, sizeof record->sourceType,
                           sizeof record->sourceType, xcb));
-  record->recordCount = twin.getU32(answer.data() + 120);
-  record->value2 = twin.getU32(answer.data() + 124);
+  record->recordCount = policy.getU32(answer.data() + 120);
+  record->value2 = policy.getU32(answer.data() + 124);
   record->recordLength = readU16BE(answer.data() + 128);
   record->value4 = readU16BE(answer.data() + 130);
   return rc;
 }
 
-std::uint16_t decodeEditWord(const TwinPolicy& twin, std::span<const std::uint8_t> reply,
+std::uint16_t decodeEditWord(const VariantPolicy& policy, std::span<const std::uint8_t> reply,
                              XCB* xcb, bool longForm, EDOUT* edout) {
   const auto answer = answerOf(reply, longForm ? kLongEdoutSize : kShortEdoutSize);
   if (answer.empty()) return kAdeTransportFailed;
@@ -85,34 +85,35 @@ std::uint16_t decodeEditWord(const TwinPolicy& twin, std::span<const std::uint8_
   std::memcpy(edout, answer.data(), answer.size());
   if (longForm) {
     edout->longForm.count = number;
-    return translateField(twin, edout->longForm.text, kLongHeadText + kEntrySize * number,
+    return translateField(policy, edout->longForm.text, kLongHeadText + kEntrySize * number,
                           kLongEdoutSize - 2, xcb);
   }
   std::size_t produced = 0;
-  const std::uint16_t rc = translateInto(twin, kFromHost, {edout->shortForm.text, number},
+  const std::uint16_t rc = translateInto(policy, kFromHost, {edout->shortForm.text, number},
                                          edout->shortForm.text, xcb, &produced);
   edout->shortForm.length = rc == kAdeOk ? static_cast<std::uint16_t>(produced) : number;
   return rc;
 }
 
-std::uint16_t decodeCheckObject(const TwinPolicy& twin, std::span<const std::uint8_t> reply,
+std::uint16_t decodeCheckObject(const VariantPolicy& policy, std::span<const std::uint8_t> reply,
                                 XCB* xcb, bool olderForm, CHKOUT* chkout) {
   const auto answer = answerOf(reply, olderForm ? kOlderChkoutSize : kChkoutSize);
   if (answer.empty()) return kAdeTransportFailed;
   const std::size_t names = sizeof chkout->names;
   const std::size_t words = answer.size() - 4;
-  chkout->attributes = twin.getU32(answer.data());
+  chkout->attributes = policy.getU32(answer.data());
   std::memcpy(chkout->names, answer.data() + 4, names);
   if (!olderForm) std::memcpy(chkout->text, answer.data() + 4 + names, sizeof chkout->text);
   chkout->word = readU16BE(answer.data() + words);
   chkout->checkFlags = readU16BE(answer.data() + words + 2);
-  if (!daemonTwin(twin)) {
+  if (!isDaemonPolicy(policy)) {
     const std::size_t translated = olderForm ? names : names + sizeof chkout->text;
-    return translateField(twin, chkout->names[0], translated, translated, xcb);
+    return translateField(policy, chkout->names[0], translated, translated, xcb);
   }
   // The names one by one: each ends at its NUL.
   std::uint16_t rc = kAdeOk;
-  for (auto& name : chkout->names) keep(rc, translateField(twin, name, kNameSize, kNameSize, xcb));
+  for (auto& name : chkout->names)
+    keep(rc, translateField(policy, name, kNameSize, kNameSize, xcb));
   if (!olderForm && xcb != nullptr &&
       WVCR_Convert_BPString_From_Ccsid(chkout->text, sizeof chkout->text,
                                        static_cast<U2>(xcb->hostCcsid)) != 0)
@@ -120,16 +121,16 @@ std::uint16_t decodeCheckObject(const TwinPolicy& twin, std::span<const std::uin
   return rc;
 }
 
-std::uint16_t decodeDeviceFileInfo(const TwinPolicy& twin, std::span<const std::uint8_t> reply,
+std::uint16_t decodeDeviceFileInfo(const VariantPolicy& policy, std::span<const std::uint8_t> reply,
                                    DFIOUT* dfiout) {
   const auto answer = answerOf(reply, kDfioutAnswerSize);
   if (answer.empty()) return kAdeTransportFailed;
   dfiout->bufferSize = readU16BE(answer.data());
-  dfiout->lowestRespInd = twin.getU32(answer.data() + 4);
+  dfiout->lowestRespInd = policy.getU32(answer.data() + 4);
   return kAdeOk;
 }
 
-std::uint16_t decodeRsst(const TwinPolicy& twin, std::span<const std::uint8_t> reply, XCB* xcb,
+std::uint16_t decodeRsst(const VariantPolicy& policy, std::span<const std::uint8_t> reply, XCB* xcb,
                          std::uint16_t hostCode, std::uint32_t limit, RecData* recData) {
   std::size_t left = limit & 0xFFFF;
   if (reply.size() < kReplyHeaderSize) return kAdeTransportFailed;
@@ -145,7 +146,7 @@ std::uint16_t decodeRsst(const TwinPolicy& twin, std::span<const std::uint8_t> r
     std::memcpy(text, answer.data() + 2, length);
     std::size_t produced = 0;
     const std::uint16_t rc =
-        translateInto(twin, kFromHost, {text, length}, {text, kRecDataSize - 1}, xcb, &produced);
+        translateInto(policy, kFromHost, {text, length}, {text, kRecDataSize - 1}, xcb, &produced);
     text[rc == kAdeOk ? produced : length] = '\0';
     return rc;
   }
@@ -154,7 +155,7 @@ std::uint16_t decodeRsst(const TwinPolicy& twin, std::span<const std::uint8_t> r
   for (std::size_t i = 0; i < kRsstNumbers; ++i, at += 4, left -= 4) {
     if (left < 4) return kAdeBufferTooSmall;
     if (answer.size() < at + 4) return kAdeTransportFailed;
-    recData->value[i] = twin.getU32(answer.data() + at);
+    recData->value[i] = policy.getU32(answer.data() + at);
   }
   if (left == 0) return kAdeBufferTooSmall;
   if (answer.size() < at + 2) return kAdeTransportFailed;
@@ -165,7 +166,7 @@ std::uint16_t decodeRsst(const TwinPolicy& twin, std::span<const std::uint8_t> r
   if (answer.size() - at < taken) return kAdeTransportFailed;
   std::memcpy(recData->text, answer.data() + at, taken);
   const std::uint16_t rc =
-      translateField(twin, recData->text, std::min(taken, kRsstTranslated), taken, xcb);
+      translateField(policy, recData->text, std::min(taken, kRsstTranslated), taken, xcb);
   if (rc != kAdeOk) return rc;
   return taken < length ? kAdeBufferTooSmall : kAdeOk;
 }

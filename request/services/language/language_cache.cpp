@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/request_protocol.h"
-#include "request/streams/lifecycle/open_road.h"
+#include "request/streams/lifecycle/open_variant.h"
 
 namespace merl::request {
 

@@ -2,15 +2,15 @@
 
 #include <vector>
 
-#include "request/streams/lifecycle/open_road.h"
+#include "request/streams/lifecycle/open_variant.h"
 
 namespace merl::request {
 
-std::uint16_t putFixedText(RequestWriter& w, const TwinPolicy& twin, std::span<const char> text,
-                           XCB* xcb) {
+std::uint16_t putFixedText(RequestWriter& w, const VariantPolicy& policy,
+                           std::span<const char> text, XCB* xcb) {
   std::vector<char> host(text.size(), '\0');
   std::size_t produced = 0;
-  if (const std::uint16_t rc = translateInto(twin, kToHost, text, host, xcb, &produced);
+  if (const std::uint16_t rc = translateInto(policy, kToHost, text, host, xcb, &produced);
       rc != kAdeOk)
     return rc;
   w.bytes({reinterpret_cast<const std::uint8_t*>(host.data()), host.size()});

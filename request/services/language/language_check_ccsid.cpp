@@ -13,18 +13,19 @@ namespace merl::request {
 
 namespace {
 
-const ServiceRoad kAdeRoad{{false, kClassicTwin, "AdeCheckCCSID", "ADECHECKCCSID", ""}};
-const ServiceRoad kVdeRoad{{true, kDaemonTwin, "VDEGetFile", "VDECHECKCCSID", "VCHCKCCSID"}};
+const ServiceVariant kAdeVariant{{false, kClassicPolicy, "AdeCheckCCSID", "ADECHECKCCSID", ""}};
+const ServiceVariant kVdeVariant{
+    {true, kDaemonPolicy, "VDEGetFile", "VDECHECKCCSID", "VCHCKCCSID"}};
 constexpr std::size_t kReplyCapacity = 256;
 
-std::uint16_t checkCcsid(const ServiceRoad& road, const char* server, std::uint16_t ccsid,
+std::uint16_t checkCcsid(const ServiceVariant& variant, const char* server, std::uint16_t ccsid,
                          std::uint32_t flags) {
   // The workstation converts what it converts; no host is asked for it.
   if (isLocalServer(server) && (flags & kLanguageUseCache))
     return kAdeNotAvailable;
   return askLanguageService(
-      road, server, flags & kTransferSessionFlags, kRequestCheckCcsid, requestRoom(0, 1),
-      kReplyCapacity, std::string(road.open.name) + ": Allocate data buffer",
+      variant, server, flags & kTransferSessionFlags, kRequestCheckCcsid, requestRoom(0, 1),
+      kReplyCapacity, std::string(variant.open.name) + ": Allocate data buffer",
       [&](RequestWriter& w, XCB*) {
         w.u16(ccsid);
         return std::uint16_t{kAdeOk};
@@ -41,15 +42,14 @@ using namespace merl::request;
 extern "C" std::uint16_t AdeCheckCCSID(const char* server, std::uint16_t ccsid,
                                        std::uint32_t flags) {
   return runExport("AdeCheckCCSID", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    return checkCcsid(kAdeRoad, server, ccsid, flags);
+    return checkCcsid(kAdeVariant, server, ccsid, flags);
   });
 }
 
 extern "C" std::uint16_t VDECheckCCSID(const char* server, std::uint16_t ccsid,
                                        std::uint32_t flags) {
-  return runExport("VDECheckCCSID", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdeCheckCCSID(server, ccsid, flags);
-    return checkCcsid(kVdeRoad, server, ccsid, flags);
-  });
+  return runPairExport(
+      "VDECheckCCSID", kExportFailed, kExportNoMemory, server,
+      [&]() -> std::uint16_t { return AdeCheckCCSID(server, ccsid, flags); },
+      [&]() -> std::uint16_t { return checkCcsid(kVdeVariant, server, ccsid, flags); });
 }

@@ -20,8 +20,9 @@ namespace merl::request {
 
 namespace {
 
-const ServiceRoad kAdeRoad{{false, kClassicTwin, "AdeCheckObject", "ADECHECKOBJECT", ""}};
-const ServiceRoad kVdeRoad{{true, kDaemonTwin, "VDEGetFile", "VDECHECKOBJECT", "VDECHKOBJ "}};
+const ServiceVariant kAdeVariant{{false, kClassicPolicy, "AdeCheckObject", "ADECHECKOBJECT", ""}};
+const ServiceVariant kVdeVariant{
+    {true, kDaemonPolicy, "VDEGetFile", "VDECHECKOBJECT", "VDECHKOBJ "}};
 constexpr std::size_t kReplyCapacity = 256;
 constexpr std::uint8_t kCheckObjectKind = 5;
 constexpr std::uint16_t kBadName = 295;
@@ -77,7 +78,7 @@ std::array<std::uint8_t, 8> keyImage(const ObjectTypeKey& key) {
   return image;
 }
 
-std::uint16_t checkObject(const ServiceRoad& road, const ShadowFileTexts& texts,
+std::uint16_t checkObject(const ServiceVariant& variant, const ShadowFileTexts& texts,
                           const char* server, const char* objectName, const ObjectTypeKey* key,
                           CHKOUT* chkout, std::uint32_t flags) {
   if (objectName == nullptr || key == nullptr || chkout == nullptr) return kAdeTransportFailed;
@@ -86,14 +87,14 @@ std::uint16_t checkObject(const ServiceRoad& road, const ShadowFileTexts& texts,
   if (!memberPartOf(objectName, &member)) return kBadName;
   if (member != "*" && VfyOS6Name(server, member.c_str(), kMemberNameKind, nullptr) != 0)
     return kBadName;
-  // Only the classic road reaches a STRMERL job of an older release.
-  const bool olderForm = !road.open.daemon && isOlderHost(server);
+  // Only the classic variant reaches a STRMERL job of an older release.
+  const bool olderForm = !variant.open.daemon && isOlderHost(server);
   const auto image = keyImage(*key);
   auto ask = [&] {
     return askLanguageService(
-        road, server, flags & kTransferSessionFlags, kRequestCheckObject,
+        variant, server, flags & kTransferSessionFlags, kRequestCheckObject,
         requestRoom(std::strlen(objectName), 4), kReplyCapacity,
-        std::string(road.open.name) + ": Allocate data buffer",
+        std::string(variant.open.name) + ": Allocate data buffer",
         [&](RequestWriter& w, XCB*) {
           w.llString(objectName);
           for (std::uint16_t value : {key->checkKind, key->access, key->third, key->fourth})
@@ -101,7 +102,7 @@ std::uint16_t checkObject(const ServiceRoad& road, const ShadowFileTexts& texts,
           return std::uint16_t{kAdeOk};
         },
         [&](std::span<const std::uint8_t> reply, XCB* xcb, std::uint16_t) {
-          return decodeCheckObject(road.open.twin, reply, xcb, olderForm, chkout);
+          return decodeCheckObject(variant.open.policy, reply, xcb, olderForm, chkout);
         });
   };
   return answerWithCachedRecord({{server, kCheckObjectKind, flags, objectName, image},
@@ -121,16 +122,20 @@ extern "C" std::uint16_t AdeCheckObject(const char* server, const char* objectNa
                                         const ObjectTypeKey* objectTypeKey, CHKOUT* chkout,
                                         std::uint32_t flags) {
   return runExport("AdeCheckObject", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    return checkObject(kAdeRoad, kAdeTexts, server, objectName, objectTypeKey, chkout, flags);
+    return checkObject(kAdeVariant, kAdeTexts, server, objectName, objectTypeKey, chkout, flags);
   });
 }
 
 extern "C" std::uint16_t VDECheckObject(const char* server, const char* objectName,
                                         const ObjectTypeKey* objectTypeKey, CHKOUT* chkout,
                                         std::uint32_t flags) {
-  return runExport("VDECheckObject", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdeCheckObject(server, objectName, objectTypeKey, chkout, flags);
-    return checkObject(kVdeRoad, kVdeTexts, server, objectName, objectTypeKey, chkout, flags);
-  });
+  return runPairExport(
+      "VDECheckObject", kExportFailed, kExportNoMemory, server,
+      [&]() -> std::uint16_t {
+        return AdeCheckObject(server, objectName, objectTypeKey, chkout, flags);
+      },
+      [&]() -> std::uint16_t {
+        return checkObject(kVdeVariant, kVdeTexts, server, objectName, objectTypeKey, chkout,
+                           flags);
+      });
 }

@@ -21,9 +21,10 @@ namespace merl::request {
 
 namespace {
 
-const ServiceRoad kAdeRoad{{false, kClassicTwin, "AdeDeviceFileInfo", "ADEDEVICEFILEINFO", ""}};
-const ServiceRoad kVdeRoad{
-    {true, kDaemonTwin, "VDEGetFile", "VDEDEVICEFILEINFO", "VDEDFINFO "}};
+const ServiceVariant kAdeVariant{
+    {false, kClassicPolicy, "AdeDeviceFileInfo", "ADEDEVICEFILEINFO", ""}};
+const ServiceVariant kVdeVariant{
+    {true, kDaemonPolicy, "VDEGetFile", "VDEDEVICEFILEINFO", "VDEDFINFO "}};
 constexpr std::size_t kReplyCapacity = 256;
 constexpr std::size_t kNameSize = 11;
 constexpr std::uint16_t kBadValue = 708;
@@ -34,10 +35,10 @@ std::string nameText(const char* field) { return {field, ::strnlen(field, kNameS
 void report(const std::string& text) { adeInternalError(text); }
 
 // The kept value "%u %lu" into the record: 0, or 708 after a report of the field that is bad.
-std::uint16_t fromValue(const ServiceRoad& road, const std::string& value,
+std::uint16_t fromValue(const ServiceVariant& variant, const std::string& value,
                         const DeviceFileName& name, DFIOUT* dfiout) {
   const std::string names = nameText(name.library) + "." + nameText(name.name) + ".";
-  const std::string prefix = std::string(road.open.upperName) + " - LSF BAD DFIOUT.";
+  const std::string prefix = std::string(variant.open.upperName) + " - LSF BAD DFIOUT.";
   const std::size_t blank = value.find(' ');
   if (value.empty() || blank == std::string::npos) {
     report(prefix + "bufferSize FOR " + names);
@@ -77,18 +78,18 @@ std::uint16_t keepValue(const std::string& key, const DFIOUT& dfiout) {
   return kAdeOk;
 }
 
-std::uint16_t askHost(const ServiceRoad& road, const char* server, DeviceFileName* name,
+std::uint16_t askHost(const ServiceVariant& variant, const char* server, DeviceFileName* name,
                       DFIOUT* dfiout, std::uint32_t flags) {
   return askLanguageService(
-      road, server, flags & kTransferSessionFlags, kRequestDeviceFileInfo, requestRoom(0, 8),
-      kReplyCapacity, std::string(road.open.name) + ": Allocate data buffer",
+      variant, server, flags & kTransferSessionFlags, kRequestDeviceFileInfo, requestRoom(0, 8),
+      kReplyCapacity, std::string(variant.open.name) + ": Allocate data buffer",
       [&](RequestWriter& w, XCB* xcb) {
         // The caller's names become host text, field by field, and go out as they stand.
         for (char* field : {name->library, name->name}) {
           std::size_t produced = 0;
           if (const std::uint16_t rc =
-                  translateInto(road.open.twin, kToHost, {field, kNameSize}, {field, kNameSize},
-                                xcb, &produced);
+                  translateInto(variant.open.policy, kToHost, {field, kNameSize},
+                                {field, kNameSize}, xcb, &produced);
               rc != kAdeOk)
             return rc;
         }
@@ -96,26 +97,26 @@ std::uint16_t askHost(const ServiceRoad& road, const char* server, DeviceFileNam
         return std::uint16_t{kAdeOk};
       },
       [&](std::span<const std::uint8_t> reply, XCB*, std::uint16_t) {
-        return decodeDeviceFileInfo(road.open.twin, reply, dfiout);
+        return decodeDeviceFileInfo(variant.open.policy, reply, dfiout);
       });
 }
 
-std::uint16_t deviceFileInfo(const ServiceRoad& road, const char* server, DeviceFileName* name,
-                             DFIOUT* dfiout, std::uint32_t flags) {
+std::uint16_t deviceFileInfo(const ServiceVariant& variant, const char* server,
+                             DeviceFileName* name, DFIOUT* dfiout, std::uint32_t flags) {
   if (name == nullptr || dfiout == nullptr) return kAdeTransportFailed;
   std::memset(dfiout, 0, sizeof *dfiout);
-  if (!(flags & kLanguageUseCache)) return askHost(road, server, name, dfiout, flags);
+  if (!(flags & kLanguageUseCache)) return askHost(variant, server, name, dfiout, flags);
   std::string found;
   std::uint16_t code = kAdeOk;
   const auto keyData = std::span(reinterpret_cast<const std::uint8_t*>(name), sizeof *name);
   const bool located = streamHooks().locateShadowFile(
       {server, kCacheValueKind, flags, nullptr, keyData}, &found, &code);
-  if (!located) return code != kAdeOk ? code : askHost(road, server, name, dfiout, flags);
+  if (!located) return code != kAdeOk ? code : askHost(variant, server, name, dfiout, flags);
   const bool fromHost = ((flags & kLanguageRefresh) || code == kCacheNewShadowFile) &&
                         server != nullptr && server[0] != '\0';
-  if (!fromHost) return fromValue(road, found, *name, dfiout);
+  if (!fromHost) return fromValue(variant, found, *name, dfiout);
   // `found` is the key then, which the answer is kept under.
-  if (const std::uint16_t rc = askHost(road, server, name, dfiout, flags); rc != kAdeOk)
+  if (const std::uint16_t rc = askHost(variant, server, name, dfiout, flags); rc != kAdeOk)
     return rc;
   return keepValue(found, *dfiout);
 }
@@ -129,15 +130,16 @@ using namespace merl::request;
 extern "C" std::uint16_t AdeDeviceFileInfo(const char* server, DeviceFileName* deviceFileName,
                                            DFIOUT* dfiout, std::uint32_t flags) {
   return runExport("AdeDeviceFileInfo", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    return deviceFileInfo(kAdeRoad, server, deviceFileName, dfiout, flags);
+    return deviceFileInfo(kAdeVariant, server, deviceFileName, dfiout, flags);
   });
 }
 
 extern "C" std::uint16_t VDEDeviceFileInfo(const char* server, DeviceFileName* deviceFileName,
                                            DFIOUT* dfiout, std::uint32_t flags) {
-  return runExport("VDEDeviceFileInfo", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdeDeviceFileInfo(server, deviceFileName, dfiout, flags);
-    return deviceFileInfo(kVdeRoad, server, deviceFileName, dfiout, flags);
-  });
+  return runPairExport(
+      "VDEDeviceFileInfo", kExportFailed, kExportNoMemory, server,
+      [&]() -> std::uint16_t { return AdeDeviceFileInfo(server, deviceFileName, dfiout, flags); },
+      [&]() -> std::uint16_t {
+        return deviceFileInfo(kVdeVariant, server, deviceFileName, dfiout, flags);
+      });
 }

@@ -18,8 +18,8 @@ namespace merl::request {
 
 namespace {
 
-const ServiceRoad kAdeRoad{{false, kClassicTwin, "AdeEditWord", "ADEEDITWORD", ""}};
-const ServiceRoad kVdeRoad{{true, kDaemonTwin, "VDEGetFile", "ADEEDITWORD", "VDEEDITWRD"}};
+const ServiceVariant kAdeVariant{{false, kClassicPolicy, "AdeEditWord", "ADEEDITWORD", ""}};
+const ServiceVariant kVdeVariant{{true, kDaemonPolicy, "VDEGetFile", "ADEEDITWORD", "VDEEDITWRD"}};
 constexpr std::size_t kReplyCapacity = 1126;
 constexpr std::size_t kInputSize = 266;
 constexpr std::uint8_t kEditWordKind = 6;
@@ -45,28 +45,28 @@ std::array<std::uint8_t, kInputSize> keyImage(const EditWordInput& input) {
   return image;
 }
 
-std::uint16_t editWord(const ServiceRoad& road, const char* server, const EditWordInput* input,
-                       EDOUT* edout, std::uint32_t flags) {
+std::uint16_t editWord(const ServiceVariant& variant, const char* server,
+                       const EditWordInput* input, EDOUT* edout, std::uint32_t flags) {
   if (input == nullptr || edout == nullptr) return kAdeTransportFailed;
   const bool longForm = input->text[0] == '3';
   const auto image = keyImage(*input);
   auto ask = [&] {
     return askLanguageService(
-        road, server, flags & kTransferSessionFlags, kRequestEditWord,
+        variant, server, flags & kTransferSessionFlags, kRequestEditWord,
         requestRoom(sizeof input->text, 4), kReplyCapacity,
-        std::string(road.open.name) + ": Allocate data buffer",
+        std::string(variant.open.name) + ": Allocate data buffer",
         [&](RequestWriter& w, XCB* xcb) {
           w.u16(input->value1);
           w.u16(input->value2);
           w.u16(input->value3);
-          if (const std::uint16_t rc = putFixedText(w, road.open.twin, input->text, xcb);
+          if (const std::uint16_t rc = putFixedText(w, variant.open.policy, input->text, xcb);
               rc != kAdeOk)
             return rc;
           w.byte(input->last);
           return std::uint16_t{kAdeOk};
         },
         [&](std::span<const std::uint8_t> reply, XCB* xcb, std::uint16_t) {
-          return decodeEditWord(road.open.twin, reply, xcb, longForm, edout);
+          return decodeEditWord(variant.open.policy, reply, xcb, longForm, edout);
         });
   };
   const std::size_t size = longForm ? kLongEdoutSize : kShortEdoutSize;
@@ -87,15 +87,14 @@ using namespace merl::request;
 extern "C" std::uint16_t AdeEditWord(const char* server, const EditWordInput* input, EDOUT* edout,
                                      std::uint32_t flags) {
   return runExport("AdeEditWord", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    return editWord(kAdeRoad, server, input, edout, flags);
+    return editWord(kAdeVariant, server, input, edout, flags);
   });
 }
 
 extern "C" std::uint16_t VDEEditWord(const char* server, const EditWordInput* input, EDOUT* edout,
                                      std::uint32_t flags) {
-  return runExport("VDEEditWord", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdeEditWord(server, input, edout, flags);
-    return editWord(kVdeRoad, server, input, edout, flags);
-  });
+  return runPairExport(
+      "VDEEditWord", kExportFailed, kExportNoMemory, server,
+      [&]() -> std::uint16_t { return AdeEditWord(server, input, edout, flags); },
+      [&]() -> std::uint16_t { return editWord(kVdeVariant, server, input, edout, flags); });
 }

@@ -14,24 +14,24 @@ namespace merl::request {
 
 namespace {
 
-const ServiceRoad kAdeRoad{{false, kClassicTwin, "AdeMbrInfo", "ADEMBRINFO", ""}};
-const ServiceRoad kVdeRoad{{true, kDaemonTwin, "VDEGetFile", "VDEMBRINFO", "VDEMBRINFO"}};
+const ServiceVariant kAdeVariant{{false, kClassicPolicy, "AdeMbrInfo", "ADEMBRINFO", ""}};
+const ServiceVariant kVdeVariant{{true, kDaemonPolicy, "VDEGetFile", "VDEMBRINFO", "VDEMBRINFO"}};
 constexpr std::size_t kReplyCapacity = 256;
 
-std::uint16_t memberInfo(const ServiceRoad& road, const char* server, const char* member,
+std::uint16_t memberInfo(const ServiceVariant& variant, const char* server, const char* member,
                          MemberInfo* record, std::uint32_t flags) {
   if (member == nullptr || record == nullptr) return kAdeTransportFailed;
   return askLanguageService(
-      road, server, flags & kTransferSessionFlags, kRequestMemberInfo,
+      variant, server, flags & kTransferSessionFlags, kRequestMemberInfo,
       requestRoom(std::strlen(member), 0), kReplyCapacity,
-      std::string(road.open.name) + ": Allocate data buffer",
+      std::string(variant.open.name) + ": Allocate data buffer",
       [&](RequestWriter& w, XCB*) {
         w.llString(member);
         // An alias the daemon could not set up has no CCSID to translate with.
-        return road.open.daemon ? aliasSetUpState(server) : std::uint16_t{kAdeOk};
+        return variant.open.daemon ? aliasSetUpState(server) : std::uint16_t{kAdeOk};
       },
       [&](std::span<const std::uint8_t> reply, XCB* xcb, std::uint16_t) {
-        return decodeMemberInfo(road.open.twin, reply, xcb, record);
+        return decodeMemberInfo(variant.open.policy, reply, xcb, record);
       });
 }
 
@@ -44,15 +44,14 @@ using namespace merl::request;
 extern "C" std::uint16_t AdeMbrInfo(const char* server, const char* member, MemberInfo* record,
                                     std::uint32_t flags) {
   return runExport("AdeMbrInfo", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    return memberInfo(kAdeRoad, server, member, record, flags);
+    return memberInfo(kAdeVariant, server, member, record, flags);
   });
 }
 
 extern "C" std::uint16_t VDEMbrInfo(const char* server, const char* member, MemberInfo* record,
                                     std::uint32_t flags) {
-  return runExport("VDEMbrInfo", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdeMbrInfo(server, member, record, flags);
-    return memberInfo(kVdeRoad, server, member, record, flags);
-  });
+  return runPairExport(
+      "VDEMbrInfo", kExportFailed, kExportNoMemory, server,
+      [&]() -> std::uint16_t { return AdeMbrInfo(server, member, record, flags); },
+      [&]() -> std::uint16_t { return memberInfo(kVdeVariant, server, member, record, flags); });
 }

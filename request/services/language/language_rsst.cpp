@@ -17,8 +17,8 @@ namespace merl::request {
 
 namespace {
 
-const ServiceRoad kAdeRoad{{false, kClassicTwin, "AdeRSST", "ADERSST", ""}};
-const ServiceRoad kVdeRoad{{true, kDaemonTwin, "VDEGetFile", "VDERSST", "VDERSST   "}};
+const ServiceVariant kAdeVariant{{false, kClassicPolicy, "AdeRSST", "ADERSST", ""}};
+const ServiceVariant kVdeVariant{{true, kDaemonPolicy, "VDEGetFile", "VDERSST", "VDERSST   "}};
 // The request and reply buffer.
 constexpr std::size_t kBufferSize = 12288;
 constexpr std::uint8_t kRsstKind = 8;
@@ -54,22 +54,22 @@ std::array<std::uint8_t, kKeyImageSize> keyImage(const RsstInput& input) {
   return image;
 }
 
-std::uint16_t rsst(const ServiceRoad& road, const ShadowFileTexts& texts, const char* server,
+std::uint16_t rsst(const ServiceVariant& variant, const ShadowFileTexts& texts, const char* server,
                    std::uint32_t flags, const RsstInput* input) {
   if (input == nullptr || input->recData == nullptr) return kAdeTransportFailed;
   RecData* recData = input->recData;
   const auto image = keyImage(*input);
   auto ask = [&] {
     return askLanguageService(
-        road, server, kRsstSessionFlags, kRequestRecordStructure, kBufferSize, kBufferSize,
-        std::string(road.open.daemon ? "VDERSST" : "AdeRSST") + ": Allocate data buffer",
+        variant, server, kRsstSessionFlags, kRequestRecordStructure, kBufferSize, kBufferSize,
+        std::string(variant.open.daemon ? "VDERSST" : "AdeRSST") + ": Allocate data buffer",
         [&](RequestWriter& w, XCB* xcb) {
           w.u32(input->value);
           w.u16(kTextLength);
-          return putFixedText(w, road.open.twin, input->text, xcb);
+          return putFixedText(w, variant.open.policy, input->text, xcb);
         },
         [&](std::span<const std::uint8_t> reply, XCB* xcb, std::uint16_t host) {
-          return decodeRsst(road.open.twin, reply, xcb, host, input->limit, recData);
+          return decodeRsst(variant.open.policy, reply, xcb, host, input->limit, recData);
         });
   };
   return answerWithCachedRecord({{server, kRsstKind, flags, nullptr, image},
@@ -88,15 +88,14 @@ using namespace merl::request;
 extern "C" std::uint16_t AdeRSST(const char* server, std::uint32_t flags,
                                  const RsstInput* rsstInput) {
   return runExport("AdeRSST", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    return rsst(kAdeRoad, kAdeTexts, server, flags, rsstInput);
+    return rsst(kAdeVariant, kAdeTexts, server, flags, rsstInput);
   });
 }
 
 extern "C" std::uint16_t VDERSST(const char* server, std::uint32_t flags,
                                  const RsstInput* rsstInput) {
-  return runExport("VDERSST", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdeRSST(server, flags, rsstInput);
-    return rsst(kVdeRoad, kVdeTexts, server, flags, rsstInput);
-  });
+  return runPairExport(
+      "VDERSST", kExportFailed, kExportNoMemory, server,
+      [&]() -> std::uint16_t { return AdeRSST(server, flags, rsstInput); },
+      [&]() -> std::uint16_t { return rsst(kVdeVariant, kVdeTexts, server, flags, rsstInput); });
 }

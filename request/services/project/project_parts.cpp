@@ -1,7 +1,7 @@
 // The parts of the host's project manager: their records split into fields (AdeLibGetPJMInfo),
 // their information (AdeLibPartInfo), their resolution to the member that holds them with a
 // check-out first (AdeLibGetPart), the record of a change (AdeLibChgPartInfo) and the two
-// exports that only check their arguments; each with its daemon-path twin.
+// exports that only check their arguments; each with its daemon-path variant.
 
 #include <strings.h>
 
@@ -141,9 +141,9 @@ bool isHostName(const std::string& text) {
   return VfyOS6Name(nullptr, text.c_str(), 2, nullptr) == 0;
 }
 
-// ---- The roads ----
+// ---- The variants ----
 
-struct PartRoad {
+struct PartVariant {
   bool daemon;
   decltype(&AdeOpenList2) openList;
   decltype(&AdeOpen) open;
@@ -152,18 +152,18 @@ struct PartRoad {
   decltype(&AdeExecute) execute;
   decltype(&AdeLock) lock;
 };
-const PartRoad kAdeParts{false, AdeOpenList2, AdeOpen, AdeRead, AdeClose, AdeExecute, AdeLock};
-const PartRoad kVdeParts{true, VDEOpenList2, VDEOpen, VDERead, VDEClose, VDEExecute, VDELock};
+const PartVariant kAdeParts{false, AdeOpenList2, AdeOpen, AdeRead, AdeClose, AdeExecute, AdeLock};
+const PartVariant kVdeParts{true, VDEOpenList2, VDEOpen, VDERead, VDEClose, VDEExecute, VDELock};
 
-// The host user of the server's connection record, as the road compares it: the classic road
+// The host user of the server's connection record, as the variant compares it: the classic variant
 // takes it as stored; the daemon path removes its blanks in the shared table first.
 struct HostUser {
   bool active = false;
   std::string serial;
 };
-HostUser hostUserOf(const PartRoad& road, const char* server) {
+HostUser hostUserOf(const PartVariant& variant, const char* server) {
   HostUser user;
-  if (!road.daemon) {
+  if (!variant.daemon) {
     if (const auto entry = registry::activeEntryCopy(server)) {
       user.active = true;
       user.serial.assign(entry->xcb.hostSerial,
@@ -186,18 +186,19 @@ struct StreamResult {
   std::uint16_t open;
   std::uint16_t read = kAdeOk;
 };
-StreamResult runCommandStream(const PartRoad& road, const char* server, const std::string& command,
+StreamResult runCommandStream(const PartVariant& variant, const char* server,
+                              const std::string& command,
                               const std::function<bool(const char* record)>& record) {
   // The open writes the host's echo of the command over it.
   std::vector<char> text(command.begin(), command.end());
   text.push_back('\0');
   ADECB* stream = nullptr;
-  StreamResult result{road.open(server, kCommandOpcode, kStreamOptions, text.data(), &stream)};
+  StreamResult result{variant.open(server, kCommandOpcode, kStreamOptions, text.data(), &stream)};
   if (result.open == kAdeOk || result.open == kAdeCommandMessages) {
     for (;;) {
       char buffer[kRecordRoom + 1] = {};
       std::uint16_t n = 0;
-      const std::uint16_t rc = road.read(stream, buffer, kRecordRoom, &n);
+      const std::uint16_t rc = variant.read(stream, buffer, kRecordRoom, &n);
       if (rc != kAdeOk) {
         result.read = rc == kAdeEndOfData ? std::uint16_t{kAdeOk} : rc;
         break;
@@ -205,13 +206,13 @@ StreamResult runCommandStream(const PartRoad& road, const char* server, const st
       if (!record(buffer)) break;
     }
   }
-  if (stream != nullptr) road.close(stream);
+  if (stream != nullptr) variant.close(stream);
   return result;
 }
 
 // ---- Part information ----
 
-std::uint16_t partInfo(const PartRoad& road, const char* server, const ADELIBIN* in,
+std::uint16_t partInfo(const PartVariant& variant, const char* server, const ADELIBIN* in,
                        PartInfoBuffer* out, std::uint32_t checkOut) {
   if (server == nullptr || in == nullptr || in->serverType == nullptr ||
       in->listSpec == nullptr || out == nullptr || out->buffer == nullptr ||
@@ -222,12 +223,12 @@ std::uint16_t partInfo(const PartRoad& road, const char* server, const ADELIBIN*
   if (!(in->flags & (kPartInfoKind | kPartListKind))) return kNoFlag;
 
   ADECB* stream = nullptr;
-  std::uint16_t rc = road.openList(server, in, &stream);
+  std::uint16_t rc = variant.openList(server, in, &stream);
   std::uint16_t decoded = 0;
   const std::uint32_t hostMask = stream != nullptr ? stream->partSelector : 0;
   if (rc == kAdeOk) {
     out->truncated = 0;
-    rc = road.read(stream, out->buffer, static_cast<std::uint16_t>(*out->length), &decoded);
+    rc = variant.read(stream, out->buffer, static_cast<std::uint16_t>(*out->length), &decoded);
     if (rc == kAdeOk) {
       *out->length = decoded;
     } else if (rc == kAdeRecordCut) {
@@ -236,7 +237,7 @@ std::uint16_t partInfo(const PartRoad& road, const char* server, const ADELIBIN*
       rc = kPartNotRead;
     }
   }
-  if (stream != nullptr) road.close(stream);
+  if (stream != nullptr) variant.close(stream);
   if (rc == kAdeListOpened) return kPartNotListed;
   if (rc != kAdeOk || !checkOut || !(hostMask & kAccessKeyBit)) return rc;
 
@@ -246,9 +247,9 @@ std::uint16_t partInfo(const PartRoad& road, const char* server, const ADELIBIN*
   const char* key = fields.field[5];
   // An absent, empty or blank access key: the part is not checked out.
   if (key == nullptr || key[0] == '\0' || key[0] == ' ') return kAdeOk;
-  const HostUser user = hostUserOf(road, server);
-  if (!user.active) return road.daemon ? kAdeOk : kAdeNotActive;
-  if (road.daemon && user.serial.empty()) return kAdeNotActive;
+  const HostUser user = hostUserOf(variant, server);
+  if (!user.active) return variant.daemon ? kAdeOk : kAdeNotActive;
+  if (variant.daemon && user.serial.empty()) return kAdeNotActive;
   if (stripped(key, kAccessKeyLength) != user.serial) return kCheckedOutElsewhere;
   const std::string recordGroup = group != nullptr ? stripped(group, kGroupLength) : std::string();
   return ::strcasecmp(recordGroup.c_str(), names.group) == 0 ? kCheckedOutHere
@@ -270,10 +271,10 @@ std::string quotedParameters(const std::vector<std::string>& values) {
   return text + ")";
 }
 
-std::uint16_t checkOutPart(const PartRoad& road, const char* server, const PartNames& names,
+std::uint16_t checkOutPart(const PartVariant& variant, const char* server, const PartNames& names,
                            const PartInfoFields& info) {
-  const HostUser user = hostUserOf(road, server);
-  if (!user.active || (road.daemon && user.serial.empty())) return kAdeNotActive;
+  const HostUser user = hostUserOf(variant, server);
+  if (!user.active || (variant.daemon && user.serial.empty())) return kAdeNotActive;
   // Every name pasted between quotes must be a name: the part's own came from the part text.
   const std::string key = info.field[5] != nullptr ? stripped(info.field[5]) : std::string();
   const std::string library = info.field[6] != nullptr ? stripped(info.field[6]) : std::string();
@@ -283,14 +284,14 @@ std::uint16_t checkOutPart(const PartRoad& road, const char* server, const PartN
                                       user.serial};
   auto passOver = [](const char*) { return true; };
 
-  StreamResult run = runCommandStream(road, server, "CALL KTXCCOEN " + quotedParameters(part),
-                                      passOver);
+  StreamResult run =
+      runCommandStream(variant, server, "CALL KTXCCOEN " + quotedParameters(part), passOver);
   if (run.open != kAdeOk) return kCheckOutCallFailed;
   if (run.read != kAdeOk) return run.read;
 
   bool checkedOut = false;
   bool furtherMessages = false;
-  run = runCommandStream(road, server,
+  run = runCommandStream(variant, server,
                          std::string("CHKOUTPART PRJ(") + names.project + ") GRP(" + names.group +
                              ") TYPE(" + names.type + ") PART(" + names.part + ") PRMCODE(*GRP)",
                          [&](const char* record) {
@@ -312,12 +313,12 @@ std::uint16_t checkOutPart(const PartRoad& road, const char* server, const PartN
   std::vector<std::string> end = part;
   end.push_back(key);
   end.push_back(library);
-  run = runCommandStream(road, server, "CALL KTXCCOEX " + quotedParameters(end), passOver);
+  run = runCommandStream(variant, server, "CALL KTXCCOEX " + quotedParameters(end), passOver);
   if (run.open != kAdeOk) return kCheckOutEndFailed;
   return run.read;
 }
 
-std::uint16_t getPart(const PartRoad& road, const char* server, std::uint32_t flags,
+std::uint16_t getPart(const PartVariant& variant, const char* server, std::uint32_t flags,
                       const char* serverType, const char* partText, char* out) {
   if (server == nullptr || serverType == nullptr || partText == nullptr || out == nullptr)
     return kAdeTransportFailed;
@@ -333,7 +334,7 @@ std::uint16_t getPart(const PartRoad& road, const char* server, std::uint32_t fl
                          serverType, partText};
   auto readInfo = [&](std::uint32_t checkOut) {
     length = sizeof record;
-    return partInfo(road, server, &request, &info, checkOut);
+    return partInfo(variant, server, &request, &info, checkOut);
   };
   const bool checkOut = (flags & kCheckOut) != 0;
   std::uint16_t rc = readInfo(checkOut ? 1 : 0);
@@ -343,7 +344,7 @@ std::uint16_t getPart(const PartRoad& road, const char* server, std::uint32_t fl
   PartInfoFields fields{};
   splitPartFields(request.flags, kPartInfoMask, record, length, &fields);
   if (checkOut && !here) {
-    if (rc = checkOutPart(road, server, names, fields); rc != kAdeOk) return rc;
+    if (rc = checkOutPart(variant, server, names, fields); rc != kAdeOk) return rc;
     if (rc = readInfo(0); rc != kAdeOk) return rc;
     fields = {};
     splitPartFields(request.flags, kPartInfoMask, record, length, &fields);
@@ -378,7 +379,7 @@ void showChangeFailed(const char* partText) {
   }
 }
 
-std::uint16_t changePartInfo(const PartRoad& road, const char* server, const char* serverType,
+std::uint16_t changePartInfo(const PartVariant& variant, const char* server, const char* serverType,
                              const char* partText, const char* member, MemberStamp* lockArea) {
   if (server == nullptr || serverType == nullptr || partText == nullptr || member == nullptr ||
       lockArea == nullptr)
@@ -390,7 +391,7 @@ std::uint16_t changePartInfo(const PartRoad& road, const char* server, const cha
   const std::string command = std::string("CHGPARTINF PRJ(") + names.project + ") GRP(" +
                               names.group + ") TYPE(" + names.type + ") PART(" + names.part + ") ";
   bool messages = false;
-  const StreamResult run = runCommandStream(road, server, command, [&](const char* record) {
+  const StreamResult run = runCommandStream(variant, server, command, [&](const char* record) {
     if (std::strchr(record, '\n') != nullptr) messages = true;
     return true;
   });
@@ -398,12 +399,12 @@ std::uint16_t changePartInfo(const PartRoad& road, const char* server, const cha
   if (rc != kAdeOk && messages) {
     showChangeFailed(partText);
     int logged = 0;
-    rc = road.execute(server, ("?" + command).c_str(), nullptr, kPromptedOptions, nullptr, nullptr,
-                      &logged);
+    rc = variant.execute(server, ("?" + command).c_str(), nullptr, kPromptedOptions, nullptr,
+                         nullptr, &logged);
   }
   if (rc != kAdeOk) return rc;
   const std::uint8_t kept = lockArea->bytes[1];
-  rc = road.lock(server, member, kLockOptions, lockArea);
+  rc = variant.lock(server, member, kLockOptions, lockArea);
   lockArea->bytes[1] = kept;
   return rc == kLockHeld ? std::uint16_t{kAdeOk} : rc;
 }
@@ -458,10 +459,10 @@ uint16_t AdeLibPartInfo(const char* server, const ADELIBIN* in, PartInfoBuffer* 
 
 uint16_t VDELibPartInfo(const char* server, const ADELIBIN* in, PartInfoBuffer* out,
                         uint32_t checkOut) {
-  return runExport("VDELibPartInfo", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (!daemonServes(server)) return AdeLibPartInfo(server, in, out, checkOut);
-    return partInfo(kVdeParts, server, in, out, checkOut);
-  });
+  return runPairExport(
+      "VDELibPartInfo", kExportFailed, kExportNoMemory, server,
+      [&]() -> std::uint16_t { return AdeLibPartInfo(server, in, out, checkOut); },
+      [&]() -> std::uint16_t { return partInfo(kVdeParts, server, in, out, checkOut); });
 }
 
 uint16_t AdeLibGetPart(const char* server, uint32_t flags, const char* serverType,
@@ -473,10 +474,12 @@ uint16_t AdeLibGetPart(const char* server, uint32_t flags, const char* serverTyp
 
 uint16_t VDELibGetPart(const char* server, uint32_t flags, const char* serverType,
                        const char* partText, char* out) {
-  return runExport("VDELibGetPart", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (!daemonServes(server)) return AdeLibGetPart(server, flags, serverType, partText, out);
-    return getPart(kVdeParts, server, flags, serverType, partText, out);
-  });
+  return runPairExport(
+      "VDELibGetPart", kExportFailed, kExportNoMemory, server,
+      [&]() -> std::uint16_t { return AdeLibGetPart(server, flags, serverType, partText, out); },
+      [&]() -> std::uint16_t {
+        return getPart(kVdeParts, server, flags, serverType, partText, out);
+      });
 }
 
 uint16_t AdeLibChgPartInfo(const char* server, const char* serverType, const char* partText,
@@ -488,12 +491,15 @@ uint16_t AdeLibChgPartInfo(const char* server, const char* serverType, const cha
 
 uint16_t VDELibChgPartInfo(const char* server, const char* serverType, const char* partText,
                            const char* member, MemberStamp* lockArea) {
-  return runExport("VDELibChgPartInfo", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdeLibChgPartInfo(server, serverType, partText, member, lockArea);
-    VDEInit(server, 0);
-    return changePartInfo(kVdeParts, server, serverType, partText, member, lockArea);
-  });
+  return runPairExport(
+      "VDELibChgPartInfo", kExportFailed, kExportNoMemory, server,
+      [&]() -> std::uint16_t {
+        return AdeLibChgPartInfo(server, serverType, partText, member, lockArea);
+      },
+      [&]() -> std::uint16_t {
+        VDEInit(server, 0);
+        return changePartInfo(kVdeParts, server, serverType, partText, member, lockArea);
+      });
 }
 
 uint16_t AdeLibCheckInPart(const char* a, const char* b, const char* c, const char* d) {

@@ -22,7 +22,7 @@
 #include "request/services/daemon/daemon_path.h"
 #include "request/services/signon/remote_host_apis.h"
 #include "request/services/signon/remote_program.h"
-#include "request/streams/lifecycle/open_road.h"
+#include "request/streams/lifecycle/open_variant.h"
 #include "request/streams/transport/reply_readers.h"
 #include "request/streams/transport/request_framing.h"
 #include "request/streams/admin/active_servers.h"
@@ -182,7 +182,7 @@ std::uint16_t classicElements(const char* server, std::uint32_t input1, std::uin
   IpcChannel* channel = nullptr;
   if (AdeAcquireSession(server, flags, &channel) != kAdeOk) return kClassicSessionFailed;
   std::array<std::uint8_t, kRequestHeaderSize + 12> request;
-  RequestWriter w(kClassicTwin, request);
+  RequestWriter w(kClassicPolicy, request);
   w.header(kRequestEscSepElements);
   for (const std::uint32_t v : {input1, input2, count}) w.u32(v);
   int length = static_cast<int>(w.size());

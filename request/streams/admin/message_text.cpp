@@ -13,7 +13,7 @@
 #include "request/services/daemon/daemon_path.h"
 #include "request/streams/members/member_service_call.h"
 #include "request/streams/admin/message_items.h"
-#include "request/streams/lifecycle/open_road.h"
+#include "request/streams/lifecycle/open_variant.h"
 #include "request/streams/cache/shadow_record_file.h"
 #include "request/streams/lifecycle/stream_hooks.h"
 
@@ -21,8 +21,9 @@ namespace merl::request {
 
 namespace {
 
-const ServiceRoad kAdeMsgTextRoad{{false, kClassicTwin, "AdeMsgText", "ADEMSGTEXT", ""}};
-const ServiceRoad kVdeMsgTextRoad{{true, kDaemonTwin, "VDEGetFile", "VDEMSGTEXT", "VDEMSGTEXT"}};
+const ServiceVariant kAdeMsgTextVariant{{false, kClassicPolicy, "AdeMsgText", "ADEMSGTEXT", ""}};
+const ServiceVariant kVdeMsgTextVariant{
+    {true, kDaemonPolicy, "VDEGetFile", "VDEMSGTEXT", "VDEMSGTEXT"}};
 
 constexpr std::uint32_t kUseCache = 0x10;
 constexpr std::uint32_t kRefreshCache = 0x80;
@@ -54,29 +55,29 @@ std::string cacheKeyOf(const char* key, std::uint32_t options) {
   return cacheKey;
 }
 
-std::string prefixOf(const ServiceRoad& road) {
-  return std::string(road.open.upperName) + ": LSF ";
+std::string prefixOf(const ServiceVariant& variant) {
+  return std::string(variant.open.upperName) + ": LSF ";
 }
 
 // Reads the cached text into the caller's buffer: 0; 130 when the text and its NUL do not fit;
 // 260 for an empty file; 707 after a report.
-std::uint16_t readCached(const ServiceRoad& road, const std::string& path, char* buffer,
+std::uint16_t readCached(const ServiceVariant& variant, const std::string& path, char* buffer,
                          std::uint16_t capacity) {
   // Room for the NUL that ends the text.
   std::uint16_t length = capacity - 1;
-  const std::uint16_t rc = readShadowFileRecord(prefixOf(road), path, buffer, &length);
+  const std::uint16_t rc = readShadowFileRecord(prefixOf(variant), path, buffer, &length);
   if (rc == kAdeOk) buffer[length] = '\0';
   return rc;
 }
 
 // Writes the text as the shadow file's one record, with the cache's version attribute: 0; 133
 // from the record writer; 707 after a report.
-std::uint16_t writeCached(const ServiceRoad& road, const std::string& path,
+std::uint16_t writeCached(const ServiceVariant& variant, const std::string& path,
                           const std::string& text) {
   ShadowFileTexts texts;
-  texts.setAttributes = prefixOf(road) + "PRXSETEAS RC = %X TO %s.";
+  texts.setAttributes = prefixOf(variant) + "PRXSETEAS RC = %X TO %s.";
   markShadowFileVersion(texts, path);
-  return writeShadowFileRecord(prefixOf(road), "(MESSAGE)", "TEXT", path, text.data(),
+  return writeShadowFileRecord(prefixOf(variant), "(MESSAGE)", "TEXT", path, text.data(),
                                static_cast<std::uint16_t>(text.size()));
 }
 
@@ -109,13 +110,13 @@ std::uint16_t decodeMessageItems(ReplyReader& r, std::uint32_t options, std::uin
 namespace {
 
 // The host's answer into *text.
-std::uint16_t askHost(const ServiceRoad& road, const char* server, const char* key,
+std::uint16_t askHost(const ServiceVariant& variant, const char* server, const char* key,
                       std::uint32_t options, std::uint16_t capacity, std::string* text) {
   const bool textKey = isTextKey(key);
   const std::size_t keySize =
       textKey ? std::strlen(key)
               : 2 + std::size_t{getU16BE(reinterpret_cast<const std::uint8_t*>(key))};
-  ServiceCall call(road);
+  ServiceCall call(variant);
   if (const std::uint16_t rc =
           call.begin(server, options & kSessionFlags, requestRoom(keySize, 1), kRequestMessageText);
       rc != kAdeOk)
@@ -131,12 +132,12 @@ std::uint16_t askHost(const ServiceRoad& road, const char* server, const char* k
   std::vector<std::uint8_t> reply(capacity);
   std::size_t received = 0;
   if (const std::uint16_t rc = call.exchange(reply, &received); rc != kAdeOk) return rc;
-  ReplyReader r(road.open.twin, std::span(reply).first(received), call.xcb());
+  ReplyReader r(variant.open.policy, std::span(reply).first(received), call.xcb());
   r.skip(kReplyHeaderSize);
   return decodeMessageItems(r, options, capacity, text);
 }
 
-std::uint16_t messageText(const ServiceRoad& road, const char* server, const char* key,
+std::uint16_t messageText(const ServiceVariant& variant, const char* server, const char* key,
                           std::uint32_t options, char* buffer, std::uint16_t capacity) {
   if (key == nullptr || buffer == nullptr || capacity == 0) return kAdeTransportFailed;
   std::string path;
@@ -154,11 +155,11 @@ std::uint16_t messageText(const ServiceRoad& road, const char* server, const cha
     }
     const bool fromHost =
         ((options & kRefreshCache) || code == kCacheNewShadowFile) && server && server[0];
-    if (located && !fromHost) return readCached(road, path, buffer, capacity);
+    if (located && !fromHost) return readCached(variant, path, buffer, capacity);
     fill = located;
   }
   std::string text;
-  std::uint16_t rc = askHost(road, server, key, options, capacity, &text);
+  std::uint16_t rc = askHost(variant, server, key, options, capacity, &text);
   if (rc == kAdeOk) std::memcpy(buffer, text.c_str(), text.size() + 1);
   if (!fill) return rc;
   if (rc != kAdeOk) {
@@ -166,7 +167,7 @@ std::uint16_t messageText(const ServiceRoad& road, const char* server, const cha
     if (code == kCacheNewShadowFile) streamHooks().endShadowFill(path, false);
     return rc;
   }
-  rc = writeCached(road, path, text);
+  rc = writeCached(variant, path, text);
   streamHooks().endShadowFill(path, rc == kAdeOk);
   if (rc == kAdeOk) streamHooks().updateCacheControl();
   return rc;
@@ -181,15 +182,16 @@ using namespace merl::request;
 extern "C" std::uint16_t AdeMsgText(const char* server, const char* key, std::uint32_t options,
                                     char* buffer, std::uint16_t capacity) {
   return runExport("AdeMsgText", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    return messageText(kAdeMsgTextRoad, server, key, options, buffer, capacity);
+    return messageText(kAdeMsgTextVariant, server, key, options, buffer, capacity);
   });
 }
 
 extern "C" std::uint16_t VDEMsgText(const char* server, const char* key, std::uint32_t options,
                                     char* buffer, std::uint16_t capacity) {
-  return runExport("VDEMsgText", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdeMsgText(server, key, options, buffer, capacity);
-    return messageText(kVdeMsgTextRoad, server, key, options, buffer, capacity);
-  });
+  return runPairExport(
+      "VDEMsgText", kExportFailed, kExportNoMemory, server,
+      [&]() -> std::uint16_t { return AdeMsgText(server, key, options, buffer, capacity); },
+      [&]() -> std::uint16_t {
+        return messageText(kVdeMsgTextVariant, server, key, options, buffer, capacity);
+      });
 }

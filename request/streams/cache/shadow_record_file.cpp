@@ -4,7 +4,7 @@
 
 #include "common/request_protocol.h"
 #include "request/ktxcreq.h"
-#include "request/streams/lifecycle/open_road.h"
+#include "request/streams/lifecycle/open_variant.h"
 #include "request/streams/lifecycle/stream_hooks.h"
 
 namespace merl::request {

@@ -17,12 +17,12 @@ namespace merl::request {
 std::uint16_t listTextDirection(std::uint32_t openFlags);
 
 // A fixed field of `width` bytes translated from the host in place; the translator's code.
-std::uint16_t fieldFromHost(const TwinPolicy& twin, std::uint8_t* field, std::size_t width,
+std::uint16_t fieldFromHost(const VariantPolicy& policy, std::uint8_t* field, std::size_t width,
                             XCB* xcb);
 
 // The NUL-terminated text of a room of `width` bytes translated from the host and NUL-terminated
 // again within the room; its code (the text stays as it was when it fails).
-std::uint16_t roomFromHost(const TwinPolicy& twin, std::uint16_t direction, std::uint8_t* room,
+std::uint16_t roomFromHost(const VariantPolicy& policy, std::uint16_t direction, std::uint8_t* room,
                            std::size_t width, XCB* xcb);
 
 // A big-endian u16 made little-endian.

@@ -1,4 +1,4 @@
-// The decoder of command message records on any record. Input: one byte choosing the twin
+// The decoder of command message records on any record. Input: one byte choosing the variant
 // (bit 0), the 32-bit open flags (big-endian), one byte of target room, then the record.
 
 #include <cstddef>
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint16_t outLength = 0;
   std::size_t logged = 0;
   const std::uint16_t rc =
-      decodeCommandRecord((data[0] & 1) ? kDaemonTwin : kClassicTwin, flags, record, target,
+      decodeCommandRecord((data[0] & 1) ? kDaemonPolicy : kClassicPolicy, flags, record, target,
                           &outLength, &xcb, [&](const char* text) { logged += std::strlen(text); });
   if (rc == 0 && room > 0 && std::memchr(target.data(), 0, room) == nullptr) __builtin_trap();
   if (outLength > room) __builtin_trap();

@@ -1,4 +1,4 @@
-// The file-information decoder of both twins on any answer. Input: the 32-bit selector
+// The file-information decoder of both variants on any answer. Input: the 32-bit selector
 // (big-endian), one byte of switches (bit 0 daemon path, bit 1 part names with a control block,
 // bit 2 type filter on), one byte of target room, then the answer.
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the fuzz targets of the request library's decoders share: the resource library of its
-// reports, a daemon path that serves the alias "FUZZ" (so the daemon-path twins translate), and
+// reports, a daemon path that serves the alias "FUZZ" (so the daemon-path variants translate), and
 // a connection record of that alias between code page 1252 and CCSID 37.
 
 #include <cstdlib>

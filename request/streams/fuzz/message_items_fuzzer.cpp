@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto capacity = static_cast<std::uint16_t>(((data[1] << 8) | data[2]) | 1);
   const std::vector<std::uint8_t> record(data + 3, data + size);
   XCB xcb = fuzzing::fuzzXcb();
-  ReplyReader reader(daemon ? kDaemonTwin : kClassicTwin, record, &xcb);
+  ReplyReader reader(daemon ? kDaemonPolicy : kClassicPolicy, record, &xcb);
   reader.skip(kReplyHeaderSize);
   std::string text = "unchanged";
   const std::uint16_t rc = decodeMessageItems(reader, options, capacity, &text);

@@ -1,6 +1,6 @@
-// The decoders of read records on any record: field descriptions of both twins, field-list,
+// The decoders of read records on any record: field descriptions of both variants, field-list,
 // database-file and syntax-check records. Input: one byte choosing the decoder (bits 0-1) and the
-// twin (bit 2), the 32-bit open flags (big-endian), one byte of target room, then the record.
+// variant (bit 2), the 32-bit open flags (big-endian), one byte of target room, then the record.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,25 +23,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The record in a buffer of its own size, so that a touch past it is caught.
   std::vector<std::uint8_t> record(data + 6, data + size);
   XCB xcb = merl::request::fuzzing::fuzzXcb();
-  const TwinPolicy& twin = (choice & 4) ? kDaemonTwin : kClassicTwin;
+  const VariantPolicy& policy = (choice & 4) ? kDaemonPolicy : kClassicPolicy;
   std::uint16_t outLength = 0;
   switch (choice & 3) {
     case 0:
       ((choice & 4) ? VDEDecodeReadRecord : AdeDecodeReadRecord)(flags, record, &xcb);
       break;
     case 1:
-      if (decodeFieldListRecord(twin, flags, record, &outLength, &xcb) == 0 &&
+      if (decodeFieldListRecord(policy, flags, record, &outLength, &xcb) == 0 &&
           outLength > record.size())
         __builtin_trap();
       break;
     case 2:
-      if (decodeDatabaseFileRecord(twin, flags, record, &outLength, &xcb) == 0 &&
+      if (decodeDatabaseFileRecord(policy, flags, record, &outLength, &xcb) == 0 &&
           outLength > record.size())
         __builtin_trap();
       break;
     default: {
       std::vector<char> target(room);
-      if (decodeSyntaxRecord(twin, record, target, &outLength, &xcb) == 0 &&
+      if (decodeSyntaxRecord(policy, record, target, &outLength, &xcb) == 0 &&
           (outLength >= room || target[outLength] != '\0'))
         __builtin_trap();
       break;

@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   XCB xcb{};
   xcb.pcCodePage = 1252;
   xcb.hostCcsid = 37;
-  const TwinPolicy& twin = daemon ? kDaemonTwin : kClassicTwin;
-  ReplyReader reader(twin, record, &xcb);
+  const VariantPolicy& policy = daemon ? kDaemonPolicy : kClassicPolicy;
+  ReplyReader reader(policy, record, &xcb);
   char text[64];
   std::uint8_t copy[96];
   while (reader.rc() == kAdeOk && reader.remaining() > 0) {
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         reader.llString(text);
         break;
       case 1: {
-        RequestWriter writer(twin, copy);
+        RequestWriter writer(policy, copy);
         writer.llField(reader.llField());
         break;
       }

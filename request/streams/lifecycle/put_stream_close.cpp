@@ -1,4 +1,4 @@
-// AdeClosePut: the end of a put stream on either road, with the member's new stamp.
+// AdeClosePut: the end of a put stream on either variant, with the member's new stamp.
 
 #include <cstring>
 
@@ -37,7 +37,7 @@ std::uint16_t awaitDaemonWork(const ADECB& adecb) {
 }
 
 std::uint16_t finishPut(ADECB& adecb, MemberStamp* stamp) {
-  const bool daemon = onDaemonRoad(adecb);
+  const bool daemon = onDaemonVariant(adecb);
   // The last line needs no CR LF of its own: the close ends it. Every byte of it is data, a
   // 0x1A included.
   std::uint16_t rc = kAdeOk;

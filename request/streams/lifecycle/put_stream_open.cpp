@@ -13,7 +13,7 @@
 #include "request/streams/local/local_server.h"
 #include "request/streams/members/member_stamp.h"
 #include "request/streams/transfer/member_transfer.h"
-#include "request/streams/lifecycle/open_road.h"
+#include "request/streams/lifecycle/open_variant.h"
 #include "request/streams/lifecycle/put_stream.h"
 #include "request/streams/transport/session.h"
 
@@ -21,7 +21,7 @@ namespace merl::request {
 
 namespace {
 
-const OpenRoad kOpenPutRoad{false, kClassicTwin, "AdeOpenPut", "ADEOPENPUT", ""};
+const OpenVariant kOpenPutVariant{false, kClassicPolicy, "AdeOpenPut", "ADEOPENPUT", ""};
 
 std::uint16_t openPut(const char* server, const char* member, const char* formatText,
                       std::uint32_t options, MemberStamp* stamp, BlockTicket slot, ADECB** out) {
@@ -29,7 +29,7 @@ std::uint16_t openPut(const char* server, const char* member, const char* format
   *out = nullptr;
   if (stamp != nullptr && getU16BE(stamp->bytes) > kMemberStampMaxLength) return kAdeBadStamp;
   ADECB* made = nullptr;
-  if (const std::uint16_t rc = newAdecb(kOpenPutRoad, &made); rc != kAdeOk) return rc;
+  if (const std::uint16_t rc = newAdecb(kOpenPutVariant, &made); rc != kAdeOk) return rc;
   // Every failure from here on frees the stream: the caller gets none.
   std::unique_ptr<ADECB, void (*)(ADECB*)> adecb(made, AdeFreeADECB);
   adecb->opcode = kOpMemberWrite;
@@ -52,7 +52,7 @@ std::uint16_t openPut(const char* server, const char* member, const char* format
       return kAdeNoMemory;
     const std::string format = formatText != nullptr ? formatText : "";
     ServerXcb xcb = streamXcb(false, *adecb);
-    PutRequest request(kClassicTwin, format, member != nullptr ? member : "", xcb.get());
+    PutRequest request(kClassicPolicy, format, member != nullptr ? member : "", xcb.get());
     request.head(options, member);
     request.tail(format, stamp);
     if (request.writer().rc() != kAdeOk) return request.writer().rc();

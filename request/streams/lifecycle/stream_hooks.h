@@ -5,7 +5,7 @@
 //
 // One set of hooks is current for the whole process. The defaults are the local shadow-file cache
 // (request/streams/cache/shadow_cache.h) and the part-record decoders
-// (request/streams/lists/part_records.h); the others keep every other road going: no member is open
+// (request/streams/lists/part_records.h); the others stand for an idle process: no member is open
 // in the editor, no alias is active. Tests replace single hooks (StreamHooksOverride) before they
 // open streams; hooks are not changed while streams are in use.
 
@@ -55,7 +55,7 @@ struct StreamHooks {
   void (*editUnlockEdit)(std::uint8_t* block);
 
   // Decodes a project-manager part record of a part list (opcode 21) into buffer (room
-  // `length`, *outLength the bytes delivered), classic and daemon-path twin
+  // `length`, *outLength the bytes delivered), classic and daemon-path variant
   // (AdeDecodePartRecord, VDEDecodePartRecord).
   std::uint16_t (*decodePartRecord)(std::uint32_t flags, std::uint32_t selector,
                                     std::span<const std::uint8_t> record, char* buffer,

@@ -14,7 +14,7 @@
 #include "request/streams/transport/adecb.h"
 #include "request/streams/local/local_server.h"
 #include "request/streams/members/member_stamp.h"
-#include "request/streams/lifecycle/open_road.h"
+#include "request/streams/lifecycle/open_variant.h"
 #include "request/streams/admin/rc_messages.h"
 #include "request/streams/fields/record_fields.h"
 #include "request/streams/transport/session.h"
@@ -24,8 +24,8 @@ namespace merl::request {
 
 namespace {
 
-const OpenRoad kAdeOpenRoad{false, kClassicTwin, "AdeOpen", "ADEOPEN", ""};
-const OpenRoad kVdeOpenRoad{true, kDaemonTwin, "VDEOpen", "VDEOPEN", "VDEOPEN   "};
+const OpenVariant kAdeOpenVariant{false, kClassicPolicy, "AdeOpen", "ADEOPEN", ""};
+const OpenVariant kVdeOpenVariant{true, kDaemonPolicy, "VDEOpen", "VDEOPEN", "VDEOPEN   "};
 
 constexpr std::size_t kFieldListKeySize = 45;
 constexpr std::size_t kFieldListKeyText = 44;  // the flag byte after it is not translated
@@ -67,7 +67,7 @@ std::span<const std::uint8_t> cacheKey(std::uint8_t opcode, const void* data) {
 }
 
 // The first record of a list served from the cache: the result record that the open delivers.
-std::uint16_t readCachedResult(const OpenRoad& road, ADECB& adecb, void* data) {
+std::uint16_t readCachedResult(const OpenVariant& variant, ADECB& adecb, void* data) {
   const bool fields = adecb.opcode == kOpFieldList;
   std::uint8_t* result = fields ? static_cast<AdeOpenFieldList*>(data)->result
                                 : static_cast<AdeOpenDatabaseFileList*>(data)->result;
@@ -75,11 +75,12 @@ std::uint16_t readCachedResult(const OpenRoad& road, ADECB& adecb, void* data) {
   const char* kind = fields ? "(FIELD)" : "(DBF)";
   std::vector<std::uint8_t> record(size);
   auto length = static_cast<std::uint16_t>(size);
-  const std::uint16_t rc = readShadowRecordOf(road.upperName, kind, adecb, record.data(), &length);
+  const std::uint16_t rc =
+      readShadowRecordOf(variant.upperName, kind, adecb, record.data(), &length);
   if (rc == kAdeShadowFileFailed) return rc;
   if (rc != kAdeOk || length != size) {
-    reportCache(std::string(road.upperName) + ": LSF FREAD, BAD " + kind + " DATA SIZE FROM %s.", 0,
-                adecb.shadowPath);
+    reportCache(std::string(variant.upperName) + ": LSF FREAD, BAD " + kind + " DATA SIZE FROM %s.",
+                0, adecb.shadowPath);
     return kAdeShadowFileFailed;
   }
   if (result != nullptr) std::copy(record.begin(), record.end(), result);
@@ -89,47 +90,49 @@ std::uint16_t readCachedResult(const OpenRoad& road, ADECB& adecb, void* data) {
 // Looks the list up in the cache. Returns true when the open ends here with *rc: served from the
 // shadow file, or the cache's failure. False: go on to the host (filling the cache when
 // cacheWrite is set).
-bool openFromCache(const OpenRoad& road, ADECB& adecb, void* data, std::uint16_t* rc) {
+bool openFromCache(const OpenVariant& variant, ADECB& adecb, void* data, std::uint16_t* rc) {
   const auto key = cacheKey(adecb.opcode, data);
   if (key.empty()) {
-    reportCache(std::string(road.upperName) + ": BAD OPCODE = %X FOR LSF SUPPORT.", adecb.opcode);
+    reportCache(std::string(variant.upperName) + ": BAD OPCODE = %X FOR LSF SUPPORT.",
+                adecb.opcode);
     return false;
   }
   const ShadowLookup lookup{adecb.server, adecb.opcode, adecb.openFlags, nullptr, key};
-  if (!openShadowFile(adecb, lookup,
-                      std::string(road.upperName) + ": OPCODE = %X, LSF FOPEN (READ) FAIL FOR %s.",
-                      rc))
+  if (!openShadowFile(
+          adecb, lookup,
+          std::string(variant.upperName) + ": OPCODE = %X, LSF FOPEN (READ) FAIL FOR %s.", rc))
     return false;
   // Served from the shadow file: a field or database-file list delivers its first record now.
   if (adecb.shadowFp != nullptr &&
       (adecb.opcode == kOpFieldList || adecb.opcode == kOpDatabaseFileList)) {
-    if (const std::uint16_t read = readCachedResult(road, adecb, data); read != kAdeOk) *rc = read;
+    if (const std::uint16_t read = readCachedResult(variant, adecb, data); read != kAdeOk)
+      *rc = read;
   }
   return true;
 }
 
 // The field-list record description as delivered: numbers little-endian, texts translated.
-std::uint16_t convertFieldListRecord(const OpenRoad& road, std::uint32_t flags, std::uint8_t* r,
-                                     XCB* xcb) {
+std::uint16_t convertFieldListRecord(const OpenVariant& variant, std::uint32_t flags,
+                                     std::uint8_t* r, XCB* xcb) {
   for (std::size_t at : {0, 2, 4}) u16ToWorkstation(r + at);
   for (std::size_t at = 438; at <= 452; at += 2) u16ToWorkstation(r + at);
   const std::uint16_t direction = listTextDirection(flags);
-  std::uint16_t rc = fieldFromHost(road.twin, r + 7, 58, xcb);
-  if (rc == kAdeOk) rc = fieldFromHost(road.twin, r + 179, 258, xcb);
+  std::uint16_t rc = fieldFromHost(variant.policy, r + 7, 58, xcb);
+  if (rc == kAdeOk) rc = fieldFromHost(variant.policy, r + 179, 258, xcb);
   for (auto [at, width] : {std::pair{65, 21}, {86, 21}, {107, 21}, {128, 51}})
-    if (rc == kAdeOk) rc = roomFromHost(road.twin, direction, r + at, width, xcb);
+    if (rc == kAdeOk) rc = roomFromHost(variant.policy, direction, r + at, width, xcb);
   return rc == kAdeOk ? kAdeOk : kAdeTranslationFailed;
 }
 
-std::uint16_t convertDatabaseListRecord(const OpenRoad& road, std::uint8_t* r, XCB* xcb) {
+std::uint16_t convertDatabaseListRecord(const OpenVariant& variant, std::uint8_t* r, XCB* xcb) {
   for (std::size_t at : {0, 2, 4}) u16ToWorkstation(r + at);
   putU32LE(r + 8, getU32BE(r + 8));
-  return fieldFromHost(road.twin, r + 12, 23, xcb) == kAdeOk ? kAdeOk : kAdeTranslationFailed;
+  return fieldFromHost(variant.policy, r + 12, 23, xcb) == kAdeOk ? kAdeOk : kAdeTranslationFailed;
 }
 
 // The result record of a field or database-file list: taken from the answer, converted and, when
 // the stream fills the cache, written to its shadow file.
-std::uint16_t deliverResult(const OpenRoad& road, ADECB& adecb, void* data,
+std::uint16_t deliverResult(const OpenVariant& variant, ADECB& adecb, void* data,
                             std::span<const std::uint8_t> answer, XCB* xcb) {
   const bool fields = adecb.opcode == kOpFieldList;
   const std::size_t size = fields ? kFieldListRecordSize : kDatabaseListRecordSize;
@@ -137,17 +140,17 @@ std::uint16_t deliverResult(const OpenRoad& road, ADECB& adecb, void* data,
                                 : static_cast<AdeOpenDatabaseFileList*>(data)->result;
   if (answer.size() < size) return kAdeTransportFailed;
   std::vector<std::uint8_t> record(answer.begin(), answer.begin() + size);
-  const std::uint16_t rc = fields
-                               ? convertFieldListRecord(road, adecb.openFlags, record.data(), xcb)
-                               : convertDatabaseListRecord(road, record.data(), xcb);
+  const std::uint16_t rc =
+      fields ? convertFieldListRecord(variant, adecb.openFlags, record.data(), xcb)
+             : convertDatabaseListRecord(variant, record.data(), xcb);
   if (result != nullptr) std::copy(record.begin(), record.end(), result);
   if (rc != kAdeOk || !adecb.cacheWrite) return rc;
-  return writeShadowRecordOf(road.upperName, fields ? "(FIELD)" : "(DBF)", "RECORD TO", adecb,
+  return writeShadowRecordOf(variant.upperName, fields ? "(FIELD)" : "(DBF)", "RECORD TO", adecb,
                              record.data(), static_cast<std::uint16_t>(size));
 }
 
 // Writes the request of the opcode; 135 for an opcode that has none.
-std::uint16_t writeRequest(const OpenRoad& road, RequestWriter& w, ADECB& adecb, void* data,
+std::uint16_t writeRequest(const OpenVariant& variant, RequestWriter& w, ADECB& adecb, void* data,
                            XCB* xcb) {
   const std::uint32_t flags = adecb.openFlags;
   const std::uint32_t hostFlags = flags & kHostFlagsMask;
@@ -207,7 +210,7 @@ std::uint16_t writeRequest(const OpenRoad& road, RequestWriter& w, ADECB& adecb,
       char translated[kFieldListKeySize] = {};
       std::size_t produced = 0;
       if (const std::uint16_t rc =
-              translateInto(road.twin, kToHost, {reinterpret_cast<const char*>(key), text},
+              translateInto(variant.policy, kToHost, {reinterpret_cast<const char*>(key), text},
                             {translated, text}, xcb, &produced);
           rc != kAdeOk)
         return rc;
@@ -226,7 +229,7 @@ std::uint16_t writeRequest(const OpenRoad& road, RequestWriter& w, ADECB& adecb,
       char object[sizeof record->object];
       std::size_t produced = 0;
       if (const std::uint16_t rc =
-              translateInto(road.twin, kToHost, record->object, object, xcb, &produced);
+              translateInto(variant.policy, kToHost, record->object, object, xcb, &produced);
           rc != kAdeOk)
         return rc;
       std::fill(object + produced, std::end(object), '\0');
@@ -238,18 +241,18 @@ std::uint16_t writeRequest(const OpenRoad& road, RequestWriter& w, ADECB& adecb,
   }
 }
 
-std::uint16_t openCommand(const OpenRoad& road, const char* server, ADECB& adecb, char* command,
-                          ADECB** out) {
+std::uint16_t openCommand(const OpenVariant& variant, const char* server, ADECB& adecb,
+                          char* command, ADECB** out) {
   StreamHooks& hooks = streamHooks();
   if (isLocalServer(server)) {
     // A workstation-local stream: its reads and close find no host behind it.
     setServer(adecb, nullptr);
     return AdeLocalStartEditor(command);
   }
-  if (!road.daemon) return AdeOpenCommandStream(&adecb, command);
+  if (!variant.daemon) return AdeOpenCommandStream(&adecb, command);
   const std::uint16_t rc = VDEOpenCommandStream(&adecb, command);
   if (rc != kAdeNotDaemonServed) return rc;
-  // The daemon cannot run it: on the classic road of the first active alias, when there is one.
+  // The daemon cannot run it: on the classic variant of the first active alias, when there is one.
   std::string alias;
   for (char c : hooks.activeAliases().substr(0, kServerNameMax))
     if (c != ' ') alias += c;
@@ -260,22 +263,22 @@ std::uint16_t openCommand(const OpenRoad& road, const char* server, ADECB& adecb
   return AdeOpen(alias.c_str(), kOpCommand, flags, command, out);
 }
 
-std::uint16_t openStream(const OpenRoad& road, const char* server, std::uint8_t opcode,
+std::uint16_t openStream(const OpenVariant& variant, const char* server, std::uint8_t opcode,
                          std::uint32_t flags, void* data, ADECB** out) {
   if (out == nullptr) return kAdeNotAvailable;
   *out = nullptr;
   std::vector<std::uint8_t> buffer;
   if (opcode != kOpCommand &&
-      !allocate(buffer, kOpenBufferSize, std::string(road.name) + ": Allocate data buffer"))
+      !allocate(buffer, kOpenBufferSize, std::string(variant.name) + ": Allocate data buffer"))
     return kAdeNoMemory;
-  if (const std::uint16_t rc = newAdecb(road, out); rc != kAdeOk) return rc;
+  if (const std::uint16_t rc = newAdecb(variant, out); rc != kAdeOk) return rc;
   ADECB& adecb = **out;
   adecb.opcode = opcode;
   adecb.openFlags = flags;
   setServer(adecb, server);
 
   std::uint16_t rc = kAdeOk;
-  if ((flags & kOpenUseCache) && openFromCache(road, adecb, data, &rc)) return rc;
+  if ((flags & kOpenUseCache) && openFromCache(variant, adecb, data, &rc)) return rc;
 
   if (!isLocalServer(server)) {
     rc = AdeAcquireSession(server, flags & 0xFF, &adecb.channel);
@@ -288,23 +291,24 @@ std::uint16_t openStream(const OpenRoad& road, const char* server, std::uint8_t 
     rc = opcode == kOpCommand ? kAdeOk : kAdeNotAvailable;
   }
   if (rc != kAdeOk) return rc;
-  if (opcode == kOpCommand) return openCommand(road, server, adecb, static_cast<char*>(data), out);
+  if (opcode == kOpCommand)
+    return openCommand(variant, server, adecb, static_cast<char*>(data), out);
 
-  ServerXcb xcbCopy = road.xcb(adecb);
+  ServerXcb xcbCopy = variant.xcb(adecb);
   XCB* xcb = xcbCopy.get();
-  RequestWriter w(road.twin, buffer, xcb);
-  if (rc = writeRequest(road, w, adecb, data, xcb); rc != kAdeOk) return rc;
+  RequestWriter w(variant.policy, buffer, xcb);
+  if (rc = writeRequest(variant, w, adecb, data, xcb); rc != kAdeOk) return rc;
   if (w.rc() != kAdeOk) return w.rc();
   // A member read's records, and a put stream's waiting line, pass through the I/O buffer.
   if ((opcode == kOpMemberRead || opcode == kOpMemberReadRange || opcode == kOpMemberWrite) &&
       !allocate(adecb.ioBuffer, kMemberIoBufferSize,
-                std::string(road.name) + ": Allocate I/O buffer"))
+                std::string(variant.name) + ": Allocate I/O buffer"))
     return kAdeNoMemory;
 
-  rc = road.send(adecb, w.written());
+  rc = variant.send(adecb, w.written());
   if (rc != kAdeOk || opcode == kOpMemberWrite || opcode == kOpLanguageStream) return rc;
   int received = 0;
-  rc = road.receive(adecb, buffer.data(), static_cast<int>(buffer.size()), &received);
+  rc = variant.receive(adecb, buffer.data(), static_cast<int>(buffer.size()), &received);
   const bool openAllTheSame = (rc == kAdeListOpened && opcode == kOpList) ||
                               (rc == kAdeDatabaseListOpened && opcode == kOpDatabaseFileList);
   if (rc != kAdeOk && !openAllTheSame) return rc;
@@ -312,8 +316,8 @@ std::uint16_t openStream(const OpenRoad& road, const char* server, std::uint8_t 
 
   if (adecb.cacheWrite) {
     if (const std::uint16_t opened = openShadowFill(
-            road, adecb,
-            std::string(road.upperName) + ": OPCODE = %X, LSF FOPEN (WRITE) FAIL FOR %s.");
+            variant, adecb,
+            std::string(variant.upperName) + ": OPCODE = %X, LSF FOPEN (WRITE) FAIL FOR %s.");
         opened != kAdeOk)
       return opened;
   }
@@ -350,7 +354,7 @@ std::uint16_t openStream(const OpenRoad& road, const char* server, std::uint8_t 
       break;
     case kOpFieldList:
     case kOpDatabaseFileList:
-      if (const std::uint16_t delivered = deliverResult(road, adecb, data, answer, xcb);
+      if (const std::uint16_t delivered = deliverResult(variant, adecb, data, answer, xcb);
           delivered != kAdeOk)
         result = delivered;
       break;
@@ -369,15 +373,16 @@ using namespace merl::request;
 extern "C" std::uint16_t AdeOpen(const char* server, std::uint8_t opcode, std::uint32_t flags,
                                  void* data, ADECB** out) {
   return runExport("AdeOpen", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    return openStream(kAdeOpenRoad, server, opcode, flags, data, out);
+    return openStream(kAdeOpenVariant, server, opcode, flags, data, out);
   });
 }
 
 extern "C" std::uint16_t VDEOpen(const char* server, std::uint8_t opcode, std::uint32_t flags,
                                  void* data, ADECB** out) {
-  return runExport("VDEOpen", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdeOpen(server, opcode, flags, data, out);
-    return openStream(kVdeOpenRoad, server, opcode, flags, data, out);
-  });
+  return runPairExport(
+      "VDEOpen", kExportFailed, kExportNoMemory, server,
+      [&]() -> std::uint16_t { return AdeOpen(server, opcode, flags, data, out); },
+      [&]() -> std::uint16_t {
+        return openStream(kVdeOpenVariant, server, opcode, flags, data, out);
+      });
 }

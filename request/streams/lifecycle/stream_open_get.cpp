@@ -19,7 +19,7 @@
 #include "request/streams/transport/internal_error.h"
 #include "request/streams/local/local_server.h"
 #include "request/streams/members/member_stamp.h"
-#include "request/streams/lifecycle/open_road.h"
+#include "request/streams/lifecycle/open_variant.h"
 #include "request/streams/transport/session.h"
 #include "request/streams/lifecycle/stream_hooks.h"
 
@@ -27,8 +27,9 @@ namespace merl::request {
 
 namespace {
 
-const OpenRoad kAdeGetRoad{false, kClassicTwin, "AdeBlockOpenGet", "ADEBLOCKOPENGET", ""};
-const OpenRoad kVdeGetRoad{true, kDaemonTwin, "VDEBlockOpenGet", "VDEBLOCKOPENGET", "VDEOPENGET"};
+const OpenVariant kAdeGetVariant{false, kClassicPolicy, "AdeBlockOpenGet", "ADEBLOCKOPENGET", ""};
+const OpenVariant kVdeGetVariant{true, kDaemonPolicy, "VDEBlockOpenGet", "VDEBLOCKOPENGET",
+                                 "VDEOPENGET"};
 
 constexpr std::size_t kGetReplySize = 1024;
 constexpr std::size_t kCacheWriterBufferSize = 4101;
@@ -123,7 +124,7 @@ bool openFromCache(ADECB& adecb, const char* member, char* info, std::uint16_t i
 }
 
 // Stores the shadow file's attributes and makes the writer that the reads fill it through.
-std::uint16_t prepareCacheFill(const OpenRoad& road, ADECB& adecb, const char* info,
+std::uint16_t prepareCacheFill(const OpenVariant& variant, ADECB& adecb, const char* info,
                                std::uint16_t infoLength, const MemberStamp* stamp, bool withStamp) {
   std::vector<const char*> names{".MERLCACHEVERSION"};
   std::vector<const char*> values{"V3R6M0"};
@@ -146,13 +147,13 @@ std::uint16_t prepareCacheFill(const OpenRoad& road, ADECB& adecb, const char* i
           PRXSetEAs(adecb.shadowPath.c_str(), names.data(), values.data(), lengths.data(), nullptr);
       set != kAdeOk) {
     // The stream reads from the host all the same; it fills no cache.
-    reportCache(std::string(road.upperName) + " - LSF PRXSETEAS RC = %X TO %s.", set,
+    reportCache(std::string(variant.upperName) + " - LSF PRXSETEAS RC = %X TO %s.", set,
                 adecb.shadowPath);
     return kAdeOk;
   }
   auto* writer = new (std::nothrow) ADECB;
   if (writer == nullptr) {
-    reportAllocationFailure(road, "Allocate ADECB for LSF");
+    reportAllocationFailure(variant, "Allocate ADECB for LSF");
     return kAdeNoMemory;
   }
   writer->opcode = kOpMemberWrite;
@@ -163,18 +164,19 @@ std::uint16_t prepareCacheFill(const OpenRoad& road, ADECB& adecb, const char* i
                             adecb.openFlags & ~kOpenEditorDocument, nullptr, writer);
       rc != kAdeOk)
     return rc;
-  if (writer->ioBuffer.empty() && !allocate(writer->ioBuffer, kCacheWriterBufferSize,
-                                            std::string(road.name) + ": Allocate buffer for LSF"))
+  if (writer->ioBuffer.empty() &&
+      !allocate(writer->ioBuffer, kCacheWriterBufferSize,
+                std::string(variant.name) + ": Allocate buffer for LSF"))
     return kAdeNoMemory;
   return kAdeOk;
 }
 
-std::uint16_t openGet(const OpenRoad& road, const char* server, const char* member,
+std::uint16_t openGet(const OpenVariant& variant, const char* server, const char* member,
                       const char* secondName, std::uint32_t flags, char* info,
                       std::uint16_t infoLength, MemberStamp* stamp, BlockTicket slot, ADECB** out) {
   if (out == nullptr) return kAdeNotAvailable;
   *out = nullptr;
-  if (const std::uint16_t rc = newAdecb(road, out); rc != kAdeOk) return rc;
+  if (const std::uint16_t rc = newAdecb(variant, out); rc != kAdeOk) return rc;
   ADECB& adecb = **out;
   adecb.opcode = kOpMemberRead;
   adecb.openFlags = flags;
@@ -188,7 +190,7 @@ std::uint16_t openGet(const OpenRoad& road, const char* server, const char* memb
   if (adecb.server[0] == '\0')
     return AdeLocalOpenRead(member, secondName, flags, info, infoLength, stamp, &adecb);
 
-  if (road.daemon) {
+  if (variant.daemon) {
     rc = AdeAcquireSession(adecb.server, flags & 0xFF, &adecb.channel);
   } else {
     BlockTurn turn(adecb.server, flags, slot);
@@ -199,26 +201,26 @@ std::uint16_t openGet(const OpenRoad& road, const char* server, const char* memb
   adecb.sessionTaken = rc == kAdeOk;
   if (rc != kAdeOk) return rc;
 
-  ServerXcb xcbCopy = road.xcb(adecb);
+  ServerXcb xcbCopy = variant.xcb(adecb);
   XCB* xcb = xcbCopy.get();
   std::uint8_t buffer[kGetReplySize];
-  RequestWriter w(road.twin, buffer, xcb);
+  RequestWriter w(variant.policy, buffer, xcb);
   w.header(kRequestGetMember);
   w.u32(flags & kHostFlagsMask);
   w.byte(static_cast<std::uint8_t>(flags & kOpenModeBits));
   w.llString(member);
   w.llString(secondName);
   if (w.rc() != kAdeOk) return w.rc();
-  if (rc = road.send(adecb, w.written()); rc != kAdeOk) return rc;
+  if (rc = variant.send(adecb, w.written()); rc != kAdeOk) return rc;
   int received = 0;
-  if (rc = road.receive(adecb, buffer, sizeof buffer, &received); rc != kAdeOk) return rc;
+  if (rc = variant.receive(adecb, buffer, sizeof buffer, &received); rc != kAdeOk) return rc;
 
   if (!allocate(
           adecb.ioBuffer, kMemberIoBufferSize,
-          road.daemon ? "VDEOpenGet: Allocate I/O buffer" : "AdeOpenGet: Allocate I/O buffer"))
+          variant.daemon ? "VDEOpenGet: Allocate I/O buffer" : "AdeOpenGet: Allocate I/O buffer"))
     return kAdeNoMemory;
   if (received < static_cast<int>(kSelectorEnd)) return kAdeTransportFailed;
-  const std::uint32_t selector = road.twin.getU32(buffer + kReplyHeaderSize) | (flags & 0xFF);
+  const std::uint32_t selector = variant.policy.getU32(buffer + kReplyHeaderSize) | (flags & 0xFF);
   std::span<const std::uint8_t> data{buffer + kSelectorEnd,
                                      static_cast<std::size_t>(received) - kSelectorEnd};
   MemberStamp received_stamp{};
@@ -232,12 +234,12 @@ std::uint16_t openGet(const OpenRoad& road, const char* server, const char* memb
   adecb.partNames = carriesPartNames(adecb.server);
   std::uint16_t infoUsed = 0;
   if (info != nullptr) {
-    rc = road.decodeFileInfo(selector, data, {info, infoLength}, &infoUsed, xcb,
-                             adecb.partNames != 0);
+    rc = variant.decodeFileInfo(selector, data, {info, infoLength}, &infoUsed, xcb,
+                                adecb.partNames != 0);
     if (rc != kAdeOk) return rc;
   }
   if (!adecb.cacheWrite) return kAdeOk;
-  return prepareCacheFill(road, adecb, info, infoUsed, stampTarget, withStamp);
+  return prepareCacheFill(variant, adecb, info, infoUsed, stampTarget, withStamp);
 }
 
 }  // namespace
@@ -251,7 +253,7 @@ extern "C" std::uint16_t AdeBlockOpenGet(const char* server, const char* member,
                                          std::uint16_t infoLength, MemberStamp* stamp,
                                          BlockTicket slot, ADECB** out) {
   return runExport("AdeBlockOpenGet", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    return openGet(kAdeGetRoad, server, member, secondName, flags, info, infoLength, stamp, slot,
+    return openGet(kAdeGetVariant, server, member, secondName, flags, info, infoLength, stamp, slot,
                    out);
   });
 }
@@ -260,12 +262,16 @@ extern "C" std::uint16_t VDEBlockOpenGet(const char* server, const char* member,
                                          const char* secondName, std::uint32_t flags, char* info,
                                          std::uint16_t infoLength, MemberStamp* stamp,
                                          BlockTicket slot, ADECB** out) {
-  return runExport("VDEBlockOpenGet", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdeBlockOpenGet(server, member, secondName, flags, info, infoLength, stamp, slot, out);
-    return openGet(kVdeGetRoad, server, member, secondName, flags, info, infoLength, stamp, slot,
-                   out);
-  });
+  return runPairExport(
+      "VDEBlockOpenGet", kExportFailed, kExportNoMemory, server,
+      [&]() -> std::uint16_t {
+        return AdeBlockOpenGet(server, member, secondName, flags, info, infoLength, stamp, slot,
+                               out);
+      },
+      [&]() -> std::uint16_t {
+        return openGet(kVdeGetVariant, server, member, secondName, flags, info, infoLength, stamp,
+                       slot, out);
+      });
 }
 
 extern "C" std::uint16_t AdeOpenGet(const char* server, const char* member, const char* secondName,

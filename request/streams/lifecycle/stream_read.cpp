@@ -14,7 +14,7 @@
 #include "request/streams/lists/command_records.h"
 #include "request/streams/local/local_server.h"
 #include "request/streams/transfer/member_read.h"
-#include "request/streams/lifecycle/open_road.h"
+#include "request/streams/lifecycle/open_variant.h"
 #include "request/streams/lists/read_records.h"
 #include "request/streams/lifecycle/stream_hooks.h"
 
@@ -23,8 +23,8 @@ namespace merl::request {
 namespace {
 
 // Both reads report with the same texts.
-const OpenRoad kAdeReadRoad{false, kClassicTwin, "AdeRead", "ADEREAD", ""};
-const OpenRoad kVdeReadRoad{true, kDaemonTwin, "VDERead", "ADEREAD", ""};
+const OpenVariant kAdeReadVariant{false, kClassicPolicy, "AdeRead", "ADEREAD", ""};
+const OpenVariant kVdeReadVariant{true, kDaemonPolicy, "VDERead", "ADEREAD", ""};
 
 constexpr std::uint32_t kListSelector = 0x00100000;
 constexpr int kListArea = 1024;
@@ -45,30 +45,31 @@ bool servedFromCache(const ADECB& adecb) {
 
 bool isLocal(const ADECB& adecb) { return adecb.server[0] == '\0'; }
 
-std::uint16_t readCached(const OpenRoad& road, const CacheKind& kind, ADECB& adecb, char* buffer,
-                         std::uint16_t length, std::uint16_t* outLength) {
+std::uint16_t readCached(const OpenVariant& variant, const CacheKind& kind, ADECB& adecb,
+                         char* buffer, std::uint16_t length, std::uint16_t* outLength) {
   *outLength = length;
   if (adecb.shadowFp == nullptr) {
-    reportCache(std::string(road.upperName) + ": LSF NOT OPENED, " + kind.kind + " DATA FILE %s.",
-                0, adecb.shadowPath);
+    reportCache(
+        std::string(variant.upperName) + ": LSF NOT OPENED, " + kind.kind + " DATA FILE %s.", 0,
+        adecb.shadowPath);
     return kAdeShadowFileFailed;
   }
-  return readShadowRecordOf(road.upperName, kind.kind, adecb, buffer, outLength);
+  return readShadowRecordOf(variant.upperName, kind.kind, adecb, buffer, outLength);
 }
 
-std::uint16_t writeThrough(const OpenRoad& road, const CacheKind& kind, ADECB& adecb,
+std::uint16_t writeThrough(const OpenVariant& variant, const CacheKind& kind, ADECB& adecb,
                            std::uint16_t rc, const char* buffer, std::uint16_t outLength) {
   if (rc != kAdeOk || !adecb.cacheWrite) return rc;
-  return writeShadowRecordOf(road.upperName, kind.kind, kind.recordTo, adecb, buffer, outLength);
+  return writeShadowRecordOf(variant.upperName, kind.kind, kind.recordTo, adecb, buffer, outLength);
 }
 
 // Reads the next record into `buffer` (room `capacity`); *n its bytes. A piece that continues a
 // record an earlier read cut at its room is dropped: it is no record of its own.
-std::uint16_t readRecord(const OpenRoad& road, ADECB& adecb, void* buffer, int capacity, int* n,
-                         int* reply) {
+std::uint16_t readRecord(const OpenVariant& variant, ADECB& adecb, void* buffer, int capacity,
+                         int* n, int* reply) {
   std::uint16_t rc = kAdeOk;
   do {
-    rc = road.readRecord(adecb, buffer, capacity, n, reply);
+    rc = variant.readRecord(adecb, buffer, capacity, n, reply);
   } while (rc == kAdeOk && *reply == kIpcReplyMore && *n > 0);
   return rc;
 }
@@ -79,121 +80,125 @@ std::uint16_t shortRecord(std::uint16_t rc, int n, std::uint16_t length) {
   return rc == kAdeTransportFailed && n == length ? std::uint16_t{kAdeRecordCut} : rc;
 }
 
-std::uint16_t readListEntry(const OpenRoad& road, ADECB& adecb, char* buffer, std::uint16_t length,
-                            std::uint16_t* outLength, XCB* xcb) {
+std::uint16_t readListEntry(const OpenVariant& variant, ADECB& adecb, char* buffer,
+                            std::uint16_t length, std::uint16_t* outLength, XCB* xcb) {
   StreamHooks& hooks = streamHooks();
-  if (servedFromCache(adecb)) return readCached(road, kListCache, adecb, buffer, length, outLength);
+  if (servedFromCache(adecb))
+    return readCached(variant, kListCache, adecb, buffer, length, outLength);
   int n = 0;
   int reply = 0;
   std::uint8_t area[kListArea];
   std::uint16_t rc = kAdeOk;
   if (adecb.opcode == kOpPartList) {
-    if (rc = readRecord(road, adecb, area, kListArea, &n, &reply); rc != kAdeOk) return rc;
+    if (rc = readRecord(variant, adecb, area, kListArea, &n, &reply); rc != kAdeOk) return rc;
     if (n == 0) return kAdeNoData;
-    const auto decode = road.daemon ? hooks.vdeDecodePartRecord : hooks.decodePartRecord;
+    const auto decode = variant.daemon ? hooks.vdeDecodePartRecord : hooks.decodePartRecord;
     rc = decode(adecb.openFlags, adecb.partSelector, {area, static_cast<std::size_t>(n)}, buffer,
                 length, outLength, xcb);
     if (rc != kAdeOk && reply == kIpcReplyError) return kAdeNoData;
-    return writeThrough(road, kListCache, adecb, rc, buffer, *outLength);
+    return writeThrough(variant, kListCache, adecb, rc, buffer, *outLength);
   }
   if (isLocal(adecb)) return AdeLocalReadRecord(&adecb, buffer, length, outLength);
 
   // Entries the type filter skips are read past here, however many there are.
   do {
     if (adecb.withFieldNames) {
-      rc = readRecord(road, adecb, buffer, length, &n, &reply);
+      rc = readRecord(variant, adecb, buffer, length, &n, &reply);
       if (rc != kAdeOk) break;
       if (n == 0) return kAdeNoData;
       *outLength = static_cast<std::uint16_t>(n);
       const std::span<std::uint8_t> record{reinterpret_cast<std::uint8_t*>(buffer),
                                            static_cast<std::size_t>(n)};
-      rc = shortRecord(road.daemon ? VDEDecodeReadRecord(adecb.openFlags, record, xcb)
-                                   : AdeDecodeReadRecord(adecb.openFlags, record, xcb),
+      rc = shortRecord(variant.daemon ? VDEDecodeReadRecord(adecb.openFlags, record, xcb)
+                                      : AdeDecodeReadRecord(adecb.openFlags, record, xcb),
                        n, length);
     } else {
-      rc = readRecord(road, adecb, area, kListArea, &n, &reply);
+      rc = readRecord(variant, adecb, area, kListArea, &n, &reply);
       if (rc != kAdeOk) break;
       if (n == 0) return kAdeNoData;
-      rc = road.decodeFileInfo(adecb.openFlags | kListSelector, {area, static_cast<std::size_t>(n)},
-                               {buffer, length}, outLength, xcb, adecb.partNames != 0, &adecb);
+      rc = variant.decodeFileInfo(adecb.openFlags | kListSelector,
+                                  {area, static_cast<std::size_t>(n)}, {buffer, length}, outLength,
+                                  xcb, adecb.partNames != 0, &adecb);
     }
   } while (rc == kAdeSkipRecord && adecb.filterOn == 1);
   // The host ended the answer with an error: as far as the caller is concerned, the list ends.
   if (rc != kAdeOk && reply == kIpcReplyError) return kAdeNoData;
-  return writeThrough(road, kListCache, adecb, rc, buffer, *outLength);
+  return writeThrough(variant, kListCache, adecb, rc, buffer, *outLength);
 }
 
 // Field-list (3) and database-file (4) records.
-std::uint16_t readFileListEntry(const OpenRoad& road, ADECB& adecb, char* buffer,
+std::uint16_t readFileListEntry(const OpenVariant& variant, ADECB& adecb, char* buffer,
                                 std::uint16_t length, std::uint16_t* outLength, XCB* xcb) {
   const bool fields = adecb.opcode == kOpFieldList;
   const CacheKind& kind = fields ? kFieldCache : kDatabaseCache;
-  if (servedFromCache(adecb)) return readCached(road, kind, adecb, buffer, length, outLength);
+  if (servedFromCache(adecb)) return readCached(variant, kind, adecb, buffer, length, outLength);
   int n = 0;
   int reply = 0;
-  if (const std::uint16_t rc = readRecord(road, adecb, buffer, length, &n, &reply); rc != kAdeOk)
+  if (const std::uint16_t rc = readRecord(variant, adecb, buffer, length, &n, &reply); rc != kAdeOk)
     return rc;
   if (n <= 0) return kAdeNoData;
   *outLength = static_cast<std::uint16_t>(n);
   const std::span<std::uint8_t> record{reinterpret_cast<std::uint8_t*>(buffer),
                                        static_cast<std::size_t>(n)};
   const std::uint16_t rc =
-      fields ? decodeFieldListRecord(road.twin, adecb.openFlags, record, outLength, xcb)
-             : decodeDatabaseFileRecord(road.twin, adecb.openFlags, record, outLength, xcb);
-  return writeThrough(road, kind, adecb, shortRecord(rc, n, length), buffer, *outLength);
+      fields ? decodeFieldListRecord(variant.policy, adecb.openFlags, record, outLength, xcb)
+             : decodeDatabaseFileRecord(variant.policy, adecb.openFlags, record, outLength, xcb);
+  return writeThrough(variant, kind, adecb, shortRecord(rc, n, length), buffer, *outLength);
 }
 
-std::uint16_t readSyntaxCheck(const OpenRoad& road, ADECB& adecb, char* buffer,
+std::uint16_t readSyntaxCheck(const OpenVariant& variant, ADECB& adecb, char* buffer,
                               std::uint16_t length, std::uint16_t* outLength, XCB* xcb) {
   int n = 0;
   int reply = 0;
-  if (const std::uint16_t rc = readRecord(road, adecb, buffer, length, &n, &reply); rc != kAdeOk)
+  if (const std::uint16_t rc = readRecord(variant, adecb, buffer, length, &n, &reply); rc != kAdeOk)
     return rc;
   if (n <= 0) return kAdeNoData;
-  return shortRecord(
-      decodeSyntaxRecord(
-          road.twin, {reinterpret_cast<const std::uint8_t*>(buffer), static_cast<std::size_t>(n)},
-          {buffer, length}, outLength, xcb),
-      n, length);
+  return shortRecord(decodeSyntaxRecord(variant.policy,
+                                        {reinterpret_cast<const std::uint8_t*>(buffer),
+                                         static_cast<std::size_t>(n)},
+                                        {buffer, length}, outLength, xcb),
+                     n, length);
 }
 
-std::uint16_t readCommandMessage(const OpenRoad& road, ADECB& adecb, char* buffer,
+std::uint16_t readCommandMessage(const OpenVariant& variant, ADECB& adecb, char* buffer,
                                  std::uint16_t length, std::uint16_t* outLength, XCB* xcb) {
   if (isLocal(adecb)) return AdeLocalReadRecord(&adecb, buffer, length, outLength);
   int n = 0;
   int reply = 0;
-  if (const std::uint16_t rc = readRecord(road, adecb, buffer, length, &n, &reply); rc != kAdeOk)
+  if (const std::uint16_t rc = readRecord(variant, adecb, buffer, length, &n, &reply); rc != kAdeOk)
     return rc;
   if (n == 0) return kAdeEndOfData;
   const std::vector<std::uint8_t> record(buffer, buffer + n);
   CmdWindowServer window(adecb.server, "");
   const std::uint16_t rc =
-      decodeCommandRecord(road.twin, adecb.openFlags, record, {buffer, length}, outLength, xcb,
+      decodeCommandRecord(variant.policy, adecb.openFlags, record, {buffer, length}, outLength, xcb,
                           [&](const char* text) { window.logCmdWindow(text, 0, 0); });
   if (!(adecb.openFlags & kOpenNoCommandLog)) window.showCmdWindow();
   return rc;
 }
 
-std::uint16_t readByOpcode(const OpenRoad& road, ADECB& adecb, char* buffer, std::uint16_t length,
-                           std::uint16_t* outLength) {
+std::uint16_t readByOpcode(const OpenVariant& variant, ADECB& adecb, char* buffer,
+                           std::uint16_t length, std::uint16_t* outLength) {
   switch (adecb.opcode) {
     case kOpMemberRead:
     case kOpMemberReadRange:
       if (isLocal(adecb)) return AdeLocalReadRecord(&adecb, buffer, length, outLength);
       if (adecb.openFlags & kOpenStreamMode)
-        return readMemberStream(road, adecb, buffer, length, outLength, road.xcb(adecb).get());
-      return readMemberRecord(road, adecb, buffer, length, outLength, road.xcb(adecb).get());
+        return readMemberStream(variant, adecb, buffer, length, outLength,
+                                variant.xcb(adecb).get());
+      return readMemberRecord(variant, adecb, buffer, length, outLength, variant.xcb(adecb).get());
     case kOpList:
     case kOpListWithField:
     case kOpPartList:
-      return readListEntry(road, adecb, buffer, length, outLength, road.xcb(adecb).get());
+      return readListEntry(variant, adecb, buffer, length, outLength, variant.xcb(adecb).get());
     case kOpFieldList:
     case kOpDatabaseFileList:
-      return readFileListEntry(road, adecb, buffer, length, outLength, road.xcb(adecb).get());
+      return readFileListEntry(variant, adecb, buffer, length, outLength, variant.xcb(adecb).get());
     case kOpSyntaxCheck:
-      return readSyntaxCheck(road, adecb, buffer, length, outLength, road.xcb(adecb).get());
+      return readSyntaxCheck(variant, adecb, buffer, length, outLength, variant.xcb(adecb).get());
     case kOpCommand:
-      return readCommandMessage(road, adecb, buffer, length, outLength, road.xcb(adecb).get());
+      return readCommandMessage(variant, adecb, buffer, length, outLength,
+                                variant.xcb(adecb).get());
     case kOpEditorDocument:
       return kAdeNotAvailable;
     default:
@@ -201,12 +206,12 @@ std::uint16_t readByOpcode(const OpenRoad& road, ADECB& adecb, char* buffer, std
   }
 }
 
-std::uint16_t readStream(const OpenRoad& road, ADECB* adecb, char* buffer, std::uint16_t length,
-                         std::uint16_t* outLength) {
+std::uint16_t readStream(const OpenVariant& variant, ADECB* adecb, char* buffer,
+                         std::uint16_t length, std::uint16_t* outLength) {
   if (adecb == nullptr) return kAdeEndOfData;
   std::uint16_t ignored = 0;
   if (outLength == nullptr) outLength = &ignored;
-  std::uint16_t rc = readByOpcode(road, *adecb, buffer, length, outLength);
+  std::uint16_t rc = readByOpcode(variant, *adecb, buffer, length, outLength);
   if (rc == kAdeNoData) rc = kAdeEndOfData;
   if (adecb->cacheWrite) {
     // A fill is complete when its answer was read to the end without a failure on the way.
@@ -227,7 +232,7 @@ using namespace merl::request;
 extern "C" std::uint16_t AdeRead(ADECB* adecb, char* buffer, std::uint16_t length,
                                  std::uint16_t* outLength) {
   return runExport("AdeRead", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
-    return readStream(kAdeReadRoad, adecb, buffer, length, outLength);
+    return readStream(kAdeReadVariant, adecb, buffer, length, outLength);
   });
 }
 
@@ -237,6 +242,6 @@ extern "C" std::uint16_t VDERead(ADECB* adecb, char* buffer, std::uint16_t lengt
     if (adecb == nullptr) return kAdeEndOfData;
     if (adecb->server[0] == '\0' || daemonPath().isVDEServer(adecb->server) == 0)
       return AdeRead(adecb, buffer, length, outLength);
-    return readStream(kVdeReadRoad, adecb, buffer, length, outLength);
+    return readStream(kVdeReadVariant, adecb, buffer, length, outLength);
   });
 }

@@ -17,7 +17,7 @@
 #include "request/streams/transport/adecb.h"
 #include "request/streams/local/local_server.h"
 #include "request/streams/transfer/member_transfer.h"
-#include "request/streams/lifecycle/open_road.h"
+#include "request/streams/lifecycle/open_variant.h"
 #include "request/streams/lifecycle/put_stream.h"
 #include "request/streams/transport/request_framing.h"
 
@@ -37,8 +37,8 @@ class StreamWriter {
  public:
   explicit StreamWriter(ADECB& adecb)
       : adecb_(adecb),
-        daemon_(onDaemonRoad(adecb)),
-        twin_(daemon_ ? kDaemonTwin : kClassicTwin),
+        daemon_(onDaemonVariant(adecb)),
+        policy_(daemon_ ? kDaemonPolicy : kClassicPolicy),
         xcb_(streamXcb(daemon_, adecb)),
         xlateFlags_((adecb.openFlags & kOpenTranslateAlt) ? kAltToHost : kToHost) {}
 
@@ -91,7 +91,7 @@ class StreamWriter {
     if (data.size() < kLanguageRecordSize) return kAdeTransportFailed;
     std::array<char, kLanguageRecordSize> record{};
     std::size_t produced = 0;
-    if (translateInto(twin_, xlateFlags_, data.first(kLanguageRecordSize), record, xcb_.get(),
+    if (translateInto(policy_, xlateFlags_, data.first(kLanguageRecordSize), record, xcb_.get(),
                       &produced) != kAdeOk)
       return kAdeTranslationFailed;
     return send({reinterpret_cast<const std::uint8_t*>(record.data()), record.size()}, kFlush);
@@ -100,7 +100,7 @@ class StreamWriter {
   // Opcode 19: the data as one LL string in the host's CCSID, exactly `length` bytes of it.
   std::uint16_t languageText(std::span<const char> data) {
     std::vector<std::uint8_t> bytes(kLengthWord + 3 * data.size());
-    RequestWriter w(twin_, bytes, xcb_.get());
+    RequestWriter w(policy_, bytes, xcb_.get());
     if (data.empty())
       w.u16(0);  // a length of 0 would have the writer take the text up to a NUL
     else
@@ -129,9 +129,9 @@ class StreamWriter {
   std::uint16_t sendRecord(std::span<const char> text, int flag) {
     std::array<std::uint8_t, kLengthWord + kPutRecordMax> frame;
     std::size_t produced = 0;
-    if (translateInto(twin_, xlateFlags_, text,
-                      {reinterpret_cast<char*>(frame.data() + kLengthWord), kPutRecordMax}, xcb_.get(),
-                      &produced) != kAdeOk)
+    if (translateInto(policy_, xlateFlags_, text,
+                      {reinterpret_cast<char*>(frame.data() + kLengthWord), kPutRecordMax},
+                      xcb_.get(), &produced) != kAdeOk)
       return kAdeTranslationFailed;
     putU16BE(frame.data(), static_cast<std::uint16_t>(produced));
     return send({frame.data(), kLengthWord + produced}, flag);
@@ -152,7 +152,7 @@ class StreamWriter {
 
   ADECB& adecb_;
   const bool daemon_;
-  const TwinPolicy& twin_;
+  const VariantPolicy& policy_;
   ServerXcb xcb_;
   const std::uint16_t xlateFlags_;
 };
@@ -161,7 +161,7 @@ bool isLocalStream(const ADECB& adecb) { return adecb.server[0] == '\0'; }
 
 }  // namespace
 
-bool onDaemonRoad(const ADECB& adecb) { return adecb.programName[0] != '\0'; }
+bool onDaemonVariant(const ADECB& adecb) { return adecb.programName[0] != '\0'; }
 
 void becomeWriteRequest(ADECB& adecb) {
   if (std::memcmp(adecb.programName, kWriteProgram, kProgramNameSize) == 0) return;
@@ -185,7 +185,7 @@ std::uint16_t writeStream(ADECB* adecb, const void* data, std::uint16_t length,
   if (written != nullptr) *written = length;
   if (data == nullptr && length != 0) return kAdeTransportFailed;
   const std::span<const char> bytes(static_cast<const char*>(data), length);
-  if (onDaemonRoad(*adecb)) becomeWriteRequest(*adecb);
+  if (onDaemonVariant(*adecb)) becomeWriteRequest(*adecb);
   StreamWriter writer(*adecb);
   if (opcode == kOpLanguageStream) return writer.languageRecord(bytes);
   if (opcode == kOpLanguageWrite) return writer.languageText(bytes);
@@ -205,7 +205,7 @@ extern "C" std::uint16_t AdeWrite(ADECB* stream, const void* data, std::uint16_t
   });
 }
 
-// The stream knows its road: one that a daemon-path open made on a daemon-served server writes
+// The stream knows its variant: one that a daemon-path open made on a daemon-served server writes
 // through the daemon, any other as AdeWrite does.
 extern "C" std::uint16_t VDEWrite(ADECB* stream, const void* data, std::uint16_t length,
                                   std::uint16_t* written) {

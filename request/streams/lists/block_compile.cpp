@@ -23,16 +23,16 @@ constexpr std::uint32_t kObjectSelector = 0x00101008;
 // The codes of a file-information request that say the compile produced no object.
 bool noObject(std::uint16_t rc) { return rc == 384 || rc == 287 || rc == 291 || rc == 295; }
 
-// The calls of a road, and whether its compiles take their turn in the block queue.
-struct CompileRoad {
+// The calls of a variant, and whether its compiles take their turn in the block queue.
+struct CompileVariant {
   bool blockQueue;
   decltype(&AdeExecute) execute;
   decltype(&AdeGetFileInfo) getFileInfo;
 };
-const CompileRoad kAdeCompileRoad{true, AdeExecute, AdeGetFileInfo};
-const CompileRoad kVdeCompileRoad{false, VDEExecute, VDEGetFileInfo};
+const CompileVariant kAdeCompileVariant{true, AdeExecute, AdeGetFileInfo};
+const CompileVariant kVdeCompileVariant{false, VDEExecute, VDEGetFileInfo};
 
-// Leaves the block queue when the road joined it.
+// Leaves the block queue when the variant joined it.
 class BlockTurn {
  public:
   explicit BlockTurn(bool used) : used_(used) {}
@@ -52,7 +52,7 @@ class BlockTurn {
   BlockTicket ticket_ = 0;
 };
 
-std::uint16_t compile(const CompileRoad& road, const char* server, const char* command,
+std::uint16_t compile(const CompileVariant& variant, const char* server, const char* command,
                       char* member, std::uint32_t options, std::uint32_t* value,
                       std::uint32_t* indicator, int* logged, char* info, ADECB** out) {
   if (out != nullptr) *out = nullptr;
@@ -63,18 +63,18 @@ std::uint16_t compile(const CompileRoad& road, const char* server, const char* c
   char area[kMemberRoom] = {};
   std::memcpy(area, member, length);
 
-  BlockTurn turn(road.blockQueue);
+  BlockTurn turn(variant.blockQueue);
   if (const std::uint16_t rc = turn.wait(server, options); rc != kAdeOk) return rc;
   std::uint8_t executed = 0;
   const std::uint16_t rc =
-      road.execute(server, command, area, options | kCompileExecute, value, &executed, logged);
+      variant.execute(server, command, area, options | kCompileExecute, value, &executed, logged);
   // The member area holds the name the host reported: the caller's member receives it.
   std::memcpy(member, area, std::strlen(area) + 1);
   if (indicator != nullptr) *indicator = executed;
   if (executed == 0 || (options & kNoObjectInfo)) return rc;
 
   char decoded[kInfoRoom] = {};
-  std::uint16_t found = road.getFileInfo(server, area, kObjectSelector, decoded, kInfoRoom);
+  std::uint16_t found = variant.getFileInfo(server, area, kObjectSelector, decoded, kInfoRoom);
   if (noObject(found)) {
     if (indicator != nullptr) *indicator = 0;
     found = kAdeOk;
@@ -97,7 +97,7 @@ extern "C" std::uint16_t AdeBlockOpenCompile(const char* server, const char* com
                                              std::uint32_t* indicator, int* logged, char* info,
                                              ADECB** out) {
   return runExport("AdeBlockOpenCompile", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    return compile(kAdeCompileRoad, server, command, member, options, value, indicator, logged,
+    return compile(kAdeCompileVariant, server, command, member, options, value, indicator, logged,
                    info, out);
   });
 }
@@ -106,11 +106,14 @@ extern "C" std::uint16_t VDEBlockOpenCompile(const char* server, const char* com
                                              std::uint32_t options, std::uint32_t* value,
                                              std::uint32_t* indicator, int* logged, char* info,
                                              ADECB** out) {
-  return runExport("VDEBlockOpenCompile", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdeBlockOpenCompile(server, command, member, options, value, indicator, logged, info,
-                                 out);
-    return compile(kVdeCompileRoad, server, command, member, options, value, indicator, logged,
-                   info, out);
-  });
+  return runPairExport(
+      "VDEBlockOpenCompile", kExportFailed, kExportNoMemory, server,
+      [&]() -> std::uint16_t {
+        return AdeBlockOpenCompile(server, command, member, options, value, indicator, logged, info,
+                                   out);
+      },
+      [&]() -> std::uint16_t {
+        return compile(kVdeCompileVariant, server, command, member, options, value, indicator,
+                       logged, info, out);
+      });
 }

@@ -20,8 +20,8 @@ constexpr std::size_t kSeverityWidth = 3;
 // Writes the items one after another into the target, never past it.
 class CommandLines {
  public:
-  CommandLines(const TwinPolicy& twin, std::span<char> target, XCB* xcb)
-      : twin_(twin), target_(target), xcb_(xcb) {}
+  CommandLines(const VariantPolicy& policy, std::span<char> target, XCB* xcb)
+      : policy_(policy), target_(target), xcb_(xcb) {}
 
   std::size_t room() const { return target_.size() - pos_; }
   std::size_t pos() const { return pos_; }
@@ -36,7 +36,7 @@ class CommandLines {
     }
     std::size_t produced = 0;
     const std::uint16_t rc =
-        translateInto(twin_, kFromHost, {reinterpret_cast<const char*>(text.data()), text.size()},
+        translateInto(policy_, kFromHost, {reinterpret_cast<const char*>(text.data()), text.size()},
                       target_.subspan(pos_, avail), xcb_, &produced);
     if (rc != kAdeOk) fail(rc);
     pos_ += produced;
@@ -57,18 +57,18 @@ class CommandLines {
   char* data() { return target_.data(); }
 
  private:
-  const TwinPolicy& twin_;
+  const VariantPolicy& policy_;
   std::span<char> target_;
   XCB* xcb_;
   std::size_t pos_ = 0;
   std::uint16_t result_ = kAdeOk;
 };
 
-std::uint16_t decodeItems(const TwinPolicy& twin, std::uint32_t flags,
+std::uint16_t decodeItems(const VariantPolicy& policy, std::uint32_t flags,
                           std::span<const std::uint8_t> record, std::span<char> target, XCB* xcb,
                           const std::function<void(const char*)>& log) {
-  ReplyReader reader(twin, record, xcb);
-  CommandLines out(twin, target, xcb);
+  ReplyReader reader(policy, record, xcb);
+  CommandLines out(policy, target, xcb);
   // The separators that become line feeds once the message has been logged.
   std::vector<std::size_t> lineEnds;
   if (flags & kCommandIdentifier) {
@@ -116,14 +116,14 @@ std::uint16_t decodeItems(const TwinPolicy& twin, std::uint32_t flags,
   return out.result();
 }
 
-std::uint16_t decodePlain(const TwinPolicy& twin, std::span<const std::uint8_t> record,
+std::uint16_t decodePlain(const VariantPolicy& policy, std::span<const std::uint8_t> record,
                           std::span<char> target, std::uint16_t* outLength, XCB* xcb,
                           const std::function<void(const char*)>& log) {
-  ReplyReader reader(twin, record, xcb);
+  ReplyReader reader(policy, record, xcb);
   const auto text = reader.llBytes();
   if (reader.rc() != kAdeOk) return reader.rc();
   if (target.empty()) return kAdeRecordCut;
-  CommandLines out(twin, target, xcb);
+  CommandLines out(policy, target, xcb);
   out.text(text, 1);
   if (out.result() != kAdeOk && out.result() != kAdeRecordCut) return out.result();
   out.put('\0');
@@ -136,12 +136,12 @@ std::uint16_t decodePlain(const TwinPolicy& twin, std::span<const std::uint8_t> 
 
 }  // namespace
 
-std::uint16_t decodeCommandRecord(const TwinPolicy& twin, std::uint32_t openFlags,
+std::uint16_t decodeCommandRecord(const VariantPolicy& policy, std::uint32_t openFlags,
                                   std::span<const std::uint8_t> record, std::span<char> target,
                                   std::uint16_t* outLength, XCB* xcb,
                                   const std::function<void(const char* text)>& log) {
-  if (openFlags & kItemFlags) return decodeItems(twin, openFlags, record, target, xcb, log);
-  return decodePlain(twin, record, target, outLength, xcb, log);
+  if (openFlags & kItemFlags) return decodeItems(policy, openFlags, record, target, xcb, log);
+  return decodePlain(policy, record, target, outLength, xcb, log);
 }
 
 }  // namespace merl::request

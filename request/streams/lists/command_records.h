@@ -42,7 +42,7 @@ inline constexpr std::uint32_t kCommandSeverity = 0x80000000;
 // 0; 388 when a text was cut to the room left (nothing is written past `target`); 133 when the
 // record does not hold an item its flags announce (or an LL length runs past it); a
 // translation failure's code.
-std::uint16_t decodeCommandRecord(const TwinPolicy& twin, std::uint32_t openFlags,
+std::uint16_t decodeCommandRecord(const VariantPolicy& policy, std::uint32_t openFlags,
                                   std::span<const std::uint8_t> record, std::span<char> target,
                                   std::uint16_t* outLength, XCB* xcb,
                                   const std::function<void(const char* text)>& log);

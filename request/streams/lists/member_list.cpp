@@ -13,15 +13,15 @@
 #include "request/streams/transport/adecb.h"
 #include "request/streams/local/local_server.h"
 #include "request/streams/transfer/member_transfer.h"
-#include "request/streams/lifecycle/open_road.h"
+#include "request/streams/lifecycle/open_variant.h"
 #include "request/streams/transport/session.h"
 
 namespace merl::request {
 
 namespace {
 
-const OpenRoad kAdeListRoad{false, kClassicTwin, "AdeOpenList", "ADEOPENLIST", ""};
-const OpenRoad kVdeListRoad{true, kDaemonTwin, "VDEOpenList", "VDEOPENLIST", "VDEOPNLST "};
+const OpenVariant kAdeListVariant{false, kClassicPolicy, "AdeOpenList", "ADEOPENLIST", ""};
+const OpenVariant kVdeListVariant{true, kDaemonPolicy, "VDEOpenList", "VDEOPENLIST", "VDEOPNLST "};
 
 constexpr char kTypeKeyword[] = "MBRTYPE(";
 constexpr char kAllTypes[] = "*ALL";
@@ -33,7 +33,7 @@ constexpr std::size_t kSelectorOffset = kReplyHeaderSize;
 
 // Takes the member-type selection out of `selection` (the open's own copy) into the stream's
 // filter and asks the host for every type instead. 0, or 13 when the filter cannot be kept.
-std::uint16_t takeTypeFilter(const OpenRoad& road, std::string& selection, ADECB& adecb,
+std::uint16_t takeTypeFilter(const OpenVariant& variant, std::string& selection, ADECB& adecb,
                              std::uint32_t* options) {
   const std::size_t keyword = selection.find(kTypeKeyword);
   if (keyword == std::string::npos) return kAdeOk;
@@ -44,7 +44,7 @@ std::uint16_t takeTypeFilter(const OpenRoad& road, std::string& selection, ADECB
   // Owned by the stream and given back with free by its teardown.
   auto* filter = static_cast<char*>(std::malloc(length + 1));
   if (filter == nullptr) {
-    reportAllocationFailure(road, "Allocate type filter");
+    reportAllocationFailure(variant, "Allocate type filter");
     return kAdeNoMemory;
   }
   std::memcpy(filter, selection.data() + start, length);
@@ -56,10 +56,10 @@ std::uint16_t takeTypeFilter(const OpenRoad& road, std::string& selection, ADECB
   return kAdeOk;
 }
 
-// Sends the list request on the host road and reads its reply; 0 with the stream's open flags
+// Sends the list request on the host variant and reads its reply; 0 with the stream's open flags
 // set from the reply's item selector.
-std::uint16_t openOnHost(const OpenRoad& road, const char* server, const std::string& selection,
-                         std::uint32_t options, ADECB& adecb) {
+std::uint16_t openOnHost(const OpenVariant& variant, const char* server,
+                         const std::string& selection, std::uint32_t options, ADECB& adecb) {
   std::uint16_t rc = AdeAcquireSession(server, options & 0xFF, &adecb.channel);
   adecb.sessionTaken = rc == kAdeOk;
   if (rc != kAdeOk) return rc;
@@ -67,36 +67,36 @@ std::uint16_t openOnHost(const OpenRoad& road, const char* server, const std::st
   std::vector<std::uint8_t> request;
   // Every character may take three bytes in the host CCSID.
   if (!allocate(request, kRequestHeaderSize + 4 + 2 + 3 * selection.size(),
-                std::string(road.name) + ": Allocate request"))
+                std::string(variant.name) + ": Allocate request"))
     return kAdeNoMemory;
-  ServerXcb xcbCopy = road.xcb(adecb);
+  ServerXcb xcbCopy = variant.xcb(adecb);
   XCB* xcb = xcbCopy.get();
-  RequestWriter w(road.twin, request, xcb);
+  RequestWriter w(variant.policy, request, xcb);
   w.header(kRequestList);
   w.u32(options & kHostFlagsMask);
   w.llString(selection.c_str());
   // The selection's translation sets a daemon-served alias up; without a host CCSID it was not.
-  if (road.daemon) {
+  if (variant.daemon) {
     if (rc = aliasSetUpState(server); rc != kAdeOk) return rc;
   }
   if (w.rc() != kAdeOk) return w.rc();
-  if (rc = road.send(adecb, w.written()); rc != kAdeOk) return rc;
+  if (rc = variant.send(adecb, w.written()); rc != kAdeOk) return rc;
 
   std::uint8_t reply[kListReplyRoom];
   int received = 0;
-  if (rc = road.receive(adecb, reply, kListReplyRoom, &received); rc != kAdeOk) return rc;
+  if (rc = variant.receive(adecb, reply, kListReplyRoom, &received); rc != kAdeOk) return rc;
   if (received < static_cast<int>(kSelectorOffset + 4)) return kAdeTransportFailed;
-  adecb.openFlags = (options & 0xFF) | road.twin.getU32(reply + kSelectorOffset);
+  adecb.openFlags = (options & 0xFF) | variant.policy.getU32(reply + kSelectorOffset);
   adecb.withFieldNames = selection.find(kFieldNames) != std::string::npos;
   adecb.partNames = carriesPartNames(server);
   return kAdeOk;
 }
 
-std::uint16_t openList(const OpenRoad& road, const char* server, const char* selection,
+std::uint16_t openList(const OpenVariant& variant, const char* server, const char* selection,
                        std::uint32_t options, ADECB** out) {
   if (out == nullptr) return kAdeTransportFailed;
   *out = nullptr;
-  if (const std::uint16_t rc = newAdecb(road, out); rc != kAdeOk) return rc;
+  if (const std::uint16_t rc = newAdecb(variant, out); rc != kAdeOk) return rc;
   ADECB& adecb = **out;
   adecb.opcode = kOpList;
   adecb.openFlags = options;
@@ -108,13 +108,13 @@ std::uint16_t openList(const OpenRoad& road, const char* server, const char* sel
     // The request is built from a copy: the caller's text is never changed, also when the open
     // fails, and a type selection shorter than "*ALL" has no room to be replaced in place.
     std::string text = selection != nullptr ? selection : "";
-    rc = takeTypeFilter(road, text, adecb, &options);
+    rc = takeTypeFilter(variant, text, adecb, &options);
     if (rc == kAdeOk) {
       rc = local ? AdeLocalOpenList(selection != nullptr ? text.c_str() : nullptr, options, &adecb)
-                 : openOnHost(road, server, text, options, adecb);
+                 : openOnHost(variant, server, text, options, adecb);
     }
   } catch (const std::bad_alloc&) {
-    reportAllocationFailure(road, "Allocate selection");
+    reportAllocationFailure(variant, "Allocate selection");
     rc = kAdeNoMemory;
   }
   if (rc != kAdeOk) {
@@ -133,15 +133,16 @@ using namespace merl::request;
 extern "C" std::uint16_t AdeOpenList(const char* server, const char* selection,
                                      std::uint32_t options, ADECB** out) {
   return runExport("AdeOpenList", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    return openList(kAdeListRoad, server, selection, options, out);
+    return openList(kAdeListVariant, server, selection, options, out);
   });
 }
 
 extern "C" std::uint16_t VDEOpenList(const char* server, const char* selection,
                                      std::uint32_t options, ADECB** out) {
-  return runExport("VDEOpenList", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdeOpenList(server, selection, options, out);
-    return openList(kVdeListRoad, server, selection, options, out);
-  });
+  return runPairExport(
+      "VDEOpenList", kExportFailed, kExportNoMemory, server,
+      [&]() -> std::uint16_t { return AdeOpenList(server, selection, options, out); },
+      [&]() -> std::uint16_t {
+        return openList(kVdeListVariant, server, selection, options, out);
+      });
 }

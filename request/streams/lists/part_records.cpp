@@ -12,13 +12,13 @@ namespace {
 constexpr std::size_t kLengthField = 2;
 constexpr std::size_t kSeparatorAndEnd = 2;
 
-std::uint16_t decodePartRecord(const TwinPolicy& twin, std::uint32_t openFlags, std::uint32_t mask,
-                               std::span<const std::uint8_t> record, char* buffer,
-                               std::uint16_t size, std::uint16_t* length, XCB* xcb) {
+std::uint16_t decodePartRecord(const VariantPolicy& policy, std::uint32_t openFlags,
+                               std::uint32_t mask, std::span<const std::uint8_t> record,
+                               char* buffer, std::uint16_t size, std::uint16_t* length, XCB* xcb) {
   if (!(mask & kPartRecordBits)) return kAdeOk;
   if (buffer == nullptr || length == nullptr) return kAdeTransportFailed;
   const char separator = (openFlags & kPartFieldsSeparatedByNul) ? '\0' : ' ';
-  ReplyReader reader(twin, record, xcb);
+  ReplyReader reader(policy, record, xcb);
   std::size_t at = 0;
   for (int i = 0; i < kPartFieldCount; ++i) {
     if (!(mask & partFieldBit(i))) continue;
@@ -46,13 +46,13 @@ std::uint16_t decodePartRecord(const TwinPolicy& twin, std::uint32_t openFlags, 
 std::uint16_t AdeDecodePartRecord(std::uint32_t openFlags, std::uint32_t mask,
                                   std::span<const std::uint8_t> record, char* buffer,
                                   std::uint16_t size, std::uint16_t* length, XCB* xcb) {
-  return decodePartRecord(kClassicTwin, openFlags, mask, record, buffer, size, length, xcb);
+  return decodePartRecord(kClassicPolicy, openFlags, mask, record, buffer, size, length, xcb);
 }
 
 std::uint16_t VDEDecodePartRecord(std::uint32_t openFlags, std::uint32_t mask,
                                   std::span<const std::uint8_t> record, char* buffer,
                                   std::uint16_t size, std::uint16_t* length, XCB* xcb) {
-  return decodePartRecord(kDaemonTwin, openFlags, mask, record, buffer, size, length, xcb);
+  return decodePartRecord(kDaemonPolicy, openFlags, mask, record, buffer, size, length, xcb);
 }
 
 }  // namespace merl::request

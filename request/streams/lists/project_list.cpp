@@ -15,17 +15,18 @@
 #include "request/services/daemon/daemon_path.h"
 #include "request/streams/transport/adecb.h"
 #include "request/streams/transport/internal_error.h"
-#include "request/streams/lifecycle/open_road.h"
+#include "request/streams/lifecycle/open_variant.h"
 #include "request/streams/transport/session.h"
 
 namespace merl::request {
 
 namespace {
 
-const OpenRoad kAdeList2Road{false, kClassicTwin, "AdeOpenList2", "ADEOPENLIST2", ""};
-const OpenRoad kVdeList2Road{true, kDaemonTwin, "VDEOpenList2", "VDEOPENLIST2", "VDEOPNLST2"};
+const OpenVariant kAdeList2Variant{false, kClassicPolicy, "AdeOpenList2", "ADEOPENLIST2", ""};
+const OpenVariant kVdeList2Variant{true, kDaemonPolicy, "VDEOpenList2", "VDEOPENLIST2",
+                                   "VDEOPNLST2"};
 
-// Both roads report a failed allocation of the stream alike.
+// Both variants report a failed allocation of the stream alike.
 constexpr char kAllocationFailure[] = "ADEOPENLIST2: UNABLE TO ALLOOCATE ADECB";
 constexpr std::uint16_t kUnknownServerType = 640;
 constexpr std::uint8_t kListCacheKind = 2;
@@ -59,14 +60,14 @@ std::uint8_t opcodeOf(const char* type) {
 
 // Sends the list request, reads its reply and, when the stream fills the cache, opens the
 // shadow file for writing; then takes the reply's open flags and field mask.
-std::uint16_t openOnHost(const OpenRoad& road, const char* server, const ADELIBIN& in,
+std::uint16_t openOnHost(const OpenVariant& variant, const char* server, const ADELIBIN& in,
                          ADECB& adecb) {
-  if (!road.daemon) {
+  if (!variant.daemon) {
     std::uint16_t rc = AdeAcquireSession(server, in.flags & kSessionFlags, &adecb.channel);
     adecb.sessionTaken = rc == kAdeOk;
     if (rc != kAdeOk) return rc;
   }
-  ServerXcb xcbCopy = road.xcb(adecb);
+  ServerXcb xcbCopy = variant.xcb(adecb);
   XCB* xcb = xcbCopy.get();
   // The daemon path's connection record is given back on every way out once it was taken.
   struct XcbRelease {
@@ -74,40 +75,41 @@ std::uint16_t openOnHost(const OpenRoad& road, const char* server, const ADELIBI
     ~XcbRelease() {
       if (server != nullptr) VDEFreeXCB(server);
     }
-  } release{road.daemon ? server : nullptr};
+  } release{variant.daemon ? server : nullptr};
   std::vector<std::uint8_t> request;
   // Every character may take three bytes in the host CCSID.
   if (!allocate(
           request,
           kRequestHeaderSize + 8 + 4 + 3 * (std::strlen(in.serverType) + std::strlen(in.listSpec)),
-          std::string(road.name) + ": Allocate request"))
+          std::string(variant.name) + ": Allocate request"))
     return kAdeNoMemory;
-  RequestWriter w(road.twin, request, xcb);
+  RequestWriter w(variant.policy, request, xcb);
   w.header(adecb.opcode == kOpProjectList ? kRequestProjectList : kRequestPartFileList);
   w.u32(in.flags & kHostFlagsMask);
   w.u32(in.fieldMask);
   w.llString(in.serverType);
   w.llString(in.listSpec);
   if (w.rc() != kAdeOk) return w.rc();
-  if (std::uint16_t rc = road.send(adecb, w.written()); rc != kAdeOk) return rc;
+  if (std::uint16_t rc = variant.send(adecb, w.written()); rc != kAdeOk) return rc;
 
   std::uint8_t reply[kListReplyRoom];
   int received = 0;
-  if (std::uint16_t rc = road.receive(adecb, reply, kListReplyRoom, &received); rc != kAdeOk)
+  if (std::uint16_t rc = variant.receive(adecb, reply, kListReplyRoom, &received); rc != kAdeOk)
     return rc;
   if (received < static_cast<int>(kPartSelectorOffset + 4)) return kAdeTransportFailed;
   if (adecb.cacheWrite) {
     if (const std::uint16_t opened = openShadowFill(
-            road, adecb, std::string(road.upperName) + ": LSF FOPEN (WRITE) FAIL FOR %s.");
+            variant, adecb, std::string(variant.upperName) + ": LSF FOPEN (WRITE) FAIL FOR %s.");
         opened != kAdeOk)
       return opened;
   }
-  adecb.openFlags = road.twin.getU32(reply + kOpenFlagsOffset) | (in.flags & kSessionFlags);
-  adecb.partSelector = road.twin.getU32(reply + kPartSelectorOffset);
+  adecb.openFlags = variant.policy.getU32(reply + kOpenFlagsOffset) | (in.flags & kSessionFlags);
+  adecb.partSelector = variant.policy.getU32(reply + kPartSelectorOffset);
   return kAdeOk;
 }
 
-std::uint16_t openList2(const OpenRoad& road, const char* server, const ADELIBIN* in, ADECB** out) {
+std::uint16_t openList2(const OpenVariant& variant, const char* server, const ADELIBIN* in,
+                        ADECB** out) {
   const bool local = isLocalServer(server);
   if (server == nullptr || in == nullptr || in->listSpec == nullptr || out == nullptr ||
       (!local && in->serverType == nullptr))
@@ -118,7 +120,7 @@ std::uint16_t openList2(const OpenRoad& road, const char* server, const ADELIBIN
     return kAdeNoMemory;
   }
   ADECB& adecb = **out;
-  if (road.daemon) std::memcpy(adecb.programName, road.programName, kProgramNameSize);
+  if (variant.daemon) std::memcpy(adecb.programName, variant.programName, kProgramNameSize);
   if (!local) {
     adecb.opcode = opcodeOf(in->serverType);
     if (adecb.opcode == 0) return kUnknownServerType;
@@ -131,8 +133,8 @@ std::uint16_t openList2(const OpenRoad& road, const char* server, const ADELIBIN
     // The member list makes a stream of its own.
     AdeFreeADECB(*out);
     *out = nullptr;
-    return road.daemon ? VDEOpenList(server, in->listSpec, in->flags, out)
-                       : AdeOpenList(server, in->listSpec, in->flags, out);
+    return variant.daemon ? VDEOpenList(server, in->listSpec, in->flags, out)
+                          : AdeOpenList(server, in->listSpec, in->flags, out);
   }
   if (in->flags & kOpenUseCache) {
     // The list's kind of cache entry keys the selection under the field mask.
@@ -144,10 +146,10 @@ std::uint16_t openList2(const OpenRoad& road, const char* server, const ADELIBIN
         {reinterpret_cast<const std::uint8_t*>(in->listSpec), std::strlen(in->listSpec)}};
     std::uint16_t rc = kAdeOk;
     if (openShadowFile(adecb, lookup,
-                       std::string(road.upperName) + ": LSF FOPEN (READ) FAIL FOR %s.", &rc))
+                       std::string(variant.upperName) + ": LSF FOPEN (READ) FAIL FOR %s.", &rc))
       return rc;
   }
-  return openOnHost(road, server, *in, adecb);
+  return openOnHost(variant, server, *in, adecb);
 }
 
 }  // namespace
@@ -157,15 +159,14 @@ std::uint16_t openList2(const OpenRoad& road, const char* server, const ADELIBIN
 using namespace merl::request;
 
 extern "C" std::uint16_t AdeOpenList2(const char* server, const ADELIBIN* in, ADECB** out) {
-  return runExport("AdeOpenList2", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
-    return openList2(kAdeList2Road, server, in, out);
-  });
+  return runExport("AdeOpenList2", kExportFailed, kExportNoMemory,
+                   [&]() -> std::uint16_t { return openList2(kAdeList2Variant, server, in, out); });
 }
 
 extern "C" std::uint16_t VDEOpenList2(const char* server, const ADELIBIN* in, ADECB** out) {
   return runExport("VDEOpenList2", kExportFailed, kExportNoMemory, [&]() -> std::uint16_t {
     if (isLocalServer(server) || daemonPath().isVDEServer(server) == 0)
       return AdeOpenList2(server, in, out);
-    return openList2(kVdeList2Road, server, in, out);
+    return openList2(kVdeList2Variant, server, in, out);
   });
 }

@@ -24,7 +24,7 @@ std::uint16_t asTranslation(std::uint16_t rc) {
   return rc == kAdeOk ? kAdeOk : kAdeTranslationFailed;
 }
 
-std::uint16_t decodeFieldDescription(const TwinPolicy& twin, std::uint32_t flags,
+std::uint16_t decodeFieldDescription(const VariantPolicy& policy, std::uint32_t flags,
                                      std::span<std::uint8_t> r, XCB* xcb) {
   const bool details = (flags & kFieldDetails) != 0;
   // Where the record must reach; the variable width comes from the record itself, so the
@@ -41,64 +41,65 @@ std::uint16_t decodeFieldDescription(const TwinPolicy& twin, std::uint32_t flags
   std::uint8_t* p = r.data();
   std::uint16_t rc = kAdeOk;
   for (auto [at, width] : {std::pair<std::size_t, std::size_t>{0, 11}, {11, 11}, {22, 1}})
-    if (rc == kAdeOk) rc = fieldFromHost(twin, p + at, width, xcb);
-  if (rc == kAdeOk) rc = roomFromHost(twin, kFromHost, p + 23, 51, xcb);
+    if (rc == kAdeOk) rc = fieldFromHost(policy, p + at, width, xcb);
+  if (rc == kAdeOk) rc = roomFromHost(policy, kFromHost, p + 23, 51, xcb);
   if (rc != kAdeOk) return kAdeTranslationFailed;
   for (std::size_t at = kNumbers; at < kBaseEnd; at += 2) u16ToWorkstation(p + at);
   if (!details) return kAdeOk;
   for (std::size_t at = kDetailNumbers; at < kDetailNumbers + 18; at += 2) u16ToWorkstation(p + at);
-  rc = fieldFromHost(twin, p + 103, 4, xcb);
-  if (rc == kAdeOk) rc = roomFromHost(twin, kFromHost, p + 107, 63, xcb);
-  if (rc == kAdeOk) rc = fieldFromHost(twin, p + kTrailingTexts, end - kTrailingTexts, xcb);
+  rc = fieldFromHost(policy, p + 103, 4, xcb);
+  if (rc == kAdeOk) rc = roomFromHost(policy, kFromHost, p + 107, 63, xcb);
+  if (rc == kAdeOk) rc = fieldFromHost(policy, p + kTrailingTexts, end - kTrailingTexts, xcb);
   return asTranslation(rc);
 }
 
 // A text of the record translated where it stands; its translated length.
-std::uint16_t textInPlace(const TwinPolicy& twin, std::uint16_t direction,
+std::uint16_t textInPlace(const VariantPolicy& policy, std::uint16_t direction,
                           std::span<std::uint8_t> text, std::size_t* produced, XCB* xcb) {
   auto* chars = reinterpret_cast<char*>(text.data());
   return asTranslation(
-      translateInto(twin, direction, {chars, text.size()}, {chars, text.size()}, xcb, produced));
+      translateInto(policy, direction, {chars, text.size()}, {chars, text.size()}, xcb, produced));
 }
 
 }  // namespace
 
 std::uint16_t AdeDecodeReadRecord(std::uint32_t openFlags, std::span<std::uint8_t> record,
                                   XCB* xcb) {
-  return decodeFieldDescription(kClassicTwin, openFlags, record, xcb);
+  return decodeFieldDescription(kClassicPolicy, openFlags, record, xcb);
 }
 
 std::uint16_t VDEDecodeReadRecord(std::uint32_t openFlags, std::span<std::uint8_t> record,
                                   XCB* xcb) {
-  return decodeFieldDescription(kDaemonTwin, openFlags, record, xcb);
+  return decodeFieldDescription(kDaemonPolicy, openFlags, record, xcb);
 }
 
-std::uint16_t decodeFieldListRecord(const TwinPolicy& twin, std::uint32_t openFlags,
+std::uint16_t decodeFieldListRecord(const VariantPolicy& policy, std::uint32_t openFlags,
                                     std::span<std::uint8_t> record, std::uint16_t* outLength,
                                     XCB* xcb) {
   if (record.size() < kFieldListHead) return kAdeTransportFailed;
   for (std::size_t at : {0, 2, 4}) u16ToWorkstation(&record[at]);
   std::size_t produced = 0;
-  const std::uint16_t rc = textInPlace(twin, listTextDirection(openFlags),
+  const std::uint16_t rc = textInPlace(policy, listTextDirection(openFlags),
                                        record.subspan(kFieldListHead), &produced, xcb);
   if (rc == kAdeOk) *outLength = static_cast<std::uint16_t>(produced + kFieldListHead);
   return rc;
 }
 
-std::uint16_t decodeDatabaseFileRecord(const TwinPolicy& twin, std::uint32_t openFlags,
+std::uint16_t decodeDatabaseFileRecord(const VariantPolicy& policy, std::uint32_t openFlags,
                                        std::span<std::uint8_t> record, std::uint16_t* outLength,
                                        XCB* xcb) {
   std::size_t produced = 0;
-  const std::uint16_t rc = textInPlace(twin, listTextDirection(openFlags), record, &produced, xcb);
+  const std::uint16_t rc =
+      textInPlace(policy, listTextDirection(openFlags), record, &produced, xcb);
   if (rc == kAdeOk) *outLength = static_cast<std::uint16_t>(produced);
   return rc;
 }
 
-std::uint16_t decodeSyntaxRecord(const TwinPolicy& twin, std::span<const std::uint8_t> record,
+std::uint16_t decodeSyntaxRecord(const VariantPolicy& policy, std::span<const std::uint8_t> record,
                                  std::span<char> target, std::uint16_t* outLength, XCB* xcb) {
   // The string moves two bytes towards the start: it is read from a copy.
   const std::vector<std::uint8_t> copy(record.begin(), record.end());
-  ReplyReader reader(twin, copy, xcb);
+  ReplyReader reader(policy, copy, xcb);
   const std::size_t produced = reader.llString(target);
   if (reader.rc() == kAdeOk) *outLength = static_cast<std::uint16_t>(produced);
   return reader.rc();

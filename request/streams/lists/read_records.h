@@ -42,12 +42,12 @@ std::uint16_t VDEDecodeReadRecord(std::uint32_t openFlags, std::span<std::uint8_
 // A field-list record in place: the three u16 made little-endian, the text from offset 6
 // translated (direction by the open flags, listTextDirection); *outLength the translated length
 // and 6. 0; 133 for a record shorter than 6 bytes; 328 when the text cannot be translated.
-std::uint16_t decodeFieldListRecord(const TwinPolicy& twin, std::uint32_t openFlags,
+std::uint16_t decodeFieldListRecord(const VariantPolicy& policy, std::uint32_t openFlags,
                                     std::span<std::uint8_t> record, std::uint16_t* outLength,
                                     XCB* xcb);
 
 // A database-file record translated in place, whole; *outLength its translated length. 0; 328.
-std::uint16_t decodeDatabaseFileRecord(const TwinPolicy& twin, std::uint32_t openFlags,
+std::uint16_t decodeDatabaseFileRecord(const VariantPolicy& policy, std::uint32_t openFlags,
                                        std::span<std::uint8_t> record, std::uint16_t* outLength,
                                        XCB* xcb);
 
@@ -55,7 +55,7 @@ std::uint16_t decodeDatabaseFileRecord(const TwinPolicy& twin, std::uint32_t ope
 // NUL-terminated; *outLength its length. `record` and `target` may overlap. 0; 133 when the
 // record does not hold the string or the text and its NUL do not fit; a translation failure's
 // code.
-std::uint16_t decodeSyntaxRecord(const TwinPolicy& twin, std::span<const std::uint8_t> record,
+std::uint16_t decodeSyntaxRecord(const VariantPolicy& policy, std::span<const std::uint8_t> record,
                                  std::span<char> target, std::uint16_t* outLength, XCB* xcb);
 
 }  // namespace merl::request

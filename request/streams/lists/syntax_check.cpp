@@ -9,7 +9,7 @@
 #include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/streams/transport/adecb.h"
-#include "request/streams/lifecycle/open_road.h"
+#include "request/streams/lifecycle/open_variant.h"
 #include "request/streams/transport/session.h"
 
 namespace merl::request {
@@ -17,7 +17,7 @@ namespace merl::request {
 namespace {
 
 // Allocations are reported as AdeOpen's.
-const OpenRoad kSyntaxRoad{false, kClassicTwin, "AdeOpen", "ADEOPEN", ""};
+const OpenVariant kSyntaxVariant{false, kClassicPolicy, "AdeOpen", "ADEOPEN", ""};
 
 constexpr std::size_t kWorkOverhead = 14;
 constexpr std::size_t kWorkMax = 65520;
@@ -33,9 +33,9 @@ std::uint16_t check(ADECB& adecb, std::uint32_t options, const AdeSyntaxRequest&
   if (rc != kAdeOk) return rc;
   if (request.text == nullptr && request.length != 0) return kAdeTransportFailed;
 
-  ServerXcb xcbCopy = kSyntaxRoad.xcb(adecb);
+  ServerXcb xcbCopy = kSyntaxVariant.xcb(adecb);
   XCB* xcb = xcbCopy.get();
-  RequestWriter w(kClassicTwin, work, xcb);
+  RequestWriter w(kClassicPolicy, work, xcb);
   w.header(kRequestSyntaxCheck);
   w.u32(options);
   w.byte(kSyntaxCheckByte);
@@ -44,9 +44,9 @@ std::uint16_t check(ADECB& adecb, std::uint32_t options, const AdeSyntaxRequest&
   else
     w.llString(request.text, request.length);
   if (w.rc() != kAdeOk) return w.rc();
-  if (rc = kSyntaxRoad.send(adecb, w.written()); rc != kAdeOk) return rc;
+  if (rc = kSyntaxVariant.send(adecb, w.written()); rc != kAdeOk) return rc;
   int received = 0;
-  rc = kSyntaxRoad.receive(adecb, work.data(), static_cast<int>(work.size()), &received);
+  rc = kSyntaxVariant.receive(adecb, work.data(), static_cast<int>(work.size()), &received);
   if (rc != kAdeOk && rc != kAdeSyntaxErrors) {
     reply.length = 0;
     return rc;
@@ -59,7 +59,7 @@ std::uint16_t check(ADECB& adecb, std::uint32_t options, const AdeSyntaxRequest&
   const std::size_t capacity = reply.buffer != nullptr ? reply.capacity : 0;
   const std::size_t n = std::min({std::size_t{reply.length}, got - kAnswerOffset, capacity});
   std::size_t produced = 0;
-  if (n > 0 && translateInto(kClassicTwin, kFromHost,
+  if (n > 0 && translateInto(kClassicPolicy, kFromHost,
                              {reinterpret_cast<const char*>(work.data() + kAnswerOffset), n},
                              {reply.buffer, capacity}, xcb, &produced) != kAdeOk)
     return kAdeTranslationFailed;
@@ -83,7 +83,7 @@ extern "C" std::uint16_t AdeOpenSyntaxCheck(const char* server, std::uint32_t op
     if (workSize > kWorkMax) return kAdeBufferTooSmall;
     workSize = std::max<std::size_t>(workSize, reply->capacity);
 
-    if (const std::uint16_t rc = newAdecb(kSyntaxRoad, out); rc != kAdeOk) return rc;
+    if (const std::uint16_t rc = newAdecb(kSyntaxVariant, out); rc != kAdeOk) return rc;
     ADECB& adecb = **out;
     std::uint16_t rc = kAdeOk;
     std::vector<std::uint8_t> work;

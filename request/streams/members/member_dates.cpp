@@ -1,4 +1,4 @@
-// AdeGetDateTime, AdeSetDateTime and their daemon-path twins: the last change of members.
+// AdeGetDateTime, AdeSetDateTime and their daemon-path variants: the last change of members.
 
 #include "request/streams/members/member_dates.h"
 
@@ -16,10 +16,14 @@ namespace merl::request {
 
 namespace {
 
-const ServiceRoad kAdeGetDatesRoad{{false, kClassicTwin, "AdeGetDateTime", "ADEGETDTTM", ""}};
-const ServiceRoad kVdeGetDatesRoad{{true, kDaemonTwin, "VDEGetFile", "VDEGETFILE", "VDEGETDTTM"}};
-const ServiceRoad kAdeSetDatesRoad{{false, kClassicTwin, "AdeSetDateTime", "ADESETDTTM", ""}};
-const ServiceRoad kVdeSetDatesRoad{{true, kDaemonTwin, "VDEGetFile", "VDEGETFILE", "VDESETDTTM"}};
+const ServiceVariant kAdeGetDatesVariant{
+    {false, kClassicPolicy, "AdeGetDateTime", "ADEGETDTTM", ""}};
+const ServiceVariant kVdeGetDatesVariant{
+    {true, kDaemonPolicy, "VDEGetFile", "VDEGETFILE", "VDEGETDTTM"}};
+const ServiceVariant kAdeSetDatesVariant{
+    {false, kClassicPolicy, "AdeSetDateTime", "ADESETDTTM", ""}};
+const ServiceVariant kVdeSetDatesVariant{
+    {true, kDaemonPolicy, "VDEGetFile", "VDEGETFILE", "VDESETDTTM"}};
 
 constexpr std::size_t kReplyRoom = 512;
 constexpr std::size_t kEntriesOffset = kReplyHeaderSize + 4;
@@ -41,7 +45,7 @@ std::vector<std::string_view> namesOf(const char* names) {
 
 // The header, the options and `head` (the date and time of a set), then per name a zero byte
 // and the name, sent and answered. 133, nothing sent, for more than `maxNames` names.
-std::uint16_t exchangeDates(const ServiceRoad& road, const char* server,
+std::uint16_t exchangeDates(const ServiceVariant& variant, const char* server,
                             const std::vector<std::string_view>& names, std::size_t maxNames,
                             AdeRequestCode code, std::uint32_t options,
                             std::span<const std::uint8_t> head, std::span<std::uint8_t> reply,
@@ -52,7 +56,7 @@ std::uint16_t exchangeDates(const ServiceRoad& road, const char* server,
     if (name.size() > kMaxNameLength) return kAdeTransportFailed;
     textBytes += name.size();
   }
-  ServiceCall call(road);
+  ServiceCall call(variant);
   if (const std::uint16_t rc =
           call.begin(server, options, requestRoom(textBytes, names.size()), code);
       rc != kAdeOk)
@@ -67,19 +71,19 @@ std::uint16_t exchangeDates(const ServiceRoad& road, const char* server,
   return call.exchange(reply, received);
 }
 
-std::uint16_t getDateTime(const ServiceRoad& road, const char* server, const char* names,
+std::uint16_t getDateTime(const ServiceVariant& variant, const char* server, const char* names,
                           std::uint32_t options, AdeDateTimeEntry* target) {
   const std::vector<std::string_view> list = namesOf(names);
   std::uint8_t reply[kReplyRoom];
   std::size_t received = 0;
-  if (const std::uint16_t rc = exchangeDates(road, server, list, kMaxGetDateNames,
+  if (const std::uint16_t rc = exchangeDates(variant, server, list, kMaxGetDateNames,
                                              kRequestGetDateTime, options, {}, reply, &received);
       rc != kAdeOk)
     return rc;
   return decodeDateEntries({reply, received}, list.size(), target);
 }
 
-std::uint16_t setDateTime(const ServiceRoad& road, const char* server, const char* names,
+std::uint16_t setDateTime(const ServiceVariant& variant, const char* server, const char* names,
                           std::uint32_t options, AdeDateTime dateTime, std::uint16_t* codes) {
   const std::vector<std::string_view> list = namesOf(names);
   // The caller's 8 bytes as they are: the year in workstation order.
@@ -87,7 +91,7 @@ std::uint16_t setDateTime(const ServiceRoad& road, const char* server, const cha
   std::memcpy(head, &dateTime, sizeof head);
   std::uint8_t reply[kReplyRoom];
   std::size_t received = 0;
-  if (const std::uint16_t rc = exchangeDates(road, server, list, kMaxSetDateNames,
+  if (const std::uint16_t rc = exchangeDates(variant, server, list, kMaxSetDateNames,
                                              kRequestSetDateTime, options, head, reply, &received);
       rc != kAdeOk)
     return rc;
@@ -155,17 +159,18 @@ extern "C" std::uint16_t AdeGetDateTime(const char* server, const char* names,
                                         std::uint32_t options, AdeDateTimeEntry* target) {
   return runExport("AdeGetDateTime", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
     if (isLocalServer(server)) return localGetDateTime(names, target, options);
-    return getDateTime(kAdeGetDatesRoad, server, names, options, target);
+    return getDateTime(kAdeGetDatesVariant, server, names, options, target);
   });
 }
 
 extern "C" std::uint16_t VDEGetDateTime(const char* server, const char* names,
                                         std::uint32_t options, AdeDateTimeEntry* target) {
-  return runExport("VDEGetDateTime", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdeGetDateTime(server, names, options, target);
-    return getDateTime(kVdeGetDatesRoad, server, names, options, target);
-  });
+  return runPairExport(
+      "VDEGetDateTime", kExportFailed, kExportFailed, server,
+      [&]() -> std::uint16_t { return AdeGetDateTime(server, names, options, target); },
+      [&]() -> std::uint16_t {
+        return getDateTime(kVdeGetDatesVariant, server, names, options, target);
+      });
 }
 
 extern "C" std::uint16_t AdeSetDateTime(const char* server, const char* names,
@@ -173,16 +178,17 @@ extern "C" std::uint16_t AdeSetDateTime(const char* server, const char* names,
                                         std::uint16_t* codes) {
   return runExport("AdeSetDateTime", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
     if (isLocalServer(server)) return localSetDateTime(names, options, codes, dateTime);
-    return setDateTime(kAdeSetDatesRoad, server, names, options, dateTime, codes);
+    return setDateTime(kAdeSetDatesVariant, server, names, options, dateTime, codes);
   });
 }
 
 extern "C" std::uint16_t VDESetDateTime(const char* server, const char* names,
                                         std::uint32_t options, AdeDateTime dateTime,
                                         std::uint16_t* codes) {
-  return runExport("VDESetDateTime", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdeSetDateTime(server, names, options, dateTime, codes);
-    return setDateTime(kVdeSetDatesRoad, server, names, options, dateTime, codes);
-  });
+  return runPairExport(
+      "VDESetDateTime", kExportFailed, kExportFailed, server,
+      [&]() -> std::uint16_t { return AdeSetDateTime(server, names, options, dateTime, codes); },
+      [&]() -> std::uint16_t {
+        return setDateTime(kVdeSetDatesVariant, server, names, options, dateTime, codes);
+      });
 }

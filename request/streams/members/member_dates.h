@@ -1,6 +1,6 @@
 #pragma once
 // The decoders of the answers of the date-and-time requests (AdeGetDateTime, AdeSetDateTime and
-// their twins, request/ktxcreq.h). From offset 14 of the reply record the host answers each
+// their variants, request/ktxcreq.h). From offset 14 of the reply record the host answers each
 // name sent: a u16 big-endian code, and for a get, when the code is 0, the member's last change
 // (u16 big-endian year, month, day, hour, minute, second, a spare byte).
 

@@ -19,8 +19,9 @@ namespace merl::request {
 
 namespace {
 
-const ServiceRoad kAdeDeleteRoad{{false, kClassicTwin, "AdeDeleteFile", "ADEDLTFILE", ""}};
-const ServiceRoad kVdeDeleteRoad{{true, kDaemonTwin, "VDEGetFile", "VDEGETFILE", "VDEDLTFILE"}};
+const ServiceVariant kAdeDeleteVariant{{false, kClassicPolicy, "AdeDeleteFile", "ADEDLTFILE", ""}};
+const ServiceVariant kVdeDeleteVariant{
+    {true, kDaemonPolicy, "VDEGetFile", "VDEGETFILE", "VDEDLTFILE"}};
 
 constexpr std::size_t kReplyRoom = 512;
 constexpr std::size_t kDaemonReplyRoom = 12308;
@@ -53,9 +54,9 @@ std::uint16_t deleteLocal(const char* file) {
   return removed ? std::uint16_t{kAdeOk} : kLocalNotFound;
 }
 
-std::uint16_t deleteFile(const ServiceRoad& road, const char* server, const char* member,
+std::uint16_t deleteFile(const ServiceVariant& variant, const char* server, const char* member,
                          std::uint32_t options, MemberStamp* stamp) {
-  ServiceCall call(road);
+  ServiceCall call(variant);
   if (const std::uint16_t rc = call.begin(
           server, options, requestRoom(member ? std::strlen(member) : 0, 1), kRequestDeleteFile);
       rc != kAdeOk)
@@ -66,7 +67,7 @@ std::uint16_t deleteFile(const ServiceRoad& road, const char* server, const char
   w.llBytes(stamp ? stamp->bytes : nullptr, 0);
   std::vector<std::uint8_t> reply;
   if (!allocate(reply, call.daemon() ? kDaemonReplyRoom : kReplyRoom,
-                std::string(road.open.name) + ": Allocate data buffer"))
+                std::string(variant.open.name) + ": Allocate data buffer"))
     return kAdeNoMemory;
   std::size_t received = 0;
   return call.exchange(reply, &received);
@@ -83,16 +84,17 @@ extern "C" std::uint16_t AdeDeleteFile(const char* server, const char* member,
   return runExport("AdeDeleteFile", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
     if (stampTooLong(stamp)) return kAdeBadStamp;
     if (isLocalServer(server)) return deleteLocal(member);
-    return deleteFile(kAdeDeleteRoad, server, member, options, stamp);
+    return deleteFile(kAdeDeleteVariant, server, member, options, stamp);
   });
 }
 
 extern "C" std::uint16_t VDEDeleteFile(const char* server, const char* member,
                                        std::uint32_t options, MemberStamp* stamp) {
-  return runExport("VDEDeleteFile", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdeDeleteFile(server, member, options, stamp);
-    if (stampTooLong(stamp)) return kAdeBadStamp;
-    return deleteFile(kVdeDeleteRoad, server, member, options, stamp);
-  });
+  return runPairExport(
+      "VDEDeleteFile", kExportFailed, kExportFailed, server,
+      [&]() -> std::uint16_t { return AdeDeleteFile(server, member, options, stamp); },
+      [&]() -> std::uint16_t {
+        if (stampTooLong(stamp)) return kAdeBadStamp;
+        return deleteFile(kVdeDeleteVariant, server, member, options, stamp);
+      });
 }

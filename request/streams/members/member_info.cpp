@@ -1,4 +1,4 @@
-// AdeGetFileInfo, AdeSetFileInfo and their daemon-path twins: the file information of a member.
+// AdeGetFileInfo, AdeSetFileInfo and their daemon-path variants: the file information of a member.
 
 #include <cstring>
 
@@ -14,10 +14,14 @@ namespace merl::request {
 
 namespace {
 
-const ServiceRoad kAdeGetInfoRoad{{false, kClassicTwin, "AdeGetFileInfo", "ADEGETFINF", ""}};
-const ServiceRoad kVdeGetInfoRoad{{true, kDaemonTwin, "VDEGetFile", "VDEGETFILE", "VDEGETFINF"}};
-const ServiceRoad kAdeSetInfoRoad{{false, kClassicTwin, "AdeSetFileInfo", "ADESETFINF", ""}};
-const ServiceRoad kVdeSetInfoRoad{{true, kDaemonTwin, "VDEGetFile", "VDEGETFILE", "VDESETFINF"}};
+const ServiceVariant kAdeGetInfoVariant{
+    {false, kClassicPolicy, "AdeGetFileInfo", "ADEGETFINF", ""}};
+const ServiceVariant kVdeGetInfoVariant{
+    {true, kDaemonPolicy, "VDEGetFile", "VDEGETFILE", "VDEGETFINF"}};
+const ServiceVariant kAdeSetInfoVariant{
+    {false, kClassicPolicy, "AdeSetFileInfo", "ADESETFINF", ""}};
+const ServiceVariant kVdeSetInfoVariant{
+    {true, kDaemonPolicy, "VDEGetFile", "VDEGETFILE", "VDESETFINF"}};
 
 constexpr std::size_t kGetReplyRoom = 512;
 constexpr std::size_t kSetReplyRoom = 256;
@@ -30,9 +34,9 @@ constexpr std::uint32_t kSessionFlags = 0;
 // The value texts of a set, in the order they are sent.
 constexpr std::uint32_t kValueBits[] = {0x08000000, 0x02000000, 0x00200000};
 
-std::uint16_t getFileInfo(const ServiceRoad& road, const char* server, const char* member,
+std::uint16_t getFileInfo(const ServiceVariant& variant, const char* server, const char* member,
                           std::uint32_t selector, char* target, std::uint16_t length) {
-  ServiceCall call(road);
+  ServiceCall call(variant);
   if (const std::uint16_t rc =
           call.begin(server, kSessionFlags, requestRoom(member ? std::strlen(member) : 0, 1),
                      kRequestGetFileInfo);
@@ -65,7 +69,7 @@ std::uint16_t getFileInfo(const ServiceRoad& road, const char* server, const cha
   return rc;  // 295 with the information is success too
 }
 
-std::uint16_t setFileInfo(const ServiceRoad& road, const char* server, const char* member,
+std::uint16_t setFileInfo(const ServiceVariant& variant, const char* server, const char* member,
                           const char* values, std::uint32_t selector) {
   // The texts to send, taken one after another from the values.
   std::vector<const char*> texts;
@@ -84,7 +88,7 @@ std::uint16_t setFileInfo(const ServiceRoad& road, const char* server, const cha
   std::size_t textBytes = member ? std::strlen(member) : 0;
   for (const char* text : texts) textBytes += text ? std::strlen(text) : 0;
 
-  ServiceCall call(road);
+  ServiceCall call(variant);
   if (const std::uint16_t rc = call.begin(
           server, kSessionFlags, requestRoom(textBytes, texts.size() + 1), kRequestSetFileInfo);
       rc != kAdeOk)
@@ -110,18 +114,19 @@ extern "C" std::uint16_t AdeGetFileInfo(const char* server, const char* member,
                                         std::uint16_t length) {
   return runExport("AdeGetFileInfo", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
     if (isLocalServer(server)) return localGetFileInfo(member, selector, target, length);
-    return getFileInfo(kAdeGetInfoRoad, server, member, selector, target, length);
+    return getFileInfo(kAdeGetInfoVariant, server, member, selector, target, length);
   });
 }
 
 extern "C" std::uint16_t VDEGetFileInfo(const char* server, const char* member,
                                         std::uint32_t selector, char* target,
                                         std::uint16_t length) {
-  return runExport("VDEGetFileInfo", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdeGetFileInfo(server, member, selector, target, length);
-    return getFileInfo(kVdeGetInfoRoad, server, member, selector, target, length);
-  });
+  return runPairExport(
+      "VDEGetFileInfo", kExportFailed, kExportFailed, server,
+      [&]() -> std::uint16_t { return AdeGetFileInfo(server, member, selector, target, length); },
+      [&]() -> std::uint16_t {
+        return getFileInfo(kVdeGetInfoVariant, server, member, selector, target, length);
+      });
 }
 
 extern "C" std::uint16_t AdeSetFileInfo(const char* server, const char* member, const char* values,
@@ -131,15 +136,16 @@ extern "C" std::uint16_t AdeSetFileInfo(const char* server, const char* member, 
       if (selector & kLocalNotAllowed) return kAdeNotAvailable;
       return localSetFileInfo(member, values, selector);
     }
-    return setFileInfo(kAdeSetInfoRoad, server, member, values, selector);
+    return setFileInfo(kAdeSetInfoVariant, server, member, values, selector);
   });
 }
 
 extern "C" std::uint16_t VDESetFileInfo(const char* server, const char* member, const char* values,
                                         std::uint32_t selector) {
-  return runExport("VDESetFileInfo", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdeSetFileInfo(server, member, values, selector);
-    return setFileInfo(kVdeSetInfoRoad, server, member, values, selector);
-  });
+  return runPairExport(
+      "VDESetFileInfo", kExportFailed, kExportFailed, server,
+      [&]() -> std::uint16_t { return AdeSetFileInfo(server, member, values, selector); },
+      [&]() -> std::uint16_t {
+        return setFileInfo(kVdeSetInfoVariant, server, member, values, selector);
+      });
 }

@@ -14,17 +14,18 @@ namespace merl::request {
 
 namespace {
 
-const ServiceRoad kAdeLockRoad{{false, kClassicTwin, "AdeLock", "ADELOCK", ""}};
-const ServiceRoad kVdeLockRoad{{true, kDaemonTwin, "VDEPutFile", "VDEPUTFILE", "VDELOCK   "}, true};
+const ServiceVariant kAdeLockVariant{{false, kClassicPolicy, "AdeLock", "ADELOCK", ""}};
+const ServiceVariant kVdeLockVariant{
+    {true, kDaemonPolicy, "VDEPutFile", "VDEPUTFILE", "VDELOCK   "}, true};
 
 constexpr std::size_t kReplyRoom = 256;
 constexpr std::uint32_t kLocalNotAllowed = 0x10;
 
-std::uint16_t lock(const ServiceRoad& road, const char* server, const char* member,
+std::uint16_t lock(const ServiceVariant& variant, const char* server, const char* member,
                    std::uint32_t options, MemberStamp* stamp) {
   const bool sendStamp = !(options & kOpenStamp);
   if (sendStamp && stampTooLong(stamp)) return kAdeBadStamp;
-  ServiceCall call(road);
+  ServiceCall call(variant);
   if (const std::uint16_t rc = call.begin(
           server, options, requestRoom(member ? std::strlen(member) : 0, 1), kRequestLock);
       rc != kAdeOk)
@@ -58,15 +59,14 @@ extern "C" std::uint16_t AdeLock(const char* server, const char* member, std::ui
       if (options & kLocalNotAllowed) return kAdeNotAvailable;
       return localLock(member, stamp, options);
     }
-    return lock(kAdeLockRoad, server, member, options, stamp);
+    return lock(kAdeLockVariant, server, member, options, stamp);
   });
 }
 
 extern "C" std::uint16_t VDELock(const char* server, const char* member, std::uint32_t options,
                                  MemberStamp* stamp) {
-  return runExport("VDELock", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdeLock(server, member, options, stamp);
-    return lock(kVdeLockRoad, server, member, options, stamp);
-  });
+  return runPairExport(
+      "VDELock", kExportFailed, kExportFailed, server,
+      [&]() -> std::uint16_t { return AdeLock(server, member, options, stamp); },
+      [&]() -> std::uint16_t { return lock(kVdeLockVariant, server, member, options, stamp); });
 }

@@ -1,6 +1,6 @@
 #pragma once
 // What the member services (lock, file information, dates, deletion; declared in
-// request/ktxcreq.h) share: the road of one request, its session and ADECB, and the checks of
+// request/ktxcreq.h) share: the variant of one request, its session and ADECB, and the checks of
 // what goes out.
 
 #include <cstddef>
@@ -11,15 +11,15 @@
 
 #include "request/ktxcreq.h"
 #include "request/streams/transfer/member_transfer.h"
-#include "request/streams/lifecycle/open_road.h"
+#include "request/streams/lifecycle/open_variant.h"
 
 namespace merl::request {
 
-// The road of one member service. On the daemon road the allocation is reported under the
+// The variant of one member service. On the daemon variant the allocation is reported under the
 // name of `open` and the session is acquired before the ADECB is made, unless
 // `acquireAfterAllocation`.
-struct ServiceRoad {
-  OpenRoad open;
+struct ServiceVariant {
+  OpenVariant open;
   bool acquireAfterAllocation = false;
 };
 
@@ -27,7 +27,7 @@ struct ServiceRoad {
 // back when the object goes.
 class ServiceCall {
  public:
-  explicit ServiceCall(const ServiceRoad& road) : road_(road) {}
+  explicit ServiceCall(const ServiceVariant& variant) : variant_(variant) {}
 
   // Acquires the session of `server` with the low byte of `options`, makes the ADECB and a
   // request buffer of `requestRoom` bytes, and starts the request `code`: 0, or the session's
@@ -36,7 +36,7 @@ class ServiceCall {
                       AdeRequestCode code);
   // The request's writer, translating to the CCSID of the server's connection record.
   RequestWriter& writer() { return *writer_; }
-  bool daemon() const { return road_.open.daemon; }
+  bool daemon() const { return variant_.open.daemon; }
   // The connection record whose CCSID the request's and the answer's texts are in: the copy
   // taken when the request began.
   XCB* xcb() { return xcb_.get(); }
@@ -50,7 +50,7 @@ class ServiceCall {
  private:
   std::uint16_t acquire(const char* server, std::uint32_t options);
 
-  const ServiceRoad& road_;
+  const ServiceVariant& variant_;
   TransferAdecb adecb_{nullptr, AdeFreeADECB};
   ServerXcb xcb_;
   std::vector<std::uint8_t> request_;

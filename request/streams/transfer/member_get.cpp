@@ -16,7 +16,7 @@
 #include "request/streams/transfer/member_file_writer.h"
 #include "request/streams/transfer/member_transfer.h"
 #include "request/streams/transfer/member_transfer_hooks.h"
-#include "request/streams/lifecycle/open_road.h"
+#include "request/streams/lifecycle/open_variant.h"
 #include "request/streams/transport/request_framing.h"
 #include "request/streams/transfer/run_length.h"
 
@@ -24,8 +24,8 @@ namespace merl::request {
 
 namespace {
 
-const OpenRoad kAdeGetRoad{false, kClassicTwin, "AdeGetFile", "ADEGETFILE", ""};
-const OpenRoad kVdeGetRoad{true, kDaemonTwin, "VDEGetFile", "VDEGETFILE", "VDEGETFILE"};
+const OpenVariant kAdeGetVariant{false, kClassicPolicy, "AdeGetFile", "ADEGETFILE", ""};
+const OpenVariant kVdeGetVariant{true, kDaemonPolicy, "VDEGetFile", "VDEGETFILE", "VDEGETFILE"};
 
 constexpr std::size_t kRequestRoom = 4096;
 constexpr std::size_t kReplyRoom = 4096;
@@ -50,10 +50,10 @@ struct RecordRead {
   std::span<const std::uint8_t> bytes;
 };
 
-RecordRead readRecord(const OpenRoad& road, ADECB& adecb, std::vector<std::uint8_t>& buffer) {
+RecordRead readRecord(const OpenVariant& variant, ADECB& adecb, std::vector<std::uint8_t>& buffer) {
   RecordRead read;
   int length = static_cast<int>(buffer.size());
-  if (road.daemon) {
+  if (variant.daemon) {
     // A lost host connection is said as such, as on the channel.
     if (const std::uint16_t rc = daemonPath().spaceRead(buffer.data(), &length, &adecb);
         rc != kAdeOk)
@@ -77,11 +77,11 @@ RecordRead readRecord(const OpenRoad& road, ADECB& adecb, std::vector<std::uint8
 }
 
 // Records the member's record format on the local copy, when its file information is there.
-void recordAttributes(const OpenRoad& road, const char* server, const char* member,
+void recordAttributes(const OpenVariant& variant, const char* server, const char* member,
                       const char* localFile, std::uint32_t options) {
   MemberTransferHooks& hooks = memberTransferHooks();
   char info[kInfoRoom] = {};
-  const auto getInfo = road.daemon ? hooks.vdeGetFileInfo : hooks.getFileInfo;
+  const auto getInfo = variant.daemon ? hooks.vdeGetFileInfo : hooks.getFileInfo;
   // 295 carries the information too.
   if (const std::uint16_t rc = getInfo(server, member, kAttributeSelector, info, sizeof info);
       rc != kAdeOk && rc != kAdeCacheEmpty)
@@ -110,18 +110,18 @@ void recordAttributes(const OpenRoad& road, const char* server, const char* memb
 
 // Reads the records up to the end record into the file. 0, 388 (a text record was cut), 259 (the
 // file could not be written; the rest of the answer was read), or the failure that ended it.
-std::uint16_t receiveRecords(const OpenRoad& road, ADECB& adecb, MemberFileWriter& file,
+std::uint16_t receiveRecords(const OpenVariant& variant, ADECB& adecb, MemberFileWriter& file,
                              std::uint32_t options, XCB* xcb) {
   const bool binary = options & kTransferBinary;
   const bool expand = (options & kTransferRunLength) && !binary;
-  std::vector<std::uint8_t> record(road.daemon ? kDaemonRecordRead : kRecordRead);
+  std::vector<std::uint8_t> record(variant.daemon ? kDaemonRecordRead : kRecordRead);
   std::vector<std::uint8_t> expanded(expand ? kExpansionRoom : 0);
   std::vector<char> text(binary ? 0 : kTextRoom + 1);
   bool first = true;
   bool cut = false;
   bool writeFailed = false;
   for (;;) {
-    const RecordRead read = readRecord(road, adecb, record);
+    const RecordRead read = readRecord(variant, adecb, record);
     if (read.rc != kAdeOk) return read.rc;
     if (read.continued) {
       // A record longer than a read: its bytes follow on in binary mode; a text line is cut.
@@ -157,7 +157,7 @@ std::uint16_t receiveRecords(const OpenRoad& road, ADECB& adecb, MemberFileWrite
     text[0] = '\n';
     std::size_t produced = 0;
     if (const std::uint16_t rc = translateInto(
-            road.twin, kFromHost, {reinterpret_cast<const char*>(data.data()), data.size()},
+            variant.policy, kFromHost, {reinterpret_cast<const char*>(data.data()), data.size()},
             {text.data() + 1, kTextRoom}, xcb, &produced);
         rc != kAdeOk)
       return rc;
@@ -169,42 +169,42 @@ std::uint16_t receiveRecords(const OpenRoad& road, ADECB& adecb, MemberFileWrite
   return cut ? kAdeRecordCut : kAdeOk;
 }
 
-std::uint16_t getFile(const OpenRoad& road, const char* server, const char* member, char* localFile,
-                      std::uint32_t options, MemberStamp* stamp) {
+std::uint16_t getFile(const OpenVariant& variant, const char* server, const char* member,
+                      char* localFile, std::uint32_t options, MemberStamp* stamp) {
   if (localFile == nullptr) return kAdeLocalOpenFailed;
   if (localFile[0] == '\0') {
     if (const std::uint16_t rc = AdeMapRemoteName(server, member, localFile); rc != kAdeOk)
       return rc;
   }
   TransferAdecb adecb(nullptr, AdeFreeADECB);
-  std::uint16_t rc = beginTransfer(road, server, options, adecb);
+  std::uint16_t rc = beginTransfer(variant, server, options, adecb);
   if (rc != kAdeOk) return rc;
   // A daemon-path get is answered in a reply block, as a member read is.
-  if (road.daemon) adecb->opcode = kOpMemberRead;
+  if (variant.daemon) adecb->opcode = kOpMemberRead;
   MemberFileWriter file;
   if (!file.open(localFile)) return kAdeLocalOpenFailed;
 
-  ServerXcb xcbCopy = road.xcb(*adecb);
+  ServerXcb xcbCopy = variant.xcb(*adecb);
   XCB* xcb = xcbCopy.get();
   std::vector<std::uint8_t> buffer(std::max(kRequestRoom, kReplyRoom));
-  RequestWriter w(road.twin, buffer, xcb);
+  RequestWriter w(variant.policy, buffer, xcb);
   w.header(kRequestGetMember);
   w.u32(options & kHostFlagsMask);
   w.byte(static_cast<std::uint8_t>(options & kOpenModeBits));
   w.llString(member);
   if (w.rc() != kAdeOk) return w.rc();
-  if (road.daemon) {
+  if (variant.daemon) {
     // The member name's translation sets the alias up; without a host CCSID it was refused.
     if (rc = aliasSetUpState(server); rc != kAdeOk) return rc;
   }
   w.u16(0);  // no second name
   if (w.rc() != kAdeOk) return w.rc();
-  rc = road.daemon ? daemonPath().sendRequest(adecb.get(), w.written().data(),
-                                              static_cast<std::uint16_t>(w.size()), "*YES      ")
-                   : channelWrite(adecb->channel, w.written(), 2);
+  rc = variant.daemon ? daemonPath().sendRequest(adecb.get(), w.written().data(),
+                                                 static_cast<std::uint16_t>(w.size()), "*YES      ")
+                      : channelWrite(adecb->channel, w.written(), 2);
   if (rc != kAdeOk) return rc;
   int received = 0;
-  if (rc = road.receive(*adecb, buffer.data(), static_cast<int>(kReplyRoom), &received);
+  if (rc = variant.receive(*adecb, buffer.data(), static_cast<int>(kReplyRoom), &received);
       rc != kAdeOk)
     return rc;
   if ((options & kOpenStamp) && stamp != nullptr) {
@@ -214,11 +214,11 @@ std::uint16_t getFile(const OpenRoad& road, const char* server, const char* memb
   }
 
   // A download that fails, a cut record included, leaves the user's file as it was.
-  if (rc = receiveRecords(road, *adecb, file, options, xcb); rc != kAdeOk) return rc;
+  if (rc = receiveRecords(variant, *adecb, file, options, xcb); rc != kAdeOk) return rc;
   if (!file.commit()) return kAdeLocalWriteFailed;
   // The session goes back first: the file information is a request of its own.
   adecb.reset();
-  recordAttributes(road, server, member, localFile, options);
+  recordAttributes(variant, server, member, localFile, options);
   return kAdeOk;
 }
 
@@ -231,15 +231,16 @@ using namespace merl::request;
 extern "C" std::uint16_t AdeGetFile(const char* server, const char* member, char* localFile,
                                     std::uint32_t options, MemberStamp* stamp) {
   return runExport("AdeGetFile", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
-    return getFile(kAdeGetRoad, server, member, localFile, options, stamp);
+    return getFile(kAdeGetVariant, server, member, localFile, options, stamp);
   });
 }
 
 extern "C" std::uint16_t VDEGetFile(const char* server, const char* member, char* localFile,
                                     std::uint32_t options, MemberStamp* stamp) {
-  return runExport("VDEGetFile", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdeGetFile(server, member, localFile, options, stamp);
-    return getFile(kVdeGetRoad, server, member, localFile, options, stamp);
-  });
+  return runPairExport(
+      "VDEGetFile", kExportFailed, kExportFailed, server,
+      [&]() -> std::uint16_t { return AdeGetFile(server, member, localFile, options, stamp); },
+      [&]() -> std::uint16_t {
+        return getFile(kVdeGetVariant, server, member, localFile, options, stamp);
+      });
 }

@@ -18,7 +18,7 @@
 #include "request/streams/members/member_stamp.h"
 #include "request/streams/transfer/member_transfer.h"
 #include "request/streams/transfer/member_transfer_hooks.h"
-#include "request/streams/lifecycle/open_road.h"
+#include "request/streams/lifecycle/open_variant.h"
 #include "request/streams/transport/reply_readers.h"
 #include "request/streams/transport/request_framing.h"
 #include "request/streams/transfer/run_length.h"
@@ -27,8 +27,8 @@ namespace merl::request {
 
 namespace {
 
-const OpenRoad kAdePutRoad{false, kClassicTwin, "AdePutFile", "ADEPUTFILE", ""};
-const OpenRoad kVdePutRoad{true, kDaemonTwin, "VDEPutFile", "VDEPUTFILE", "VDEPUTFILE"};
+const OpenVariant kAdePutVariant{false, kClassicPolicy, "AdePutFile", "ADEPUTFILE", ""};
+const OpenVariant kVdePutVariant{true, kDaemonPolicy, "VDEPutFile", "VDEPUTFILE", "VDEPUTFILE"};
 
 constexpr char kNoRequestOption[] = "*NO       ";
 constexpr int kReplyRoom = 4097;
@@ -74,21 +74,21 @@ class PutActive {
 
 // Sends the file's records, each as [u16 length][bytes]. 0, or the failure that ended the
 // sending: 259 when the file could not be read to its end.
-std::uint16_t sendRecords(const OpenRoad& road, ADECB& adecb, MemberFileReader& file,
+std::uint16_t sendRecords(const OpenVariant& variant, ADECB& adecb, MemberFileReader& file,
                           std::uint32_t options, XCB* xcb) {
   const bool binary = options & kTransferBinary;
   const bool compress = (options & kTransferRunLength) && !binary;
   std::vector<std::uint8_t> frame(kFrameRoom);
   std::vector<std::uint8_t> text(compress ? kTextRoom : 0);
   auto send = [&](std::span<const std::uint8_t> bytes) -> std::uint16_t {
-    if (road.daemon)
+    if (variant.daemon)
       return daemonPath().sendRequest(&adecb, bytes.data(),
                                       static_cast<std::uint16_t>(bytes.size()), kNoRequestOption);
     return channelWrite(adecb.channel, bytes, 1);
   };
   // The alias's set-up is looked at after each translation until it has once been found done:
   // the first translation of a put may be the one that sets it up.
-  bool setUp = !road.daemon;
+  bool setUp = !variant.daemon;
   std::span<const char> line;
   while (file.next(&line)) {
     std::size_t size = line.size();
@@ -97,8 +97,9 @@ std::uint16_t sendRecords(const OpenRoad& road, ADECB& adecb, MemberFileReader& 
     } else {
       // Uncoded text is translated straight into the frame.
       auto* target = compress ? text.data() : frame.data() + kLengthWord;
-      if (const std::uint16_t rc = translateInto(
-              road.twin, kToHost, line, {reinterpret_cast<char*>(target), kTextRoom}, xcb, &size);
+      if (const std::uint16_t rc =
+              translateInto(variant.policy, kToHost, line,
+                            {reinterpret_cast<char*>(target), kTextRoom}, xcb, &size);
           rc != kAdeOk)
         return rc;
       if (!setUp) {
@@ -114,13 +115,13 @@ std::uint16_t sendRecords(const OpenRoad& road, ADECB& adecb, MemberFileReader& 
 }
 
 // Ends the records with the end record. A file that could not be read to its end must not
-// become the member: the daemon road then sends neither the end record nor the request, so the
-// upload never becomes the member; on the classic road the records already sent cannot be taken
+// become the member: the daemon variant then sends neither the end record nor the request, so the
+// upload never becomes the member; on the classic variant the records already sent cannot be taken
 // back, so they end with the abandon mark, on which the host drops the put, and its refusal is
 // read to keep the channel in step.
-std::uint16_t endRecords(const OpenRoad& road, ADECB& adecb, std::uint16_t rc) {
+std::uint16_t endRecords(const OpenVariant& variant, ADECB& adecb, std::uint16_t rc) {
   if (rc == kAdeLocalWriteFailed) {
-    if (!road.daemon && channelWrite(adecb.channel, kAbandonRecord, 2) == kAdeOk) {
+    if (!variant.daemon && channelWrite(adecb.channel, kAbandonRecord, 2) == kAdeOk) {
       std::vector<std::uint8_t> reply(kReplyRoom);
       int received = 0;
       (void)AdeReceiveReply(adecb.channel, reply.data(), kReplyRoom, &received);
@@ -128,13 +129,13 @@ std::uint16_t endRecords(const OpenRoad& road, ADECB& adecb, std::uint16_t rc) {
     return rc;
   }
   if (rc != kAdeOk) return rc;
-  if (road.daemon)
+  if (variant.daemon)
     return daemonPath().sendRequest(&adecb, kEndRecord, sizeof kEndRecord, kNoRequestOption);
   return channelWrite(adecb.channel, kEndRecord, 2);
 }
 
-std::uint16_t putFile(const OpenRoad& road, const char* server, const char* localFile, char* member,
-                      std::uint32_t options, MemberStamp* stamp) {
+std::uint16_t putFile(const OpenVariant& variant, const char* server, const char* localFile,
+                      char* member, std::uint32_t options, MemberStamp* stamp) {
   if (stamp != nullptr && getU16BE(stamp->bytes) > kMemberStampMaxLength) return kAdeBadStamp;
   if (localFile == nullptr || member == nullptr) return kAdeLocalOpenFailed;
   if (member[0] == '\0') {
@@ -145,29 +146,31 @@ std::uint16_t putFile(const OpenRoad& road, const char* server, const char* loca
   MemberFileReader file;
   if (!file.open(localFile, options & kTransferBinary)) return kAdeLocalOpenFailed;
   TransferAdecb adecb(nullptr, AdeFreeADECB);
-  std::uint16_t rc = beginTransfer(road, server, options, adecb);
+  std::uint16_t rc = beginTransfer(variant, server, options, adecb);
   if (rc != kAdeOk) return rc;
-  ServerXcb xcbCopy = road.xcb(*adecb);
+  ServerXcb xcbCopy = variant.xcb(*adecb);
   XCB* xcb = xcbCopy.get();
 
-  PutRequest request(road.twin, format, member, xcb);
+  PutRequest request(variant.policy, format, member, xcb);
   RequestWriter& w = request.writer();
   std::vector<std::uint8_t> reply(kReplyRoom);
   int received = 0;
-  if (!road.daemon) {
+  if (!variant.daemon) {
     // The request and the records stay in the channel's write buffer until it sends them in
     // blocks; the end record completes the request.
     request.head(options, member);
     request.tail(format, stamp);
     if (w.rc() != kAdeOk) return w.rc();
     if (rc = channelWrite(adecb->channel, w.written(), 1); rc != kAdeOk) return rc;
-    if (rc = endRecords(road, *adecb, sendRecords(road, *adecb, file, options, xcb)); rc != kAdeOk)
+    if (rc = endRecords(variant, *adecb, sendRecords(variant, *adecb, file, options, xcb));
+        rc != kAdeOk)
       return rc;
     rc = AdeReceiveReply(adecb->channel, reply.data(), kReplyRoom, &received);
   } else {
     // The records go first, into the host's upload space; the request then has it stored.
     adecb->spacePos = 1;
-    if (rc = endRecords(road, *adecb, sendRecords(road, *adecb, file, options, xcb)); rc != kAdeOk)
+    if (rc = endRecords(variant, *adecb, sendRecords(variant, *adecb, file, options, xcb));
+        rc != kAdeOk)
       return rc;
     request.head(options, member);
     if (w.rc() != kAdeOk) return w.rc();
@@ -198,19 +201,20 @@ using namespace merl::request;
 extern "C" std::uint16_t AdePutFile(const char* server, const char* localFile, char* member,
                                     std::uint32_t options, MemberStamp* stamp) {
   return runExport("AdePutFile", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
-    return putFile(kAdePutRoad, server, localFile, member, options, stamp);
+    return putFile(kAdePutVariant, server, localFile, member, options, stamp);
   });
 }
 
 extern "C" std::uint16_t VDEPutFile(const char* server, const char* localFile, char* member,
                                     std::uint32_t options, MemberStamp* stamp) {
-  return runExport("VDEPutFile", kExportFailed, kExportFailed, [&]() -> std::uint16_t {
-    if (!daemonServes(server))
-      return AdePutFile(server, localFile, member, options, stamp);
-    {
-      merl::KtxcglobLock lock;
-      if (!lock.held() || SMSDLGactive(server) == nullptr) return kAdeTransportFailed;
-    }
-    return putFile(kVdePutRoad, server, localFile, member, options, stamp);
-  });
+  return runPairExport(
+      "VDEPutFile", kExportFailed, kExportFailed, server,
+      [&]() -> std::uint16_t { return AdePutFile(server, localFile, member, options, stamp); },
+      [&]() -> std::uint16_t {
+        {
+          merl::KtxcglobLock lock;
+          if (!lock.held() || SMSDLGactive(server) == nullptr) return kAdeTransportFailed;
+        }
+        return putFile(kVdePutVariant, server, localFile, member, options, stamp);
+      });
 }

@@ -60,14 +60,14 @@ std::uint16_t writeThrough(ADECB& adecb, const char* line, std::size_t size) {
 
 }  // namespace
 
-std::uint16_t readMemberRecord(const OpenRoad& road, ADECB& adecb, char* buffer,
+std::uint16_t readMemberRecord(const OpenVariant& variant, ADECB& adecb, char* buffer,
                                std::uint16_t length, std::uint16_t* outLength, XCB* xcb) {
   *outLength = 0;
   if (adecb.ioBuffer.size() < kMemberIoBufferSize) return kAdeTransportFailed;
   int n = 0;
   int reply = 0;
-  if (const std::uint16_t rc = road.readRecord(adecb, adecb.ioBuffer.data(),
-                                               static_cast<int>(kMemberIoBufferSize), &n, &reply);
+  if (const std::uint16_t rc = variant.readRecord(
+          adecb, adecb.ioBuffer.data(), static_cast<int>(kMemberIoBufferSize), &n, &reply);
       rc != kAdeOk)
     return rc;
   if (n < 1) {
@@ -88,8 +88,8 @@ std::uint16_t readMemberRecord(const OpenRoad& road, ADECB& adecb, char* buffer,
     result = kAdeRecordCut;
   }
   std::size_t produced = 0;
-  if (const std::uint16_t rc =
-          translateInto(road.twin, memberDirection(adecb), line, {buffer, length}, xcb, &produced);
+  if (const std::uint16_t rc = translateInto(variant.policy, memberDirection(adecb), line,
+                                             {buffer, length}, xcb, &produced);
       rc != kAdeOk)
     return rc;
   *outLength = static_cast<std::uint16_t>(produced);
@@ -100,7 +100,7 @@ std::uint16_t readMemberRecord(const OpenRoad& road, ADECB& adecb, char* buffer,
   return result;
 }
 
-std::uint16_t readMemberStream(const OpenRoad& road, ADECB& adecb, char* buffer,
+std::uint16_t readMemberStream(const OpenVariant& variant, ADECB& adecb, char* buffer,
                                std::uint16_t length, std::uint16_t* outLength, XCB* xcb) {
   std::vector<char>& io = adecb.ioBuffer;
   if (io.size() < kLineRoom + 1) return kAdeTransportFailed;
@@ -120,7 +120,8 @@ std::uint16_t readMemberStream(const OpenRoad& road, ADECB& adecb, char* buffer,
   while (result == kAdeOk && delivered < length) {
     int n = 0;
     int reply = 0;
-    if (road.readRecord(adecb, area.data(), static_cast<int>(area.size()), &n, &reply) != kAdeOk ||
+    if (variant.readRecord(adecb, area.data(), static_cast<int>(area.size()), &n, &reply) !=
+            kAdeOk ||
         n < 1) {
       result = kAdeStreamReadFailed;
       break;
@@ -136,7 +137,7 @@ std::uint16_t readMemberStream(const OpenRoad& road, ADECB& adecb, char* buffer,
       break;
     }
     std::size_t produced = 0;
-    result = translateInto(road.twin, memberDirection(adecb), lineOf(record),
+    result = translateInto(variant.policy, memberDirection(adecb), lineOf(record),
                            {io.data(), kLineRoom}, xcb, &produced);
     if (result != kAdeOk) break;
     io[produced] = kLineEnd;

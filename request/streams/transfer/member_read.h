@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "request/streams/lifecycle/open_road.h"
+#include "request/streams/lifecycle/open_variant.h"
 
 struct ADECB;
 struct XCB;
@@ -23,14 +23,14 @@ namespace merl::request {
 // the channel's or transport's code; a translation failure's code. A stream that fills the
 // cache writes the delivered line with its line feed through to its cache writer (707 when that
 // fails, reported).
-std::uint16_t readMemberRecord(const OpenRoad& road, ADECB& adecb, char* buffer,
+std::uint16_t readMemberRecord(const OpenVariant& variant, ADECB& adecb, char* buffer,
                                std::uint16_t length, std::uint16_t* outLength, XCB* xcb);
 
 // Stream mode. *outLength the bytes delivered. 0 when the buffer is full or the end record with
 // code 0 came; the end record's nonzero code; 1 when a read failed or brought nothing; 133 for a
 // short record; a translation failure's code. Bytes of a line that did not fit are kept for the
 // next call, which hands them out first (over as many calls as they need).
-std::uint16_t readMemberStream(const OpenRoad& road, ADECB& adecb, char* buffer,
+std::uint16_t readMemberStream(const OpenVariant& variant, ADECB& adecb, char* buffer,
                                std::uint16_t length, std::uint16_t* outLength, XCB* xcb);
 
 }  // namespace merl::request

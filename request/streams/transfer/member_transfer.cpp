@@ -5,15 +5,15 @@
 #include "common/active_server_table.h"
 #include "request/services/daemon/daemon_path.h"
 #include "request/streams/members/member_stamp.h"
-#include "request/streams/lifecycle/open_road.h"
+#include "request/streams/lifecycle/open_variant.h"
 #include "request/streams/transport/session.h"
 
 namespace merl::request {
 
-std::uint16_t beginTransfer(const OpenRoad& road, const char* server, std::uint32_t options,
+std::uint16_t beginTransfer(const OpenVariant& variant, const char* server, std::uint32_t options,
                             TransferAdecb& adecb) {
   ADECB* made = nullptr;
-  if (const std::uint16_t rc = newAdecb(road, &made); rc != kAdeOk) return rc;
+  if (const std::uint16_t rc = newAdecb(variant, &made); rc != kAdeOk) return rc;
   adecb.reset(made);
   setServer(*adecb, server);
   const std::uint16_t rc =
@@ -22,9 +22,9 @@ std::uint16_t beginTransfer(const OpenRoad& road, const char* server, std::uint3
   return rc;
 }
 
-PutRequest::PutRequest(const TwinPolicy& twin, const std::string& format, const char* member,
+PutRequest::PutRequest(const VariantPolicy& policy, const std::string& format, const char* member,
                        XCB* xcb)
-    : bytes_(64 + 3 * (std::strlen(member) + format.size())), writer_(twin, bytes_, xcb) {}
+    : bytes_(64 + 3 * (std::strlen(member) + format.size())), writer_(policy, bytes_, xcb) {}
 
 void PutRequest::head(std::uint32_t options, const char* member) {
   writer_.header(kRequestPutMember);

@@ -1,7 +1,7 @@
 #pragma once
 // What the whole-member get and put (AdeGetFile, VDEGetFile, AdePutFile, VDEPutFile, declared in
 // request/ktxcreq.h) share: their options, the ADECB that holds a transfer's session, the
-// put request, the stamp of a reply and the checks of the daemon road.
+// put request, the stamp of a reply and the checks of the daemon variant.
 
 #include <cstdint>
 #include <memory>
@@ -31,18 +31,18 @@ inline constexpr std::uint8_t kEndRecord[2] = {0xFF, 0xFF};
 // nonzero code 259, on which the host drops the put and keeps the member as it was.
 inline constexpr std::uint8_t kAbandonRecord[4] = {0xFF, 0xFF, 0x01, 0x03};
 
-// The ADECB of a transfer: on the classic road it holds the channel, on the daemon road the
+// The ADECB of a transfer: on the classic variant it holds the channel, on the daemon variant the
 // request's blocks; either way the session. Freed with AdeFreeADECB, which gives all of it back.
 using TransferAdecb = std::unique_ptr<ADECB, void (*)(ADECB*)>;
 
-struct OpenRoad;
+struct OpenVariant;
 
 // The put request of a member (a whole-member put, a put stream): header, options with the low
 // byte cleared, mode byte 0, member; then the record-format text and the stamp (an empty field
-// for none). The daemon road puts the head before it has the rest.
+// for none). The daemon variant puts the head before it has the rest.
 class PutRequest {
  public:
-  PutRequest(const TwinPolicy& twin, const std::string& format, const char* member, XCB* xcb);
+  PutRequest(const VariantPolicy& policy, const std::string& format, const char* member, XCB* xcb);
   void head(std::uint32_t options, const char* member);
   void tail(const std::string& format, const MemberStamp* stamp);
   RequestWriter& writer() { return writer_; }
@@ -52,16 +52,16 @@ class PutRequest {
   RequestWriter writer_;
 };
 
-// Makes the transfer's ADECB for the server on the road into `adecb` and acquires the server's
+// Makes the transfer's ADECB for the server on the variant into `adecb` and acquires the server's
 // session with the low byte of `options`: 0, or 13 or the session's code.
-std::uint16_t beginTransfer(const OpenRoad& road, const char* server, std::uint32_t options,
+std::uint16_t beginTransfer(const OpenVariant& variant, const char* server, std::uint32_t options,
                             TransferAdecb& adecb);
 
 // Copies the reply's stamp field (`reply` holds the bytes received) into `stamp`: 0, or 389 when
 // the reply does not hold a whole field of at most 14 bytes.
 std::uint16_t copyReplyStamp(std::span<const std::uint8_t> reply, MemberStamp* stamp);
 
-// Daemon road: 0 while the alias of the server is set up (its connection record has a host
+// Daemon variant: 0 while the alias of the server is set up (its connection record has a host
 // CCSID), else the record's setupState (133 without a record, or a state of 0).
 std::uint16_t aliasSetUpState(const char* server);
 

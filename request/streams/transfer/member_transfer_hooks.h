@@ -1,6 +1,6 @@
 #pragma once
 // The calls by which whole-member transfers reach the member services that live elsewhere: the
-// file information of a member (both roads).
+// file information of a member (both variants).
 //
 // One set of hooks is current for the whole process. The defaults: file information comes from
 // AdeGetFileInfo and VDEGetFileInfo. Tests replace single hooks (MemberTransferHooksOverride);

@@ -1,5 +1,5 @@
 #pragma once
-// The classic road's channel seen by the request functions: a write of request bytes, and the
+// The classic variant's channel seen by the request functions: a write of request bytes, and the
 // return code of a failed channel operation.
 
 #include <cstdint>

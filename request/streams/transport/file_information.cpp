@@ -1,4 +1,4 @@
-// The file-information decoder of both twins.
+// The file-information decoder of both variants.
 
 #include "request/streams/transport/file_information.h"
 
@@ -38,10 +38,10 @@ std::span<const char> asChars(std::span<const std::uint8_t> bytes) {
 // returns 0 or the code that ends the decoding.
 class Decoder {
  public:
-  Decoder(const TwinPolicy& twin, std::span<const std::uint8_t> source, std::span<char> target,
+  Decoder(const VariantPolicy& policy, std::span<const std::uint8_t> source, std::span<char> target,
           std::size_t room, bool binary, XCB* xcb)
-      : twin_(twin),
-        reader_(twin, source),
+      : policy_(policy),
+        reader_(policy, source),
         xcb_(xcb),
         target_(target),
         room_(room),
@@ -73,7 +73,7 @@ class Decoder {
   std::uint16_t translateFixed(std::span<const std::uint8_t> text, std::span<char> area,
                                std::size_t* produced);
 
-  const TwinPolicy& twin_;
+  const VariantPolicy& policy_;
   ReplyReader reader_;
   XCB* xcb_;
   std::span<char> target_;
@@ -88,7 +88,7 @@ std::uint16_t Decoder::putText(std::span<const std::uint8_t> text, std::string_v
   // The separator's byte is kept back from what the translation may fill.
   auto area = target_.subspan(used_, room_ - used_ - 1);
   std::size_t produced = 0;
-  const std::uint16_t rc = translateInto(twin_, kFromHost, asChars(text), area, xcb_, &produced);
+  const std::uint16_t rc = translateInto(policy_, kFromHost, asChars(text), area, xcb_, &produced);
   if (rc == kAdeTransportFailed) return kAdeBufferTooSmall;
   if (rc != kAdeOk) return kAdeTranslationFailed;
   if (delivered) *delivered = {area.data(), produced};
@@ -99,7 +99,7 @@ std::uint16_t Decoder::putText(std::span<const std::uint8_t> text, std::string_v
 
 std::uint16_t Decoder::translateFixed(std::span<const std::uint8_t> text, std::span<char> area,
                                       std::size_t* produced) {
-  return translateInto(twin_, kFromHost, asChars(text), area, xcb_, produced) == kAdeOk
+  return translateInto(policy_, kFromHost, asChars(text), area, xcb_, produced) == kAdeOk
              ? kAdeOk
              : kAdeTranslationFailed;
 }
@@ -115,7 +115,7 @@ std::uint16_t Decoder::name(ADECB* adecb, bool wantPartName) {
   auto part = reader_.llBytes();
   if (reader_.rc() != kAdeOk || adecb == nullptr) return reader_.rc();
   std::size_t produced = 0;
-  const std::uint16_t rc = translateInto(twin_, kFromHost, asChars(part),
+  const std::uint16_t rc = translateInto(policy_, kFromHost, asChars(part),
                                          {adecb->partName, kPartNameSize - 1}, xcb_, &produced);
   if (rc == kAdeTransportFailed) return kAdeTransportFailed;
   if (rc != kAdeOk) return kAdeTranslationFailed;
@@ -219,7 +219,7 @@ std::uint16_t Decoder::finish(bool trailingByte, std::uint16_t* outLength) {
   return kAdeOk;
 }
 
-std::uint16_t decodeFileInfo(const TwinPolicy& twin, std::uint32_t selector,
+std::uint16_t decodeFileInfo(const VariantPolicy& policy, std::uint32_t selector,
                              std::span<const std::uint8_t> source, std::span<char> target,
                              std::uint16_t* outLength, XCB* xcb, ADECB* adecb, bool wantPartName) {
   if ((selector & kInfoItems) == 0) {
@@ -230,7 +230,7 @@ std::uint16_t decodeFileInfo(const TwinPolicy& twin, std::uint32_t selector,
   const std::size_t reserved = trailingByte ? 2 : 1;
   target = target.first(std::min(target.size(), kMaxDelivered + reserved));
   if (target.size() < reserved) return kAdeBufferTooSmall;
-  Decoder d(twin, source, target, target.size() - reserved, (selector & kInfoBinary) != 0, xcb);
+  Decoder d(policy, source, target, target.size() - reserved, (selector & kInfoBinary) != 0, xcb);
 
   std::uint16_t rc = kAdeOk;
   const auto item = [&](std::uint32_t bit, auto decode) {
@@ -262,14 +262,15 @@ std::uint16_t decodeFileInfo(const TwinPolicy& twin, std::uint32_t selector,
 std::uint16_t AdeDecodeFileInfo(std::uint32_t selector, std::span<const std::uint8_t> source,
                                 std::span<char> target, std::uint16_t* outLength, XCB* xcb,
                                 ADECB* adecb, bool wantPartName) {
-  return decodeFileInfo(kClassicTwin, selector, source, target, outLength, xcb, adecb,
+  return decodeFileInfo(kClassicPolicy, selector, source, target, outLength, xcb, adecb,
                         wantPartName);
 }
 
 std::uint16_t VDEDecodeFileInfo(std::uint32_t selector, std::span<const std::uint8_t> source,
                                 std::span<char> target, std::uint16_t* outLength, XCB* xcb,
                                 ADECB* adecb, bool wantPartName) {
-  return decodeFileInfo(kDaemonTwin, selector, source, target, outLength, xcb, adecb, wantPartName);
+  return decodeFileInfo(kDaemonPolicy, selector, source, target, outLength, xcb, adecb,
+                        wantPartName);
 }
 
 }  // namespace merl::request

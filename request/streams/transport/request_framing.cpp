@@ -1,4 +1,5 @@
-// The request writer, the answer reader and the single-field encoders and decoders of both twins.
+// The request writer, the answer reader and the single-field encoders and decoders of both
+// variants.
 
 #include "request/streams/transport/request_framing.h"
 
@@ -55,11 +56,12 @@ std::uint32_t readU32Swapped(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(WVCR_Swap_U4_Bytes(stored));
 }
 
-const TwinPolicy kClassicTwin{adeXlateToRoom, writeU16BE, writeU32BE, readU32BE};
-const TwinPolicy kDaemonTwin{VDEXlate, swapU2Store, swapU4Store, readU32Swapped};
+const VariantPolicy kClassicPolicy{adeXlateToRoom, writeU16BE, writeU32BE, readU32BE};
+const VariantPolicy kDaemonPolicy{VDEXlate, swapU2Store, swapU4Store, readU32Swapped};
 
-std::uint16_t translateInto(const TwinPolicy& twin, std::uint16_t flags, std::span<const char> text,
-                            std::span<char> target, XCB* xcb, std::size_t* produced) {
+std::uint16_t translateInto(const VariantPolicy& policy, std::uint16_t flags,
+                            std::span<const char> text, std::span<char> target, XCB* xcb,
+                            std::size_t* produced) {
   *produced = 0;
   if (text.empty()) return kAdeOk;
   if (text.size() > kMaxTranslated) return kAdeTransportFailed;
@@ -72,8 +74,8 @@ std::uint16_t translateInto(const TwinPolicy& twin, std::uint16_t flags, std::sp
     out = scratch;
   }
   auto outLength = static_cast<std::uint16_t>(std::min(out.size(), kMaxOutLength));
-  const std::uint16_t rc = twin.translate(flags, text.data(), out.data(),
-                                          static_cast<std::int16_t>(text.size()), &outLength, xcb);
+  const std::uint16_t rc = policy.translate(
+      flags, text.data(), out.data(), static_cast<std::int16_t>(text.size()), &outLength, xcb);
   if (rc == kAdeTransportFailed || rc == kRuntimeNoRoom) return kAdeTransportFailed;
   if (rc != kAdeOk) return rc;
   if (outLength > target.size()) return kAdeTransportFailed;
@@ -84,8 +86,8 @@ std::uint16_t translateInto(const TwinPolicy& twin, std::uint16_t flags, std::sp
 
 // ---- RequestWriter ----
 
-RequestWriter::RequestWriter(const TwinPolicy& twin, std::span<std::uint8_t> buffer, XCB* xcb)
-    : twin_(twin), buffer_(buffer), xcb_(xcb) {}
+RequestWriter::RequestWriter(const VariantPolicy& policy, std::span<std::uint8_t> buffer, XCB* xcb)
+    : policy_(policy), buffer_(buffer), xcb_(xcb) {}
 
 std::span<std::uint8_t> RequestWriter::take(std::size_t n) {
   if (rc_ != kAdeOk) return {};
@@ -104,11 +106,11 @@ void RequestWriter::header(AdeRequestCode code) {
 }
 
 void RequestWriter::u16(std::uint16_t value) {
-  if (auto field = take(2); !field.empty()) twin_.putU16(value, field.data());
+  if (auto field = take(2); !field.empty()) policy_.putU16(value, field.data());
 }
 
 void RequestWriter::u32(std::uint32_t value) {
-  if (auto field = take(4); !field.empty()) twin_.putU32(value, field.data());
+  if (auto field = take(4); !field.empty()) policy_.putU32(value, field.data());
 }
 
 void RequestWriter::byte(std::uint8_t value) {
@@ -128,14 +130,15 @@ void RequestWriter::llString(const char* text, std::uint16_t length) {
   if (n > 0) {
     const std::size_t room = std::min(kLLStringGrowth * n, buffer_.size() - size_);
     auto target = buffer_.subspan(size_, room);
-    const std::uint16_t rc = translateInto(
-        twin_, kToHost, {text, n}, {reinterpret_cast<char*>(target.data()), room}, xcb_, &produced);
+    const std::uint16_t rc =
+        translateInto(policy_, kToHost, {text, n}, {reinterpret_cast<char*>(target.data()), room},
+                      xcb_, &produced);
     if (rc != kAdeOk) {
       rc_ = rc;
       return;
     }
   }
-  twin_.putU16(static_cast<std::uint16_t>(produced), field.data());
+  policy_.putU16(static_cast<std::uint16_t>(produced), field.data());
   size_ += produced;
 }
 
@@ -153,12 +156,12 @@ void RequestWriter::llBytes(const void* data, std::uint16_t length) {
   }
   auto field = take(2 + std::size_t{length});
   if (field.empty()) return;
-  twin_.putU16(length, field.data());
+  policy_.putU16(length, field.data());
   std::copy_n(bytes, length, field.begin() + 2);
 }
 
 void RequestWriter::llField(std::span<const std::uint8_t> source) {
-  ReplyReader reader(twin_, source);
+  ReplyReader reader(policy_, source);
   auto field = reader.llField();
   if (reader.rc() != kAdeOk) {
     if (rc_ == kAdeOk) rc_ = reader.rc();
@@ -169,8 +172,9 @@ void RequestWriter::llField(std::span<const std::uint8_t> source) {
 
 // ---- ReplyReader ----
 
-ReplyReader::ReplyReader(const TwinPolicy& twin, std::span<const std::uint8_t> source, XCB* xcb)
-    : twin_(twin), source_(source), xcb_(xcb) {}
+ReplyReader::ReplyReader(const VariantPolicy& policy, std::span<const std::uint8_t> source,
+                         XCB* xcb)
+    : policy_(policy), source_(source), xcb_(xcb) {}
 
 std::span<const std::uint8_t> ReplyReader::bytes(std::size_t n) {
   if (rc_ != kAdeOk) return {};
@@ -195,7 +199,7 @@ std::uint16_t ReplyReader::u16() {
 
 std::uint32_t ReplyReader::u32() {
   auto field = bytes(4);
-  return field.empty() ? 0 : twin_.getU32(field.data());
+  return field.empty() ? 0 : policy_.getU32(field.data());
 }
 
 std::span<const std::uint8_t> ReplyReader::llBytes() { return bytes(u16()); }
@@ -214,7 +218,8 @@ std::span<const std::uint8_t> ReplyReader::llField() {
 std::size_t ReplyReader::translate(std::span<const std::uint8_t> text, std::span<char> out) {
   if (rc_ != kAdeOk) return 0;
   std::size_t produced = 0;
-  if (const std::uint16_t rc = translateInto(twin_, kFromHost, asChars(text), out, xcb_, &produced);
+  if (const std::uint16_t rc =
+          translateInto(policy_, kFromHost, asChars(text), out, xcb_, &produced);
       rc != kAdeOk) {
     fail(rc);
     return 0;
@@ -239,37 +244,37 @@ std::size_t ReplyReader::llString(std::span<char> out) {
 
 namespace {
 
-std::size_t putHeader(const TwinPolicy& twin, std::uint8_t* buffer, std::uint16_t requestClass,
+std::size_t putHeader(const VariantPolicy& policy, std::uint8_t* buffer, std::uint16_t requestClass,
                       std::uint16_t function) {
-  RequestWriter writer(twin, {buffer, kRequestHeaderSize});
+  RequestWriter writer(policy, {buffer, kRequestHeaderSize});
   writer.header({requestClass, function});
   return writer.size();
 }
 
-FieldResult putLLString(const TwinPolicy& twin, const char* text, std::span<std::uint8_t> room,
+FieldResult putLLString(const VariantPolicy& policy, const char* text, std::span<std::uint8_t> room,
                         std::uint16_t length, XCB* xcb) {
-  RequestWriter writer(twin, room, xcb);
+  RequestWriter writer(policy, room, xcb);
   writer.llString(text, length);
   return {writer.rc(), writer.rc() == kAdeOk ? writer.size() : 0};
 }
 
-FieldResult getLLString(const TwinPolicy& twin, std::span<const std::uint8_t> source,
+FieldResult getLLString(const VariantPolicy& policy, std::span<const std::uint8_t> source,
                         std::span<char> out, XCB* xcb) {
-  ReplyReader reader(twin, source, xcb);
+  ReplyReader reader(policy, source, xcb);
   reader.llString(out);
   return {reader.rc(), reader.rc() == kAdeOk ? reader.consumed() : 0};
 }
 
-FieldResult putLLBytes(const TwinPolicy& twin, const void* data, std::span<std::uint8_t> room,
+FieldResult putLLBytes(const VariantPolicy& policy, const void* data, std::span<std::uint8_t> room,
                        std::uint16_t length) {
-  RequestWriter writer(twin, room);
+  RequestWriter writer(policy, room);
   writer.llBytes(data, length);
   return {writer.rc(), writer.rc() == kAdeOk ? writer.size() : 0};
 }
 
-FieldResult copyLLField(const TwinPolicy& twin, std::span<const std::uint8_t> source,
+FieldResult copyLLField(const VariantPolicy& policy, std::span<const std::uint8_t> source,
                         std::span<std::uint8_t> target) {
-  RequestWriter writer(twin, target);
+  RequestWriter writer(policy, target);
   writer.llField(source);
   return {writer.rc(), writer.rc() == kAdeOk ? writer.size() : 0};
 }
@@ -278,46 +283,46 @@ FieldResult copyLLField(const TwinPolicy& twin, std::span<const std::uint8_t> so
 
 std::size_t AdePutRequestHeader(std::uint8_t* buffer, std::uint16_t requestClass,
                                 std::uint16_t function) {
-  return putHeader(kClassicTwin, buffer, requestClass, function);
+  return putHeader(kClassicPolicy, buffer, requestClass, function);
 }
 
 std::size_t VDEPutRequestHeader(std::uint8_t* buffer, std::uint16_t requestClass,
                                 std::uint16_t function) {
-  return putHeader(kDaemonTwin, buffer, requestClass, function);
+  return putHeader(kDaemonPolicy, buffer, requestClass, function);
 }
 
 FieldResult adePutLLString(const char* text, std::span<std::uint8_t> room, std::uint16_t length,
                            XCB* xcb) {
-  return putLLString(kClassicTwin, text, room, length, xcb);
+  return putLLString(kClassicPolicy, text, room, length, xcb);
 }
 
 FieldResult vdePutLLString(const char* text, std::span<std::uint8_t> room, std::uint16_t length,
                            XCB* xcb) {
-  return putLLString(kDaemonTwin, text, room, length, xcb);
+  return putLLString(kDaemonPolicy, text, room, length, xcb);
 }
 
 FieldResult adeGetLLString(std::span<const std::uint8_t> source, std::span<char> out, XCB* xcb) {
-  return getLLString(kClassicTwin, source, out, xcb);
+  return getLLString(kClassicPolicy, source, out, xcb);
 }
 
 FieldResult vdeGetLLString(std::span<const std::uint8_t> source, std::span<char> out, XCB* xcb) {
-  return getLLString(kDaemonTwin, source, out, xcb);
+  return getLLString(kDaemonPolicy, source, out, xcb);
 }
 
 FieldResult adePutLLBytes(const void* data, std::span<std::uint8_t> room, std::uint16_t length) {
-  return putLLBytes(kClassicTwin, data, room, length);
+  return putLLBytes(kClassicPolicy, data, room, length);
 }
 
 FieldResult vdePutLLBytes(const void* data, std::span<std::uint8_t> room, std::uint16_t length) {
-  return putLLBytes(kDaemonTwin, data, room, length);
+  return putLLBytes(kDaemonPolicy, data, room, length);
 }
 
 FieldResult adeCopyLLField(std::span<const std::uint8_t> source, std::span<std::uint8_t> target) {
-  return copyLLField(kClassicTwin, source, target);
+  return copyLLField(kClassicPolicy, source, target);
 }
 
 FieldResult vdeCopyLLField(std::span<const std::uint8_t> source, std::span<std::uint8_t> target) {
-  return copyLLField(kDaemonTwin, source, target);
+  return copyLLField(kDaemonPolicy, source, target);
 }
 
 }  // namespace merl::request

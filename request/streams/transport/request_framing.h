@@ -1,15 +1,15 @@
 #pragma once
 // The bytes of requests to a host server job and of its answers (layout in
 // common/request_protocol.h): a bounded writer of requests and a bounded reader of answers, each
-// working in one of two twins:
+// working in one of two variants:
 //
 //   - classic (names beginning ade, read, write): numbers byte by byte, text through AdeXlate;
 //   - daemon path (names beginning vde, swap): numbers through the run-time library's byte swaps,
 //     text through VDEXlate.
 //
-// Both twins produce the same bytes; a daemon-path function uses only the daemon-path twin, a
-// classic one only the classic twin. The writer never writes past its buffer and the reader never
-// reads past its source: what does not fit or is not there is refused with 133.
+// Both variants produce the same bytes; a daemon-path function uses only the daemon-path variant, a
+// classic one only the classic variant. The writer never writes past its buffer and the reader
+// never reads past its source: what does not fit or is not there is refused with 133.
 //
 // Nothing here keeps state between calls; a writer or reader belongs to one thread.
 
@@ -33,33 +33,34 @@ std::uint16_t readU16BE(const std::uint8_t* p);
 std::uint32_t readU32BE(const std::uint8_t* p);
 std::uint32_t readU32Swapped(const std::uint8_t* p);
 
-// What sets the two twins apart. 16-bit values are read with readU16BE in both.
-struct TwinPolicy {
+// What sets the two variants apart. 16-bit values are read with readU16BE in both.
+struct VariantPolicy {
   Translator translate;
   void (*putU16)(std::uint16_t value, std::uint8_t* p);
   void (*putU32)(std::uint32_t value, std::uint8_t* p);
   std::uint32_t (*getU32)(const std::uint8_t* p);
 };
-extern const TwinPolicy kClassicTwin;
-extern const TwinPolicy kDaemonTwin;
+extern const VariantPolicy kClassicPolicy;
+extern const VariantPolicy kDaemonPolicy;
 
 // Translation directions (only bit 0 counts).
 inline constexpr std::uint16_t kToHost = 0;
 inline constexpr std::uint16_t kFromHost = 1;
 
-// Translates `text` into `target` through the twin's translator, with the target's size as the
+// Translates `text` into `target` through the variant's translator, with the target's size as the
 // room. 0 with *produced the translated length; 133 when the text does not fit the room (or is
 // longer than a translator takes, 32,767 bytes); otherwise the translator's failure code (328
 // classic). Nothing is written past the target.
-std::uint16_t translateInto(const TwinPolicy& twin, std::uint16_t flags, std::span<const char> text,
-                            std::span<char> target, XCB* xcb, std::size_t* produced);
+std::uint16_t translateInto(const VariantPolicy& policy, std::uint16_t flags,
+                            std::span<const char> text, std::span<char> target, XCB* xcb,
+                            std::size_t* produced);
 
 // Writes a request into a caller's buffer. The first failure sticks: later calls write nothing,
 // and rc() tells why (133 no room, or a translation failure). `xcb` is the connection record
 // whose CCSID texts are translated to; it may be null when no text is written.
 class RequestWriter {
  public:
-  RequestWriter(const TwinPolicy& twin, std::span<std::uint8_t> buffer, XCB* xcb = nullptr);
+  RequestWriter(const VariantPolicy& policy, std::span<std::uint8_t> buffer, XCB* xcb = nullptr);
 
   void header(AdeRequestCode code);
   void u16(std::uint16_t value);
@@ -87,7 +88,7 @@ class RequestWriter {
   // The next n bytes of the buffer, or an empty span after setting 133 when they do not fit.
   std::span<std::uint8_t> take(std::size_t n);
 
-  const TwinPolicy& twin_;
+  const VariantPolicy& policy_;
   std::span<std::uint8_t> buffer_;
   XCB* xcb_;
   std::size_t size_ = 0;
@@ -98,7 +99,8 @@ class RequestWriter {
 // empty spans, and rc() tells why (133 for bytes the source does not hold).
 class ReplyReader {
  public:
-  ReplyReader(const TwinPolicy& twin, std::span<const std::uint8_t> source, XCB* xcb = nullptr);
+  ReplyReader(const VariantPolicy& policy, std::span<const std::uint8_t> source,
+              XCB* xcb = nullptr);
 
   std::uint8_t byte();
   std::uint16_t u16();
@@ -122,10 +124,10 @@ class ReplyReader {
   }
   std::size_t consumed() const { return position_; }
   std::size_t remaining() const { return source_.size() - position_; }
-  const TwinPolicy& twin() const { return twin_; }
+  const VariantPolicy& policy() const { return policy_; }
 
  private:
-  const TwinPolicy& twin_;
+  const VariantPolicy& policy_;
   std::span<const std::uint8_t> source_;
   XCB* xcb_;
   std::size_t position_ = 0;

@@ -19,7 +19,7 @@
 #include "platform/testing/trace_file.h"
 #include "registry/active_entry.h"
 #include "request/testing/member_host.h"
-#include "tools/console/tests/merlsrv_roads.h"
+#include "tools/console/tests/merlsrv_variants.h"
 #include "tools/console/tests/merlsrv_run.h"
 
 namespace merl::console {
@@ -28,11 +28,11 @@ namespace {
 namespace fs = std::filesystem;
 using request::testing::MemberHost;
 using testing::errorLog;
-using testing::kRoads;
-using testing::Road;
-using testing::roadName;
+using testing::kVariants;
 using testing::runMerlsrv;
 using testing::serverOf;
+using testing::Variant;
+using testing::variantName;
 using Lines = std::vector<std::string>;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -196,9 +196,9 @@ TEST_F(MerlsrvCommandsTest, ShutdownEndsTheServerAndLogsWithLog) {
 
 TEST_F(MerlsrvCommandsTest, ExecRunsAHostCommandAndPrintsItsMessages) {
   start();
-  for (Road road : kRoads) {
-    SCOPED_TRACE(roadName(road));
-    const auto run = runMerlsrv({"EXEC", serverOf(road), "ADDLIBLE", "NEWLIB"});
+  for (Variant variant : kVariants) {
+    SCOPED_TRACE(variantName(variant));
+    const auto run = runMerlsrv({"EXEC", serverOf(variant), "ADDLIBLE", "NEWLIB"});
     EXPECT_EQ(run.status, 0);
     // Each message a record: its identifier, its text and its further text, each on a line; the
     // host's bytes after the text are no text and are not printed.
@@ -271,15 +271,15 @@ TEST_F(MerlsrvCommandsTest, ACompileIsWaitedForOnlyWithoutSbmAndWithItsOptionInC
 
 TEST_F(MerlsrvCommandsTest, ListPrintsMembersAndTheFieldsOfADatabaseFile) {
   start();
-  for (Road road : kRoads) {
-    SCOPED_TRACE(roadName(road));
-    const auto members = runMerlsrv({"LIST", serverOf(road), "mylib/qtxtsrc(*all)"});
+  for (Variant variant : kVariants) {
+    SCOPED_TRACE(variantName(variant));
+    const auto members = runMerlsrv({"LIST", serverOf(variant), "mylib/qtxtsrc(*all)"});
     // The end of the list is reported as such.
     EXPECT_EQ(members.status, 1);
     EXPECT_EQ(members.lines, (Lines{"HELLO ", "WORLD ", kNoMoreData}));
 
-    const auto fields = runMerlsrv({"LIST", serverOf(road), "mylib/customers", "fldname(*all)", "(",
-                                    "TYPE", "LENGTH", "DESC"});
+    const auto fields = runMerlsrv({"LIST", serverOf(variant), "mylib/customers", "fldname(*all)",
+                                    "(", "TYPE", "LENGTH", "DESC"});
     EXPECT_EQ(fields.status, 1);
     EXPECT_EQ(fields.lines, (Lines{"FULLNAME   CHARACTER        30 CONCAT(FIRST LAST)",
                                    "KANJI      DBCS (O)         12 Name in kanji",
@@ -289,15 +289,15 @@ TEST_F(MerlsrvCommandsTest, ListPrintsMembersAndTheFieldsOfADatabaseFile) {
 
 TEST_F(MerlsrvCommandsTest, MsgPrintsTheTextOfAHostMessage) {
   start();
-  for (Road road : kRoads) {
-    SCOPED_TRACE(roadName(road));
-    const auto own = runMerlsrv({"MSG", serverOf(road), "usr0001", "mylib/mymsgf"});
+  for (Variant variant : kVariants) {
+    SCOPED_TRACE(variantName(variant));
+    const auto own = runMerlsrv({"MSG", serverOf(variant), "usr0001", "mylib/mymsgf"});
     EXPECT_EQ(own.status, 0);
     EXPECT_EQ(own.lines, Lines{"Second level text"});
-    const auto system = runMerlsrv({"MSG", serverOf(road), "CPF9801"});
+    const auto system = runMerlsrv({"MSG", serverOf(variant), "CPF9801"});
     EXPECT_EQ(system.status, 0);
     EXPECT_EQ(system.lines, Lines{"Cause . . . . . :   The object was not found."});
-    EXPECT_EQ(runMerlsrv({"MSG", serverOf(road), "USR0002", "MYLIB/MYMSGF"}).status, 1);
+    EXPECT_EQ(runMerlsrv({"MSG", serverOf(variant), "USR0002", "MYLIB/MYMSGF"}).status, 1);
   }
 }
 
@@ -308,16 +308,17 @@ TEST_F(MerlsrvCommandsTest, CachedAnswersAreEachCommandsOwn) {
   start();
   const fs::path cache = merl::testing::freshTestDirectory("merlsrv-cache-");
   merl::testing::ScopedEnv cacheDir("MERLCACHEDIR", cache.c_str());
-  for (Road road : kRoads) {
-    SCOPED_TRACE(roadName(road));
+  for (Variant variant : kVariants) {
+    SCOPED_TRACE(variantName(variant));
     for (int run = 0; run < 2; ++run) {
       EXPECT_EQ(
-          runMerlsrv({"MSG", serverOf(road), "usr0001", "mylib/mymsgf", "(", "CACHE", "FORMAT"})
+          runMerlsrv({"MSG", serverOf(variant), "usr0001", "mylib/mymsgf", "(", "CACHE", "FORMAT"})
               .lines,
           (Lines{"First level text", "Second level text"}))
           << run;
-      EXPECT_EQ(runMerlsrv({"MSG", serverOf(road), "usr0001", "mylib/mymsgf", "(", "CACHE"}).lines,
-                Lines{"Second level text"})
+      EXPECT_EQ(
+          runMerlsrv({"MSG", serverOf(variant), "usr0001", "mylib/mymsgf", "(", "CACHE"}).lines,
+          Lines{"Second level text"})
           << run;
     }
   }
@@ -331,9 +332,9 @@ TEST_F(MerlsrvCommandsTest, CachedAnswersAreEachCommandsOwn) {
 TEST_F(MerlsrvCommandsTest, PjmlistPrintsThePartInformationList) {
   start();
   const std::size_t before = received().size();
-  for (Road road : kRoads) {
-    SCOPED_TRACE(roadName(road));
-    const auto run = runMerlsrv({"PJMLIST", serverOf(road), "prj(test)", "(", "PACK"});
+  for (Variant variant : kVariants) {
+    SCOPED_TRACE(variantName(variant));
+    const auto run = runMerlsrv({"PJMLIST", serverOf(variant), "prj(test)", "(", "PACK"});
     // Each part record is printed as its decoded fields (project, group, type, part, language,
     // access key, library, source file); the list's normal end leaves exit status 1.
     EXPECT_EQ(run.status, 1);

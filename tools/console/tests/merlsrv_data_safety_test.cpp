@@ -1,4 +1,4 @@
-// MERLSRV GET and PUT that fail part way, end to end on both roads to the simulated host: what
+// MERLSRV GET and PUT that fail part way, end to end on both variants to the simulated host: what
 // the user had, the host's member and the local file, stays as it was, and the message names
 // what failed.
 
@@ -23,7 +23,7 @@
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/test_directory.h"
 #include "request/testing/member_host.h"
-#include "tools/console/tests/merlsrv_roads.h"
+#include "tools/console/tests/merlsrv_variants.h"
 #include "tools/console/tests/merlsrv_run.h"
 
 namespace merl::console {
@@ -34,10 +34,10 @@ using hostsim::SourceRecord;
 using merl::testing::readFile;
 using merl::testing::writeFile;
 using request::testing::MemberHost;
-using testing::Road;
+using testing::Variant;
 using Bytes = std::vector<std::uint8_t>;
 
-class DataSafety : public ::testing::TestWithParam<Road> {
+class DataSafety : public ::testing::TestWithParam<Variant> {
  protected:
   static constexpr const char* kSource = "MYLIB/QTXTSRC(SOURCE)";
 
@@ -60,12 +60,12 @@ class DataSafety : public ::testing::TestWithParam<Road> {
   fs::path local_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Roads, DataSafety, ::testing::ValuesIn(testing::kRoads),
-                         [](const auto& info) { return testing::roadName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Variants, DataSafety, ::testing::ValuesIn(testing::kVariants),
+                         [](const auto& info) { return testing::variantName(info.param); });
 
 TEST_P(DataSafety, AReadErrorDuringAPutKeepsTheMemberAndNamesTheFile) {
   start();
-  // 3,000 lines of 80 bytes, whose reading fails after 100,000 bytes: on the classic road the
+  // 3,000 lines of 80 bytes, whose reading fails after 100,000 bytes: on the classic variant the
   // channel has sent blocks of the records by then.
   const fs::path file = local_ / "unreadable.txt";
   std::string content;
@@ -229,7 +229,7 @@ TEST_P(DataSafety, FilesWhoseNamesDifferInCaseEachPutToTheirOwnMember) {
             (std::vector<SourceRecord>{{100, 230101, MemberHost::text("UPPER EDITED")}}));
 }
 
-// The daemon-served road as the README sets a system up: one hosts line "SYSR 127.0.0.1 OFFSET"
+// The daemon-served variant as the README sets a system up: one hosts line "SYSR 127.0.0.1 OFFSET"
 // and a logon entry for SYSR, nothing for the address. Every call the daemon makes for the alias
 // goes by the system's name, so it reaches the host at the offset, signed on as the logon file
 // says.

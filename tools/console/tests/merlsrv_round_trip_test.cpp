@@ -1,7 +1,7 @@
-// MERLSRV GET and PUT end to end, MERLSRV as a process of its own, over both roads to the
+// MERLSRV GET and PUT end to end, MERLSRV as a process of its own, over both variants to the
 // simulated host: its STRMERL jobs behind a running workstation daemon (classic), and the
 // daemon's own aliases for it, whose requests the daemon's workers carry out with host program
-// calls (daemon-served). Each row of the table, on each road, is a member with awkward content:
+// calls (daemon-served). Each row of the table, on each variant, is a member with awkward content:
 // after GET the local file holds exactly the bytes an independent conversion (iconv) makes of its
 // records; a PUT of the untouched file leaves the host's records as they were, byte for byte with
 // their sequence numbers and dates; a second GET gives the same file; an edited file lands as
@@ -36,7 +36,7 @@
 #include "request/testing/member_host.h"
 #include "request/testing/served_aliases.h"
 #include "request/testing/translation_fixture.h"
-#include "tools/console/tests/merlsrv_roads.h"
+#include "tools/console/tests/merlsrv_variants.h"
 #include "tools/console/tests/merlsrv_run.h"
 
 namespace merl::hostsim {
@@ -56,10 +56,10 @@ using merl::testing::readFile;
 using merl::testing::writeFile;
 using request::testing::iconvText;
 using request::testing::MemberHost;
-using testing::kRoads;
-using testing::Road;
-using testing::roadName;
+using testing::kVariants;
 using testing::serverOf;
+using testing::Variant;
+using testing::variantName;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes hostBytes(const std::string& utf8) { return MemberHost::text(utf8); }
@@ -165,7 +165,7 @@ std::vector<std::string> merlsrvOptions(Form form) {
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
-class RoundTrip : public ::testing::TestWithParam<std::tuple<Road, Row>> {
+class RoundTrip : public ::testing::TestWithParam<std::tuple<Variant, Row>> {
  protected:
   void SetUp() override {
     // A double-byte row runs on a workstation of code page 932: the daemon, which records the
@@ -176,9 +176,9 @@ class RoundTrip : public ::testing::TestWithParam<std::tuple<Road, Row>> {
     for (const Row& row : rows()) host_.seed(member(row), row.records);
     ASSERT_TRUE(host_.start()) << host_.failure();
   }
-  static Road road() { return std::get<Road>(GetParam()); }
+  static Variant variant() { return std::get<Variant>(GetParam()); }
   static const Row& row() { return std::get<Row>(GetParam()); }
-  static const char* server() { return serverOf(road(), row().form == Form::kDoubleByte); }
+  static const char* server() { return serverOf(variant(), row().form == Form::kDoubleByte); }
   static std::string member(const Row& row) {
     return std::string("MYLIB/QTXTSRC(") + row.name + ")";
   }
@@ -207,7 +207,7 @@ TEST_P(RoundTrip, GetPutGetKeepsEveryByteAndAnEditLandsAsItsRecords) {
   ASSERT_EQ(first.status, 0) << ::testing::PrintToString(first.lines);
   const std::string got = readFile(file);
   EXPECT_EQ(got, expectedFile(row.records, row.form));
-  if (road() == Road::kServed) {
+  if (variant() == Variant::kServed) {
     // The daemon set the alias up for the request: signed on, the CCSID of the user's jobs.
     const ActTabEntry* entry = SMSDLGactive(server());
     ASSERT_NE(entry, nullptr);
@@ -253,10 +253,10 @@ TEST_P(RoundTrip, GetPutGetKeepsEveryByteAndAnEditLandsAsItsRecords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Members, RoundTrip,
-                         ::testing::Combine(::testing::ValuesIn(kRoads),
+                         ::testing::Combine(::testing::ValuesIn(kVariants),
                                             ::testing::ValuesIn(rows())),
                          [](const auto& info) {
-                           return roadName(std::get<Road>(info.param)) + "_" +
+                           return variantName(std::get<Variant>(info.param)) + "_" +
                                   std::get<Row>(info.param).name;
                          });
 
@@ -341,16 +341,16 @@ class MerlsrvEndToEnd : public ::testing::Test {
   fs::path local_;
 };
 
-// The same on both roads: the request library takes the daemon-served road for an alias the
+// The same on both variants: the request library takes the daemon-served variant for an alias the
 // daemon serves itself.
-class OnEitherRoad : public MerlsrvEndToEnd, public ::testing::WithParamInterface<Road> {
+class OnEitherVariant : public MerlsrvEndToEnd, public ::testing::WithParamInterface<Variant> {
  protected:
   static const char* server() { return serverOf(GetParam()); }
   // Waits until the transfer of MERLSRV `client` is under way: the daemon relays requests of
   // that kind ("Read", "Write") to the host job (classic); servedTransferUnderWay on the
-  // daemon-served road.
+  // daemon-served variant.
   bool transferUnderWay(const std::string& kind, pid_t client) {
-    if (GetParam() == Road::kServed) return servedTransferUnderWay(server(), kind, client);
+    if (GetParam() == Variant::kServed) return servedTransferUnderWay(server(), kind, client);
     // Well into the member's records, past the requests before them: 20 more of the kind.
     const auto count = [&] {
       const auto texts = host_.relay().trace("SrvRequestHandler");
@@ -364,10 +364,10 @@ class OnEitherRoad : public MerlsrvEndToEnd, public ::testing::WithParamInterfac
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Roads, OnEitherRoad, ::testing::ValuesIn(kRoads),
-                         [](const auto& info) { return roadName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Variants, OnEitherVariant, ::testing::ValuesIn(kVariants),
+                         [](const auto& info) { return variantName(info.param); });
 
-TEST_P(OnEitherRoad, APutAfterAChangeOnTheHostIsRefusedUntilReplaced) {
+TEST_P(OnEitherVariant, APutAfterAChangeOnTheHostIsRefusedUntilReplaced) {
   start();
   const fs::path file = local_ / "source.txt";
   ASSERT_EQ(testing::runMerlsrv({"GET", server(), kSource, file.string()}).status, 0);
@@ -388,7 +388,7 @@ TEST_P(OnEitherRoad, APutAfterAChangeOnTheHostIsRefusedUntilReplaced) {
                                                                {200, 230101, hostBytes("TWO")}}));
 }
 
-TEST_P(OnEitherRoad, AnEmptyLastRecordOfADataOnlyCopyDoesNotComeBack) {
+TEST_P(OnEitherVariant, AnEmptyLastRecordOfADataOnlyCopyDoesNotComeBack) {
   // The copy joins the records by "\n", so an empty last record is the line end after "TWO";
   // an upload takes a line end at the file's end as the end of the last line, not as the start
   // of another: the member comes back with two records.
@@ -407,7 +407,7 @@ TEST_P(OnEitherRoad, AnEmptyLastRecordOfADataOnlyCopyDoesNotComeBack) {
                                        {200, today(), hostBytes("TWO")}}));
 }
 
-TEST_P(OnEitherRoad, TwoGetsOfOneServerAtOnceBothSucceed) {
+TEST_P(OnEitherVariant, TwoGetsOfOneServerAtOnceBothSucceed) {
   host_.seed("MYLIB/QTXTSRC(SECOND)", {{100, 230101, hostBytes("SECOND MEMBER")}});
   start();
   const fs::path one = local_ / "one.txt", two = local_ / "two.txt";
@@ -425,7 +425,7 @@ TEST_P(OnEitherRoad, TwoGetsOfOneServerAtOnceBothSucceed) {
   EXPECT_EQ(readFile(two), "000100230101SECOND MEMBER");
 }
 
-TEST_P(OnEitherRoad, PlainDoubleByteTextPutsAsItsMarkedForm) {
+TEST_P(OnEitherVariant, PlainDoubleByteTextPutsAsItsMarkedForm) {
   // Shift-JIS as an editor saves it has no markers beside its double-byte runs; the host gets
   // the same text as from the marked form, its shift characters supplied by the conversion.
   merl::testing::ScopedEnv page("MERL_ANSI_CODEPAGE", "932");
@@ -452,12 +452,12 @@ TEST_P(OnEitherRoad, PlainDoubleByteTextPutsAsItsMarkedForm) {
   }
 }
 
-TEST_P(OnEitherRoad, AClientKilledInATransferChangesNothingAndTheNextOnesGoThrough) {
+TEST_P(OnEitherVariant, AClientKilledInATransferChangesNothingAndTheNextOnesGoThrough) {
   seedLarge();
   start();
   const fs::path copy = local_ / "copy.txt";
   // A first transfer, so that what the daemon makes once for a host (its connection's objects on
-  // the daemon-served road) is there before.
+  // the daemon-served variant) is there before.
   ASSERT_EQ(testing::runMerlsrv({"GET", server(), kSource, copy.string()}).status, 0);
   const auto before = host_.records(kLarge);
   const std::string stamp = host_.stamp(kLarge);
@@ -493,7 +493,7 @@ TEST_P(OnEitherRoad, AClientKilledInATransferChangesNothingAndTheNextOnesGoThrou
   }
 }
 
-TEST_P(OnEitherRoad, ADaemonKilledDuringAGetEndsTheGetWithAMessage) {
+TEST_P(OnEitherVariant, ADaemonKilledDuringAGetEndsTheGetWithAMessage) {
   seedLarge();
   start();
   merl::testing::CommandProcess get("MERLSRV",
@@ -506,10 +506,10 @@ TEST_P(OnEitherRoad, ADaemonKilledDuringAGetEndsTheGetWithAMessage) {
   ASSERT_TRUE(message.has_value());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  // The classic road's channel lost its server end: the message says the connection was lost.
+  // The classic variant's channel lost its server end: the message says the connection was lost.
   const auto log = testing::errorLog();
   ASSERT_EQ(log.size(), 2u) << ::testing::PrintToString(log);
-  if (GetParam() == Road::kClassic) {
+  if (GetParam() == Variant::kClassic) {
     EXPECT_EQ(log[1].substr(0, 7), "KTX2022") << log[1];
   }
   std::cout << "MERLSRV ended "

@@ -1,5 +1,5 @@
 // What MERLSRV tells its user, as a process against the daemon and the simulated host, on the
-// STRMERL road and on the daemon-served road: a failing host command's own messages and a
+// STRMERL variant and on the daemon-served variant: a failing host command's own messages and a
 // non-zero exit status, output that is text only, messages that name what they are about, one
 // logon question for a LIBL that cannot sign on, and the named limit of a daemon-served request.
 
@@ -14,7 +14,7 @@
 #include "common/host_ports.h"
 #include "request/testing/member_host.h"
 #include "request/testing/served_aliases.h"
-#include "tools/console/tests/merlsrv_roads.h"
+#include "tools/console/tests/merlsrv_variants.h"
 #include "tools/console/tests/merlsrv_run.h"
 
 namespace merl::console {
@@ -23,11 +23,11 @@ namespace {
 namespace fs = std::filesystem;
 using request::testing::MemberHost;
 using testing::errorLog;
-using testing::kRoads;
-using testing::Road;
-using testing::roadName;
+using testing::kVariants;
 using testing::runMerlsrv;
 using testing::serverOf;
+using testing::Variant;
+using testing::variantName;
 using Lines = std::vector<std::string>;
 
 // Whether every byte of the lines is printable text of the workstation's code page.
@@ -40,7 +40,7 @@ bool printableText(const Lines& lines) {
   });
 }
 
-class MerlsrvUserTextsTest : public ::testing::TestWithParam<Road> {
+class MerlsrvUserTextsTest : public ::testing::TestWithParam<Variant> {
  protected:
   static void SetUpTestSuite() {
     host_ = new MemberHost;
@@ -60,7 +60,7 @@ class MerlsrvUserTextsTest : public ::testing::TestWithParam<Road> {
   void SetUp() override { testing::freshTmpDir(); }
 
   static const char* server() { return serverOf(GetParam()); }
-  static std::string suffix() { return GetParam() == Road::kClassic ? "C" : "S"; }
+  static std::string suffix() { return GetParam() == Variant::kClassic ? "C" : "S"; }
 
   static MemberHost* host_;
 };
@@ -117,7 +117,7 @@ TEST_P(MerlsrvUserTextsTest, ARequestTooLongForADaemonServedServerNamesTheLimit)
   const auto run = runMerlsrv({"LIST", server(), name});
   EXPECT_EQ(run.status, 1);
   ASSERT_EQ(run.lines.size(), 1u);
-  if (GetParam() == Road::kServed)
+  if (GetParam() == Variant::kServed)
     EXPECT_EQ(run.lines[0],
               "E The request is too long: a daemon-served server takes at most 1273 bytes of "
               "request data.");
@@ -132,7 +132,7 @@ TEST_P(MerlsrvUserTextsTest, ALiblThatCannotSignOnAsksOnce) {
   fs::remove(errors);
   const auto run = runMerlsrv({"LIBL", server()}, true);
   EXPECT_EQ(run.status, 0);
-  const std::size_t asked = GetParam() == Road::kClassic ? 1 : 0;
+  const std::size_t asked = GetParam() == Variant::kClassic ? 1 : 0;
   EXPECT_EQ(std::count(run.lines.begin(), run.lines.end(),
                        "Host Logon: closed, there is no display to show it on."),
             static_cast<std::ptrdiff_t>(asked))
@@ -146,8 +146,8 @@ TEST_P(MerlsrvUserTextsTest, ALiblThatCannotSignOnAsksOnce) {
       << ::testing::PrintToString(logged);
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, MerlsrvUserTextsTest, ::testing::ValuesIn(kRoads),
-                         [](const auto& info) { return roadName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Variants, MerlsrvUserTextsTest, ::testing::ValuesIn(kVariants),
+                         [](const auto& info) { return variantName(info.param); });
 
 // A daemon-served system whose host servers do not run: the daemon cannot set it up, and
 // MERLSRV says why, as the daemon found it; the connection log names the port really used.

@@ -21,12 +21,12 @@
 #include "request/streams/admin/rc_messages.h"
 #include "request/streams/lifecycle/stream_hooks.h"
 #include "request/testing/command_window_recorder.h"
-#include "request/testing/host_job_roads.h"
+#include "request/testing/host_job_variants.h"
 
 namespace merl::request {
 namespace {
 
-using namespace testing::road_names;
+using namespace testing::variant_names;
 
 constexpr std::uint32_t kHidden = 0x80;
 constexpr std::uint32_t kNoWindow = 0x2000;
@@ -36,11 +36,11 @@ constexpr char kAdded[] = "Library LIBA added to library list.";
 using Execute = std::uint16_t (*)(const char*, const char*, char*, std::uint32_t, std::uint32_t*,
                                   std::uint8_t*, int*);
 using Opener = std::uint16_t (*)(const char*, std::uint8_t, std::uint32_t, void*, ADECB**);
-struct Road {
+struct Variant {
   const char* server;
   Execute execute;
 };
-const Road kRoads[] = {{kClassic, AdeExecute}, {kServed, VDEExecute}};
+const Variant kVariants[] = {{kClassic, AdeExecute}, {kServed, VDEExecute}};
 
 class HostCommandTest : public ::testing::Test {
  protected:
@@ -49,28 +49,28 @@ class HostCommandTest : public ::testing::Test {
     model_->createLibrary("LIBA");
     hostsim::UserProfile alice;
     alice.name = "ALICE";
-    roads_ = std::make_unique<testing::HostJobRoads>(*model_, alice);
+    variants_ = std::make_unique<testing::HostJobVariants>(*model_, alice);
   }
-  hostsim::HostJobRequests& jobOf(const char* server) { return roads_->jobOf(server); }
+  hostsim::HostJobRequests& jobOf(const char* server) { return variants_->jobOf(server); }
   static XCB& servedXcb() { return SMSDLGactive(kServed)->xcb; }
 
   std::unique_ptr<hostsim::HostModel> model_;
-  std::unique_ptr<testing::HostJobRoads> roads_;
+  std::unique_ptr<testing::HostJobVariants> variants_;
 };
 
-TEST_F(HostCommandTest, BothRoadsLeaveTheSameLogAndShowItUnlessTold) {
+TEST_F(HostCommandTest, BothVariantsLeaveTheSameLogAndShowItUnlessTold) {
   std::string logs[2];
-  for (int road = 0; road < 2; ++road) {
-    SCOPED_TRACE(kRoads[road].server);
+  for (int variant = 0; variant < 2; ++variant) {
+    SCOPED_TRACE(kVariants[variant].server);
     testing::CommandWindowRecorder windows;
     int logged = 0;
-    ASSERT_EQ(kRoads[road].execute(kRoads[road].server, "ADDLIBLE LIBA", nullptr, kHidden, nullptr,
-                                   nullptr, &logged),
+    ASSERT_EQ(kVariants[variant].execute(kVariants[variant].server, "ADDLIBLE LIBA", nullptr,
+                                         kHidden, nullptr, nullptr, &logged),
               0);
     EXPECT_EQ(logged, 1);
     ASSERT_EQ(windows.files().size(), 1u);
-    logs[road] = *windows.files().begin();
-    EXPECT_EQ(jobOf(kRoads[road].server).job().userLibraries.front(), "LIBA");
+    logs[variant] = *windows.files().begin();
+    EXPECT_EQ(jobOf(kVariants[variant].server).job().userLibraries.front(), "LIBA");
   }
   EXPECT_EQ(logs[0], std::string("ADDLIBLE LIBA\n") + kAdded + "\n");
   EXPECT_EQ(logs[1], logs[0]);
@@ -87,22 +87,22 @@ TEST_F(HostCommandTest, BothRoadsLeaveTheSameLogAndShowItUnlessTold) {
 }
 
 TEST_F(HostCommandTest, FunctionThreeHandsBackValueIndicatorAndTheSecondText) {
-  for (const Road& road : kRoads) {
-    SCOPED_TRACE(road.server);
+  for (const Variant& variant : kVariants) {
+    SCOPED_TRACE(variant.server);
     testing::CommandWindowRecorder windows;
     char second[256] = "MEMBER";
     std::uint32_t value = 99;
     std::uint8_t indicator = 99;
     int logged = 9;
-    EXPECT_EQ(
-        road.execute(road.server, "CHGCURLIB LIBA", second, kNoWindow, &value, &indicator, &logged),
-        0);
+    EXPECT_EQ(variant.execute(variant.server, "CHGCURLIB LIBA", second, kNoWindow, &value,
+                              &indicator, &logged),
+              0);
     EXPECT_EQ(value, 1u);  // one message
     EXPECT_EQ(indicator, 0);
     EXPECT_STREQ(second, "MEMBER");
     EXPECT_EQ(logged, 0);
     EXPECT_TRUE(windows.files().empty());
-    EXPECT_EQ(jobOf(road.server).job().currentLibrary, "LIBA");
+    EXPECT_EQ(jobOf(variant.server).job().currentLibrary, "LIBA");
   }
   // The daemon path gives the busy byte back as soon as the reply is in.
   EXPECT_EQ(servedXcb().busy, 0);
@@ -111,13 +111,13 @@ TEST_F(HostCommandTest, FunctionThreeHandsBackValueIndicatorAndTheSecondText) {
 // A command that fails sends its messages with the code that says to heed them: the window
 // shows why it failed.
 TEST_F(HostCommandTest, AFailedCommandLogsTheHostsMessages) {
-  for (const Road& road : kRoads) {
-    SCOPED_TRACE(road.server);
+  for (const Variant& variant : kVariants) {
+    SCOPED_TRACE(variant.server);
     testing::CommandWindowRecorder windows;
     int logged = 0;
-    EXPECT_EQ(
-        road.execute(road.server, "CRTLIB LIB(9BAD)", nullptr, kHidden, nullptr, nullptr, &logged),
-        576);
+    EXPECT_EQ(variant.execute(variant.server, "CRTLIB LIB(9BAD)", nullptr, kHidden, nullptr,
+                              nullptr, &logged),
+              576);
     EXPECT_EQ(logged, 1);
     EXPECT_EQ(windows.files(), std::multiset<std::string>{"CRTLIB LIB(9BAD)\n"
                                                           "Value '9BAD' for LIB not a valid name.\n"
@@ -128,59 +128,60 @@ TEST_F(HostCommandTest, AFailedCommandLogsTheHostsMessages) {
 // A failure code (here of a command with a second text) is logged with the command and the
 // code's text.
 TEST_F(HostCommandTest, FailuresLogTheCommandAndTheCodesText) {
-  for (const Road& road : kRoads) {
-    SCOPED_TRACE(road.server);
+  for (const Variant& variant : kVariants) {
+    SCOPED_TRACE(variant.server);
     testing::CommandWindowRecorder windows;
     int logged = 0;
     char second[16] = "X";
-    EXPECT_EQ(
-        road.execute(road.server, "CRTLIB LIB(9BAD)", second, kHidden, nullptr, nullptr, &logged),
-        2);
+    EXPECT_EQ(variant.execute(variant.server, "CRTLIB LIB(9BAD)", second, kHidden, nullptr, nullptr,
+                              &logged),
+              2);
     EXPECT_EQ(logged, 1);
     EXPECT_EQ(windows.files(),
               std::multiset<std::string>{"CRTLIB LIB(9BAD)\n" + rcWindowText(2) + "\n"});
 
     testing::CommandWindowRecorder quiet;
     logged = 0;
-    EXPECT_EQ(
-        road.execute(road.server, "CRTLIB LIB(9BAD)", second, kNoWindow, nullptr, nullptr, &logged),
-        2);
+    EXPECT_EQ(variant.execute(variant.server, "CRTLIB LIB(9BAD)", second, kNoWindow, nullptr,
+                              nullptr, &logged),
+              2);
     EXPECT_EQ(logged, 0);
     EXPECT_TRUE(quiet.files().empty());
   }
 }
 
-TEST_F(HostCommandTest, NoSessionOnAHostOfType600ShowsBusyOnTheClassicRoadOnly) {
+TEST_F(HostCommandTest, NoSessionOnAHostOfType600ShowsBusyOnTheClassicVariantOnly) {
   const std::uint16_t shown[] = {kAdeBusy, kNoSession};
-  for (int road = 0; road < 2; ++road) {
-    SCOPED_TRACE(kRoads[road].server);
+  for (int variant = 0; variant < 2; ++variant) {
+    SCOPED_TRACE(kVariants[variant].server);
     testing::CommandWindowRecorder windows;
-    jobOf(kRoads[road].server).failNextAnswer(hostsim::AnswerFault::kNoSession);
+    jobOf(kVariants[variant].server).failNextAnswer(hostsim::AnswerFault::kNoSession);
     char second[256] = "X";
-    EXPECT_EQ(kRoads[road].execute(kRoads[road].server, "CHGCURLIB LIBA", second, kHidden, nullptr,
-                                   nullptr, nullptr),
+    EXPECT_EQ(kVariants[variant].execute(kVariants[variant].server, "CHGCURLIB LIBA", second,
+                                         kHidden, nullptr, nullptr, nullptr),
               kNoSession);
     EXPECT_EQ(windows.files(),
-              std::multiset<std::string>{"CHGCURLIB LIBA\n" + rcWindowText(shown[road]) + "\n"});
+              std::multiset<std::string>{"CHGCURLIB LIBA\n" + rcWindowText(shown[variant]) + "\n"});
   }
 }
 
 TEST_F(HostCommandTest, LongTextsAreCutOrRefused) {
-  for (const Road& road : kRoads) {
-    SCOPED_TRACE(road.server);
-    const std::string library = std::string("BIG") + (road.server == kClassic ? "1" : "2");
+  for (const Variant& variant : kVariants) {
+    SCOPED_TRACE(variant.server);
+    const std::string library = std::string("BIG") + (variant.server == kClassic ? "1" : "2");
     const std::string big = "CRTLIB LIB(" + library + ") TEXT('" + std::string(12280, 'A') + "')";
     testing::CommandWindowRecorder windows;
-    EXPECT_EQ(road.execute(road.server, big.c_str(), nullptr, kHidden, nullptr, nullptr, nullptr),
-              kAdeRecordCut);
+    EXPECT_EQ(
+        variant.execute(variant.server, big.c_str(), nullptr, kHidden, nullptr, nullptr, nullptr),
+        kAdeRecordCut);
     ASSERT_EQ(windows.files().size(), 1u);
     EXPECT_EQ(windows.files().begin()->substr(0, 12288), big.substr(0, 12287) + "\n");
     EXPECT_TRUE(model_->libraryExists(library));
 
     const std::string tooLong = "CRTLIB LIB(LONG) TEXT('" + std::string(13000, 'B') + "')";
-    EXPECT_EQ(
-        road.execute(road.server, tooLong.c_str(), nullptr, kNoWindow, nullptr, nullptr, nullptr),
-        kAdeBufferTooSmall);
+    EXPECT_EQ(variant.execute(variant.server, tooLong.c_str(), nullptr, kNoWindow, nullptr, nullptr,
+                              nullptr),
+              kAdeBufferTooSmall);
     EXPECT_FALSE(model_->libraryExists("LONG"));
   }
 }
@@ -194,29 +195,29 @@ TEST_F(HostCommandTest, TheWorkstationStartsItsEditorAndSendsNothing) {
   EXPECT_EQ(*starts.begin(), (testing::CommandWindowRecorder::Arguments{
                                  "MERLEDIT", "/C", "MERL", "D", "LOCAL", "/src/a.rpg"}));
   EXPECT_EQ(logged, 0);
-  EXPECT_TRUE(roads_->daemon().requests().empty());
+  EXPECT_TRUE(variants_->daemon().requests().empty());
 }
 
 TEST_F(HostCommandTest, CommandStreamsSendTheCommandAndReadItsMessages) {
-  struct StreamRoad {
+  struct StreamVariant {
     const char* server;
     Opener open;
     std::uint16_t (*read)(ADECB*, char*, std::uint16_t, std::uint16_t*);
     std::uint16_t (*close)(ADECB*);
   };
-  for (const StreamRoad& road : {StreamRoad{kClassic, AdeOpen, AdeRead, AdeClose},
-                                 StreamRoad{kServed, VDEOpen, VDERead, VDEClose}}) {
-    SCOPED_TRACE(road.server);
+  for (const StreamVariant& variant : {StreamVariant{kClassic, AdeOpen, AdeRead, AdeClose},
+                                       StreamVariant{kServed, VDEOpen, VDERead, VDEClose}}) {
+    SCOPED_TRACE(variant.server);
     testing::CommandWindowRecorder windows;
     char command[] = "addlible liba";
     ADECB* stream = nullptr;
-    ASSERT_EQ(road.open(road.server, kOpCommand, 0x20, command, &stream), 0);
+    ASSERT_EQ(variant.open(variant.server, kOpCommand, 0x20, command, &stream), 0);
     char buffer[128];
     std::uint16_t length = 0;
-    ASSERT_EQ(road.read(stream, buffer, sizeof buffer, &length), 0);
+    ASSERT_EQ(variant.read(stream, buffer, sizeof buffer, &length), 0);
     EXPECT_STREQ(buffer, kAdded);
-    EXPECT_EQ(road.read(stream, buffer, sizeof buffer, &length), kAdeEndOfData);
-    EXPECT_EQ(road.close(stream), 0);
+    EXPECT_EQ(variant.read(stream, buffer, sizeof buffer, &length), kAdeEndOfData);
+    EXPECT_EQ(variant.close(stream), 0);
     // The open's window (not shown) and the read's (shown).
     EXPECT_EQ(windows.files(),
               (std::multiset<std::string>{"addlible liba\n", std::string(kAdded) + "\n\n"}));
@@ -230,8 +231,8 @@ TEST_F(HostCommandTest, DaemonCommandStreamsTakeAPromptedCommandButNoCurrentLibr
   EXPECT_STREQ(prompted, "ADDLIBLE LIBA");
   EXPECT_EQ(std::string(stream->programName, kProgramNameSize), "VSNDEXCREQ");
   EXPECT_EQ(VDEClose(stream), 0);
-  ASSERT_EQ(roads_->daemon().requests().size(), 1u);
-  EXPECT_EQ(roads_->daemon().requests()[0].size(), 4u + 4 + 2 + 13);  // the '?' is not sent
+  ASSERT_EQ(variants_->daemon().requests().size(), 1u);
+  EXPECT_EQ(variants_->daemon().requests()[0].size(), 4u + 4 + 2 + 13);  // the '?' is not sent
 
   for (const char* refused : {"?chgcurlib LIBA", "ChgCurLib LIBA"}) {
     char command[32];
@@ -244,7 +245,7 @@ TEST_F(HostCommandTest, DaemonCommandStreamsTakeAPromptedCommandButNoCurrentLibr
   EXPECT_EQ(AdeClose(stream), 0);
   EXPECT_EQ(VDEOpen(kServed, kOpCommand, kNoWindow, tooLong.data(), &stream), kAdeBufferTooSmall);
   EXPECT_EQ(VDEClose(stream), 0);
-  EXPECT_EQ(roads_->daemon().requests().size(), 1u);
+  EXPECT_EQ(variants_->daemon().requests().size(), 1u);
   EXPECT_EQ(servedXcb().busy, 0);
 }
 

@@ -1,4 +1,4 @@
-// The language services end to end over both roads to the simulated host: its STRMERL jobs
+// The language services end to end over both variants to the simulated host: its STRMERL jobs
 // behind a running workstation daemon (classic), and the daemon's own alias, whose requests the
 // daemon carries out with calls of the host's request programs (daemon-served). The host logs
 // what it receives, so that an answer from the shadow-file cache shows itself by adding nothing
@@ -31,12 +31,13 @@ constexpr std::uint32_t kUseCache = 0x10;
 constexpr std::uint32_t kRefresh = 0x80;
 constexpr std::uint32_t kCached = 1 | kUseCache;
 
-struct Road {
+struct Variant {
   const char* name;
   const char* server;
 };
-const Road kRoads[] = {{"classic", MemberHost::kServer}, {"served", MemberHost::kServedServer}};
-void PrintTo(const Road& road, std::ostream* out) { *out << road.name; }
+const Variant kVariants[] = {{"classic", MemberHost::kServer},
+                             {"served", MemberHost::kServedServer}};
+void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.name; }
 
 std::string fileText(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -120,11 +121,11 @@ class LanguageHost {
   bool started_ = false;
 };
 
-class LanguageServicesTest : public ::testing::TestWithParam<Road> {
+class LanguageServicesTest : public ::testing::TestWithParam<Variant> {
  protected:
   void SetUp() override { ASSERT_TRUE(host_.started()) << host_.failure(); }
   const char* server() const { return GetParam().server; }
-  // A control-file line of the road's server (its system name, CCSID 37, code page 1252): the
+  // A control-file line of the variant's server (its system name, CCSID 37, code page 1252): the
   // id, the kind, the rest of the key, and a kept value where one is given.
   std::string entry(const char* id, int kind, const std::string& key,
                     const std::string& value = {}) const {
@@ -383,12 +384,12 @@ TEST_P(LanguageServicesTest, MemberInformationAndTheCcsidCheck) {
   EXPECT_EQ(VDECheckCCSID("LOCAL", 37, kUseCache), 7);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothRoads, LanguageServicesTest, ::testing::ValuesIn(kRoads),
+INSTANTIATE_TEST_SUITE_P(BothVariants, LanguageServicesTest, ::testing::ValuesIn(kVariants),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Answers the host spoils on purpose: lengths and counts beyond their records and replies cut
 // short are refused with 133, and nothing is written past the caller's record.
-class SpoiledAnswersTest : public ::testing::TestWithParam<Road> {
+class SpoiledAnswersTest : public ::testing::TestWithParam<Variant> {
  protected:
   SpoiledAnswersTest()
       : host_("language=2 length=257 times=1\n"
@@ -431,7 +432,7 @@ TEST_P(SpoiledAnswersTest, AreRefusedWithoutWritingPastARecord) {
   EXPECT_EQ(VDERSST(server, 1, &missing), 481);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothRoads, SpoiledAnswersTest, ::testing::ValuesIn(kRoads),
+INSTANTIATE_TEST_SUITE_P(BothVariants, SpoiledAnswersTest, ::testing::ValuesIn(kVariants),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A STRMERL job that announces release 2.3.0 (host class 1) answers the older object check: the

@@ -1,8 +1,8 @@
-// Project-manager lists (AdeOpenList2, VDEOpenList2) on both roads, over a host server job of the
-// simulated host behind its real IPC channel (classic) and through a daemon path answered by the
-// same kind of job, with the shadow-file cache; and the project and group queries (AdeQryPrj,
-// AdeQryGroup) on the classic road. What the host received is looked at in the requests of each
-// road; part records are read as the library decodes them.
+// Project-manager lists (AdeOpenList2, VDEOpenList2) on both variants, over a host server job of
+// the simulated host behind its real IPC channel (classic) and through a daemon path answered by
+// the same kind of job, with the shadow-file cache; and the project and group queries (AdeQryPrj,
+// AdeQryGroup) on the classic variant. What the host received is looked at in the requests of each
+// variant; part records are read as the library decodes them.
 
 #include <gtest/gtest.h>
 
@@ -24,12 +24,12 @@
 #include "request/ktxcreq.h"
 #include "request/streams/transport/adecb.h"
 #include "request/streams/transport/block_queue.h"
-#include "request/testing/host_job_roads.h"
+#include "request/testing/host_job_variants.h"
 
 namespace merl::request {
 namespace {
 
-using namespace testing::road_names;
+using namespace testing::variant_names;
 
 constexpr std::uint32_t kNoWait = 0x01;
 constexpr std::uint32_t kUseCache = 0x10;
@@ -41,15 +41,15 @@ constexpr std::uint32_t kAllFields = 0xFFFFE000;
 constexpr std::uint16_t kUnknownType = 640;
 constexpr std::uint16_t kNothingMatches = 302;
 
-struct Road {
+struct Variant {
   const char* server;
   decltype(&AdeOpenList2) open;
   decltype(&AdeRead) read;
   decltype(&AdeClose) close;
 };
-void PrintTo(const Road& road, std::ostream* out) { *out << road.server; }
-const Road kClassicRoad{kClassic, AdeOpenList2, AdeRead, AdeClose};
-const Road kDaemonRoad{kServed, VDEOpenList2, VDERead, VDEClose};
+void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.server; }
+const Variant kClassicVariant{kClassic, AdeOpenList2, AdeRead, AdeClose};
+const Variant kDaemonVariant{kServed, VDEOpenList2, VDERead, VDEClose};
 
 class ProjectManagerTest : public ::testing::Test {
  protected:
@@ -69,21 +69,21 @@ class ProjectManagerTest : public ::testing::Test {
     hostsim::writeAtomically(dir_ / "projects/TESTB", "project TB|001|Second test project\n");
     model_ = std::make_unique<hostsim::HostModel>(dir_);
     const hostsim::UserProfile alice = hostsim::testing::seedAlice(*model_);
-    roads_ = std::make_unique<testing::HostJobRoads>(*model_, alice);
+    variants_ = std::make_unique<testing::HostJobVariants>(*model_, alice);
   }
 
   std::vector<Bytes> requests(const char* server) {
-    return server == std::string(kServed) ? roads_->daemon().requests()
-                                          : roads_->classic().requests();
+    return server == std::string(kServed) ? variants_->daemon().requests()
+                                          : variants_->classic().requests();
   }
 
   // The records of a stream up to its end, which must be 260, each with its NULs shown as '|'.
-  static std::vector<std::string> records(const Road& road, ADECB* stream) {
+  static std::vector<std::string> records(const Variant& variant, ADECB* stream) {
     std::vector<std::string> out;
     for (;;) {
       char record[512];
       std::uint16_t length = 0;
-      const std::uint16_t rc = road.read(stream, record, sizeof record, &length);
+      const std::uint16_t rc = variant.read(stream, record, sizeof record, &length);
       if (rc != kAdeOk) {
         EXPECT_EQ(rc, kAdeEndOfData);
         return out;
@@ -96,18 +96,18 @@ class ProjectManagerTest : public ::testing::Test {
 
   fs::path dir_;
   std::unique_ptr<hostsim::HostModel> model_;
-  std::unique_ptr<testing::HostJobRoads> roads_;
+  std::unique_ptr<testing::HostJobVariants> variants_;
 };
 
-class ProjectListTest : public ProjectManagerTest, public ::testing::WithParamInterface<Road> {};
+class ProjectListTest : public ProjectManagerTest, public ::testing::WithParamInterface<Variant> {};
 
 TEST_P(ProjectListTest, TheOpenSendsTheHostFlagsAndTakesTheReplysWords) {
-  const Road& road = GetParam();
+  const Variant& variant = GetParam();
   // "pjm" is "PJM"; the low byte of the flags stays on the workstation.
   const ADELIBIN in{kGroups | 0x08 | kNoWait, kAllFields, 77, "pjm", "PRJ(PAYROLL) GRP(*)"};
   ADECB* stream = nullptr;
-  ASSERT_EQ(road.open(road.server, &in, &stream), kAdeOk);
-  const Bytes sent = requests(road.server).back();
+  ASSERT_EQ(variant.open(variant.server, &in, &stream), kAdeOk);
+  const Bytes sent = requests(variant.server).back();
   ASSERT_GE(sent.size(), 12u);
   EXPECT_EQ(getU16BE(sent.data()), 5);
   EXPECT_EQ(getU16BE(sent.data() + 2), 1);
@@ -118,47 +118,48 @@ TEST_P(ProjectListTest, TheOpenSendsTheHostFlagsAndTakesTheReplysWords) {
   EXPECT_EQ(stream->openFlags, kGroups | 0x09u);
   EXPECT_EQ(stream->partSelector, 0xC3822000u);
   EXPECT_EQ(stream->listOption, 77u);
-  EXPECT_EQ(records(road, stream),
+  EXPECT_EQ(records(variant, stream),
             (std::vector<std::string>{"PAYROLL|DEV|TEST|DEV|ABC|DEVLIB|Development||",
                                       "PAYROLL|TEST|PROD|TST||TESTLIB|Test||",
                                       "PAYROLL|QA||QA|XYZ|QALIB|Quality||"}));
-  EXPECT_EQ(road.close(stream), kAdeOk);
-  testing::HostJobRoads::expectSessionFree(road.server);
+  EXPECT_EQ(variant.close(stream), kAdeOk);
+  testing::HostJobVariants::expectSessionFree(variant.server);
 }
 
 TEST_P(ProjectListTest, PartsAreSelectedByGenericNames) {
-  const Road& road = GetParam();
+  const Variant& variant = GetParam();
   const ADELIBIN in{kParts, 0x80000000 | 0x10000000 | 0x04000000 | 0x00004000, 0, "PJM",
                     "PRJ(PAY*) GRP(DEV) TYPE(*ALL) PART(PAYC*)"};
   ADECB* stream = nullptr;
-  ASSERT_EQ(road.open(road.server, &in, &stream), kAdeOk);
+  ASSERT_EQ(variant.open(variant.server, &in, &stream), kAdeOk);
   // Blank separators, and the NUL after the last.
-  EXPECT_EQ(records(road, stream), (std::vector<std::string>{"PAYROLL PAYCALC ALICE QRPGSRC |"}));
-  EXPECT_EQ(road.close(stream), kAdeOk);
+  EXPECT_EQ(records(variant, stream),
+            (std::vector<std::string>{"PAYROLL PAYCALC ALICE QRPGSRC |"}));
+  EXPECT_EQ(variant.close(stream), kAdeOk);
 
   // Nothing matches: the host's 302, with the stream handed out for the caller to close.
   const ADELIBIN none{kProjects, kAllFields, 0, "PJM", "PRJ(NOSUCH)"};
-  ASSERT_EQ(road.open(road.server, &none, &stream), kNothingMatches);
+  ASSERT_EQ(variant.open(variant.server, &none, &stream), kNothingMatches);
   ASSERT_NE(stream, nullptr);
-  EXPECT_EQ(road.close(stream), kAdeOk);
-  testing::HostJobRoads::expectSessionFree(road.server);
+  EXPECT_EQ(variant.close(stream), kAdeOk);
+  testing::HostJobVariants::expectSessionFree(variant.server);
 }
 
 TEST_P(ProjectListTest, ServerTypesChooseTheOpen) {
-  const Road& road = GetParam();
+  const Variant& variant = GetParam();
   ADECB* stream = nullptr;
   // An unknown type: 640 before anything is sent, the stream handed out.
-  std::size_t sent = requests(road.server).size();
+  std::size_t sent = requests(variant.server).size();
   const ADELIBIN unknown{kProjects, kAllFields, 0, "PJX", "PRJ(*)"};
-  EXPECT_EQ(road.open(road.server, &unknown, &stream), kUnknownType);
+  EXPECT_EQ(variant.open(variant.server, &unknown, &stream), kUnknownType);
   ASSERT_NE(stream, nullptr);
-  EXPECT_EQ(road.close(stream), kAdeOk);
-  EXPECT_EQ(requests(road.server).size(), sent);
+  EXPECT_EQ(variant.close(stream), kAdeOk);
+  EXPECT_EQ(requests(variant.server).size(), sent);
 
   // Another host kind's file list opens as {1,12}; its records cannot be read.
   const ADELIBIN qk{0x100 | kNoWait, 0x12345000, 0, "nfsqk", "LIB/FILE"};
-  ASSERT_EQ(road.open(road.server, &qk, &stream), kAdeOk);
-  const Bytes request = requests(road.server).back();
+  ASSERT_EQ(variant.open(variant.server, &qk, &stream), kAdeOk);
+  const Bytes request = requests(variant.server).back();
   EXPECT_EQ(getU16BE(request.data()), 1);
   EXPECT_EQ(getU16BE(request.data() + 2), 12);
   EXPECT_EQ(stream->opcode, 22);
@@ -166,52 +167,53 @@ TEST_P(ProjectListTest, ServerTypesChooseTheOpen) {
   EXPECT_EQ(stream->partSelector, 0x12345000u);
   char record[64];
   std::uint16_t length = 0;
-  EXPECT_EQ(road.read(stream, record, sizeof record, &length), kAdeUnknownStream);
-  EXPECT_EQ(road.close(stream), kAdeOk);
+  EXPECT_EQ(variant.read(stream, record, sizeof record, &length), kAdeUnknownStream);
+  EXPECT_EQ(variant.close(stream), kAdeOk);
 
   // "NFS600" is the member list of the selection.
   const ADELIBIN nfs600{0, 0, 0, "NFS600", "MYLIB/QNOSUCH(*ALL)"};
-  EXPECT_EQ(road.open(road.server, &nfs600, &stream), 291);
+  EXPECT_EQ(variant.open(variant.server, &nfs600, &stream), 291);
   EXPECT_EQ(stream, nullptr);
-  EXPECT_EQ(getU16BE(requests(road.server).back().data() + 2), 5);
-  testing::HostJobRoads::expectSessionFree(road.server);
+  EXPECT_EQ(getU16BE(requests(variant.server).back().data() + 2), 5);
+  testing::HostJobVariants::expectSessionFree(variant.server);
 }
 
 TEST_P(ProjectListTest, ACachedListIsReadWithoutTheHost) {
-  const Road& road = GetParam();
+  const Variant& variant = GetParam();
   const fs::path cache = merl::testing::freshTestDirectory("pjmcache-");
   merl::testing::ScopedEnv cacheDir("MERLCACHEDIR", cache.c_str());
   auto list = [&](std::uint32_t flags) {
     const ADELIBIN in{kProjects | flags, kAllFields, 0, "PJM", "PRJ(TEST*)"};
     ADECB* stream = nullptr;
-    EXPECT_EQ(road.open(road.server, &in, &stream), kAdeOk);
+    EXPECT_EQ(variant.open(variant.server, &in, &stream), kAdeOk);
     std::vector<std::string> got =
-        stream != nullptr ? records(road, stream) : std::vector<std::string>{};
-    EXPECT_EQ(road.close(stream), kAdeOk);
+        stream != nullptr ? records(variant, stream) : std::vector<std::string>{};
+    EXPECT_EQ(variant.close(stream), kAdeOk);
     return got;
   };
   const std::vector<std::string> projects{"TESTA First test project |",
                                           "TESTB Second test project |"};
   EXPECT_EQ(list(kUseCache), projects);
-  const std::size_t sent = requests(road.server).size();
+  const std::size_t sent = requests(variant.server).size();
   // The host changes; the cache answers as before, with nothing sent.
   hostsim::writeAtomically(dir_ / "projects/TESTA", "project TA|010|Changed\n");
   EXPECT_EQ(list(kUseCache), projects);
-  EXPECT_EQ(requests(road.server).size(), sent);
+  EXPECT_EQ(requests(variant.server).size(), sent);
   // Another field mask is another list.
   const ADELIBIN names{kProjects | kUseCache, 0x80000000, 0, "PJM", "PRJ(TEST*)"};
   ADECB* stream = nullptr;
-  ASSERT_EQ(road.open(road.server, &names, &stream), kAdeOk);
-  EXPECT_EQ(records(road, stream), (std::vector<std::string>{"TESTA |", "TESTB |"}));
-  EXPECT_EQ(road.close(stream), kAdeOk);
+  ASSERT_EQ(variant.open(variant.server, &names, &stream), kAdeOk);
+  EXPECT_EQ(records(variant, stream), (std::vector<std::string>{"TESTA |", "TESTB |"}));
+  EXPECT_EQ(variant.close(stream), kAdeOk);
   // A refresh asks the host and keeps its answer.
   const std::vector<std::string> changed{"TESTA Changed |", "TESTB Second test project |"};
   EXPECT_EQ(list(kUseCache | kRefresh), changed);
   EXPECT_EQ(list(kUseCache), changed);
-  testing::HostJobRoads::expectSessionFree(road.server);
+  testing::HostJobVariants::expectSessionFree(variant.server);
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, ProjectListTest, ::testing::Values(kClassicRoad, kDaemonRoad));
+INSTANTIATE_TEST_SUITE_P(Variants, ProjectListTest,
+                         ::testing::Values(kClassicVariant, kDaemonVariant));
 
 TEST_F(ProjectManagerTest, ArgumentsAreCheckedAndTheWorkstationListsItsFiles) {
   ADECB* stream = nullptr;
@@ -232,7 +234,7 @@ TEST_F(ProjectManagerTest, ArgumentsAreCheckedAndTheWorkstationListsItsFiles) {
     EXPECT_EQ(VDEOpenList2("LOCAL", &local, &stream), expected);
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(stream->opcode, kOpList);
-    EXPECT_EQ(records(kClassicRoad, stream), records(kClassicRoad, direct));
+    EXPECT_EQ(records(kClassicVariant, stream), records(kClassicVariant, direct));
     AdeClose(stream);
     AdeClose(direct);
   }
@@ -278,7 +280,7 @@ TEST_F(ProjectManagerTest, ProjectsFillTheirEntriesUpToTheRoom) {
       if (entry.project[0] != '\x7F') got.emplace_back(entry.project);
     EXPECT_EQ(got, c.projects) << c.filter;
   }
-  const Bytes command = roads_->classic().requests()[0];
+  const Bytes command = variants_->classic().requests()[0];
   EXPECT_NE(hostsim::toUtf8(command, 37)
                 .find("QRYPRJ OUTPUT(*OUTFILE) OUTFILE(QTEMP/QQRYPRJ) OUTMBR(QQRYPRJ)"),
             std::string::npos);
@@ -337,7 +339,7 @@ TEST_F(ProjectGroupTest, AProjectThatIsNoNameIsNotSent) {
         << project;
   }
   EXPECT_EQ(AdeQryGroup(kClassic, "PAYROLL", nullptr, e.data(), 259, 0), kAdeTransportFailed);
-  EXPECT_TRUE(roads_->classic().requests().empty());
+  EXPECT_TRUE(variants_->classic().requests().empty());
 }
 
 TEST_F(ProjectGroupTest, AFailingCommandLeavesTheQueueAndNoFile) {

@@ -83,7 +83,7 @@ class ProjectPartsRelayTest : public ::testing::Test {
   testing::CommandWindowRecorder windows_;
 };
 
-TEST_F(ProjectPartsRelayTest, APartIsCheckedOutResolvedAndChangedOnBothRoads) {
+TEST_F(ProjectPartsRelayTest, APartIsCheckedOutResolvedAndChangedOnBothVariants) {
   char member[34];
   // The exit fails: 659, and nothing else runs.
   EXPECT_EQ(VDELibGetPart(MemberHost::kServer, kCheckOut, "PJM",
@@ -96,42 +96,45 @@ TEST_F(ProjectPartsRelayTest, APartIsCheckedOutResolvedAndChangedOnBothRoads) {
     const char* server;
     const char* part;
     const char* member;
-  } roads[] = {{MemberHost::kServer, "PAYCALC", "MYLIB/QRPGSRC(PAYCALC)"},
-               {MemberHost::kServedServer, "PAYTAX", "MYLIB/QRPGSRC(PAYTAX)"}};
-  for (const auto& road : roads) {
-    SCOPED_TRACE(road.server);
+  } variants[] = {{MemberHost::kServer, "PAYCALC", "MYLIB/QRPGSRC(PAYCALC)"},
+                  {MemberHost::kServedServer, "PAYTAX", "MYLIB/QRPGSRC(PAYTAX)"}};
+  for (const auto& variant : variants) {
+    SCOPED_TRACE(variant.server);
     const std::string partText =
-        std::string("PRJ(PAYROLL) GRP(DEV) TYPE(RPG) PART(") + road.part + ")";
+        std::string("PRJ(PAYROLL) GRP(DEV) TYPE(RPG) PART(") + variant.part + ")";
     std::size_t before = calls().size();
     // Resolving runs nothing on the host.
-    ASSERT_EQ(VDELibGetPart(road.server, kResolve, "PJM",
+    ASSERT_EQ(VDELibGetPart(variant.server, kResolve, "PJM",
                             "PRJ(PAYROLL) GRP(DEV) TYPE(RPG) PART(PAYROLL)", member),
               0);
     EXPECT_STREQ(member, "QGPL/QRPGSRC(PAYROLL)");
     EXPECT_EQ(calls().size(), before);
 
-    ASSERT_EQ(VDELibGetPart(road.server, kCheckOut, "PJM", partText.c_str(), member), 0);
-    EXPECT_STREQ(member, road.member);
+    ASSERT_EQ(VDELibGetPart(variant.server, kCheckOut, "PJM", partText.c_str(), member), 0);
+    EXPECT_STREQ(member, variant.member);
     const std::vector<std::string> all = calls();
-    const std::string names = std::string("'PAYROLL' 'DEV' 'RPG' '") + road.part + "' 'ALICE'";
+    const std::string names = std::string("'PAYROLL' 'DEV' 'RPG' '") + variant.part + "' 'ALICE'";
     EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()),
               (std::vector<std::string>{
                   "QPJM/KTXCCOEN " + names,
-                  "CHKOUTPART PAYROLL/DEV/RPG/" + std::string(road.part) + " by ALICE",
+                  "CHKOUTPART PAYROLL/DEV/RPG/" + std::string(variant.part) + " by ALICE",
                   "QPJM/KTXCCOEX " + names + " '' 'MYLIB'"}));
     // Checked out here now: asked again, nothing runs.
     before = all.size();
-    ASSERT_EQ(VDELibGetPart(road.server, kCheckOut, "PJM", partText.c_str(), member), 0);
+    ASSERT_EQ(VDELibGetPart(variant.server, kCheckOut, "PJM", partText.c_str(), member), 0);
     EXPECT_EQ(calls().size(), before);
 
     // The change: the part's date moves on and the member's lock is taken again.
     MemberStamp lockArea;
     std::memset(lockArea.bytes, 0x7F, sizeof lockArea.bytes);
-    ASSERT_EQ(VDELibChgPartInfo(road.server, "PJM", partText.c_str(), road.member, &lockArea), 0);
-    EXPECT_EQ(calls().back(), "CHGPARTINF PAYROLL/DEV/RPG/" + std::string(road.part) + " by ALICE");
+    ASSERT_EQ(VDELibChgPartInfo(variant.server, "PJM", partText.c_str(), variant.member, &lockArea),
+              0);
+    EXPECT_EQ(calls().back(),
+              "CHGPARTINF PAYROLL/DEV/RPG/" + std::string(variant.part) + " by ALICE");
     const std::string project = fileText(host_.dir() / "projects/PAYROLL");
-    EXPECT_NE(project.find(std::string("|") + road.part + "|RPGLE|ALICE|DEV|"), std::string::npos);
-    EXPECT_EQ(project.find(std::string("|") + road.part + "|RPGLE|ALICE|DEV|231114|101500|"),
+    EXPECT_NE(project.find(std::string("|") + variant.part + "|RPGLE|ALICE|DEV|"),
+              std::string::npos);
+    EXPECT_EQ(project.find(std::string("|") + variant.part + "|RPGLE|ALICE|DEV|231114|101500|"),
               std::string::npos);
     EXPECT_EQ(lockArea.bytes[1], 0x7F);
     EXPECT_NE(lockArea.bytes[2], 0x7F);

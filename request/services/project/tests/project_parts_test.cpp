@@ -1,7 +1,7 @@
-// Project-manager parts on both roads, over host server jobs of the simulated host behind a real
+// Project-manager parts on both variants, over host server jobs of the simulated host behind a real
 // IPC channel (classic) and a daemon path answered by the same kind of job: the splitting of
 // decoded records, part information, check-out and resolution, and the record of a change. What
-// the host ran is read from the requests of each road and from its project file.
+// the host ran is read from the requests of each variant and from its project file.
 
 #include <gtest/gtest.h>
 
@@ -26,12 +26,12 @@
 #include "registry/active_entry.h"
 #include "request/ktxcreq.h"
 #include "request/testing/command_window_recorder.h"
-#include "request/testing/host_job_roads.h"
+#include "request/testing/host_job_variants.h"
 
 namespace merl::request {
 namespace {
 
-using namespace testing::road_names;
+using namespace testing::variant_names;
 
 constexpr std::uint32_t kCheckOut = 0x80000000;
 constexpr std::uint32_t kResolve = 0x40000000;
@@ -104,16 +104,16 @@ TEST(PartFields, EachKindOfListFillsItsSlots) {
   EXPECT_EQ(fields.field[0], nullptr);
 }
 
-// ---- The services on both roads ----
+// ---- The services on both variants ----
 
-struct Road {
+struct Variant {
   const char* server;
   decltype(&AdeLibPartInfo) partInfo;
   decltype(&AdeLibGetPart) getPart;
 };
-void PrintTo(const Road& road, std::ostream* out) { *out << road.server; }
-const Road kClassicRoad{kClassic, AdeLibPartInfo, AdeLibGetPart};
-const Road kDaemonRoad{kServed, VDELibPartInfo, VDELibGetPart};
+void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.server; }
+const Variant kClassicVariant{kClassic, AdeLibPartInfo, AdeLibGetPart};
+const Variant kDaemonVariant{kServed, VDELibPartInfo, VDELibGetPart};
 
 class ProjectPartsTest : public ::testing::Test {
  protected:
@@ -139,7 +139,7 @@ class ProjectPartsTest : public ::testing::Test {
     alice.name = "ALICE";
     alice.libraryList = {"MYLIB", "QGPL", "QPJM"};
     model_->setUser(alice);
-    roads_ = std::make_unique<testing::HostJobRoads>(*model_, alice);
+    variants_ = std::make_unique<testing::HostJobVariants>(*model_, alice);
     // The daemon-served alias's host user, with blanks the daemon path removes.
     registry::withActiveEntry(kServed, [](ActTabEntry& entry) {
       std::strcpy(entry.xcb.hostSerial, " ALICE  ");
@@ -160,8 +160,8 @@ class ProjectPartsTest : public ::testing::Test {
   }
 
   std::vector<Bytes> requests(const char* server) const {
-    return server == std::string(kServed) ? roads_->daemon().requests()
-                                          : roads_->classic().requests();
+    return server == std::string(kServed) ? variants_->daemon().requests()
+                                          : variants_->classic().requests();
   }
   // The host commands the server was sent since request `from`, in order.
   std::vector<std::string> commands(const char* server, std::size_t from = 0) const {
@@ -178,68 +178,68 @@ class ProjectPartsTest : public ::testing::Test {
 
   fs::path dir_;
   std::unique_ptr<hostsim::HostModel> model_;
-  std::unique_ptr<testing::HostJobRoads> roads_;
+  std::unique_ptr<testing::HostJobVariants> variants_;
   testing::CommandWindowRecorder windows_;
 };
 
-class PartRoadTest : public ProjectPartsTest, public ::testing::WithParamInterface<Road> {};
+class PartVariantTest : public ProjectPartsTest, public ::testing::WithParamInterface<Variant> {};
 
-TEST_P(PartRoadTest, PartInformationAsTheEditorAsksForIt) {
-  const Road& road = GetParam();
+TEST_P(PartVariantTest, PartInformationAsTheEditorAsksForIt) {
+  const Variant& variant = GetParam();
   const ADELIBIN in{265, 0xFC024000, 0, "PJM", "PRJ(PAYROLL) GRP(DEV) TYPE(RPG) PART(PAYCALC)"};
   char buffer[128];
   std::uint32_t length = sizeof buffer;
   PartInfoBuffer out{0, buffer, &length, 7};
-  ASSERT_EQ(road.partInfo(road.server, &in, &out, 0), 0);
+  ASSERT_EQ(variant.partInfo(variant.server, &in, &out, 0), 0);
   EXPECT_EQ(std::string(buffer, length),
             nulRecord({"PAYROLL", "DEV", "RPG", "PAYCALC", "RPGLE", "ALICE", "MYLIB", "QRPGSRC"}));
   EXPECT_EQ(out.truncated, 0u);
   // Asked whether it is checked out: to this user and group.
-  EXPECT_EQ(road.partInfo(road.server, &in, &out, 1), 658);
+  EXPECT_EQ(variant.partInfo(variant.server, &in, &out, 1), 658);
 
   // A record that does not fit cannot be read; a part nobody has; no kind of list; a missing
   // argument.
   length = 20;
-  EXPECT_EQ(road.partInfo(road.server, &in, &out, 1), 652);
+  EXPECT_EQ(variant.partInfo(variant.server, &in, &out, 1), 652);
   EXPECT_EQ(out.truncated, 0u);
   const ADELIBIN none{265, 0xFC024000, 0, "PJM", "PRJ(PAYROLL) GRP(DEV) TYPE(RPG) PART(NOSUCH)"};
   length = sizeof buffer;
-  EXPECT_EQ(road.partInfo(road.server, &none, &out, 0), 651);
+  EXPECT_EQ(variant.partInfo(variant.server, &none, &out, 0), 651);
   const ADELIBIN noKind{0x08, 0xFC024000, 0, "PJM", in.listSpec};
-  EXPECT_EQ(road.partInfo(road.server, &noKind, &out, 0), 129);
+  EXPECT_EQ(variant.partInfo(variant.server, &noKind, &out, 0), 129);
   PartInfoBuffer noLength{0, buffer, nullptr, 0};
-  EXPECT_EQ(road.partInfo(road.server, &in, &noLength, 0), kAdeTransportFailed);
-  testing::HostJobRoads::expectSessionFree(road.server);
+  EXPECT_EQ(variant.partInfo(variant.server, &in, &noLength, 0), kAdeTransportFailed);
+  testing::HostJobVariants::expectSessionFree(variant.server);
 }
 
-TEST_P(PartRoadTest, ResolvingRunsNoCommand) {
-  const Road& road = GetParam();
+TEST_P(PartVariantTest, ResolvingRunsNoCommand) {
+  const Variant& variant = GetParam();
   char member[34];
-  ASSERT_EQ(road.getPart(road.server, kResolve, "PJM",
-                         "PRJ(PAYROLL) GRP(DEV) TYPE(RPG) PART(PAYROLL)", member),
+  ASSERT_EQ(variant.getPart(variant.server, kResolve, "PJM",
+                            "PRJ(PAYROLL) GRP(DEV) TYPE(RPG) PART(PAYROLL)", member),
             0);
   EXPECT_STREQ(member, "QGPL/QRPGSRC(PAYROLL)");
   // Checked out here already: nothing to run either.
-  ASSERT_EQ(road.getPart(road.server, kCheckOut, "pjm",
-                         "PRJ(PAYROLL) GRP(DEV) TYPE(RPG) PART(PAYCALC)", member),
+  ASSERT_EQ(variant.getPart(variant.server, kCheckOut, "pjm",
+                            "PRJ(PAYROLL) GRP(DEV) TYPE(RPG) PART(PAYCALC)", member),
             0);
   EXPECT_STREQ(member, "MYLIB/QRPGSRC(PAYCALC)");
   // Checked out to another user.
-  EXPECT_EQ(road.getPart(road.server, kCheckOut, "PJM",
-                         "PRJ(PAYROLL) GRP(DEV) TYPE(CL) PART(PAYRUN)", member),
+  EXPECT_EQ(variant.getPart(variant.server, kCheckOut, "PJM",
+                            "PRJ(PAYROLL) GRP(DEV) TYPE(CL) PART(PAYRUN)", member),
             657);
-  EXPECT_TRUE(commands(road.server).empty());
-  testing::HostJobRoads::expectSessionFree(road.server);
+  EXPECT_TRUE(commands(variant.server).empty());
+  testing::HostJobVariants::expectSessionFree(variant.server);
 }
 
-TEST_P(PartRoadTest, ACheckOutRunsTheExitsAroundTheCommand) {
-  const Road& road = GetParam();
+TEST_P(PartVariantTest, ACheckOutRunsTheExitsAroundTheCommand) {
+  const Variant& variant = GetParam();
   char member[34];
-  ASSERT_EQ(road.getPart(road.server, kCheckOut, "PJM",
-                         "PRJ(PAYROLL) GRP(DEV) TYPE(RPG) PART(PAYROLL)", member),
+  ASSERT_EQ(variant.getPart(variant.server, kCheckOut, "PJM",
+                            "PRJ(PAYROLL) GRP(DEV) TYPE(RPG) PART(PAYROLL)", member),
             0);
   EXPECT_STREQ(member, "QGPL/QRPGSRC(PAYROLL)");
-  EXPECT_EQ(commands(road.server),
+  EXPECT_EQ(commands(variant.server),
             (std::vector<std::string>{
                 "CALL KTXCCOEN PARM( 'PAYROLL' 'DEV' 'RPG' 'PAYROLL' 'ALICE')",
                 "CHKOUTPART PRJ(PAYROLL) GRP(DEV) TYPE(RPG) PART(PAYROLL) PRMCODE(*GRP)",
@@ -247,28 +247,28 @@ TEST_P(PartRoadTest, ACheckOutRunsTheExitsAroundTheCommand) {
   EXPECT_NE(projectFile().find("part DEV|RPG|PAYROLL|RPGLE|ALICE|"), std::string::npos);
 
   // The host finds the part checked out to the user already (PJM1664 with 576): done all the same.
-  const std::size_t sent = requests(road.server).size();
-  ASSERT_EQ(road.getPart(road.server, kCheckOut, "PJM",
-                         "PRJ(PAYROLL) GRP(DEV) TYPE(RPG) PART(PAYTAX)", member),
+  const std::size_t sent = requests(variant.server).size();
+  ASSERT_EQ(variant.getPart(variant.server, kCheckOut, "PJM",
+                            "PRJ(PAYROLL) GRP(DEV) TYPE(RPG) PART(PAYTAX)", member),
             0);
   EXPECT_STREQ(member, "MYLIB/QRPGSRC(PAYTAX)");
-  EXPECT_EQ(commands(road.server, sent).size(), 3u);
+  EXPECT_EQ(commands(variant.server, sent).size(), 3u);
 
   // The host finds it checked out to another user: its escape message (a further message) makes
   // the failure 652, and the exit is not called.
-  const std::size_t before = requests(road.server).size();
-  EXPECT_EQ(road.getPart(road.server, kCheckOut, "PJM",
-                         "PRJ(PAYROLL) GRP(DEV) TYPE(RPG) PART(PAYLOAN)", member),
+  const std::size_t before = requests(variant.server).size();
+  EXPECT_EQ(variant.getPart(variant.server, kCheckOut, "PJM",
+                            "PRJ(PAYROLL) GRP(DEV) TYPE(RPG) PART(PAYLOAN)", member),
             652);
-  const std::vector<std::string> refused = commands(road.server, before);
+  const std::vector<std::string> refused = commands(variant.server, before);
   ASSERT_EQ(refused.size(), 2u);
   EXPECT_EQ(refused[1].rfind("CHKOUTPART ", 0), 0u);
   EXPECT_NE(projectFile().find("|PAYLOAN|RPGLE| BOB|"), std::string::npos);
-  testing::HostJobRoads::expectSessionFree(road.server);
+  testing::HostJobVariants::expectSessionFree(variant.server);
 }
 
-TEST_P(PartRoadTest, WhatIsNotANameIsNotSent) {
-  const Road& road = GetParam();
+TEST_P(PartVariantTest, WhatIsNotANameIsNotSent) {
+  const Variant& variant = GetParam();
   char member[34];
   const struct {
     const char* type;
@@ -286,15 +286,17 @@ TEST_P(PartRoadTest, WhatIsNotANameIsNotSent) {
       {"PJM", "PRJ(PAYROLL) GRP(DEV) TYPE(RPG) PART(PAYODD)", kAdeTransportFailed},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(road.getPart(road.server, kCheckOut, c.type, c.partText, member), c.rc) << c.partText;
-  EXPECT_EQ(road.getPart("", kCheckOut, "PJM", cases[0].partText, member), kAdeNotAvailable);
-  EXPECT_EQ(road.getPart(road.server, 0x1, "PJM", cases[0].partText, member), 129);
-  EXPECT_EQ(road.getPart(road.server, kCheckOut, "PJM", cases[0].partText, nullptr),
+    EXPECT_EQ(variant.getPart(variant.server, kCheckOut, c.type, c.partText, member), c.rc)
+        << c.partText;
+  EXPECT_EQ(variant.getPart("", kCheckOut, "PJM", cases[0].partText, member), kAdeNotAvailable);
+  EXPECT_EQ(variant.getPart(variant.server, 0x1, "PJM", cases[0].partText, member), 129);
+  EXPECT_EQ(variant.getPart(variant.server, kCheckOut, "PJM", cases[0].partText, nullptr),
             kAdeTransportFailed);
-  EXPECT_TRUE(commands(road.server).empty());
+  EXPECT_TRUE(commands(variant.server).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, PartRoadTest, ::testing::Values(kClassicRoad, kDaemonRoad));
+INSTANTIATE_TEST_SUITE_P(Variants, PartVariantTest,
+                         ::testing::Values(kClassicVariant, kDaemonVariant));
 
 TEST_F(ProjectPartsTest, TheDaemonPathComparesTheHostUserWithoutBlanks) {
   const ADELIBIN in{265, 0xFC024000, 0, "PJM", "PRJ(PAYROLL) GRP(DEV) TYPE(RPG) PART(PAYCALC)"};

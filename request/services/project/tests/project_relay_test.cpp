@@ -65,7 +65,7 @@ class ProjectRelayTest : public ::testing::Test {
 const std::vector<std::string> kGroupRecords{std::string("PAYROLL\0DEV\0DEVLIB\0\0", 20),
                                              std::string("PAYROLL\0TEST\0TESTLIB\0\0", 22)};
 
-TEST_F(ProjectRelayTest, ListsOnBothRoadsAndQueriesOnTheStrmerlServer) {
+TEST_F(ProjectRelayTest, ListsOnBothVariantsAndQueriesOnTheStrmerlServer) {
   for (const char* server : {MemberHost::kServer, MemberHost::kServedServer}) {
     std::uint16_t rc = 0;
     EXPECT_EQ(groups(server, 0, &rc), kGroupRecords) << server;

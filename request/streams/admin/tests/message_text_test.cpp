@@ -1,4 +1,4 @@
-// AdeMsgText and VDEMsgText end to end over both roads to the simulated host: its STRMERL jobs
+// AdeMsgText and VDEMsgText end to end over both variants to the simulated host: its STRMERL jobs
 // behind a running workstation daemon (classic), and the daemon's own alias, whose requests the
 // daemon carries out with host program calls (daemon-served). The message file lies in the host's
 // data directory, which the host reads at each request, so a cached answer shows itself by
@@ -33,14 +33,15 @@ constexpr std::uint32_t kThird = 0x20000000;
 constexpr std::uint32_t kUseCache = 0x10;
 constexpr std::uint32_t kRefresh = 0x80;
 
-struct Road {
+struct Variant {
   const char* name;
   const char* server;
 };
-const Road kRoads[] = {{"classic", MemberHost::kServer}, {"served", MemberHost::kServedServer}};
-void PrintTo(const Road& road, std::ostream* out) { *out << road.name; }
+const Variant kVariants[] = {{"classic", MemberHost::kServer},
+                             {"served", MemberHost::kServedServer}};
+void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.name; }
 
-class MessageTextTest : public ::testing::TestWithParam<Road> {
+class MessageTextTest : public ::testing::TestWithParam<Variant> {
  protected:
   void SetUp() override {
     writeMessages("ABC0001 30|ABC|Second text.|Third text.\n");
@@ -182,7 +183,7 @@ TEST_P(MessageTextTest, ATextThatFillsTheWholeBufferLeavesNoRoomForItsEnd) {
   EXPECT_STREQ(buffer, "ABC\n 30");
 }
 
-INSTANTIATE_TEST_SUITE_P(BothRoads, MessageTextTest, ::testing::ValuesIn(kRoads),
+INSTANTIATE_TEST_SUITE_P(BothVariants, MessageTextTest, ::testing::ValuesIn(kVariants),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Every record of a stream up to its end; *rc the code that ended it. A stream whose open failed

@@ -17,15 +17,15 @@ int main(int argc, char** argv) {
     std::cerr << "usage: put_stream_client ROAD SERVER MEMBER MODE TEXT COUNT\n";
     return 2;
   }
-  const std::string road = argv[1];
+  const std::string variant = argv[1];
   std::string member = argv[3];
   const std::uint32_t options = std::string(argv[4]) == "text" ? 0x02 : 0;
   const std::string text = argv[5];
   const int count = std::stoi(argv[6]);
   ADECB* stream = nullptr;
-  std::uint16_t rc = road == "daemon" ? VDEOpen(argv[2], 13, options, member.data(), &stream)
-                                      : AdeBlockOpenPut(argv[2], member.c_str(), nullptr, options,
-                                                        nullptr, 0, &stream);
+  std::uint16_t rc = variant == "daemon" ? VDEOpen(argv[2], 13, options, member.data(), &stream)
+                                         : AdeBlockOpenPut(argv[2], member.c_str(), nullptr,
+                                                           options, nullptr, 0, &stream);
   std::uint16_t written = 0;
   for (int i = 0; i < count && rc == 0; ++i)
     rc = VDEWrite(stream, text.data(), static_cast<std::uint16_t>(text.size()), &written);

@@ -35,7 +35,7 @@ constexpr std::uint32_t kCheckStamp = 0x8000;
 constexpr std::uint32_t kDataOnly = 0x400;  // the get leaves the sequence numbers and dates out
 constexpr char kOld[] = "MYLIB/QTXTSRC(OLD)";
 
-enum class Road { kClassic, kDaemon, kLocal };
+enum class Variant { kClassic, kDaemon, kLocal };
 
 std::string readFile(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -56,7 +56,7 @@ MemberStamp stampOf(const std::string& text) {
   return stamp;
 }
 
-class PutStreamTest : public ::testing::TestWithParam<Road> {
+class PutStreamTest : public ::testing::TestWithParam<Variant> {
  protected:
   void SetUp() override {
     host_.seed(kOld, {{100, 230101, MemberHost::text("OLD ONE")},
@@ -68,27 +68,27 @@ class PutStreamTest : public ::testing::TestWithParam<Road> {
     writeFile(local_ / "OLD", "OLD ONE\nOLD TWO\n");
   }
 
-  Road road() const { return GetParam(); }
+  Variant variant() const { return GetParam(); }
   const char* server() const {
-    switch (road()) {
-      case Road::kClassic:
+    switch (variant()) {
+      case Variant::kClassic:
         return MemberHost::kServer;
-      case Road::kDaemon:
+      case Variant::kDaemon:
         return MemberHost::kServedServer;
-      case Road::kLocal:
+      case Variant::kLocal:
         break;
     }
     return "LOCAL";
   }
   // The member (or the workstation file) of a name.
   std::string target(const std::string& name) const {
-    return road() == Road::kLocal ? (local_ / name).string() : "MYLIB/QTXTSRC(" + name + ")";
+    return variant() == Variant::kLocal ? (local_ / name).string() : "MYLIB/QTXTSRC(" + name + ")";
   }
 
   std::uint16_t open(const std::string& name, std::uint32_t options, ADECB** out,
                      MemberStamp* stamp = nullptr) {
     const std::string member = target(name);
-    if (road() != Road::kDaemon)
+    if (variant() != Variant::kDaemon)
       return AdeBlockOpenPut(server(), member.c_str(), nullptr, options, stamp, 0, out);
     if (!(options & kOpenStamp))
       return VDEOpen(server(), kOpMemberWrite, options, const_cast<char*>(member.c_str()), out);
@@ -108,12 +108,12 @@ class PutStreamTest : public ::testing::TestWithParam<Road> {
     ADECB* stream = nullptr;
     if (const std::uint16_t rc = open(name, options, &stream); rc != kAdeOk) return rc;
     for (const std::string& data : writes) EXPECT_EQ(write(stream, data), kAdeOk) << data;
-    return road() == Road::kDaemon ? VDEClose(stream) : AdeClosePut(stream, nullptr);
+    return variant() == Variant::kDaemon ? VDEClose(stream) : AdeClosePut(stream, nullptr);
   }
 
   // The member's text as a get brings it (records joined by '\n'), or the workstation file's.
   std::string readBack(const std::string& name) {
-    if (road() == Road::kLocal) return readFile(local_ / name);
+    if (variant() == Variant::kLocal) return readFile(local_ / name);
     char file[PATH_MAX];
     std::snprintf(file, sizeof file, "%s", (local_ / ("copy-" + name)).c_str());
     const std::uint16_t rc = VDEGetFile(server(), target(name).c_str(), file, kDataOnly, nullptr);
@@ -136,7 +136,7 @@ class PutStreamTest : public ::testing::TestWithParam<Road> {
   std::string lines(const std::vector<std::string>& records) const {
     std::string text;
     for (std::size_t i = 0; i < records.size(); ++i) {
-      if (road() == Road::kLocal) {
+      if (variant() == Variant::kLocal) {
         text += records[i] + "\n";
       } else {
         text += (i > 0 ? "\n" : "") + records[i];
@@ -172,7 +172,7 @@ TEST_P(HostPutStreamTest, TextStreamLinesBecomeRecords) {
 
 TEST_P(HostPutStreamTest, ALineOrRecordOfMoreThan4096BytesIsRefused) {
   ADECB* stream = nullptr;
-  if (road() == Road::kDaemon) {
+  if (variant() == Variant::kDaemon) {
     // A request to a daemon-served server carries at most 1,273 bytes: a line whose record (its
     // length word and text) passes that is refused with the code that names the limit.
     ASSERT_EQ(open("LIMIT", kTextStream, &stream), kAdeOk);
@@ -204,7 +204,8 @@ TEST_P(HostPutStreamTest, ALineOrRecordOfMoreThan4096BytesIsRefused) {
 
 TEST_P(HostPutStreamTest, ShortLinesPastTheChannelsGatheringArriveWhole) {
   // The channel gathers what text-stream writes send in pieces of up to 32,760 bytes.
-  if (road() == Road::kDaemon) GTEST_SKIP() << "the daemon road sends each line on its own";
+  if (variant() == Variant::kDaemon)
+    GTEST_SKIP() << "the daemon variant sends each line on its own";
   std::string data;
   std::vector<std::string> expected;
   for (int i = 0; data.size() < 60000; ++i) {
@@ -256,7 +257,7 @@ TEST_P(HostPutStreamTest, TheStampOfAGetPutsAndTheNewStampComesBack) {
 
 TEST_P(HostPutStreamTest, LanguageStreamCountsItsRecords) {
   AdeOpenLanguageStream data{"MYLIB/QTXTSRC(OLD)", 7, 1, 2, {'O', 'B', 'J'}};
-  const bool daemon = road() == Road::kDaemon;
+  const bool daemon = variant() == Variant::kDaemon;
   auto openStream = [&](ADECB** out) {
     return daemon ? VDEOpen(server(), kOpLanguageStream, 0, &data, out)
                   : AdeOpen(server(), kOpLanguageStream, 0, &data, out);
@@ -294,7 +295,7 @@ TEST_P(PutStreamTest, TheMemberChangesOnlyAtTheClose) {
   EXPECT_EQ(write(stream, "NOT TO BE"), kAdeOk);
   AdeFreeADECB(stream);
   EXPECT_EQ(readBack("OLD"), before);
-  if (road() == Road::kLocal) {
+  if (variant() == Variant::kLocal) {
     // The new file of the stream is gone with it.
     EXPECT_EQ(std::distance(fs::directory_iterator(local_), {}), 1);
   }
@@ -322,14 +323,14 @@ TEST_P(PutStreamTest, TheMemberChangesOnlyAtTheClose) {
   for (const auto& k : killed) {
     {
       merl::testing::CommandProcess client(
-          "put_stream_client", {road() == Road::kDaemon ? "daemon" : "classic", server(),
+          "put_stream_client", {variant() == Variant::kDaemon ? "daemon" : "classic", server(),
                                 target("OLD"), k.mode, k.text, std::to_string(k.count)});
       ASSERT_EQ(client.readLine(), "written") << k.kind;
       ::kill(client.pid(), SIGKILL);
       ::waitpid(client.pid(), nullptr, 0);
     }
     EXPECT_EQ(readBack("OLD"), changed) << k.kind;
-    if (road() == Road::kLocal) continue;
+    if (variant() == Variant::kLocal) continue;
     const auto records = host_.records(kOld);
     ASSERT_TRUE(records) << k.kind;
     EXPECT_EQ(records->size(), 2u) << k.kind;
@@ -340,7 +341,7 @@ TEST_P(PutStreamTest, ClosesOfOtherKindsAndOfNothing) {
   EXPECT_EQ(AdeClosePut(nullptr, nullptr), kAdeOk);
   std::uint16_t written = 7;
   EXPECT_EQ(AdeWrite(nullptr, "X", 1, &written), kAdeUnknownStream);
-  if (road() == Road::kLocal) return;
+  if (variant() == Variant::kLocal) return;
   ADECB* stream = nullptr;
   ASSERT_EQ(VDEOpen(server(), kOpList, 0, const_cast<char*>("MYLIB/QTXTSRC(*ALL)"), &stream),
             kAdeOk);
@@ -349,16 +350,17 @@ TEST_P(PutStreamTest, ClosesOfOtherKindsAndOfNothing) {
   EXPECT_EQ(VDEClose(stream), kAdeOk);
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, HostPutStreamTest, ::testing::Values(Road::kClassic, Road::kDaemon),
+INSTANTIATE_TEST_SUITE_P(Variants, HostPutStreamTest,
+                         ::testing::Values(Variant::kClassic, Variant::kDaemon),
                          [](const auto& info) {
-                           return info.param == Road::kClassic ? "Relay" : "DaemonWorker";
+                           return info.param == Variant::kClassic ? "Relay" : "DaemonWorker";
                          });
-INSTANTIATE_TEST_SUITE_P(Roads, PutStreamTest,
-                         ::testing::Values(Road::kClassic, Road::kDaemon, Road::kLocal),
+INSTANTIATE_TEST_SUITE_P(Variants, PutStreamTest,
+                         ::testing::Values(Variant::kClassic, Variant::kDaemon, Variant::kLocal),
                          [](const auto& info) {
-                           return info.param == Road::kClassic  ? "Relay"
-                                  : info.param == Road::kDaemon ? "DaemonWorker"
-                                                                : "Local";
+                           return info.param == Variant::kClassic  ? "Relay"
+                                  : info.param == Variant::kDaemon ? "DaemonWorker"
+                                                                   : "Local";
                          });
 
 }  // namespace

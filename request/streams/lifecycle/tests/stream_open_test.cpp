@@ -1,4 +1,4 @@
-// Streams opened and closed on both roads: over a host server job of the simulated host behind
+// Streams opened and closed on both variants: over a host server job of the simulated host behind
 // its real IPC channel (classic), and through a daemon path answered by the same host's job, whose
 // user spaces the teardown deletes with a real host command.
 
@@ -190,12 +190,12 @@ TEST_F(StreamTest, EveryOpcodeSendsItsRequestAndClosesWithNothingHeld) {
     EXPECT_EQ(servedXcb().busy, 1);
     EXPECT_EQ(VDEClose(stream), 0);
     EXPECT_EQ(servedXcb().busy, 0);
-    // A read with 0x4000 locked the member for the served road's job: released for the next.
+    // A read with 0x4000 locked the member for the served variant's job: released for the next.
     if (c.flags & 0x4000) {
       EXPECT_EQ(VDELock(kServed, kHello, 0, nullptr), 0);
     }
 
-    // The same open on the classic road, answered by the job behind the channel.
+    // The same open on the classic variant, answered by the job behind the channel.
     Opened classic;
     EXPECT_EQ(AdeOpen(kClassic, c.opcode, c.flags, c.data(classic), &stream), c.opened);
     EXPECT_EQ(AdeClose(stream), 0);
@@ -298,7 +298,7 @@ TEST_F(StreamTest, MemberOpensHandOutInformationAndStamp) {
     EXPECT_EQ(stream->opcode, 1);
     EXPECT_EQ(stream->spaceBlock != nullptr, daemon);
     EXPECT_EQ(daemon ? VDEClose(stream) : AdeClose(stream), 0);
-    // The read locked the member for the road's job: released for the other road's.
+    // The read locked the member for the variant's job: released for the other variant's.
     EXPECT_EQ((daemon ? VDELock : AdeLock)(daemon ? kServed : kClassic, kHello, 0, nullptr), 0);
   }
   // The daemon-path member read gave its reply block back and left no user space behind.

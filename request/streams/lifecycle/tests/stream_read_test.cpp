@@ -26,12 +26,12 @@
 #include "request/ktxcreq.h"
 #include "request/streams/transport/adecb.h"
 #include "request/streams/lifecycle/stream_hooks.h"
-#include "request/testing/host_job_roads.h"
+#include "request/testing/host_job_variants.h"
 
 namespace merl::request {
 namespace {
 
-using namespace testing::road_names;
+using namespace testing::variant_names;
 
 constexpr std::uint32_t kDataOnly = 0x400;  // member records without sequence number and date
 constexpr std::int64_t kSeeded = 1700000000;
@@ -65,7 +65,7 @@ class StreamReadTest : public ::testing::Test {
       seed(std::string("MYLIB/QCLSRC/") + m, "");
     model_ = std::make_unique<hostsim::HostModel>(dir_);
     const hostsim::UserProfile alice = hostsim::testing::seedAlice(*model_, "SECRET");
-    roads_ = std::make_unique<testing::HostJobRoads>(*model_, alice);
+    variants_ = std::make_unique<testing::HostJobVariants>(*model_, alice);
   }
   void seed(const std::string& rel, const std::string& text) {
     hostsim::writeAtomically(dir_ / "libraries" / rel, text, kSeeded);
@@ -73,57 +73,57 @@ class StreamReadTest : public ::testing::Test {
 
   fs::path dir_;
   std::unique_ptr<hostsim::HostModel> model_;
-  std::unique_ptr<testing::HostJobRoads> roads_;
+  std::unique_ptr<testing::HostJobVariants> variants_;
 };
 
 using Reader = std::uint16_t (*)(ADECB*, char*, std::uint16_t, std::uint16_t*);
 using Opener = std::uint16_t (*)(const char*, std::uint8_t, std::uint32_t, void*, ADECB**);
 using Closer = std::uint16_t (*)(ADECB*);
 
-struct Road {
+struct Variant {
   const char* server;
   Opener open;
   Reader read;
   Closer close;
 };
-const Road kRoads[] = {{kClassic, AdeOpen, AdeRead, AdeClose},
-                       {kServed, VDEOpen, VDERead, VDEClose}};
+const Variant kVariants[] = {{kClassic, AdeOpen, AdeRead, AdeClose},
+                             {kServed, VDEOpen, VDERead, VDEClose}};
 
 // Every record of a stream until a nonzero code, and that code.
 struct Records {
   std::vector<std::string> records;
   std::uint16_t last = 0;
 };
-Records readAll(const Road& road, ADECB* stream, std::uint16_t room = 256) {
+Records readAll(const Variant& variant, ADECB* stream, std::uint16_t room = 256) {
   Records out;
   std::vector<char> buffer(room);
   for (;;) {
     std::uint16_t length = 0;
-    out.last = road.read(stream, buffer.data(), room, &length);
+    out.last = variant.read(stream, buffer.data(), room, &length);
     if (out.last != 0) return out;
     out.records.emplace_back(buffer.data(), length);
   }
 }
 
-TEST_F(StreamReadTest, RecordModeDeliversEachLineThenEndOfDataOnBothRoads) {
-  for (const Road& road : kRoads) {
-    SCOPED_TRACE(road.server);
+TEST_F(StreamReadTest, RecordModeDeliversEachLineThenEndOfDataOnBothVariants) {
+  for (const Variant& variant : kVariants) {
+    SCOPED_TRACE(variant.server);
     ADECB* stream = nullptr;
-    ASSERT_EQ(
-        road.open(road.server, 1, kDataOnly, const_cast<char*>("MYLIB/QTXTSRC(THREE)"), &stream),
-        0);
+    ASSERT_EQ(variant.open(variant.server, 1, kDataOnly, const_cast<char*>("MYLIB/QTXTSRC(THREE)"),
+                           &stream),
+              0);
     std::vector<char> buffer(64);
     for (const auto& line : kThreeLines) {
       std::uint16_t length = 0;
-      ASSERT_EQ(road.read(stream, buffer.data(), 64, &length), 0);
+      ASSERT_EQ(variant.read(stream, buffer.data(), 64, &length), 0);
       EXPECT_EQ(std::string(buffer.data(), length), line);
     }
     std::uint16_t length = 99;
-    EXPECT_EQ(road.read(stream, buffer.data(), 64, &length), kAdeEndOfData);
+    EXPECT_EQ(variant.read(stream, buffer.data(), 64, &length), kAdeEndOfData);
     EXPECT_EQ(length, 0);
     // Nothing more comes: still the end.
-    EXPECT_EQ(road.read(stream, buffer.data(), 64, &length), kAdeEndOfData);
-    EXPECT_EQ(road.close(stream), 0);
+    EXPECT_EQ(variant.read(stream, buffer.data(), 64, &length), kAdeEndOfData);
+    EXPECT_EQ(variant.close(stream), 0);
   }
 }
 
@@ -143,27 +143,27 @@ TEST_F(StreamReadTest, ALineLongerThanTheBufferIsCutAndLeavesTheRestOfTheBufferA
 }
 
 TEST_F(StreamReadTest, StreamModeFillsEachBufferWithLinesAndKeepsWhatDidNotFit) {
-  for (const Road& road : kRoads) {
-    SCOPED_TRACE(road.server);
+  for (const Variant& variant : kVariants) {
+    SCOPED_TRACE(variant.server);
     ADECB* stream = nullptr;
-    ASSERT_EQ(road.open(road.server, 1, kDataOnly | kOpenStreamMode,
-                        const_cast<char*>("MYLIB/QTXTSRC(FIFTEEN)"), &stream),
+    ASSERT_EQ(variant.open(variant.server, 1, kDataOnly | kOpenStreamMode,
+                           const_cast<char*>("MYLIB/QTXTSRC(FIFTEEN)"), &stream),
               0);
     char buffer[24];
     std::memset(buffer, '#', sizeof buffer);
     std::uint16_t length = 0;
-    ASSERT_EQ(road.read(stream, buffer, 20, &length), 0);
+    ASSERT_EQ(variant.read(stream, buffer, 20, &length), 0);
     ASSERT_EQ(length, 20);
     EXPECT_EQ(std::string(buffer, 20), "ABCDEFGHIJKLMNO\nPQRS");
     EXPECT_EQ(std::string(buffer + 20, 4), "####");
-    ASSERT_EQ(road.read(stream, buffer, 20, &length), 0);
+    ASSERT_EQ(variant.read(stream, buffer, 20, &length), 0);
     EXPECT_EQ(std::string(buffer, length), "TUVWXYZ0123\n456789ab");
     // The end record with code 0 ends the call with what it gathered.
-    ASSERT_EQ(road.read(stream, buffer, 20, &length), 0);
+    ASSERT_EQ(variant.read(stream, buffer, 20, &length), 0);
     EXPECT_EQ(std::string(buffer, length), "cdefghi\n");
-    EXPECT_EQ(road.read(stream, buffer, 20, &length), kAdeStreamReadFailed);
+    EXPECT_EQ(variant.read(stream, buffer, 20, &length), kAdeStreamReadFailed);
     EXPECT_EQ(length, 0);
-    EXPECT_EQ(road.close(stream), 0);
+    EXPECT_EQ(variant.close(stream), 0);
   }
 }
 
@@ -193,32 +193,32 @@ TEST_F(StreamReadTest, TheTypeFilterDeliversOnlyMatchingEntries) {
   };
   for (const Case& c : {Case{"TXT", {"B", "D"}}, Case{"C?P PRX", {"A", "C"}}, Case{"RPG", {}}}) {
     SCOPED_TRACE(c.filter);
-    for (const Road& road : kRoads) {
-      SCOPED_TRACE(road.server);
+    for (const Variant& variant : kVariants) {
+      SCOPED_TRACE(variant.server);
       ADECB* stream = nullptr;
-      ASSERT_EQ(
-          road.open(road.server, 2, 0x08000000, const_cast<char*>("MYLIB/QCLSRC(*ALL)"), &stream),
-          0);
+      ASSERT_EQ(variant.open(variant.server, 2, 0x08000000, const_cast<char*>("MYLIB/QCLSRC(*ALL)"),
+                             &stream),
+                0);
       stream->typeFilter = strdup(c.filter);
       stream->filterOn = 1;
-      const Records got = readAll(road, stream);
+      const Records got = readAll(variant, stream);
       EXPECT_EQ(got.last, kAdeEndOfData);
       std::vector<std::string> names;
       for (const auto& r : got.records) names.push_back(r.substr(0, r.find(' ')));
       EXPECT_EQ(names, c.names);
-      EXPECT_EQ(road.close(stream), 0);
+      EXPECT_EQ(variant.close(stream), 0);
     }
   }
 }
 
 TEST_F(StreamReadTest, FieldDescriptionsAreDecodedInTheCallersBuffer) {
-  for (const Road& road : kRoads) {
-    SCOPED_TRACE(road.server);
+  for (const Variant& variant : kVariants) {
+    SCOPED_TRACE(variant.server);
     ADECB* stream = nullptr;
-    ASSERT_EQ(road.open(road.server, 2, 0x00800000,
-                        const_cast<char*>("MYLIB/QTXTSRC FLDNAME(SRCD*)"), &stream),
+    ASSERT_EQ(variant.open(variant.server, 2, 0x00800000,
+                           const_cast<char*>("MYLIB/QTXTSRC FLDNAME(SRCD*)"), &stream),
               0);
-    const Records got = readAll(road, stream, 300);
+    const Records got = readAll(variant, stream, 300);
     EXPECT_EQ(got.last, kAdeEndOfData);
     ASSERT_EQ(got.records.size(), 2u);
     const std::string& date = got.records[0];
@@ -232,13 +232,13 @@ TEST_F(StreamReadTest, FieldDescriptionsAreDecodedInTheCallersBuffer) {
     EXPECT_EQ(date.substr(103, 4), std::string("  \0 ", 4));  // no data-type letter
     EXPECT_EQ(date.substr(170, 73), std::string(73, ' '));
     EXPECT_STREQ(got.records[1].c_str(), "SRCDTA");
-    EXPECT_EQ(road.close(stream), 0);
+    EXPECT_EQ(variant.close(stream), 0);
   }
 }
 
 TEST_F(StreamReadTest, FieldAndDatabaseFileListsDeliverTheirRecords) {
-  for (const Road& road : kRoads) {
-    SCOPED_TRACE(road.server);
+  for (const Variant& variant : kVariants) {
+    SCOPED_TRACE(variant.server);
     std::uint8_t key[45] = {};
     std::memcpy(key, "QTXTSRC", 7);
     std::memcpy(key + 11, "MYLIB", 5);
@@ -246,25 +246,25 @@ TEST_F(StreamReadTest, FieldAndDatabaseFileListsDeliverTheirRecords) {
     std::uint8_t result[454] = {};
     AdeOpenFieldList fields{key, result};
     ADECB* stream = nullptr;
-    ASSERT_EQ(road.open(road.server, 3, 0, &fields, &stream), 0);
-    Records got = readAll(road, stream);
+    ASSERT_EQ(variant.open(variant.server, 3, 0, &fields, &stream), 0);
+    Records got = readAll(variant, stream);
     EXPECT_EQ(got.last, kAdeEndOfData);
     ASSERT_EQ(got.records.size(), 3u);
     EXPECT_EQ(got.records[0], std::string("\x06\0\x06\0\x02\0", 6) + "SRCSEQ    Sequence number");
-    EXPECT_EQ(road.close(stream), 0);
+    EXPECT_EQ(variant.close(stream), 0);
 
     std::uint8_t dbKey[36] = {};
     std::memcpy(dbKey, "Q*", 2);
     std::memcpy(dbKey + 11, "MYLIB", 5);
     std::uint8_t head[36] = {};
     AdeOpenDatabaseFileList files{dbKey, head};
-    ASSERT_EQ(road.open(road.server, 4, 0, &files, &stream), 0);
-    got = readAll(road, stream);
+    ASSERT_EQ(variant.open(variant.server, 4, 0, &files, &stream), 0);
+    got = readAll(variant, stream);
     EXPECT_EQ(got.last, kAdeEndOfData);
     ASSERT_EQ(got.records.size(), 2u);
     EXPECT_EQ(got.records[0].substr(0, 20), "QCLSRC    MYLIB     ");
     EXPECT_EQ(got.records[1], "QTXTSRC   MYLIB     Text members" + std::string(38, ' '));
-    EXPECT_EQ(road.close(stream), 0);
+    EXPECT_EQ(variant.close(stream), 0);
   }
 }
 
@@ -331,7 +331,7 @@ TEST_F(WriteThroughTest, AMemberReadToItsEndLeavesExactlyTheDeliveredLinesInTheS
   ADECB* stream = openCachedMember();
   ASSERT_NE(stream, nullptr);
   ASSERT_NE(stream->cacheWriter, nullptr);
-  const Records got = readAll(kRoads[0], stream);
+  const Records got = readAll(kVariants[0], stream);
   EXPECT_EQ(got.last, kAdeEndOfData);
   EXPECT_EQ(got.records, kThreeLines);
   EXPECT_TRUE(stream->fillComplete);
@@ -353,10 +353,10 @@ TEST_F(WriteThroughTest, AStreamClosedBeforeItsEndLeavesNoShadowFile) {
 }
 
 TEST_F(WriteThroughTest, AnAnswerCutShortOfItsEndRecordNeverCompletesTheFill) {
-  roads_->classic().job().failNextAnswer(hostsim::AnswerFault::kCutOff);
+  variants_->classic().job().failNextAnswer(hostsim::AnswerFault::kCutOff);
   ADECB* stream = openCachedMember();
   ASSERT_NE(stream, nullptr);
-  EXPECT_EQ(readAll(kRoads[0], stream).last, kAdeEndOfData);
+  EXPECT_EQ(readAll(kVariants[0], stream).last, kAdeEndOfData);
   EXPECT_FALSE(stream->fillComplete);
   EXPECT_EQ(AdeClose(stream), 0);
   EXPECT_FALSE(fs::exists(FakeCache::shadow));
@@ -368,7 +368,7 @@ TEST_F(WriteThroughTest, ListEntriesAreWrittenThroughAsDelivered) {
                     const_cast<char*>("MYLIB/QCLSRC(*ALL)"), &stream),
             0);
   ASSERT_EQ(stream->cacheWrite, 1u);
-  const Records got = readAll(kRoads[0], stream);
+  const Records got = readAll(kVariants[0], stream);
   EXPECT_EQ(got.last, kAdeEndOfData);
   EXPECT_EQ(got.records.size(), 4u);
   EXPECT_EQ(FakeCache::listRecords, got.records);

@@ -13,7 +13,7 @@
 #include "common/request_protocol.h"
 #include "hostsim/files/source_member.h"
 #include "request/ktxcreq.h"
-#include "request/testing/list_road.h"
+#include "request/testing/list_variant.h"
 #include "request/testing/member_host.h"
 
 namespace merl::request {
@@ -23,7 +23,7 @@ using testing::MemberHost;
 
 constexpr std::uint16_t kSyntaxErrors = 577;
 
-using Road = testing::ListRoad;
+using Variant = testing::ListVariant;
 
 class MemberListRelayTest : public ::testing::Test {
  protected:
@@ -34,11 +34,11 @@ class MemberListRelayTest : public ::testing::Test {
     ASSERT_TRUE(host_.start()) << host_.failure();
   }
 
-  static std::vector<std::string> listNames(const Road& road) {
+  static std::vector<std::string> listNames(const Variant& variant) {
     std::string selection = "MYLIB/QTXTSRC(*ALL) MBRTYPE(T*, DOC?)";
     const std::string before = selection;
     ADECB* stream = nullptr;
-    const std::uint16_t rc = road.openList(road.server, selection.data(), 0, &stream);
+    const std::uint16_t rc = variant.openList(variant.server, selection.data(), 0, &stream);
     EXPECT_EQ(selection, before);
     if (rc != kAdeOk) {
       ADD_FAILURE() << "open: " << rc;
@@ -48,7 +48,7 @@ class MemberListRelayTest : public ::testing::Test {
     for (;;) {
       char record[512];
       std::uint16_t length = 0;
-      const std::uint16_t read = road.read(stream, record, sizeof record, &length);
+      const std::uint16_t read = variant.read(stream, record, sizeof record, &length);
       if (read != kAdeOk) {
         EXPECT_EQ(read, kAdeEndOfData);
         break;
@@ -56,20 +56,21 @@ class MemberListRelayTest : public ::testing::Test {
       const std::string entry(record, length);
       names.push_back(entry.substr(0, entry.find(' ')));
     }
-    EXPECT_EQ(road.close(stream), kAdeOk);
+    EXPECT_EQ(variant.close(stream), kAdeOk);
     return names;
   }
 
-  static void compileProg(const Road& road) {
+  static void compileProg(const Variant& variant) {
     char member[256] = "MYLIB/PROG";
     std::uint32_t value = 0;
     std::uint32_t indicator = 0;
     char info[256] = {};
     ADECB* stream = nullptr;
-    ASSERT_EQ(road.compile(road.server,
-                           "SIMCOMPILE SRCMBR(MYLIB/QTXTSRC(PROG)) PGM(MYLIB/PROG) OPTION(*EVENTF)",
-                           member, 0x2000, &value, &indicator, nullptr, info, &stream),
-              kAdeOk);
+    ASSERT_EQ(
+        variant.compile(variant.server,
+                        "SIMCOMPILE SRCMBR(MYLIB/QTXTSRC(PROG)) PGM(MYLIB/PROG) OPTION(*EVENTF)",
+                        member, 0x2000, &value, &indicator, nullptr, info, &stream),
+        kAdeOk);
     EXPECT_EQ(value, 1u);
     EXPECT_EQ(indicator, 1u);
     EXPECT_STREQ(member, "MYLIB/QSIMLIST(PROG)");
@@ -80,9 +81,9 @@ class MemberListRelayTest : public ::testing::Test {
 };
 
 TEST_F(MemberListRelayTest, OnTheStrmerlServer) {
-  const Road road = testing::classicListRoad(MemberHost::kServer);
-  EXPECT_EQ(listNames(road), (std::vector<std::string>{"ALPHA", "BETA", "PROG"}));
-  compileProg(road);
+  const Variant variant = testing::classicListVariant(MemberHost::kServer);
+  EXPECT_EQ(listNames(variant), (std::vector<std::string>{"ALPHA", "BETA", "PROG"}));
+  compileProg(variant);
   EXPECT_TRUE(host_.records("MYLIB/QSIMLIST(PROG)"));
 
   const std::string source = "CHGCURLIB CURLIB(MYLIB)\nNOSUCH\nCRTLIB";
@@ -101,9 +102,9 @@ TEST_F(MemberListRelayTest, OnTheStrmerlServer) {
 }
 
 TEST_F(MemberListRelayTest, OnADaemonServedAlias) {
-  const Road road = testing::servedListRoad(MemberHost::kServedServer);
-  EXPECT_EQ(listNames(road), (std::vector<std::string>{"ALPHA", "BETA", "PROG"}));
-  compileProg(road);
+  const Variant variant = testing::servedListVariant(MemberHost::kServedServer);
+  EXPECT_EQ(listNames(variant), (std::vector<std::string>{"ALPHA", "BETA", "PROG"}));
+  compileProg(variant);
   EXPECT_TRUE(host_.records("MYLIB/QSIMLIST(PROG)"));
 }
 

@@ -1,7 +1,7 @@
-// Member lists with type filters, compiles and syntax checks on both roads: over a host server job
-// of the simulated host behind its real IPC channel (classic), and through a daemon path answered
-// by the same kind of job; and the list of workstation files. What the host received is looked
-// at in the requests of each road.
+// Member lists with type filters, compiles and syntax checks on both variants: over a host server
+// job of the simulated host behind its real IPC channel (classic), and through a daemon path
+// answered by the same kind of job; and the list of workstation files. What the host received is
+// looked at in the requests of each variant.
 
 #include <gtest/gtest.h>
 
@@ -21,21 +21,21 @@
 #include "platform/testing/test_directory.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
-#include "request/testing/host_job_roads.h"
-#include "request/testing/list_road.h"
-#include "request/testing/seeded_roads.h"
+#include "request/testing/host_job_variants.h"
+#include "request/testing/list_variant.h"
+#include "request/testing/seeded_variants.h"
 
 namespace merl::request {
 namespace {
 
-using namespace testing::road_names;
+using namespace testing::variant_names;
 
 constexpr std::uint32_t kListWithType = 0x08000000;
 constexpr std::uint16_t kSyntaxErrors = 577;
 
-using Road = testing::ListRoad;
-const Road kClassicRoad = testing::classicListRoad(kClassic);
-const Road kDaemonRoad = testing::servedListRoad(kServed);
+using Variant = testing::ListVariant;
+const Variant kClassicVariant = testing::classicListVariant(kClassic);
+const Variant kDaemonVariant = testing::servedListVariant(kServed);
 
 // The text of host bytes (CCSID 37).
 std::string text(const Bytes& bytes) { return hostsim::toUtf8(bytes, 37); }
@@ -45,10 +45,10 @@ std::pair<int, int> code(const Bytes& request) {
   return {getU16BE(request.data()), getU16BE(request.data() + 2)};
 }
 
-class MemberListTest : public ::testing::TestWithParam<Road> {
+class MemberListTest : public ::testing::TestWithParam<Variant> {
  protected:
   void SetUp() override {
-    host_ = std::make_unique<testing::SeededRoads>(
+    host_ = std::make_unique<testing::SeededVariants>(
         "lists-",
         std::vector<std::pair<std::string, std::string>>{
             {"ALPHA.TXT", "Alpha\n"},
@@ -60,10 +60,10 @@ class MemberListTest : public ::testing::TestWithParam<Road> {
         std::vector<std::string>{"QSIMLIST"});
   }
 
-  // The requests the host received on the road of the test, in order.
+  // The requests the host received on the variant of the test, in order.
   std::vector<Bytes> requests() {
-    return GetParam().server == kServed ? host_->roads().daemon().requests()
-                                        : host_->roads().classic().requests();
+    return GetParam().server == kServed ? host_->variants().daemon().requests()
+                                        : host_->variants().classic().requests();
   }
   // The names of the list's records up to its end; the last code in *last.
   std::vector<std::string> names(ADECB* stream, std::uint16_t* last) {
@@ -78,11 +78,11 @@ class MemberListTest : public ::testing::TestWithParam<Road> {
     }
   }
 
-  std::unique_ptr<testing::SeededRoads> host_;
+  std::unique_ptr<testing::SeededVariants> host_;
 };
 
 TEST_P(MemberListTest, TheTypeSelectionIsAskedAsAllAndFilteredOnTheWorkstation) {
-  const Road& road = GetParam();
+  const Variant& variant = GetParam();
   // The caller's text in a buffer of exactly its size: "*ALL" is longer than the selection.
   for (const std::string selection :
        {"MYLIB/QTXTSRC(*ALL) MBRTYPE(TXT*, DOC?)", "MYLIB/QTXTSRC(*ALL) MBRTYPE(A*)"}) {
@@ -90,7 +90,7 @@ TEST_P(MemberListTest, TheTypeSelectionIsAskedAsAllAndFilteredOnTheWorkstation) 
     const auto caller = std::make_unique<char[]>(selection.size() + 1);
     std::memcpy(caller.get(), selection.c_str(), selection.size() + 1);
     ADECB* stream = nullptr;
-    ASSERT_EQ(road.openList(road.server, caller.get(), 0x01, &stream), kAdeOk);
+    ASSERT_EQ(variant.openList(variant.server, caller.get(), 0x01, &stream), kAdeOk);
     EXPECT_EQ(std::string(caller.get()), selection);
 
     const Bytes sent = requests().back();
@@ -105,68 +105,69 @@ TEST_P(MemberListTest, TheTypeSelectionIsAskedAsAllAndFilteredOnTheWorkstation) 
       EXPECT_EQ(got, (std::vector<std::string>{"ALPHA", "BETA", "GAMMA", "PROG"}));
     else
       EXPECT_TRUE(got.empty());
-    EXPECT_EQ(road.close(stream), kAdeOk);
+    EXPECT_EQ(variant.close(stream), kAdeOk);
   }
-  testing::HostJobRoads::expectSessionFree(road.server);
+  testing::HostJobVariants::expectSessionFree(variant.server);
 }
 
 TEST_P(MemberListTest, AFailedOpenLeavesTheTextAndNoStream) {
-  const Road& road = GetParam();
+  const Variant& variant = GetParam();
   std::string selection = "NOLIB/QTXTSRC(*ALL) MBRTYPE(TXT*)";
   const std::string before = selection;
   ADECB* stream = reinterpret_cast<ADECB*>(&selection);
-  EXPECT_EQ(road.openList(road.server, selection.data(), 0, &stream), 287);
+  EXPECT_EQ(variant.openList(variant.server, selection.data(), 0, &stream), 287);
   EXPECT_EQ(stream, nullptr);
   EXPECT_EQ(selection, before);
-  testing::HostJobRoads::expectSessionFree(road.server);
-  if (road.server != kServed) return;
+  testing::HostJobVariants::expectSessionFree(variant.server);
+  if (variant.server != kServed) return;
 
   // An alias the daemon could not set up: its set-up state, and nothing goes out.
   XCB& xcb = SMSDLGactive(kServed)->xcb;
   const std::size_t sent = requests().size();
   xcb.hostCcsid = 0;
   xcb.setupState = 5;
-  EXPECT_EQ(road.openList(road.server, selection.data(), 0, &stream), 5);
+  EXPECT_EQ(variant.openList(variant.server, selection.data(), 0, &stream), 5);
   EXPECT_EQ(stream, nullptr);
   EXPECT_EQ(requests().size(), sent);
   xcb.hostCcsid = 37;
   xcb.setupState = 0;
-  testing::HostJobRoads::expectSessionFree(road.server);
+  testing::HostJobVariants::expectSessionFree(variant.server);
 }
 
 TEST_P(MemberListTest, OneCharacterIsNoFilterAndFieldNamesListFields) {
-  const Road& road = GetParam();
+  const Variant& variant = GetParam();
   ADECB* stream = nullptr;
-  ASSERT_EQ(road.openList(road.server, "MYLIB/QTXTSRC(*ALL) MBRTYPE(*)", 0, &stream), kAdeOk);
+  ASSERT_EQ(variant.openList(variant.server, "MYLIB/QTXTSRC(*ALL) MBRTYPE(*)", 0, &stream), kAdeOk);
   Bytes sent = requests().back();
   EXPECT_EQ(getU32BE(sent.data() + 4), 0u);
   EXPECT_EQ(text(Bytes(sent.begin() + 10, sent.end())), "MYLIB/QTXTSRC(*ALL) MBRTYPE(*)");
   std::uint16_t last = 0;
   EXPECT_EQ(names(stream, &last).size(), 6u);
   EXPECT_EQ(last, kAdeEndOfData);
-  EXPECT_EQ(road.close(stream), kAdeOk);
+  EXPECT_EQ(variant.close(stream), kAdeOk);
 
-  ASSERT_EQ(road.openList(road.server, "MYLIB/QTXTSRC FLDNAME(SRCD*)", 0, &stream), kAdeOk);
+  ASSERT_EQ(variant.openList(variant.server, "MYLIB/QTXTSRC FLDNAME(SRCD*)", 0, &stream), kAdeOk);
   char record[300];
   std::uint16_t length = 0;
-  ASSERT_EQ(road.read(stream, record, sizeof record, &length), kAdeOk);
+  ASSERT_EQ(variant.read(stream, record, sizeof record, &length), kAdeOk);
   EXPECT_STREQ(record, "SRCDAT");
   EXPECT_STREQ(record + 23, "Date");
-  EXPECT_EQ(road.close(stream), kAdeOk);
+  EXPECT_EQ(variant.close(stream), kAdeOk);
 }
 
 TEST_P(MemberListTest, ACompileReportsItsErrorsAndTheListing) {
-  const Road& road = GetParam();
+  const Variant& variant = GetParam();
   char member[256] = "MYLIB/PROG";
   std::uint32_t value = 99;
   std::uint32_t indicator = 99;
   int logged = 0;
   char info[256];
   ADECB* stream = reinterpret_cast<ADECB*>(member);
-  ASSERT_EQ(road.compile(road.server,
-                         "SIMCOMPILE SRCMBR(MYLIB/QTXTSRC(PROG)) PGM(MYLIB/PROG) OPTION(*EVENTF)",
-                         member, 0x2000, &value, &indicator, &logged, info, &stream),
-            kAdeOk);
+  ASSERT_EQ(
+      variant.compile(variant.server,
+                      "SIMCOMPILE SRCMBR(MYLIB/QTXTSRC(PROG)) PGM(MYLIB/PROG) OPTION(*EVENTF)",
+                      member, 0x2000, &value, &indicator, &logged, info, &stream),
+      kAdeOk);
   EXPECT_EQ(stream, nullptr);
   EXPECT_EQ(value, 2u);
   EXPECT_EQ(indicator, 1u);
@@ -181,21 +182,21 @@ TEST_P(MemberListTest, ACompileReportsItsErrorsAndTheListing) {
   const auto listing = host_->model().sourceFiles().member("MYLIB", "QSIMLIST", "PROG");
   ASSERT_TRUE(listing);
   EXPECT_EQ(listing->records->size(), 7u);
-  testing::HostJobRoads::expectSessionFree(road.server);
+  testing::HostJobVariants::expectSessionFree(variant.server);
 }
 
 TEST_P(MemberListTest, ACompileWithoutAnObjectIsSuccessWithIndicatorZero) {
-  const Road& road = GetParam();
+  const Variant& variant = GetParam();
   // No listing: the file information answers 295.
   char member[256] = "MYLIB/PROG";
   std::uint32_t value = 0;
   std::uint32_t indicator = 99;
   char info[256] = "untouched";
   ADECB* stream = nullptr;
-  EXPECT_EQ(
-      road.compile(road.server, "SIMCOMPILE SRCMBR(MYLIB/QTXTSRC(PROG)) PGM(MYLIB/PROG) LIST(*NO)",
-                   member, 0x2000, &value, &indicator, nullptr, info, &stream),
-      kAdeOk);
+  EXPECT_EQ(variant.compile(variant.server,
+                            "SIMCOMPILE SRCMBR(MYLIB/QTXTSRC(PROG)) PGM(MYLIB/PROG) LIST(*NO)",
+                            member, 0x2000, &value, &indicator, nullptr, info, &stream),
+            kAdeOk);
   EXPECT_EQ(indicator, 0u);
   EXPECT_EQ(value, 2u);
   EXPECT_STREQ(info, "untouched");
@@ -206,9 +207,10 @@ TEST_P(MemberListTest, ACompileWithoutAnObjectIsSuccessWithIndicatorZero) {
   const std::size_t before = requests().size();
   std::strcpy(member, "MYLIB/NONE");
   indicator = 99;
-  EXPECT_EQ(road.compile(road.server, "SIMCOMPILE SRCMBR(MYLIB/QTXTSRC(NONE)) PGM(MYLIB/NONE)",
-                         member, 0x2000, &value, &indicator, nullptr, nullptr, &stream),
-            295);
+  EXPECT_EQ(
+      variant.compile(variant.server, "SIMCOMPILE SRCMBR(MYLIB/QTXTSRC(NONE)) PGM(MYLIB/NONE)",
+                      member, 0x2000, &value, &indicator, nullptr, nullptr, &stream),
+      295);
   EXPECT_EQ(indicator, 0u);
   ASSERT_EQ(requests().size(), before + 1);
   EXPECT_EQ(code(requests().back()), std::make_pair(2, 3));
@@ -217,14 +219,15 @@ TEST_P(MemberListTest, ACompileWithoutAnObjectIsSuccessWithIndicatorZero) {
   const std::string longName(256, 'M');
   std::vector<char> tooLong(longName.begin(), longName.end());
   tooLong.push_back('\0');
-  EXPECT_EQ(road.compile(road.server, "SIMCOMPILE", tooLong.data(), 0, &value, &indicator, nullptr,
-                         nullptr, &stream),
+  EXPECT_EQ(variant.compile(variant.server, "SIMCOMPILE", tooLong.data(), 0, &value, &indicator,
+                            nullptr, nullptr, &stream),
             kAdeBufferTooSmall);
   EXPECT_EQ(requests().size(), before + 1);
-  testing::HostJobRoads::expectSessionFree(road.server);
+  testing::HostJobVariants::expectSessionFree(variant.server);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothRoads, MemberListTest, ::testing::Values(kClassicRoad, kDaemonRoad));
+INSTANTIATE_TEST_SUITE_P(BothVariants, MemberListTest,
+                         ::testing::Values(kClassicVariant, kDaemonVariant));
 
 class SyntaxCheckTest : public MemberListTest {};
 
@@ -271,20 +274,20 @@ TEST_F(SyntaxCheckTest, ErrorsComeAsTheFirstTextAndThenThroughTheStream) {
                                                  "Keyword BAD not valid for this command."}));
   EXPECT_EQ(bad.length, bad.texts[0].size());
   // The whole options word, its low byte too, then the byte 1.
-  const Bytes sent = host_->roads().classic().requests().back();
+  const Bytes sent = host_->variants().classic().requests().back();
   EXPECT_EQ(Bytes(sent.begin(), sent.begin() + 9), (Bytes{0, 2, 0, 4, 0x12, 0x34, 0x56, 0x01, 1}));
   const Checked good = syntaxCheck("CRTLIB LIB(NEWLIB)\r\nCHGCURLIB CURLIB(MYLIB)");
   EXPECT_EQ(good.rc, kAdeOk);
   EXPECT_EQ(good.texts, std::vector<std::string>{"NO ERRORS"});
   // The lines were checked, not run.
   EXPECT_FALSE(host_->model().libraryExists("NEWLIB"));
-  testing::HostJobRoads::expectSessionFree(kClassic);
+  testing::HostJobVariants::expectSessionFree(kClassic);
 }
 
 TEST_F(SyntaxCheckTest, ALongerAnswerFillsTheBufferAndKeepsItsLength) {
   // A 10-byte text and a 4096-byte reply: the work buffer is 4096 bytes, the host's answer text
   // 5000 bytes; only what came in is translated.
-  host_->roads().classic().job().failNextAnswer(hostsim::AnswerFault::kLongText);
+  host_->variants().classic().job().failNextAnswer(hostsim::AnswerFault::kLongText);
   const std::string source = "FOO BARBAZ";
   std::vector<char> answer(4096, '#');
   AdeSyntaxRequest request{static_cast<std::uint16_t>(source.size()), source.data()};
@@ -297,11 +300,11 @@ TEST_F(SyntaxCheckTest, ALongerAnswerFillsTheBufferAndKeepsItsLength) {
   EXPECT_EQ(got.rfind("Command FOO in library *LIBL not found. ", 0), 0u);
   EXPECT_EQ(got.find_first_not_of(' ', 40), std::string::npos);
   EXPECT_EQ(AdeClose(stream), kAdeOk);
-  testing::HostJobRoads::expectSessionFree(kClassic);
+  testing::HostJobVariants::expectSessionFree(kClassic);
 }
 
 TEST_F(SyntaxCheckTest, RefusedBeforeAnythingGoesOut) {
-  const std::size_t before = host_->roads().classic().requests().size();
+  const std::size_t before = host_->variants().classic().requests().size();
   std::vector<char> big(65507, 'X');
   char answer[16];
   AdeSyntaxRequest request{static_cast<std::uint16_t>(big.size()), big.data()};
@@ -314,7 +317,7 @@ TEST_F(SyntaxCheckTest, RefusedBeforeAnythingGoesOut) {
   EXPECT_EQ(stream, nullptr);
   EXPECT_EQ(AdeOpenSyntaxCheck(kClassic, 0, nullptr, &reply, &stream), kAdeTransportFailed);
   EXPECT_EQ(AdeOpenSyntaxCheck(kClassic, 0, &request, nullptr, &stream), kAdeTransportFailed);
-  EXPECT_EQ(host_->roads().classic().requests().size(), before);
+  EXPECT_EQ(host_->variants().classic().requests().size(), before);
 }
 
 class LocalListTest : public MemberListTest {};

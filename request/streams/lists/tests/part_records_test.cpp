@@ -1,4 +1,4 @@
-// The decoder of project-manager part records, both twins, on records built as the host sends
+// The decoder of project-manager part records, both variants, on records built as the host sends
 // them: separators, the final NUL, the room and fields that run past the record.
 
 #include "request/streams/lists/part_records.h"
@@ -34,13 +34,13 @@ Bytes record(const std::vector<std::string>& fields) {
   return out;
 }
 
-struct Twin {
+struct Variant {
   const char* name;
   decltype(&AdeDecodePartRecord) decode;
 };
-void PrintTo(const Twin& twin, std::ostream* out) { *out << twin.name; }
+void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.name; }
 
-class PartRecordTest : public ::testing::TestWithParam<Twin> {
+class PartRecordTest : public ::testing::TestWithParam<Variant> {
  protected:
   std::uint16_t decode(std::uint32_t flags, std::uint32_t mask, const Bytes& bytes, char* buffer,
                        std::uint16_t size, std::uint16_t* length) {
@@ -106,9 +106,9 @@ TEST_P(PartRecordTest, TheRoomAndTheRecordBoundTheFields) {
   EXPECT_EQ(length, 99);
 }
 
-INSTANTIATE_TEST_SUITE_P(Twins, PartRecordTest,
-                         ::testing::Values(Twin{"classic", AdeDecodePartRecord},
-                                           Twin{"daemon", VDEDecodePartRecord}));
+INSTANTIATE_TEST_SUITE_P(Variants, PartRecordTest,
+                         ::testing::Values(Variant{"classic", AdeDecodePartRecord},
+                                           Variant{"daemon", VDEDecodePartRecord}));
 
 }  // namespace
 }  // namespace merl::request

@@ -133,17 +133,17 @@ TEST_F(ReadRecordsTest, FieldListAndDatabaseFileRecords) {
   for (std::uint16_t v : {10, 4, 2}) u16(field, v);
   append(field, host("NAME      Some text"));
   std::uint16_t outLength = 0;
-  ASSERT_EQ(decodeFieldListRecord(kClassicTwin, 0, field, &outLength, &xcb_), 0);
+  ASSERT_EQ(decodeFieldListRecord(kClassicPolicy, 0, field, &outLength, &xcb_), 0);
   EXPECT_EQ(outLength, field.size());
   EXPECT_EQ(std::string(field.begin(), field.end()),
             le16(10) + le16(4) + le16(2) + "NAME      Some text");
 
   Bytes five(5, 0xF1);
-  EXPECT_EQ(decodeFieldListRecord(kClassicTwin, 0, five, &outLength, &xcb_), kAdeTransportFailed);
+  EXPECT_EQ(decodeFieldListRecord(kClassicPolicy, 0, five, &outLength, &xcb_), kAdeTransportFailed);
   EXPECT_EQ(five, Bytes(5, 0xF1));
 
   Bytes file = host("QTXTSRC   MYLIB     Text");
-  ASSERT_EQ(decodeDatabaseFileRecord(kClassicTwin, 0x40, file, &outLength, &xcb_), 0);
+  ASSERT_EQ(decodeDatabaseFileRecord(kClassicPolicy, 0x40, file, &outLength, &xcb_), 0);
   EXPECT_EQ(std::string(file.begin(), file.end()), "QTXTSRC   MYLIB     Text");
   EXPECT_EQ(outLength, file.size());
 }
@@ -153,11 +153,11 @@ TEST_F(ReadRecordsTest, SyntaxCheckOutputIsItsTextNulTerminated) {
   record.resize(record.size() + 3, 0xEE);
   char target[16];
   std::uint16_t outLength = 0;
-  ASSERT_EQ(decodeSyntaxRecord(kClassicTwin, record, target, &outLength, &xcb_), 0);
+  ASSERT_EQ(decodeSyntaxRecord(kClassicPolicy, record, target, &outLength, &xcb_), 0);
   EXPECT_STREQ(target, "Line 1: ok");
   EXPECT_EQ(outLength, 10);
   const Bytes overlong{0x00, 0x20, 0xC1};
-  EXPECT_EQ(decodeSyntaxRecord(kClassicTwin, overlong, target, &outLength, &xcb_),
+  EXPECT_EQ(decodeSyntaxRecord(kClassicPolicy, overlong, target, &outLength, &xcb_),
             kAdeTransportFailed);
 }
 
@@ -206,7 +206,7 @@ TEST_F(ReadRecordsTest, CommandRecordsDeliverTheItemsTheirFlagsSelect) {
     std::vector<char> target(c.room + 4, '#');
     std::vector<std::string> logged;
     std::uint16_t outLength = 77;
-    EXPECT_EQ(decodeCommandRecord(kClassicTwin, c.flags, record, std::span(target).first(c.room),
+    EXPECT_EQ(decodeCommandRecord(kClassicPolicy, c.flags, record, std::span(target).first(c.room),
                                   &outLength, &xcb_,
                                   [&](const char* text) { logged.emplace_back(text); }),
               c.rc);
@@ -224,17 +224,17 @@ TEST_F(ReadRecordsTest, APlainCommandRecordIsItsTextThenTheRawBytes) {
   auto log = [&](const char* text) { logged.emplace_back(text); };
   char target[12];
   std::uint16_t outLength = 0;
-  ASSERT_EQ(decodeCommandRecord(kClassicTwin, 0, record, target, &outLength, &xcb_, log), 0);
+  ASSERT_EQ(decodeCommandRecord(kClassicPolicy, 0, record, target, &outLength, &xcb_, log), 0);
   EXPECT_EQ(std::string(target, outLength), std::string("Done.\0\xAA\xBB", 8));
   EXPECT_EQ(logged, std::vector<std::string>{"Done."});
 
   // An LL length beyond the record, or an item the record does not hold.
   const Bytes overlong{0x00, 0x09, 0xC1};
-  EXPECT_EQ(decodeCommandRecord(kClassicTwin, 0, overlong, target, &outLength, &xcb_, log),
+  EXPECT_EQ(decodeCommandRecord(kClassicPolicy, 0, overlong, target, &outLength, &xcb_, log),
             kAdeTransportFailed);
-  EXPECT_EQ(
-      decodeCommandRecord(kClassicTwin, 0x90000000, ll("CPF1234"), target, &outLength, &xcb_, log),
-      kAdeTransportFailed);
+  EXPECT_EQ(decodeCommandRecord(kClassicPolicy, 0x90000000, ll("CPF1234"), target, &outLength,
+                                &xcb_, log),
+            kAdeTransportFailed);
 }
 
 // ---- Reads of scripted records ----

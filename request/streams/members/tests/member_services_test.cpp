@@ -1,4 +1,4 @@
-// The member services on both roads: over a host server job of the simulated host behind its
+// The member services on both variants: over a host server job of the simulated host behind its
 // real IPC channel (classic), and through a daemon path answered by the same kind of job; and
 // the deletion of workstation files. The host's members are looked at in its model.
 
@@ -19,13 +19,13 @@
 #include "hostsim/base/host_text.h"
 #include "platform/testing/test_directory.h"
 #include "request/ktxcreq.h"
-#include "request/testing/host_job_roads.h"
-#include "request/testing/seeded_roads.h"
+#include "request/testing/host_job_variants.h"
+#include "request/testing/seeded_variants.h"
 
 namespace merl::request {
 namespace {
 
-using namespace testing::road_names;
+using namespace testing::variant_names;
 
 constexpr char kHello[] = "MYLIB/QTXTSRC(HELLO)";
 
@@ -39,7 +39,7 @@ MemberStamp stampOf(const std::string& digits) {
   return stamp;
 }
 
-struct Road {
+struct Variant {
   const char* server;
   decltype(&AdeLock) lock;
   decltype(&AdeGetFileInfo) getInfo;
@@ -49,16 +49,16 @@ struct Road {
   decltype(&AdeDeleteFile) remove;
   decltype(&AdeGetFile) getFile;
 };
-void PrintTo(const Road& road, std::ostream* out) { *out << road.server; }
-const Road kClassicRoad{kClassic,       AdeLock,        AdeGetFileInfo, AdeSetFileInfo,
-                        AdeGetDateTime, AdeSetDateTime, AdeDeleteFile,  AdeGetFile};
-const Road kDaemonRoad{kServed,        VDELock,        VDEGetFileInfo, VDESetFileInfo,
-                       VDEGetDateTime, VDESetDateTime, VDEDeleteFile,  VDEGetFile};
+void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.server; }
+const Variant kClassicVariant{kClassic,       AdeLock,        AdeGetFileInfo, AdeSetFileInfo,
+                              AdeGetDateTime, AdeSetDateTime, AdeDeleteFile,  AdeGetFile};
+const Variant kDaemonVariant{kServed,        VDELock,        VDEGetFileInfo, VDESetFileInfo,
+                             VDEGetDateTime, VDESetDateTime, VDEDeleteFile,  VDEGetFile};
 
-class MemberServicesTest : public ::testing::TestWithParam<Road> {
+class MemberServicesTest : public ::testing::TestWithParam<Variant> {
  protected:
   void SetUp() override {
-    host_ = std::make_unique<testing::SeededRoads>(
+    host_ = std::make_unique<testing::SeededVariants>(
         "services-", std::vector<std::pair<std::string, std::string>>{
                          {"source.conf", "rcdlen 112\ntext Text members\nmember HELLO Greeting\n"},
                          {"HELLO.TXT", "Hello\n"},
@@ -68,99 +68,101 @@ class MemberServicesTest : public ::testing::TestWithParam<Road> {
   std::optional<hostsim::MemberInfo> member(const char* name) {
     return host_->model().sourceFiles().memberInfo("MYLIB", "QTXTSRC", name);
   }
-  bool daemonRoad() const { return GetParam().server == kServed; }
-  hostsim::HostJobRequests& job() { return host_->roads().jobOf(GetParam().server); }
-  // The requests the daemon road sent (none are seen on the classic road).
-  std::size_t requestsSent() const { return host_->roads().daemon().requests().size(); }
-  const Bytes& lastRequest() const { return host_->roads().daemon().requests().back(); }
-  void expectSessionFree() { testing::HostJobRoads::expectSessionFree(GetParam().server); }
+  bool daemonVariant() const { return GetParam().server == kServed; }
+  hostsim::HostJobRequests& job() { return host_->variants().jobOf(GetParam().server); }
+  // The requests the daemon variant sent (none are seen on the classic variant).
+  std::size_t requestsSent() const { return host_->variants().daemon().requests().size(); }
+  const Bytes& lastRequest() const { return host_->variants().daemon().requests().back(); }
+  void expectSessionFree() { testing::HostJobVariants::expectSessionFree(GetParam().server); }
 
-  std::unique_ptr<testing::SeededRoads> host_;
+  std::unique_ptr<testing::SeededVariants> host_;
 };
 
 TEST_P(MemberServicesTest, LockHandsOutTheStampOrHasTheHostCheckIt) {
-  const Road& road = GetParam();
+  const Variant& variant = GetParam();
   MemberStamp stamp{};
-  ASSERT_EQ(road.lock(road.server, kHello, 0xC002, &stamp), kAdeOk);
+  ASSERT_EQ(variant.lock(variant.server, kHello, 0xC002, &stamp), kAdeOk);
   const MemberStamp seeded = stampOf("20231114221320");
   EXPECT_EQ(std::memcmp(stamp.bytes, seeded.bytes, sizeof stamp.bytes), 0);
-  if (daemonRoad()) {
+  if (daemonVariant()) {
     // The whole options word goes out, its low byte too, and no stamp follows the name.
     const Bytes& sent = lastRequest();
     EXPECT_EQ(Bytes(sent.begin(), sent.begin() + 9), (Bytes{0, 1, 0, 9, 0, 0, 0xC0, 0x02, 0}));
     EXPECT_EQ(sent.size(), 9u + 2 + std::strlen(kHello));
   }
-  EXPECT_EQ(road.lock(road.server, kHello, 0, &stamp), kAdeOk);
-  EXPECT_EQ(road.lock(road.server, kHello, 0, nullptr), kAdeOk);
+  EXPECT_EQ(variant.lock(variant.server, kHello, 0, &stamp), kAdeOk);
+  EXPECT_EQ(variant.lock(variant.server, kHello, 0, nullptr), kAdeOk);
   MemberStamp old = stampOf("20000101000000");
-  EXPECT_EQ(road.lock(road.server, kHello, 0, &old), 286);
-  EXPECT_EQ(road.lock(road.server, "MYLIB/QTXTSRC(NONE)", 0xC000, &stamp), 295);
+  EXPECT_EQ(variant.lock(variant.server, kHello, 0, &old), 286);
+  EXPECT_EQ(variant.lock(variant.server, "MYLIB/QTXTSRC(NONE)", 0xC000, &stamp), 295);
 
   // A stamp longer than 14 bytes never goes out.
   const std::size_t sent = requestsSent();
   MemberStamp tooLong = stampOf("20000101000000");
   tooLong.bytes[1] = 15;
-  EXPECT_EQ(road.lock(road.server, kHello, 0, &tooLong), kAdeBadStamp);
-  EXPECT_EQ(road.remove(road.server, kHello, 0, &tooLong), kAdeBadStamp);
+  EXPECT_EQ(variant.lock(variant.server, kHello, 0, &tooLong), kAdeBadStamp);
+  EXPECT_EQ(variant.remove(variant.server, kHello, 0, &tooLong), kAdeBadStamp);
   EXPECT_EQ(requestsSent(), sent);
   EXPECT_TRUE(member("HELLO"));
   expectSessionFree();
 }
 
 TEST_P(MemberServicesTest, FileInformationIsDecodedAsAskedFor) {
-  const Road& road = GetParam();
+  const Variant& variant = GetParam();
   char info[512];
   // Binary: block size and record length little-endian, the format, NUL.
-  ASSERT_EQ(road.getInfo(road.server, kHello, 0x70000008, info, sizeof info), kAdeOk);
+  ASSERT_EQ(variant.getInfo(variant.server, kHello, 0x70000008, info, sizeof info), kAdeOk);
   EXPECT_EQ(std::string(info, 10), std::string("\x70\0\0\0\x70\0\0\0F\0", 10));
 
   // Every item but the source file's description, which the host sends all the same.
-  ASSERT_EQ(road.getInfo(road.server, kHello, 0xFFFF0000, info, sizeof info), kAdeOk);
+  ASSERT_EQ(variant.getInfo(variant.server, kHello, 0xFFFF0000, info, sizeof info), kAdeOk);
   const std::string text = info;
   EXPECT_NE(text.find("2023/11/14 22:13:20"), std::string::npos) << text;
   EXPECT_NE(text.find("Greeting"), std::string::npos) << text;
   EXPECT_EQ(text.find("Text members"), std::string::npos) << text;
-  ASSERT_EQ(road.getInfo(road.server, kHello, 0x00020000, info, sizeof info), kAdeOk);
+  ASSERT_EQ(variant.getInfo(variant.server, kHello, 0x00020000, info, sizeof info), kAdeOk);
   EXPECT_STREQ(info, "Text members ");
 
   // 295 carries the information: of the source file for a missing member, or when the host
   // says so.
-  EXPECT_EQ(road.getInfo(road.server, "MYLIB/QTXTSRC(NONE)", 0x20000008, info, sizeof info), 295);
+  EXPECT_EQ(variant.getInfo(variant.server, "MYLIB/QTXTSRC(NONE)", 0x20000008, info, sizeof info),
+            295);
   EXPECT_EQ(std::string(info, 4), std::string("\x70\0\0\0", 4));
   job().failNextAnswer(hostsim::AnswerFault::kNoMemberWithData);
-  EXPECT_EQ(road.getInfo(road.server, kHello, 0x08000008, info, sizeof info), 295);
+  EXPECT_EQ(variant.getInfo(variant.server, kHello, 0x08000008, info, sizeof info), 295);
   EXPECT_STREQ(info, "TXT");
 
-  EXPECT_EQ(road.getInfo(road.server, kHello, 0x70000008, info, 9), kAdeBufferTooSmall);
-  EXPECT_EQ(road.getInfo(road.server, "NOLIB/QTXTSRC(HELLO)", 0x70000008, info, sizeof info), 287);
+  EXPECT_EQ(variant.getInfo(variant.server, kHello, 0x70000008, info, 9), kAdeBufferTooSmall);
+  EXPECT_EQ(variant.getInfo(variant.server, "NOLIB/QTXTSRC(HELLO)", 0x70000008, info, sizeof info),
+            287);
   expectSessionFree();
 }
 
 TEST_P(MemberServicesTest, SetFileInformationSendsTheSelectedTexts) {
-  const Road& road = GetParam();
+  const Variant& variant = GetParam();
   // Without an item bit the first text goes alone, and the host changes nothing.
-  EXPECT_EQ(road.setInfo(road.server, kHello, "RPG\0Ignored", 0), kAdeOk);
+  EXPECT_EQ(variant.setInfo(variant.server, kHello, "RPG\0Ignored", 0), kAdeOk);
   EXPECT_EQ(member("HELLO")->type, "TXT");
-  if (daemonRoad()) {
+  if (daemonVariant()) {
     const Bytes& sent = lastRequest();
     EXPECT_EQ(sent.size(), 9u + 2 + std::strlen(kHello) + 2 + 3);
   }
-  EXPECT_EQ(road.setInfo(road.server, kHello, "RPG\0New text", 0x0A000000), kAdeOk);
+  EXPECT_EQ(variant.setInfo(variant.server, kHello, "RPG\0New text", 0x0A000000), kAdeOk);
   EXPECT_EQ(member("HELLO")->type, "RPG");
   EXPECT_EQ(member("HELLO")->text, "New text");
-  EXPECT_EQ(road.setInfo(road.server, kHello, "Other text", 0x02000000), kAdeOk);
+  EXPECT_EQ(variant.setInfo(variant.server, kHello, "Other text", 0x02000000), kAdeOk);
   EXPECT_EQ(member("HELLO")->type, "RPG");
   EXPECT_EQ(member("HELLO")->text, "Other text");
-  EXPECT_EQ(road.setInfo(road.server, "MYLIB/QTXTSRC(NONE)", "X", 0x02000000), 295);
+  EXPECT_EQ(variant.setInfo(variant.server, "MYLIB/QTXTSRC(NONE)", "X", 0x02000000), 295);
   expectSessionFree();
 }
 
 TEST_P(MemberServicesTest, DatesAnswerEveryNameInItsEntry) {
-  const Road& road = GetParam();
+  const Variant& variant = GetParam();
   const char names[] = "MYLIB/QTXTSRC(HELLO)\0MYLIB/QTXTSRC(NONE)\0MYLIB/QTXTSRC(OTHER)\0";
   AdeDateTimeEntry entries[3];
   std::memset(entries, 0xAB, sizeof entries);
-  ASSERT_EQ(road.getDates(road.server, names, 0, entries), kAdeOk);
+  ASSERT_EQ(variant.getDates(variant.server, names, 0, entries), kAdeOk);
   const AdeDateTime seeded{2023, 11, 14, 22, 13, 20, 0};
   for (int i : {0, 2}) {
     EXPECT_EQ(entries[i].code, 0);
@@ -171,27 +173,27 @@ TEST_P(MemberServicesTest, DatesAnswerEveryNameInItsEntry) {
 
   std::uint16_t codes[3] = {1, 1, 1};
   const AdeDateTime newYear{1999, 12, 31, 23, 59, 58, 0};
-  ASSERT_EQ(road.setDates(road.server, names, 0, newYear, codes), kAdeOk);
+  ASSERT_EQ(variant.setDates(variant.server, names, 0, newYear, codes), kAdeOk);
   EXPECT_EQ(codes[0], 0);
   EXPECT_EQ(codes[1], 295);
   EXPECT_EQ(codes[2], 0);
   EXPECT_EQ(member("OTHER")->changed, 946684798);
-  ASSERT_EQ(road.getDates(road.server, names, 0, entries), kAdeOk);
+  ASSERT_EQ(variant.getDates(variant.server, names, 0, entries), kAdeOk);
   EXPECT_EQ(std::memcmp(&entries[0].dateTime, &newYear, sizeof newYear), 0);
   expectSessionFree();
 }
 
 TEST_P(MemberServicesTest, ShortDateRepliesAndTooManyNamesAre133) {
-  const Road& road = GetParam();
+  const Variant& variant = GetParam();
   const char names[] = "MYLIB/QTXTSRC(HELLO)\0MYLIB/QTXTSRC(OTHER)\0";
   AdeDateTimeEntry entries[2];
   std::memset(entries, 0xAB, sizeof entries);
   job().failNextAnswer(hostsim::AnswerFault::kDataCut);
-  EXPECT_EQ(road.getDates(road.server, names, 0, entries), kAdeTransportFailed);
+  EXPECT_EQ(variant.getDates(variant.server, names, 0, entries), kAdeTransportFailed);
   EXPECT_EQ(entries[0].code, 0xABAB) << "nothing is copied from a short reply";
   std::uint16_t codes[2] = {7, 7};
   job().failNextAnswer(hostsim::AnswerFault::kDataCut);
-  EXPECT_EQ(road.setDates(road.server, names, 0, AdeDateTime{1999, 1, 1, 0, 0, 0, 0}, codes),
+  EXPECT_EQ(variant.setDates(variant.server, names, 0, AdeDateTime{1999, 1, 1, 0, 0, 0, 0}, codes),
             kAdeTransportFailed);
   EXPECT_EQ(codes[1], 7);
 
@@ -202,42 +204,42 @@ TEST_P(MemberServicesTest, ShortDateRepliesAndTooManyNamesAre133) {
   const std::size_t sent = requestsSent();
   std::vector<AdeDateTimeEntry> out(250);
   std::vector<std::uint16_t> outCodes(250);
-  EXPECT_EQ(road.getDates(road.server, fifty.c_str(), 0, out.data()), kAdeTransportFailed);
-  EXPECT_EQ(road.setDates(road.server, many.c_str(), 0, AdeDateTime{}, outCodes.data()),
+  EXPECT_EQ(variant.getDates(variant.server, fifty.c_str(), 0, out.data()), kAdeTransportFailed);
+  EXPECT_EQ(variant.setDates(variant.server, many.c_str(), 0, AdeDateTime{}, outCodes.data()),
             kAdeTransportFailed);
   EXPECT_EQ(requestsSent(), sent);
   // 49 and 249 names fit the answer.
   fifty.resize(fifty.size() - std::strlen(kHello) - 1);
   many.resize(many.size() - std::strlen(kHello) - 1);
-  EXPECT_EQ(road.getDates(road.server, fifty.c_str(), 0, out.data()), kAdeOk);
+  EXPECT_EQ(variant.getDates(variant.server, fifty.c_str(), 0, out.data()), kAdeOk);
   EXPECT_EQ(out[48].code, 0);
   EXPECT_EQ(out[48].dateTime.year, 1999) << "the cut set reply came after the change";
-  EXPECT_EQ(road.setDates(road.server, many.c_str(), 0, AdeDateTime{2001, 2, 3, 4, 5, 6, 0},
-                          outCodes.data()),
+  EXPECT_EQ(variant.setDates(variant.server, many.c_str(), 0, AdeDateTime{2001, 2, 3, 4, 5, 6, 0},
+                             outCodes.data()),
             kAdeOk);
   EXPECT_EQ(outCodes[248], 0);
   expectSessionFree();
 }
 
 TEST_P(MemberServicesTest, DeleteRemovesTheMemberWhoseStampIsCurrent) {
-  const Road& road = GetParam();
+  const Variant& variant = GetParam();
   MemberStamp old = stampOf("20000101000000");
-  EXPECT_EQ(road.remove(road.server, kHello, 0, &old), 286);
+  EXPECT_EQ(variant.remove(variant.server, kHello, 0, &old), 286);
   EXPECT_TRUE(member("HELLO"));
   MemberStamp current = stampOf("20231114221320");
-  EXPECT_EQ(road.remove(road.server, kHello, 0, &current), kAdeOk);
+  EXPECT_EQ(variant.remove(variant.server, kHello, 0, &current), kAdeOk);
   EXPECT_FALSE(member("HELLO"));
-  EXPECT_EQ(road.remove(road.server, kHello, 0, nullptr), 295);
-  EXPECT_EQ(road.remove(road.server, "MYLIB/QTXTSRC(OTHER)", 0, nullptr), kAdeOk);
+  EXPECT_EQ(variant.remove(variant.server, kHello, 0, nullptr), 295);
+  EXPECT_EQ(variant.remove(variant.server, "MYLIB/QTXTSRC(OTHER)", 0, nullptr), kAdeOk);
   EXPECT_FALSE(member("OTHER"));
   expectSessionFree();
 }
 
 TEST_P(MemberServicesTest, AGetRecordsTheMembersFormatOnTheLocalCopy) {
-  const Road& road = GetParam();
+  const Variant& variant = GetParam();
   const fs::path local = host_->dir() / "hello.txt";
   std::string name = local.string();
-  ASSERT_EQ(road.getFile(road.server, kHello, name.data(), 0x10000400, nullptr), kAdeOk);
+  ASSERT_EQ(variant.getFile(variant.server, kHello, name.data(), 0x10000400, nullptr), kAdeOk);
   for (const auto& [attribute, value] :
        {std::pair{".LRECL", "112"}, std::pair{".BLKSIZE", "112"}, std::pair{".RECFM", "F"}}) {
     char buffer[32];
@@ -248,7 +250,8 @@ TEST_P(MemberServicesTest, AGetRecordsTheMembersFormatOnTheLocalCopy) {
   expectSessionFree();
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, MemberServicesTest, ::testing::Values(kClassicRoad, kDaemonRoad),
+INSTANTIATE_TEST_SUITE_P(Variants, MemberServicesTest,
+                         ::testing::Values(kClassicVariant, kDaemonVariant),
                          [](const auto& info) { return std::string(info.param.server); });
 
 // Workstation files: the file goes, and the attributes recorded for it with it.

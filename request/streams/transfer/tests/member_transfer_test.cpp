@@ -1,4 +1,4 @@
-// Whole members downloaded and uploaded on both roads: over a host server job of the simulated
+// Whole members downloaded and uploaded on both variants: over a host server job of the simulated
 // host behind its real IPC channel (classic), and through a daemon path answered by the same kind
 // of job. The host's members are looked at in its model.
 
@@ -27,12 +27,12 @@
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
 #include "request/streams/transfer/member_transfer_hooks.h"
-#include "request/testing/host_job_roads.h"
+#include "request/testing/host_job_variants.h"
 
 namespace merl::request {
 namespace {
 
-using namespace testing::road_names;
+using namespace testing::variant_names;
 
 constexpr char kUnregistered[] = "GHOST";     // daemon-served, but without an active entry
 constexpr std::int64_t kSeeded = 1700000000;  // 2023-11-14 22:13:20 UTC
@@ -71,16 +71,16 @@ std::uint16_t fixedInfo(const char*, const char* member, std::uint32_t selector,
   return 0;
 }
 
-struct Road {
+struct Variant {
   const char* server;
   std::uint16_t (*get)(const char*, const char*, char*, std::uint32_t, MemberStamp*);
   std::uint16_t (*put)(const char*, const char*, char*, std::uint32_t, MemberStamp*);
 };
-void PrintTo(const Road& road, std::ostream* out) { *out << road.server; }
-const Road kClassicRoad{kClassic, AdeGetFile, AdePutFile};
-const Road kDaemonRoad{kServed, VDEGetFile, VDEPutFile};
+void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.server; }
+const Variant kClassicVariant{kClassic, AdeGetFile, AdePutFile};
+const Variant kDaemonVariant{kServed, VDEGetFile, VDEPutFile};
 
-class MemberTransferTest : public ::testing::TestWithParam<Road> {
+class MemberTransferTest : public ::testing::TestWithParam<Variant> {
  protected:
   void SetUp() override {
     dir_ = merl::testing::freshTestDirectory("transfer-");
@@ -96,8 +96,8 @@ class MemberTransferTest : public ::testing::TestWithParam<Road> {
     seed("BIG.TXT", big);
     model_ = std::make_unique<hostsim::HostModel>(dir_);
     const hostsim::UserProfile alice = hostsim::testing::seedAlice(*model_);
-    roads_ = std::make_unique<testing::HostJobRoads>(*model_, alice,
-                                                     std::set<std::string>{kUnregistered});
+    variants_ = std::make_unique<testing::HostJobVariants>(*model_, alice,
+                                                           std::set<std::string>{kUnregistered});
     hooks_->getFileInfo = fixedInfo;
     hooks_->vdeGetFileInfo = fixedInfo;
   }
@@ -123,13 +123,13 @@ class MemberTransferTest : public ::testing::TestWithParam<Road> {
     std::string name = member;
     return GetParam().put(GetParam().server, file.c_str(), name.data(), options, stamp);
   }
-  void expectSessionFree() { testing::HostJobRoads::expectSessionFree(GetParam().server); }
-  bool daemonRoad() const { return GetParam().server == kServed; }
+  void expectSessionFree() { testing::HostJobVariants::expectSessionFree(GetParam().server); }
+  bool daemonVariant() const { return GetParam().server == kServed; }
 
   fs::path dir_;
   fs::path local_;
   std::unique_ptr<hostsim::HostModel> model_;
-  std::unique_ptr<testing::HostJobRoads> roads_;
+  std::unique_ptr<testing::HostJobVariants> variants_;
   MemberTransferHooksOverride hooks_;
 };
 
@@ -180,11 +180,11 @@ TEST_P(MemberTransferTest, AFailedGetLeavesTheUsersFileAndTheServerFree) {
     std::uint16_t rc;
   } cases[] = {
       {hostsim::AnswerFault::kCutOff, "MYLIB/QTXTSRC(AB)", kAdeTransportFailed},
-      {hostsim::AnswerFault::kBusy, "MYLIB/QTXTSRC(AB)", daemonRoad() ? kAdeHostBusy : kAdeBusy},
+      {hostsim::AnswerFault::kBusy, "MYLIB/QTXTSRC(AB)", daemonVariant() ? kAdeHostBusy : kAdeBusy},
       {hostsim::AnswerFault::kNone, "MYLIB/QTXTSRC(NOSUCH)", 295},
   };
   for (const Case& c : cases) {
-    roads_->jobOf(GetParam().server).failNextAnswer(c.fault);
+    variants_->jobOf(GetParam().server).failNextAnswer(c.fault);
     EXPECT_EQ(get(c.member, file, kDataOnly), c.rc) << c.member;
     EXPECT_EQ(readFile(file), "mine");
     expectSessionFree();
@@ -305,9 +305,9 @@ TEST_P(MemberTransferTest, StampsFormatTextAndNames) {
   // A stamp length above 14 is refused before anything is sent.
   MemberStamp bad{};
   bad.bytes[1] = 15;
-  const auto sent = roads_->daemon().sends().size();
+  const auto sent = variants_->daemon().sends().size();
   EXPECT_EQ(put(file, "MYLIB/QTXTSRC(AB)", kDataOnly, &bad), kAdeBadStamp);
-  EXPECT_EQ(roads_->daemon().sends().size(), sent);
+  EXPECT_EQ(variants_->daemon().sends().size(), sent);
 
   // An empty name is derived from the other one; a name that cannot be derived is refused.
   char noLocal[13] = "";
@@ -321,8 +321,8 @@ TEST_P(MemberTransferTest, StampsFormatTextAndNames) {
   expectSessionFree();
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, MemberTransferTest, ::testing::Values(kClassicRoad, kDaemonRoad),
-                         [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Variants, MemberTransferTest,
+                         ::testing::Values(kClassicVariant, kDaemonVariant), [](const auto& info) {
                            return std::string(info.param.server == kClassic ? "Classic" : "Daemon");
                          });
 
@@ -342,12 +342,12 @@ TEST_P(ClassicTransferTest, AChannelFailureInMidTransferIsALostConnectionAndKeep
   const fs::path file = local_ / "keep.txt";
   writeFile(file, "mine");
   // The reply and the first record are read; then the server end answers Error.
-  roads_->classic().failNextRead(257, 2);
+  variants_->classic().failNextRead(257, 2);
   EXPECT_EQ(get("MYLIB/QTXTSRC(AB)", file, kDataOnly), kAdeConnectionLost);
   EXPECT_EQ(readFile(file), "mine");
 }
 
-INSTANTIATE_TEST_SUITE_P(Classic, ClassicTransferTest, ::testing::Values(kClassicRoad));
+INSTANTIATE_TEST_SUITE_P(Classic, ClassicTransferTest, ::testing::Values(kClassicVariant));
 
 using DaemonTransferTest = MemberTransferTest;
 
@@ -355,7 +355,7 @@ TEST_P(DaemonTransferTest, APutUploadsFirstAndMarksOnlyItsFinalRequest) {
   const fs::path file = local_ / "up.txt";
   writeFile(file, "one\ntwo\n");
   ASSERT_EQ(put(file, "MYLIB/QTXTSRC(UP)", kDataOnly), kAdeOk);
-  const auto& sends = roads_->daemon().sends();
+  const auto& sends = variants_->daemon().sends();
   ASSERT_EQ(sends.size(), 4u);
   for (int i = 0; i < 3; ++i) {
     EXPECT_TRUE(sends[i].upload);
@@ -402,7 +402,7 @@ TEST_P(DaemonTransferTest, APutSendsTheRecordFormatOfTheLocalCopy) {
       expected.insert(expected.end(), host.begin(), host.end());
     }
     expected.insert(expected.end(), {0, 0});
-    EXPECT_EQ(roads_->daemon().requests().back(), expected) << c.format;
+    EXPECT_EQ(variants_->daemon().requests().back(), expected) << c.format;
   }
 }
 
@@ -413,15 +413,15 @@ TEST_P(DaemonTransferTest, AnAliasThatIsNotSetUpEndsWithItsState) {
   const fs::path file = local_ / "ab.txt";
   writeFile(file, "x\n");
   // The member name cannot be translated for an alias without a host CCSID: nothing goes out.
-  const auto sent = roads_->daemon().sends().size();
+  const auto sent = variants_->daemon().sends().size();
   EXPECT_NE(get("MYLIB/QTXTSRC(AB)", file, kDataOnly), kAdeOk);
   EXPECT_NE(put(file, "MYLIB/QTXTSRC(AB)", kDataOnly), kAdeOk);
-  EXPECT_EQ(roads_->daemon().sends().size(), sent);
+  EXPECT_EQ(variants_->daemon().sends().size(), sent);
   EXPECT_EQ(readFile(file), "x\n");
   EXPECT_EQ(records("AB"), (std::vector<Bytes>{ebcdic("A"), ebcdic("B")}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Daemon, DaemonTransferTest, ::testing::Values(kDaemonRoad));
+INSTANTIATE_TEST_SUITE_P(Daemon, DaemonTransferTest, ::testing::Values(kDaemonVariant));
 
 }  // namespace
 }  // namespace merl::request

@@ -249,7 +249,7 @@ TEST_F(WithHlknl, PlainDoubleByteTextWithRoomGetsItsShiftCharacters) {
        {bytes({'A', 0x82, 0xA0, 'B'}), bytes({'A', 0x1E, 0x82, 0xA0, 0x1F, 'B'})}) {
     std::string target(16, 'x');
     std::size_t produced = 0;
-    EXPECT_EQ(merl::request::translateInto(merl::request::kClassicTwin, kToHost, pc, target, &xcb,
+    EXPECT_EQ(merl::request::translateInto(merl::request::kClassicPolicy, kToHost, pc, target, &xcb,
                                            &produced),
               0);
     EXPECT_EQ(target.substr(0, produced), host) << ::testing::PrintToString(pc);

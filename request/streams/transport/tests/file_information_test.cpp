@@ -1,4 +1,4 @@
-// The file-information decoder of both twins against answers written out by hand, and the type
+// The file-information decoder of both variants against answers written out by hand, and the type
 // filter's patterns against fnmatch.
 
 #include "request/streams/transport/file_information.h"
@@ -232,7 +232,7 @@ TEST_P(FileInformationTest, TheTypeFilterSkipsTypesOfNoPattern) {
   EXPECT_EQ(decode(GetParam(), selector, withType("TXT"), 32, &xcb_, &adecb).rc, kAdeOk);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothTwins, FileInformationTest,
+INSTANTIATE_TEST_SUITE_P(BothPolicies, FileInformationTest,
                          ::testing::Values(&AdeDecodeFileInfo, &VDEDecodeFileInfo));
 
 TEST(TypeFilter, WildcardsMatchAsFnmatchDoes) {

@@ -1,5 +1,5 @@
-// The request writer, the answer reader, the single-field encoders and decoders of both twins, and
-// the reply readers' codes, against bytes written out by hand.
+// The request writer, the answer reader, the single-field encoders and decoders of both variants,
+// and the reply readers' codes, against bytes written out by hand.
 
 #include "request/streams/transport/request_framing.h"
 
@@ -34,36 +34,36 @@ struct Guarded {
   std::size_t room;
 };
 
-struct Twin {
+struct Variant {
   const char* name;
   FieldResult (*putLLString)(const char*, std::span<std::uint8_t>, std::uint16_t, XCB*);
   FieldResult (*getLLString)(std::span<const std::uint8_t>, std::span<char>, XCB*);
   FieldResult (*putLLBytes)(const void*, std::span<std::uint8_t>, std::uint16_t);
   FieldResult (*copyLLField)(std::span<const std::uint8_t>, std::span<std::uint8_t>);
   std::size_t (*putHeader)(std::uint8_t*, std::uint16_t, std::uint16_t);
-  const TwinPolicy* policy;
+  const VariantPolicy* policy;
 };
-const Twin kTwins[] = {
+const Variant kVariants[] = {
     {"classic", adePutLLString, adeGetLLString, adePutLLBytes, adeCopyLLField, AdePutRequestHeader,
-     &kClassicTwin},
+     &kClassicPolicy},
     {"daemon", vdePutLLString, vdeGetLLString, vdePutLLBytes, vdeCopyLLField, VDEPutRequestHeader,
-     &kDaemonTwin},
+     &kDaemonPolicy},
 };
 
-class FramingTest : public ::testing::TestWithParam<Twin> {
+class FramingTest : public ::testing::TestWithParam<Variant> {
  protected:
   // A server the daemon does not serve: both translators use the classic tables (CCSID 37).
   XCB xcb_ = xcbFor(1252, 37, "MERLHOST");
 };
 
 TEST_P(FramingTest, HeaderAndNumbersAreBigEndian) {
-  const Twin& twin = GetParam();
+  const Variant& variant = GetParam();
   std::uint8_t header[4] = {};
-  EXPECT_EQ(twin.putHeader(header, 0x80, 10), 4u);
+  EXPECT_EQ(variant.putHeader(header, 0x80, 10), 4u);
   EXPECT_EQ(Bytes(header, header + 4), (Bytes{0x00, 0x80, 0x00, 0x0A}));
 
   Guarded out(4 + 2 + 4 + 1);
-  RequestWriter w(*twin.policy, out.span());
+  RequestWriter w(*variant.policy, out.span());
   w.header(kRequestGetFileInfo);
   w.u16(0xBEEF);
   w.u32(0x12345678 & kHostFlagsMask);
@@ -78,7 +78,7 @@ TEST_P(FramingTest, HeaderAndNumbersAreBigEndian) {
   EXPECT_TRUE(out.guardIntact());
 
   const Bytes answer{0xDE, 0xAD, 0xBE, 0xEF, 0x01, 0x02, 0xAB};
-  ReplyReader r(*twin.policy, answer);
+  ReplyReader r(*variant.policy, answer);
   EXPECT_EQ(r.u32(), 0xDEADBEEFu);
   EXPECT_EQ(r.u16(), 0x0102u);
   EXPECT_EQ(r.byte(), 0xAB);
@@ -103,7 +103,7 @@ TEST(FramingNumbers, StoreAndReadHelpersAgree) {
 }
 
 TEST_P(FramingTest, LLStringsAtTheirRoomAndOneByteLess) {
-  const Twin& twin = GetParam();
+  const Variant& variant = GetParam();
   struct Case {
     const char* text;
     std::uint16_t length;
@@ -119,13 +119,13 @@ TEST_P(FramingTest, LLStringsAtTheirRoomAndOneByteLess) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text ? c.text : "(null)");
     Guarded exact(c.wire.size());
-    EXPECT_EQ(twin.putLLString(c.text, exact.span(), c.length, &xcb_),
+    EXPECT_EQ(variant.putLLString(c.text, exact.span(), c.length, &xcb_),
               (FieldResult{kAdeOk, c.wire.size()}));
     EXPECT_EQ(exact.written(c.wire.size()), c.wire);
     EXPECT_TRUE(exact.guardIntact());
 
     Guarded tight(c.wire.size() - 1);
-    EXPECT_EQ(twin.putLLString(c.text, tight.span(), c.length, &xcb_).rc, kAdeTransportFailed);
+    EXPECT_EQ(variant.putLLString(c.text, tight.span(), c.length, &xcb_).rc, kAdeTransportFailed);
     EXPECT_TRUE(tight.guardIntact());
 
     // Read back: the text, NUL-terminated, and the bytes consumed; one byte less of room for
@@ -133,23 +133,23 @@ TEST_P(FramingTest, LLStringsAtTheirRoomAndOneByteLess) {
     const std::string text =
         c.text ? std::string(c.text, c.length ? c.length : std::strlen(c.text)) : "";
     std::vector<char> in(text.size() + 1, '\x7F');
-    EXPECT_EQ(twin.getLLString(c.wire, in, &xcb_), (FieldResult{kAdeOk, c.wire.size()}));
+    EXPECT_EQ(variant.getLLString(c.wire, in, &xcb_), (FieldResult{kAdeOk, c.wire.size()}));
     EXPECT_EQ(std::string(in.data()), text);
     std::vector<char> small(text.size(), '\x7F');
-    EXPECT_EQ(twin.getLLString(c.wire, small, &xcb_).rc, kAdeTransportFailed);
+    EXPECT_EQ(variant.getLLString(c.wire, small, &xcb_).rc, kAdeTransportFailed);
   }
 }
 
 TEST_P(FramingTest, AnLLStringLongerThanItsSourceIsRefused) {
-  const Twin& twin = GetParam();
+  const Variant& variant = GetParam();
   std::vector<char> out(16);
   for (const Bytes& source : {Bytes{}, Bytes{0}, Bytes{0, 3, 0xC1, 0xC2}, Bytes{0xFF, 0xFF}}) {
-    EXPECT_EQ(twin.getLLString(source, out, &xcb_).rc, kAdeTransportFailed);
+    EXPECT_EQ(variant.getLLString(source, out, &xcb_).rc, kAdeTransportFailed);
   }
 }
 
 TEST_P(FramingTest, LLBytesAndFieldCopies) {
-  const Twin& twin = GetParam();
+  const Variant& variant = GetParam();
   const std::uint8_t data[] = {0x00, 0x03, 0xAA, 0xBB, 0xCC, 0x99};
   struct Case {
     const void* data;
@@ -163,30 +163,30 @@ TEST_P(FramingTest, LLBytesAndFieldCopies) {
   };
   for (const Case& c : cases) {
     Guarded exact(c.wire.size());
-    EXPECT_EQ(twin.putLLBytes(c.data, exact.span(), c.length),
+    EXPECT_EQ(variant.putLLBytes(c.data, exact.span(), c.length),
               (FieldResult{kAdeOk, c.wire.size()}));
     EXPECT_EQ(exact.written(c.wire.size()), c.wire);
     Guarded tight(c.wire.size() - 1);
-    EXPECT_EQ(twin.putLLBytes(c.data, tight.span(), c.length).rc, kAdeTransportFailed);
+    EXPECT_EQ(variant.putLLBytes(c.data, tight.span(), c.length).rc, kAdeTransportFailed);
     EXPECT_TRUE(exact.guardIntact() && tight.guardIntact());
   }
 
   // A copy takes the field and no byte behind it, and returns its length + 2.
   Guarded copy(5);
-  EXPECT_EQ(twin.copyLLField({data, sizeof data}, copy.span()), (FieldResult{kAdeOk, 5}));
+  EXPECT_EQ(variant.copyLLField({data, sizeof data}, copy.span()), (FieldResult{kAdeOk, 5}));
   EXPECT_EQ(copy.written(5), Bytes(data, data + 5));
   Guarded tight(4);
-  EXPECT_EQ(twin.copyLLField({data, sizeof data}, tight.span()).rc, kAdeTransportFailed);
+  EXPECT_EQ(variant.copyLLField({data, sizeof data}, tight.span()).rc, kAdeTransportFailed);
   EXPECT_TRUE(copy.guardIntact() && tight.guardIntact());
   Guarded any(16);
-  EXPECT_EQ(twin.copyLLField({data, 4}, any.span()).rc, kAdeTransportFailed);  // cut short
-  EXPECT_EQ(twin.copyLLField({data, 1}, any.span()).rc, kAdeTransportFailed);
+  EXPECT_EQ(variant.copyLLField({data, 4}, any.span()).rc, kAdeTransportFailed);  // cut short
+  EXPECT_EQ(variant.copyLLField({data, 1}, any.span()).rc, kAdeTransportFailed);
 }
 
-TEST_P(FramingTest, ARequestComesOutTheSameFromBothTwins) {
-  const Twin& twin = GetParam();
+TEST_P(FramingTest, ARequestComesOutTheSameFromBothVariants) {
+  const Variant& variant = GetParam();
   Bytes out(64);
-  RequestWriter w(*twin.policy, out, &xcb_);
+  RequestWriter w(*variant.policy, out, &xcb_);
   w.header(kRequestGetFileInfo);
   w.u32(0x80000001 & kHostFlagsMask);
   w.byte(0);
@@ -198,7 +198,7 @@ TEST_P(FramingTest, ARequestComesOutTheSameFromBothTwins) {
   EXPECT_EQ(Bytes(w.written().begin(), w.written().end()), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothTwins, FramingTest, ::testing::ValuesIn(kTwins),
+INSTANTIATE_TEST_SUITE_P(BothVariants, FramingTest, ::testing::ValuesIn(kVariants),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Reply codes ----

@@ -236,7 +236,7 @@ TEST_F(SessionTest, AStoppedServerFailsTheSession) {
 std::uint16_t send(IpcChannel* channel, std::uint32_t selector, const char* member,
                    AdeRequestCode code = kRequestGetFileInfo) {
   std::uint8_t buffer[256];
-  RequestWriter w(kClassicTwin, buffer, SMS_XCB(channel));
+  RequestWriter w(kClassicPolicy, buffer, SMS_XCB(channel));
   w.header(code);
   w.u32(selector & kHostFlagsMask);
   w.byte(0);

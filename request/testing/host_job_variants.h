@@ -1,5 +1,5 @@
 #pragma once
-// Test fixture: one host model of the simulated host served on both roads of the request
+// Test fixture: one host model of the simulated host served on both variants of the request
 // library, after the active-server table has been emptied:
 //
 //   - the classic server kClassic: a host server job behind its real IPC channel
@@ -35,14 +35,14 @@
 
 namespace merl::request::testing {
 
-class HostJobRoads {
+class HostJobVariants {
  public:
   static constexpr char kClassic[] = "MERLHOST";
   static constexpr char kServed[] = "VSERV";
 
   // Throws std::runtime_error when the table cannot be had or the server not registered.
-  HostJobRoads(hostsim::HostModel& model, const hostsim::UserProfile& user,
-               std::set<std::string> moreAliases = {}) {
+  HostJobVariants(hostsim::HostModel& model, const hostsim::UserProfile& user,
+                  std::set<std::string> moreAliases = {}) {
     if (!merl::testing::emptySharedData())
       throw std::runtime_error("the active-server table cannot be locked");
     classic_ = std::make_unique<HostJobChannel>(model);
@@ -53,12 +53,12 @@ class HostJobRoads {
     moreAliases.insert(kServed);
     daemon_ = std::make_unique<HostJobDaemonPath>(*job_, std::move(moreAliases));
   }
-  ~HostJobRoads() {
+  ~HostJobVariants() {
     daemon_.reset();
     classic_->stop();
   }
-  HostJobRoads(const HostJobRoads&) = delete;
-  HostJobRoads& operator=(const HostJobRoads&) = delete;
+  HostJobVariants(const HostJobVariants&) = delete;
+  HostJobVariants& operator=(const HostJobVariants&) = delete;
 
   HostJobChannel& classic() { return *classic_; }
   HostJobDaemonPath& daemon() { return *daemon_; }
@@ -83,13 +83,13 @@ class HostJobRoads {
   std::unique_ptr<HostJobDaemonPath> daemon_;
 };
 
-// The names the tests of both roads share, brought in with `using namespace road_names;`: the
-// servers of the two roads, the bytes of requests and members, and the file system.
-namespace road_names {
+// The names the tests of both variants share, brought in with `using namespace variant_names;`: the
+// servers of the two variants, the bytes of requests and members, and the file system.
+namespace variant_names {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-inline constexpr const char* kClassic = HostJobRoads::kClassic;
-inline constexpr const char* kServed = HostJobRoads::kServed;
-}  // namespace road_names
+inline constexpr const char* kClassic = HostJobVariants::kClassic;
+inline constexpr const char* kServed = HostJobVariants::kServed;
+}  // namespace variant_names
 
 }  // namespace merl::request::testing

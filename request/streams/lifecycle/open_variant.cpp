@@ -1,6 +1,6 @@
-// The roads of the opens.
+// The variants of the opens.
 
-#include "request/streams/lifecycle/open_road.h"
+#include "request/streams/lifecycle/open_variant.h"
 
 #include <cstdio>
 #include <cstring>
@@ -26,9 +26,9 @@ ServerXcb streamXcb(bool daemon, const ADECB& adecb) {
                           : registry::activeXcbCopy(adecb.channel));
 }
 
-ServerXcb OpenRoad::xcb(const ADECB& adecb) const { return streamXcb(daemon, adecb); }
+ServerXcb OpenVariant::xcb(const ADECB& adecb) const { return streamXcb(daemon, adecb); }
 
-std::uint16_t OpenRoad::send(ADECB& adecb, std::span<const std::uint8_t> request) const {
+std::uint16_t OpenVariant::send(ADECB& adecb, std::span<const std::uint8_t> request) const {
   if (daemon) {
     // Every daemon-path answer but a member read's is left in a user space on the host, which
     // the teardown deletes once this request has gone out.
@@ -43,14 +43,14 @@ std::uint16_t OpenRoad::send(ADECB& adecb, std::span<const std::uint8_t> request
                                                                       : kAdeTransportFailed;
 }
 
-std::uint16_t OpenRoad::receive(ADECB& adecb, std::uint8_t* buffer, int capacity,
-                                int* received) const {
+std::uint16_t OpenVariant::receive(ADECB& adecb, std::uint8_t* buffer, int capacity,
+                                   int* received) const {
   return daemon ? VDEReceiveReply(buffer, capacity, &adecb, received)
                 : AdeReceiveReply(adecb.channel, buffer, capacity, received);
 }
 
-std::uint16_t OpenRoad::readRecord(ADECB& adecb, void* buffer, int capacity, int* received,
-                                   int* reply) const {
+std::uint16_t OpenVariant::readRecord(ADECB& adecb, void* buffer, int capacity, int* received,
+                                      int* reply) const {
   int length = capacity;
   *received = 0;
   *reply = 0;
@@ -67,26 +67,27 @@ std::uint16_t OpenRoad::readRecord(ADECB& adecb, void* buffer, int capacity, int
   return kAdeOk;
 }
 
-std::uint16_t OpenRoad::decodeFileInfo(std::uint32_t selector, std::span<const std::uint8_t> source,
-                                       std::span<char> target, std::uint16_t* outLength, XCB* xcb,
-                                       bool wantPartName, ADECB* adecb) const {
+std::uint16_t OpenVariant::decodeFileInfo(std::uint32_t selector,
+                                          std::span<const std::uint8_t> source,
+                                          std::span<char> target, std::uint16_t* outLength,
+                                          XCB* xcb, bool wantPartName, ADECB* adecb) const {
   return daemon ? VDEDecodeFileInfo(selector, source, target, outLength, xcb, adecb, wantPartName)
                 : AdeDecodeFileInfo(selector, source, target, outLength, xcb, adecb, wantPartName);
 }
 
-std::uint16_t newAdecb(const OpenRoad& road, ADECB** out, const char* step) {
+std::uint16_t newAdecb(const OpenVariant& variant, ADECB** out, const char* step) {
   ADECB* adecb = new (std::nothrow) ADECB;
   if (adecb == nullptr) {
-    reportAllocationFailure(road, step);
+    reportAllocationFailure(variant, step);
     return kAdeNoMemory;
   }
-  if (road.daemon) std::memcpy(adecb->programName, road.programName, kProgramNameSize);
+  if (variant.daemon) std::memcpy(adecb->programName, variant.programName, kProgramNameSize);
   *out = adecb;
   return kAdeOk;
 }
 
-void reportAllocationFailure(const OpenRoad& road, const char* step) {
-  reportAllocationFailure(std::string(road.name) + ": " + step);
+void reportAllocationFailure(const OpenVariant& variant, const char* step) {
+  reportAllocationFailure(std::string(variant.name) + ": " + step);
 }
 
 void reportAllocationFailure(const std::string& report) { adeInternalError(report); }
@@ -146,14 +147,15 @@ bool openShadowFile(ADECB& adecb, const ShadowLookup& lookup, const std::string&
   return true;
 }
 
-std::uint16_t openShadowFill(const OpenRoad& road, ADECB& adecb, const std::string& writeFailure) {
+std::uint16_t openShadowFill(const OpenVariant& variant, ADECB& adecb,
+                             const std::string& writeFailure) {
   const char* names[] = {".MERLCACHEVERSION", nullptr};
   const char* values[] = {"V3R6M0"};
   const std::uint16_t lengths[] = {7};
   if (const std::uint16_t set =
           PRXSetEAs(adecb.shadowPath.c_str(), names, values, lengths, nullptr);
       set != kAdeOk) {
-    reportCache(std::string(road.upperName) + " - LSF PRXSETEAS RC = %X TO %s.", set,
+    reportCache(std::string(variant.upperName) + " - LSF PRXSETEAS RC = %X TO %s.", set,
                 adecb.shadowPath);
     return set;
   }

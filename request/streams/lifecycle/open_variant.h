@@ -1,5 +1,5 @@
 #pragma once
-// What the classic and the daemon-path opens of streams share: the road a request takes (the
+// What the classic and the daemon-path opens of streams share: the variant a request takes (the
 // server's IPC channel, or the daemon), the making of an ADECB and the texts of their reports.
 
 #include <cstdint>
@@ -41,19 +41,19 @@ inline constexpr std::size_t kMemberIoBufferSize = 4098;
 // server its channel connects to.
 ServerXcb streamXcb(bool daemon, const ADECB& adecb);
 
-struct OpenRoad {
+struct OpenVariant {
   bool daemon;
-  const TwinPolicy& twin;
-  // How the road's reports begin: "AdeOpen"/"VDEOpen" and "ADEOPEN"/"VDEOPEN", or those of the
+  const VariantPolicy& policy;
+  // How the variant's reports begin: "AdeOpen"/"VDEOpen" and "ADEOPEN"/"VDEOPEN", or those of the
   // member opens.
   const char* name;
   const char* upperName;
-  // The program name a daemon-path request carries (blank-padded); unused on the classic road.
+  // The program name a daemon-path request carries (blank-padded); unused on the classic variant.
   const char* programName;
 
   // A copy of the connection record whose CCSID the stream's texts are translated to and from.
   ServerXcb xcb(const ADECB& adecb) const;
-  // Sends the request on the stream's road: 0, or 133 when the channel write fails, or the
+  // Sends the request on the stream's variant: 0, or 133 when the channel write fails, or the
   // daemon transport's code.
   std::uint16_t send(ADECB& adecb, std::span<const std::uint8_t> request) const;
   // Reads the first answer record (room `capacity`).
@@ -70,14 +70,15 @@ struct OpenRoad {
                                bool wantPartName, ADECB* adecb = nullptr) const;
 };
 
-// A new, zeroed ADECB in *out for the road (a daemon-path one carries the road's program name):
-// 0, or 13 after the report "<name>: Allocate ADECB" (`step` names it otherwise).
-std::uint16_t newAdecb(const OpenRoad& road, ADECB** out, const char* step = "Allocate ADECB");
+// A new, zeroed ADECB in *out for the variant (a daemon-path one carries the variant's program
+// name): 0, or 13 after the report "<name>: Allocate ADECB" (`step` names it otherwise).
+std::uint16_t newAdecb(const OpenVariant& variant, ADECB** out,
+                       const char* step = "Allocate ADECB");
 
 // Sizes a buffer; false after the internal error report `report` when memory runs out.
 template <typename Buffer>
 bool allocate(Buffer& buffer, std::size_t size, const std::string& report);
-void reportAllocationFailure(const OpenRoad& road, const char* step);
+void reportAllocationFailure(const OpenVariant& variant, const char* step);
 
 // Reports `text` with "%X" replaced by the code in hexadecimal and "%s" by the path.
 void reportCache(std::string text, unsigned code = 0, const std::string& path = {});
@@ -106,7 +107,8 @@ bool openShadowFile(ADECB& adecb, const ShadowLookup& lookup, const std::string&
 // Marks the shadow file of a stream that fills the cache with the cache version and opens it for
 // writing ("wb"): 0; PRXSetEAs's code after the report "<upperName> - LSF PRXSETEAS RC = %X TO
 // %s."; 707 after the report `writeFailure` (its %X the opcode, its %s the path).
-std::uint16_t openShadowFill(const OpenRoad& road, ADECB& adecb, const std::string& writeFailure);
+std::uint16_t openShadowFill(const OpenVariant& variant, ADECB& adecb,
+                             const std::string& writeFailure);
 
 // Whether the server's answers carry project-manager part names: its entry's host type holds
 // "600" and its host class is 3 or more.
