@@ -42,7 +42,7 @@ std::string entryAddress(const XCB& xcb) {
   return {xcb.address, ::strnlen(xcb.address, sizeof xcb.address)};
 }
 
-// What the worker did of the host road.
+// What came of the worker's request to the host.
 struct RequestResult {
   bool answered = false;      // the requester got what it waits for
   bool libraryAdded = false;  // the product library was put into the job's list
