@@ -16,6 +16,7 @@
 #include "editor/document/document_info.h"
 #include "editor/messages/settings_messages.h"
 #include "editor/tests/extension_fixture.h"
+#include "platform/testing/without_file_override.h"
 #include "utility/settings/merl_profile.h"
 
 namespace merl::extension {
@@ -56,7 +57,8 @@ TEST_F(DocumentHelpersTest, TmpFilenameFailsAtOnceWhereNothingCanBeCreated) {
   } catch (const IException& e) {
     EXPECT_EQ(e.text(), "tmpFilename: open failed");
   }
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
+  const merl::testing::WithoutFileOverride obeyPermissions;
+  ASSERT_TRUE(obeyPermissions.holds());
   fs::create_directory(dir_ / "locked");
   fs::permissions(dir_ / "locked", fs::perms::owner_read | fs::perms::owner_exec);
   EXPECT_THROW(tmpFilename("GET", (dir_ / "locked").c_str()), IException);
@@ -86,7 +88,8 @@ TEST_F(DocumentHelpersTest, CheckLocalFileNameAnswersWithoutChangingAnything) {
   std::ifstream kept(dir_ / "there.txt");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep");
 
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
+  const merl::testing::WithoutFileOverride obeyPermissions;
+  ASSERT_TRUE(obeyPermissions.holds());
   fs::permissions(dir_ / "there.txt", fs::perms::owner_read);
   EXPECT_EQ(checkLocalFileName((dir_ / "there.txt").string(), 1), -1);
   EXPECT_EQ(checkLocalFileName((dir_ / "there.txt").string(), 0), 1);

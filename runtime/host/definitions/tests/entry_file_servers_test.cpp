@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/base/merl_home.h"
+#include "platform/testing/without_file_override.h"
 #include "runtime/testing/error_log_file.h"
 #include "runtime/testing/text_files.h"
 
@@ -170,7 +171,9 @@ TEST(EntryFileServers, LoadResultsAndMessages) {
     EXPECT_EQ(messageLogCount(106, path.c_str()), 1);
     EXPECT_TRUE(directory.lastLoadIncomplete());
   }
-  if (::geteuid() != 0) {
+  {
+    const merl::testing::WithoutFileOverride obeyPermissions;
+    ASSERT_TRUE(obeyPermissions.holds());
     fs::path locked = writeFile("locked.txt", "DEFINE_USER A(1)");
     ::chmod(locked.c_str(), 0);
     FileEntries entries(locked.string());
