@@ -4,6 +4,7 @@
 // of one session keeps for the next.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "editor/tests/issued_command.h"
 #include "platform/testing/command_process.h"
 #include "platform/testing/current_directory.h"
+#include "platform/testing/object_folder_files.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/test_directory.h"
 #include "platform/testing/wait_until.h"
@@ -202,6 +204,32 @@ TEST(MerleditWithExtension, EndOfSessionKeepsTheSixEditorSettingsForTheNextStart
   expected.push_back(issued("SET TIMEOUT", "-1"));
   ASSERT_GE(restored.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(restored.begin(), restored.begin() + 7), expected);
+}
+
+// A folder of named objects that others may reach: every call of the extension fails, naming
+// the folder and what is wrong on the message line, and nothing in the folder is removed.
+TEST(MerleditWithExtension, AFolderOfNamedObjectsThatOthersMayReachIsRefused) {
+  const fs::path dir = merl::testing::freshTestDirectory("merledit-objects-");
+  const fs::path objects = dir / "objects";
+  fs::create_directories(objects);
+  ::chmod(objects.c_str(), 0700);
+  ScopedEnv objectsEnv("MERL_SHM_DIR", objects.c_str());
+  merl::request::testing::UnreachableDaemon daemon;  // should the folder be used: start none
+  // Put there after this process's own first use of the folder, whose clean-up would take the
+  // stale object.
+  std::vector<fs::path> kept = merl::testing::putFilesOfOthers(objects);
+  kept.push_back(objects / merl::testing::kStaleObjectFile);
+  merl::testing::writeStaleObject(kept.back());
+  ::chmod(objects.c_str(), 0777);
+
+  const std::vector<std::string> messages = merl::extension::testing::parametersOf(
+      editorTranscript(dir, "MERL L <MYSRV>MYLIB/QRPGSRC(HELLO)\n@dump\n"), "MSG");
+  ASSERT_GE(messages.size(), 2u) << "the start and the load";
+  for (const std::string& message : messages) {
+    EXPECT_TRUE(message.starts_with("L4MERL: ")) << message;
+    EXPECT_TRUE(merl::testing::namesRefusedFolder(message, objects, 0777)) << message;
+  }
+  EXPECT_EQ(merl::testing::missingFiles(kept), std::vector<std::string>{});
 }
 
 // MERLEDIT with the extension, told its script one step at a time on its standard input, so
@@ -605,7 +633,6 @@ std::vector<std::string> parametersIn(const std::vector<std::string>& group,
   return merl::extension::testing::parametersOf(issuedLines, command);
 }
 
-
 // The project-manager project of the part PAYCALC, held in MYLIB/QRPGSRC(PAYCALC).
 void seedPayrollProject(MemberHost& host) {
   fs::create_directories(host.dir() / "projects");
@@ -632,8 +659,12 @@ TEST(MerleditWithExtension, InsertTakesMembersPartsAndLocalFilesAtTheCursor) {
                              "\n"
                              "MERL I <MERLHOST>MYLIB/QRPGSRC(ONE)\n"
                              "MERL I <merlhost>*LIBL/QRPGSRC(TWO) /PF 999999XXXXXX\n"
-                             "MERL I \"<MERLHOST/PJM>" + kPayrollPart + "\"\n"
-                             "MERL I \"" + (dir / "my notes.txt").string() + "\" /LB CRLF\n"
+                             "MERL I \"<MERLHOST/PJM>" +
+                             kPayrollPart +
+                             "\"\n"
+                             "MERL I \"" +
+                             (dir / "my notes.txt").string() +
+                             "\" /LB CRLF\n"
                              "MERL I\n"
                              "MERL L <MERLHOST>MYLIB/QRPGSRC(BASE)\n"
                              "MERL I <>MYLIB/QRPGSRC(ONE)\n"
@@ -656,9 +687,9 @@ TEST(MerleditWithExtension, InsertTakesMembersPartsAndLocalFilesAtTheCursor) {
       {-2, ""},
       {0, "Q /BIDI VISUAL"},
   };
-  const std::regex temporary(std::regex_replace(dir.string(), std::regex("[.^$|()\\[\\]{}*+?\\\\]"),
-                                                "\\$&") +
-                             "/Q[0-9]{7}\\.GET");
+  const std::regex temporary(
+      std::regex_replace(dir.string(), std::regex("[.^$|()\\[\\]{}*+?\\\\]"), "\\$&") +
+      "/Q[0-9]{7}\\.GET");
   std::vector<std::string> copies;
   for (std::size_t i = 0; i < calls.size(); ++i) {
     SCOPED_TRACE(joined(calls[i]));
@@ -697,7 +728,8 @@ TEST(MerleditWithExtension, InsertTakesMembersPartsAndLocalFilesAtTheCursor) {
 
   // The texts went in after the cursor's line, each in front of the one before it.
   const auto documents = linesStarting(transcript, "{\"document\":");
-  const std::string plain = "{\"document\":" + merl::editor::jsonString((dir / "plain.txt").string());
+  const std::string plain =
+      "{\"document\":" + merl::editor::jsonString((dir / "plain.txt").string());
   const auto inPlain = std::find_if(documents.begin(), documents.end(),
                                     [&](const std::string& d) { return d.starts_with(plain); });
   ASSERT_NE(inPlain, documents.end()) << all;
@@ -709,8 +741,7 @@ TEST(MerleditWithExtension, InsertTakesMembersPartsAndLocalFilesAtTheCursor) {
   const auto inBase = std::find_if(documents.begin(), documents.end(),
                                    [&](const std::string& d) { return d.starts_with(base); });
   ASSERT_NE(inBase, documents.end()) << all;
-  EXPECT_NE(inBase->find("\"lines\":[\"000100230101BASE\",\"000100230101ONE\"]"),
-            std::string::npos)
+  EXPECT_NE(inBase->find("\"lines\":[\"000100230101BASE\",\"000100230101ONE\"]"), std::string::npos)
       << *inBase;
 
   // The temporary copies are gone, and so are their settings.
@@ -742,8 +773,8 @@ TEST(MerleditWithExtension, InsertRefusalsAreReportedAndLeaveNothingBehind) {
 
   const struct {
     const char* name;
-    int result;  // 0: the box's code
-    int code;    // the box's code; 0: any but 0
+    int result;          // 0: the box's code
+    int code;            // the box's code; 0: any but 0
     const char* insert;  // null: the box's text has no place for one
   } cases[] = {
       {"<MERLHOST>MYLIB/QRPGSRC(ONE)", 1, 303, "MYLIB/QRPGSRC(ONE)"},
@@ -794,7 +825,6 @@ TEST(MerleditWithExtension, InsertRefusalsAreReportedAndLeaveNothingBehind) {
   EXPECT_EQ(host.lockHolder("MYLIB/QRPGSRC(ONE)"), "");
 }
 
-
 // The lines of the transcript's dump of the document, as its JSON text gives them.
 std::string dumpedLines(const std::vector<std::string>& transcript, const std::string& document) {
   const std::string start = "{\"document\":" + merl::editor::jsonString(document);
@@ -822,7 +852,8 @@ TEST(MerleditWithExtension, TypeChangeReloadsAnEditedMemberAndRefillsAnUnchanged
                              "\n@line 1\nINSERT 000150000000LOST\n"
                              "@answer no\nMERL \\ /ST CLLE\n"
                              "@line 1\nINSERT 000150000000KEPT\nMERL S\nQUIT\n"
-                             "MERL L " + server + same +
+                             "MERL L " +
+                             server + same +
                              "\n@line 1\nINSERT 000150000000GONE\n"
                              "@answer ok\nMERL \\\n@dump\nQUIT\n";
   const std::vector<std::string> transcript = editorTranscript(dir, script);
@@ -946,7 +977,6 @@ TEST(MerleditWithExtension, AMemberLockedByAnotherJobIsRefusedAndTheAutosaveEntr
   EXPECT_FALSE(std::string(settings.textWithKey("kept.txt", kept.c_str())).empty());
   EXPECT_FALSE(settings.containsKey("QRPGSRC(HELD)", "AUTONAME\\<MERLHOST>MYLIB"));
 }
-
 
 // Save As from MERLEDIT, its dialog answered by the script: a local document becomes a new host
 // member, which the save creates, and the member becomes the recent file.

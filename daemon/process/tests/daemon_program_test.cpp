@@ -28,6 +28,7 @@
 #include "platform/testing/command_process.h"
 #include "platform/testing/daemon_trace.h"
 #include "platform/testing/free_port.h"
+#include "platform/testing/object_folder_files.h"
 #include "platform/testing/scoped_env.h"
 #include "registry/ktxccdlg.h"
 #include "runtime/host/security/security_manager.h"
@@ -201,19 +202,59 @@ TEST(DaemonProgram, OfFiveStartedAtOnceOneServes) {
   EXPECT_EQ(serving.end(), 0);
 }
 
+// The names of the window sockets in the folder of named objects.
+Strings windowSockets() {
+  Strings names;
+  for (const auto& entry : std::filesystem::directory_iterator(std::getenv("MERL_SHM_DIR")))
+    if (entry.path().filename().string().starts_with(".window-"))
+      names.push_back(entry.path().filename());
+  return names;
+}
+
+// A crashed daemon's handle block counts as gone at once; its window socket, which nothing else
+// would ever remove, goes when the next daemon starts.
 TEST(DaemonProgram, AfterACrashTheBlockIsGoneAndANewDaemonStarts) {
+  Strings crashedSockets;
   {
     Daemon crashed({"-P=" + std::to_string(freePort())});
     ASSERT_TRUE(crashed.waitFor("Tray icon 8888 is not shown"));
     ASSERT_TRUE(waitForBlock(kUniqueHandleBlock));
+    crashedSockets = windowSockets();
+    ASSERT_EQ(crashedSockets.size(), 1u);
     crashed.kill();
   }
+  EXPECT_EQ(windowSockets(), crashedSockets) << "left by the crash";
   EXPECT_FALSE(handleBlockExists(kUniqueHandleBlock));
   Daemon daemon({"-P=" + std::to_string(freePort())});
   ASSERT_TRUE(daemon.waitFor("Tray icon 8888 is not shown"));
   EXPECT_TRUE(waitForBlock(kUniqueHandleBlock));
+  const Strings sockets = windowSockets();
+  EXPECT_EQ(sockets.size(), 1u);
+  EXPECT_TRUE(std::find(sockets.begin(), sockets.end(), crashedSockets.front()) == sockets.end())
+      << "the crashed daemon's socket is still there";
   EXPECT_EQ(run({"/exit"}), 0);
   EXPECT_EQ(daemon.end(), 0);
+  EXPECT_EQ(windowSockets(), Strings{});
+}
+
+// A folder of named objects that others may reach is refused before the daemon uses it: the
+// daemon names the folder and what is wrong, ends with -1, and removes nothing there.
+TEST(DaemonProgram, RefusesAFolderOfNamedObjectsThatOthersMayReach) {
+  for (const mode_t mode : {0777, 0755}) {
+    const std::filesystem::path dir = merl::merlHome() / "open-objects";
+    const std::vector<std::filesystem::path> kept = merl::testing::makeFolderWithFiles(dir, mode);
+    merl::testing::ScopedEnv objects("MERL_SHM_DIR", dir.c_str());
+    for (const Strings& args : {Strings{"-Tg", "-P=" + std::to_string(freePort())},
+                                Strings{"/QUIT"}, Strings{"/SERVER", "ABC"}}) {
+      Daemon daemon(args);
+      EXPECT_EQ(daemon.end(), 255) << args.front();
+      ASSERT_FALSE(daemon.lines().empty()) << args.front();
+      const std::string& line = daemon.lines().front();
+      EXPECT_TRUE(line.starts_with("KTXCTCPD: ")) << line;
+      EXPECT_TRUE(merl::testing::namesRefusedFolder(line, dir, mode)) << line;
+    }
+    EXPECT_EQ(merl::testing::missingFiles(kept), Strings{});
+  }
 }
 
 TEST(DaemonProgram, StopWordAmongTheOptionsEndsTheProgram) {

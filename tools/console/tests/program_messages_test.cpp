@@ -20,6 +20,8 @@
 #include "platform/net/hosts_file.h"
 #include "platform/testing/command_process.h"
 #include "platform/testing/free_port.h"
+#include "platform/testing/object_folder_files.h"
+#include "platform/testing/scoped_env.h"
 #include "platform/testing/wait_until.h"
 #include "request/ktxcreq.h"
 #include "tools/console/tests/merlsrv_run.h"
@@ -274,6 +276,27 @@ TEST(ProgramMessages, NameWhatIsWrongAndEndWithTheirStatus) {
       ASSERT_EQ(log.size(), 2u) << ::testing::PrintToString(log);
       EXPECT_EQ(log[1].substr(0, 7), c.logId) << log[1];
     }
+  }
+}
+
+// A folder of named objects that others may reach stops every command before it runs: MERLSRV
+// names the folder and what is wrong, and removes nothing there.
+TEST(ProgramMessages, MerlsrvRefusesAFolderOfNamedObjectsThatOthersMayReach) {
+  for (const mode_t mode : {0777, 0755}) {
+    const fs::path dir = merl::merlHome() / "open-objects";
+    const std::vector<fs::path> kept = merl::testing::makeFolderWithFiles(dir, mode);
+    merl::testing::ScopedEnv objects("MERL_SHM_DIR", dir.c_str());
+    // Commands that start no daemon where the folder is taken: that one would listen on the
+    // default port.
+    for (const Strings& args : {Strings{"SERVER"}, Strings{"HOST", "NOSUCH"}}) {
+      const auto run = merl::console::testing::runMerlsrv(args, true);
+      EXPECT_EQ(run.status, 1) << args.front();
+      ASSERT_EQ(run.lines.size(), 1u) << ::testing::PrintToString(run.lines);
+      const std::string& line = run.lines.front();
+      EXPECT_TRUE(line.starts_with("MERLSRV: ")) << line;
+      EXPECT_TRUE(merl::testing::namesRefusedFolder(line, dir, mode)) << line;
+    }
+    EXPECT_EQ(merl::testing::missingFiles(kept), Strings{});
   }
 }
 
