@@ -265,6 +265,39 @@ TEST(DaemonProgram, StrangersDoNotLockTheHostOutWhileBoxesAreShown) {
             0);
 }
 
+// Silent peers, more than there are places for pending signatures, keep no host job out, whether
+// they come from another address than the job's or from the job's own: the job, which sends its
+// signature at once, takes the place of the oldest silent one of the address that holds the most.
+TEST(DaemonProgram, SilentPeersKeepNoHostJobOut) {
+  constexpr int kSilent = 100;
+  for (const char* source : {"127.0.0.2", "127.0.0.1"}) {
+    SCOPED_TRACE(source);
+    const std::string port = std::to_string(freePort());
+    Daemon daemon({"-Tg", "-P=" + port});
+    ASSERT_TRUE(daemon.waitFor("Waiting for a connection..."));
+    struct Silent {
+      std::vector<int> fds;
+      ~Silent() {
+        for (int fd : fds) ::close(fd);
+      }
+    } silent;
+    for (int i = 0; i < kSilent; ++i) {
+      silent.fds.push_back(merl::daemon::testing::connectLoopback(std::stoi(port), source));
+      ASSERT_GE(silent.fds.back(), 0) << std::strerror(errno);
+    }
+    ASSERT_TRUE(
+        daemon.waitForLines({"Incoming connection accepted from " + std::string(source)}, kSilent));
+    const auto jobStart = std::chrono::steady_clock::now();
+    CommandProcess job("hostsim", {"--strmerl", "MYSRV", "--daemon", "127.0.0.1:" + port});
+    EXPECT_TRUE(daemon.waitFor("Server name 'MYSRV' added."));
+    EXPECT_LT(std::chrono::steady_clock::now() - jobStart, std::chrono::seconds(5));
+    EXPECT_TRUE(daemon.waitFor("Too many connections await their signature. The oldest from " +
+                               std::string(source) + " was ended."));
+    EXPECT_EQ(run({"/QUIT"}), 0);
+    EXPECT_EQ(daemon.end(), 0);
+  }
+}
+
 // Replaces the TCP/IP server table at once, so that the daemon never reads half of it.
 void writeServerTable(const std::string& text) {
   const std::filesystem::path table = merl::nvkcomDir() / "GWQCTCP.TBL";
