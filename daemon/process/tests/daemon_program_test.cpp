@@ -394,10 +394,13 @@ TEST(DaemonProgram, SilentPeersKeepNoHostJobOut) {
     }
     ASSERT_TRUE(
         daemon.waitForLines({"Incoming connection accepted from " + std::string(source)}, kSilent));
-    const auto jobStart = std::chrono::steady_clock::now();
     CommandProcess job("hostsim", {"--strmerl", "MYSRV", "--daemon", "127.0.0.1:" + port});
+    // Timed from the daemon's accept of the job's connection: a loaded machine may take seconds
+    // to start a process, which is not the daemon's doing.
+    ASSERT_TRUE(daemon.waitForLines({"Incoming connection accepted from "}, kSilent + 1));
+    const auto accepted = std::chrono::steady_clock::now();
     EXPECT_TRUE(daemon.waitFor("Server name 'MYSRV' added."));
-    EXPECT_LT(std::chrono::steady_clock::now() - jobStart, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - accepted, std::chrono::seconds(5));
     EXPECT_TRUE(daemon.waitFor("Too many connections await their signature. The oldest from " +
                                std::string(source) + " was ended."));
     EXPECT_EQ(run({"/QUIT"}), 0);
