@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -36,9 +37,10 @@ constexpr std::uint32_t kRefresh = 0x80;
 struct Variant {
   const char* name;
   const char* server;
+  const char* keyHead;  // how the server's cache keys begin: its name, host, CCSID and code page
 };
-const Variant kVariants[] = {{"classic", MemberHost::kServer},
-                             {"served", MemberHost::kServedServer}};
+const Variant kVariants[] = {{"classic", MemberHost::kServer, "MERLHOST/SIMHOST 37 1252 "},
+                             {"served", MemberHost::kServedServer, "SRVALICE/SRVALICE 37 1252 "}};
 void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.name; }
 
 class MessageTextTest : public ::testing::TestWithParam<Variant> {
@@ -115,15 +117,17 @@ TEST_P(MessageTextTest, ACachedTextIsAnsweredFromItsShadowFileUntilARefresh) {
   EXPECT_EQ(VDEMsgText(GetParam().server, field.c_str(), kFirst | kUseCache, buffer, sizeof buffer),
             295);
 
-  // The key: the server (its system name, CCSID and code page), the options without the refresh,
+  // The key: the server (its name, host, CCSID and code page), the options without the refresh,
   // the message key.
   std::ifstream control(cache_ / "KTXCACHE.");
   std::string version, entry, more;
   std::getline(control, version);
   std::getline(control, entry);
   EXPECT_EQ(version, "V3R6M1");
-  const std::string key = std::string(GetParam().server) + " 37 1252 90000010.ABC0001 MSGF";
-  EXPECT_EQ(entry, "000 01 038" + key);
+  const std::string key = GetParam().keyHead + std::string("90000010.ABC0001 MSGF");
+  char head[16];
+  std::snprintf(head, sizeof head, "000 01 %03zu", key.size());
+  EXPECT_EQ(entry, head + key);
   EXPECT_FALSE(std::getline(control, more));
   // The failed fill of the LL-field key left nothing behind; the next one makes its entry.
   EXPECT_FALSE(fs::exists(cache_ / "KTXCACHE.001"));
