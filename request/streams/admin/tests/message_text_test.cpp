@@ -33,6 +33,7 @@ constexpr std::uint32_t kSecond = 0x40000000;
 constexpr std::uint32_t kThird = 0x20000000;
 constexpr std::uint32_t kUseCache = 0x10;
 constexpr std::uint32_t kRefresh = 0x80;
+constexpr std::uint16_t kNoCachedAnswer = 705;
 
 struct Variant {
   const char* name;
@@ -208,8 +209,8 @@ std::vector<std::string> readToEnd(ADECB* stream, std::uint16_t* rc) {
 
 // A list open and a member read with the cache: the second open is answered from its shadow
 // file, not by the host, whose file has changed meanwhile. Once the server has gone, the cache
-// says so.
-TEST(CachedOpens, TheSecondOpenIsAnsweredFromTheCacheWhileTheServerIsActive) {
+// still answers for it; a server never seen has nothing cached.
+TEST(CachedOpens, TheSecondOpenIsAnsweredFromTheCacheAlsoOnceTheServerHasGone) {
   MemberHost host;
   host.seed("MYLIB/QTXTSRC(HELLO)", {{100, 230101, MemberHost::text("HELLO")}});
   host.seed("MYLIB/QTXTSRC(WORLD)", {{100, 230101, MemberHost::text("WORLD")}});
@@ -246,10 +247,14 @@ TEST(CachedOpens, TheSecondOpenIsAnsweredFromTheCacheWhileTheServerIsActive) {
   ASSERT_EQ(host.relay().stop(), 0);
   // With the daemon gone, nothing may start another one (it would outlive the test).
   const testing::UnreachableDaemon noDaemon;
-  EXPECT_EQ(list(&rc), std::vector<std::string>{});
-  EXPECT_EQ(rc, 32751);
-  EXPECT_EQ(member(&rc), std::vector<std::string>{});
-  EXPECT_EQ(rc, 32751);
+  EXPECT_EQ(list(&rc), firstList);
+  EXPECT_EQ(rc, 260);
+  EXPECT_EQ(member(&rc), firstMember);
+  EXPECT_EQ(rc, 260);
+  ADECB* stream = nullptr;
+  EXPECT_EQ(AdeOpen("NONE", 2, kUseCache, const_cast<char*>("MYLIB/QTXTSRC(*ALL)"), &stream),
+            kNoCachedAnswer);
+  AdeClose(stream);
 }
 
 }  // namespace
