@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
 #include "daemon/diagnostics/error_messages.h"
@@ -49,6 +51,17 @@ void endConnection(IpConv* conv, HostServerRecord& record) {
   SrvSendEndRecord(conv);
   ipServerEndClient(conv);
   record.debuggerBlock.close();
+}
+
+// Which host the job runs on: the first word of the system name its signature gave, and the
+// address its connection came from.
+void noteHost(HostServerRecord& record, const SignatureRecord& signature, const IpConv& conv) {
+  const std::string_view field(signature.systemName,
+                               strnlen(signature.systemName, sizeof signature.systemName));
+  const std::size_t from = std::min(field.find_first_not_of(' '), field.size());
+  field.substr(from, field.find(' ', from) - from)
+      .copy(record.hostSystem, sizeof record.hostSystem - 1);
+  record.hostAddress = conv.peerAddress.sin_addr.s_addr;
 }
 
 std::uint16_t registerEntry(const HostServerRecord& record) {
@@ -132,6 +145,7 @@ void TcpMERLServer(std::unique_ptr<TcpConnectionArgs> args) {
     ipTrace(kTraceLevelG, kFunction, "Handshake error, ending connection.");
     return endConnection(conv, record);
   }
+  noteHost(record, connection.signature, *conv);
   // The check, the channel's creation and the registration run under one lock of the table: of
   // two host jobs of one name, the second finds the first registered and never opens its channel.
   // A server of this daemon under the name may stand for a job that has just ended (its

@@ -89,9 +89,11 @@ TEST(HostServerRecord, PtfStampDecodesAndFormats) {
   EXPECT_STREQ(text, "65535/255/00 - 128:05:09");
 }
 
-TEST(HostServerRecord, ConnectionRecordSetsOnlyItsSixFields) {
+TEST(HostServerRecord, ConnectionRecordSetsOnlyItsEightFields) {
   HostServerRecord record{};
   std::strcpy(record.hostUser, "ALICEALICE");
+  std::strcpy(record.hostSystem, "SYSTEMAB");
+  record.hostAddress = 0x0100007F;  // 127.0.0.1 as the socket holds it
   record.hostCcsid = 5026;
   record.pcCodePage = 1252;
   record.dbcs = 1;
@@ -99,14 +101,21 @@ TEST(HostServerRecord, ConnectionRecordSetsOnlyItsSixFields) {
   const XCB xcb = merl::daemon::strmerlConnectionRecord(record);
   Bytes expected(sizeof(XCB), 0);
   const Bytes ccsid{0xA2, 0x13, 0, 0}, page{0xE4, 0x04, 0, 0}, one{1, 0, 0, 0};
+  const Bytes address{127, 0, 0, 1};
   std::copy(ccsid.begin(), ccsid.end(), expected.begin() + 24);
   std::copy(page.begin(), page.end(), expected.begin() + 28);
+  std::copy(address.begin(), address.end(), expected.begin() + 32);
   std::copy(one.begin(), one.end(), expected.begin() + 40);
   std::copy(one.begin(), one.end(), expected.begin() + 44);
   expected[61] = 6;
+  std::memcpy(expected.data() + 95, "SYSTEMAB", 8);
   std::memcpy(expected.data() + 104, "ALICEALICE", 10);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(&xcb);
   EXPECT_EQ(Bytes(bytes, bytes + sizeof xcb), expected);
+
+  // A system name longer than its room is not recorded: the address tells the host.
+  std::strcpy(record.hostSystem, "SYSTEMABC");
+  EXPECT_EQ(merl::daemon::strmerlConnectionRecord(record).hostSystem[0], '\0');
 }
 
 TEST(HostServerRecord, TonesPlayOnlyWithTheOptionOnAndForTheirKinds) {

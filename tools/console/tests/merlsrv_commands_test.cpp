@@ -302,8 +302,7 @@ TEST_F(MerlsrvCommandsTest, MsgPrintsTheTextOfAHostMessage) {
 }
 
 // With CACHE each command gets its own answer, also from the cache that a later run reads back:
-// the message with and without its first level; a server that is not active is said to be so,
-// with the cache as without it.
+// the message with and without its first level; a server never seen has no cached answer.
 TEST_F(MerlsrvCommandsTest, CachedAnswersAreEachCommandsOwn) {
   start();
   const fs::path cache = merl::testing::freshTestDirectory("merlsrv-cache-");
@@ -322,11 +321,9 @@ TEST_F(MerlsrvCommandsTest, CachedAnswersAreEachCommandsOwn) {
           << run;
     }
   }
-  const auto without = runMerlsrv({"LIST", "NONE", "mylib/qtxtsrc(*all)"});
-  const auto with = runMerlsrv({"LIST", "NONE", "mylib/qtxtsrc(*all)", "(", "CACHE"});
-  EXPECT_FALSE(without.lines.empty());
-  EXPECT_EQ(with.lines, without.lines);
-  EXPECT_EQ(with.status, without.status);
+  const auto none = runMerlsrv({"LIST", "NONE", "mylib/qtxtsrc(*all)", "(", "CACHE"});
+  EXPECT_EQ(none.lines, Lines{"E The shadow-file cache holds no answer to this request."});
+  EXPECT_EQ(none.status, 1);
 }
 
 TEST_F(MerlsrvCommandsTest, PjmlistPrintsThePartInformationList) {
