@@ -22,7 +22,6 @@ constexpr std::uint32_t kLogResult = 32;
 constexpr int kShowCommandWindow = 1;
 constexpr int kErrorLog = 1;
 constexpr std::size_t kTextRoom = 256;
-constexpr char kTmpDirSetting[] = "MERLTMPDIR";
 constexpr std::uint16_t kSetUpFailed = 5;
 constexpr std::uint16_t kNotSetUp = 333;
 
@@ -71,18 +70,17 @@ std::string insertOf(const ConsoleState& state) {
   }
 }
 
-// KTXERROR.LOG in the temporary directory, when the settings store names one.
+// KTXERROR.LOG in MERLTMPDIR, read as every tool reads it (the settings store, the environment,
+// else $MERL_HOME/tmp), so that the log lines land where the error log of the utility library
+// writes them; none when the setting cannot be read.
 std::optional<std::filesystem::path> errorLogFile() {
+  char directory[PATH_MAX];
   try {
-    MERLProfile root(nullptr, "KTXCMERL.INI", 0);
-    if (!root.containsKey(kTmpDirSetting, "Environment")) return std::nullopt;
+    if (UtilGetTmpDir(directory, sizeof directory) != 0 || directory[0] == '\0')
+      return std::nullopt;
   } catch (const ProfileError&) {
     return std::nullopt;
   }
-  // The stored setting, tidied as every tool reads it, so that the log lines land where the
-  // error log of the utility library writes them.
-  char directory[PATH_MAX];
-  if (UtilGetTmpDir(directory, sizeof directory) != 0 || directory[0] == '\0') return std::nullopt;
   return std::filesystem::path(directory) / "KTXERROR.LOG";
 }
 
