@@ -25,19 +25,6 @@ constexpr std::size_t kTextRoom = 256;
 constexpr std::uint16_t kSetUpFailed = 5;
 constexpr std::uint16_t kNotSetUp = 333;
 
-// The request library knows no server as 21 and a busy server as 20; this program's codes for
-// them lie higher, with messages of their own.
-std::uint16_t requestLibraryCode(std::uint16_t code) {
-  switch (code) {
-    case 32752:
-      return 21;
-    case 32753:
-      return 20;
-    default:
-      return code;
-  }
-}
-
 // The insert of the code's message: the text it names, in double quotes; none for other codes.
 // Every message with a place for a name gets one.
 std::string insertOf(const ConsoleState& state) {
@@ -128,7 +115,7 @@ void reportCode(ConsoleState& state) {
 
 std::optional<std::string> returnCodeText(std::uint16_t code) {
   char text[kTextRoom] = {};
-  if (AdeRcText(requestLibraryCode(code), text, sizeof text) != 0) return std::nullopt;
+  if (AdeRcText(code, text, sizeof text) != 0) return std::nullopt;
   return std::string(text);
 }
 
