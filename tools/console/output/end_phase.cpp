@@ -74,6 +74,7 @@ std::optional<std::filesystem::path> errorLogFile() {
 // The line that tells what failed: what is wrong with the command line, or the code's message.
 std::optional<std::string> failureLine(const ConsoleState& state) {
   if (!state.usageError.empty()) return state.usageError;
+  if (!state.failureText.empty()) return state.failureText;
   const std::optional<std::string> text = returnCodeText(state.returnCode);
   if (!text) return std::nullopt;
   return substituteInsert(*text, insertOf(state));
