@@ -121,9 +121,11 @@ int SrvRegister(HostServerRecord* record, int operation) {
 namespace {
 
 // The channel's server end stands for its host job: once the job's connection has closed or
-// broken, nobody can be served any more.
+// broken, nobody can be served any more. While the client is owed an answer, what the job sent
+// before it went is still handed out, and the client's reads find the end themselves.
 int hostJobGone(IpcChannel* channel) {
-  const auto* context = static_cast<const SrvChannelContext*>(IpcGetUserData(channel));
+  auto* context = static_cast<SrvChannelContext*>(IpcGetUserData(channel));
+  if (relayOwesClient(context->relay)) return 0;
   return ipConnectionEnded(context->conv) ? 1 : 0;
 }
 

@@ -720,6 +720,34 @@ TEST_F(HostServerTest, HostClosingDuringAReadEndsTheServerAndFreesItsName) {
   EXPECT_TRUE(tones().empty());
 }
 
+// A job that ends as soon as its answer has gone: the answer's end, taken ahead while the client
+// handles its last record, still reaches a client that pauses past several slices of the serve
+// loop's wait before it reads on. Once nothing is owed, the job's end ends the server.
+TEST_F(HostServerTest, AJobThatEndsRightAfterItsAnswerStillAnswersAClientThatPauses) {
+  tcpDaemonConfig.beeps = 0;
+  auto job = registered("LASTWORD");
+  Client client("LASTWORD");
+  ASSERT_TRUE(client.open());
+  auto host = std::async(std::launch::async, [&] {
+    const Bytes request = job->receive();
+    const bool sent = job->send(filled(100, 1)) && job->send({});
+    job.reset();  // ends at once: its last record has been confirmed
+    return std::make_pair(request, sent);
+  });
+  EXPECT_EQ(client.write(filled(20, 7), 2), 0);
+  EXPECT_EQ(client.read(1000).bytes, filled(100, 1));
+  ASSERT_EQ(host.wait_for(kBound), std::future_status::ready) << "the job waits for a Read";
+  EXPECT_EQ(host.get(), std::make_pair(filled(20, 7), true));
+  // The client's pause, not a wait for anything: four slices of the loop's wait.
+  std::this_thread::sleep_for(1s);
+  const auto end = client.read(1000);
+  EXPECT_EQ(end.rc, 0);
+  EXPECT_EQ(end.reply, 261);
+  EXPECT_TRUE(end.bytes.empty());
+  EXPECT_TRUE(ended("LASTWORD"));
+  EXPECT_EQ(SMSDLGactive("LASTWORD"), nullptr);
+}
+
 // A job whose connection closes while nobody has a request open (killed, or ended without its
 // end record) takes its server with it at once, whether a client holds the channel or not: the
 // name is free for the next job of that name.

@@ -204,6 +204,14 @@ TEST_F(MerlsrvCommandsTest, ExecRunsAHostCommandAndPrintsItsMessages) {
     // host's bytes after the text are no text and are not printed.
     EXPECT_EQ(run.lines, (Lines{"CPC2196", "Library NEWLIB added to library list.",
                                 "Message CPC2196: Library NEWLIB added to library list."}));
+    // With the severity asked for (HOST), its line comes before the text's.
+    const auto severity = runMerlsrv({"EXEC", serverOf(variant), "ADDLIBLE", "NOLIB", "(", "HOST"});
+    EXPECT_EQ(severity.status, 1);
+    EXPECT_EQ(severity.lines,
+              (Lines{"CPF2110", " 40", "Library NOLIB not found.",
+                     "Message CPF2110: Library NOLIB not found.",
+                     "E The request \"EXEC " + std::string(serverOf(variant)) +
+                         " ADDLIBLE NOLIB ( HOST \" was refused or ended with error messages."}));
   }
   // The workstation runs the command and prints nothing.
   const auto local = runMerlsrv({"EXEC", "LOCAL", "ADDLIBLE", "NEWLIB"});

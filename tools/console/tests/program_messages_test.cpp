@@ -33,7 +33,7 @@ using merl::testing::CommandProcess;
 using Strings = std::vector<std::string>;
 
 constexpr auto kBound = std::chrono::seconds(30);
-const std::string kUsage = "Usage: MERLSRV [-h | -?] command [operand ...] [( option ...]";
+const std::string kUsage = "Usage: MERLSRV command [operand ...] [( option ...]";
 const std::string kDaemonStarted = "^started the workstation daemon, pid ";
 const std::string kTrayNotShown = "Tray icon 8888 is not shown: there is no notification area.";
 
@@ -92,7 +92,13 @@ std::size_t matching(const Strings& lines, const std::string& pattern) {
 
 // The tail of the usage: each command, then the options.
 Strings usageLines() {
-  return {"^  SHUTDOWN [server]$", "^  GET server ", "^  PUT server local-file ", "^Options after"};
+  return {"^       MERLSRV -h | -? | --help | ?   (help)$",
+          "^  SHUTDOWN [server]$",
+          "^  GET server ",
+          "^  LIST server LIB/FILE[(MEMBER)] ",
+          "^  PUT server local-file ",
+          "^Options after",
+          "NOTAG"};
 }
 
 // A daemon with a STRMERL job of the simulated host connected is stopped with /QUIT.
@@ -195,7 +201,7 @@ TEST(ProgramMessages, NameWhatIsWrongAndEndWithTheirStatus) {
        .args = {"SHUTDOWN", "NOSUCH"},
        .status = 1,
        .first = {"^E The host server \"NOSUCH\" is not active.$"},
-       .logId = "KTX2008",
+       .logId = "KTX2049",
        .whileRunning = stopADaemonThatRuns},
       {.name = "StartsTheDaemonThatCannotSetTheServerUp",
        .program = "MERLSRV",
