@@ -2,6 +2,7 @@
 
 #include "editor/save/save_document.h"
 
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <unistd.h>
 
@@ -67,9 +68,32 @@ std::string saveArguments(const std::string& name, bool host) {
   return target + " /O /NFL" + (host ? " /BIDI VISUAL" : " /BIDI LOGICAL");
 }
 
-// Shows a failed save's result on the message line and gives it back.
+// Shows a failed upload's result on the message line (the upload told what failed) and gives
+// it back.
 int failed(EditorHandle editor, int result) {
   showMessage(editor, std::to_string(result));
+  return result;
+}
+
+// Why the editor could not write the file, as far as the file's name and its folder tell.
+std::string whyNotWritten(const std::string& file, int result) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path path = fs::absolute(file, error);
+  const fs::path folder = path.parent_path();
+  if (!fs::exists(folder, error)) return "the folder " + folder.string() + " does not exist";
+  if (!fs::is_directory(folder, error)) return folder.string() + " is not a folder";
+  if (fs::is_directory(path, error)) return "it is a folder";
+  // An editor that writes a new file beside the old one and renames it needs the folder too.
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) != 0)
+    return "the folder " + folder.string() + " may not be written";
+  return "the editor answered " + std::to_string(result);
+}
+
+// Shows on the message line that the editor's save of the file failed, and why, and gives its
+// result back.
+int notWritten(EditorHandle editor, const std::string& file, int result) {
+  showMessage(editor, "%1 could not be written: %2.", file, whyNotWritten(file, result));
   return result;
 }
 
@@ -162,7 +186,7 @@ int saveUnderNewName(EditorHandle editor, const DocumentInfo& info, const std::s
     return kHostName;
   }
   if (const int result = editorCommand(editor, "LXKDIT SAVE", saveArguments(name, false)))
-    return failed(editor, result);
+    return notWritten(editor, name, result);
   // The attributes are kept under the full path, where the load and the tools look for them.
   writeOriginAttributes(fullPath(name).value_or(name), info);
   return 0;
@@ -188,15 +212,16 @@ int saveDocument(EditorHandle editor, const char* text) {
     editorCommand(editor, "MISC", "RESEQNOW");
     resequenced = true;
   }
-  int result = editorCommand(editor, "LXKDIT SAVE", saveArguments(info->localPath, host));
+  if (const int result = editorCommand(editor, "LXKDIT SAVE", saveArguments(info->localPath, host)))
+    return notWritten(editor, info->localPath, result);
   // The editor runs the upload callback H before the submission returns.
-  if (result == 0 && host) {
-    result = editorCommand(editor, "SUBMIT WRITE SYNCH",
-                           "\"" + extensionText(kUploadText) + "\" MERL H");
+  if (host) {
+    const int result = editorCommand(editor, "SUBMIT WRITE SYNCH",
+                                     "\"" + extensionText(kUploadText) + "\" MERL H");
     // Until a save reaches the host, the text the editor wrote lives only in the local copy.
     info->hostBehind = result != 0;
+    if (result != 0) return failed(editor, result);
   }
-  if (result != 0) return failed(editor, result);
 
   // A document without a file has nothing to move or describe: the editor's save was all.
   if (info->localPath != kNoNameText) {

@@ -1117,9 +1117,10 @@ TEST(MerleditWithExtension, AMemberAnotherJobHoldsIsRefusedWithOneBox) {
   EXPECT_EQ(host.lockHolder(member), MemberHost::kOtherServer);
 }
 
-// Local names as a user gives them: a relative path of four parts names a local file; a session
-// without MERLTMPDIR, started in any folder, leaves its copies in the user's own; a local path
-// longer than 260 characters opens.
+// Local names as a user gives them: a relative path of four parts names a local file; a save into
+// a folder that does not exist says so, naming the file and the folder; a session without
+// MERLTMPDIR, started in any folder, leaves its copies in the user's own; a local path longer
+// than 260 characters opens.
 TEST(MerleditWithExtension, LocalNamesAndCopiesGoWhereTheUserMeansThem) {
   MemberHost host;
   const std::string member = "MYLIB/QRPGSRC(COPIED)";
@@ -1136,15 +1137,21 @@ TEST(MerleditWithExtension, LocalNamesAndCopiesGoWhereTheUserMeansThem) {
   const fs::path tmp = merl::merlHome() / "tmp";
   fs::remove_all(tmp);
   const std::string name = "<" + std::string(MemberHost::kServer) + ">" + member;
+  const std::string missing = (dir / "missing-folder/n.txt").string();
   std::vector<std::string> transcript;
   {
     merl::testing::CurrentDirectory here(work);
-    transcript = editorTranscript(dir,
-                                  "MERL L " + name + "\nMERL S a/b/c/d.txt\nMERL L " +
-                                      (deep / "long.txt").string() + "\n@dump\n@crash\n",
-                                  true);
+    transcript =
+        editorTranscript(dir,
+                         "MERL L " + name + "\nMERL S a/b/c/d.txt\nMERL S " + missing +
+                             "\nMERL L " + (deep / "long.txt").string() + "\n@dump\n@crash\n",
+                         true);
   }
   const std::string all = joined(transcript);
+  EXPECT_NE(all.find(issued("MSG", missing + " could not be written: the folder " +
+                                       (dir / "missing-folder").string() + " does not exist.")),
+            std::string::npos)
+      << all;
   std::ifstream saved(work / "a/b/c/d.txt");
   std::string text((std::istreambuf_iterator<char>(saved)), {});
   EXPECT_EQ(text, "000100230101FIRST") << all;
