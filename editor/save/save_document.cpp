@@ -15,6 +15,8 @@
 
 #include "common/when_from_stamp.h"
 #include "editor/command_text.h"
+#include "editor/document/autosave_entry.h"
+#include "editor/document/autosave_restore.h"
 #include "editor/document/document_helpers.h"
 #include "editor/document/document_info.h"
 #include "editor/load/load_values.h"
@@ -158,20 +160,17 @@ void writeOriginAttributes(const std::string& file, const DocumentInfo& info) {
   writeLocalAttributes(file, info.seqNum(), info.recordLength, &info);
 }
 
-// A local document known by a relative path takes its full path: the auto-save entry moves to
-// it (holding `autoName`), the record and the editor's name follow. The name the document is
-// known by from now on.
+// A local document known by a relative path takes its full path: its auto-save file `autoName`
+// moves to that name's auto-save entry, the record and the editor's name follow. The name the
+// document is known by from now on.
 std::string takeFullPath(EditorHandle editor, DocumentInfo& info, const std::string& autoName) {
   const std::optional<std::string> full = fullPath(info.localPath);
   if (!full || full->size() >= DocumentInfo::kLocalPathField || *full == info.localPath)
     return info.localPath;
   {
     MERLProfile settings(kApplicationSettings, kProfileFile, 0);
-    const AutoNameEntry old = autoNameKey(info.localPath);
-    if (settings.containsKey(old.key.c_str(), old.application.c_str()))
-      settings.removeKey(old.key.c_str(), old.application.c_str());
-    const AutoNameEntry moved = autoNameKey(*full);
-    settings.setText(moved.key.c_str(), autoName, moved.application.c_str());
+    forgetText(settings, info.localPath, autoName);
+    registerAutoSave(editor, settings, *full, {});
   }
   info.localPath = *full;
   editorCommand(editor, "LXKDIT SET NAME", *full);
@@ -227,6 +226,11 @@ int saveDocument(EditorHandle editor, const char* text) {
   if (info->localPath != kNoNameText) {
     const std::string autoName = editorParameter(editor, "AUTONAME").value_or("");
     if (!autoName.empty()) ::unlink(autoName.c_str());
+    if (host) {
+      // The text the auto-save file will hold from now on is based on the member as it now is.
+      MERLProfile settings(kApplicationSettings, kProfileFile, 0);
+      registerAutoSave(editor, settings, documentDisplayName(*info, false), info->transferStamp);
+    }
     const std::string name = host ? info->member : takeFullPath(editor, *info, autoName);
     if (host ? !info->isPart() : !network)
       setFileTypeAndDescription(info->system, name, host, info->sourceType, info->description);
