@@ -53,7 +53,7 @@ void receiveFailed(IpConv* conv, const std::string& alias, const char* format) {
   ipTracef(kTraceLevelG, "AckMain", format, error.text1, error.errorClass, error.errorNumber);
 }
 
-// The list file: a fresh file in the MERLTMPDIR directory (MERL_HOME when that is set empty).
+// The list file: a fresh file in the MERLTMPDIR directory (MERL_HOME when it cannot be read).
 void openListFile(ACKINFO& info) {
   char directory[4096] = {};
   try {

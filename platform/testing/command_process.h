@@ -23,6 +23,19 @@ extern char** environ;
 
 namespace merl::testing {
 
+// Waits at most `timeout` for the process `pid` to end, without reaping it: its id stays its own,
+// and no process is started that could clear what it left in the folder of named objects. True
+// when it ended.
+inline bool processEnded(pid_t pid, std::chrono::milliseconds timeout) {
+  // A pidfd becomes readable when the process ends, so the wait needs no polling loop.
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd < 0) return false;
+  pollfd p{pidfd, POLLIN, 0};
+  const bool ended = ::poll(&p, 1, static_cast<int>(timeout.count())) == 1;
+  ::close(pidfd);
+  return ended;
+}
+
 class CommandProcess {
  public:
   // Starts `program` from the build's program directory with `args`. With `withStandardError`
@@ -116,14 +129,8 @@ class CommandProcess {
   // did not end in time (it is left running). Once reaped, the status again.
   int wait(std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
     if (pid_ <= 0) return status_;
-    // A pidfd becomes readable when the process ends, so the wait needs no polling loop.
-    int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
-    if (pidfd < 0) return -1;
-    pollfd p{pidfd, POLLIN, 0};
-    int ready = ::poll(&p, 1, static_cast<int>(timeout.count()));
-    ::close(pidfd);
     int status = 0;
-    if (ready != 1 || ::waitpid(pid_, &status, 0) != pid_) return -1;
+    if (!processEnded(pid_, timeout) || ::waitpid(pid_, &status, 0) != pid_) return -1;
     pid_ = -1;
     status_ = status;
     return status;

@@ -12,9 +12,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,22 @@ inline std::vector<std::filesystem::path> putFilesOfOthers(const std::filesystem
     if (::chown(files.back().c_str(), 65534, 65534) != 0) files.pop_back();
   }
   return files;
+}
+
+// The names of the files of the folder of named objects (MERL_SHM_DIR; dot files included) that
+// hold any of `texts`: where a secret a process held was left.
+inline std::vector<std::string> objectFilesHolding(const std::vector<std::string>& texts) {
+  std::vector<std::string> holding;
+  for (const auto& entry : std::filesystem::directory_iterator(std::getenv("MERL_SHM_DIR"))) {
+    std::ifstream file(entry.path(), std::ios::binary);
+    const std::string content{std::istreambuf_iterator<char>(file), {}};
+    for (const std::string& text : texts) {
+      if (content.find(text) == std::string::npos) continue;
+      holding.push_back(entry.path().filename().string());
+      break;
+    }
+  }
+  return holding;
 }
 
 // Those of `files` that are gone.

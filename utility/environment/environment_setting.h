@@ -10,7 +10,7 @@ namespace merl::utility {
 // The setting as stored in "Environment" of the root profile, else the process environment
 // variable when it is set and not empty; untidied. MERLINIDIR set nowhere is the data directory
 // beside this library (merl::dataDirBeside): DIR/share/merl of an install; MERLTMPDIR set
-// nowhere is $MERL_HOME/tmp, made when missing.
+// nowhere, or to a value that tidies to nothing, is $MERL_HOME/tmp, made when missing.
 std::optional<std::string> rawSetting(const char* name);
 
 // Up to the first zero byte, with one trailing ";" and then one trailing "\" or "/" removed.

@@ -23,12 +23,21 @@ namespace merl::utility {
 
 std::optional<std::string> rawSetting(const char* name) {
   if (!name) return std::nullopt;
+  const bool temporaryFolder = std::string_view(name) == "MERLTMPDIR";
+  // A temporary folder that tidies to nothing would be whatever folder a program was started
+  // from: such a value counts as unset, in the store as in the environment.
+  const auto unsetFolder = [temporaryFolder](const std::string& value) {
+    return temporaryFolder && tidySetting(value).empty();
+  };
   {
     MERLProfile profile(nullptr, kIniFile, kNoDefaults);
-    if (profile.containsKey(name, kEnvironment)) return profile.textWithKey(name, kEnvironment);
+    if (profile.containsKey(name, kEnvironment)) {
+      std::string stored = profile.textWithKey(name, kEnvironment);
+      if (!unsetFolder(stored)) return stored;
+    }
   }
   const char* value = std::getenv(name);
-  if (value && *value) return std::string(value);
+  if (value && *value && !unsetFolder(value)) return std::string(value);
   // Set nowhere, the installation directory is the one this library was installed into.
   if (std::string_view(name) == "MERLINIDIR") {
     const auto own = merl::moduleDir(reinterpret_cast<const void*>(&rawSetting));

@@ -83,7 +83,7 @@ void reportOwnFailure(unsigned long number, const std::string& text, unsigned lo
 }
 
 // A log file name holding '/' is a path; a bare name lies in the MERLTMPDIR directory, or in
-// MERL_HOME (which stands for the drive root) when that is set empty.
+// MERL_HOME (which stands for the drive root) when that cannot be read.
 std::filesystem::path logFilePath(const std::string& name) {
   if (name.find('/') != std::string::npos) return name;
   char directory[kDirectoryBufferSize];

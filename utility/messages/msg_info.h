@@ -95,7 +95,7 @@ class KTXUTLPP_API MsgInfo {
 
   // Sends the message to the outputs of its style, in the order printer, log file, trace,
   // message box (owner may be null). A log file name holding '/' is used as it stands; a bare
-  // name goes into the MERLTMPDIR directory (MERL_HOME when that is set empty). 1 when every
+  // name goes into the MERLTMPDIR directory (MERL_HOME when it cannot be read). 1 when every
   // selected output worked; 0 when one failed (each failure is reported and the outputs after
   // it still run) and for a message that is not valid, which shows nothing.
   virtual int show(merl::ui::Window* owner, const std::string& title, unsigned long helpId,

@@ -22,7 +22,7 @@ class KTXCREQ_API CmdWindowServer {
 
   // Writes the text (null: none) and a line end unless `noNewline` is nonzero into the window's
   // file, which the first line makes (a fresh file in the MERLTMPDIR directory, MERL_HOME when
-  // that is set empty). 257 when the whole text was written, else 0 (also when no file can be
+  // that cannot be read). 257 when the whole text was written, else 0 (also when no file can be
   // made). `reserved` is not used.
   int logCmdWindow(const char* text, std::uint16_t noNewline, std::uint32_t reserved);
 

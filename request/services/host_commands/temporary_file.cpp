@@ -12,7 +12,7 @@ namespace {
 
 std::string temporaryDirectory() {
   char directory[4096] = {};
-  if (UtilGetTmpDir(directory, sizeof directory) == 0 && directory[0] != '\0') return directory;
+  if (UtilGetTmpDir(directory, sizeof directory) == 0) return directory;
   return merl::merlHome().string();
 }
 

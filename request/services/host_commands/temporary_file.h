@@ -1,6 +1,6 @@
 #pragma once
 // Fresh workstation files for the request library's own use: command-window logs and downloaded
-// host outfiles, made in the MERLTMPDIR directory (MERL_HOME when that is set empty).
+// host outfiles, made in the MERLTMPDIR directory (MERL_HOME when it cannot be read).
 
 #include <string>
 

@@ -1,13 +1,9 @@
 #pragma once
 // The logon blocks this process made (signon.h), kept so that their passwords are wiped however
-// the process ends: at its normal end (a static destructor), through wipeLogonBlocks in a program
-// that ends with _exit, and on SIGINT, SIGTERM and SIGHUP, whose handler wipes the password fields
-// and then lets the signal take the effect it had before (by default, the end of the process).
-// A signal that is ignored stays ignored: the process goes on, and so do its blocks.
-//
-// The record is a fixed array of atomic pointers to the blocks' mapped bytes, which the handler
-// reads without a lock or an allocation. A child made by fork() alone shares its parent's blocks:
-// it never wipes them.
+// the process ends (platform/base/wiped_at_exit.h): at its normal end, through wipeLogonBlocks in
+// a program that ends with _exit, and on SIGINT, SIGTERM and SIGHUP before the signal takes the
+// effect it had before. A child made by fork() alone shares its parent's blocks: it never wipes
+// them.
 
 #include <cstddef>
 

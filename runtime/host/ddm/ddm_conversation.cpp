@@ -244,7 +244,7 @@ void DdmConversation::endAttempt() {
     appcStarted_ = false;
     endAppc();
   }
-  credentialMapping_.close();
+  closeCredentialMapping();
 }
 
 void DdmConversation::abandon() {

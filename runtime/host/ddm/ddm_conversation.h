@@ -113,6 +113,8 @@ class DdmConversation : public Conversation, public DdmChainConversation {
   // The call-back of the local redirector: 0 or the accept's code.
   int openThroughRedirector(const Credentials& credentials);
   void writeCredentialMapping(const Credentials& credentials);
+  // Wipes the password of the credential mapping this conversation made, and closes it.
+  void closeCredentialMapping();
   int awaitCallBack(int redirectorEnded);
   // The steps of the sign-on: 0, or the step's result.
   int exchangeServerAttributes();
@@ -129,6 +131,9 @@ class DdmConversation : public Conversation, public DdmChainConversation {
   DdmLlCpItem serverReleaseLevel_;   // in workstation characters; empty: not told
   DdmLlCpItem serverExternalName_;   // in host characters
   merl::named::NamedFileMapping credentialMapping_;  // the one this conversation made
+  // Its view, kept while the conversation holds it: the password in it is recorded to be wiped
+  // however the process ends, and is wiped when the conversation closes the mapping.
+  merl::named::MappedView credentialView_;
   bool appcStarted_ = false;
   std::recursive_mutex exchange_;  // held for one exchange at a time; guards appcStarted_
   // Where the segments of a reply's DSS are joined, kept from exchange to exchange; guarded by

@@ -8,6 +8,7 @@
 
 #include "common/credential_mapping.h"
 #include "outside/gwqctcp9/gwqctcp9.h"
+#include "platform/base/wiped_at_exit.h"
 #include "platform/net/hosts_file.h"
 #include "platform/net/socket_io.h"
 #include "platform/process/process_spawn.h"
@@ -22,6 +23,7 @@ namespace {
 
 using merl::host::kCredentialFieldLength;
 using merl::host::kCredentialMappingSize;
+using merl::host::kCredentialPasswordOffset;
 
 // The call-back comes from this workstation only.
 constexpr const char* kCallBackAddress = "127.0.0.1";
@@ -87,12 +89,29 @@ void DdmConversation::writeCredentialMapping(const Credentials& credentials) {
   } else if (merl::named::MappedView view = mapping.mapView(ec); ec) {
     logText(" Cannot map view of file");
     mapping.close();
+  } else if (std::byte* password = view.data() + kCredentialPasswordOffset;
+             !merl::recordWipedBytes(password, kCredentialFieldLength)) {
+    // A password that could not be wiped at the end of the process is not written.
+    logText("Cannot record the credential mapping to be wiped");
+    view.close();
+    mapping.close();
   } else {
     std::memcpy(view.data(), text.data(), kCredentialMappingSize);
-    view.close();
+    merl::wipedBytesWritten(password, kCredentialFieldLength);
+    credentialView_ = std::move(view);
     credentialMapping_ = std::move(mapping);
   }
   secureWipe(text);
+}
+
+void DdmConversation::closeCredentialMapping() {
+  // The redirector, and the host-server sign-ons to the system, read the credentials while the
+  // mapping is held: its password is wiped only once the conversation lets it go.
+  if (credentialView_.valid()) {
+    merl::wipeRecordedBytes(credentialView_.data() + kCredentialPasswordOffset);
+    credentialView_.close();
+  }
+  credentialMapping_.close();
 }
 
 int DdmConversation::awaitCallBack(int redirectorEnded) {

@@ -63,8 +63,7 @@ std::string insertOf(const ConsoleState& state) {
 std::optional<std::filesystem::path> errorLogFile() {
   char directory[PATH_MAX];
   try {
-    if (UtilGetTmpDir(directory, sizeof directory) != 0 || directory[0] == '\0')
-      return std::nullopt;
+    if (UtilGetTmpDir(directory, sizeof directory) != 0) return std::nullopt;
   } catch (const ProfileError&) {
     return std::nullopt;
   }

@@ -3,22 +3,16 @@
 // made, as text or in the host's CCSID 37, once the process has gone.
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/testing/command_process.h"
+#include "platform/testing/object_folder_files.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/wait_until.h"
 #include "request/testing/member_host.h"
@@ -35,28 +29,9 @@ constexpr char kMember[] = "MYLIB/QTXTSRC(HELLO)";
 const std::string kPassword = "SECRET";
 const std::string kHostPassword = "\xE2\xC5\xC3\xD9\xC5\xE3";
 
-// The named objects' files that hold the password, in either form (dot files included).
+// The named objects' files that hold the password, in either form.
 std::vector<std::string> filesHoldingThePassword() {
-  std::vector<std::string> holding;
-  for (const auto& entry : std::filesystem::directory_iterator(std::getenv("MERL_SHM_DIR"))) {
-    std::ifstream file(entry.path(), std::ios::binary);
-    const std::string content{std::istreambuf_iterator<char>(file), {}};
-    if (content.find(kPassword) != std::string::npos ||
-        content.find(kHostPassword) != std::string::npos)
-      holding.push_back(entry.path().filename().string());
-  }
-  return holding;
-}
-
-// Waits until the process has ended (it stays unreaped, so that no other process takes its id),
-// without starting a process that could clear the directory of what the ended one held.
-bool ended(pid_t pid, std::chrono::milliseconds bound = 30s) {
-  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  if (pidfd < 0) return false;
-  pollfd wait{pidfd, POLLIN, 0};
-  const bool done = ::poll(&wait, 1, static_cast<int>(bound.count())) == 1;
-  ::close(pidfd);
-  return done;
+  return merl::testing::objectFilesHolding({kPassword, kHostPassword});
 }
 
 class PasswordWipe : public ::testing::Test {
@@ -92,7 +67,7 @@ TEST_P(DaemonSignal, TheDaemonEndedByTheSignalLeavesNoPassword) {
   getThroughTheDaemon();
   const pid_t daemon = host_.relay().daemonPid();
   ASSERT_EQ(::kill(daemon, GetParam()), 0);
-  ASSERT_TRUE(ended(daemon));
+  ASSERT_TRUE(merl::testing::processEnded(daemon, 30s));
   EXPECT_EQ(filesHoldingThePassword(), std::vector<std::string>{});
 }
 
@@ -111,7 +86,7 @@ TEST_F(PasswordWipe, MerlsrvEndedByASignalInASignOnLeavesNoPassword) {
     ASSERT_TRUE(merl::testing::waitUntil([] { return !filesHoldingThePassword().empty(); }, 30s))
         << "MERLSRV did not sign on";
     merlsrv.signal(signal);
-    ASSERT_TRUE(ended(merlsrv.pid()));
+    ASSERT_TRUE(merl::testing::processEnded(merlsrv.pid(), 30s));
     EXPECT_EQ(filesHoldingThePassword(), std::vector<std::string>{});
     const int status = merlsrv.wait();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;

@@ -151,6 +151,24 @@ TEST_F(MerlsrvScanTest, TheLogLiesWhereMerlTmpDirIsReadLikeEverywhereElse) {
   EXPECT_EQ(testing::readLines(elsewhere / "KTXERROR.LOG").size(), 2u);
 }
 
+// MERLTMPDIR set empty in the store counts as unset: the log lies in $MERL_HOME/tmp, never in
+// the folder MERLSRV was started from.
+TEST_F(MerlsrvScanTest, AnEmptyMerlTmpDirLogsToTheUsersOwnFolder) {
+  fs::remove_all(merlHome() / "tmp");
+  const fs::path startedIn = merlHome() / "started-here";
+  fs::remove_all(startedIn);
+  fs::create_directories(startedIn);
+  UtilSetEnv("MERLTMPDIR", "");
+  const merl::testing::ScopedEnv unset("MERLTMPDIR", nullptr);
+  const fs::path before = fs::current_path();
+  fs::current_path(startedIn);
+  const auto run = runMerlsrv({"/x"});
+  fs::current_path(before);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(errorLog().size(), 2u);
+  EXPECT_FALSE(fs::exists(startedIn / "KTXERROR.LOG"));
+}
+
 TEST_F(MerlsrvScanTest, FileSendsTheOutputToTheFileAsTyped) {
   const fs::path out = merlHome() / "Out.txt";
   const auto run = runMerlsrv({"/x", "(", "file=" + out.string()});

@@ -144,6 +144,34 @@ TEST(DirectorySettings, TemporaryFilesGoToTheUsersOwnFolderWhenNoneIsSet) {
   EXPECT_TRUE(std::filesystem::is_directory(own)) << "made when missing";
 }
 
+// A temporary folder that is empty, or tidies to nothing, would be the current directory: it
+// counts as unset, wherever it is set.
+TEST(DirectorySettings, AnEmptyTemporaryFolderCountsAsUnset) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> stored;
+    std::optional<std::string> env;
+    std::string result;
+  };
+  const std::string own = (merl::merlHome() / "tmp").string();
+  const std::vector<Case> cases = {
+      {"stored empty", "", std::nullopt, own},
+      {"stored empty, environment set", "", "/env/tmp", "/env/tmp"},
+      {"stored semicolon", ";", std::nullopt, own},
+      {"stored slash", "/", std::nullopt, own},
+      {"environment empty", std::nullopt, "", own},
+      {"environment backslash", std::nullopt, "\\", own},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    unsetenv("MERLTMPDIR");
+    Setting tmp("MERLTMPDIR", c.stored, c.env);
+    char buffer[4096];
+    EXPECT_EQ(UtilGetTmpDir(buffer, sizeof buffer), 0);
+    EXPECT_EQ(buffer, c.result);
+  }
+}
+
 TEST(FileLineEnds, FlagIsKeptPerFileInFileSettings) {
   EXPECT_EQ(UtilQueryFileHasCRLF("/src/QRPGLESRC/A.TXT"), 1);
   UtilSetFileHasNoCRLF("/src/QRPGLESRC/A.TXT");

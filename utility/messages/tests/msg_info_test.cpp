@@ -215,16 +215,16 @@ TEST_F(MsgInfoOutputs, LogFileLinesAreAppended) {
   EXPECT_EQ(fileText(own), "KTX1178E  Disk D1 full\n");
   EXPECT_EQ(message.show(nullptr, "", 0, ""), 1);
 
-  // Set nowhere, MERLTMPDIR is the user's own temporary folder, made when missing; set empty,
-  // the log lies in MERL_HOME.
+  // Set nowhere or set empty, MERLTMPDIR is the user's own temporary folder, made when missing.
   MERLProfile(nullptr, "KTXCMERL.INI", 0).removeKey("MERLTMPDIR", "Environment");
   merl::testing::ScopedEnv unset("MERLTMPDIR", nullptr);
   std::filesystem::remove_all(tmp_);
   EXPECT_EQ(message.show(nullptr, "", 0, "KTXERROR.LOG"), 1);
   EXPECT_EQ(fileText(tmp_ / "KTXERROR.LOG"), "KTX1178E  Disk D1 full\n");
+  std::filesystem::remove_all(tmp_);
   UtilSetEnv("MERLTMPDIR", "");
   EXPECT_EQ(message.show(nullptr, "", 0, "KTXERROR.LOG"), 1);
-  EXPECT_EQ(fileText(merl::merlHome() / "KTXERROR.LOG"), "KTX1178E  Disk D1 full\n");
+  EXPECT_EQ(fileText(tmp_ / "KTXERROR.LOG"), "KTX1178E  Disk D1 full\n");
 }
 
 TEST_F(MsgInfoOutputs, ALogFileThatCannotBeOpenedIsReportedAndTheOthersStillRun) {

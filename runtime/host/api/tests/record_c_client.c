@@ -4,8 +4,10 @@
 
    Arguments: the location (a host name of the hosts file), a user id and its password. The file
    is RECLIB/ITEMS, 20-byte records with a 5-byte unique key. The client writes K0001 to K0003,
-   updates K0001 (byte 5 becomes 'U'), deletes K0002 and closes. Exit status 0 when every call
-   returned what it should, else the number of the step that did not. */
+   updates K0001 (byte 5 becomes 'U'), deletes K0002 and closes. With a fourth argument "hold" it
+   first, once the file is open, writes "open" on its standard output and waits until its
+   standard input ends. Exit status 0 when every call returned what it should, else the number
+   of the step that did not. */
 #include <stdio.h>
 #include <string.h>
 
@@ -44,7 +46,7 @@ int main(int argc, char** argv) {
   unsigned char* record;
   int rc;
   int i;
-  if (argc != 4) return 1;
+  if (argc != 4 && (argc != 5 || strcmp(argv[4], "hold") != 0)) return 1;
 
   WVCC_Set_Network_Type(argv[1], "*TCP");
   rc = WVCC_Set_UserID_and_Password(argv[1], argv[2], argv[3]);
@@ -58,6 +60,12 @@ int main(int argc, char** argv) {
       DDMREC_UFCB_INPUT | DDMREC_UFCB_OUTPUT | DDMREC_UFCB_UPDATE;
   rc = WVCR_Open(&ufcb, UFCB_MIN_LENGTH, argv[1]);
   if (rc != 0 || ufcb.openFile == NULL) return failed(3, "WVCR_Open", rc);
+  if (argc == 5) {
+    puts("open");
+    fflush(stdout);
+    while (getchar() != EOF) {
+    }
+  }
 
   for (i = 0; i < 3; ++i) {
     record = (unsigned char*)ufcb.outputSide;

@@ -1,17 +1,23 @@
 // A process that ends with a DDM conversation through the local redirector: the conversation is
-// ended at exit, and its credential mapping goes with the process.
+// ended at exit, and its credential mapping goes with the process; a client ended by a signal
+// leaves no password in the folder of named objects.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/base/merl_home.h"
 #include "platform/named/named_file_mapping.h"
 #include "platform/net/hosts_file.h"
 #include "platform/testing/child_process.h"
+#include "platform/testing/command_process.h"
+#include "platform/testing/object_folder_files.h"
 #include "runtime/host/api/host_server_exports.h"
 #include "runtime/host/api/network_exports.h"
 #include "runtime/host/ddm/ddm_conversation_pool.h"
@@ -63,5 +69,33 @@ TEST(DdmConversationExit, TheConversationEndsAndItsCredentialMappingGoesWithTheP
   merl::named::NamedFileMapping::open(kSystem, ec);
   EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
 }
+
+// A client application in C, through libGWQCWVC9.so, holds a keyed file of an older host open (its
+// conversation through the redirector, and the credential mapping with it) until the signal ends
+// it.
+class DdmConversationSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(DdmConversationSignal, AClientEndedByTheSignalLeavesNoPassword) {
+  using namespace std::chrono_literals;
+  const std::string system = std::string("DDM") + sigabbrev_np(GetParam());
+  auto host = ddm_test::startDdmHost(merl::merlHome() / (system + ".log"));
+  host->model().setVersion(0x00030700);
+  host->model().createLibrary("RECLIB");
+  host->model().createRecordFile("RECLIB", "ITEMS", {20, merl::hostsim::KeyDefinition{0, 5, true}});
+  merl::net::writeHostsEntry(system, "127.0.0.1", host->portOffset());
+
+  merl::testing::CommandProcess client("record_c_client", {system, "ALICE", "SECRET", "hold"});
+  ASSERT_EQ(client.readLine(60s), "open");
+  ASSERT_EQ(merl::testing::objectFilesHolding({"SECRET"}), std::vector<std::string>{system})
+      << "the credential mapping does not hold the password";
+  client.signal(GetParam());
+  ASSERT_TRUE(merl::testing::processEnded(client.pid(), 30s));
+  EXPECT_EQ(merl::testing::objectFilesHolding({"SECRET"}), std::vector<std::string>{});
+  const int status = client.wait();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam()) << status;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, DdmConversationSignal, ::testing::Values(SIGTERM, SIGINT),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace

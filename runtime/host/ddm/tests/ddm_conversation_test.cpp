@@ -338,6 +338,7 @@ TEST_F(DdmConversationTest, AnOlderHostIsReachedThroughTheRedirector) {
                                         (merl::merlHome() / "gwqcredi.args").c_str());
   const std::string system = downLevelSystem();
   const std::string port = std::to_string(1025 + host->portOffset());
+  merl::named::MappedView held;
   {
     const auto conversation = pool.conversationFor(system);
     EXPECT_EQ(conversation->hostVersion(), 0x00030700u);
@@ -350,8 +351,16 @@ TEST_F(DdmConversationTest, AnOlderHostIsReachedThroughTheRedirector) {
     EXPECT_EQ(hostLogCount("received 0x1041"), 1);
     EXPECT_EQ(submit(*conversation, "CHGJOB"), 0);
     EXPECT_EQ(conversation->jobCcsid(), 273);  // the job the redirector signed on
+    std::error_code ec;
+    held = merl::named::NamedFileMapping::open(system, ec).mapView(ec);
+    ASSERT_FALSE(ec) << ec.message();
     pool.shutdown();
   }
+  // The conversation wiped the password when it let the mapping go: a view still held elsewhere
+  // shows the user id only.
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(held.data()), held.size()),
+            std::string("hans      \0\0\0\0\0\0\0\0\0\0\0", 21));
+  held.close();
   EXPECT_EQ(mappingBytes(system), "(none)");
 
   // The call-back port is free again for the next system.

@@ -1,0 +1,149 @@
+#include "platform/base/wiped_at_exit.h"
+
+#include <signal.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+
+namespace merl {
+namespace {
+
+// More ranges than a process holds (one a server or host system it signs on to).
+constexpr std::size_t kRecordedRanges = 256;
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// A slot is filled and emptied only by whoever moved it to kBusy, so that the fields are never
+// read half-written, not even by a handler that interrupts the thread filling them.
+enum SlotState : int { kFree, kBusy, kRecorded };
+
+struct Slot {
+  std::atomic<int> state;
+  std::atomic<void*> address;  // read by wipeRecordedBytes before it takes the slot
+  std::size_t length;
+  ReleaseWipedBytes release;
+};
+
+// Static storage: all zero before anything runs, and never destroyed.
+Slot slots[kRecordedRanges];
+std::atomic<bool> ending{false};
+// The process whose bytes are recorded; another value (a forked child) wipes nothing.
+std::atomic<pid_t> owner{0};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<void*>::is_always_lock_free &&
+              std::atomic<bool>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free);
+struct sigaction previous[NSIG];  // the actions before ours, read by the handler
+std::mutex installing;            // one installation at a time
+
+bool owned() { return owner.load() == ::getpid(); }
+
+// Takes a recorded slot for the caller; false when it is not recorded (free, or someone else's).
+bool take(Slot& slot) {
+  int recorded = kRecorded;
+  return slot.state.compare_exchange_strong(recorded, kBusy);
+}
+
+void empty(Slot& slot) { slot.state.store(kFree); }
+
+// Safe in a signal handler: atomics and stores only.
+void wipeInHandler() {
+  ending.store(true);
+  for (Slot& slot : slots) {
+    if (!take(slot)) continue;
+    explicit_bzero(slot.address.load(), slot.length);
+    empty(slot);
+  }
+}
+
+void onSignal(int signal, siginfo_t* info, void* context) {
+  const int saved = errno;
+  if (owned()) wipeInHandler();
+  const struct sigaction& before = previous[signal];
+  if ((before.sa_flags & SA_SIGINFO) != 0) {
+    before.sa_sigaction(signal, info, context);
+  } else if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN) {
+    before.sa_handler(signal);
+  } else {
+    // The default: delivered again once this handler returns, it ends the process.
+    ::sigaction(signal, &before, nullptr);
+    ::raise(signal);
+  }
+  errno = saved;
+}
+
+void installHandlers() {
+  std::lock_guard guard(installing);
+  if (owned()) return;
+  struct sigaction ours {};
+  ours.sa_sigaction = onSignal;
+  sigemptyset(&ours.sa_mask);
+  ours.sa_flags = SA_SIGINFO | SA_RESTART;
+  for (int signal : kSignals) {
+    struct sigaction before {};
+    if (::sigaction(signal, nullptr, &before) != 0) continue;
+    const bool siginfo = (before.sa_flags & SA_SIGINFO) != 0;
+    if (!siginfo && before.sa_handler == SIG_IGN) continue;
+    // In a forked child the handler is ours already; the action before it stays the one saved.
+    if (siginfo && before.sa_sigaction == onSignal) continue;
+    previous[signal] = before;
+    ::sigaction(signal, &ours, nullptr);
+  }
+  owner.store(::getpid());
+}
+
+// Wipes and releases the recorded bytes at the normal end of the process.
+struct WipedAtTheEnd {
+  ~WipedAtTheEnd() { wipeAllRecordedBytes(); }
+};
+
+}  // namespace
+
+bool recordWipedBytes(void* address, std::size_t length, ReleaseWipedBytes release) {
+  installHandlers();
+  static WipedAtTheEnd wiped;
+  for (Slot& slot : slots) {
+    int unused = kFree;
+    if (!slot.state.compare_exchange_strong(unused, kBusy)) continue;
+    slot.address = address;
+    slot.length = length;
+    slot.release = release;
+    slot.state.store(kRecorded);
+    return true;
+  }
+  return false;
+}
+
+void wipedBytesWritten(void* address, std::size_t length) {
+  if (ending.load()) explicit_bzero(address, length);
+}
+
+bool wipeRecordedBytes(void* address) {
+  // A forked child shares the bytes with the parent that recorded them: they are the parent's.
+  if (!owned()) return false;
+  for (Slot& slot : slots) {
+    if (slot.address.load() != address || !take(slot)) continue;
+    // Emptied and filled again by another thread since the address was read.
+    if (slot.address.load() != address) {
+      slot.state.store(kRecorded);
+      continue;
+    }
+    explicit_bzero(address, slot.length);
+    empty(slot);
+    return true;
+  }
+  return false;
+}
+
+void wipeAllRecordedBytes() {
+  if (!owned()) return;
+  ending.store(true);
+  for (Slot& slot : slots) {
+    if (!take(slot)) continue;
+    explicit_bzero(slot.address.load(), slot.length);
+    if (slot.release != nullptr) slot.release(slot.address.load());
+    empty(slot);
+  }
+}
+
+}  // namespace merl
