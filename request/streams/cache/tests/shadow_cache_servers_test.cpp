@@ -23,6 +23,7 @@
 #include "request/ktxcreq.h"
 #include "request/streams/cache/shadow_cache.h"
 #include "request/testing/host_job_channel.h"
+#include "request/testing/own_daemon.h"
 
 namespace merl::request {
 namespace {
@@ -100,6 +101,9 @@ class ShadowCacheServersTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(merl::testing::emptySharedData());
+    // Asking whether a server that is not active is daemon-served starts a daemon when none
+    // runs: this one is found instead.
+    ASSERT_TRUE(daemon_.ready()) << "the test's own daemon did not start";
     resetShadowCacheForTests();
     a_ = std::make_unique<Host>("MYSRV", "A");
     b_ = std::make_unique<Host>("OTHSRV", "B");
@@ -126,6 +130,7 @@ class ShadowCacheServersTest : public ::testing::Test {
 
   fs::path cache_ = merl::testing::freshTestDirectory("servers-cache-");
   merl::testing::ScopedEnv cacheDir_{"MERLCACHEDIR", cache_.c_str()};
+  testing::OwnDaemon daemon_;
   std::unique_ptr<Host> a_;
   std::unique_ptr<Host> b_;
 };
