@@ -194,6 +194,10 @@ function(_merl_install)
     get_property(programs GLOBAL PROPERTY MERL_INSTALLED_PROGRAMS_${component})
     _merl_install_images(${component} "${programs}" installed)
   endforeach()
+  # What the install and the packages hold, built without the rest of the tree (tests,
+  # benchmarks): `cmake --build --preset release --target installed`.
+  add_custom_target(installed)
+  add_dependencies(installed ${installed})
 endfunction()
 
 # merl_check_exports(<shared library>)
