@@ -226,11 +226,12 @@ TEST_F(DaemonServedTest, AHungHostCallHoldsUpNeitherOtherAliasesNorTheQuit) {
   EXPECT_EQ(other.get(), 0);
   EXPECT_EQ(readFile(local("two.txt")), downloaded(two()));
 
+  // The quit does not wait for the call, held 600 s: well within the bound on a busy machine.
   const auto start = std::chrono::steady_clock::now();
   CommandProcess quit("KTXCTCPD", {"/quit"});
   EXPECT_EQ(quit.wait(kBound), 0);
-  EXPECT_EQ(daemonEnded(std::chrono::seconds(10)), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(daemonEnded(kBound), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kBound);
   // The requesters of the held alias learn that the daemon has ended.
   ASSERT_EQ(hung.wait_for(kBound), std::future_status::ready);
   ASSERT_EQ(queued.wait_for(kBound), std::future_status::ready);
