@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "common/ddm_record_dialect.h"
-#include "hostsim/host/host_sim.h"
 #include "hostsim/files/record_file.h"
+#include "hostsim/host/host_sim.h"
 #include "platform/base/byte_order.h"
 #include "platform/net/hosts_file.h"
 #include "platform/testing/repetition_reporter.h"
@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
   // A home and named-object directory of the run's own, unless the caller chose them.
   const auto home =
       std::filesystem::temp_directory_path() / ("record-bench-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(home / "shm");
+  std::filesystem::create_directories(home);
   ::setenv("MERL_HOME", home.c_str(), 0);
   ::setenv("MERL_SHM_DIR", (home / "shm").c_str(), 0);
   benchmark::Initialize(&argc, argv);
