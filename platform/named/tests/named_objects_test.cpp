@@ -329,7 +329,7 @@ TEST_F(NamedObjects, ProcessesRacingToCreateShareOneMutexAndMapping) {
       // Report who made which object, then hold both until the parent has looked.
       done.send(static_cast<unsigned char>((mutex.alreadyExisted() ? 0 : 1) |
                                            (counter.alreadyExisted() ? 0 : 2)));
-      return leave.receive() < 0 ? 5 : 0;
+      return leave.receive(kHangBound) < 0 ? 5 : 0;
     }));
   }
   int madeMutex = 0, madeCounter = 0;
