@@ -194,6 +194,10 @@ function(_merl_install)
     get_property(programs GLOBAL PROPERTY MERL_INSTALLED_PROGRAMS_${component})
     _merl_install_images(${component} "${programs}" installed)
   endforeach()
+  # What the install and the packages hold, built without the rest of the tree (tests,
+  # benchmarks): `cmake --build --preset release --target installed`.
+  add_custom_target(installed)
+  add_dependencies(installed ${installed})
 endfunction()
 
 # merl_check_exports(<shared library>)
@@ -209,6 +213,23 @@ function(merl_check_exports target)
     COMMAND ${_MERL_CMAKE_DIR}/check_exports.sh ${CMAKE_NM} $<TARGET_FILE:${target}>
             ${CMAKE_CURRENT_SOURCE_DIR}/${target}.exports)
   set_tests_properties(${target}_exports PROPERTIES LABELS unit)
+  merl_mark_tests(${target}_exports)
+endfunction()
+
+# merl_mark_tests(<tests...>)
+# Every test runs with MERL_STARTED_BY_TEST naming it (its folder in the build tree and the test
+# program or test), which every program it starts inherits, and needs the fixture programs_left,
+# whose cleanup test runs after all others: it fails when a program that carries this tree's value
+# is still running, names it with its test, and ends it (cmake/check_programs_left.sh). Call it
+# after each add_test; merl_add_gtest marks its own tests.
+set(_MERL_TEST_MARK ENVIRONMENT_MODIFICATION MERL_STARTED_BY_TEST=set:<test>
+                    FIXTURES_REQUIRED programs_left)
+function(merl_mark_tests)
+  foreach(test IN LISTS ARGN)
+    set(mark ${_MERL_TEST_MARK})
+    list(TRANSFORM mark REPLACE "<test>" ${CMAKE_CURRENT_BINARY_DIR}/${test})
+    set_tests_properties(${test} PROPERTIES ${mark})
+  endforeach()
 endfunction()
 
 # merl_add_gtest(NAME <name> SOURCES <files...> LIBS <targets...> [LOADS ...] [STARTS ...]
@@ -231,7 +252,8 @@ function(merl_add_gtest)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} merl_test_home GTest::gtest GTest::gmock
                                           GTest::gtest_main)
   _merl_runtime_needs(${T_NAME} LOADS ${T_LOADS} STARTS ${T_STARTS})
-  set(properties LABELS ${T_LABEL})
+  set(properties LABELS ${T_LABEL} ${_MERL_TEST_MARK})
+  list(TRANSFORM properties REPLACE "<test>" ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME})
   if(T_ENV)
     list(APPEND properties ENVIRONMENT ${T_ENV})
   endif()
@@ -259,6 +281,7 @@ function(merl_add_screenshots)
     COMMAND ${MERL_XVFB_RUN} -a -s "-screen 0 1024x768x24" $<TARGET_FILE:${S_NAME}>
             ${CMAKE_BINARY_DIR}/screenshots)
   set_tests_properties(${S_NAME} PROPERTIES LABELS e2e RESOURCE_LOCK xvfb)
+  merl_mark_tests(${S_NAME})
   if(S_ENV)
     set_tests_properties(${S_NAME} PROPERTIES ENVIRONMENT "${S_ENV}")
   endif()
@@ -420,6 +443,7 @@ function(_merl_check_links)
       COMMAND ${_MERL_CMAKE_DIR}/check_needed.sh ${CMAKE_READELF}
               ${CMAKE_BINARY_DIR}/merl_deliverables.txt)
     set_tests_properties(deliverable_links PROPERTIES LABELS unit)
+    merl_mark_tests(deliverable_links)
   endif()
 endfunction()
 

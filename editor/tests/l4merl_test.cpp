@@ -15,7 +15,7 @@
 #include "editor/messages/settings_messages.h"
 #include "editor/tests/extension_fixture.h"
 #include "platform/profile/named_profile.h"
-#include "request/testing/started_daemon.h"
+#include "request/testing/own_daemon.h"
 #include "utility/settings/merl_profile.h"
 
 namespace merl::extension {
@@ -25,10 +25,10 @@ namespace fs = std::filesystem;
 using testing::ExtensionTest;
 using testing::issued;
 
-// The extension's requests start a daemon when none runs (this program has no host); it must not
-// outlive the run.
-[[maybe_unused]] ::testing::Environment* const kEndsStartedDaemon =
-    ::testing::AddGlobalTestEnvironment(new request::testing::EndsStartedDaemon);
+// The extension's requests would start a daemon on the default port when none runs (this program
+// has no host): one of the run's own runs instead.
+[[maybe_unused]] ::testing::Environment* const kDaemonOfItsOwn =
+    ::testing::AddGlobalTestEnvironment(new request::testing::DaemonOfItsOwn);
 
 TEST(LetterTable, FirstCharacterSelectsTheRow) {
   const struct {

@@ -294,10 +294,10 @@ TEST(DaemonProgram, StrangersDoNotLockTheHostOutWhileBoxesAreShown) {
       {"Invalid signature message received.", "Unable to receive MERL signature message.",
        "Too many connections await their signature."},
       kStrangers));
-  const auto jobStart = std::chrono::steady_clock::now();
+  // A box that held the listener would keep the job out for good: it must get in within the
+  // bound of waitFor, however long the job itself takes to start on a busy machine.
   CommandProcess job("hostsim", {"--strmerl", "MYSRV", "--daemon", "127.0.0.1:" + port});
   EXPECT_TRUE(daemon.waitFor("Server name 'MYSRV' added."));
-  EXPECT_LT(std::chrono::steady_clock::now() - jobStart, std::chrono::seconds(5));
   for (int fd : strangers) ::close(fd);
   daemon.kill();
   job.signal(SIGKILL);

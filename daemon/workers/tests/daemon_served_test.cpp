@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -159,11 +160,19 @@ class DaemonServedTest : public ::testing::Test {
     member.resize(260, '\0');
     return VDEPutFile(server, file.c_str(), member.data(), kDataOnly, nullptr);
   }
+  // A get on a thread of its own. The fixture keeps its future, which waits for the get when it
+  // goes, until after the tear-down has ended the daemon: a get the daemon holds ends with it,
+  // also when a check ends the test early.
+  std::future<std::uint16_t>& getAside(const char* server, std::string member, fs::path file) {
+    return aside_.emplace_back(
+        std::async(std::launch::async, [=, this] { return get(server, member, file); }));
+  }
 
  private:
   std::vector<std::unique_ptr<Host>> hosts_;
   std::unique_ptr<CommandProcess> daemon_;
   std::thread drain_;
+  std::deque<std::future<std::uint16_t>> aside_;  // a deque: each future stays where it is
 };
 
 TEST_F(DaemonServedTest, MembersOfSeveralPiecesGoBothWays) {
@@ -203,8 +212,7 @@ TEST_F(DaemonServedTest, AHungHostCallHoldsUpNeitherOtherAliasesNorTheQuit) {
   // Set up, with a request done, before the host starts holding every program call.
   ASSERT_EQ(get("ONESYS", "MYLIB/QTXTSRC(SMALL)", local("small.txt")), 0);
   host(0).sim->faults().add("server=remote-command request=0x1003 delay-ms=600000");
-  auto hung = std::async(std::launch::async,
-                         [&] { return get("ONESYS", "MYLIB/QTXTSRC(ONE)", local("one.txt")); });
+  auto& hung = getAside("ONESYS", "MYLIB/QTXTSRC(ONE)", local("one.txt"));
   // The daemon has taken the request: its worker is on its way to the held call.
   ASSERT_TRUE(merl::testing::waitUntil(
       [] {
@@ -212,19 +220,18 @@ TEST_F(DaemonServedTest, AHungHostCallHoldsUpNeitherOtherAliasesNorTheQuit) {
         return entry != nullptr && entry->xcb.workerBusy != 0;
       },
       kBound));
-  auto queued = std::async(std::launch::async,
-                           [&] { return get("ONESYS", "MYLIB/QTXTSRC(KEEP)", local("keep.txt")); });
-  auto other = std::async(std::launch::async,
-                          [&] { return get("TWOSYS", "MYLIB/QTXTSRC(TWO)", local("two.txt")); });
-  ASSERT_EQ(other.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  auto& queued = getAside("ONESYS", "MYLIB/QTXTSRC(KEEP)", local("keep.txt"));
+  auto& other = getAside("TWOSYS", "MYLIB/QTXTSRC(TWO)", local("two.txt"));
+  ASSERT_EQ(other.wait_for(kBound), std::future_status::ready);
   EXPECT_EQ(other.get(), 0);
   EXPECT_EQ(readFile(local("two.txt")), downloaded(two()));
 
+  // The quit does not wait for the call, held 600 s: well within the bound on a busy machine.
   const auto start = std::chrono::steady_clock::now();
   CommandProcess quit("KTXCTCPD", {"/quit"});
   EXPECT_EQ(quit.wait(kBound), 0);
-  EXPECT_EQ(daemonEnded(std::chrono::seconds(10)), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(daemonEnded(kBound), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kBound);
   // The requesters of the held alias learn that the daemon has ended.
   ASSERT_EQ(hung.wait_for(kBound), std::future_status::ready);
   ASSERT_EQ(queued.wait_for(kBound), std::future_status::ready);

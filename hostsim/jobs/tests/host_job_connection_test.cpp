@@ -23,6 +23,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The bound of every wait: each only ends an exchange that went wrong, so it is generous enough
+// that a busy machine never ends a sound one.
+constexpr auto kBound = 30s;
+
 Bytes pattern(std::size_t size) {
   Bytes b(size);
   for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<std::uint8_t>(i % 251);
@@ -40,7 +44,7 @@ class HostJobConnectionTest : public ::testing::Test {
     int fds[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
     daemon_ = fds[0];
-    job_ = std::make_unique<HostJobConnection>(fds[1], -1, 2s);
+    job_ = std::make_unique<HostJobConnection>(fds[1], -1, kBound);
   }
   void TearDown() override {
     job_.reset();
@@ -49,7 +53,7 @@ class HostJobConnectionTest : public ::testing::Test {
 
   void send(const Bytes& bytes) const { merl::testing::FramingPeer(daemon_).send(bytes); }
   Bytes receive(std::size_t size) const {
-    return merl::testing::FramingPeer(daemon_).receive(size, 5s);
+    return merl::testing::FramingPeer(daemon_).receive(size, kBound);
   }
   void expect(const Bytes& bytes) const { merl::testing::FramingPeer(daemon_).expect(bytes); }
   // Nothing more arrives before the job closes or 300 ms pass.
@@ -85,7 +89,7 @@ TEST_F(HostJobConnectionTest, AMessagesAcknowledgementAndConfirmComeInOneSend) {
   });
   send(hex("01 FE 00 06 00 06 00 00 03 00 00 02 41 42"));
   pollfd p{daemon_, POLLIN, 0};
-  ASSERT_EQ(::poll(&p, 1, 5000), 1);
+  ASSERT_EQ(::poll(&p, 1, static_cast<int>(std::chrono::milliseconds(kBound).count())), 1);
   Bytes got(64);
   const ssize_t n = ::recv(daemon_, got.data(), got.size(), 0);
   got.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
@@ -101,7 +105,7 @@ TEST_F(HostJobConnectionTest, ARecordLargerThan64MiBArrivesWhole) {
     Bytes record;
     return job_->receiveRecord(record) ? record : Bytes{0xEE};
   });
-  HostJobConnection sender(::dup(daemon_), -1, 5s);
+  HostJobConnection sender(::dup(daemon_), -1, kBound);
   ASSERT_TRUE(sender.sendRecord(big)) << sender.error();
   const Bytes got = reading.get();
   EXPECT_EQ(got.size(), big.size()) << job_->error();
@@ -275,9 +279,10 @@ TEST(HostJobConnection, SendsEachWriteAtOnceOverTcp) {
   ASSERT_EQ(::listen(listener, 1), 0);
   ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
   std::string error;
-  auto daemonEnd = HostJobConnection::connect("127.0.0.1", ntohs(address.sin_port), 5s, -1, error);
+  auto daemonEnd =
+      HostJobConnection::connect("127.0.0.1", ntohs(address.sin_port), kBound, -1, error);
   ASSERT_NE(daemonEnd, nullptr) << error;
-  HostJobConnection jobEnd(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC), -1, 5s);
+  HostJobConnection jobEnd(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC), -1, kBound);
   ::close(listener);
   for (int fd : {daemonEnd->fd(), jobEnd.fd()}) {
     int noDelay = 0;

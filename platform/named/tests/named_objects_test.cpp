@@ -304,6 +304,9 @@ TEST_F(NamedObjects, ANameBelongsToOneKindOfObject) {
 TEST_F(NamedObjects, ProcessesRacingToCreateShareOneMutexAndMapping) {
   constexpr int kChildren = 6;
   constexpr int kRounds = 300;
+  // Only a child that hangs takes this long; 1,800 hand-overs of the mutex between processes take
+  // tens of seconds on a busy machine.
+  constexpr auto kHangBound = std::chrono::minutes(2);
   SignalPipe done, leave;
   std::vector<std::unique_ptr<ChildProcess>> children;
   for (int c = 0; c < kChildren; ++c) {
@@ -315,7 +318,7 @@ TEST_F(NamedObjects, ProcessesRacingToCreateShareOneMutexAndMapping) {
       MappedView view = counter.mapView(ec);
       if (ec) return 2;
       for (int i = 0; i < kRounds; ++i) {
-        if (mutex.wait(10s) != WaitResult::kSignaled) return 3;
+        if (mutex.wait(kHangBound) != WaitResult::kSignaled) return 3;
         std::uint64_t value;
         std::memcpy(&value, view.data(), sizeof value);
         std::this_thread::yield();
@@ -326,12 +329,12 @@ TEST_F(NamedObjects, ProcessesRacingToCreateShareOneMutexAndMapping) {
       // Report who made which object, then hold both until the parent has looked.
       done.send(static_cast<unsigned char>((mutex.alreadyExisted() ? 0 : 1) |
                                            (counter.alreadyExisted() ? 0 : 2)));
-      return leave.receive() < 0 ? 5 : 0;
+      return leave.receive(kHangBound) < 0 ? 5 : 0;
     }));
   }
   int madeMutex = 0, madeCounter = 0;
   for (int c = 0; c < kChildren; ++c) {
-    int report = done.receive();
+    int report = done.receive(kHangBound);
     ASSERT_GE(report, 0) << "a child did not finish";
     madeMutex += report & 1;
     madeCounter += (report >> 1) & 1;

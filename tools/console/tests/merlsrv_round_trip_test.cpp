@@ -266,6 +266,10 @@ class MerlsrvEndToEnd : public ::testing::Test {
   static constexpr const char* kSource = "MYLIB/QTXTSRC(SOURCE)";
   static constexpr const char* kLarge = "MYLIB/QTXTSRC(LARGE)";
   static constexpr std::size_t kLargeRecords = 125000;  // of 80 bytes: 10 MB
+  // How long a transfer of the large member may take to get going: only a transfer that broke
+  // takes this long; its host reads and converts the whole member before the first piece, half a
+  // minute and more on a busy machine.
+  static constexpr auto kUnderWayBound = std::chrono::minutes(3);
 
   void SetUp() override {
     testing::freshTmpDir();
@@ -322,7 +326,7 @@ class MerlsrvEndToEnd : public ::testing::Test {
           return __atomic_load_n(&xcb.putActive, __ATOMIC_ACQUIRE) == 0 &&
                  exists(daemonblocks::busyMarkerName(xcb.aliasThread));
         },
-        std::chrono::seconds(30));
+        kUnderWayBound);
   }
   // The large member as a GET writes it: each record's sequence number and date, then its data.
   static std::string largeText() {
@@ -352,15 +356,13 @@ class OnEitherVariant : public MerlsrvEndToEnd, public ::testing::WithParamInter
   bool transferUnderWay(const std::string& kind, pid_t client) {
     if (GetParam() == Variant::kServed) return servedTransferUnderWay(server(), kind, client);
     // Well into the member's records, past the requests before them: 20 more of the kind.
-    const auto count = [&] {
-      const auto texts = host_.relay().trace("SrvRequestHandler");
-      return std::count_if(texts.begin(), texts.end(), [&](const std::string& text) {
-        return text.starts_with("Server request (" + kind + ",");
-      });
-    };
-    const auto before = count();
-    return merl::testing::waitUntil([&] { return count() >= before + 20; },
-                                    std::chrono::seconds(30));
+    const std::string request = "Server request (" + kind + ",";
+    const auto texts = host_.relay().trace("SrvRequestHandler");
+    const auto before = std::count_if(texts.begin(), texts.end(), [&](const std::string& text) {
+      return text.starts_with(request);
+    });
+    return host_.relay().waitForTrace("SrvRequestHandler", request, kUnderWayBound,
+                                      static_cast<std::size_t>(before) + 20);
   }
 };
 

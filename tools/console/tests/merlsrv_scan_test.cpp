@@ -13,7 +13,7 @@
 
 #include "platform/base/merl_home.h"
 #include "platform/testing/scoped_env.h"
-#include "request/testing/started_daemon.h"
+#include "request/testing/own_daemon.h"
 #include "tools/console/tests/merlsrv_run.h"
 #include "utility/settings/merl_profile.h"
 
@@ -25,9 +25,10 @@ using testing::errorLog;
 using testing::runMerlsrv;
 using Words = std::vector<std::string>;
 
-// MERLSRV starts a daemon when none runs (this program has no host); it must not outlive the run.
-[[maybe_unused]] ::testing::Environment* const kEndsStartedDaemon =
-    ::testing::AddGlobalTestEnvironment(new request::testing::EndsStartedDaemon);
+// MERLSRV would start a daemon on the default port when none runs (this program has no host):
+// one of the run's own runs instead.
+[[maybe_unused]] ::testing::Environment* const kDaemonOfItsOwn =
+    ::testing::AddGlobalTestEnvironment(new request::testing::DaemonOfItsOwn);
 
 class MerlsrvScanTest : public ::testing::Test {
  protected:
