@@ -117,4 +117,27 @@ TEST_F(BusyMarkerTest, AMarkerMadeAgainOverAKeptBlockMarksWork) {
   EXPECT_EQ(request().result, static_cast<int>(AliasWork::kDone));
 }
 
+// A requester keeps its view of the marker from one wait to the next; once the marker's maker has
+// ended, what the kept block marks will never end, and the next wait looks the marker up anew.
+TEST_F(BusyMarkerTest, AKeptMarkerOfAnEndedMakerIsLookedUpAnew) {
+  merl::testing::SignalPipe made;
+  merl::testing::ChildProcess maker([&] {
+    void* marker =
+        VDEAllocNamedSharedMem(blocks::busyMarkerName(kToken).c_str(), blocks::kBusyMarkerSize);
+    if (marker == nullptr) return 1;
+    blocks::markBusyMarkerWork(marker);
+    made.send();
+    merl::testing::SignalPipe().receive(std::chrono::seconds(30));  // until it is killed
+    return 0;
+  });
+  ASSERT_EQ(made.receive(), 1);
+  merl::request::setDaemonWaitBound(200ms);
+  EXPECT_EQ(merl::request::awaitAliasWork(kAlias), AliasWork::kBusy);
+  maker.kill();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(merl::request::awaitAliasWork(kAlias), AliasWork::kDone);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 150ms) << "it waited on the old block";
+  merl::request::setDaemonWaitBound(std::chrono::minutes(10));
+}
+
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include "request/services/daemon/daemon_transport.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -19,8 +21,8 @@
 #include "common/daemon_blocks.h"
 #include "common/host_api_formats.h"
 #include "common/request_protocol.h"
-#include "platform/base/byte_order.h"
 #include "outside/gwqchapi/gwqchapi.h"
+#include "platform/base/byte_order.h"
 #include "platform/ktxcglob/shared_data.h"
 #include "platform/named/futex_word.h"
 #include "platform/named/named_wait_deadline.h"
@@ -163,6 +165,48 @@ class ThreadBlock {
 };
 
 thread_local ThreadBlock keptBlock;
+
+// The busy marker that the calling thread looked at last, kept mapped for its next look: an
+// upload looks once a piece, and the daemon keeps an alias's marker from one piece to the next.
+// Holding the view keeps the block under its name, which the daemon then takes over when it makes
+// the marker again.
+class KeptMarker {
+ public:
+  KeptMarker() = default;
+  KeptMarker(const KeptMarker&) = delete;
+  KeptMarker& operator=(const KeptMarker&) = delete;
+  ~KeptMarker() { release(); }
+
+  // The word of the marker `name`; null when no such marker exists or it is shorter than a word.
+  // A kept block whose maker has ended is looked up anew: what it marks will never end, and a
+  // daemon of the same token makes its marker under that name.
+  const std::uint32_t* word(const std::string& name) {
+    if (view_ == nullptr || name != name_ || makerGone()) {
+      release();
+      view_ = VDEGetNamedSharedMem(name.c_str());
+      if (view_ != nullptr && namedSharedMemSize(view_) < blocks::kBusyMarkerSize) release();
+      if (view_ != nullptr) name_ = name;
+    }
+    return static_cast<const std::uint32_t*>(view_);
+  }
+
+ private:
+  void release() {
+    if (view_ != nullptr) VDEFreeNamedSharedMem(view_);
+    view_ = nullptr;
+    name_.clear();
+  }
+
+  bool makerGone() const {
+    const auto pid = static_cast<pid_t>(namedSharedMemMaker(view_).pid);
+    return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
+  }
+
+  void* view_ = nullptr;
+  std::string name_;
+};
+
+thread_local KeptMarker keptMarker;
 
 // The u16 big-endian length at `at` of a block that another process writes: read before the
 // bytes it announces, which the writer stores before it. The first length of a reply block, the
@@ -591,27 +635,16 @@ std::uint16_t sendPutBuffer(ADECB* adecb) {
 AliasWork awaitAliasWork(const char* server) {
   const std::optional<XCB> first = activeXcb(server);
   if (!first) return AliasWork::kInactive;
-  const std::string marker = blocks::busyMarkerName(first->aliasThread);
-  void* busy = VDEGetNamedSharedMem(marker.c_str());
-  if (busy == nullptr) return AliasWork::kDone;
-  // The marker's word is a generation, odd once the daemon has freed it: the work seen now has
-  // ended when the word is odd or has moved on, even when the block was taken over meanwhile.
-  const auto* word = static_cast<const std::uint32_t*>(busy);
+  const std::uint32_t* word = keptMarker.word(blocks::busyMarkerName(first->aliasThread));
+  if (word == nullptr) return AliasWork::kDone;
+  // The marker's word is a generation, odd once the work it marked has ended: the work seen now
+  // has ended when the word is odd or has moved on, even when the block was taken over meanwhile.
   const std::uint32_t seen = __atomic_load_n(word, __ATOMIC_ACQUIRE);
-  AliasWork result = AliasWork::kBusy;
   for (Deadline deadline;;) {
-    if (seen % 2 != 0 || __atomic_load_n(word, __ATOMIC_ACQUIRE) != seen) {
-      result = AliasWork::kDone;
-      break;
-    }
-    if (!activeXcb(server)) {
-      result = AliasWork::kInactive;
-      break;
-    }
-    if (!deadline.await(word, seen, kMarkerPollMs)) break;
+    if (seen % 2 != 0 || __atomic_load_n(word, __ATOMIC_ACQUIRE) != seen) return AliasWork::kDone;
+    if (!activeXcb(server)) return AliasWork::kInactive;
+    if (!deadline.await(word, seen, kMarkerPollMs)) return AliasWork::kBusy;
   }
-  VDEFreeNamedSharedMem(busy);
-  return result;
 }
 
 std::uint16_t VDESpaceRead(void* buffer, int* length, ADECB* adecb) {
