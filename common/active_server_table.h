@@ -32,7 +32,9 @@ struct __attribute__((packed)) XCB {
   std::uint32_t focusWindow;  // window brought to the front by the emulator switch
   std::uint32_t hostCcsid;    // nonzero once the alias is set up
   std::uint32_t pcCodePage;   // workstation code page of the server's conversions
-  std::uint32_t reserved32;
+  // Daemon: the IPv4 address a host job's connection came from (network byte order); 0 for a
+  // configured host.
+  std::uint32_t hostAddress;
   std::uint32_t daemonConnected;  // 1: the daemon serves the server itself
   std::uint32_t keepActive;       // spared by a shutdown of all servers
   std::uint32_t dbcs;             // double-byte host
@@ -46,7 +48,9 @@ struct __attribute__((packed)) XCB {
   std::uint8_t reserved64[6];
   char alias[8];  // an alias of 8 characters has no NUL
   char address[17];
-  std::uint8_t reserved95[9];
+  // Daemon: the system name a host job sent with its signature, at most 8 characters and a NUL;
+  // empty when it sent none or a longer one, and for a configured host.
+  char hostSystem[9];
   char hostSerial[11];
 };
 
@@ -97,6 +101,7 @@ static_assert(offsetof(XCB, failedRequester) == 16);
 static_assert(offsetof(XCB, focusWindow) == 20);
 static_assert(offsetof(XCB, hostCcsid) == 24);
 static_assert(offsetof(XCB, pcCodePage) == 28);
+static_assert(offsetof(XCB, hostAddress) == 32);
 static_assert(offsetof(XCB, daemonConnected) == 36);
 static_assert(offsetof(XCB, keepActive) == 40);
 static_assert(offsetof(XCB, dbcs) == 44);
@@ -110,7 +115,7 @@ static_assert(offsetof(XCB, putActive) == 63);
 static_assert(offsetof(XCB, reserved64) == 64);
 static_assert(offsetof(XCB, alias) == 70);
 static_assert(offsetof(XCB, address) == 78);
-static_assert(offsetof(XCB, reserved95) == 95);
+static_assert(offsetof(XCB, hostSystem) == 95);
 static_assert(offsetof(XCB, hostSerial) == 104);
 
 static_assert(sizeof(ActTabEntry) == 137);

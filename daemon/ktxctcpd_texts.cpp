@@ -65,6 +65,9 @@ constexpr merl::ResourceText kTexts[] = {
     {4012,
      "The port value in command line parameter '%1' is incorrect.\nSpecify a value in the range "
      "1 - 65535 and restart the daemon."},
+    {4013,
+     "The file of required values '%1' is not used: %2.\nCorrect the file and restart the "
+     "daemon."},
     {4020,
      "Connection request from '%1' has been ended by the daemon.\nThe request does not contain a "
      "valid MERL signature."},
@@ -137,6 +140,8 @@ constexpr merl::ResourceText kTexts[] = {
      "  -U=user      ... only from this host user ID\n"
      "  -Y=user      ... only with this MERL user ID\n"
      "  -Z=password  ... only with this MERL password\n"
+     "  -F=file      the -S, -U, -Y and -Z options from this file, one a line (a file of\n"
+     "               your own that others can neither read nor write: mode 0600)\n"
      "  -Tg -Tf -Tl -Td -Ta  trace level G, F, L, D (with data dumps) or all\n"
      "  -Toseconds   time-out of a connection (60 when not given)\n"
      "  -C[+|-]      trace lines in upper case (on, off)\n"

@@ -3,14 +3,18 @@
 #include <malloc.h>
 
 #include "daemon/process/daemon_main.h"
+#include "daemon/process/daemon_options.h"
 #include "daemon/process/daemon_process.h"
 #include "platform/base/program_signals.h"
 
 int main(int argc, char** argv) {
   merl::ignoreFileSizeSignal();
+  // The required values leave the command line, which every local user can read, before anything
+  // else runs; the option passes read a copy.
+  merl::daemon::PrivateArguments arguments(argc, argv);
   // Every host job has a thread of its own, and the allocator would give each thread an arena of
   // its own (hundreds of kilobytes each that stay with the process); the daemon's threads mostly
   // wait on their peers, so two arenas serve them all.
   mallopt(M_ARENA_MAX, 2);
-  merl::daemon::endDaemonProcess(TcpDaemonMain(argc, argv));
+  merl::daemon::endDaemonProcess(TcpDaemonMain(arguments.argc(), arguments.argv()));
 }

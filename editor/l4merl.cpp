@@ -10,6 +10,7 @@
 #include "editor/extension_state.h"
 #include "outside/KTXUTL32/ktxutl32.h"
 #include "platform/base/i_exception.h"
+#include "platform/named/named_object_dir.h"
 
 namespace {
 
@@ -34,6 +35,9 @@ extern "C" int LScompCall(std::uint32_t editor, std::uint16_t reason, std::uint3
                           const char* text) {
   void* handle = merl::extension::editorHandle(editor);
   try {
+    // The extension meets the daemon and the servers through named objects; a folder of them
+    // that others may reach is never used, and every call says so until it is mended.
+    merl::named::requireObjectDirectory();
     return merl::extension::extensionCall(handle, reason, text, merl::extension::extensionState());
   } catch (const IException& e) {
     reportFailure(handle, std::string(e.name()) + ": " + e.text());

@@ -119,7 +119,6 @@ void ServerDialog::fillList() {
   std::vector<std::string> lines{kLocalLine};
   smsLoadStrings();
   const std::string active = sharedText(kTextActive).value_or(std::string());
-  const std::string configured = sharedText(kTextConfiguredHostType).value_or(std::string());
 
   // Servers whose host job is connected; those the daemon serves itself are not listed here.
   for (const ActTabEntry& entry : activeEntriesCopy())
@@ -129,14 +128,19 @@ void ServerDialog::fillList() {
 
   MERLProfile profile(smsSettingsPath().c_str(), kIniFileName, 0);
   if (profile.containsApplication(kServersApplication)) {
-    for (const std::string& key : profile.keyNames(kServersApplication)) {
+    KeyCursor cursor(profile, kServersApplication);
+    cursor.setToFirst();
+    while (cursor.isValid()) {
+      const std::string key = cursor.name();
+      ServerDefinition definition{};
+      smsNextServerDef(profile, &cursor, &definition);
       // A server listed as active already is not listed again.
       const std::string start = paddedName(key);
       bool listed = false;
       for (std::size_t i = 1; i < lines.size() && !listed; ++i)
         listed = lines[i].size() >= start.size() &&
                  equalsIgnoringAsciiCase(std::string_view(lines[i]).substr(0, start.size()), start);
-      if (!listed) lines.push_back(serverLine(key, configured));
+      if (!listed) lines.push_back(configuredServerLine(key, definition.zrHost != 0));
     }
   }
   setItems(kServerBox, std::move(lines));

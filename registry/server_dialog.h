@@ -88,6 +88,9 @@ class ServerDialog : public ui::FrameWindow {
   std::string selectedLine() const;
   // Sets the server box's entry text without hearing of it as a change.
   void setEntryText(const std::string& text);
+  // Puts `line` in place of the server box's line `index`, which stays selected when it was,
+  // with the entry text as it stands.
+  void replaceLine(std::size_t index, const std::string& line);
   void setOptions(bool enabled, bool keepActive, bool zrHost);
   // Shows a warning box of the message; "%1" stands for `insert`. The answer.
   ui::BoxAnswer warn(unsigned long message, const std::string& insert, bool question);

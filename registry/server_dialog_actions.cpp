@@ -79,7 +79,7 @@ void ServerDialog::lineSelected(int index) {
   if (index == 0) {
     for (ControlId id : {kDelete, kStop, kSave}) setEnabled(id, false);
   } else {
-    const bool configured = line.find(configuredHostType()) != std::string::npos;
+    const bool configured = isConfiguredLine(line);
     setEnabled(kDelete, configured);
     setEnabled(kStop, !configured);
     setEnabled(kSave, true);
@@ -216,9 +216,15 @@ int ServerDialog::smsSaveServerDef(const std::string& given, bool keepActive, bo
     return 0;
   }
 
-  const std::string configured = serverLine(name, hostType);
+  const std::string configured = configuredServerLine(name, zrHost);
   const std::string active = serverLine(name, sharedText(kTextActive).value_or(std::string()));
   const std::vector<std::string>& lines = control(kServerBox)->items;
+  // A configured line that said what the definition held before now says what it holds.
+  if (const auto stale = std::find(lines.begin(), lines.end(), configuredServerLine(name, !zrHost));
+      stale != lines.end()) {
+    replaceLine(static_cast<std::size_t>(stale - lines.begin()), configured);
+    return 1;
+  }
   if (std::find(lines.begin(), lines.end(), configured) == lines.end() &&
       std::find(lines.begin(), lines.end(), active) == lines.end()) {
     const int index = static_cast<int>(lines.size());
@@ -228,6 +234,16 @@ int ServerDialog::smsSaveServerDef(const std::string& given, bool keepActive, bo
     setEnabled(kDelete, true);
   }
   return 1;
+}
+
+void ServerDialog::replaceLine(std::size_t index, const std::string& line) {
+  const bool selected = control(kServerBox)->selected == static_cast<int>(index);
+  const std::string entry = control(kServerBox)->text;
+  removeItem(kServerBox, index);
+  insertItem(kServerBox, index, line);
+  if (!selected) return;
+  select(kServerBox, static_cast<int>(index));
+  setEntryText(entry);
 }
 
 bool ServerDialog::saveSelected() {
@@ -258,9 +274,14 @@ int ServerDialog::command(ControlId id) {
           // A definition that cannot be deleted (or was not there) still loses its line.
         }
         // Lines are made from the stored, upper-cased names.
-        const std::string line = serverLine(upperCased(typed), configuredHostType());
+        const std::string name = upperCased(typed);
         const std::vector<std::string>& lines = control(kServerBox)->items;
-        if (const auto it = std::find(lines.begin(), lines.end(), line); it != lines.end())
+        if (const auto it = std::find_if(lines.begin(), lines.end(),
+                                         [&](const std::string& line) {
+                                           return line == configuredServerLine(name, true) ||
+                                                  line == configuredServerLine(name, false);
+                                         });
+            it != lines.end())
           removeItem(kServerBox, static_cast<std::size_t>(it - lines.begin()));
         setOptions(false, false, false);
         setEnabled(kDelete, false);

@@ -1,6 +1,7 @@
 #pragma once
 // The lines of the server dialog's list: a server name padded with blanks to 12 characters, then
-// the shared text of its kind (1003 active, 1002 configured). The first line is the
+// the shared text of its kind (1003 active; configured: 1002, the host type of configured
+// servers, for a definition that marks a ZR/600 host, else 1001). The first line is the
 // workstation's.
 
 #include <string>
@@ -21,6 +22,12 @@ inline std::string paddedName(const std::string& name) {
 
 inline std::string serverLine(const std::string& name, const std::string& kindText) {
   return paddedName(name) + kindText;
+}
+
+// The line of a configured server, which says what its definition holds.
+inline std::string configuredServerLine(const std::string& name, bool zrHost) {
+  return serverLine(
+      name, sharedText(zrHost ? kTextConfiguredHostType : kTextConfigured).value_or(std::string()));
 }
 
 // The first 8 characters of a text less its trailing blanks: the name of a line, and the name

@@ -179,7 +179,6 @@ int main() {
   home = dir;
   setenv("MERL_HOME", dir, 1);
   setenv("MERL_SHM_DIR", (home / "shm").c_str(), 1);
-  fs::create_directories(home / "shm");
   memberText = makeMemberText();
   fs::create_directories(home / "host/libraries/MYLIB/QTXTSRC");
   fs::create_directories(home / "host/users");

@@ -66,6 +66,7 @@ constexpr ErrorType kErrorTypes[] = {
     {28, "KTX4029E", 4029, {Insert::kText1}},
     {29, "KTX4090E", 4090, {Insert::kText2, Insert::kText1, Insert::kNetworkText}},
     {30, "KTX4096E", 4096, {Insert::kName, Insert::kDetail, Insert::kText2}},
+    {31, "KTX4013", 4013, {Insert::kText1, Insert::kText2}},
     {50, "KTX4021I", 4021, {Insert::kText1}},
     {51, "KTX4095I", 4095, {Insert::kText1}},
 };

@@ -174,11 +174,11 @@ int AckMain(IpConv* conv, ACKINFO* info) {
 void AckHandleRecord(ACKINFO* info, std::string record) {
   info->record = std::move(record);
   AckProcessRecordData(info, static_cast<int>(info->record.size()));
-  // The local command runs for its own record only: a later record of another kind must not
-  // start it again.
+  // A "<LOCAL>" record runs its own command, once: the texts of earlier ones, which the list
+  // file shows joined, ran with their own records.
   if (isLocalRecord(info->record)) {
-    info->run(AckCommand::fromLine(info->text.substr(
-                  std::min(info->text.find_first_not_of(' '), info->text.size()))),
+    const std::string own = info->record.substr(kLocalMarkerLength);
+    info->run(AckCommand::fromLine(own.substr(std::min(own.find_first_not_of(' '), own.size()))),
               tcpDaemonConfig.showUserCommands);
   } else if (!info->localCommand && isMessage(info->record) && info->notify &&
              info->notification.empty()) {

@@ -47,7 +47,7 @@ struct ACKINFO {
   AckCommand afterCommand;   // built by the last '%' record
   std::string listFileName;  // made in MERLTMPDIR; the daemon never deletes the file
   std::string record;        // the converted data record being handled, at most 2,048 bytes
-  std::string text;          // the local command text of the "<LOCAL>" records
+  std::string text;          // the texts of the "<LOCAL>" records joined, as the list file shows
   std::string notification;  // the text of the first message record, when notify is on
   // Starts each command of the stream: AckRunCommand, or a stand-in that only records them.
   std::function<int(const AckCommand&, int announce)> run = AckRunCommand;
@@ -65,9 +65,9 @@ int AckMain(IpConv* conv, ACKINFO* info);
 // space and stored back, then acted on by its first character. Always 1.
 int AckProcessRecordData(ACKINFO* info, int length);
 
-// Handles one converted data record of the stream: AckProcessRecordData, then the local command
-// of a "<LOCAL>" record runs once, or a message record's text is kept for the notification when
-// notify is on and none was kept before.
+// Handles one converted data record of the stream: AckProcessRecordData, then a "<LOCAL>"
+// record's own command (its text after the marker, leading blanks skipped) runs once, or a
+// message record's text is kept for the notification when notify is on and none was kept before.
 void AckHandleRecord(ACKINFO* info, std::string record);
 
 // The end actions of a stream that ended with its empty record, in order: the list command (when

@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
 #include "daemon/diagnostics/error_messages.h"
@@ -49,6 +51,17 @@ void endConnection(IpConv* conv, HostServerRecord& record) {
   SrvSendEndRecord(conv);
   ipServerEndClient(conv);
   record.debuggerBlock.close();
+}
+
+// Which host the job runs on: the first word of the system name its signature gave, and the
+// address its connection came from.
+void noteHost(HostServerRecord& record, const SignatureRecord& signature, const IpConv& conv) {
+  const std::string_view field(signature.systemName,
+                               strnlen(signature.systemName, sizeof signature.systemName));
+  const std::size_t from = std::min(field.find_first_not_of(' '), field.size());
+  field.substr(from, field.find(' ', from) - from)
+      .copy(record.hostSystem, sizeof record.hostSystem - 1);
+  record.hostAddress = conv.peerAddress.sin_addr.s_addr;
 }
 
 std::uint16_t registerEntry(const HostServerRecord& record) {
@@ -108,9 +121,11 @@ int SrvRegister(HostServerRecord* record, int operation) {
 namespace {
 
 // The channel's server end stands for its host job: once the job's connection has closed or
-// broken, nobody can be served any more.
+// broken, nobody can be served any more. While the client is owed an answer, what the job sent
+// before it went is still handed out, and the client's reads find the end themselves.
 int hostJobGone(IpcChannel* channel) {
-  const auto* context = static_cast<const SrvChannelContext*>(IpcGetUserData(channel));
+  auto* context = static_cast<SrvChannelContext*>(IpcGetUserData(channel));
+  if (relayOwesClient(context->relay)) return 0;
   return ipConnectionEnded(context->conv) ? 1 : 0;
 }
 
@@ -132,6 +147,7 @@ void TcpMERLServer(std::unique_ptr<TcpConnectionArgs> args) {
     ipTrace(kTraceLevelG, kFunction, "Handshake error, ending connection.");
     return endConnection(conv, record);
   }
+  noteHost(record, connection.signature, *conv);
   // The check, the channel's creation and the registration run under one lock of the table: of
   // two host jobs of one name, the second finds the first registered and never opens its channel.
   // A server of this daemon under the name may stand for a job that has just ended (its

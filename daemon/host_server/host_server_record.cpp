@@ -83,6 +83,12 @@ XCB strmerlConnectionRecord(const HostServerRecord& record) {
   xcb.keepActive = 1;
   xcb.dbcs = static_cast<std::uint32_t>(record.dbcs);
   xcb.hostClass = hostClassOf(record.hostRelease);
+  // Two hosts may register the same server name: these tell them apart. A longer system name
+  // does not fit; the address then tells the host.
+  xcb.hostAddress = record.hostAddress;
+  if (const std::size_t length = strnlen(record.hostSystem, sizeof record.hostSystem);
+      length < sizeof xcb.hostSystem)
+    std::memcpy(xcb.hostSystem, record.hostSystem, length);
   // Offset 104 holds the host user id here, at most 10 characters and a zero.
   static_assert(sizeof(XCB::hostSerial) == kUserIdMax + 1);
   std::memcpy(xcb.hostSerial, record.hostUser, strnlen(record.hostUser, kUserIdMax));

@@ -49,6 +49,10 @@ struct HostServerRecord {
   // The debugger block: the mapping kept open while the connection lives (invalid when none).
   merl::named::NamedFileMapping debuggerBlock;
   char debuggerBlockName[kHostRecordText];  // the server name followed by "DEWD"
+  // Which host the job runs on, for the connection record: the system name its signature gave
+  // (empty when none) and the IPv4 address its connection came from (network byte order).
+  char hostSystem[kHostRecordText];
+  std::uint32_t hostAddress;
 };
 
 // The host release of the four release bytes: 1 for 00 00 00 01; otherwise 100 × version + 10 ×
@@ -74,8 +78,9 @@ std::uint8_t hostClassOf(int release);
 int dbcsFlag(std::uint32_t pcCodePage, std::uint32_t hostCcsid);
 
 // The connection record registered for a STRMERL server: all zero but the host CCSID (24), the
-// code page (28), keepActive 1 (40), the double-byte flag (44), the host class (61) and the
-// host user id with a terminating zero (104).
+// code page (28), the host's address (32), keepActive 1 (40), the double-byte flag (44), the
+// host class (61), the host's system name when it has at most 8 characters (95) and the host
+// user id with a terminating zero (104).
 XCB strmerlConnectionRecord(const HostServerRecord& record);
 
 }  // namespace merl::daemon

@@ -97,6 +97,12 @@ int SrvClientGone(IpcChannel* channel);
 // answer, as its own failed receive.
 void SrvChannelIdle(IpcChannel* channel);
 
+// Whether the client is still owed something of the job's answer: more of it, a piece taken
+// ahead, or the failure of a receive made ahead.
+inline bool relayOwesClient(const RelayState& relay) {
+  return relay.owed || relay.aheadHeld || relay.aheadFailed;
+}
+
 // Brings the connection to the end of an exchange: ends a record that a Write left open (the
 // job then owes its answer) and reads and drops what is left of an owed answer. False when the
 // send or a receive failed (the state is then cleared: nothing more is read on that connection).

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -18,8 +19,9 @@
 #include "daemon/window/daemon_window.h"
 #include "daemon/window/handle_block.h"
 #include "daemon/window/server_administration.h"
-#include "platform/text/ascii_case.h"
+#include "platform/named/named_object_dir.h"
 #include "platform/resource/resource_library.h"
+#include "platform/text/ascii_case.h"
 #include "platform/ui/message_loop.h"
 
 namespace {
@@ -105,6 +107,14 @@ bool runWindow(int normalMode, const std::string& serverName) {
 }  // namespace
 
 int TcpDaemonMain(int argc, char** argv) {
+  // Everything below meets other processes through named objects, and a folder of them that
+  // others may reach is never used: the daemon says why and ends before it touches it.
+  try {
+    merl::named::requireObjectDirectory();
+  } catch (const merl::named::ObjectDirectoryError& e) {
+    std::fprintf(stderr, "KTXCTCPD: %s\n", e.what());
+    return kStartFailed;
+  }
   int normalMode = 1;
   std::string serverName;
   if (argc > 1) {

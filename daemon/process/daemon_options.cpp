@@ -1,6 +1,13 @@
 #include "daemon/process/daemon_options.h"
 
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -18,7 +25,10 @@ namespace {
 constexpr int kUnknownOption = 1;
 constexpr int kIncorrectSyntax = 3;
 constexpr int kIncorrectPort = 4;
+constexpr int kUnusableFile = 31;
 constexpr std::size_t kMaxRequiredLength = 10;
+// A file of required values holds four short lines; anything much longer is not one.
+constexpr std::size_t kLongestValuesFile = 4096;
 
 struct Option {
   std::string_view argument;  // as typed
@@ -26,9 +36,9 @@ struct Option {
   std::string_view rest;
 };
 
-Option parseOption(const char* argument) {
+Option parseOption(std::string_view argument) {
   Option option;
-  option.argument = argument ? argument : "";
+  option.argument = argument;
   if (option.argument.size() >= 2 && (option.argument[0] == '-' || option.argument[0] == '/')) {
     option.letter = merl::upperAscii(option.argument[1]);
     option.rest = option.argument.substr(2);
@@ -46,12 +56,18 @@ int leadingNumber(std::string_view text) {
   return static_cast<int>(value);
 }
 
+// Copies a text into a field of the error record, cut to the field.
+void setText(char (&field)[256], std::string_view text) {
+  const std::size_t length = std::min(text.size(), sizeof field - 1);
+  std::memcpy(field, text.data(), length);
+  field[length] = '\0';
+}
+
 // Reports the error of an argument: its box (text1 = the argument, cut to 255 characters) and
 // its trace line, whose one '%s' is the argument. Returns 0, the failed pass's result.
 int reportError(const char* function, int type, const Option& option, const char* trace) {
   TcpErrorRecord record{};
-  const std::size_t length = std::min(option.argument.size(), sizeof record.text1 - 1);
-  std::memcpy(record.text1, option.argument.data(), length);
+  setText(record.text1, option.argument);
   TcpShowError(type, record);
   ipTracef(kTraceLevelG, function, trace, record.text1);
   return 0;
@@ -156,6 +172,92 @@ bool requiredValue(const Option& option, const Required& required) {
   return true;
 }
 
+// Refuses the file of required values: its box names the file (text1) and what is wrong with it
+// (text2). Returns 0, the failed pass's result.
+int refuseFile(std::string_view path, const std::string& problem) {
+  TcpErrorRecord record{};
+  setText(record.text1, path);
+  setText(record.text2, problem);
+  TcpShowError(kUnusableFile, record);
+  ipTracef(kTraceLevelG, kPass2, "Required values file '%s' not used: %s.", record.text1,
+           record.text2);
+  return 0;
+}
+
+// Reads the file of required values into `text`. Only a regular file of the user's own that
+// nobody else may read or write will do: it holds the values a peer must send. Empty when it was
+// read, else what is wrong with it.
+std::string readValuesFile(const std::string& path, std::string& text) {
+  // Not blocking: a FIFO must not hold the start up; it is refused below.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return std::strerror(errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return std::strerror(errno);
+  if (!S_ISREG(status.st_mode)) return "it is not a regular file";
+  if (status.st_uid != ::geteuid()) return "it belongs to another user";
+  if ((status.st_mode & 077) != 0) {
+    char mode[64];
+    std::snprintf(mode, sizeof mode, "others may use it (mode %04o); make it 0600",
+                  static_cast<unsigned>(status.st_mode & 07777));
+    return mode;
+  }
+  if (static_cast<std::size_t>(status.st_size) > kLongestValuesFile)
+    return "it is longer than " + std::to_string(kLongestValuesFile) + " bytes";
+  text.resize(kLongestValuesFile + 1);
+  std::size_t length = 0;
+  while (length < text.size()) {
+    const ssize_t got = ::read(fd, text.data() + length, text.size() - length);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::strerror(errno);
+    if (got == 0) break;
+    length += static_cast<std::size_t>(got);
+  }
+  if (length > kLongestValuesFile)
+    return "it is longer than " + std::to_string(kLongestValuesFile) + " bytes";
+  text.resize(length);
+  return {};
+}
+
+const Required* requiredOption(const Option& option) {
+  const auto* required = std::find_if(std::begin(kRequired), std::end(kRequired),
+                                      [&](const Required& r) { return r.letter == option.letter; });
+  return required == std::end(kRequired) ? nullptr : required;
+}
+
+// The option F=path: the required values from a file, one option a line as on the command line
+// (-S=, -U=, -Y= or -Z=), so that they never stand in a command line.
+bool valuesFile(const Option& option) {
+  if (option.rest.empty() || option.rest[0] != '=')
+    return reportError(kPass2, kIncorrectSyntax, option, kSyntax);
+  const std::string path(option.rest.substr(1));
+  std::string text;
+  if (const std::string problem = readValuesFile(path, text); !problem.empty())
+    return refuseFile(path, problem);
+  bool good = true;
+  std::size_t number = 0;
+  for (std::size_t start = 0; good && start < text.size(); ++number) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    std::string_view line(text.data() + start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) continue;
+    const Option value = parseOption(line);
+    const Required* required = requiredOption(value);
+    if (required == nullptr || value.rest.empty() || value.rest[0] != '=') {
+      good = refuseFile(path, "line " + std::to_string(number + 1) +
+                                  " is not one of the options -S=, -U=, -Y= and -Z=");
+    } else {
+      good = requiredValue(value, *required);
+    }
+  }
+  explicit_bzero(text.data(), text.size());
+  return good;
+}
+
 bool portValue(const Option& option) {
   if (option.rest.empty() || option.rest[0] != '=')
     return reportError(kPass2, kIncorrectSyntax, option, kSyntax);
@@ -204,7 +306,7 @@ Word stopWord(const Option& option) {
 int TcpProcessTraceArgs(int argc, char** argv) {
   tcpDaemonConfig = TcpDaemonConfig{};
   for (int i = 1; i < argc; ++i) {
-    const Option option = parseOption(argv[i]);
+    const Option option = parseOption(argv[i] ? argv[i] : "");
     if ((option.letter == 'T' || option.letter == 'C') && !traceOption(option)) return 0;
   }
   return 1;
@@ -213,9 +315,8 @@ int TcpProcessTraceArgs(int argc, char** argv) {
 int TcpProcessCmdLineArgs(int argc, char** argv) {
   ipTrace(kTraceLevelG, kPass2, "Starting.");
   for (int i = 1; i < argc; ++i) {
-    const Option option = parseOption(argv[i]);
+    const Option option = parseOption(argv[i] ? argv[i] : "");
     const auto isSwitch = [&](const Switch& s) { return s.letter == option.letter; };
-    const auto isRequired = [&](const Required& r) { return r.letter == option.letter; };
     if (const auto* s = std::find_if(std::begin(kSwitches), std::end(kSwitches), isSwitch);
         s != std::end(kSwitches)) {
       const int on = onOff(option.rest);
@@ -228,9 +329,8 @@ int TcpProcessCmdLineArgs(int argc, char** argv) {
       if (stopWord(option) == Word::kServer) return 1;
       return reportError(kPass2, kIncorrectSyntax, option, kSyntax);
     }
-    if (const auto* r = std::find_if(std::begin(kRequired), std::end(kRequired), isRequired);
-        r != std::end(kRequired)) {
-      if (!requiredValue(option, *r)) return 0;
+    if (const Required* required = requiredOption(option)) {
+      if (!requiredValue(option, *required)) return 0;
       continue;
     }
     switch (option.letter) {
@@ -239,6 +339,9 @@ int TcpProcessCmdLineArgs(int argc, char** argv) {
         continue;
       case 'R':
         if (!showCommands(option)) return 0;
+        continue;
+      case 'F':
+        if (!valuesFile(option)) return 0;
         continue;
       case 'E':
         stopWord(option);
@@ -252,3 +355,17 @@ int TcpProcessCmdLineArgs(int argc, char** argv) {
   }
   return 1;
 }
+
+namespace merl::daemon {
+
+PrivateArguments::PrivateArguments(int argc, char** argv) : texts_(argv, argv + argc) {
+  for (std::string& text : texts_) pointers_.push_back(text.data());
+  pointers_.push_back(nullptr);
+  for (int i = 1; i < argc; ++i) {
+    const Option option = parseOption(argv[i] ? argv[i] : "");
+    if (requiredOption(option) && !option.rest.empty() && option.rest[0] == '=')
+      explicit_bzero(argv[i] + 2, option.rest.size());
+  }
+}
+
+}  // namespace merl::daemon

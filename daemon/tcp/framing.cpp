@@ -695,6 +695,23 @@ void ipGetPutReset(IpConv* conv) {
   conv->bufferedCount = 0;
 }
 
+bool ipConnectionEnded(IpConv* conv) {
+  if (conv == nullptr || conv->connectionSocket < 0) return true;
+  auto readable = [conv] {
+    pollfd peer{conv->connectionSocket, POLLIN, 0};
+    return ::poll(&peer, 1, 0) > 0;
+  };
+  if (!readable()) return false;
+  if (conv->deferredAckLength != 0) {
+    // A failed read of it is the connection's end or failure all the same.
+    if (!readDeferredAck(conv, "ipConnectionEnded")) return true;
+    if (!readable()) return false;
+  }
+  unsigned char byte = 0;
+  const ssize_t peeked = ::recv(conv->connectionSocket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  return peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
 namespace merl::daemon {
 
 void setBusyHostWaitBound(int milliseconds) { busyHostWaitBoundMs = milliseconds; }

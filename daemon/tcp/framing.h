@@ -95,6 +95,15 @@ int ipGet(IpConv* conv, unsigned char* buffer, int maximum, int* length, int* fl
 // Forgets the direction and any buffered data (unsent data is dropped, nothing is sent).
 void ipGetPutReset(IpConv* conv);
 
+// Whether a read finds the end of conv's connection: the peer closed it, or it broke (a reset, a
+// keepalive probe that failed). Looks without waiting for the peer: once bytes have come, the
+// acknowledgement that a deferred CONFIRM left owed is taken (it would be taken before anything
+// else anyway), and then only an end of file or a failure counts; other bytes the peer sent stay
+// for the next operation. For a connection on which nothing else is owed to anybody: bytes of a
+// record still to be read hide the end behind them. A null conv, or one without a connection,
+// has ended.
+bool ipConnectionEnded(IpConv* conv);
+
 namespace merl::daemon {
 
 // The bound of the last header wait for a busy host (ten minutes unless a test sets another).

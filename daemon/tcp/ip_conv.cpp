@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -289,17 +288,6 @@ int ipGetConvName(const IpConv* conv, char* name, char* address) {
 void ipGetConvError(const IpConv* conv, int* errorClass, int* errorCode) {
   *errorClass = conv ? conv->errorClass : 0;
   *errorCode = conv ? conv->errorCode : 0;
-}
-
-bool ipConnectionEnded(const IpConv* conv) {
-  if (conv == nullptr || conv->connectionSocket < 0) return true;
-  pollfd peer{conv->connectionSocket, POLLIN | POLLRDHUP, 0};
-  if (::poll(&peer, 1, 0) <= 0) return false;
-  if ((peer.revents & (POLLERR | POLLHUP | POLLRDHUP | POLLNVAL)) != 0) return true;
-  // Readable: the peer's bytes stay for the framing; only an end of file or an error counts.
-  unsigned char byte = 0;
-  const ssize_t peeked = ::recv(conv->connectionSocket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-  return peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
 
 int ipCloseSocket(int socket) {

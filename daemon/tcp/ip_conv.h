@@ -103,10 +103,6 @@ void ipGetConvError(const IpConv* conv, int* errorClass, int* errorCode);
 // none.
 std::string ipIPAddrName(const sockaddr_in& peer);
 
-// Whether the peer of conv's connection has closed it or the connection has broken (a reset, a
-// keepalive probe that failed). Looks without waiting and takes nothing that the peer sent.
-bool ipConnectionEnded(const IpConv* conv);
-
 // Closes one socket; always 1.
 int ipCloseSocket(int socket);
 

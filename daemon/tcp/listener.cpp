@@ -4,7 +4,6 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -24,6 +23,7 @@
 #include "daemon/process/daemon_config.h"
 #include "daemon/tcp/connection_args.h"
 #include "daemon/tcp/framing.h"
+#include "daemon/tcp/pending_signatures.h"
 #include "daemon/text/record_scramble.h"
 
 namespace {
@@ -34,8 +34,9 @@ constexpr auto kIdlePause = std::chrono::milliseconds(5000);
 // After a failed accept (no descriptors left, for one) the next waits, doubling up to a second.
 constexpr auto kFirstAcceptPause = std::chrono::milliseconds(10);
 constexpr auto kLongestAcceptPause = std::chrono::milliseconds(1000);
-// Connections whose signature is still awaited; more are ended at once.
-constexpr int kPendingSignatureLimit = 64;
+// Connections whose signature is still awaited; a further one takes the place of the oldest of
+// the address that holds the most.
+constexpr std::size_t kPendingSignaturePlaces = 64;
 
 // Error types.
 constexpr int kStartFailure = 2;
@@ -251,9 +252,16 @@ void showNoCopy(TcpErrorRecord& record, int errorClass, int errorNumber) {
   ipTrace(kTraceLevelG, kFunction, "Duplication of TCP/IP request handle failed.");
 }
 
+merl::daemon::PendingSignatures& pendingSignatures() {
+  // Never destroyed: signature threads outlive static objects.
+  static auto* pending = new merl::daemon::PendingSignatures(kPendingSignaturePlaces);
+  return *pending;
+}
+
 // The signature exchange of an accepted connection on its own handle. True when the connection
 // went to its thread; false when the caller must end it.
-bool checkConnection(IpConv* conv, TcpErrorRecord& record) {
+bool checkConnection(IpConv* conv, TcpErrorRecord& record,
+                     merl::daemon::PendingSignatures::Ticket ticket) {
   unsigned char buffer[kSignatureLength];
   bool whole = false;
   if (!receiveSignature(conv, buffer, whole, record)) return false;
@@ -298,14 +306,14 @@ bool checkConnection(IpConv* conv, TcpErrorRecord& record) {
     return false;
   }
   if (reply.status != kSignatureAccepted) {
-    std::this_thread::sleep_for(seams().refusalPause);
+    pendingSignatures().pause(ticket, seams().refusalPause);
     ipTrace(kTraceLevelG, kFunction, "Connection ended.");
     return false;
   }
+  // A connection that lost its place meanwhile has been shut down: it is ended, not served.
+  if (!pendingSignatures().leave(ticket)) return false;
   return handOver(std::move(copy), signature, record);
 }
-
-std::atomic<int> pendingSignatures{0};
 
 // The whole signature exchange lasts about twice T (at least a second), however the peer
 // trickles its messages.
@@ -316,35 +324,37 @@ std::chrono::steady_clock::duration signatureBound() {
 
 // Runs on the connection's own thread: the listener has gone back to its accept. Ends and frees
 // the handle unless the connection went on to its thread.
-void serveSignature(IpConv* conv, TcpErrorRecord record) {
+void serveSignature(IpConv* conv, TcpErrorRecord record,
+                    merl::daemon::PendingSignatures::Ticket ticket) {
   conv->skipBusyProbe = 1;  // a silent peer here is not the busy host's server
   conv->recordDeadline = std::chrono::steady_clock::now() + signatureBound();
-  if (!checkConnection(conv, record)) ipServerEndClient(conv);
+  if (!checkConnection(conv, record, ticket)) {
+    // Its place goes before its socket does, so that no shutdown reaches a reused descriptor.
+    pendingSignatures().leave(ticket);
+    ipServerEndClient(conv);
+  }
   ipFreeIpConv(conv);
-  pendingSignatures.fetch_sub(1);
 }
 
 // Hands the accepted connection of the listener's handle to a thread that reads its signature.
 void startSignatureThread(IpConv* listener, TcpErrorRecord& record) {
-  if (pendingSignatures.fetch_add(1) >= kPendingSignatureLimit) {
-    pendingSignatures.fetch_sub(1);
-    ipTrace(kTraceLevelG, kFunction,
-            "Too many connections await their signature. Connection ended.");
-    ipServerEndClient(listener);
-    return;
-  }
+  const auto admission = pendingSignatures().admit(listener->address, listener->connectionSocket);
+  if (admission.ended)
+    ipTracef(kTraceLevelG, kFunction,
+             "Too many connections await their signature. The oldest from %s was ended.",
+             admission.ended->c_str());
   int errorClass = 0, errorNumber = 0;
   IpConv* conv = ipDupIpConv(listener, &errorClass, &errorNumber);
   if (!conv) {
-    pendingSignatures.fetch_sub(1);
+    pendingSignatures().leave(admission.ticket);
     showNoCopy(record, errorClass, errorNumber);
     ipServerEndClient(listener);
     return;
   }
   try {
-    std::thread(serveSignature, conv, record).detach();
+    std::thread(serveSignature, conv, record, admission.ticket).detach();
   } catch (const std::system_error&) {
-    pendingSignatures.fetch_sub(1);
+    pendingSignatures().leave(admission.ticket);
     ipFreeIpConv(conv);
     setText(record.text2, "THREAD", 6);
     TcpShowError(kNoMemory, record);

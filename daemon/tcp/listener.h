@@ -12,12 +12,13 @@
 //
 // The whole signature exchange ends within about twice T (framing.h), and one record takes at
 // most a few messages, however the peer trickles them. At most 64 connections await their
-// signature at a time; more are closed at once. A failed accept is retried after a pause that
-// grows to a second. Failures are shown with TcpShowError and traced at level G under
-// "TcpDaemon". A refused connection (no signature, a malformed or mismatching one) is traced and
-// ended without waiting for its box: the boxes come from a thread of their own, one at a time and
-// at most one per refusalBoxInterval (about the latest refusal), so that peers who keep failing
-// neither hold the slots of real host jobs nor fill the screen.
+// signature at a time; a further one takes the place of the oldest of the peer address that holds
+// the most (pending_signatures.h), so that silent peers never keep a host job out. A failed accept
+// is retried after a pause that grows to a second. Failures are shown with TcpShowError and traced
+// at level G under "TcpDaemon". A refused connection (no signature, a malformed or mismatching one)
+// is traced and ended without waiting for its box: the boxes come from a thread of their own, one
+// at a time and at most one per refusalBoxInterval (about the latest refusal), so that peers who
+// keep failing neither hold the slots of real host jobs nor fill the screen.
 
 #include <chrono>
 #include <functional>

@@ -10,6 +10,7 @@
 namespace {
 
 constexpr char kFunction[] = "TcpCvtSigInfo";
+constexpr char kEbcdicAsterisk = '\x5C';
 
 int fieldLength(const char* field) { return static_cast<int>(strnlen(field, kSigFieldLength)); }
 
@@ -22,9 +23,15 @@ void traceField(const char* label, const char* field) {
 void TcpCvtSigInfo(SignatureRecord* record) {
   if (!record) return;
   ipTrace(kTraceLevelG, kFunction, "Starting.");
-  if (tcpDaemonConfig.dumpTrace)
-    ipTraceDump(kFunction, "Sig-data", reinterpret_cast<const unsigned char*>(record),
+  if (tcpDaemonConfig.dumpTrace) {
+    // The password is the peer's proof, as good as the required one when it matches: its dump
+    // shows one '*' for each of its bytes.
+    SignatureRecord shown = *record;
+    for (char& byte : shown.merlPassword)
+      if (byte != 0) byte = kEbcdicAsterisk;
+    ipTraceDump(kFunction, "Sig-data", reinterpret_cast<const unsigned char*>(&shown),
                 kSignatureLength);
+  }
   if (record->magic[0] != kSignatureMagic[0] || record->magic[1] != kSignatureMagic[1] ||
       (record->requestType != kRequestStrmerl && record->requestType != kRequestFeedback)) {
     ipTrace(kTraceLevelG, kFunction, "Bad signature or application ID found.");

@@ -53,6 +53,7 @@ static_assert(sizeof(SignatureReply) == kSignatureReplyLength);
 
 // Checks the magic bytes and the request type of an unscrambled record, converts its nine text
 // fields to ASCII in place (each within its 16 bytes) and traces them, the password as one '*'
-// per character. A record with a wrong magic or type is traced and left unconverted. Null does
+// per character. With dumpTrace set, the record is dumped first, each byte of its password an
+// EBCDIC '*'. A record with a wrong magic or type is traced and left unconverted. Null does
 // nothing.
 void TcpCvtSigInfo(SignatureRecord* record);

@@ -18,9 +18,19 @@ inline int boundPort(int listenSocket) {
   return ntohs(address.sin_port);
 }
 
-// A socket connected to 127.0.0.1 on the port; -1 on failure.
-inline int connectLoopback(int port) {
+// A socket connected to 127.0.0.1 on the port, from the loopback address `source` when one is
+// given (any of 127.0.0.0/8 serves); -1 on failure.
+inline int connectLoopback(int port, const char* source = nullptr) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (source != nullptr) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    if (::inet_pton(AF_INET, source, &local.sin_addr) != 1 ||
+        ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+      ::close(fd);
+      return -1;
+    }
+  }
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(port));

@@ -1,16 +1,19 @@
-// The auto-save restore and registration of a load.
+// The kept texts at a document's open, and the registration of its auto-save file.
 
 #include "editor/document/autosave_restore.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 
+#include "editor/document/autosave_entry.h"
 #include "editor/load/load_values.h"
 #include "editor/load/open_arguments.h"
 #include "editor/messages/settings_messages.h"
 #include "platform/base/i_exception.h"
-#include "request/ktxcreq.h"
 #include "utility/settings/merl_profile.h"
 
 namespace merl::extension {
@@ -33,31 +36,69 @@ bool numberedFile(const std::string& file) {
          std::strcmp(value, "600") == 0;
 }
 
+bool exists(const std::string& file) {
+  char info[kInfoRoom] = {};
+  return VDEGetFileInfo("LOCAL", file.c_str(), kExistenceTest, info, kInfoRoom) == 0;
+}
+
+// The text is the auto-save file of a document open in an editor that runs, this one or
+// another: that editor keeps it up to date, and its close takes it out.
+bool heldByARunningEditor(const KeptText& text) {
+  if (text.editor <= 0) return false;
+  return text.editor == ::getpid() || ::kill(text.editor, 0) == 0 || errno == EPERM;
+}
+
+// The file is the document's own copy: the same name, or another name of the same file.
+bool ownCopy(const std::string& file, const OpenedDocument& document) {
+  std::error_code error;
+  return file == document.localPath || std::filesystem::equivalent(file, document.localPath, error);
+}
+
+// The host member is not as it was when the text was kept: the text knows the member's stamp,
+// and the member has another one now, or none (it has gone, or the host did not say).
+bool changedSince(const KeptText& text, const OpenedDocument& document) {
+  return document.host && !isEmptyStamp(text.base) &&
+         std::memcmp(text.base.bytes, document.stamp.bytes, sizeof text.base.bytes) != 0;
+}
+
+// Replaces the document's text by the file's; false when the file could not be read.
+bool readInto(EditorHandle editor, const std::string& file, bool host) {
+  std::string get = quotedName(file, true);
+  if (host || numberedFile(file)) get += " /PF 999999XXXXXX";
+  return replaceWholeText(editor, [&] { return editorCommand(editor, "LXKDIT GET", get); }) == 0;
+}
+
 }  // namespace
 
-bool restoreAutoSave(EditorHandle editor, NamedProfile& settings, const std::string& workingName,
-                     bool host) {
+bool restoreAutoSave(EditorHandle editor, NamedProfile& settings, const OpenedDocument& document) {
   bool restored = false;
   try {
-    const AutoNameEntry entry = autoNameKey(workingName);
-    if (!settings.containsKey(entry.key.c_str(), entry.application.c_str())) return false;
-    const std::string file = settings.textWithKey(entry.key.c_str(), entry.application.c_str());
-    if (file.empty()) return false;
-    char info[kInfoRoom] = {};
-    if (VDEGetFileInfo("LOCAL", file.c_str(), kExistenceTest, info, kInfoRoom) == 0) {
-      std::string get = quotedName(file, true);
-      if (host || numberedFile(file)) get += " /PF 999999XXXXXX";
-      if (replaceWholeText(editor, [&] { return editorCommand(editor, "LXKDIT GET", get); }) != 0) {
+    for (const KeptText& text : keptTexts(settings, document.name)) {
+      if (heldByARunningEditor(text)) continue;
+      if (!exists(text.file) || ownCopy(text.file, document)) {
+        forgetText(settings, document.name, text.file);
+      } else if (changedSince(text, document)) {
+        // Put back over the newer member, the text would take away what changed there: the
+        // user decides, with the host's text before them.
         showMessage(editor,
-                    "%1 could not be read: %2 stays as it was loaded, and the file is kept.", file,
-                    workingName);
-        return false;
+                    "%1 changed on the host since its text was kept in %2: the document shows the "
+                    "host's text, and the kept text stays in that file.",
+                    document.name, text.file);
+      } else if (restored) {
+        showMessage(editor, "Another text of %1 is kept in %2: it stays there.", document.name,
+                    text.file);
+      } else if (!readInto(editor, text.file, document.host)) {
+        showMessage(editor,
+                    "%1 could not be read: %2 stays as it was loaded, and the file is kept.",
+                    text.file, document.name);
+      } else {
+        restored = true;
+        ::unlink(text.file.c_str());
+        MERLProfile fileSettings(kFileSettings, kProfileFile, 0);
+        removeApplicationQuietly(fileSettings, text.file);
+        forgetText(settings, document.name, text.file);
       }
-      restored = true;
     }
-    ::unlink(file.c_str());
-    MERLProfile fileSettings(kFileSettings, kProfileFile, 0);
-    removeApplicationQuietly(fileSettings, file);
   } catch (const IException&) {
   }
   return restored;
@@ -74,14 +115,11 @@ int replaceWholeText(EditorHandle editor, const std::function<int()>& get) {
   return result;
 }
 
-void registerAutoSave(EditorHandle editor, NamedProfile& settings, const std::string& workingName) {
+void registerAutoSave(EditorHandle editor, NamedProfile& settings, const std::string& workingName,
+                      const MemberStamp& base) {
   if (workingName == kNoNameText) return;
-  const AutoNameEntry entry = autoNameKey(workingName);
-  const std::string autoName = editorParameter(editor, "AUTONAME").value_or("");
-  if (!autoName.empty())
-    settings.setText(entry.key.c_str(), autoName, entry.application.c_str());
-  else if (settings.containsKey(entry.key.c_str(), entry.application.c_str()))
-    settings.removeKey(entry.key.c_str(), entry.application.c_str());
+  keepText(settings, workingName,
+           {editorParameter(editor, "AUTONAME").value_or(""), base, ::getpid()});
 }
 
 }  // namespace merl::extension

@@ -70,6 +70,13 @@ struct DocumentInfo {
   void setDescription(std::string_view text);
 };
 
+// True when the stamp is all zero: none was handed out.
+inline bool isEmptyStamp(const MemberStamp& stamp) {
+  for (const std::uint8_t byte : stamp.bytes)
+    if (byte != 0) return false;
+  return true;
+}
+
 // Why the record's identity names cannot be taken: 0 when each fits its field; else the code of
 // the message of a bad name for the first that does not (system 32751, local path 385, host
 // member or part 257), and `name` (may be null) receives that name for the message's insert.

@@ -2,11 +2,14 @@
 
 #include "editor/host/transfer_callbacks.h"
 
+#include <fcntl.h>
 #include <limits.h>
+#include <stdio.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <chrono>
 
+#include "editor/document/autosave_entry.h"
 #include "editor/document/document_helpers.h"
 #include "editor/document/document_info.h"
 #include "editor/extension_state.h"
@@ -33,9 +36,19 @@ struct NameBuffer {
   char text[PATH_MAX] = {};
 };
 
-bool stampIsEmpty(const MemberStamp& stamp) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(&stamp);
-  return std::all_of(bytes, bytes + sizeof stamp, [](unsigned char b) { return b == 0; });
+// Gives a local copy whose text is kept for the document's next open a name of its own, which
+// no later copy takes: the kept text's entry then never names another document's file, even
+// after the user deleted the kept one. The name the text is kept under; the copy's own when it
+// cannot be renamed.
+std::string keepUnderOwnName(const std::string& localPath, NamedProfile& fileSettings) {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const std::string kept = localPath + ".kept-" + std::to_string(::getpid()) + "-" +
+                           std::to_string(std::chrono::nanoseconds(now).count());
+  if (::renameat2(AT_FDCWD, localPath.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) != 0)
+    return localPath;
+  // The copy's name is free again, and takes none of its settings along.
+  removeApplicationQuietly(fileSettings, localPath);
+  return kept;
 }
 
 }  // namespace
@@ -69,7 +82,7 @@ int putDocument(EditorHandle editor, ExtensionState& state) {
     showHostMessage(editor, info->member, rc, state);
     return rc;
   }
-  if (stampIsEmpty(info->transferStamp))
+  if (isEmptyStamp(info->transferStamp))
     VDELock(info->system.c_str(), info->member.c_str(), kLockForChange, &info->transferStamp);
   return 0;
 }
@@ -81,11 +94,12 @@ int closeDocument(EditorHandle editor) {
     AdePutMessage(0, info->system.c_str(), nullptr, kBusyMessage);
   {
     MERLProfile fileSettings(kFileSettings, kProfileFile, 0);
-    if (const auto autoName = editorParameter(editor, "AUTONAME"); autoName && !autoName->empty())
-      removeApplicationQuietly(fileSettings, *autoName);
+    const std::string autoName = editorParameter(editor, "AUTONAME").value_or("");
+    if (!autoName.empty()) removeApplicationQuietly(fileSettings, autoName);
     const std::string displayName = documentDisplayName(*info, false);
     // A host member whose last save did not reach the host keeps its text in the local copy,
-    // which its auto-save entry names: the next open of the member restores it from there.
+    // under a name of its own that its auto-save entry names: the next open of the member
+    // restores it from there.
     const bool keepCopy = info->host() && info->hostBehind;
     if (info->host()) {
       if (!info->browse())
@@ -95,14 +109,15 @@ int closeDocument(EditorHandle editor) {
         ::unlink(info->localPath.c_str());
       }
     }
+    // Only the document's own auto-save file leaves the entry: texts kept there by other
+    // editors, or not yet brought back, stay for the next open.
     MERLProfile appSettings(kApplicationSettings, kProfileFile, 0);
-    const AutoNameEntry entry = autoNameKey(displayName);
+    forgetText(appSettings, displayName, autoName);
     if (keepCopy) {
-      appSettings.setText(entry.key.c_str(), info->localPath, entry.application.c_str());
+      const std::string kept = keepUnderOwnName(info->localPath, fileSettings);
+      keepText(appSettings, displayName, {kept, info->transferStamp});
       showMessage(editor, "%1 was not saved on the host: its text is kept in %2 for its next open.",
-                  displayName, info->localPath);
-    } else if (appSettings.containsKey(entry.key.c_str(), entry.application.c_str())) {
-      appSettings.removeKey(entry.key.c_str(), entry.application.c_str());
+                  displayName, kept);
     }
   }
   // The record goes; the document must not point at it afterwards.

@@ -227,8 +227,11 @@ int openDocument(EditorHandle editor, LoadValues& values, ExtensionState& state)
                               "ON");
   bool autoSaveUsed = false;
   if (!values.browse && !values.uncMarker) {
-    autoSaveUsed = restoreAutoSave(editor, settings, values.workingName, values.host);
-    registerAutoSave(editor, settings, values.workingName);
+    autoSaveUsed =
+        restoreAutoSave(editor, settings,
+                        {values.workingName, values.localPath, values.host, values.transferStamp});
+    registerAutoSave(editor, settings, values.workingName,
+                     values.host ? values.transferStamp : MemberStamp{});
   }
   if (fullParse) editorCommand(editor, "TRIGGER", "FULLPARSE");
   if (autoSaveUsed) showResourceMessage(editor, kRestoredMessage, values.workingName);

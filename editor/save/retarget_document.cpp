@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "editor/command_text.h"
+#include "editor/document/autosave_entry.h"
+#include "editor/document/autosave_restore.h"
 #include "editor/document/document_helpers.h"
 #include "editor/document/document_info.h"
 #include "editor/extension_state.h"
@@ -109,18 +111,20 @@ bool replaceAgreed(EditorHandle editor, const Target& target) {
   return question.response() == kReplaceYes;
 }
 
-// The document's auto-save name and the entry that holds it, if any.
-struct OldAutoSave {
-  std::string name;
-  std::optional<AutoNameEntry> entry;
+// The document's own auto-save file, and the name whose entry holds it (none for a document
+// without a name, whose file no entry holds); an empty file when the document has none there.
+struct OwnAutoSave {
+  std::string file;
+  std::optional<std::string> heldBy;
 };
 
-OldAutoSave oldAutoSave(EditorHandle editor, const DocumentInfo& info, MERLProfile& settings) {
+OwnAutoSave ownAutoSave(EditorHandle editor, const DocumentInfo& info, MERLProfile& settings) {
+  const std::string autoName = editorParameter(editor, "AUTONAME").value_or("");
   const std::string displayName = documentDisplayName(info, false);
-  if (displayName == kNoNameText) return {editorParameter(editor, "AUTONAME").value_or(""), {}};
-  const AutoNameEntry entry = autoNameKey(displayName);
-  if (!settings.containsKey(entry.key.c_str(), entry.application.c_str())) return {};
-  return {settings.textWithKey(entry.key.c_str(), entry.application.c_str()), entry};
+  if (displayName == kNoNameText) return {autoName, {}};
+  for (const KeptText& text : keptTexts(settings, displayName))
+    if (!autoName.empty() && text.file == autoName) return {autoName, displayName};
+  return {};
 }
 
 // The same host member: releasing the old one would release the new lock as well.
@@ -207,7 +211,7 @@ int retargetDocument(EditorHandle editor, const char* text) {
   if (found.exists && !replaceAgreed(editor, target)) return kRefused;
 
   MERLProfile settings(kApplicationSettings, kProfileFile, 0);
-  const OldAutoSave old = oldAutoSave(editor, *info, settings);
+  const OwnAutoSave own = ownAutoSave(editor, *info, settings);
   std::string newName;
   if (target.host()) {
     target.name = upperCaseFileName(target.name);
@@ -223,10 +227,11 @@ int retargetDocument(EditorHandle editor, const char* text) {
     editorCommand(editor, "SET READONLY", "OFF");
   }
   const int result = editorCommand(editor, "LXKDIT SET NAME", newName);
-  // The old entry goes only now: a lock refused above must not lose it.
-  if (old.entry) settings.removeKey(old.entry->key.c_str(), old.entry->application.c_str());
-  const AutoNameEntry entry = autoNameKey(newName);
-  settings.setText(entry.key.c_str(), old.name, entry.application.c_str());
+  // The document's auto-save file moves only now: a lock refused above must not lose it. Texts
+  // kept for the old name by others stay with that name.
+  if (own.heldBy) forgetText(settings, *own.heldBy, own.file);
+  if (!own.file.empty())
+    registerAutoSave(editor, settings, newName, info->host() ? info->transferStamp : MemberStamp{});
   return result;
 }
 

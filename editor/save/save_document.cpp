@@ -2,6 +2,7 @@
 
 #include "editor/save/save_document.h"
 
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@
 
 #include "common/when_from_stamp.h"
 #include "editor/command_text.h"
+#include "editor/document/autosave_entry.h"
+#include "editor/document/autosave_restore.h"
 #include "editor/document/document_helpers.h"
 #include "editor/document/document_info.h"
 #include "editor/load/load_values.h"
@@ -67,9 +70,32 @@ std::string saveArguments(const std::string& name, bool host) {
   return target + " /O /NFL" + (host ? " /BIDI VISUAL" : " /BIDI LOGICAL");
 }
 
-// Shows a failed save's result on the message line and gives it back.
+// Shows a failed upload's result on the message line (the upload told what failed) and gives
+// it back.
 int failed(EditorHandle editor, int result) {
   showMessage(editor, std::to_string(result));
+  return result;
+}
+
+// Why the editor could not write the file, as far as the file's name and its folder tell.
+std::string whyNotWritten(const std::string& file, int result) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path path = fs::absolute(file, error);
+  const fs::path folder = path.parent_path();
+  if (!fs::exists(folder, error)) return "the folder " + folder.string() + " does not exist";
+  if (!fs::is_directory(folder, error)) return folder.string() + " is not a folder";
+  if (fs::is_directory(path, error)) return "it is a folder";
+  // An editor that writes a new file beside the old one and renames it needs the folder too.
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) != 0)
+    return "the folder " + folder.string() + " may not be written";
+  return "the editor answered " + std::to_string(result);
+}
+
+// Shows on the message line that the editor's save of the file failed, and why, and gives its
+// result back.
+int notWritten(EditorHandle editor, const std::string& file, int result) {
+  showMessage(editor, "%1 could not be written: %2.", file, whyNotWritten(file, result));
   return result;
 }
 
@@ -134,20 +160,17 @@ void writeOriginAttributes(const std::string& file, const DocumentInfo& info) {
   writeLocalAttributes(file, info.seqNum(), info.recordLength, &info);
 }
 
-// A local document known by a relative path takes its full path: the auto-save entry moves to
-// it (holding `autoName`), the record and the editor's name follow. The name the document is
-// known by from now on.
+// A local document known by a relative path takes its full path: its auto-save file `autoName`
+// moves to that name's auto-save entry, the record and the editor's name follow. The name the
+// document is known by from now on.
 std::string takeFullPath(EditorHandle editor, DocumentInfo& info, const std::string& autoName) {
   const std::optional<std::string> full = fullPath(info.localPath);
   if (!full || full->size() >= DocumentInfo::kLocalPathField || *full == info.localPath)
     return info.localPath;
   {
     MERLProfile settings(kApplicationSettings, kProfileFile, 0);
-    const AutoNameEntry old = autoNameKey(info.localPath);
-    if (settings.containsKey(old.key.c_str(), old.application.c_str()))
-      settings.removeKey(old.key.c_str(), old.application.c_str());
-    const AutoNameEntry moved = autoNameKey(*full);
-    settings.setText(moved.key.c_str(), autoName, moved.application.c_str());
+    forgetText(settings, info.localPath, autoName);
+    registerAutoSave(editor, settings, *full, {});
   }
   info.localPath = *full;
   editorCommand(editor, "LXKDIT SET NAME", *full);
@@ -162,7 +185,7 @@ int saveUnderNewName(EditorHandle editor, const DocumentInfo& info, const std::s
     return kHostName;
   }
   if (const int result = editorCommand(editor, "LXKDIT SAVE", saveArguments(name, false)))
-    return failed(editor, result);
+    return notWritten(editor, name, result);
   // The attributes are kept under the full path, where the load and the tools look for them.
   writeOriginAttributes(fullPath(name).value_or(name), info);
   return 0;
@@ -188,20 +211,26 @@ int saveDocument(EditorHandle editor, const char* text) {
     editorCommand(editor, "MISC", "RESEQNOW");
     resequenced = true;
   }
-  int result = editorCommand(editor, "LXKDIT SAVE", saveArguments(info->localPath, host));
+  if (const int result = editorCommand(editor, "LXKDIT SAVE", saveArguments(info->localPath, host)))
+    return notWritten(editor, info->localPath, result);
   // The editor runs the upload callback H before the submission returns.
-  if (result == 0 && host) {
-    result = editorCommand(editor, "SUBMIT WRITE SYNCH",
-                           "\"" + extensionText(kUploadText) + "\" MERL H");
+  if (host) {
+    const int result = editorCommand(editor, "SUBMIT WRITE SYNCH",
+                                     "\"" + extensionText(kUploadText) + "\" MERL H");
     // Until a save reaches the host, the text the editor wrote lives only in the local copy.
     info->hostBehind = result != 0;
+    if (result != 0) return failed(editor, result);
   }
-  if (result != 0) return failed(editor, result);
 
   // A document without a file has nothing to move or describe: the editor's save was all.
   if (info->localPath != kNoNameText) {
     const std::string autoName = editorParameter(editor, "AUTONAME").value_or("");
     if (!autoName.empty()) ::unlink(autoName.c_str());
+    if (host) {
+      // The text the auto-save file will hold from now on is based on the member as it now is.
+      MERLProfile settings(kApplicationSettings, kProfileFile, 0);
+      registerAutoSave(editor, settings, documentDisplayName(*info, false), info->transferStamp);
+    }
     const std::string name = host ? info->member : takeFullPath(editor, *info, autoName);
     if (host ? !info->isPart() : !network)
       setFileTypeAndDescription(info->system, name, host, info->sourceType, info->description);

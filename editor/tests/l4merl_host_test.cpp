@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "editor/document/autosave_entry.h"
 #include "editor/document/document_helpers.h"
 #include "editor/document/document_info.h"
 #include "editor/messages/menus.h"
@@ -397,7 +398,9 @@ TEST_F(TransferTest, CloseRemovesTheCopyItsSettingsAndTheRecord) {
     files.setText("TYPE", "TXT", copy.c_str());
     files.setText("KEEP", "1", editorAutosave.c_str());
     MERLProfile apps(kApplicationSettings, kProfileFile, 0);
-    apps.setText(autosave.key.c_str(), "x", autosave.application.c_str());
+    apps.setText(autosave.key.c_str(),
+                 encodeKeptTexts({{"/kept/elsewhere.ASV", {}, 0}, {editorAutosave, {}, 1}}),
+                 autosave.application.c_str());
   }
   editor_.current()->fileData = record;
   EXPECT_EQ(call("C"), 0);
@@ -406,8 +409,13 @@ TEST_F(TransferTest, CloseRemovesTheCopyItsSettingsAndTheRecord) {
   MERLProfile files(kFileSettings, kProfileFile, 0);
   EXPECT_FALSE(files.containsApplication(copy.c_str()));
   EXPECT_FALSE(files.containsApplication(editorAutosave.c_str()));
+  // The document's own auto-save file leaves its entry; a text kept there otherwise stays.
   MERLProfile apps(kApplicationSettings, kProfileFile, 0);
-  EXPECT_FALSE(apps.containsKey(autosave.key.c_str(), autosave.application.c_str()));
+  ASSERT_TRUE(apps.containsKey(autosave.key.c_str(), autosave.application.c_str()));
+  const std::vector<KeptText> kept =
+      decodeKeptTexts(apps.textWithKey(autosave.key.c_str(), autosave.application.c_str()));
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].file, "/kept/elsewhere.ASV");
   EXPECT_EQ(call("C"), 0) << "no record: nothing to do";
   EXPECT_EQ(call("W"), 0);
 }

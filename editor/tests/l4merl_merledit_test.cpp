@@ -4,6 +4,7 @@
 // of one session keeps for the next.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -11,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "editor/document/autosave_entry.h"
 #include "editor/messages/settings_messages.h"
 #include "editor/tests/issued_command.h"
 #include "platform/testing/command_process.h"
 #include "platform/testing/current_directory.h"
+#include "platform/testing/object_folder_files.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/test_directory.h"
 #include "platform/testing/wait_until.h"
@@ -204,6 +207,32 @@ TEST(MerleditWithExtension, EndOfSessionKeepsTheSixEditorSettingsForTheNextStart
   EXPECT_EQ(std::vector<std::string>(restored.begin(), restored.begin() + 7), expected);
 }
 
+// A folder of named objects that others may reach: every call of the extension fails, naming
+// the folder and what is wrong on the message line, and nothing in the folder is removed.
+TEST(MerleditWithExtension, AFolderOfNamedObjectsThatOthersMayReachIsRefused) {
+  const fs::path dir = merl::testing::freshTestDirectory("merledit-objects-");
+  const fs::path objects = dir / "objects";
+  fs::create_directories(objects);
+  ::chmod(objects.c_str(), 0700);
+  ScopedEnv objectsEnv("MERL_SHM_DIR", objects.c_str());
+  merl::request::testing::UnreachableDaemon daemon;  // should the folder be used: start none
+  // Put there after this process's own first use of the folder, whose clean-up would take the
+  // stale object.
+  std::vector<fs::path> kept = merl::testing::putFilesOfOthers(objects);
+  kept.push_back(objects / merl::testing::kStaleObjectFile);
+  merl::testing::writeStaleObject(kept.back());
+  ::chmod(objects.c_str(), 0777);
+
+  const std::vector<std::string> messages = merl::extension::testing::parametersOf(
+      editorTranscript(dir, "MERL L <MYSRV>MYLIB/QRPGSRC(HELLO)\n@dump\n"), "MSG");
+  ASSERT_GE(messages.size(), 2u) << "the start and the load";
+  for (const std::string& message : messages) {
+    EXPECT_TRUE(message.starts_with("L4MERL: ")) << message;
+    EXPECT_TRUE(merl::testing::namesRefusedFolder(message, objects, 0777)) << message;
+  }
+  EXPECT_EQ(merl::testing::missingFiles(kept), std::vector<std::string>{});
+}
+
 // MERLEDIT with the extension, told its script one step at a time on its standard input, so
 // that the host and the settings can be looked at between the steps.
 class SteppedEditor {
@@ -270,12 +299,31 @@ std::string joined(const std::vector<std::string>& lines) {
   return all;
 }
 
-// The auto-save file the extension registered for the document; empty when none is.
-std::string autoSaveEntry(const std::string& document) {
+// The parameters of the commands `command` of a group.
+std::vector<std::string> parametersIn(const std::vector<std::string>& group,
+                                      const std::string& command) {
+  std::vector<std::string> issuedLines;
+  for (const std::string& line : group)
+    issuedLines.push_back(line.substr(0, line.find(",\"element\":")));
+  return merl::extension::testing::parametersOf(issuedLines, command);
+}
+
+// The files the document's auto-save entry holds, in their order.
+std::vector<std::string> keptFiles(const std::string& document) {
   const merl::extension::AutoNameEntry entry = merl::extension::autoNameKey(document);
   MERLProfile settings(merl::extension::kApplicationSettings, merl::extension::kProfileFile, 0);
   if (!settings.containsKey(entry.key.c_str(), entry.application.c_str())) return {};
-  return settings.textWithKey(entry.key.c_str(), entry.application.c_str());
+  std::vector<std::string> files;
+  for (const merl::extension::KeptText& text : merl::extension::decodeKeptTexts(
+           settings.textWithKey(entry.key.c_str(), entry.application.c_str())))
+    files.push_back(text.file);
+  return files;
+}
+
+// The file the extension registered for the document; empty when none is.
+std::string autoSaveEntry(const std::string& document) {
+  const std::vector<std::string> files = keptFiles(document);
+  return files.empty() ? std::string{} : files.front();
 }
 
 // The files a test's run left in its directory, besides the script, its transcript and `kept`.
@@ -378,18 +426,33 @@ TEST_P(MerleditVariant, AHostMemberIsLoadedEditedSavedAndClosed) {
             std::string::npos)
       << joined(written);
 
-  // Opened again in the same run: locked again, the kept text restored over the host's, and
-  // saved: the host takes it, and the kept copy is gone.
+  // Opened again in the same run: locked again. The member changed on the host after the text
+  // was kept: the message line says so and where the text is, the document shows the host's
+  // text, and saved, the host keeps the other job's; the kept copy stays, with its entry.
   written = editor.step("MERL L " + named(member) + "\n@dump\n");
-  EXPECT_EQ(dumpedLines(written), mine) << joined(written);
-  EXPECT_NE(
-      joined(written).find(issued("MSG", named(member) + " was restored from its autosave file.")),
-      std::string::npos)
+  EXPECT_NE(dumpedLines(written), mine) << joined(written);
+  EXPECT_NE(joined(written).find(issued(
+                "MSG", named(member) + " changed on the host since its text was kept in " + kept +
+                           ": the document shows the host's text, and the kept text stays in "
+                           "that file.")),
+            std::string::npos)
       << joined(written);
+  EXPECT_EQ(joined(written).find("restored"), std::string::npos) << joined(written);
   EXPECT_EQ(host.lockHolder(member), job);
-  EXPECT_FALSE(fs::exists(kept));
   editor.step("MERL S\n");
-  EXPECT_EQ(recordsOf(host, member).size(), 3u);
+  EXPECT_EQ(recordsOf(host, member), changed);
+  std::ifstream keptText(kept);
+  EXPECT_NE(std::string(std::istreambuf_iterator<char>(keptText), {}).find("MINE"),
+            std::string::npos);
+  EXPECT_EQ(keptFiles(named(member)).front(), kept);
+
+  // The user deleted the kept copy: the next open says nothing of it, and its entry goes.
+  editor.step("QUIT\n");
+  ASSERT_TRUE(fs::remove(kept));
+  written = editor.step("MERL L " + named(member) + "\n");
+  EXPECT_EQ(parametersIn(written, "MSG"), std::vector<std::string>{});
+  const std::vector<std::string> entry = keptFiles(named(member));
+  EXPECT_EQ(std::find(entry.begin(), entry.end(), kept), entry.end());
 
   // Another member opened for browsing: no lock, no auto-save entry, a read-only document.
   written = editor.step("MERL L " + named(browsed) + " /V\n@dump\n");
@@ -478,6 +541,41 @@ class MerleditOneMember : public ::testing::Test {
   ScopedEnv tmpEnv_{"MERLTMPDIR", dir_.c_str()};
 };
 
+// The same, through a classic server and through one the daemon serves.
+class MerleditOneMemberVariant : public MerleditOneMember,
+                                 public ::testing::WithParamInterface<const char*> {};
+INSTANTIATE_TEST_SUITE_P(Variants, MerleditOneMemberVariant,
+                         ::testing::Values(MemberHost::kServer, MemberHost::kServedServer),
+                         [](const auto& variant) { return std::string(variant.param); });
+
+// A kept text of a member that nobody changed since: an editor saved the member, went on and
+// ended without closing it. The next open brings its text back without a warning, and an open
+// after that finds nothing to tell.
+TEST_P(MerleditOneMemberVariant, ATextOfAMemberNobodyChangedComesBackWithoutWarning) {
+  const std::string name = "<" + std::string(GetParam()) + ">" + member_;
+  {
+    SteppedEditor crashing(dir_);
+    crashing.step("MERL L " + name + "\n@line 1\nINSERT 000150000000SAVED\nMERL S\n@line 2\n" +
+                  "INSERT 000160000000UNSAVED\n@autosave\n");
+    ASSERT_EQ(recordsOf(host_, member_).size(), 2u);
+    ASSERT_NE(crashing.end("@crash"), 0);
+  }
+  fs::remove(dir_ / "transcript.jsonl");
+  SteppedEditor next(dir_);
+  std::vector<std::string> written = next.step("MERL L " + name + "\n@dump\nQUIT\n");
+  EXPECT_EQ(dumpedLines(written),
+            "[\"000100230101FIRST\",\"000150000000SAVED\",\"000160000000UNSAVED\"]")
+      << joined(written);
+  EXPECT_EQ(parametersIn(written, "MSG"),
+            std::vector<std::string>{name + " was restored from its autosave file."});
+  written = next.step("MERL L " + name + "\n@dump\n");
+  EXPECT_EQ(dumpedLines(written), "[\"000100230101FIRST\",\"000150000000SAVED\"]")
+      << joined(written);
+  EXPECT_EQ(parametersIn(written, "MSG"), std::vector<std::string>{});
+  EXPECT_EQ(next.end(), 0);
+}
+
+
 // A member saved under a local name keeps its origin: MERLSRV PUT of that file passes the stamp
 // check, and is refused after another job's change. A local document reloads from its file.
 TEST_F(MerleditOneMember, ALocalCopyCarriesItsOriginAndALocalDocumentReloads) {
@@ -547,6 +645,30 @@ TEST_F(MerleditOneMember, TheNextOpenRestoresWhatACrashedEditorLeft) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
+// An entry written before stamps were kept, naming a kept copy that has gone since: the open
+// whose new copy takes that name neither says it restored anything nor deletes its own copy,
+// and the entry no longer names the file.
+TEST_F(MerleditOneMember, AnOldEntryNamingTheNewCopysNameLeavesTheCopyAlone) {
+  const std::string name = "<" + std::string(MemberHost::kServer) + ">" + member_;
+  const std::string gone = (dir_ / "Q0000001.600").string();
+  {
+    const merl::extension::AutoNameEntry entry = merl::extension::autoNameKey(name);
+    MERLProfile settings(merl::extension::kApplicationSettings, merl::extension::kProfileFile, 0);
+    settings.setText(entry.key.c_str(), gone, entry.application.c_str());
+  }
+  SteppedEditor editor(dir_);
+  const std::vector<std::string> written = editor.step("MERL L " + name + "\n@dump\n");
+  const std::vector<std::string> opened = parametersIn(written, "LXKDIT LX");
+  ASSERT_EQ(opened.size(), 1u) << joined(written);
+  EXPECT_TRUE(opened[0].starts_with(gone + " ")) << opened[0];
+  EXPECT_EQ(parametersIn(written, "MSG"), std::vector<std::string>{});
+  EXPECT_EQ(dumpedLines(written), "[\"000100230101FIRST\"]") << joined(written);
+  EXPECT_TRUE(fs::exists(gone)) << "the document's own copy";
+  const std::vector<std::string> files = keptFiles(name);
+  EXPECT_EQ(std::find(files.begin(), files.end(), gone), files.end());
+  EXPECT_EQ(editor.end(), 0);
+}
+
 // The transcript grouped by the script's commands: each group ends with one command of the
 // script (nesting 0) and holds, before it, what ran inside it.
 std::vector<std::vector<std::string>> byScriptCommand(const std::vector<std::string>& lines) {
@@ -596,16 +718,6 @@ std::vector<std::string> transcriptLines(const fs::path& dir, const std::string&
   return linesStarting(lines, start);
 }
 
-// The parameters of the commands `command` of a group.
-std::vector<std::string> parametersIn(const std::vector<std::string>& group,
-                                      const std::string& command) {
-  std::vector<std::string> issuedLines;
-  for (const std::string& line : group)
-    issuedLines.push_back(line.substr(0, line.find(",\"element\":")));
-  return merl::extension::testing::parametersOf(issuedLines, command);
-}
-
-
 // The project-manager project of the part PAYCALC, held in MYLIB/QRPGSRC(PAYCALC).
 void seedPayrollProject(MemberHost& host) {
   fs::create_directories(host.dir() / "projects");
@@ -632,8 +744,12 @@ TEST(MerleditWithExtension, InsertTakesMembersPartsAndLocalFilesAtTheCursor) {
                              "\n"
                              "MERL I <MERLHOST>MYLIB/QRPGSRC(ONE)\n"
                              "MERL I <merlhost>*LIBL/QRPGSRC(TWO) /PF 999999XXXXXX\n"
-                             "MERL I \"<MERLHOST/PJM>" + kPayrollPart + "\"\n"
-                             "MERL I \"" + (dir / "my notes.txt").string() + "\" /LB CRLF\n"
+                             "MERL I \"<MERLHOST/PJM>" +
+                             kPayrollPart +
+                             "\"\n"
+                             "MERL I \"" +
+                             (dir / "my notes.txt").string() +
+                             "\" /LB CRLF\n"
                              "MERL I\n"
                              "MERL L <MERLHOST>MYLIB/QRPGSRC(BASE)\n"
                              "MERL I <>MYLIB/QRPGSRC(ONE)\n"
@@ -656,9 +772,9 @@ TEST(MerleditWithExtension, InsertTakesMembersPartsAndLocalFilesAtTheCursor) {
       {-2, ""},
       {0, "Q /BIDI VISUAL"},
   };
-  const std::regex temporary(std::regex_replace(dir.string(), std::regex("[.^$|()\\[\\]{}*+?\\\\]"),
-                                                "\\$&") +
-                             "/Q[0-9]{7}\\.GET");
+  const std::regex temporary(
+      std::regex_replace(dir.string(), std::regex("[.^$|()\\[\\]{}*+?\\\\]"), "\\$&") +
+      "/Q[0-9]{7}\\.GET");
   std::vector<std::string> copies;
   for (std::size_t i = 0; i < calls.size(); ++i) {
     SCOPED_TRACE(joined(calls[i]));
@@ -697,7 +813,8 @@ TEST(MerleditWithExtension, InsertTakesMembersPartsAndLocalFilesAtTheCursor) {
 
   // The texts went in after the cursor's line, each in front of the one before it.
   const auto documents = linesStarting(transcript, "{\"document\":");
-  const std::string plain = "{\"document\":" + merl::editor::jsonString((dir / "plain.txt").string());
+  const std::string plain =
+      "{\"document\":" + merl::editor::jsonString((dir / "plain.txt").string());
   const auto inPlain = std::find_if(documents.begin(), documents.end(),
                                     [&](const std::string& d) { return d.starts_with(plain); });
   ASSERT_NE(inPlain, documents.end()) << all;
@@ -709,8 +826,7 @@ TEST(MerleditWithExtension, InsertTakesMembersPartsAndLocalFilesAtTheCursor) {
   const auto inBase = std::find_if(documents.begin(), documents.end(),
                                    [&](const std::string& d) { return d.starts_with(base); });
   ASSERT_NE(inBase, documents.end()) << all;
-  EXPECT_NE(inBase->find("\"lines\":[\"000100230101BASE\",\"000100230101ONE\"]"),
-            std::string::npos)
+  EXPECT_NE(inBase->find("\"lines\":[\"000100230101BASE\",\"000100230101ONE\"]"), std::string::npos)
       << *inBase;
 
   // The temporary copies are gone, and so are their settings.
@@ -742,8 +858,8 @@ TEST(MerleditWithExtension, InsertRefusalsAreReportedAndLeaveNothingBehind) {
 
   const struct {
     const char* name;
-    int result;  // 0: the box's code
-    int code;    // the box's code; 0: any but 0
+    int result;          // 0: the box's code
+    int code;            // the box's code; 0: any but 0
     const char* insert;  // null: the box's text has no place for one
   } cases[] = {
       {"<MERLHOST>MYLIB/QRPGSRC(ONE)", 1, 303, "MYLIB/QRPGSRC(ONE)"},
@@ -794,7 +910,6 @@ TEST(MerleditWithExtension, InsertRefusalsAreReportedAndLeaveNothingBehind) {
   EXPECT_EQ(host.lockHolder("MYLIB/QRPGSRC(ONE)"), "");
 }
 
-
 // The lines of the transcript's dump of the document, as its JSON text gives them.
 std::string dumpedLines(const std::vector<std::string>& transcript, const std::string& document) {
   const std::string start = "{\"document\":" + merl::editor::jsonString(document);
@@ -822,7 +937,8 @@ TEST(MerleditWithExtension, TypeChangeReloadsAnEditedMemberAndRefillsAnUnchanged
                              "\n@line 1\nINSERT 000150000000LOST\n"
                              "@answer no\nMERL \\ /ST CLLE\n"
                              "@line 1\nINSERT 000150000000KEPT\nMERL S\nQUIT\n"
-                             "MERL L " + server + same +
+                             "MERL L " +
+                             server + same +
                              "\n@line 1\nINSERT 000150000000GONE\n"
                              "@answer ok\nMERL \\\n@dump\nQUIT\n";
   const std::vector<std::string> transcript = editorTranscript(dir, script);
@@ -947,7 +1063,6 @@ TEST(MerleditWithExtension, AMemberLockedByAnotherJobIsRefusedAndTheAutosaveEntr
   EXPECT_FALSE(settings.containsKey("QRPGSRC(HELD)", "AUTONAME\\<MERLHOST>MYLIB"));
 }
 
-
 // Save As from MERLEDIT, its dialog answered by the script: a local document becomes a new host
 // member, which the save creates, and the member becomes the recent file.
 TEST(MerleditWithExtension, SaveAsMakesALocalDocumentANewMember) {
@@ -975,7 +1090,7 @@ TEST(MerleditWithExtension, SaveAsMakesALocalDocumentANewMember) {
 }
 
 // A restore or a refill whose read of the new text fails leaves the document's text as it was,
-// and the restore keeps the auto-save file: a save afterwards puts the text, not an empty one.
+// and the restore keeps the auto-save file and its entry until a restore reads it.
 TEST_F(MerleditOneMember, ATextWhoseReadFailsReplacesNothing) {
   const std::string name = "<" + std::string(MemberHost::kServer) + ">" + member_;
   std::string autoSave;
@@ -998,8 +1113,15 @@ TEST_F(MerleditOneMember, ATextWhoseReadFailsReplacesNothing) {
       << joined(written);
   written = next.step("@result -1 LXKDIT GET\nMERL \\\n@dump\n");
   EXPECT_EQ(dumpedLines(written), "[\"000100230101FIRST\"]") << joined(written);
+  // Closed, and opened again once the read works: the file is offered again, and its text
+  // comes back; a save puts it.
+  written = next.step("QUIT\nMERL L " + name + "\n@dump\n");
+  EXPECT_EQ(dumpedLines(written), "[\"000100230101FIRST\",\"000150000000UNSAVED\"]")
+      << joined(written);
+  EXPECT_FALSE(fs::exists(autoSave));
   next.step("MERL S\n");
-  EXPECT_EQ(recordsOf(host_, member_), (Records{{100, MemberHost::text("FIRST")}}));
+  EXPECT_EQ(recordsOf(host_, member_),
+            (Records{{100, MemberHost::text("FIRST")}, {150, MemberHost::text("UNSAVED")}}));
   EXPECT_EQ(next.end(), 0);
 }
 
@@ -1037,6 +1159,51 @@ TEST(MerleditWithExtension, TwoCrashedEditorsEachLeaveTheirOwnAutosave) {
               "[\"000100230101FIRST\",\"000150000000" + std::string(side) + " TEXT\"]")
         << joined(written);
   }
+  EXPECT_EQ(next.end(), 0);
+}
+
+// One member open in two editors, each edited, both ended without closing: the next open
+// brings back the text of one and names the file of the other, which stays. Once the restored
+// text is saved, the other was kept from a member that changed since: the open after says so.
+TEST_F(MerleditOneMember, OneMemberInTwoCrashedEditorsHasEachTextOffered) {
+  const fs::path& dir = dir_;
+  const std::string name = "<" + std::string(MemberHost::kServer) + ">" + member_;
+  std::vector<std::string> files;
+  {
+    fs::create_directories(dir / "left");
+    fs::create_directories(dir / "right");
+    SteppedEditor left(dir / "left");
+    SteppedEditor right(dir / "right");
+    left.step("MERL L " + name + "\n");
+    right.step("MERL L " + name + "\n");
+    left.step("@line 1\nINSERT 000150000000LEFT TEXT\n@autosave\n");
+    right.step("@line 1\nINSERT 000150000000RIGHT TEXT\n@autosave\n");
+    files = keptFiles(name);
+    EXPECT_NE(left.end("@crash"), 0);
+    EXPECT_NE(right.end("@crash"), 0);
+  }
+  ASSERT_EQ(files.size(), 2u);
+  SteppedEditor next(dir);
+  std::vector<std::string> written = next.step("MERL L " + name + "\n@dump\n");
+  EXPECT_EQ(dumpedLines(written), "[\"000100230101FIRST\",\"000150000000LEFT TEXT\"]")
+      << joined(written);
+  EXPECT_EQ(parametersIn(written, "MSG"),
+            (std::vector<std::string>{
+                "Another text of " + name + " is kept in " + files[1] + ": it stays there.",
+                name + " was restored from its autosave file."}));
+  EXPECT_FALSE(fs::exists(files[0]));
+  EXPECT_TRUE(fs::exists(files[1]));
+
+  written = next.step("MERL S\nQUIT\nMERL L " + name + "\n@dump\n");
+  EXPECT_EQ(dumpedLines(written), "[\"000100230101FIRST\",\"000150000000LEFT TEXT\"]")
+      << joined(written);
+  EXPECT_EQ(parametersIn(written, "MSG"),
+            (std::vector<std::string>{
+                member_ + " was saved.",
+                name + " changed on the host since its text was kept in " + files[1] +
+                    ": the document shows the host's text, and the kept text stays in that "
+                    "file."}));
+  EXPECT_TRUE(fs::exists(files[1]));
   EXPECT_EQ(next.end(), 0);
 }
 
@@ -1117,9 +1284,10 @@ TEST(MerleditWithExtension, AMemberAnotherJobHoldsIsRefusedWithOneBox) {
   EXPECT_EQ(host.lockHolder(member), MemberHost::kOtherServer);
 }
 
-// Local names as a user gives them: a relative path of four parts names a local file; a session
-// without MERLTMPDIR, started in any folder, leaves its copies in the user's own; a local path
-// longer than 260 characters opens.
+// Local names as a user gives them: a relative path of four parts names a local file; a save into
+// a folder that does not exist says so, naming the file and the folder; a session without
+// MERLTMPDIR, started in any folder, leaves its copies in the user's own; a local path longer
+// than 260 characters opens.
 TEST(MerleditWithExtension, LocalNamesAndCopiesGoWhereTheUserMeansThem) {
   MemberHost host;
   const std::string member = "MYLIB/QRPGSRC(COPIED)";
@@ -1136,15 +1304,21 @@ TEST(MerleditWithExtension, LocalNamesAndCopiesGoWhereTheUserMeansThem) {
   const fs::path tmp = merl::merlHome() / "tmp";
   fs::remove_all(tmp);
   const std::string name = "<" + std::string(MemberHost::kServer) + ">" + member;
+  const std::string missing = (dir / "missing-folder/n.txt").string();
   std::vector<std::string> transcript;
   {
     merl::testing::CurrentDirectory here(work);
-    transcript = editorTranscript(dir,
-                                  "MERL L " + name + "\nMERL S a/b/c/d.txt\nMERL L " +
-                                      (deep / "long.txt").string() + "\n@dump\n@crash\n",
-                                  true);
+    transcript =
+        editorTranscript(dir,
+                         "MERL L " + name + "\nMERL S a/b/c/d.txt\nMERL S " + missing +
+                             "\nMERL L " + (deep / "long.txt").string() + "\n@dump\n@crash\n",
+                         true);
   }
   const std::string all = joined(transcript);
+  EXPECT_NE(all.find(issued("MSG", missing + " could not be written: the folder " +
+                                       (dir / "missing-folder").string() + " does not exist.")),
+            std::string::npos)
+      << all;
   std::ifstream saved(work / "a/b/c/d.txt");
   std::string text((std::istreambuf_iterator<char>(saved)), {});
   EXPECT_EQ(text, "000100230101FIRST") << all;

@@ -171,7 +171,7 @@ constexpr merl::ResourceText kTexts[] = {
     {2157, "E The part type of %1 is not valid."},
     {2159, "E The workstation file %1 cannot be deleted."},
     {2160, "E The shadow-file cache is not available."},
-    {2161, "E The shadow-file cache directory cannot be used."},
+    {2161, "E The shadow-file cache holds no answer to this request."},
     {2162, "E The shadow-file cache control file cannot be read."},
     {2163, "E A shadow file cannot be read or written."},
     {2164, "E The shadow-file cache is full."},

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace merl::named {
 
@@ -19,6 +21,78 @@ bool isPlain(unsigned char c) {
          c == '$' || c == '@' || c == '.' || c == '_' || c == '-';
 }
 
+// What is wrong with `dir` as a private directory, made with mode 0700 when missing (and its
+// parents as usual, with `makeParents`): empty when nothing is. ec is the error of a call that
+// failed, or EACCES when the directory is not private.
+std::string privateDirectoryFault(const std::filesystem::path& dir, bool makeParents,
+                                  std::error_code& ec) {
+  ec.clear();
+  auto failed = [&](const char* what) {
+    ec.assign(errno, std::system_category());
+    return std::string(what) + " (" + std::strerror(ec.value()) + ")";
+  };
+  int made = ::mkdir(dir.c_str(), 0700);
+  if (made != 0 && errno == ENOENT && makeParents && dir.has_parent_path()) {
+    // Another process may make the same parents at the same moment, which create_directories
+    // reports as a failure: what counts is that the directory can be made afterwards.
+    std::error_code ignored;
+    std::filesystem::create_directories(dir.parent_path(), ignored);
+    made = ::mkdir(dir.c_str(), 0700);
+  }
+  if (made != 0 && errno != EEXIST) return failed("cannot be made");
+  struct stat st {};
+  if (::lstat(dir.c_str(), &st) != 0) return failed("cannot be examined");
+  std::string fault;
+  if (S_ISLNK(st.st_mode)) {
+    fault = "is a symbolic link";
+  } else if (!S_ISDIR(st.st_mode)) {
+    fault = "is not a folder";
+  } else if (st.st_uid != ::geteuid()) {
+    fault = "belongs to user id " + std::to_string(st.st_uid) + ", not to user id " +
+            std::to_string(::geteuid());
+  } else if ((st.st_mode & 077) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    const char* access = (st.st_mode & 022)   ? "others can write to it"
+                         : (st.st_mode & 044) ? "others can read it"
+                                              : "others can enter it";
+    fault = std::string(access) + " (mode " + mode + ")";
+  }
+  if (!fault.empty()) ec.assign(EACCES, std::system_category());
+  return fault;
+}
+
+struct DirectoryCheck {
+  std::filesystem::path dir;
+  std::error_code ec;
+  std::string fault;  // for the user: the folder and what is wrong with it; empty when usable
+};
+
+DirectoryCheck checkObjectDirectory() {
+  DirectoryCheck check;
+  const char* value = std::getenv("MERL_SHM_DIR");
+  const bool fromEnvironment = value && *value;
+  if (fromEnvironment) {
+    check.dir = value;
+    // A trailing '/' would leave the directory itself to be made among its parents.
+    while (!check.dir.has_filename() && check.dir.has_relative_path())
+      check.dir = check.dir.parent_path();
+  } else {
+    check.dir = defaultObjectDirectory();
+  }
+  // The parents of a directory the user named are the user's own business: only the directory
+  // itself is made private.
+  const std::string fault = privateDirectoryFault(check.dir, fromEnvironment, check.ec);
+  if (check.ec) {
+    check.fault = "The folder of named objects \"" + check.dir.string() + "\"" +
+                  (fromEnvironment ? " (MERL_SHM_DIR) " : " ") + fault;
+    if (check.ec.value() == EACCES)
+      check.fault += ": it must be a folder of your own that others can neither read nor write";
+    check.fault += '.';
+  }
+  return check;
+}
+
 }  // namespace
 
 std::filesystem::path defaultObjectDirectory() {
@@ -26,37 +100,19 @@ std::filesystem::path defaultObjectDirectory() {
 }
 
 void ensurePrivateDirectory(const std::filesystem::path& dir, std::error_code& ec) {
-  ec.clear();
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-    ec.assign(errno, std::system_category());
-    return;
-  }
-  struct stat st {};
-  if (::lstat(dir.c_str(), &st) != 0) {
-    ec.assign(errno, std::system_category());
-    return;
-  }
-  if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
-    ec.assign(EACCES, std::system_category());
-  }
+  privateDirectoryFault(dir, false, ec);
 }
 
 std::filesystem::path objectDirectory(std::error_code& ec) {
-  ec.clear();
-  if (const char* value = std::getenv("MERL_SHM_DIR"); value && *value) {
-    std::filesystem::path dir(value);
-    // Another process may make the same directory at the same moment, which create_directories
-    // reports as a failure; what counts is that the directory is there afterwards.
-    std::filesystem::create_directories(dir, ec);
-    if (!std::filesystem::is_directory(dir, ec)) {
-      if (!ec) ec.assign(ENOTDIR, std::system_category());
-      return {};
-    }
-    return dir;
-  }
-  std::filesystem::path dir = defaultObjectDirectory();
-  ensurePrivateDirectory(dir, ec);
-  return ec ? std::filesystem::path() : dir;
+  DirectoryCheck check = checkObjectDirectory();
+  ec = check.ec;
+  return ec ? std::filesystem::path() : check.dir;
+}
+
+std::filesystem::path requireObjectDirectory() {
+  DirectoryCheck check = checkObjectDirectory();
+  if (check.ec) throw ObjectDirectoryError(check.fault);
+  return check.dir;
 }
 
 std::string encodeObjectName(std::string_view name) {

@@ -2,10 +2,14 @@
 // Where named objects live and how an object name becomes a file name.
 //
 // Every named object of a user is one file in one directory: $MERL_SHM_DIR when set, else
-// /dev/shm/merl-<uid> (tmpfs, mode 0700, created on first use). All processes that are to meet
-// through named objects must see the same directory.
+// /dev/shm/merl-<uid> (tmpfs). Either way the directory must be a real directory (not a symbolic
+// link) owned by the effective user and closed to everybody else: another user could otherwise
+// read the objects (passwords among them) or prepare files for us to take as objects. It is
+// created with mode 0700 when missing. All processes that are to meet through named objects must
+// see the same directory.
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -15,12 +19,22 @@ namespace merl::named {
 // /dev/shm/merl-<effective uid>; nothing is created.
 std::filesystem::path defaultObjectDirectory();
 
-// The directory of named objects, read from the environment at every call. The directory is
-// created when missing. The default directory must be a real directory owned by this user and
-// closed to everybody else (another user could otherwise prepare it to read our objects); a
-// directory named by $MERL_SHM_DIR is taken as it is. On failure returns an empty path and sets
-// ec.
+// The directory of named objects, read from the environment at every call, created when missing
+// and checked as above. On failure returns an empty path and sets ec: EACCES when the directory
+// fails the checks, else the error of the call that failed.
 std::filesystem::path objectDirectory(std::error_code& ec);
+
+// A directory of named objects that cannot be used; what() names the folder and says what is
+// wrong with it, as a sentence for the user.
+class ObjectDirectoryError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// objectDirectory() for a program that cannot go on without its named objects: throws
+// ObjectDirectoryError when the directory cannot be used. Programs call it before anything else
+// touches the directory, so that they stop with the reason rather than fail later without one.
+std::filesystem::path requireObjectDirectory();
 
 // Creates `dir` with mode 0700 when missing and checks that it is a directory (not a symbolic
 // link) owned by the effective user with no access for group or others. ec is EACCES when the

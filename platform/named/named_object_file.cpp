@@ -1,11 +1,13 @@
 #include "platform/named/named_object_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -16,8 +18,10 @@
 #include <set>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/named/named_object_dir.h"
+#include "platform/named/named_socket_guard.h"
 
 namespace merl::named {
 
@@ -68,23 +72,55 @@ bool lockShared(int fd, std::error_code& ec) {
   }
 }
 
-enum class Abandoned { kHeld, kRemoved, kRenamed, kFailed };
+// Whether the file open as fd (with status st) is an object of ours: a regular file of the
+// effective user that starts with our header, of a known kind, and holds the payload the header
+// states. `header` receives the header.
+bool isOwnObject(int fd, const struct stat& st, Header& header) {
+  if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+      static_cast<std::uint64_t>(st.st_size) < kObjectHeaderSize ||
+      ::pread(fd, &header, sizeof header, 0) != static_cast<ssize_t>(sizeof header))
+    return false;
+  return header.magic == kMagic &&
+         header.kind >= static_cast<std::uint32_t>(ObjectKind::kFileMapping) &&
+         header.kind <= static_cast<std::uint32_t>(ObjectKind::kSocketGuard) &&
+         header.payloadSize <= static_cast<std::uint64_t>(st.st_size) - kObjectHeaderSize;
+}
+
+// A guard that is removed takes its socket along: the socket's owner died with the guard's.
+void removeGuardedSocketOf(int fd, const std::string& path, const Header& header) {
+  if (header.kind != static_cast<std::uint32_t>(ObjectKind::kSocketGuard)) return;
+  // The payload holds a file name: what lies beyond a file name's room is never needed.
+  std::vector<std::byte> payload(
+      static_cast<std::size_t>(std::min<std::uint64_t>(header.payloadSize, NAME_MAX + 1)));
+  const ssize_t got = ::pread(fd, payload.data(), payload.size(), kObjectHeaderSize);
+  if (got == static_cast<ssize_t>(payload.size()))
+    removeGuardedSocket(std::filesystem::path(path).parent_path(), payload);
+}
+
+enum class Abandoned { kHeld, kRemoved, kRenamed, kFailed, kNotObject };
 
 // Removes the object file open as fd (found at `path` with status st) when nobody holds it: its
 // holders died without removing it. It goes as the last of them would have made it go; the
 // exclusive lock keeps everyone else from removing or reusing it meanwhile. kRenamed: nobody
 // held it, but the path names another file by now. kFailed: the lock failed (errno).
+// kNotObject: the file is not an object of ours, and is left as it is.
 Abandoned removeIfAbandoned(int fd, const std::string& path, const struct stat& st) {
+  Header header{};
+  if (!isOwnObject(fd, st, header)) return Abandoned::kNotObject;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
     return errno == EWOULDBLOCK || errno == EINTR ? Abandoned::kHeld : Abandoned::kFailed;
   const bool same = pathNames(path, st.st_dev, st.st_ino);
-  if (same) ::unlink(path.c_str());
+  if (same) {
+    removeGuardedSocketOf(fd, path, header);
+    ::unlink(path.c_str());
+  }
   return same ? Abandoned::kRemoved : Abandoned::kRenamed;
 }
 
 // Removes every object of `dir` that nobody holds, once per directory and process: the objects
 // of processes that died (and what they held, a password for one) do not stay until somebody
-// opens the same name again. Files whose names start with a dot are not objects.
+// opens the same name again. Only objects of ours are touched (removeIfAbandoned); files whose
+// names start with a dot are never objects, and other files are not opened at all.
 void removeAbandonedObjectsOnce(const std::filesystem::path& dir) {
   static std::mutex lock;
   static std::set<std::filesystem::path> swept;  // guarded by lock
@@ -94,12 +130,12 @@ void removeAbandonedObjectsOnce(const std::filesystem::path& dir) {
   }
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    if (entry.path().filename().string().starts_with('.')) continue;
+    if (entry.path().filename().string().starts_with('.') || !entry.is_regular_file(ec)) continue;
     const std::string path = entry.path().string();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) continue;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) removeIfAbandoned(fd, path, st);
+    if (::fstat(fd, &st) == 0) removeIfAbandoned(fd, path, st);
     ::close(fd);
   }
 }
@@ -129,7 +165,7 @@ int openLive(const std::string& path, std::error_code& ec) {
     const Abandoned abandoned = removeIfAbandoned(fd, path, st);
     if (abandoned == Abandoned::kFailed) ec = sysError(errno);
     if (abandoned == Abandoned::kRemoved) ec = sysError(ENOENT);
-    if (abandoned != Abandoned::kHeld) {
+    if (abandoned != Abandoned::kHeld && abandoned != Abandoned::kNotObject) {
       ::close(fd);
       if (ec) return -1;
       continue;  // the name was removed and made again under our feet: look again
@@ -215,12 +251,9 @@ ObjectFile ObjectFile::openAt(const std::string& path, ObjectKind kind, std::siz
   ObjectFile object(fd, path, 0, false);
   Header header{};
   struct stat st {};
-  ssize_t got = ::pread(fd, &header, sizeof header, 0);
-  if (got < 0 || ::fstat(fd, &st) != 0) {
+  if (::fstat(fd, &st) != 0) {
     ec = sysError(errno);
-  } else if (static_cast<std::size_t>(got) != sizeof header || header.magic != kMagic ||
-             static_cast<std::uint64_t>(st.st_size) < kObjectHeaderSize ||
-             header.payloadSize > static_cast<std::uint64_t>(st.st_size) - kObjectHeaderSize) {
+  } else if (!isOwnObject(fd, st, header)) {
     ec = sysError(EBADMSG);
   } else if (header.kind != static_cast<std::uint32_t>(kind)) {
     ec = sysError(EPROTOTYPE);
@@ -230,6 +263,8 @@ ObjectFile ObjectFile::openAt(const std::string& path, ObjectKind kind, std::siz
     object.payloadSize_ = static_cast<std::size_t>(header.payloadSize);
     return object;
   }
+  // A file we cannot use is not ours to remove when our reference to it goes.
+  object.path_.clear();
   return {};
 }
 

@@ -7,9 +7,10 @@
 // flock on the file. The object exists exactly while such a lock is held: the reference that
 // goes last removes the file, and a file that nobody holds (its holders died) counts as absent
 // and is removed by the next process that finds it or that uses the directory for the first
-// time. Creation is atomic: a new object is built in an unnamed file and linked under its name
-// only when complete, so nobody ever sees a half-made object, and an object that may be in use
-// is never initialised again.
+// time. Only files that prove to be objects of ours are ever removed that way: regular files of
+// the effective user that start with the header of a known kind. Creation is atomic: a new object
+// is built in an unnamed file and linked under its name only when complete, so nobody ever sees a
+// half-made object, and an object that may be in use is never initialised again.
 //
 // Descriptors are close-on-exec, so programs started by this one hold nothing. A child made by
 // fork() alone shares every reference of its parent until it ends.
@@ -33,7 +34,14 @@
 
 namespace merl::named {
 
-enum class ObjectKind : std::uint32_t { kFileMapping = 1, kMutex = 2, kEvent = 3 };
+// kSocketGuard: the claim on a socket file of the directory (named_socket_guard.h); when it is
+// removed as abandoned, the socket it names goes with it.
+enum class ObjectKind : std::uint32_t {
+  kFileMapping = 1,
+  kMutex = 2,
+  kEvent = 3,
+  kSocketGuard = 4
+};
 
 // Offset of the payload in the file (one cache line, which also aligns a mutex or futex word).
 inline constexpr std::size_t kObjectHeaderSize = 64;

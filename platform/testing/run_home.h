@@ -7,6 +7,7 @@
 // take the home from under its parent.
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -31,7 +32,7 @@ class RunHome {
     shm_ = madeDirectory(kSharedMemory, prefix);
     if (shm_.empty()) {
       shm_ = root_ / "shm";
-      std::filesystem::create_directories(shm_);
+      ::mkdir(shm_.c_str(), 0700);  // closed to others, as the programs require
     }
     ::setenv("MERL_HOME", (root_ / "home").c_str(), 1);
     ::setenv("MERL_SHM_DIR", shm_.c_str(), 1);

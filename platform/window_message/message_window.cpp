@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/base/wait_time.h"
+#include "platform/named/named_socket_guard.h"
 #include "platform/window_message/unique_fd.h"
 #include "platform/window_message/window_message_wire.h"
 #include "platform/window_message/window_registry.h"
@@ -31,21 +32,17 @@ constexpr std::chrono::seconds kRecordBound{5};
 
 std::error_code sysError(int e) { return {e, std::system_category()}; }
 
-// Whether a window still listens at `address`: a socket file whose owner died refuses.
-bool socketIsLive(const sockaddr* address, socklen_t length) {
-  UniqueFd probe(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!probe) return true;  // cannot tell: do not touch it
-  return ::connect(probe.get(), address, length) == 0 || errno == EAGAIN;
-}
-
 }  // namespace
 
 struct MessageWindow::State {
   Handler handler;
   std::uint32_t handle = 0;
   std::filesystem::path socketPath;
+  // Held while the window lives: it proves that the socket file is this window's, and lets the
+  // clean-up of named objects remove the socket once this process has gone.
+  named::ObjectFile socketClaim;
   UniqueFd listenFd;
-  UniqueFd wakeFd;  // eventfd: quit() from another thread ends a wait in poll()
+  UniqueFd wakeFd;   // eventfd: quit() from another thread ends a wait in poll()
   UniqueFd readyFd;  // epoll of the listening socket, wakeFd and the pending connections
   std::atomic<bool> quitting{false};
   std::atomic<std::thread::id> loopThread{};
@@ -159,9 +156,10 @@ std::unique_ptr<MessageWindow> MessageWindow::create(Handler handler, std::error
   }
 
   // Handle = process id and a per-process number: no other live process of this machine's
-  // process space can make the same value, so a socket file already bearing it was normally left
-  // by a dead process and is removed. One that still answers (a process of another process
-  // space sharing the directory) is left alone and the next number is tried.
+  // process space can make the same value. The claim on the socket's name settles it for a
+  // process of another process space sharing the directory: a handle whose name a live window
+  // holds is passed over. Under our own claim, a socket file already bearing the name was left by
+  // a window that died, and is replaced.
   static std::atomic<std::uint32_t> counter{0};
   bool bound = false;
   for (int attempt = 0; attempt < 255 && !bound; ++attempt) {
@@ -172,6 +170,9 @@ std::unique_ptr<MessageWindow> MessageWindow::create(Handler handler, std::error
     }
     std::filesystem::path path = windowSocketPath(handle, ec);
     if (ec) return nullptr;
+    named::ObjectFile claim = named::claimSocketName(path.filename().string(), ec);
+    if (ec == std::errc::address_in_use) continue;
+    if (ec) return nullptr;
     window_wire::SocketAddress address;
     int error = 0;
     if (!window_wire::makeSocketAddress(path, address, error)) {
@@ -180,7 +181,7 @@ std::unique_ptr<MessageWindow> MessageWindow::create(Handler handler, std::error
     }
     auto* raw = reinterpret_cast<const sockaddr*>(&address.address);
     int rc = ::bind(state->listenFd.get(), raw, address.length);
-    if (rc != 0 && errno == EADDRINUSE && !socketIsLive(raw, address.length)) {
+    if (rc != 0 && errno == EADDRINUSE) {
       ::unlink(path.c_str());
       rc = ::bind(state->listenFd.get(), raw, address.length);
     }
@@ -193,6 +194,7 @@ std::unique_ptr<MessageWindow> MessageWindow::create(Handler handler, std::error
     }
     state->handle = handle;
     state->socketPath = path;
+    state->socketClaim = std::move(claim);
     bound = true;
   }
   if (!bound) {

@@ -42,7 +42,9 @@ TEST_F(ServerDialogQt, OpensWithItsControlsSavesAServerAndCloses) {
       EXPECT_NE(QtDriver::control<QCheckBox>(w, id), nullptr) << id;
     for (ControlId id : {W::kDelete, W::kStop, W::kSaveAndClose, W::kSave, W::kClose, W::kHelp})
       EXPECT_NE(QtDriver::control<QPushButton>(w, id), nullptr) << id;
-    EXPECT_EQ(d.shownItems(w, W::kServerBox), (Lines{"LOCAL       LOCAL", "SRVB        ZR/600"}));
+    // A configured line says whether its definition marks a ZR/600 host.
+    EXPECT_EQ(d.shownItems(w, W::kServerBox),
+              (Lines{"LOCAL       LOCAL", "SRVB        Configured"}));
     EXPECT_FALSE(d.shownEnabled(w, W::kKeepActive));
     EXPECT_FALSE(d.shownEnabled(w, W::kSave));
 
@@ -52,7 +54,7 @@ TEST_F(ServerDialogQt, OpensWithItsControlsSavesAServerAndCloses) {
     d.press(w, W::kZrHost);
     d.press(w, W::kSave);
     EXPECT_EQ(d.shownItems(w, W::kServerBox),
-              (Lines{"LOCAL       LOCAL", "SRVB        ZR/600", "NEWSRV      ZR/600"}));
+              (Lines{"LOCAL       LOCAL", "SRVB        Configured", "NEWSRV      ZR/600"}));
     EXPECT_EQ(d.shownSelection(w, W::kServerBox), 2);
     EXPECT_EQ(d.shownText(w, W::kServerBox), "NEWSRV");
     EXPECT_TRUE(d.shownEnabled(w, W::kDelete));
@@ -61,6 +63,14 @@ TEST_F(ServerDialogQt, OpensWithItsControlsSavesAServerAndCloses) {
     EXPECT_EQ(d.shownText(w, W::kServerBox), "SRVB");
     EXPECT_TRUE(d.shownChecked(w, W::kKeepActive));
     EXPECT_FALSE(d.shownChecked(w, W::kZrHost));
+    // Saved as a ZR/600 host, its line says so, in its place and still selected.
+    d.press(w, W::kZrHost);
+    d.press(w, W::kSave);
+    EXPECT_EQ(d.shownItems(w, W::kServerBox),
+              (Lines{"LOCAL       LOCAL", "SRVB        ZR/600", "NEWSRV      ZR/600"}));
+    EXPECT_EQ(d.shownSelection(w, W::kServerBox), 1);
+    EXPECT_EQ(d.shownText(w, W::kServerBox), "SRVB");
+    EXPECT_TRUE(d.shownChecked(w, W::kZrHost));
     d.press(w, W::kClose);
   }});
   EXPECT_EQ(SMSDLGprompt(nullptr, nullptr), 1);

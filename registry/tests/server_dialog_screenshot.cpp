@@ -1,7 +1,8 @@
 // The server dialog on a real display (run under Xvfb: xvfb-run), with active and configured
-// servers listed and a configured server selected, checked and saved as server_dialog.png into
-// the folder given; then its help window, shown by the help button, as server_dialog_help.png.
-// Exits 1 when a check fails.
+// servers listed (a configured line says whether its definition marks a ZR/600 host) and a
+// configured server selected, checked and saved as server_dialog.png into the folder given; then
+// its help window, shown by the help button, as server_dialog_help.png. Exits 1 when a check
+// fails.
 //
 //   xvfb-run -a server_dialog_screenshot build/ci/screenshots
 
@@ -55,24 +56,27 @@ int main(int argc, char** argv) {
   define("TESTSYS", 0, 1);
 
   merl::ui::testing::QtDriver driver;
-  merl::ui::testing::ScriptedUser user(driver, {[&](FrameWindow& w, Driver& d) {
-                                         if (QGuiApplication::platformName() != "xcb")
-                                           shots.fail("the platform is not the X display's");
-                                         d.type(w, W::kServerBox, "stock");
-                                         if (d.shownSelection(w, W::kServerBox) != 3)
-                                           shots.fail("stock: its line is not selected");
-                                         shots.capture(w, "server_dialog");
-                                         d.press(w, W::kHelp);
-                                         const auto* help = dynamic_cast<W&>(w).helpWindow();
-                                         FrameWindow* frame =
-                                             help ? FrameWindow::fromHandle(help->handle())
-                                                  : nullptr;
-                                         if (!frame || !help->visible())
-                                           shots.fail("help: the help window is not shown");
-                                         else
-                                           shots.capture(*frame, "server_dialog_help");
-                                         d.press(w, W::kClose);
-                                       }});
+  merl::ui::testing::ScriptedUser user(
+      driver, {[&](FrameWindow& w, Driver& d) {
+        if (QGuiApplication::platformName() != "xcb")
+          shots.fail("the platform is not the X display's");
+        d.type(w, W::kServerBox, "stock");
+        if (d.shownSelection(w, W::kServerBox) != 3) shots.fail("stock: its line is not selected");
+        // Its definition marks no ZR/600 host: neither its line nor its box says it does.
+        const auto items = d.shownItems(w, W::kServerBox);
+        if (items.size() != 5 || items[3] != "STOCK       Configured" ||
+            items[4] != "TESTSYS     ZR/600" || d.shownChecked(w, W::kZrHost))
+          shots.fail("stock: the list or the box says ZR/600");
+        shots.capture(w, "server_dialog");
+        d.press(w, W::kHelp);
+        const auto* help = dynamic_cast<W&>(w).helpWindow();
+        FrameWindow* frame = help ? FrameWindow::fromHandle(help->handle()) : nullptr;
+        if (!frame || !help->visible())
+          shots.fail("help: the help window is not shown");
+        else
+          shots.capture(*frame, "server_dialog_help");
+        d.press(w, W::kClose);
+      }});
   if (SMSDLGprompt(nullptr, nullptr) != 1) shots.fail("server_dialog: SMSDLGprompt failed");
   if (user.shown().empty()) shots.fail("server_dialog: the dialog did not come up");
   ExitProc(0);

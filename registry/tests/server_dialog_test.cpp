@@ -36,8 +36,9 @@ constexpr char kLocal[] = "LOCAL       LOCAL";
 std::string active(const std::string& name) {
   return (name + "            ").substr(0, 12) + "Running";
 }
-std::string configured(const std::string& name) {
-  return (name + "            ").substr(0, 12) + "ZR/600";
+// A configured server's line: its kind says whether its definition marks a ZR/600 host.
+std::string configured(const std::string& name, bool zrHost = false) {
+  return (name + "            ").substr(0, 12) + (zrHost ? "ZR/600" : "Configured");
 }
 
 // Each of 202, 203, 204, 205 and 207 as the script finds it: enabled, and checked for the boxes.
@@ -168,7 +169,7 @@ TEST_F(ServerDialogTest, SelectingALineShowsItsServer) {
   };
   run({[&](FrameWindow& w, Driver& d) {
     ASSERT_EQ(lines(w), (Lines{kLocal, active("ACTA"), active("ACTB"), configured("CONFA"),
-                               configured("CONFB"), configured("GONE")}));
+                               configured("CONFB", true), configured("GONE")}));
     // The definition goes after the list was filled.
     MERLProfile(smsSettingsPath().c_str(), kIniFileName, 0).removeKey("GONE", kServersApplication);
     for (const auto& c : cases) {
@@ -228,6 +229,35 @@ TEST_F(ServerDialogTest, AnUnlistedNameIsSavedAndListed) {
   EXPECT_EQ(definition->appc, 0U);
   EXPECT_STREQ(definition->name, "NEWSRV");
   EXPECT_STREQ(definition->hostType, "ZR/600");
+}
+
+// The kind of a configured line follows the ZR/600 box as saved; the line keeps its place and
+// its selection, and the entry keeps the spelling typed.
+TEST_F(ServerDialogTest, AConfiguredLineSaysWhatItsDefinitionHolds) {
+  define("SRVA", 1, "ZR/600", 0);
+  define("SRVB", 0, "ZR/600", 1);
+  run({[](FrameWindow& w, Driver& d) {
+         EXPECT_EQ(lines(w), (Lines{kLocal, configured("SRVA"), configured("SRVB", true)}));
+         d.type(w, W::kServerBox, "srva");
+         d.press(w, W::kZrHost);
+         d.press(w, W::kSave);
+         EXPECT_EQ(lines(w), (Lines{kLocal, configured("SRVA", true), configured("SRVB", true)}));
+         EXPECT_EQ(selected(w), 1);
+         EXPECT_EQ(entry(w), "srva");
+         EXPECT_EQ(state(w), (ControlsState{true, true, true, true, false, true}));
+         d.type(w, W::kServerBox, "SRVB");
+         d.press(w, W::kZrHost);
+         d.press(w, W::kSave);
+         EXPECT_EQ(lines(w), (Lines{kLocal, configured("SRVA", true), configured("SRVB")}));
+         EXPECT_EQ(selected(w), 2);
+         // Deleting finds the line whatever its kind.
+         d.press(w, W::kDelete);
+         EXPECT_EQ(lines(w), (Lines{kLocal, configured("SRVA", true)}));
+         d.press(w, W::kClose);
+       },
+       [](FrameWindow& w, Driver& d) { d.press(w, kYes); }});
+  EXPECT_EQ(stored("SRVA")->zrHost, 1U);
+  EXPECT_FALSE(stored("SRVB"));
 }
 
 TEST_F(ServerDialogTest, InvalidAndReservedNamesAreRefusedWithAWarning) {

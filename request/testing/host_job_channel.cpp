@@ -42,9 +42,11 @@ bool doubleByte(std::uint32_t hostCcsid, std::uint32_t codePage) {
   return false;
 }
 
-// The connection record the daemon registers for a host server job.
-XCB connectionRecord(const hostsim::Job& job) {
+// The connection record the daemon registers for a host server job of the system.
+XCB connectionRecord(const std::string& system, const hostsim::Job& job) {
   XCB xcb{};
+  if (system.size() < sizeof xcb.hostSystem)
+    std::memcpy(xcb.hostSystem, system.data(), system.size());
   xcb.hostCcsid = job.textCcsid();
   xcb.pcCodePage = kWorkstationCodePage;
   xcb.keepActive = 1;
@@ -57,7 +59,9 @@ XCB connectionRecord(const hostsim::Job& job) {
 }  // namespace
 
 HostJobChannel::HostJobChannel(hostsim::HostModel& model, HostJobChannelOptions options)
-    : options_(std::move(options)), job_(model, jobFor(model, options_)) {
+    : options_(std::move(options)),
+      job_(model, jobFor(model, options_)),
+      system_(model.identity().name) {
   std::promise<std::string> started;
   auto failure = started.get_future();
   thread_ = std::thread([this, &started] { serve(started); });
@@ -84,7 +88,7 @@ void HostJobChannel::serve(std::promise<std::string>& started) {
     return;
   }
   IpcSetUserData(channel, this);
-  const XCB xcb = connectionRecord(job_.job());
+  const XCB xcb = connectionRecord(system_, job_.job());
   if (const std::uint16_t rc = SMSDLGregister(options_.server.c_str(), "600", &xcb); rc != 0) {
     IpcClose(channel);
     ended_ = true;

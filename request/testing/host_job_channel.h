@@ -2,8 +2,9 @@
 // Test fixture: a STRMERL host server job of the simulated host behind a real IPC channel, as the
 // workstation daemon presents one. It registers the server in the active-server table with the
 // connection record the daemon fills for such a server (host type "600", the job's CCSID, code
-// page 1252, keep-active, host class 6, the user id at 104), opens the channel's server end and
-// serves it with IpcServe on a thread of its own, playing the daemon's relay and the job:
+// page 1252, keep-active, host class 6, the model's system name at 95, the user id at 104), opens
+// the channel's server end and serves it with IpcServe on a thread of its own, playing the
+// daemon's relay and the job:
 //
 //   - the bytes of Write and Write-Done requests make one request message, answered when its
 //     Write-Done arrives; a put short of its end record, and a request whose data go on until the
@@ -89,6 +90,7 @@ class HostJobChannel {
 
   const HostJobChannelOptions options_;
   hostsim::HostJobRequests job_;
+  const std::string system_;  // the name of the system the job runs on
   std::thread thread_;
   std::atomic<bool> ended_{false};
 

@@ -1,14 +1,16 @@
 #include "tools/console/console_program.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
-#include "tools/console/scan/command_scan.h"
-#include "tools/console/scan/command_table.h"
+#include "platform/named/named_object_dir.h"
 #include "tools/console/console_state.h"
 #include "tools/console/output/end_phase.h"
 #include "tools/console/output/usage.h"
+#include "tools/console/scan/command_scan.h"
+#include "tools/console/scan/command_table.h"
 #include "utility/environment/util_process.h"
 
 namespace merl::console {
@@ -60,6 +62,18 @@ void showHelp(ConsoleState& state) {
   if (UtilStartProcess("DOCVU", "KTXGS600 MERLSRV") != 0) printUsage(state);
 }
 
+// Every command meets the daemon and the servers through named objects. A folder of them that
+// others may reach is never used: the run stops with the reason on standard error.
+bool objectDirectoryUsable() {
+  try {
+    named::requireObjectDirectory();
+    return true;
+  } catch (const named::ObjectDirectoryError& e) {
+    std::fprintf(stderr, "MERLSRV: %s\n", e.what());
+    return false;
+  }
+}
+
 }  // namespace
 
 int runConsole(const std::vector<std::string>& arguments) {
@@ -75,6 +89,8 @@ int runConsole(const std::vector<std::string>& arguments) {
     state.returnCode = kWrongWordCount;
   else if (state.badSwitch)
     state.returnCode = kUnknownWord;
+  else if (!objectDirectoryUsable())
+    return 1;
   else
     dispatch(state);
   return endPhase(state);

@@ -50,6 +50,9 @@ struct ConsoleState {
   // What is wrong with the command line, naming the word or file, as the user is told it in
   // place of the code's message (followed by the usage); empty for other failures.
   std::string usageError;
+  // What the command found missing, as the user is told it in place of the code's message where
+  // that would name the wrong thing; empty for other failures.
+  std::string failureText;
 
   // The command word, or empty before one is stored.
   std::string_view commandWord() const {

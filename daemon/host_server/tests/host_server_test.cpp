@@ -89,9 +89,11 @@ TEST(HostServerRecord, PtfStampDecodesAndFormats) {
   EXPECT_STREQ(text, "65535/255/00 - 128:05:09");
 }
 
-TEST(HostServerRecord, ConnectionRecordSetsOnlyItsSixFields) {
+TEST(HostServerRecord, ConnectionRecordSetsOnlyItsEightFields) {
   HostServerRecord record{};
   std::strcpy(record.hostUser, "ALICEALICE");
+  std::strcpy(record.hostSystem, "SYSTEMAB");
+  record.hostAddress = 0x0100007F;  // 127.0.0.1 as the socket holds it
   record.hostCcsid = 5026;
   record.pcCodePage = 1252;
   record.dbcs = 1;
@@ -99,14 +101,21 @@ TEST(HostServerRecord, ConnectionRecordSetsOnlyItsSixFields) {
   const XCB xcb = merl::daemon::strmerlConnectionRecord(record);
   Bytes expected(sizeof(XCB), 0);
   const Bytes ccsid{0xA2, 0x13, 0, 0}, page{0xE4, 0x04, 0, 0}, one{1, 0, 0, 0};
+  const Bytes address{127, 0, 0, 1};
   std::copy(ccsid.begin(), ccsid.end(), expected.begin() + 24);
   std::copy(page.begin(), page.end(), expected.begin() + 28);
+  std::copy(address.begin(), address.end(), expected.begin() + 32);
   std::copy(one.begin(), one.end(), expected.begin() + 40);
   std::copy(one.begin(), one.end(), expected.begin() + 44);
   expected[61] = 6;
+  std::memcpy(expected.data() + 95, "SYSTEMAB", 8);
   std::memcpy(expected.data() + 104, "ALICEALICE", 10);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(&xcb);
   EXPECT_EQ(Bytes(bytes, bytes + sizeof xcb), expected);
+
+  // A system name longer than its room is not recorded: the address tells the host.
+  std::strcpy(record.hostSystem, "SYSTEMABC");
+  EXPECT_EQ(merl::daemon::strmerlConnectionRecord(record).hostSystem[0], '\0');
 }
 
 TEST(HostServerRecord, TonesPlayOnlyWithTheOptionOnAndForTheirKinds) {
@@ -709,6 +718,34 @@ TEST_F(HostServerTest, HostClosingDuringAReadEndsTheServerAndFreesItsName) {
   EXPECT_TRUE(shutDown("DROP", *again));
   // With the B option off, neither the set-ups nor the failed and the normal end sounded.
   EXPECT_TRUE(tones().empty());
+}
+
+// A job that ends as soon as its answer has gone: the answer's end, taken ahead while the client
+// handles its last record, still reaches a client that pauses past several slices of the serve
+// loop's wait before it reads on. Once nothing is owed, the job's end ends the server.
+TEST_F(HostServerTest, AJobThatEndsRightAfterItsAnswerStillAnswersAClientThatPauses) {
+  tcpDaemonConfig.beeps = 0;
+  auto job = registered("LASTWORD");
+  Client client("LASTWORD");
+  ASSERT_TRUE(client.open());
+  auto host = std::async(std::launch::async, [&] {
+    const Bytes request = job->receive();
+    const bool sent = job->send(filled(100, 1)) && job->send({});
+    job.reset();  // ends at once: its last record has been confirmed
+    return std::make_pair(request, sent);
+  });
+  EXPECT_EQ(client.write(filled(20, 7), 2), 0);
+  EXPECT_EQ(client.read(1000).bytes, filled(100, 1));
+  ASSERT_EQ(host.wait_for(kBound), std::future_status::ready) << "the job waits for a Read";
+  EXPECT_EQ(host.get(), std::make_pair(filled(20, 7), true));
+  // The client's pause, not a wait for anything: four slices of the loop's wait.
+  std::this_thread::sleep_for(1s);
+  const auto end = client.read(1000);
+  EXPECT_EQ(end.rc, 0);
+  EXPECT_EQ(end.reply, 261);
+  EXPECT_TRUE(end.bytes.empty());
+  EXPECT_TRUE(ended("LASTWORD"));
+  EXPECT_EQ(SMSDLGactive("LASTWORD"), nullptr);
 }
 
 // A job whose connection closes while nobody has a request open (killed, or ended without its

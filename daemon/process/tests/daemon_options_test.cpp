@@ -232,6 +232,39 @@ TEST(DaemonOptions, AWrongPasswordIsNeverShown) {
   }
 }
 
+// The values of the required-value options leave the process's own arguments, zero byte for
+// zero byte, and nothing else does; the passes read them from the copy.
+TEST(DaemonOptions, RequiredValuesLeaveTheArgumentArea) {
+  const struct {
+    std::string given;
+    std::string left;  // what stays in the argument area
+  } cases[] = {
+      {"-Z=zq7pass", std::string("-Z\0\0\0\0\0\0\0\0", 10)},
+      {"/s=sysa", std::string("/s\0\0\0\0\0", 7)},
+      {"-U=quser", std::string("-U\0\0\0\0\0\0", 8)},
+      {"-y=merlusr", std::string("-y\0\0\0\0\0\0\0\0", 10)},
+      {"-Z", "-Z"},  // no value: an error of the pass, and nothing to hide
+      {"-SERVER", "-SERVER"},
+      {"-stop", "-stop"},
+      {"-P=4300", "-P=4300"},
+      {"-F=/home/user/values", "-F=/home/user/values"},
+      {"-Tg", "-Tg"},
+  };
+  Strings area{"KTXCTCPD"};
+  for (const auto& c : cases) area.push_back(c.given);
+  std::vector<char*> argv;
+  for (auto& arg : area) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  merl::daemon::PrivateArguments arguments(static_cast<int>(area.size()), argv.data());
+  ASSERT_EQ(arguments.argc(), static_cast<int>(area.size()));
+  EXPECT_EQ(arguments.argv()[arguments.argc()], nullptr);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].given);
+    EXPECT_EQ(area[i + 1], cases[i].left);
+    EXPECT_EQ(std::string(arguments.argv()[i + 1]), cases[i].given);
+  }
+}
+
 TEST(DaemonOptions, TraceLevelsTakeOnlyTheFirstLetter) {
   struct LevelCase {
     Strings args;

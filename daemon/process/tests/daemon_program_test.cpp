@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,7 @@
 #include "platform/testing/command_process.h"
 #include "platform/testing/daemon_trace.h"
 #include "platform/testing/free_port.h"
+#include "platform/testing/object_folder_files.h"
 #include "platform/testing/scoped_env.h"
 #include "registry/ktxccdlg.h"
 #include "runtime/host/security/security_manager.h"
@@ -101,6 +103,7 @@ class Daemon {
     return true;
   }
   const Strings& lines() const { return lines_; }
+  pid_t pid() const { return process_.pid(); }
   // The raw wait status once the process has ended within `bound`; -1 while it runs.
   int endedWithin(std::chrono::milliseconds bound) { return process_.wait(bound); }
 
@@ -201,19 +204,59 @@ TEST(DaemonProgram, OfFiveStartedAtOnceOneServes) {
   EXPECT_EQ(serving.end(), 0);
 }
 
+// The names of the window sockets in the folder of named objects.
+Strings windowSockets() {
+  Strings names;
+  for (const auto& entry : std::filesystem::directory_iterator(std::getenv("MERL_SHM_DIR")))
+    if (entry.path().filename().string().starts_with(".window-"))
+      names.push_back(entry.path().filename());
+  return names;
+}
+
+// A crashed daemon's handle block counts as gone at once; its window socket, which nothing else
+// would ever remove, goes when the next daemon starts.
 TEST(DaemonProgram, AfterACrashTheBlockIsGoneAndANewDaemonStarts) {
+  Strings crashedSockets;
   {
     Daemon crashed({"-P=" + std::to_string(freePort())});
     ASSERT_TRUE(crashed.waitFor("Tray icon 8888 is not shown"));
     ASSERT_TRUE(waitForBlock(kUniqueHandleBlock));
+    crashedSockets = windowSockets();
+    ASSERT_EQ(crashedSockets.size(), 1u);
     crashed.kill();
   }
+  EXPECT_EQ(windowSockets(), crashedSockets) << "left by the crash";
   EXPECT_FALSE(handleBlockExists(kUniqueHandleBlock));
   Daemon daemon({"-P=" + std::to_string(freePort())});
   ASSERT_TRUE(daemon.waitFor("Tray icon 8888 is not shown"));
   EXPECT_TRUE(waitForBlock(kUniqueHandleBlock));
+  const Strings sockets = windowSockets();
+  EXPECT_EQ(sockets.size(), 1u);
+  EXPECT_TRUE(std::find(sockets.begin(), sockets.end(), crashedSockets.front()) == sockets.end())
+      << "the crashed daemon's socket is still there";
   EXPECT_EQ(run({"/exit"}), 0);
   EXPECT_EQ(daemon.end(), 0);
+  EXPECT_EQ(windowSockets(), Strings{});
+}
+
+// A folder of named objects that others may reach is refused before the daemon uses it: the
+// daemon names the folder and what is wrong, ends with -1, and removes nothing there.
+TEST(DaemonProgram, RefusesAFolderOfNamedObjectsThatOthersMayReach) {
+  for (const mode_t mode : {0777, 0755}) {
+    const std::filesystem::path dir = merl::merlHome() / "open-objects";
+    const std::vector<std::filesystem::path> kept = merl::testing::makeFolderWithFiles(dir, mode);
+    merl::testing::ScopedEnv objects("MERL_SHM_DIR", dir.c_str());
+    for (const Strings& args : {Strings{"-Tg", "-P=" + std::to_string(freePort())},
+                                Strings{"/QUIT"}, Strings{"/SERVER", "ABC"}}) {
+      Daemon daemon(args);
+      EXPECT_EQ(daemon.end(), 255) << args.front();
+      ASSERT_FALSE(daemon.lines().empty()) << args.front();
+      const std::string& line = daemon.lines().front();
+      EXPECT_TRUE(line.starts_with("KTXCTCPD: ")) << line;
+      EXPECT_TRUE(merl::testing::namesRefusedFolder(line, dir, mode)) << line;
+    }
+    EXPECT_EQ(merl::testing::missingFiles(kept), Strings{});
+  }
 }
 
 TEST(DaemonProgram, StopWordAmongTheOptionsEndsTheProgram) {
@@ -263,6 +306,147 @@ TEST(DaemonProgram, StrangersDoNotLockTheHostOutWhileBoxesAreShown) {
                             return line.find("Too many connections") != std::string::npos;
                           }),
             0);
+}
+
+// The command line of a process, its arguments each ended by a zero byte, as every local user
+// may read it.
+std::string commandLine(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A STRMERL job of the simulated host that signs with these MERL user and password.
+std::unique_ptr<CommandProcess> signedJob(const std::string& port, const std::string& server,
+                                          const std::string& password) {
+  return std::make_unique<CommandProcess>(
+      "hostsim", Strings{"--strmerl", server, "--daemon", "127.0.0.1:" + port, "--merl-user",
+                         "zq7user", "--merl-password", password});
+}
+
+// The required values guard the port: a job with a wrong password is refused, one with the
+// right values registers its server.
+void expectGuardedBy(Daemon& daemon, const std::string& port) {
+  const auto wrong = signedJob(port, "BADSRV", "zq7wrong");
+  EXPECT_TRUE(daemon.waitFor("Incorrect MERL password."));
+  const auto right = signedJob(port, "GOODSRV", "zq7pass");
+  EXPECT_TRUE(daemon.waitFor("Server name 'GOODSRV' added."));
+  EXPECT_TRUE(std::none_of(daemon.lines().begin(), daemon.lines().end(), [](const auto& line) {
+    return line.find("Server name 'BADSRV' added.") != std::string::npos;
+  }));
+}
+
+// The values of -Y and -Z leave the command line, which every local user can read, and no trace
+// shows the password, not even with every trace level and the dumps on; they still guard the
+// port.
+TEST(DaemonProgram, RequiredValuesStandNeitherInTheCommandLineNorInTheTrace) {
+  const std::string port = std::to_string(freePort());
+  Daemon daemon({"-Ta", "-P=" + port, "-Y=zq7user", "-Z=zq7pass"});
+  ASSERT_TRUE(daemon.waitFor("Waiting for a connection..."));
+  const std::string line = commandLine(daemon.pid());
+  EXPECT_NE(line.find(std::string("\0-Y\0", 4)), std::string::npos) << line;
+  EXPECT_NE(line.find(std::string("\0-Z\0", 4)), std::string::npos) << line;
+  EXPECT_EQ(line.find("zq7"), std::string::npos) << line;
+  expectGuardedBy(daemon, port);
+  EXPECT_EQ(run({"/QUIT"}), 0);
+  EXPECT_EQ(daemon.end(), 0);
+  for (const auto& traced : daemon.lines()) {
+    EXPECT_EQ(traced.find("zq7pass"), std::string::npos) << traced;
+    EXPECT_EQ(traced.find("ZQ7PASS"), std::string::npos) << traced;
+  }
+}
+
+// Writes a file of required values with the mode.
+std::filesystem::path valuesFile(const std::string& text, std::filesystem::perms mode) {
+  const std::filesystem::path file = merl::merlHome() / "required.values";
+  std::filesystem::create_directories(file.parent_path());
+  std::filesystem::remove(file);
+  std::ofstream(file) << text;
+  std::filesystem::permissions(file, mode);
+  return file;
+}
+
+// The option -F takes the required values from a file of the user's own that nobody else may
+// read or write; any other file is refused with a message that names it and what is wrong.
+TEST(DaemonProgram, RequiredValuesComeFromAFileOfTheUsersOwnOnly) {
+  using std::filesystem::perms;
+  const perms ownerOnly = perms::owner_read | perms::owner_write;
+  {
+    const std::string port = std::to_string(freePort());
+    const auto file = valuesFile("-Y=zq7user\n\n/z=zq7pass\r\n", ownerOnly);
+    Daemon daemon({"-Tg", "-P=" + port, "-F=" + file.string()});
+    ASSERT_TRUE(daemon.waitFor("Waiting for a connection..."));
+    expectGuardedBy(daemon, port);
+    EXPECT_EQ(run({"/QUIT"}), 0);
+    EXPECT_EQ(daemon.end(), 0);
+  }
+  const struct {
+    const char* what;
+    std::string text;
+    perms mode;
+    bool otherOwner;
+    std::string problem;
+  } refused[] = {
+      {"others read", "-Z=zq7pass\n", ownerOnly | perms::others_read, false,
+       "others may use it (mode 0604); make it 0600"},
+      {"group reads", "-Z=zq7pass\n", ownerOnly | perms::group_read, false,
+       "others may use it (mode 0640); make it 0600"},
+      {"not the user's", "-Z=zq7pass\n", ownerOnly, true, "it belongs to another user"},
+      {"another option", "-Z=zq7pass\n-P=4300\n", ownerOnly, false,
+       "line 2 is not one of the options -S=, -U=, -Y= and -Z="},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    const auto file = valuesFile(c.text, c.mode);
+    if (c.otherOwner) {
+      ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0) << std::strerror(errno);
+    }
+    Daemon daemon({"-Tg", "-P=" + std::to_string(freePort()), "-F=" + file.string()});
+    EXPECT_EQ(daemon.end(), 255);
+    const std::string message = "'" + file.string() + "' not used: " + c.problem + ".";
+    EXPECT_TRUE(std::any_of(daemon.lines().begin(), daemon.lines().end(), [&](const auto& line) {
+      return line.find(message) != std::string::npos;
+    })) << message;
+  }
+  std::filesystem::remove(merl::merlHome() / "required.values");
+  Daemon missing({"-Tg", "-P=" + std::to_string(freePort()), "-F=/nonexistent/required.values"});
+  EXPECT_EQ(missing.end(), 255);
+  EXPECT_TRUE(missing.waitFor("'/nonexistent/required.values' not used: No such file"));
+}
+
+// Silent peers, more than there are places for pending signatures, keep no host job out, whether
+// they come from another address than the job's or from the job's own: the job, which sends its
+// signature at once, takes the place of the oldest silent one of the address that holds the most.
+TEST(DaemonProgram, SilentPeersKeepNoHostJobOut) {
+  constexpr int kSilent = 100;
+  for (const char* source : {"127.0.0.2", "127.0.0.1"}) {
+    SCOPED_TRACE(source);
+    const std::string port = std::to_string(freePort());
+    Daemon daemon({"-Tg", "-P=" + port});
+    ASSERT_TRUE(daemon.waitFor("Waiting for a connection..."));
+    struct Silent {
+      std::vector<int> fds;
+      ~Silent() {
+        for (int fd : fds) ::close(fd);
+      }
+    } silent;
+    for (int i = 0; i < kSilent; ++i) {
+      silent.fds.push_back(merl::daemon::testing::connectLoopback(std::stoi(port), source));
+      ASSERT_GE(silent.fds.back(), 0) << std::strerror(errno);
+    }
+    ASSERT_TRUE(
+        daemon.waitForLines({"Incoming connection accepted from " + std::string(source)}, kSilent));
+    CommandProcess job("hostsim", {"--strmerl", "MYSRV", "--daemon", "127.0.0.1:" + port});
+    // Timed from the daemon's accept of the job's connection: a loaded machine may take seconds
+    // to start a process, which is not the daemon's doing.
+    ASSERT_TRUE(daemon.waitForLines({"Incoming connection accepted from "}, kSilent + 1));
+    const auto accepted = std::chrono::steady_clock::now();
+    EXPECT_TRUE(daemon.waitFor("Server name 'MYSRV' added."));
+    EXPECT_LT(std::chrono::steady_clock::now() - accepted, std::chrono::seconds(5));
+    EXPECT_TRUE(daemon.waitFor("Too many connections await their signature. The oldest from " +
+                               std::string(source) + " was ended."));
+    EXPECT_EQ(run({"/QUIT"}), 0);
+    EXPECT_EQ(daemon.end(), 0);
+  }
 }
 
 // Replaces the TCP/IP server table at once, so that the daemon never reads half of it.

@@ -25,8 +25,8 @@
 #include "daemon/tcp/framing.h"
 #include "daemon/testing/daemon_output.h"
 #include "daemon/testing/loopback_client.h"
-#include "hostsim/jobs/host_job_connection.h"
 #include "hostsim/host/host_sim.h"
+#include "hostsim/jobs/host_job_connection.h"
 #include "hostsim/jobs/job_signature.h"
 #include "platform/ktxcglob/ipc_channel.h"
 #include "platform/ui/testing/scripted_logon_prompt.h"
@@ -484,9 +484,13 @@ TEST_F(ListenerTest, AnnouncedConnectionsAndTheDumpsOfTheRecord) {
   const auto& golden = merl::daemon::kScrambleGoldenScrambled;
   EXPECT_EQ(dumped("TcpDaemon: Start of basic sig-data"),
             std::vector<std::uint8_t>(golden.begin(), golden.begin() + 16));
+  // The record unscrambled, each byte of the password (offset 19, 16 bytes) an EBCDIC '*'.
   const auto& plain = merl::daemon::kScrambleGoldenPlain;
-  EXPECT_EQ(dumped("TcpCvtSigInfo: Sig-data"),
-            std::vector<std::uint8_t>(plain.begin(), plain.end()));
+  std::vector<std::uint8_t> masked(plain.begin(), plain.end());
+  for (std::size_t i = 19; i < 35; ++i)
+    if (masked[i] != 0) masked[i] = 0x5C;
+  EXPECT_EQ(std::count(masked.begin() + 19, masked.begin() + 35, 0x5C), 8);  // "PASSW0RD"
+  EXPECT_EQ(dumped("TcpCvtSigInfo: Sig-data"), masked);
   const std::vector<std::string> fields = {
       "MERL Userid.....'MERLUSR'.", "MERL Password...'********'.", "System Userid...'QUSER'.",
       "System Name.....'SYSA'.",    "System VRM......'V4R4M0'.",   "Job Name........'STRMERL'.",

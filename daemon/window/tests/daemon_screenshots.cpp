@@ -129,7 +129,6 @@ std::filesystem::path temporaryDirectory() {
   std::string root = (std::filesystem::temp_directory_path() / "merl-screenshots-XXXXXX").string();
   if (::mkdtemp(root.data()) == nullptr) return {};
   std::filesystem::create_directories(std::filesystem::path(root) / "home");
-  std::filesystem::create_directories(std::filesystem::path(root) / "shm");
   return root;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/document/autosave_entry.h"
 #include "editor/document/document_info.h"
 #include "editor/extension_state.h"
 #include "editor/host/member_check.h"
@@ -348,12 +349,12 @@ class RetargetTest : public LoadHostTest {
     return info.system + "|" + info.member + "|" + info.localPath + "|" +
            std::to_string(info.flags) + "|" + std::to_string(info.recordLength) + "|" + stamp;
   }
-  // The auto-save name stored for the document name; nothing when there is no entry.
+  // The auto-save file stored for the document name; nothing when there is none.
   static std::optional<std::string> autoSaveEntry(const std::string& name) {
     MERLProfile settings(kApplicationSettings, kProfileFile, 0);
-    const AutoNameEntry entry = autoNameKey(name);
-    if (!settings.containsKey(entry.key.c_str(), entry.application.c_str())) return std::nullopt;
-    return std::string(settings.textWithKey(entry.key.c_str(), entry.application.c_str()));
+    const std::vector<KeptText> kept = keptTexts(settings, name);
+    if (kept.empty()) return std::nullopt;
+    return kept.front().file;
   }
   // Loads the local file, made with one line, as the user's load does.
   void loadLocal(const fs::path& file) {
@@ -517,7 +518,7 @@ TEST_F(RetargetTest, ABrowsedDocumentBecomesEditableAndTakesTheNewFilesNumbering
   EXPECT_FALSE(info->seqNum());
   EXPECT_EQ(info->localPath, copy) << "a host member's copy serves the new member";
   EXPECT_EQ(host->lockHolder("MYLIB/QNOSEQ(PLAIN)"), MemberHost::kServer);
-  EXPECT_EQ(autoSaveEntry(name), "") << "a browsed document had no auto-save name";
+  EXPECT_EQ(autoSaveEntry(name), std::nullopt) << "a browsed document had no auto-save file";
 }
 
 TEST_F(RetargetTest, AMissingMemberIsNotLockedAndTheSaveCreatesIt) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/when_from_stamp.h"
+#include "editor/document/autosave_entry.h"
 #include "editor/document/document_info.h"
 #include "editor/load/open_document.h"
 #include "editor/messages/settings_messages.h"
@@ -296,9 +297,9 @@ TEST_F(OpenDocumentTest, AnAutoSavedTextReplacesTheLoadedOneAndIsDeleted) {
   MERLProfile files(kFileSettings, kProfileFile, 0);
   EXPECT_FALSE(files.containsApplication(saved.c_str()));
   MERLProfile settings(kApplicationSettings, kProfileFile, 0);
-  EXPECT_EQ(settings.textWithKey(entry.key.c_str(), entry.application.c_str()),
-            *editorParameter(handle(), "AUTONAME"))
-      << "the new run's auto-save name is registered";
+  const std::vector<KeptText> kept = keptTexts(settings, path);
+  ASSERT_EQ(kept.size(), 1u) << "the new run's auto-save name is registered, alone";
+  EXPECT_EQ(kept[0].file, *editorParameter(handle(), "AUTONAME"));
 }
 
 }  // namespace

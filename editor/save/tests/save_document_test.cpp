@@ -20,6 +20,7 @@
 #include "editor/messages/settings_messages.h"
 #include "editor/tests/extension_fixture.h"
 #include "platform/testing/current_directory.h"
+#include "platform/testing/without_file_override.h"
 #include "request/ktxcreq.h"
 #include "utility/settings/merl_profile.h"
 
@@ -237,11 +238,16 @@ TEST_F(SaveTest, ARelativePathBecomesFullWithItsAutosaveEntryAfterTheFirstSave) 
 }
 
 TEST_F(SaveTest, AFailedSaveOrUploadIsShownAndLeavesTheCopysSettings) {
+  // A failed write names the file and why; a failed upload, which told what failed, its code.
   const struct {
     const char* answered;
     int result;
     bool hostPart;
-  } cases[] = {{"LXKDIT SAVE", -1, false}, {"LXKDIT SAVE", -2, true}, {"SUBMIT", 286, true}};
+    const char* shown;
+  } cases[] = {
+      {"LXKDIT SAVE", -1, false, "failing.txt could not be written: the editor answered -1."},
+      {"LXKDIT SAVE", -2, true, "failing.txt could not be written: the editor answered -2."},
+      {"SUBMIT", 286, true, "286"}};
   for (const auto& c : cases) {
     CurrentDirectory here(dir_);
     record_ = DocumentInfo{};
@@ -252,10 +258,38 @@ TEST_F(SaveTest, AFailedSaveOrUploadIsShownAndLeavesTheCopysSettings) {
     EXPECT_EQ(c.hostPart ? saveDocument(handle(), "S ") : call("S"), c.result) << c.answered;
     const std::vector<std::string> issuedNow = commands();
     ASSERT_FALSE(issuedNow.empty());
-    EXPECT_EQ(issuedNow.back(), issued("MSG", std::to_string(c.result)));
+    EXPECT_EQ(issuedNow.back(), issued("MSG", c.shown));
     EXPECT_TRUE(fs::exists(autosave)) << c.answered;
     EXPECT_EQ(record_.localPath, "failing.txt") << "no full path after a failure";
   }
+}
+
+TEST_F(SaveTest, AFileTheEditorCannotWriteIsNamedWithWhatStandsInTheWay) {
+  CurrentDirectory here(dir_);
+  open("a.txt");
+  fs::create_directories(dir_ / "folder");
+  std::ofstream(dir_ / "plain") << "x";
+  fs::create_directories(dir_ / "locked");
+  const merl::testing::WithoutFileOverride obeyPermissions;
+  ASSERT_TRUE(obeyPermissions.holds());
+  fs::permissions(dir_ / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+  const struct {
+    std::string name;
+    std::string why;
+  } cases[] = {
+      {"missing/n.txt", "the folder " + (dir_ / "missing").string() + " does not exist"},
+      {(dir_ / "missing/deeper/n.txt").string(),
+       "the folder " + (dir_ / "missing/deeper").string() + " does not exist"},
+      {"plain/n.txt", (dir_ / "plain").string() + " is not a folder"},
+      {"folder", "it is a folder"},
+      {"locked/n.txt", "the folder " + (dir_ / "locked").string() + " may not be written"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(call(("S " + c.name).c_str()), -1) << c.name;
+    EXPECT_EQ(commands(), (std::vector<std::string>{
+                              issued("LXKDIT SAVE", c.name + " /O /NFL /BIDI LOGICAL"),
+                              issued("MSG", c.name + " could not be written: " + c.why + ".")}));
+  }
+  fs::permissions(dir_ / "locked", fs::perms::owner_all);
 }
 
 TEST_F(SaveTest, ADocumentWithoutFileIsOnlySavedByTheEditor) {
@@ -267,7 +301,8 @@ TEST_F(SaveTest, ADocumentWithoutFileIsOnlySavedByTheEditor) {
   editor_.current()->fileData = &record_;
   commands();
   EXPECT_EQ(call("S"), -2) << "the stand-in cannot save a document without file";
-  EXPECT_EQ(commands().back(), issued("MSG", "-2"));
+  EXPECT_EQ(commands().back(), issued("MSG", std::string(kNoNameText) +
+                                                 " could not be written: the editor answered -2."));
   editor_.answerNext("LXKDIT SAVE", 0);  // an editor that asks the user for a name
   EXPECT_EQ(call("S"), 0);
   EXPECT_EQ(commands(), (std::vector<std::string>{

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstring>
@@ -26,7 +27,7 @@ class IpcChannelProcesses : public ::testing::Test {
   void SetUp() override {
     base_ = getenv("MERL_SHM_DIR");
     std::string dir = base_ + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::create_directories(dir);
+    ::mkdir(dir.c_str(), 0700);  // closed to others, as a folder of named objects must be
     setenv("MERL_SHM_DIR", dir.c_str(), 1);
   }
   void TearDown() override { setenv("MERL_SHM_DIR", base_.c_str(), 1); }

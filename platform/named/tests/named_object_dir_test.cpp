@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
+
+#include "platform/testing/scoped_env.h"
 
 namespace {
 
@@ -98,15 +101,69 @@ TEST_F(PrivateDirectory, RefusesOpenDirectoriesLinksAndFiles) {
 TEST_F(PrivateDirectory, EnvironmentOverridesTheDefault) {
   EXPECT_EQ(merl::named::defaultObjectDirectory(),
             fs::path("/dev/shm/merl-" + std::to_string(geteuid())));
-  std::string old = getenv("MERL_SHM_DIR");
   fs::path wanted = root_ / "a" / "b";
-  setenv("MERL_SHM_DIR", wanted.c_str(), 1);
+  merl::testing::ScopedEnv shm("MERL_SHM_DIR", (wanted.string() + "/").c_str());
   std::error_code ec;
   fs::path dir = merl::named::objectDirectory(ec);
-  setenv("MERL_SHM_DIR", old.c_str(), 1);
   EXPECT_FALSE(ec);
   EXPECT_EQ(dir, wanted);
   EXPECT_TRUE(fs::is_directory(wanted));
+  EXPECT_EQ(modeOf(wanted), 0700u) << "made closed to others";
+  EXPECT_EQ(merl::named::requireObjectDirectory(), wanted);
+}
+
+// A folder that MERL_SHM_DIR names gets the checks of the default one: it is refused, with the
+// folder and what is wrong with it, and left as it is.
+TEST_F(PrivateDirectory, EnvironmentFolderThatOthersMayReachIsRefusedWithItsReason) {
+  fs::create_directory(root_ / "real");
+  chmod((root_ / "real").c_str(), 0700);
+  fs::create_directory_symlink(root_ / "real", root_ / "link");
+  std::ofstream(root_ / "file") << "x";
+  struct Case {
+    const char* name;
+    mode_t mode;  // 0: not made here
+    const char* reason;
+  } cases[] = {
+      {"writable", 0777, "(mode 0777)"},  {"sticky", 01777, "(mode 1777)"},
+      {"readable", 0755, "(mode 0755)"},  {"group", 0750, "(mode 0750)"},
+      {"enterable", 0711, "(mode 0711)"}, {"link", 0, "symbolic link"},
+      {"file", 0, "not a folder"},
+  };
+  for (const auto& c : cases) {
+    const fs::path dir = root_ / c.name;
+    if (c.mode != 0) {
+      fs::create_directory(dir);
+      chmod(dir.c_str(), c.mode);
+    }
+    merl::testing::ScopedEnv shm("MERL_SHM_DIR", dir.c_str());
+    std::error_code ec;
+    EXPECT_EQ(merl::named::objectDirectory(ec), fs::path()) << c.name;
+    EXPECT_EQ(ec, std::errc::permission_denied) << c.name;
+    try {
+      merl::named::requireObjectDirectory();
+      ADD_FAILURE() << c.name << " was accepted";
+    } catch (const merl::named::ObjectDirectoryError& e) {
+      const std::string text = e.what();
+      EXPECT_NE(text.find("\"" + dir.string() + "\" (MERL_SHM_DIR)"), std::string::npos) << text;
+      EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    }
+    if (c.mode != 0) {
+      EXPECT_EQ(modeOf(dir), c.mode & 0777) << c.name;
+    }
+  }
+}
+
+TEST_F(PrivateDirectory, EnvironmentFolderOfAnotherUserIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+  const fs::path dir = root_ / "theirs";
+  fs::create_directory(dir);
+  chmod(dir.c_str(), 0700);
+  ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+  merl::testing::ScopedEnv shm("MERL_SHM_DIR", dir.c_str());
+  std::error_code ec;
+  merl::named::objectDirectory(ec);
+  EXPECT_EQ(ec, std::errc::permission_denied);
+  EXPECT_THROW(merl::named::requireObjectDirectory(), merl::named::ObjectDirectoryError);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/named/named_file_mapping.h"
 #include "platform/named/named_mutex.h"
 #include "platform/testing/child_process.h"
+#include "platform/testing/object_folder_files.h"
 
 namespace {
 
@@ -250,6 +252,38 @@ TEST_F(NamedObjects, AKilledProcessesObjectsGoAtTheNextProcessesFirstUse) {
   EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
   EXPECT_EQ(files().size(), 1u);
   holder.kill();
+}
+
+// The clean-up removes objects that nobody holds, and nothing else: not the user's files, not
+// files that only start like an object, not another user's object.
+TEST_F(NamedObjects, TheCleanUpRemovesOnlyStaleObjectsOfTheUsersOwn) {
+  fs::create_directories(dir_);
+  fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::replace);
+  std::vector<fs::path> kept = merl::testing::putFilesOfOthers(dir_);
+  // The header of an unknown kind, and one cut short.
+  merl::testing::writeStaleObject(dir_ / "unknown-kind");
+  {
+    std::fstream file(dir_ / "unknown-kind", std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(4);
+    file.put('\x09');
+  }
+  merl::testing::writeStaleObject(dir_ / "short");
+  fs::resize_file(dir_ / "short", 16);
+  kept.insert(kept.end(), {dir_ / "unknown-kind", dir_ / "short"});
+  merl::testing::writeStaleObject(dir_ / merl::testing::kStaleObjectFile);
+
+  std::error_code ec;
+  NamedFileMapping::open("another name", ec);  // this process's first use of the directory
+  EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
+  EXPECT_EQ(merl::testing::missingFiles(kept), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(dir_ / merl::testing::kStaleObjectFile));
+
+  // A file that is not an object, found under an object's name, is refused and left as it is.
+  NamedFileMapping::open("notes.txt", ec);
+  EXPECT_EQ(ec, std::errc::bad_message);
+  NamedMutex::create("psm_4f2a", ec);
+  EXPECT_EQ(ec, std::errc::bad_message);
+  EXPECT_EQ(merl::testing::missingFiles(kept), std::vector<std::string>{});
 }
 
 TEST_F(NamedObjects, AwkwardNamesRoundTripBetweenProcesses) {

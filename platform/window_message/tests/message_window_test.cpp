@@ -16,7 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/named/named_mutex.h"
 #include "platform/testing/child_process.h"
+#include "platform/testing/scoped_env.h"
 #include "platform/window_message/window_message_wire.h"
 
 namespace {
@@ -187,6 +189,38 @@ TEST(WindowMessages, DestroyedWindowIsGoneForEverybody) {
   EXPECT_EQ(postWindowMessage(handle, {1, 0, 0}), std::errc::no_such_file_or_directory);
   std::int64_t result = 0;
   EXPECT_EQ(sendWindowMessage(handle, {1, 0, 0}, result, 1s), std::errc::no_such_file_or_directory);
+}
+
+// A window whose process is killed leaves its socket file; the clean-up of named objects that the
+// next process runs in the directory removes it with the claim the window held. The socket of a
+// live window stays.
+TEST(WindowMessages, TheSocketOfAKilledWindowGoesWithTheNextProcessesCleanUp) {
+  // A directory that this process has not used yet, so that its own clean-up is still to come.
+  merl::testing::ScopedEnv shm("MERL_SHM_DIR",
+                               (std::string(getenv("MERL_SHM_DIR")) + "/killed-window").c_str());
+  SignalPipe handles;
+  std::unique_ptr<ChildProcess> live =
+      startReceiver(handles, [](const WindowMessage&) { return 0; });
+  const std::uint32_t liveHandle = receiveHandle(handles);
+  std::unique_ptr<ChildProcess> killed =
+      startReceiver(handles, [](const WindowMessage&) { return 0; });
+  const std::uint32_t killedHandle = receiveHandle(handles);
+  killed->kill();
+  std::error_code ec;
+  const std::filesystem::path liveSocket = merl::windowSocketPath(liveHandle, ec);
+  const std::filesystem::path killedSocket = merl::windowSocketPath(killedHandle, ec);
+  ASSERT_TRUE(std::filesystem::exists(killedSocket)) << "the killed window left its socket";
+
+  merl::named::NamedMutex::open("nothing", ec);  // this process's first use of the directory
+  EXPECT_FALSE(std::filesystem::exists(killedSocket));
+  EXPECT_TRUE(std::filesystem::exists(liveSocket));
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry :
+       std::filesystem::directory_iterator(killedSocket.parent_path()))
+    ++files;
+  EXPECT_EQ(files, 2u) << "the live window's socket and claim";
+  EXPECT_FALSE(postWindowMessage(liveHandle, {kQuit, 0, 0}));
+  EXPECT_EQ(live->wait(), 0);
 }
 
 TEST(WindowMessages, SocketsLeftByDeadWindowsAreTakenOver) {

@@ -8,16 +8,14 @@
 #include <array>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <sstream>
 #include <system_error>
-#include <vector>
 
 #include "common/host_api_formats.h"
+#include "outside/gwqchapi/gwqchapi.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/i_exception.h"
-#include "outside/gwqchapi/gwqchapi.h"
 #include "platform/named/named_file_mapping.h"
 #include "platform/resource/user_resource_library.h"
 #include "registry/active_entry.h"
@@ -25,6 +23,7 @@
 #include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon/sleeper.h"
+#include "request/services/signon/logon_blocks.h"
 #include "request/streams/transport/adecb.h"
 #include "request/streams/transport/internal_error.h"
 #include "runtime/host/api/network_exports.h"
@@ -39,8 +38,7 @@ namespace {
 
 constexpr std::uint16_t kRefused = 5;
 constexpr std::uint16_t kNotActive = 133;
-constexpr std::size_t kFieldLength = 11;  // 10 characters and a NUL
-constexpr std::size_t kLogonBlockSize = 2 * kFieldLength;
+constexpr std::size_t kFieldLength = kLogonFieldLength;  // 10 characters and a NUL
 constexpr std::size_t kLibraryOffset = kFieldLength;
 constexpr char kApplication[] = "COMM";
 constexpr char kServerList[] = "serverList";
@@ -99,32 +97,6 @@ class SignonRecords {
   std::unique_ptr<MERLProfile> profile_;
 };
 
-// The logon blocks this process made. Each one lives as long as the process: when the process
-// ends, its password is wiped and the block freed, so that no password outlives its process in
-// the named-object directory.
-class MadeLogonBlocks {
- public:
-  void add(char* data) {
-    std::lock_guard guard(lock_);
-    blocks_.push_back(data);
-  }
-  ~MadeLogonBlocks() {
-    for (char* data : blocks_) {
-      explicit_bzero(data, kFieldLength);
-      VDEFreeNamedSharedMem(data);
-    }
-  }
-
- private:
-  std::mutex lock_;  // guards blocks_
-  std::vector<char*> blocks_;
-};
-
-MadeLogonBlocks& madeLogonBlocks() {
-  static MadeLogonBlocks blocks;
-  return blocks;
-}
-
 // The view of the server's logon block, released on the way out unless this process made the
 // block (the maker keeps it, and with it the block, for its life).
 class LogonBlockView {
@@ -134,7 +106,12 @@ class LogonBlockView {
     if (data_ == nullptr && create) {
       data_ = static_cast<char*>(VDEAllocNamedSharedMem(name.c_str(), kLogonBlockSize));
       made_ = data_ != nullptr;
-      if (made_) madeLogonBlocks().add(data_);
+      // A block that could not be recorded could not be wiped: it is not used.
+      if (made_ && !recordLogonBlock(data_)) {
+        VDEFreeNamedSharedMem(data_);
+        data_ = nullptr;
+        made_ = false;
+      }
     }
   }
   ~LogonBlockView() {
@@ -149,6 +126,10 @@ class LogonBlockView {
   void setText(std::size_t offset, const std::string& text) {
     std::memset(data_ + offset, 0, kFieldLength);
     std::memcpy(data_ + offset, text.data(), text.size());
+  }
+  void setPassword(const std::string& password) {
+    setText(0, password);
+    if (made_) passwordWritten(data_);
   }
 
  private:
@@ -212,7 +193,7 @@ std::uint16_t signOnWithMarker(const char* server) {
   }
   const bool signedOn = !userId.empty() && !password.empty();
   if (signedOn) {
-    block.setText(0, password);
+    block.setPassword(password);
     SetServer(address.c_str());
   }
   resources.restore();

@@ -72,7 +72,6 @@ int main() {
   const fs::path dir = ::mkdtemp(dirTemplate);
   setenv("MERL_HOME", (dir / "home").c_str(), 1);
   setenv("MERL_SHM_DIR", (dir / "shm").c_str(), 1);
-  fs::create_directories(dir / "shm");
   fs::create_directories(dir / "data/libraries/MYLIB/QTXTSRC");
   for (int i = 0; i < kLines; ++i)
     memberText += "000100231001      CUSTOMER 004711 ANDERSEN, K.  PAID 1,234.56 ON 2024-05-31\n";

@@ -1,5 +1,9 @@
-// The key texts of the shadow-file cache, one format per key kind.
+// The key texts of the shadow-file cache: the server part that begins each, and one format per
+// key kind.
 
+#include <arpa/inet.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -96,15 +100,43 @@ bool AdeCacheBuildKey(std::uint8_t kind, std::uint32_t flags, const char* keyTex
 
 std::optional<std::string> AdeCacheServerKey(const ActTabEntry& entry) {
   const XCB& xcb = entry.xcb;
-  std::string system(xcb.address, ::strnlen(xcb.address, sizeof xcb.address));
-  // A host job connected to the daemon has no system name in its record: its server name,
-  // which no other active server has, stands for it.
-  if (system.empty()) system.assign(entry.name, ::strnlen(entry.name, sizeof entry.name));
-  // The blank ends the name: a name holding one would make two servers' keys alike.
-  if (system.find(' ') != std::string::npos) return std::nullopt;
+  const std::string name(entry.name, ::strnlen(entry.name, sizeof entry.name));
+  // Which host answers: a configured host's location; for a host job the system name it sent,
+  // else the address its connection came from; none in a record that holds neither.
+  std::string host(xcb.address, ::strnlen(xcb.address, sizeof xcb.address));
+  if (host.empty()) host.assign(xcb.hostSystem, ::strnlen(xcb.hostSystem, sizeof xcb.hostSystem));
+  if (host.empty() && xcb.hostAddress != 0) {
+    char text[INET_ADDRSTRLEN] = {};
+    const std::uint32_t address = xcb.hostAddress;
+    ::inet_ntop(AF_INET, &address, text, sizeof text);
+    host = text;
+  }
+  // The blank ends the server's part and the first slash its name: a name holding either, or a
+  // host holding a blank, would make two servers' keys alike.
+  if (name.empty() || name.find_first_of(" /") != std::string::npos ||
+      host.find(' ') != std::string::npos)
+    return std::nullopt;
   const std::uint32_t ccsid = xcb.hostCcsid;
   const std::uint32_t codePage = xcb.pcCodePage;
-  return system + " " + std::to_string(ccsid) + " " + std::to_string(codePage) + " ";
+  return name + (host.empty() ? "" : "/" + host) + " " + std::to_string(ccsid) + " " +
+         std::to_string(codePage) + " ";
+}
+
+CacheKeyParts splitCacheKey(std::string_view key) {
+  auto number = [&](std::size_t from, std::size_t to) {
+    return to != std::string_view::npos && to > from &&
+           std::all_of(key.begin() + from, key.begin() + to,
+                       [](char c) { return c >= '0' && c <= '9'; });
+  };
+  const std::size_t first = key.find(' ');
+  if (first == std::string_view::npos) return {{}, key};
+  const std::size_t second = key.find(' ', first + 1);
+  if (!number(first + 1, second)) return {{}, key};
+  const std::size_t third = key.find(' ', second + 1);
+  if (!number(second + 1, third)) return {{}, key};
+  const std::string_view server = key.substr(0, std::min(key.find('/'), first));
+  if (server.empty()) return {{}, key};
+  return {server, key.substr(third + 1)};
 }
 
 }  // namespace merl::request

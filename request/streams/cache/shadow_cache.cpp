@@ -22,12 +22,12 @@
 #include "platform/base/file_lock.h"
 #include "outside/ktxcbase/ktxcbase.h"
 #include "platform/ktxcglob/shared_data.h"
+#include "platform/text/ascii_case.h"
 #include "registry/active_entry.h"
 #include "request/services/daemon/daemon_path.h"
 #include "request/streams/cache/cache_codes.h"
 #include "request/streams/transport/adecb.h"
 #include "request/streams/transport/internal_error.h"
-#include "request/streams/transport/session.h"
 #include "utility/environment/util_env.h"
 
 namespace merl::request {
@@ -50,11 +50,14 @@ constexpr std::uint16_t kCacheInvalidLine = kCacheBadRecord;
 constexpr std::uint16_t kCacheValueLength = kCacheBadData;
 // Internal: the key's shadow file is being filled by another caller of this process.
 constexpr std::uint16_t kCacheFillPending = 4104;
+// The server name of a lookup that takes any server's answer: no host server is active.
+constexpr std::string_view kAnyServer = "OS600";
 constexpr auto kLockWait = std::chrono::minutes(10);
 
 struct Entry {
   std::string line;
   bool pending = false;  // made by a lookup, its fill not yet ended
+  bool serverless = false;  // read from a control file of another version: its key names no server
 };
 
 struct Table {
@@ -150,13 +153,6 @@ std::string dataPath(const std::string& id) { return controlPath + id; }
 
 // ---- The table ----
 
-bool inTable(const std::string& id) {
-  return std::any_of(table->lists.begin(), table->lists.end(), [&](const auto& list) {
-    return std::any_of(list.begin(), list.end(),
-                       [&](const Entry& e) { return idOf(e.line) == id; });
-  });
-}
-
 void AdeCacheLinkEntry(Entry entry) {
   const std::string id = idOf(entry.line);
   table->lists[kindOf(entry.line)].push_back(std::move(entry));
@@ -203,9 +199,8 @@ std::uint16_t AdeCacheLoadControl() {
   std::vector<std::string> lines;
   std::string version;
   const std::uint16_t rc = readControlFile(&lines, &version);
-  // Entries of another version answer nothing: their keys do not say which server answered.
-  if (version == kVersion)
-    for (auto& line : lines) AdeCacheLinkEntry({std::move(line)});
+  // The keys of another version do not say which server answered.
+  for (auto& line : lines) AdeCacheLinkEntry({std::move(line), false, version != kVersion});
   return rc;
 }
 
@@ -347,25 +342,71 @@ void logLocateFailure(std::uint16_t rc, const std::string& key) {
   UtilLogError(line, 1);
 }
 
-// The beginning of the keys of requests to `server` (AdeCacheServerKey) into *part: 0, with an
-// empty part when the server's name cannot stand in a key; 705 for the workstation, whose
-// answers are not kept; the code of a server that is not active; 333 for a daemon-served alias
-// that cannot be set up.
-std::uint16_t serverKeyOf(const char* server, std::string* part) {
-  part->clear();
-  if (isLocalServer(server)) return kCacheNoEntry;
+// Where a request to a server goes, as far as the cache is concerned.
+enum class Reach {
+  kWorkstation,  // "LOCAL": its answers are not kept
+  kNotActive,    // no entry in the active-server table: the host cannot be asked now
+  kNotSetUp,     // a daemon-served alias without its host CCSID yet
+  kActive,       // its answers are kept under its own keys
+};
+
+struct AskedServer {
+  Reach reach;
+  std::optional<ActTabEntry> entry;  // the active entry, but for the first two
+};
+
+// Looks only at the active-server table: a lookup never starts the daemon, which a question to
+// it would.
+AskedServer askedServer(const char* server) {
+  if (isLocalServer(server)) return {Reach::kWorkstation, std::nullopt};
   std::optional<ActTabEntry> entry = registry::activeEntryCopy(server);
-  // The table first: asking whether the daemon serves the server may start the daemon, which
-  // then registers it.
-  if (!entry && daemonPath().isVDEServer(server) != 0) entry = registry::activeEntryCopy(server);
-  // A daemon-served alias learns its host CCSID when it is set up.
-  if (entry && entry->xcb.daemonConnected != 0 && entry->xcb.hostCcsid == 0) {
-    if (daemonPath().connectXcb(server) != kAdeOk) return kAdeAliasNotSetUp;
-    entry = registry::activeEntryCopy(server);
+  if (!entry) return {Reach::kNotActive, std::nullopt};
+  if (entry->xcb.daemonConnected != 0 && entry->xcb.hostCcsid == 0)
+    return {Reach::kNotSetUp, std::move(entry)};
+  return {Reach::kActive, std::move(entry)};
+}
+
+// The server's part and the kind's key of an entry.
+CacheKeyParts partsOf(const Entry& entry) {
+  const std::string_view key = AdeCacheEntryKey(entry.line);
+  return entry.serverless ? CacheKeyParts{{}, key} : splitCacheKey(key);
+}
+
+// The entry that answers a lookup that may not make one: the latest of the kind whose key after
+// its server part is `key` and whose server is named `server` whatever its host and CCSID
+// ("OS600": any server, and entries that name none), with its shadow file there. Null when none
+// is.
+const Entry* latestOfServer(std::uint8_t kind, std::string_view server, std::string_view key) {
+  const bool anyServer = equalsIgnoringAsciiCase(server, kAnyServer);
+  const Entry* latest = nullptr;
+  for (const Entry& entry : table->lists[kind]) {
+    if (entry.pending) continue;
+    const CacheKeyParts parts = partsOf(entry);
+    if (parts.kindKey != key) continue;
+    if (!anyServer && (parts.server.empty() || !equalsIgnoringAsciiCase(parts.server, server)))
+      continue;
+    if (kind != kCacheValueKind && ::access(dataPath(idOf(entry.line)).c_str(), F_OK) != 0)
+      continue;
+    latest = &entry;
   }
-  if (!entry) return notActive(server);
-  *part = AdeCacheServerKey(*entry).value_or(std::string());
-  return kAdeOk;
+  return latest;
+}
+
+// What a found entry answers with, into *out: its kept value (kind 7) or its shadow file's path.
+// 1; 0 with *rc 130 when it does not fit outSize with its NUL.
+int handOut(const Entry& entry, std::uint8_t kind, std::size_t outSize, std::string* out,
+            std::uint16_t* rc) {
+  std::string_view value;
+  if (kind == kCacheValueKind) AdeCacheEntryValue(entry.line, &value);
+  const std::string source =
+      kind == kCacheValueKind ? std::string(value) : dataPath(idOf(entry.line));
+  if (source.size() + 1 > outSize) {
+    *rc = kAdeBufferTooSmall;
+    AdeCacheLogExistFailure(std::string(AdeCacheEntryKey(entry.line)), *rc);
+    return 0;
+  }
+  *out = source;
+  return 1;
 }
 
 std::uint16_t publicCode(std::uint16_t rc) {
@@ -395,9 +436,8 @@ int AdeCacheLocateShadowFile(const char* server, std::uint8_t kind, std::uint32_
   }
   *rc = kAdeOk;
   out->clear();
-  std::string serverKey;
-  const std::uint16_t asked = serverKeyOf(server, &serverKey);
-  std::lock_guard lock(cacheMutex);
+  AskedServer asked = askedServer(server);
+  std::unique_lock lock(cacheMutex);
   if (!table) {
     if (const std::uint16_t init = initLocked(); init != kAdeOk) {
       *rc = init == kCacheNotAvailable ? init : publicCode(init);
@@ -414,14 +454,32 @@ int AdeCacheLocateShadowFile(const char* server, std::uint8_t kind, std::uint32_
     AdeCacheLogExistFailure(text, *rc);
     return 0;
   }
-  if (asked != kAdeOk) {
-    *rc = asked;
-    logLocateFailure(*rc, built);
+  const auto fail = [&](std::uint16_t code) {
+    *rc = code;
+    logLocateFailure(code, built);
     return 0;
+  };
+  if (asked.reach == Reach::kWorkstation) return fail(kCacheNoEntry);
+  if (asked.reach != Reach::kActive) {
+    // A refresh wants the host's answer, which only an active server can give.
+    const bool refresh = (flags & kRefreshFlag) != 0;
+    if (!refresh) {
+      if (const Entry* entry = latestOfServer(kind, server, built))
+        return handOut(*entry, kind, outSize, out, rc);
+    }
+    if (asked.reach == Reach::kNotActive) return refresh ? 0 : fail(kCacheNoEntry);
+    // The alias is set up now, as the request to it would be: its answer gets a key of its own.
+    lock.unlock();
+    const std::uint16_t setUp = daemonPath().connectXcb(server);
+    asked.entry = setUp == kAdeOk ? registry::activeEntryCopy(server) : std::nullopt;
+    lock.lock();
+    if (setUp != kAdeOk) return fail(kAdeAliasNotSetUp);
+    if (!asked.entry) return fail(kCacheNoEntry);
   }
   // A key that a control-file line cannot hold is not cached: the host answers it.
-  if (serverKey.empty() || built.find('\n') != std::string::npos) return 0;
-  built.insert(0, serverKey);
+  const std::optional<std::string> serverKey = AdeCacheServerKey(*asked.entry);
+  if (!serverKey || built.find('\n') != std::string::npos) return 0;
+  built.insert(0, *serverKey);
   std::string path;
   std::uint32_t capacity = PATH_MAX;
   const std::uint16_t exist = existLocked(kind, built, true, &path, &capacity);
@@ -445,9 +503,7 @@ int AdeCacheLocateShadowFile(const char* server, std::uint8_t kind, std::uint32_
     return 1;
   }
   if (exist == kCacheFillPending) return 0;
-  *rc = publicCode(exist);
-  logLocateFailure(*rc, built);
-  return 0;
+  return fail(publicCode(exist));
 }
 
 void AdeCacheEndFill(const std::string& path, bool complete) {
@@ -509,13 +565,6 @@ std::uint16_t AdeCacheCtlUpdate() {
   std::vector<std::string> onDisk;
   std::string version;
   if (readControlFile(&onDisk, &version) != kAdeOk) onDisk.clear();
-  // Entries of another version go, and their shadow files with them, unless one of this
-  // process's entries took the id of an entry whose shadow file had gone.
-  if (version != kVersion) {
-    for (const auto& line : onDisk)
-      if (!inTable(idOf(line))) std::remove(dataPath(idOf(line)).c_str());
-    onDisk.clear();
-  }
   std::array<std::vector<std::string>, kKinds> lists;
   for (auto& line : onDisk) {
     AdeCacheNoteId(idOf(line));

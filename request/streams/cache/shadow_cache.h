@@ -8,17 +8,20 @@
 // is "KTXCACHE." followed by its id. A shadow file is a sequence of records: u16 little-endian
 // length, then the bytes (AdeLSFRecord).
 //
-// Every key begins with who answered (AdeCacheServerKey): the server's system name and the CCSID
-// and code page the answer was converted with; the kind's own key follows. A control file of
-// another version holds keys without a server: its entries answer nothing, and the next save
-// drops them and removes their shadow files.
+// Every key made begins with who answered (AdeCacheServerKey): the server's name and host, and the
+// CCSID and code page the answer was converted with; the kind's own key follows. A request to an
+// active server looks its whole key up and may make an entry. A lookup that may not make one (a
+// server not active, or a daemon-served alias not set up yet, which is not set up just to look)
+// takes the latest entry of the server's name whatever its host and CCSID; the name "OS600"
+// takes any server's. Entries whose keys name no server (those of a control file of another
+// version) are kept, and answer only "OS600".
 //
 // Each process keeps its own table, loaded on first use. An entry made by a lookup is pending
 // until its filler ends the fill (AdeCacheEndFill): a complete fill is saved by the next
 // AdeCacheCtlUpdate, a failed one is forgotten and its shadow file removed. Between processes an
 // exclusive lock on "KTXCACHE.lock" covers the making of an entry and the saving of the control
 // file; a save merges this process's entries into what the file holds, so the entries of other
-// processes survive, and new ids never repeat one in use.
+// processes survive, and new ids never repeat one in use. A save deletes no file.
 //
 // Thread safe: one process-wide mutex guards the table and the current id.
 
@@ -27,6 +30,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 struct ActTabEntry;
 
@@ -50,9 +54,11 @@ inline constexpr std::uint8_t kCacheValueKind = 7;
 // empty shadow file, for the caller to fill and end with AdeCacheEndFill. 0: no usable path,
 // *rc says why; *rc 0 means the key cannot be cached here: ask the host and fill nothing.
 // The key is built of the server's active entry, the text and the block of key data, as the
-// kind takes them. A daemon-served alias not yet set up is set up first (333 when it cannot
-// be). The workstation ("LOCAL", empty or null) has no entries (705); a server that is not
-// active answers as a request to it would (21 configured, 32751 not).
+// kind takes them. The workstation ("LOCAL", empty or null) has no entries (705). A server that
+// is not active, and a daemon-served alias not set up yet, are first looked up by name (see
+// above); with a miss the alias is set up (333 when it cannot be) and the other is 705. With
+// flag 0x80 (refresh) a server that is not active gets 0 with *rc 0: only its host could answer.
+// Nothing here starts the daemon.
 int AdeCacheLocateShadowFile(const char* server, std::uint8_t kind, std::uint32_t flags,
                              const char* keyText, std::span<const std::uint8_t> keyData,
                              std::string* out, std::size_t outSize, std::uint16_t* rc);
@@ -90,10 +96,21 @@ std::uint16_t AdeCacheCtlUpdate();
 bool AdeCacheBuildKey(std::uint8_t kind, std::uint32_t flags, const char* keyText,
                       std::span<const std::uint8_t> keyData, std::string* built);
 
-// The beginning of every key of requests to the server of `entry`: its system name (the
-// entry's server name when the record holds none), the host CCSID and the workstation code page,
-// each followed by a blank. None when the name holds a blank.
+// The beginning of every key of requests to the server of `entry`: its name and, after a "/", its
+// host (the location of a configured host; for a host job the system name it sent, else its
+// address; nothing when the record holds none), then the host CCSID and the workstation code
+// page, each followed by a blank. None when the name is empty or holds a blank or a "/", or the
+// host a blank.
 std::optional<std::string> AdeCacheServerKey(const ActTabEntry& entry);
+
+// A key split after its server part: the server's name, and the kind's own key. A key that does
+// not begin with a server part ("NAME[/HOST] CCSID CODEPAGE ") has an empty name and is the
+// kind's key whole.
+struct CacheKeyParts {
+  std::string_view server;
+  std::string_view kindKey;
+};
+CacheKeyParts splitCacheKey(std::string_view key);
 
 // Forgets the table and the current id, as a process that starts afresh finds the cache: the
 // next use reads the control file again (tests and fuzzing).

@@ -1,6 +1,6 @@
 // Control files of any content loaded by the shadow-file cache, keys of every kind made of them
-// looked up for an active server, the fills ended, the table saved and loaded again; and the same
-// bytes read as a shadow file's records.
+// looked up for an active server and for servers that are not active, the fills ended, the table
+// saved and loaded again; and the same bytes read as a shadow file's records.
 //
 // Everything lies in memory: the cache directory, the workstation's home and its shared objects
 // are folders on /dev/shm (the temporary directory where there is none), and the shadow file is
@@ -31,6 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kServer[] = "FUZZ";
+// Servers that are not active: one by name, and the name that takes any server's answer.
+constexpr const char* kNotActive[] = {"FUZZ2", "OS600"};
 constexpr std::size_t kKeyData = 64;  // room of the key data of every kind
 
 fs::path memoryFolder(const char* name) {
@@ -103,6 +105,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                key.c_str(), keyData, &path, 260, &rc);
     if (path.size() >= 260 || (found == 0 && !path.empty())) __builtin_trap();
     if (found == 1 && rc == 709) AdeCacheEndFill(path, kind % 2 == 1);
+    // Lookups that may not make an entry split the keys of the file after their server part.
+    for (const char* byName : kNotActive) {
+      const int known = AdeCacheLocateShadowFile(byName, static_cast<std::uint8_t>(kind), 0x10,
+                                                 key.c_str(), keyData, &path, 260, &rc);
+      if (path.size() >= 260 || (known == 1 && rc != 0) || (known == 0 && !path.empty()) ||
+          rc == 709)
+        __builtin_trap();
+    }
     from = end + 1;
   }
   if (AdeCacheCtlUpdate() == 0) {

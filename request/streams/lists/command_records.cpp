@@ -89,12 +89,13 @@ std::uint16_t decodeItems(const VariantPolicy& policy, std::uint32_t flags,
   }
   if (flags & kCommandText) {
     const auto text = reader.llBytes();
-    // The host's bytes behind the text (the message type) are no text: they are passed over.
-    reader.bytes(kTrailerSize);
+    // The host's bytes behind the text (the message type) go to the caller as they came.
+    const auto trailer = reader.bytes(kTrailerSize);
     if (reader.rc() != kAdeOk) return reader.rc();
     if (out.result() == kAdeOk) {
       out.text(text, 1);
       if (auto nul = out.put('\0')) {
+        if (out.room() >= kTrailerSize) out.bytes(trailer);
         log(out.data());
         lineEnds.push_back(*nul);
       }

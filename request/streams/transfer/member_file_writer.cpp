@@ -8,7 +8,11 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <string_view>
 
 namespace merl::request {
@@ -35,34 +39,58 @@ fs::path finalTarget(const fs::path& path) {
 
 std::atomic<unsigned> nameCounter{0};
 
-bool isDecimal(std::string_view text) {
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+// A new file counts as abandoned only when nothing has written it for this long. Its process may
+// run on another machine that shares the folder, or in another process space, where this one
+// cannot see it: such a transfer writes its file at every buffer it fills, and each of its waits
+// on its peer is bounded in minutes, so a day without a write leaves room for the slowest live
+// transfer and for the clocks of machines sharing the folder that disagree.
+constexpr auto kAbandonedAge = std::chrono::hours(24);
+
+// The highest process id of this system; the kernel's own ceiling when it cannot be read.
+pid_t highestPid() {
+  constexpr pid_t kCeiling = 4194304;
+  pid_t highest = 0;
+  std::ifstream("/proc/sys/kernel/pid_max") >> highest;
+  return highest > 0 ? highest : kCeiling;
 }
 
-// The process id in the name of a new file of ours, ".NAME.PID.N"; 0 when the name is not one.
-pid_t temporaryOwner(std::string_view name) {
-  const std::size_t counter = name.rfind('.');
-  if (!name.starts_with('.') || counter == std::string_view::npos || counter < 3) return 0;
-  const std::size_t pid = name.rfind('.', counter - 1);
-  if (pid == std::string_view::npos || pid < 2) return 0;
-  const std::string_view digits = name.substr(pid + 1, counter - pid - 1);
-  pid_t owner = 0;
-  if (!isDecimal(name.substr(counter + 1)) || !isDecimal(digits) ||
-      std::from_chars(digits.data(), digits.data() + digits.size(), owner).ec != std::errc{})
+// Whether `text` is a decimal number as open() writes one (digits, no leading zero); its value
+// goes to `value`.
+bool readNumber(std::string_view text, std::uint64_t& value) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return !text.empty() && error == std::errc{} && end == text.data() + text.size() &&
+         (text.size() == 1 || text.front() != '0');
+}
+
+// The process id in `name` when it is the name of a new file for the target `targetName` as
+// open() makes them, ".TARGET.PID.N", with a PID that a process of this system can have; else 0.
+pid_t temporaryOwner(std::string_view name, std::string_view targetName, pid_t highest) {
+  const std::string prefix = "." + std::string(targetName) + ".";
+  if (!name.starts_with(prefix)) return 0;
+  const std::string_view numbers = name.substr(prefix.size());
+  const std::size_t dot = numbers.find('.');
+  if (dot == std::string_view::npos) return 0;
+  std::uint64_t pid = 0, counter = 0;
+  if (!readNumber(numbers.substr(0, dot), pid) || !readNumber(numbers.substr(dot + 1), counter) ||
+      pid == 0 || pid > static_cast<std::uint64_t>(highest))
     return 0;
-  return owner;
+  return static_cast<pid_t>(pid);
 }
 
-// Removes the new files that transfers into `directory` left when their process was killed:
-// nothing else ever would, and each may be as large as a whole member. A file counts only when
-// it is ours, regular, and its process no longer runs.
-void removeAbandonedFiles(const fs::path& directory) {
+// Removes the new files that transfers into the target `targetName` of `directory` left when
+// their process was killed: nothing else ever would, and each may be as large as a whole member.
+// A file counts only when its name is one of those for this target, it is ours and regular, its
+// process no longer runs, and nothing has written it for kAbandonedAge. Hidden files of the
+// user's that merely look alike are left alone.
+void removeAbandonedFiles(const fs::path& directory, const std::string& targetName) {
+  const pid_t highest = highestPid();
+  const auto oldest = std::chrono::system_clock::now() - kAbandonedAge;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(directory, ec)) {
-    const pid_t owner = temporaryOwner(entry.path().filename().string());
+    const pid_t owner = temporaryOwner(entry.path().filename().string(), targetName, highest);
     struct stat st {};
     if (owner <= 0 || ::lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_uid != ::geteuid())
+        st.st_uid != ::geteuid() || std::chrono::system_clock::from_time_t(st.st_mtime) > oldest)
       continue;
     if (::kill(owner, 0) != 0 && errno == ESRCH) ::unlink(entry.path().c_str());
   }
@@ -82,7 +110,7 @@ bool MemberFileWriter::open(const std::string& path) {
   struct stat old {};
   const bool replaces = ::stat(target.c_str(), &old) == 0;
   if (replaces && !S_ISREG(old.st_mode)) return false;
-  removeAbandonedFiles(directory);
+  removeAbandonedFiles(directory, target.filename().string());
   int fd = -1;
   std::string name;
   for (int i = 0; i < kNameAttempts && fd < 0; ++i) {

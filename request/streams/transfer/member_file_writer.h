@@ -4,8 +4,8 @@
 // (beside the file a symbolic link names, so the link stays a link), which replaces the target
 // only when the download is committed; a download that fails leaves the user's file as it was.
 // The new file gets the old one's permission bits, or those of a new file (0666 less the umask).
-// Its name is ".NAME.PID.N"; making one removes those in the same folder whose process no longer
-// runs (a transfer that was killed).
+// Its name is ".NAME.PID.N"; making one removes those of the same target whose process no longer
+// runs and that nothing has written for a day (a transfer that was killed), and no other file.
 //
 // Writes are buffered: a record costs a copy, not a system call. Belongs to one thread.
 

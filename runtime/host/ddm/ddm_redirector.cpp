@@ -15,6 +15,7 @@
 #include "runtime/datastream/hostserver/secure_wipe.h"
 #include "runtime/host/conversation/conversation_libraries.h"
 #include "runtime/host/ddm/ddm_conversation.h"
+#include "runtime/host/frame/object_folder.h"
 #include "runtime/host/frame/wvcc_exceptions.h"
 
 namespace {
@@ -44,6 +45,7 @@ std::string callBackPort(const std::string& systemName) {
 }  // namespace
 
 int DdmConversation::openThroughRedirector(const Credentials& credentials) {
+  wvcc::requireObjectFolder();  // before anything is opened: the redirector's credentials go there
   const std::string port = callBackPort(systemName_);
   if (const int code = readyToAccept(kCallBackAddress, port); code != 0) {
     const std::string text = "ready to accept failed with return code " + std::to_string(code);
@@ -54,8 +56,8 @@ int DdmConversation::openThroughRedirector(const Credentials& credentials) {
   const std::string program = redirector();
   int code = GWQCTCP_TIMED_OUT;
   int endedFd = -1;
-  const int error = merl::spawnWatched({program, systemName_, kRedirectorAddress, port},
-                                       std::nullopt, &endedFd);
+  const int error =
+      merl::spawnWatched({program, systemName_, kRedirectorAddress, port}, std::nullopt, &endedFd);
   const merl::UniqueFd ended(endedFd);
   if (error != 0) {
     // No call-back will come.
@@ -99,8 +101,8 @@ int DdmConversation::awaitCallBack(int redirectorEnded) {
       std::chrono::steady_clock::now() + std::chrono::milliseconds(merl::net::kDefaultWaitMs);
   int ready = 0;
   do {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline -
-                                                                   std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     ready = ::poll(waits, 2, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
   } while (ready < 0 && errno == EINTR);
   if (ready < 0) return GWQCTCP_INVALID;

@@ -27,6 +27,7 @@
 #include "runtime/host/frame/ddm_global.h"
 #include "runtime/host/frame/error_log.h"
 #include "runtime/host/frame/message_text.h"
+#include "runtime/host/frame/object_folder.h"
 #include "runtime/host/frame/wvcc_exceptions.h"
 #include "runtime/host/hostserver/change_password_dialog.h"
 #include "runtime/host/hostserver/connection_texts.h"
@@ -197,6 +198,7 @@ void HostServerConnection::findCredentials(Credentials& credentials) {
 int HostServerConnection::readCredentialMapping(const std::string& systemName, std::string& userId,
                                                 std::string& password) {
   using namespace merl::host;
+  wvcc::requireObjectFolder();
   std::error_code ec;
   merl::named::NamedFileMapping mapping = merl::named::NamedFileMapping::open(systemName, ec);
   if (ec) return 0;

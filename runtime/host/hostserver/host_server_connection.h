@@ -67,7 +67,8 @@ class HostServerConnection : public Conversation {
   int queryHostVersion(unsigned long* out) const;
 
   // The user id and password of the credential mapping named after the system: 1 when a mapping
-  // of the full size exists and was read, else 0 (the strings are then unchanged).
+  // of the full size exists and was read, else 0 (the strings are then unchanged). An IException
+  // when the folder of named objects cannot be used (object_folder.h).
   static int readCredentialMapping(const std::string& systemName, std::string& userId,
                                    std::string& password);
 

@@ -1,11 +1,13 @@
 #include "tools/console/commands/exec_command.h"
 
 #include <array>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "platform/text/ascii_case.h"
 #include "request/ktxcreq.h"
+#include "tools/console/commands/message_lines.h"
 #include "tools/console/commands/resolve_server.h"
 #include "tools/console/commands/stream_records.h"
 
@@ -17,6 +19,7 @@ constexpr std::uint16_t kServerStartRefused = 576;
 constexpr std::uint16_t kEndOfData = 260;
 constexpr std::uint32_t kNoCommandWindow = 0x2000;  // EXIST, NOLOG
 constexpr std::uint32_t kMessageParts = 0x70000000;
+constexpr std::uint32_t kSeverity = 0x80000000;
 constexpr std::uint8_t kCommandStream = 16;
 constexpr std::size_t kCompileRoom = 256;
 
@@ -60,7 +63,12 @@ std::uint16_t execHostCommand(ConsoleState& state, const std::string& server,
     text.push_back('\0');
     ADECB* stream = nullptr;
     rc = opened = VDEOpen(server.c_str(), kCommandStream, state.requestFlags, text.data(), &stream);
-    if (hasMessages(opened) && server != "LOCAL") rc = printRecords(state, stream);
+    if (hasMessages(opened) && server != "LOCAL") {
+      const bool withSeverity = (state.requestFlags & kSeverity) != 0;
+      rc = readRecords(stream, [&](std::span<const char> record) {
+        printLine(state, messageLines(record, withSeverity));
+      });
+    }
     if (stream != nullptr) VDEClose(stream);
   }
   if (state.logRequested && opened != 0 && opened != 12 && opened != 5)

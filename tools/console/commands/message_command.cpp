@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::uint16_t kNoServer = 32752;
 constexpr std::uint16_t kFileNotFound = 291;
+constexpr std::uint16_t kMessageNotFound = 295;
 constexpr std::uint32_t kMessageOptions = 0x40000040;  // the second text; text mode
 
 }  // namespace
@@ -36,9 +37,18 @@ void runMsg(ConsoleState& state) {
                                 text.data(), kRecordRoom);
   if (state.returnCode == 0)
     printLine(state, std::string_view(text.data(), strnlen(text.data(), text.size())));
-  // The name a failure's message gives: the message file when that is missing, else the message.
-  const bool fileMissing = state.returnCode == kFileNotFound && state.words.size() > 3;
-  state.hostNameText = upperCased(fileMissing ? state.words[3] : state.words[2]);
+  state.hostNameText = key;
+  // The host answers a missing message file or message as it answers a missing file or member:
+  // the line says which message, and which file, the host did not have.
+  const bool fileNamed = state.words.size() > 3;
+  const std::string file = fileNamed ? "\"" + upperCased(state.words[3]) + "\"" : "";
+  if (state.returnCode == kMessageNotFound)
+    state.failureText =
+        "E The message \"" + upperCased(state.words[2]) + "\" was not found in " +
+        (fileNamed ? "the message file " + file : "the host's default message file") + ".";
+  else if (state.returnCode == kFileNotFound)
+    state.failureText = fileNamed ? "E The message file " + file + " was not found on the host."
+                                  : "E The host's default message file was not found.";
 }
 
 void runLibl(ConsoleState& state) {

@@ -62,8 +62,9 @@ std::optional<std::string> resolveServer(const std::optional<std::string>& name,
   const std::vector<std::string> entries = aliasEntries(kHostServersOnly);
   if (entries.empty()) {
     if (!(state.requestFlags & kCacheFlag)) return std::nullopt;
+    // No host can be asked: the cache answers, for a server named with its own answers only.
     state.requestFlags &= ~kRefreshFlag;
-    return "OS600";
+    return first || !name ? std::string("OS600") : *name;
   }
   if (!first) return name;  // REFRESH or USER with a server named: that server
   return entries.front().substr(0, entries.front().find(' '));

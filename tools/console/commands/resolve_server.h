@@ -13,8 +13,9 @@ namespace merl::console {
 // The server named by a command's word 1. A name is used as given unless it is "*FIRST" (any
 // case) or the flags hold 0x80 (REFRESH, USER): then the active host servers are listed, and
 // "*FIRST" becomes the first of them while another name stays as given. With no active host
-// server there is none, except with flag 0x10 (CACHE, COMMAND), which clears 0x80 and works
-// with "OS600" (the shadow-file cache). nullopt: no server.
+// server there is none, except with flag 0x10 (CACHE, COMMAND), which clears 0x80 and leaves the
+// answer to the shadow-file cache: for the server named, or for "*FIRST" (or no name) "OS600",
+// whose answers are any server's. nullopt: no server.
 std::optional<std::string> resolveServer(const std::optional<std::string>& name,
                                          ConsoleState& state);
 

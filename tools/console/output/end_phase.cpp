@@ -22,22 +22,8 @@ constexpr std::uint32_t kLogResult = 32;
 constexpr int kShowCommandWindow = 1;
 constexpr int kErrorLog = 1;
 constexpr std::size_t kTextRoom = 256;
-constexpr char kTmpDirSetting[] = "MERLTMPDIR";
 constexpr std::uint16_t kSetUpFailed = 5;
 constexpr std::uint16_t kNotSetUp = 333;
-
-// The request library knows no server as 21 and a busy server as 20; this program's codes for
-// them lie higher, with messages of their own.
-std::uint16_t requestLibraryCode(std::uint16_t code) {
-  switch (code) {
-    case 32752:
-      return 21;
-    case 32753:
-      return 20;
-    default:
-      return code;
-  }
-}
 
 // The insert of the code's message: the text it names, in double quotes; none for other codes.
 // Every message with a place for a name gets one.
@@ -71,24 +57,24 @@ std::string insertOf(const ConsoleState& state) {
   }
 }
 
-// KTXERROR.LOG in the temporary directory, when the settings store names one.
+// KTXERROR.LOG in MERLTMPDIR, read as every tool reads it (the settings store, the environment,
+// else $MERL_HOME/tmp), so that the log lines land where the error log of the utility library
+// writes them; none when the setting cannot be read.
 std::optional<std::filesystem::path> errorLogFile() {
+  char directory[PATH_MAX];
   try {
-    MERLProfile root(nullptr, "KTXCMERL.INI", 0);
-    if (!root.containsKey(kTmpDirSetting, "Environment")) return std::nullopt;
+    if (UtilGetTmpDir(directory, sizeof directory) != 0 || directory[0] == '\0')
+      return std::nullopt;
   } catch (const ProfileError&) {
     return std::nullopt;
   }
-  // The stored setting, tidied as every tool reads it, so that the log lines land where the
-  // error log of the utility library writes them.
-  char directory[PATH_MAX];
-  if (UtilGetTmpDir(directory, sizeof directory) != 0 || directory[0] == '\0') return std::nullopt;
   return std::filesystem::path(directory) / "KTXERROR.LOG";
 }
 
 // The line that tells what failed: what is wrong with the command line, or the code's message.
 std::optional<std::string> failureLine(const ConsoleState& state) {
   if (!state.usageError.empty()) return state.usageError;
+  if (!state.failureText.empty()) return state.failureText;
   const std::optional<std::string> text = returnCodeText(state.returnCode);
   if (!text) return std::nullopt;
   return substituteInsert(*text, insertOf(state));
@@ -130,7 +116,7 @@ void reportCode(ConsoleState& state) {
 
 std::optional<std::string> returnCodeText(std::uint16_t code) {
   char text[kTextRoom] = {};
-  if (AdeRcText(requestLibraryCode(code), text, sizeof text) != 0) return std::nullopt;
+  if (AdeRcText(code, text, sizeof text) != 0) return std::nullopt;
   return std::string(text);
 }
 

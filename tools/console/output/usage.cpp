@@ -21,13 +21,14 @@ void printCommand(ConsoleState& state, const Command& command) {
 }  // namespace
 
 void printUsage(ConsoleState& state) {
-  printLine(state, "Usage: MERLSRV [-h | -?] command [operand ...] [( option ...]");
+  printLine(state, "Usage: MERLSRV command [operand ...] [( option ...]");
+  printLine(state, "       MERLSRV -h | -? | --help | ?   (help)");
   printLine(state, "Commands:");
   printCommand(state, shutdownCommand());
   for (const Command& command : otherCommands()) printCommand(state, command);
   printLine(state, "  -s [server]  (as SHUTDOWN)");
   printLine(state, "Options after \"(\": FILE=output-file, LOG, REPLACE and the request keywords");
-  printLine(state, "  (BINARY, CACHE, REFRESH, TYPE, ...).");
+  printLine(state, "  (BINARY, CACHE, NOTAG, REFRESH, TYPE, ...).");
 }
 
 }  // namespace merl::console

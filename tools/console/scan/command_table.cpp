@@ -18,7 +18,7 @@ constexpr std::array<Command, 9> kCommands{{
     {"EXEC", 2, 2, runExec, "server host-command ...", ""},
     {"GET", 3, 6, runGet, "server LIB/FILE(MEMBER) [local-file | directory/]",
      "server LIB FILE [MEMBER] local-file"},
-    {"LIST", 3, 6, runList, "server object [word ...]", ""},
+    {"LIST", 3, 6, runList, "server LIB/FILE[(MEMBER)] [parameter ...]", ""},
     {"PJMLIST", 3, 3, runPjmList, "server name", ""},
     {"MSG", 3, 4, runMsg, "server message-id [message-file]", ""},
     {"LIBL", 1, kMaxWords, runLibl, "[server]", ""},

@@ -204,6 +204,14 @@ TEST_F(MerlsrvCommandsTest, ExecRunsAHostCommandAndPrintsItsMessages) {
     // host's bytes after the text are no text and are not printed.
     EXPECT_EQ(run.lines, (Lines{"CPC2196", "Library NEWLIB added to library list.",
                                 "Message CPC2196: Library NEWLIB added to library list."}));
+    // With the severity asked for (HOST), its line comes before the text's.
+    const auto severity = runMerlsrv({"EXEC", serverOf(variant), "ADDLIBLE", "NOLIB", "(", "HOST"});
+    EXPECT_EQ(severity.status, 1);
+    EXPECT_EQ(severity.lines,
+              (Lines{"CPF2110", " 40", "Library NOLIB not found.",
+                     "Message CPF2110: Library NOLIB not found.",
+                     "E The request \"EXEC " + std::string(serverOf(variant)) +
+                         " ADDLIBLE NOLIB ( HOST \" was refused or ended with error messages."}));
   }
   // The workstation runs the command and prints nothing.
   const auto local = runMerlsrv({"EXEC", "LOCAL", "ADDLIBLE", "NEWLIB"});
@@ -302,8 +310,7 @@ TEST_F(MerlsrvCommandsTest, MsgPrintsTheTextOfAHostMessage) {
 }
 
 // With CACHE each command gets its own answer, also from the cache that a later run reads back:
-// the message with and without its first level; a server that is not active is said to be so,
-// with the cache as without it.
+// the message with and without its first level; a server never seen has no cached answer.
 TEST_F(MerlsrvCommandsTest, CachedAnswersAreEachCommandsOwn) {
   start();
   const fs::path cache = merl::testing::freshTestDirectory("merlsrv-cache-");
@@ -322,11 +329,9 @@ TEST_F(MerlsrvCommandsTest, CachedAnswersAreEachCommandsOwn) {
           << run;
     }
   }
-  const auto without = runMerlsrv({"LIST", "NONE", "mylib/qtxtsrc(*all)"});
-  const auto with = runMerlsrv({"LIST", "NONE", "mylib/qtxtsrc(*all)", "(", "CACHE"});
-  EXPECT_FALSE(without.lines.empty());
-  EXPECT_EQ(with.lines, without.lines);
-  EXPECT_EQ(with.status, without.status);
+  const auto none = runMerlsrv({"LIST", "NONE", "mylib/qtxtsrc(*all)", "(", "CACHE"});
+  EXPECT_EQ(none.lines, Lines{"E The shadow-file cache holds no answer to this request."});
+  EXPECT_EQ(none.status, 1);
 }
 
 TEST_F(MerlsrvCommandsTest, PjmlistPrintsThePartInformationList) {

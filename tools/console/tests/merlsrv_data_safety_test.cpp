@@ -20,11 +20,12 @@
 #include "hostsim/files/source_member.h"
 #include "platform/base/merl_home.h"
 #include "platform/net/hosts_file.h"
+#include "platform/testing/object_folder_files.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/test_directory.h"
 #include "request/testing/member_host.h"
-#include "tools/console/tests/merlsrv_variants.h"
 #include "tools/console/tests/merlsrv_run.h"
+#include "tools/console/tests/merlsrv_variants.h"
 
 namespace merl::console {
 namespace {
@@ -154,39 +155,91 @@ TEST_P(DataSafety, AGetBeyondTheFileSizeLimitKeepsTheOldFileAndNamesIt) {
   EXPECT_NE(message.find(file.string()), std::string::npos) << message;
 }
 
-// A GET killed part way leaves its new file (".NAME.PID.N") beside the target; the next transfer
-// into the folder removes those whose process has ended, and only those.
-TEST_P(DataSafety, AGetRemovesTheNewFilesOfKilledTransfers) {
+// Sets the file's change time a day and an hour back: older than any new file of a live transfer.
+void age(const fs::path& file) {
+  fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(25));
+}
+
+// A GET killed part way leaves its new file (".NAME.PID.N") beside the target. A later transfer
+// into the same target removes those of processes that have ended once nothing has written them
+// for a day, and no other file: not those of other targets, of a live process, written lately, or
+// with a process id that no process of this system can have, nor hidden files of the user's.
+TEST_P(DataSafety, AGetRemovesOnlyTheStaleNewFilesOfItsOwnTarget) {
   const char* large = "MYLIB/QTXTSRC(LARGE)";
   host_.seed(large, std::vector<SourceRecord>(12000, {100, 230101, Bytes(80, 0xC1)}));
   start();
+  const fs::path copy = local_ / "copy.txt";
   {
-    merl::testing::CommandProcess killed(
-        "MERLSRV", {"GET", server(), large, (local_ / "large.txt").string()});
+    merl::testing::CommandProcess killed("MERLSRV", {"GET", server(), large, copy.string()});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (hiddenFiles(local_).empty() && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     killed.signal(SIGKILL);
     killed.wait();
   }
-  ASSERT_EQ(hiddenFiles(local_).size(), 1u) << "the killed GET left its new file";
+  const std::vector<std::string> left = hiddenFiles(local_);
+  ASSERT_EQ(left.size(), 1u) << "the killed GET left its new file";
+  age(local_ / left.front());
 
   const pid_t ended = ::fork();
   if (ended == 0) ::_exit(0);
   ASSERT_GT(ended, 0);
   ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
   const std::string dead = std::to_string(ended), alive = std::to_string(::getpid());
-  for (const std::string& name :
-       std::vector<std::string>{".copy.txt." + dead + ".0", ".other.txt." + dead + ".7",
-                                ".busy.txt." + alive + ".0", ".profile", ".notes.txt.1.x"})
-    writeFile(local_ / name, std::string(1 << 20, 'x'));
-  const fs::path copy = local_ / "copy.txt";
+  const std::vector<std::string> stale{".copy.txt." + dead + ".0", ".copy.txt." + dead + ".12"};
+  const std::vector<std::string> kept{".budget.20241214.1",
+                                      ".copy.txt." + alive + ".0",
+                                      ".copy.txt.0" + dead + ".0",
+                                      ".copy.txt." + dead + ".x",
+                                      ".copy.txt.99999999.0",
+                                      ".other.txt." + dead + ".7",
+                                      ".profile"};
+  for (const std::vector<std::string>& names : {stale, kept}) {
+    for (const std::string& name : names) {
+      writeFile(local_ / name, std::string(1 << 20, 'x'));
+      age(local_ / name);
+    }
+  }
+  const std::string recent = ".copy.txt." + dead + ".1";
+  writeFile(local_ / recent, "written a moment ago");
+
   const auto get = testing::runMerlsrv({"GET", server(), kSource, copy.string()});
   ASSERT_EQ(get.status, 0) << ::testing::PrintToString(get.lines);
   EXPECT_EQ(readFile(copy), "000100230101LINE ONE\n000200230101LINE TWO");
-  EXPECT_EQ(hiddenFiles(local_),
-            (std::vector<std::string>{".busy.txt." + alive + ".0", ".notes.txt.1.x", ".profile"}));
-  EXPECT_FALSE(fs::exists(local_ / "large.txt"));
+  std::vector<std::string> expected = kept;
+  expected.push_back(recent);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(hiddenFiles(local_), expected);
+}
+
+// What the user keeps in the folder of named objects and hidden files in the work folder
+// survive the daemon's start, MERLSRV SERVER and a GET, whose clean-ups still remove an object
+// that a killed process left.
+TEST_P(DataSafety, TheUsersOwnFilesSurviveTheCleanUpsOfTheDaemonServerAndGet) {
+  const fs::path objects = std::getenv("MERL_SHM_DIR");
+  std::vector<fs::path> kept = merl::testing::putFilesOfOthers(objects);
+  for (const char* name : {".budget.20241214.1", ".hello.rpg.99999999.0"}) {
+    writeFile(local_ / name, "the user's");
+    age(local_ / name);
+    kept.push_back(local_ / name);
+  }
+  const fs::path stale = objects / merl::testing::kStaleObjectFile;
+  merl::testing::writeStaleObject(stale);
+  start();
+  EXPECT_EQ(merl::testing::missingFiles(kept), std::vector<std::string>{}) << "daemon";
+  EXPECT_FALSE(fs::exists(stale));
+
+  merl::testing::writeStaleObject(stale);
+  const auto list = testing::runMerlsrv({"SERVER"});
+  EXPECT_EQ(list.status, 0) << ::testing::PrintToString(list.lines);
+  EXPECT_EQ(merl::testing::missingFiles(kept), std::vector<std::string>{}) << "SERVER";
+  EXPECT_FALSE(fs::exists(stale));
+
+  const fs::path hello = local_ / "hello.rpg";
+  const auto get = testing::runMerlsrv({"GET", server(), kSource, hello.string()});
+  ASSERT_EQ(get.status, 0) << ::testing::PrintToString(get.lines);
+  EXPECT_EQ(readFile(hello), "000100230101LINE ONE\n000200230101LINE TWO");
+  EXPECT_EQ(merl::testing::missingFiles(kept), std::vector<std::string>{}) << "GET";
 }
 
 TEST_P(DataSafety, MessagesNameWhatTheyAreAbout) {

@@ -131,14 +131,24 @@ TEST_F(MerlsrvScanTest, NoActiveServerForFirstNamesTheServerAsGiven) {
   EXPECT_NE(errorLog()[1].find("\"*FIRST\""), std::string::npos) << errorLog()[1];
 }
 
-TEST_F(MerlsrvScanTest, WithoutATemporaryDirectoryTheMessageIsShownAndNothingLogged) {
-  UtilSetEnv("MERLTMPDIR", "");  // the key must exist for the log: remove it below
+// MERLTMPDIR set nowhere: the log lies in $MERL_HOME/tmp, made when it is missing; set in the
+// environment only, it lies there.
+TEST_F(MerlsrvScanTest, TheLogLiesWhereMerlTmpDirIsReadLikeEverywhereElse) {
   MERLProfile(nullptr, "KTXCMERL.INI", 0).removeKey("MERLTMPDIR", "Environment");
-  const auto run = runMerlsrv({"/x"});
-  EXPECT_EQ(run.status, 1);
-  ASSERT_FALSE(run.lines.empty());
-  EXPECT_EQ(run.lines[0], "MERLSRV: unknown switch \"/x\"");
-  EXPECT_FALSE(fs::exists(merlHome() / "tmp/KTXERROR.LOG"));
+  fs::remove_all(merlHome() / "tmp");
+  {
+    const merl::testing::ScopedEnv unset("MERLTMPDIR", nullptr);
+    const auto run = runMerlsrv({"/x"});
+    EXPECT_EQ(run.status, 1);
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines[0], "MERLSRV: unknown switch \"/x\"");
+    EXPECT_EQ(errorLog(), (std::vector<std::string>{"===> MERLSRV /x ", "KTX2048" + run.lines[0]}));
+  }
+  const fs::path elsewhere = merlHome() / "elsewhere";
+  fs::create_directories(elsewhere);
+  const merl::testing::ScopedEnv set("MERLTMPDIR", elsewhere.c_str());
+  EXPECT_EQ(runMerlsrv({"/y"}).status, 1);
+  EXPECT_EQ(testing::readLines(elsewhere / "KTXERROR.LOG").size(), 2u);
 }
 
 TEST_F(MerlsrvScanTest, FileSendsTheOutputToTheFileAsTyped) {

@@ -97,8 +97,13 @@ TEST_P(MerlsrvUserTextsTest, EveryMessageNamesWhatItIsAbout) {
   } cases[] = {
       {{"LIST", server(), "mylib/qempty(*all)"}, "W Nothing matches \"mylib/qempty(*all)\"."},
       {{"PJMLIST", server(), "prj(nosuch)", "(", "PACK"}, "W Nothing matches \"PRJ(NOSUCH)\"."},
-      {{"MSG", server(), "usr0002", "mylib/mymsgf"}, "\"USR0002\""},
-      {{"MSG", server(), "usr0001", "mylib/nomsgf"}, "\"MYLIB/NOMSGF\""},
+      // The host's codes of a missing member and file: the lines name the message and its file.
+      {{"MSG", server(), "usr0002", "mylib/mymsgf"},
+       "E The message \"USR0002\" was not found in the message file \"MYLIB/MYMSGF\"."},
+      {{"MSG", server(), "cpf0006"},
+       "E The message \"CPF0006\" was not found in the host's default message file."},
+      {{"MSG", server(), "usr0001", "mylib/nomsgf"},
+       "E The message file \"MYLIB/NOMSGF\" was not found on the host."},
       {{"SHUTDOWN", "NOSUCH"}, "E The host server \"NOSUCH\" is not active."},
   };
   for (const auto& c : cases) {

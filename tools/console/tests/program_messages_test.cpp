@@ -20,6 +20,8 @@
 #include "platform/net/hosts_file.h"
 #include "platform/testing/command_process.h"
 #include "platform/testing/free_port.h"
+#include "platform/testing/object_folder_files.h"
+#include "platform/testing/scoped_env.h"
 #include "platform/testing/wait_until.h"
 #include "request/ktxcreq.h"
 #include "tools/console/tests/merlsrv_run.h"
@@ -31,7 +33,7 @@ using merl::testing::CommandProcess;
 using Strings = std::vector<std::string>;
 
 constexpr auto kBound = std::chrono::seconds(30);
-const std::string kUsage = "Usage: MERLSRV [-h | -?] command [operand ...] [( option ...]";
+const std::string kUsage = "Usage: MERLSRV command [operand ...] [( option ...]";
 const std::string kDaemonStarted = "^started the workstation daemon, pid ";
 const std::string kTrayNotShown = "Tray icon 8888 is not shown: there is no notification area.";
 
@@ -90,7 +92,13 @@ std::size_t matching(const Strings& lines, const std::string& pattern) {
 
 // The tail of the usage: each command, then the options.
 Strings usageLines() {
-  return {"^  SHUTDOWN [server]$", "^  GET server ", "^  PUT server local-file ", "^Options after"};
+  return {"^       MERLSRV -h | -? | --help | ?   (help)$",
+          "^  SHUTDOWN [server]$",
+          "^  GET server ",
+          "^  LIST server LIB/FILE[(MEMBER)] ",
+          "^  PUT server local-file ",
+          "^Options after",
+          "NOTAG"};
 }
 
 // A daemon with a STRMERL job of the simulated host connected is stopped with /QUIT.
@@ -193,7 +201,7 @@ TEST(ProgramMessages, NameWhatIsWrongAndEndWithTheirStatus) {
        .args = {"SHUTDOWN", "NOSUCH"},
        .status = 1,
        .first = {"^E The host server \"NOSUCH\" is not active.$"},
-       .logId = "KTX2008",
+       .logId = "KTX2049",
        .whileRunning = stopADaemonThatRuns},
       {.name = "StartsTheDaemonThatCannotSetTheServerUp",
        .program = "MERLSRV",
@@ -274,6 +282,27 @@ TEST(ProgramMessages, NameWhatIsWrongAndEndWithTheirStatus) {
       ASSERT_EQ(log.size(), 2u) << ::testing::PrintToString(log);
       EXPECT_EQ(log[1].substr(0, 7), c.logId) << log[1];
     }
+  }
+}
+
+// A folder of named objects that others may reach stops every command before it runs: MERLSRV
+// names the folder and what is wrong, and removes nothing there.
+TEST(ProgramMessages, MerlsrvRefusesAFolderOfNamedObjectsThatOthersMayReach) {
+  for (const mode_t mode : {0777, 0755}) {
+    const fs::path dir = merl::merlHome() / "open-objects";
+    const std::vector<fs::path> kept = merl::testing::makeFolderWithFiles(dir, mode);
+    merl::testing::ScopedEnv objects("MERL_SHM_DIR", dir.c_str());
+    // Commands that start no daemon where the folder is taken: that one would listen on the
+    // default port.
+    for (const Strings& args : {Strings{"SERVER"}, Strings{"HOST", "NOSUCH"}}) {
+      const auto run = merl::console::testing::runMerlsrv(args, true);
+      EXPECT_EQ(run.status, 1) << args.front();
+      ASSERT_EQ(run.lines.size(), 1u) << ::testing::PrintToString(run.lines);
+      const std::string& line = run.lines.front();
+      EXPECT_TRUE(line.starts_with("MERLSRV: ")) << line;
+      EXPECT_TRUE(merl::testing::namesRefusedFolder(line, dir, mode)) << line;
+    }
+    EXPECT_EQ(merl::testing::missingFiles(kept), Strings{});
   }
 }
 

@@ -34,9 +34,10 @@ constexpr std::uint32_t kCached = 1 | kUseCache;
 struct Variant {
   const char* name;
   const char* server;
+  const char* keyHead;  // how the server's cache keys begin: its name, host, CCSID and code page
 };
-const Variant kVariants[] = {{"classic", MemberHost::kServer},
-                             {"served", MemberHost::kServedServer}};
+const Variant kVariants[] = {{"classic", MemberHost::kServer, "MERLHOST/SIMHOST 37 1252 "},
+                             {"served", MemberHost::kServedServer, "SRVALICE/SRVALICE 37 1252 "}};
 void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.name; }
 
 std::string fileText(const fs::path& file) {
@@ -125,11 +126,11 @@ class LanguageServicesTest : public ::testing::TestWithParam<Variant> {
  protected:
   void SetUp() override { ASSERT_TRUE(host_.started()) << host_.failure(); }
   const char* server() const { return GetParam().server; }
-  // A control-file line of the variant's server (its system name, CCSID 37, code page 1252): the
-  // id, the kind, the rest of the key, and a kept value where one is given.
+  // A control-file line of the variant's server: the id, the kind, the rest of the key, and a
+  // kept value where one is given.
   std::string entry(const char* id, int kind, const std::string& key,
                     const std::string& value = {}) const {
-    const std::string full = std::string(server()) + " 37 1252 " + key;
+    const std::string full = GetParam().keyHead + key;
     char head[32];
     std::snprintf(head, sizeof head, "%s %02d %03zu", id, kind, full.size());
     std::string line = head + full;

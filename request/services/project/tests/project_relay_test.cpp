@@ -84,8 +84,7 @@ TEST_F(ProjectRelayTest, ListsOnBothVariantsAndQueriesOnTheStrmerlServer) {
   EXPECT_EQ(groups[1].group[0], '\0');
 }
 
-// The cached list answers while the host's project has changed; once the server has gone, the
-// cache says so.
+// The cached list answers while the host's project has changed, and once the server has gone.
 TEST_F(ProjectRelayTest, ACachedListNeedsNoHost) {
   const fs::path cache = merl::testing::freshTestDirectory("pjmrelaycache-");
   merl::testing::ScopedEnv cacheDir("MERLCACHEDIR", cache.c_str());
@@ -101,8 +100,8 @@ TEST_F(ProjectRelayTest, ACachedListNeedsNoHost) {
   ASSERT_EQ(host_.relay().stop(), 0);
   // With the daemon gone, nothing may start another one (it would outlive the test).
   const merl::request::testing::UnreachableDaemon noDaemon;
-  EXPECT_EQ(groups(MemberHost::kServer, kUseCache, &rc), std::vector<std::string>{});
-  EXPECT_EQ(rc, kAdeNotConfigured);
+  EXPECT_EQ(groups(MemberHost::kServer, kUseCache, &rc), kGroupRecords);
+  EXPECT_EQ(rc, kAdeEndOfData);
 }
 
 }  // namespace

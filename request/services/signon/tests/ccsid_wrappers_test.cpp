@@ -286,10 +286,15 @@ TEST_F(CcsidWrapperTest, TheCacheAnswersAgainAfterTheProcessStartsAfresh) {
             0);
   EXPECT_EQ(count, 4u);
   EXPECT_EQ(Elements({1172, 1027, 370, 300}), elements);
-  // The answers belong to the server: once it is gone, the cache says so.
+  // Once the server is gone, its answers still serve it, and no other server.
   classic->stop();
+  count = 32;
+  elements = {};
   EXPECT_EQ(VDEGetESCSEPElements(classicServer, 939, 0, &count, &value, elements.data(), kUseCache),
-            kAdeNotConfigured);
+            0);
+  EXPECT_EQ(Elements({1172, 1027, 370, 300}), elements);
+  EXPECT_EQ(VDEGetESCSEPElements("NONE", 939, 0, &count, &value, elements.data(), kUseCache),
+            kCacheNoEntry);
   resetShadowCacheForTests();
 }
 

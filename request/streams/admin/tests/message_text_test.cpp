@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -32,13 +33,15 @@ constexpr std::uint32_t kSecond = 0x40000000;
 constexpr std::uint32_t kThird = 0x20000000;
 constexpr std::uint32_t kUseCache = 0x10;
 constexpr std::uint32_t kRefresh = 0x80;
+constexpr std::uint16_t kNoCachedAnswer = 705;
 
 struct Variant {
   const char* name;
   const char* server;
+  const char* keyHead;  // how the server's cache keys begin: its name, host, CCSID and code page
 };
-const Variant kVariants[] = {{"classic", MemberHost::kServer},
-                             {"served", MemberHost::kServedServer}};
+const Variant kVariants[] = {{"classic", MemberHost::kServer, "MERLHOST/SIMHOST 37 1252 "},
+                             {"served", MemberHost::kServedServer, "SRVALICE/SRVALICE 37 1252 "}};
 void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.name; }
 
 class MessageTextTest : public ::testing::TestWithParam<Variant> {
@@ -115,15 +118,17 @@ TEST_P(MessageTextTest, ACachedTextIsAnsweredFromItsShadowFileUntilARefresh) {
   EXPECT_EQ(VDEMsgText(GetParam().server, field.c_str(), kFirst | kUseCache, buffer, sizeof buffer),
             295);
 
-  // The key: the server (its system name, CCSID and code page), the options without the refresh,
+  // The key: the server (its name, host, CCSID and code page), the options without the refresh,
   // the message key.
   std::ifstream control(cache_ / "KTXCACHE.");
   std::string version, entry, more;
   std::getline(control, version);
   std::getline(control, entry);
   EXPECT_EQ(version, "V3R6M1");
-  const std::string key = std::string(GetParam().server) + " 37 1252 90000010.ABC0001 MSGF";
-  EXPECT_EQ(entry, "000 01 038" + key);
+  const std::string key = GetParam().keyHead + std::string("90000010.ABC0001 MSGF");
+  char head[16];
+  std::snprintf(head, sizeof head, "000 01 %03zu", key.size());
+  EXPECT_EQ(entry, head + key);
   EXPECT_FALSE(std::getline(control, more));
   // The failed fill of the LL-field key left nothing behind; the next one makes its entry.
   EXPECT_FALSE(fs::exists(cache_ / "KTXCACHE.001"));
@@ -204,8 +209,8 @@ std::vector<std::string> readToEnd(ADECB* stream, std::uint16_t* rc) {
 
 // A list open and a member read with the cache: the second open is answered from its shadow
 // file, not by the host, whose file has changed meanwhile. Once the server has gone, the cache
-// says so.
-TEST(CachedOpens, TheSecondOpenIsAnsweredFromTheCacheWhileTheServerIsActive) {
+// still answers for it; a server never seen has nothing cached.
+TEST(CachedOpens, TheSecondOpenIsAnsweredFromTheCacheAlsoOnceTheServerHasGone) {
   MemberHost host;
   host.seed("MYLIB/QTXTSRC(HELLO)", {{100, 230101, MemberHost::text("HELLO")}});
   host.seed("MYLIB/QTXTSRC(WORLD)", {{100, 230101, MemberHost::text("WORLD")}});
@@ -242,10 +247,14 @@ TEST(CachedOpens, TheSecondOpenIsAnsweredFromTheCacheWhileTheServerIsActive) {
   ASSERT_EQ(host.relay().stop(), 0);
   // With the daemon gone, nothing may start another one (it would outlive the test).
   const testing::UnreachableDaemon noDaemon;
-  EXPECT_EQ(list(&rc), std::vector<std::string>{});
-  EXPECT_EQ(rc, 32751);
-  EXPECT_EQ(member(&rc), std::vector<std::string>{});
-  EXPECT_EQ(rc, 32751);
+  EXPECT_EQ(list(&rc), firstList);
+  EXPECT_EQ(rc, 260);
+  EXPECT_EQ(member(&rc), firstMember);
+  EXPECT_EQ(rc, 260);
+  ADECB* stream = nullptr;
+  EXPECT_EQ(AdeOpen("NONE", 2, kUseCache, const_cast<char*>("MYLIB/QTXTSRC(*ALL)"), &stream),
+            kNoCachedAnswer);
+  AdeClose(stream);
 }
 
 }  // namespace

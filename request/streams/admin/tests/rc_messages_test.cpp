@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/return_code_messages.h"
 #include "platform/base/merl_home.h"
 #include "platform/resource/resource_library.h"
 #include "platform/ui/testing/scripted_logon_prompt.h"
@@ -34,18 +35,19 @@ std::string errorLog() {
   return text.str();
 }
 
-TEST(RcMessages, CodesFindTheirMessageFirstMatchElse2008) {
+TEST(RcMessages, CodesFindTheirMessageElse2008) {
   const std::pair<std::uint16_t, std::uint16_t> rows[] = {
-      {0, 2009},    {133, 2040},   {498, 2051},   {652, 2148},   {659, 2148},
-      {720, 2006},  {32668, 2021}, {32754, 2021}, {65236, 2015}, {65336, 2027},
-      {4711, 2008}, {20, 2020},    {32753, 2008}, {3, 2008},
+      {0, 2009},     {133, 2040},   {498, 2051},   {652, 2148},   {659, 2148},  {720, 2006},
+      {32668, 2021}, {32754, 2021}, {65236, 2015}, {65336, 2027}, {4711, 2008}, {20, 2020},
+      {21, 2049},    {32752, 2049}, {32753, 2020}, {3, 2008},
   };
-  for (const auto& [rc, id] : rows) EXPECT_EQ(rcMessageId(rc), id) << rc;
+  for (const auto& [rc, id] : rows) EXPECT_EQ(returnCodeMessageId(rc), id) << rc;
 }
 
 TEST(RcMessages, EveryMessageOfTheTableHasATextWithItsSeverity) {
   std::set<std::uint16_t> ids;
-  for (unsigned rc = 0; rc <= 0xFFFF; ++rc) ids.insert(rcMessageId(static_cast<std::uint16_t>(rc)));
+  for (unsigned rc = 0; rc <= 0xFFFF; ++rc)
+    ids.insert(returnCodeMessageId(static_cast<std::uint16_t>(rc)));
   EXPECT_EQ(ids.size(), 127u);
   for (const std::uint16_t id : ids) {
     const std::string text = messageText(id);
@@ -88,8 +90,13 @@ TEST_F(PutMessage, ShowsTheTextWithItsInsertsUnderTheTitle) {
   EXPECT_EQ(AdePutMessage(0, "MYLIB/QRPGSRC", nullptr, 133), 0);
   prompt_->answerOk();
   EXPECT_EQ(VDEPutMessage(0, "A%2B", "second", 291), 0);
+  // A busy server, and no server at all, have messages that say so.
+  prompt_->answerOk();
+  EXPECT_EQ(AdePutMessage(0, "MYSRV", nullptr, 32753), 0);
+  prompt_->answerOk();
+  EXPECT_EQ(AdePutMessage(0, "MYSRV", nullptr, 32752), 0);
   const auto shown = boxes();
-  ASSERT_EQ(shown.size(), 2u);
+  ASSERT_EQ(shown.size(), 4u);
   EXPECT_EQ(shown[0].title, "KTX2040  RC = 133");
   EXPECT_EQ(shown[0].text, messageText(2040));  // a text without "%1" takes no insert
   EXPECT_EQ(shown[0].buttons, ui::MessageBox::Buttons::kOk);
@@ -98,6 +105,12 @@ TEST_F(PutMessage, ShowsTheTextWithItsInsertsUnderTheTitle) {
   std::string want = messageText(2062);
   want.replace(want.find("%1"), 2, "A%2B");
   EXPECT_EQ(shown[1].text, want);
+  EXPECT_EQ(shown[2].title, "KTX2020  RC = 32753");
+  EXPECT_EQ(shown[2].text, messageText(2020));
+  EXPECT_EQ(shown[3].title, "KTX2049  RC = 32752");
+  want = messageText(2049);
+  want.replace(want.find("%1"), 2, "MYSRV");
+  EXPECT_EQ(shown[3].text, want);
 }
 
 TEST_F(PutMessage, QuestionsAnswerYesOrNoAndOtherAnswersAreLogged) {

@@ -1,7 +1,8 @@
-// The shadow-file cache between two hosts: each a simulated host's job behind the real channel of
-// a server of its own, with the same library, member, member list and message file holding other
-// texts. Every answer the cache gives is its own server's, also in a process that starts afresh
-// and reads the control file back.
+// The shadow-file cache between hosts: each a simulated host (a system of its own name) whose job
+// serves a server behind the real channel, with the same library, member, member list and
+// message file holding other texts. Every answer the cache gives is its own server's, also in a
+// process that starts afresh and reads the control file back, and after the server's job ended;
+// a later host that registers the same name gets its own. Nothing here asks or starts a daemon.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include "platform/testing/test_directory.h"
 #include "request/ktxcreq.h"
 #include "request/streams/cache/shadow_cache.h"
+#include "request/testing/fake_daemon_path.h"
 #include "request/testing/host_job_channel.h"
 
 namespace merl::request {
@@ -38,6 +40,7 @@ class Host {
  public:
   Host(const std::string& server, const std::string& letter)
       : dir_(merl::testing::freshTestDirectory("host-" + letter + "-")) {
+    hostsim::writeAtomically(dir_ / "host.conf", "name HOST" + letter + "\n");
     const fs::path lib = dir_ / "libraries/MYLIB";
     fs::create_directories(lib / "QTXTSRC");
     hostsim::writeAtomically(lib / ("QTXTSRC/ONLYIN" + letter + ".TXT"), "000100231001Only\n");
@@ -106,26 +109,26 @@ class ShadowCacheServersTest : public ::testing::Test {
   }
   void TearDown() override { resetShadowCacheForTests(); }
 
-  // What each server's answers must hold, asked in turn of one and the other.
-  void expectOwnAnswers(const std::string& when) {
-    for (const auto& [server, letter] : {std::pair{"MYSRV", "A"}, std::pair{"OTHSRV", "B"}}) {
-      const std::string list = memberList(server);
-      EXPECT_NE(list.find(std::string("ONLYIN") + letter), std::string::npos)
-          << server << " " << when << ": " << list;
-      EXPECT_EQ(list.find(std::string("ONLYIN") + (*letter == 'A' ? "B" : "A")), std::string::npos)
-          << server << " " << when << ": " << list;
-      EXPECT_NE(member(server).find(std::string("Text of ") + letter), std::string::npos)
-          << server << " " << when;
-      EXPECT_EQ(message(server, kSecond), std::string("Second of ") + letter)
-          << server << " " << when;
-      EXPECT_EQ(message(server, kFirst | kSecond),
-                std::string("First of ") + letter + "\nSecond of " + letter)
-          << server << " " << when;
+  // What each server's answers must hold, asked in turn of one and the other: its own host's
+  // texts (MYSRV's host the one of `mysrvHost`), and no other host's.
+  void expectOwnAnswers(const std::string& when, const std::string& mysrvHost = "A") {
+    for (const auto& [server, letter] :
+         {std::pair<std::string, std::string>{"MYSRV", mysrvHost}, {"OTHSRV", "B"}}) {
+      SCOPED_TRACE(server + " " + when);
+      const std::string list = memberList(server.c_str());
+      for (const std::string host : {"A", "B", "C"})
+        EXPECT_EQ(list.find("ONLYIN" + host) != std::string::npos, host == letter) << list;
+      EXPECT_NE(member(server.c_str()).find("Text of " + letter), std::string::npos);
+      EXPECT_EQ(message(server.c_str(), kSecond), "Second of " + letter);
+      EXPECT_EQ(message(server.c_str(), kFirst | kSecond),
+                "First of " + letter + "\nSecond of " + letter);
     }
   }
 
   fs::path cache_ = merl::testing::freshTestDirectory("servers-cache-");
   merl::testing::ScopedEnv cacheDir_{"MERLCACHEDIR", cache_.c_str()};
+  // The daemon serves none of the servers: asking it starts nothing.
+  testing::FakeDaemonPath daemon_{{}};
   std::unique_ptr<Host> a_;
   std::unique_ptr<Host> b_;
 };
@@ -145,23 +148,32 @@ TEST_F(ShadowCacheServersTest, EachServerGetsItsOwnAnswersAlsoAfterAFreshStart) 
   std::ifstream in(cache_ / "KTXCACHE.");
   std::stringstream control;
   control << in.rdbuf();
-  for (const char* head : {"MYSRV 37 1252 ", "OTHSRV 37 1252 "})
+  for (const char* head : {"MYSRV/HOSTA 37 1252 ", "OTHSRV/HOSTB 37 1252 "})
     EXPECT_NE(control.str().find(head), std::string::npos) << control.str();
 }
 
-// A server that is not active: the cache answers as a request to it would, whether or not
-// another server's answers are kept under the same key.
-TEST_F(ShadowCacheServersTest, AServerThatIsNotActiveIsSaidToBeSo) {
+// Once a server's job has ended, the cache answers for it by its name, with its own answers only;
+// a later host that registers the name gets answers of its own.
+TEST_F(ShadowCacheServersTest, AServerWhoseJobEndedIsAnsweredByNameAndALaterHostByItself) {
   expectOwnAnswers("filled");
-  for (const std::uint32_t cache : {0u, kUseCache}) {
+  a_.reset();
+  expectOwnAnswers("after its job ended");
+  a_ = std::make_unique<Host>("MYSRV", "C");
+  expectOwnAnswers("filled by the later host", "C");
+  expectOwnAnswers("cached from the later host", "C");
+}
+
+// A server never seen has no cached answer (705); without the cache it is not configured.
+TEST_F(ShadowCacheServersTest, AServerNeverSeenHasNoCachedAnswer) {
+  expectOwnAnswers("filled");
+  for (const auto& [cache, code] : {std::pair<std::uint32_t, std::uint16_t>{0, kAdeNotConfigured},
+                                    {kUseCache, kCacheNoEntry}}) {
     ADECB* stream = nullptr;
-    EXPECT_EQ(AdeOpen("NONE", 2, cache, const_cast<char*>("MYLIB/QTXTSRC(*ALL)"), &stream),
-              kAdeNotConfigured)
+    EXPECT_EQ(AdeOpen("NONE", 2, cache, const_cast<char*>("MYLIB/QTXTSRC(*ALL)"), &stream), code)
         << cache;
     AdeClose(stream);
     char text[64];
-    EXPECT_EQ(AdeMsgText("NONE", "ABC0001 MSGF", kSecond | cache, text, sizeof text),
-              kAdeNotConfigured)
+    EXPECT_EQ(AdeMsgText("NONE", "ABC0001 MSGF", kSecond | cache, text, sizeof text), code)
         << cache;
   }
 }

@@ -3,6 +3,7 @@
 
 #include "request/streams/cache/shadow_cache.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,7 +39,7 @@ using testing::errorLogCount;
 
 constexpr char kServer[] = "HOST";  // daemon-served: the host can be asked
 constexpr char kSystem[] = "SYSA";  // its system name
-constexpr char kKeyHead[] = "SYSA 37 1252 ";  // how its keys begin
+constexpr char kKeyHead[] = "HOST/SYSA 37 1252 ";  // how its keys begin
 
 class ShadowCacheTest : public ::testing::Test {
  protected:
@@ -136,7 +137,7 @@ TEST_F(CacheDirTest, AFirstLookupMakesEntryZeroAndTheSaveWritesIt) {
   EXPECT_EQ(control(), "V3R6M1\n");
   AdeCacheEndFill(f.path, true);
   ASSERT_EQ(AdeCacheCtlUpdate(), 0);
-  EXPECT_EQ(control(), "V3R6M1\n000 01 018SYSA 37 1252 HELLO\n");
+  EXPECT_EQ(control(), "V3R6M1\n000 01 023HOST/SYSA 37 1252 HELLO\n");
   const Found again = locate("HELLO");
   EXPECT_EQ(again.result, 1);
   EXPECT_EQ(again.rc, 0);
@@ -171,41 +172,106 @@ TEST_F(CacheDirTest, AnIdInUseIsNeverHandedOutAgain) {
 
 TEST_F(CacheDirTest, BadLinesAreSkippedOnLoadAndDropped) {
   writeControl(
-      "V3R6M1\n000 12 003ABC\n0A0 01 016SYSA 37 1252 ABCDEF\n001 01 018SYSA 37 1252 AB\n"
-      "002 01 016SYSA 37 1252 ABC\n003 11 001Z\n");
+      "V3R6M1\n000 12 003ABC\n0A0 01 021HOST/SYSA 37 1252 ABCDEF\n"
+      "001 01 023HOST/SYSA 37 1252 AB\n002 01 021HOST/SYSA 37 1252 ABC\n003 11 001Z\n");
   std::ofstream(dir_ / "KTXCACHE.002") << "x";
   EXPECT_EQ(locate("ABC").rc, 0);
   EXPECT_EQ(locate("ABC").path, (dir_ / "KTXCACHE.002").string());
   ASSERT_EQ(AdeCacheCtlUpdate(), 0);
   // Kind 11 is kept, never looked up.
-  EXPECT_EQ(control(), "V3R6M1\n002 01 016SYSA 37 1252 ABC\n003 11 001Z\n");
+  EXPECT_EQ(control(), "V3R6M1\n002 01 021HOST/SYSA 37 1252 ABC\n003 11 001Z\n");
 }
 
-// A control file of an earlier version holds keys without a server: it is read without a
-// failure, answers nothing, and the next save drops its entries and their shadow files.
-TEST_F(CacheDirTest, EntriesOfAnEarlierVersionAnswerNothingAndGoAtTheNextSave) {
+// A control file of an earlier version holds keys without a server: its entries are read and
+// kept, answer only a lookup that takes any server's answer, and neither they nor their shadow
+// files go at a save; a key of an active server gets an entry of its own.
+TEST_F(CacheDirTest, EntriesOfAnEarlierVersionAreKeptAndAnswerOnlyAnyServer) {
   for (const char* version : {"V3R6M0\n", "VERSION7\n"}) {
     resetShadowCacheForTests();
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    writeControl(std::string(version) + "000 01 005HELLO\n001 01 004HOST\n");
-    std::ofstream(dir_ / "KTXCACHE.000") << "another server's answer";
+    const std::string old = "000 01 005HELLO\n001 01 004HOST\n";
+    writeControl(version + old);
+    std::ofstream(dir_ / "KTXCACHE.000") << "an earlier answer";
     std::ofstream(dir_ / "KTXCACHE.001") << "x";
     EXPECT_EQ(AdeCacheInit(), 0) << version;
+    const Found any = locate("HELLO", "OS600");
+    EXPECT_EQ(any.result, 1) << version;
+    EXPECT_EQ(any.rc, 0) << version;
+    EXPECT_EQ(any.path, (dir_ / "KTXCACHE.000").string()) << version;
+    EXPECT_EQ(locate("HELLO", "MYSRV").rc, kCacheNoEntry) << version;
     const Found f = locate("HELLO");
     EXPECT_EQ(f.rc, kCacheNewShadowFile) << version;
     EXPECT_EQ(f.path, (dir_ / "KTXCACHE.002").string()) << version;
     AdeCacheEndFill(f.path, true);
     ASSERT_EQ(AdeCacheCtlUpdate(), 0);
-    EXPECT_EQ(control(), "V3R6M1\n002 01 018SYSA 37 1252 HELLO\n") << version;
-    EXPECT_FALSE(fs::exists(dir_ / "KTXCACHE.000")) << version;
-    EXPECT_FALSE(fs::exists(dir_ / "KTXCACHE.001")) << version;
-    EXPECT_TRUE(fs::exists(dir_ / "KTXCACHE.002")) << version;
+    EXPECT_EQ(control(), "V3R6M1\n" + old + "002 01 023HOST/SYSA 37 1252 HELLO\n") << version;
+    for (const char* id : {"000", "001", "002"})
+      EXPECT_TRUE(fs::exists(dir_ / (std::string("KTXCACHE.") + id))) << version << id;
+    // Read back by a process that starts afresh, they still name no server.
+    forgetShadowCacheTable();
+    EXPECT_EQ(locate("HOST", "OS600").path, (dir_ / "KTXCACHE.001").string()) << version;
+    EXPECT_EQ(locate("HOST", "HOST").rc, kCacheNewShadowFile) << version;
   }
 }
 
-// The workstation has no entries; a server that is not active answers as a request to it would.
-TEST_F(CacheDirTest, OnlyAnActiveServerHasEntries) {
+// A lookup that may not make an entry takes the latest entry of the server's name whatever its
+// host and CCSID, with its shadow file there; "OS600" the latest of any server; a refresh asks
+// the host. Another server's answers, and a server never seen, get 705; nothing is made.
+TEST_F(CacheDirTest, AServerNotActiveIsAnsweredByItsName) {
+  writeControl(
+      "V3R6M1\n"
+      "000 01 025MYSRV/HOSTA 37 1252 HELLO\n"
+      "001 01 025MYSRV/HOSTB 273 850 HELLO\n"
+      "002 01 024OTHSRV/HOSTC 37 1252 BYE\n"
+      "003 01 026OTHSRV/HOSTC 37 1252 HELLO\n"
+      "004 01 024MYSRV/HOSTA 37 1252 GONE\n"
+      "005 07 029MYSRV/HOSTA 37 1252 DEVF.QGPL 00612 345\n");
+  for (const char* id : {"000", "001", "002", "003"})
+    std::ofstream(dir_ / (std::string("KTXCACHE.") + id)) << id;
+  const std::string before = control();
+  const struct {
+    const char* server;
+    const char* key;
+    std::uint32_t flags;
+    int result;
+    std::uint16_t rc;
+    const char* id;
+  } cases[] = {
+      {"MYSRV", "HELLO", 0x10, 1, 0, "001"},
+      {"mysrv", "HELLO", 0x10, 1, 0, "001"},
+      {"OTHSRV", "BYE", 0x10, 1, 0, "002"},
+      {"MYSRV", "BYE", 0x10, 0, kCacheNoEntry, nullptr},
+      {"MYSRV", "GONE", 0x10, 0, kCacheNoEntry, nullptr},
+      {"NONE", "HELLO", 0x10, 0, kCacheNoEntry, nullptr},
+      {"OS600", "HELLO", 0x10, 1, 0, "003"},
+      {"OS600", "BYE", 0x10, 1, 0, "002"},
+      {"MYSRV", "HELLO", 0x90, 0, 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    const Found f = locate(c.key, c.server, 1, c.flags);
+    const std::string what = std::string(c.server) + " " + c.key;
+    EXPECT_EQ(f.result, c.result) << what;
+    EXPECT_EQ(f.rc, c.rc) << what;
+    EXPECT_EQ(f.path, c.id ? (dir_ / (std::string("KTXCACHE.") + c.id)).string() : "") << what;
+  }
+  std::uint8_t device[22] = {};
+  std::memcpy(device, "DEVF", 4);
+  std::memcpy(device + 11, "QGPL", 4);
+  std::string value;
+  std::uint16_t rc = 0;
+  EXPECT_EQ(AdeCacheLocateShadowFile("MYSRV", 7, 0x10, nullptr, device, &value, 260, &rc), 1);
+  EXPECT_EQ(value, "12 345");
+  // The latest answer's shadow file gone: the one before answers.
+  fs::remove(dir_ / "KTXCACHE.001");
+  EXPECT_EQ(locate("HELLO", "MYSRV").path, (dir_ / "KTXCACHE.000").string());
+  ASSERT_EQ(AdeCacheCtlUpdate(), 0);
+  EXPECT_EQ(control(), before);
+  EXPECT_FALSE(fs::exists(dir_ / "KTXCACHE.006"));
+}
+
+// The workstation has no entries, and a server that is not active makes none.
+TEST_F(CacheDirTest, OnlyAnActiveServerMakesEntries) {
   const struct {
     const char* server;
     std::uint16_t rc;
@@ -213,7 +279,7 @@ TEST_F(CacheDirTest, OnlyAnActiveServerHasEntries) {
                {"local", kCacheNoEntry},
                {"", kCacheNoEntry},
                {nullptr, kCacheNoEntry},
-               {"INACTIVE", kAdeNotConfigured}};
+               {"INACTIVE", kCacheNoEntry}};
   for (const auto& c : cases) {
     const Found f = locate("HELLO", c.server);
     EXPECT_EQ(f.result, 0) << (c.server ? c.server : "null");
@@ -222,8 +288,8 @@ TEST_F(CacheDirTest, OnlyAnActiveServerHasEntries) {
   EXPECT_FALSE(fs::exists(dir_ / "KTXCACHE.000"));
 }
 
-// The same key asked of two servers: each gets an entry of its own, the key naming the system
-// (the server's name where its record holds none) and the CCSID and code page.
+// The same key asked of two servers: each gets an entry of its own, the key naming the server and
+// its host (none where its record holds none) and the CCSID and code page.
 TEST_F(CacheDirTest, EachServerHasEntriesOfItsOwn) {
   XCB classic{};
   classic.hostCcsid = 273;
@@ -242,25 +308,35 @@ TEST_F(CacheDirTest, EachServerHasEntriesOfItsOwn) {
   AdeCacheEndFill(c.path, true);
   ASSERT_EQ(AdeCacheCtlUpdate(), 0);
   EXPECT_EQ(control(),
-            "V3R6M1\n000 01 018SYSA 37 1252 HELLO\n001 01 018SYSB 37 1252 HELLO\n"
+            "V3R6M1\n000 01 023HOST/SYSA 37 1252 HELLO\n001 01 024OTHER/SYSB 37 1252 HELLO\n"
             "002 01 021CLASSIC 273 850 HELLO\n");
   EXPECT_EQ(locate("HELLO").path, a.path);
   EXPECT_EQ(locate("HELLO", "OTHER").path, b.path);
 }
 
-// A daemon-served alias gets its host CCSID at its set-up: the lookup sets it up first.
-TEST_F(CacheDirTest, AnAliasNotYetSetUpIsSetUpForItsKey) {
+// A daemon-served alias gets its host CCSID at its set-up: a key of its name is looked up without
+// setting it up; with a miss, or for a refresh, it is set up for a key of its own.
+TEST_F(CacheDirTest, AnAliasNotYetSetUpAnswersByNameOrIsSetUpForItsKey) {
+  writeControl("V3R6M1\n000 01 024FRESH/SYSC 273 850 HELLO\n");
+  std::ofstream(dir_ / "KTXCACHE.000") << "x";
   XCB fresh{};
   fresh.daemonConnected = 1;
   std::memcpy(fresh.address, "SYSC", 4);
   ASSERT_EQ(SMSDLGregister("FRESH", "600", &fresh), 0);
   daemon_.setConnectResult(kAdeAliasNotSetUp);
-  EXPECT_EQ(locate("HELLO", "FRESH").rc, kAdeAliasNotSetUp);
+  const Found known = locate("HELLO", "FRESH");
+  EXPECT_EQ(known.result, 1);
+  EXPECT_EQ(known.rc, 0);
+  EXPECT_EQ(known.path, (dir_ / "KTXCACHE.000").string());
+  EXPECT_EQ(daemon_.connectCalls(), 0);
+  EXPECT_EQ(locate("BYE", "FRESH").rc, kAdeAliasNotSetUp);
   EXPECT_EQ(daemon_.connectCalls(), 1);
-  daemon_.setConnectResult(0);
-  const Found f = locate("HELLO", "FRESH");
-  EXPECT_EQ(f.rc, kCacheNewShadowFile);
+  EXPECT_EQ(locate("HELLO", "FRESH", 1, 0x90).rc, kAdeAliasNotSetUp);
   EXPECT_EQ(daemon_.connectCalls(), 2);
+  daemon_.setConnectResult(0);
+  const Found f = locate("BYE", "FRESH");
+  EXPECT_EQ(f.rc, kCacheNewShadowFile);
+  EXPECT_EQ(daemon_.connectCalls(), 3);
 }
 
 TEST_F(CacheDirTest, AValueEntryKeepsItsValueAndARefreshGetsTheKey) {
@@ -275,7 +351,7 @@ TEST_F(CacheDirTest, AValueEntryKeepsItsValueAndARefreshGetsTheKey) {
   EXPECT_EQ(out, full);
   ASSERT_EQ(AdeCacheTEUpdate(7, full, "12 345", 6), 0);
   ASSERT_EQ(AdeCacheCtlUpdate(), 0);
-  EXPECT_EQ(control(), "V3R6M1\n000 07 026SYSA 37 1252 DEVFILE.MYLIB 00612 345\n");
+  EXPECT_EQ(control(), "V3R6M1\n000 07 031HOST/SYSA 37 1252 DEVFILE.MYLIB 00612 345\n");
   ASSERT_EQ(AdeCacheLocateShadowFile(kServer, 7, 0x10, nullptr, key, &out, 260, &rc), 1);
   EXPECT_EQ(out, "12 345");
   ASSERT_EQ(AdeCacheLocateShadowFile(kServer, 7, 0x90, nullptr, key, &out, 260, &rc), 1);
@@ -374,15 +450,15 @@ TEST_F(ForkingCacheDirTest, TwoProcessesFillingAtOnceKeepEveryEntry) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
-  activate(kServer);
   const std::vector<std::string> saved = ids();
   EXPECT_EQ(saved.size(), 2u * kEach);
   EXPECT_EQ(std::set<std::string>(saved.begin(), saved.end()).size(), saved.size());
-  // Each key's shadow file holds its own answer.
+  // Each key's shadow file holds its own answer, looked up for the server that filled it.
   for (const char* prefix : {"A", "B"}) {
+    const std::string server = std::string("HOST") + prefix;
     for (int i = 0; i < kEach; ++i) {
       const std::string key = prefix + std::to_string(i);
-      const Found f = locate(key.c_str());
+      const Found f = locate(key.c_str(), server.c_str());
       ASSERT_EQ(f.rc, 0) << key;
       std::string expected = "  " + key;
       putU16LE(reinterpret_cast<std::uint8_t*>(expected.data()),
@@ -500,23 +576,63 @@ TEST(CacheKeys, EachKindBuildsItsOwnFormat) {
   EXPECT_FALSE(AdeCacheBuildKey(8, 0, nullptr, bytes({}, 51), &key));
 }
 
-TEST(CacheKeys, TheServerPartNamesTheSystemAndTheConversion) {
-  auto entry = [](const char* name, const char* address, std::uint32_t ccsid,
-                  std::uint32_t codePage) {
+TEST(CacheKeys, TheServerPartNamesTheServerItsHostAndTheConversion) {
+  struct Record {
+    const char* name;
+    const char* address = "";
+    const char* system = "";
+    std::uint32_t hostAddress = 0;  // network byte order
+    std::uint32_t ccsid = 37;
+    std::uint32_t codePage = 1252;
+  };
+  auto entry = [](const Record& r) {
     ActTabEntry e{};
-    std::memcpy(e.name, name, std::strlen(name));
-    std::memcpy(e.xcb.address, address, std::strlen(address));
-    e.xcb.hostCcsid = ccsid;
-    e.xcb.pcCodePage = codePage;
+    std::memcpy(e.name, r.name, std::strlen(r.name));
+    std::memcpy(e.xcb.address, r.address, std::strlen(r.address));
+    std::memcpy(e.xcb.hostSystem, r.system, std::strlen(r.system));
+    e.xcb.hostAddress = r.hostAddress;
+    e.xcb.hostCcsid = r.ccsid;
+    e.xcb.pcCodePage = r.codePage;
     return e;
   };
-  EXPECT_EQ(AdeCacheServerKey(entry("MYSRV", "SYSA", 37, 1252)), "SYSA 37 1252 ");
-  EXPECT_EQ(AdeCacheServerKey(entry("MYSRV", "127.0.0.1", 5035, 932)), "127.0.0.1 5035 932 ");
-  // A full address field has no NUL; a record without an address names the server.
-  EXPECT_EQ(AdeCacheServerKey(entry("MYSRV", "ABCDEFGHIJKLMNOPQ", 37, 1252)),
-            "ABCDEFGHIJKLMNOPQ 37 1252 ");
-  EXPECT_EQ(AdeCacheServerKey(entry("OTHSRVXY", "", 273, 850)), "OTHSRVXY 273 850 ");
-  EXPECT_EQ(AdeCacheServerKey(entry("MYSRV", "MY SYS", 37, 1252)), std::nullopt);
+  const std::uint32_t loopback = htonl(0x7F000001);
+  const struct {
+    Record record;
+    std::optional<std::string> part;
+  } cases[] = {
+      // A configured host: its location.
+      {{.name = "MYSRV", .address = "SYSA"}, "MYSRV/SYSA 37 1252 "},
+      {{.name = "MYSRV", .address = "127.0.0.1", .ccsid = 5035, .codePage = 932},
+       "MYSRV/127.0.0.1 5035 932 "},
+      // A full address field has no NUL.
+      {{.name = "MYSRV", .address = "ABCDEFGHIJKLMNOPQ"}, "MYSRV/ABCDEFGHIJKLMNOPQ 37 1252 "},
+      // A host job: the system name it sent, else the address it came from.
+      {{.name = "MYSRV", .system = "SIMHOST", .hostAddress = loopback}, "MYSRV/SIMHOST 37 1252 "},
+      {{.name = "MYSRV", .system = "ABCDEFGH"}, "MYSRV/ABCDEFGH 37 1252 "},
+      {{.name = "MYSRV", .hostAddress = loopback}, "MYSRV/127.0.0.1 37 1252 "},
+      // A record that says nothing of its host; a name of full width.
+      {{.name = "OTHSRVXY", .ccsid = 273, .codePage = 850}, "OTHSRVXY 273 850 "},
+      {{.name = "MYSRV", .address = "MY SYS"}, std::nullopt},
+      {{.name = "MY/SRV"}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const std::optional<std::string> part = AdeCacheServerKey(entry(c.record));
+    EXPECT_EQ(part, c.part) << c.record.name << " " << c.record.address;
+    if (!part) continue;
+    const std::string key = *part + "MYLIB/F(M) 1 2";
+    const CacheKeyParts split = splitCacheKey(key);
+    EXPECT_EQ(split.server, c.record.name);
+    EXPECT_EQ(split.kindKey, "MYLIB/F(M) 1 2");
+  }
+}
+
+TEST(CacheKeys, AKeyWithoutAServerPartNamesNoServer) {
+  for (const char* key : {"HELLO", "USR0001 MYLIB/MYMSGF", "A 37 X", "A 37 1252", " 37 1252 X",
+                          "/HOST 37 1252 X", "A 3a 1252 X", "A  1252 X"}) {
+    const CacheKeyParts split = splitCacheKey(key);
+    EXPECT_EQ(split.server, "") << key;
+    EXPECT_EQ(split.kindKey, key) << key;
+  }
 }
 
 }  // namespace

@@ -174,6 +174,7 @@ Bytes commandRecord(std::uint32_t severity) {
 }
 
 TEST_F(ReadRecordsTest, CommandRecordsDeliverTheItemsTheirFlagsSelect) {
+  const std::string six("\x01\x02\x03\x04\x05\x06", 6);
   struct Case {
     std::uint32_t flags;
     std::size_t room;
@@ -184,9 +185,16 @@ TEST_F(ReadRecordsTest, CommandRecordsDeliverTheItemsTheirFlagsSelect) {
   const Case cases[] = {
       {0x10000000, 64, 0, std::string("CPF1234\0", 8), {}},
       {0x90000000, 64, 0, std::string("CPF1234\n  7\0", 12), {}},
-      // The six bytes behind the text are passed over: only text is delivered.
-      {0xD0000000, 64, 0, std::string("CPF1234\n  7\nHello\0", 18), {"CPF1234   7 Hello"}},
-      {0xF0000000, 64, 0, std::string("CPF1234\n  7\nHello\nMore\0", 23), {"CPF1234   7 Hello"}},
+      // The six bytes behind the text come as received; as the last bytes written, the last of
+      // them gives way to the NUL.
+      {0xD0000000, 64, 0, "CPF1234\n  7\nHello\n" + six.substr(0, 5) + '\0', {"CPF1234   7 Hello"}},
+      {0xF0000000,
+       64,
+       0,
+       "CPF1234\n  7\nHello\n" + six + std::string("More\0", 5),
+       {"CPF1234   7 Hello"}},
+      // Without room for all six behind the text, none of them.
+      {0xD0000000, 20, 0, std::string("CPF1234\n  7\nHello\0", 18), {"CPF1234   7 Hello"}},
       // Cut to the room: the severity has no room, the text keeps one character.
       {0xD0000000, 10, kAdeRecordCut, std::string("CPF1234\nH\0", 10), {"CPF1234 H"}},
       {0x90000000, 5, kAdeRecordCut, std::string("CPF1\0", 5), {}},
@@ -361,7 +369,9 @@ TEST_F(ScriptedReadTest, CommandReadsLogEachMessageAndShowTheWindowUnlessTold) {
     daemon_.records[0].resize(daemon_.records[0].size() - 6);  // without the further text
     daemon_.records[1].resize(daemon_.records[1].size() - 6);
     ASSERT_EQ(VDERead(stream.get(), buffer_, sizeof buffer_, &length_), 0);
-    EXPECT_STREQ(buffer_, "CPF1234\n 30\nHello");
+    // The message type's bytes follow the text as the host sent them.
+    EXPECT_EQ(std::string(buffer_, 24),
+              std::string("CPF1234\n 30\nHello\n\x01\x02\x03\x04\x05\0", 24));
     ASSERT_EQ(VDERead(stream.get(), buffer_, sizeof buffer_, &length_), 0);
     EXPECT_EQ(VDERead(stream.get(), buffer_, sizeof buffer_, &length_), kAdeEndOfData);
     // Each read has a window of its own; a shown one ends with the line end of its showing.

@@ -168,7 +168,7 @@ int main() {
   // A home and named-object directory of the run's own, unless the caller chose them.
   const auto home =
       std::filesystem::temp_directory_path() / ("record-bench-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(home / "shm");
+  std::filesystem::create_directories(home);
   ::setenv("MERL_HOME", home.c_str(), 0);
   ::setenv("MERL_SHM_DIR", (home / "shm").c_str(), 0);
   bool ok = true;

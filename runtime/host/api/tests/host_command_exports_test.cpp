@@ -5,10 +5,13 @@
 #include "runtime/host/api/host_command_exports.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -17,6 +20,8 @@
 #include "platform/base/merl_home.h"
 #include "platform/net/hosts_file.h"
 #include "platform/testing/child_process.h"
+#include "platform/testing/object_folder_files.h"
+#include "platform/testing/scoped_env.h"
 #include "runtime/host/api/host_server_exports.h"
 #include "runtime/host/api/network_exports.h"
 #include "runtime/host/roc/roc_connection_table.h"
@@ -298,6 +303,53 @@ TEST_F(HostCommandExportsTest, AClientWrittenInCRunsAHostCommand) {
   });
   EXPECT_EQ(client.wait(), 0);
   EXPECT_EQ(hostLogCount("sign-on of HANS: 0/0"), 1);
+}
+
+// Every file of MERL_HOME, the folders left out.
+std::vector<fs::path> homeFiles() {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::recursive_directory_iterator(merl::merlHome()))
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  return files;
+}
+
+// The client's folder of named objects: with MERL_HOME itself (a folder of the user's own) the
+// client runs and every file of the user's there stays; a folder that others may reach fails its
+// first host request before it signs on, the error log naming the folder and what is wrong, and
+// nothing there goes either.
+TEST_F(HostCommandExportsTest, AClientWrittenInCRemovesNothingWhereItsNamedObjectsLive) {
+  const std::string location = newLocation(Transport::kTcp);
+  const std::string program = (merl::programDir() / "host_command_c_client").string();
+  const auto runClient = [&] {
+    merl::testing::ChildProcess client([&] {
+      ::execl(program.c_str(), program.c_str(), location.c_str(), "hans", "hanspw",
+              static_cast<char*>(nullptr));
+      return 97;
+    });
+    return client.wait();
+  };
+  {
+    ::chmod(merl::merlHome().c_str(), 0700);  // as a folder of named objects must be
+    std::ofstream(merl::merlHome() / "notes.txt") << "the user's notes\n";
+    const std::vector<fs::path> kept = homeFiles();
+    merl::testing::ScopedEnv shm("MERL_SHM_DIR", merl::merlHome().c_str());
+    EXPECT_EQ(runClient(), 0);
+    EXPECT_EQ(merl::testing::missingFiles(kept), std::vector<std::string>{});
+  }
+  const fs::path objects = merl::merlHome() / "open-objects";
+  const std::vector<fs::path> kept = merl::testing::makeFolderWithFiles(objects, 0777);
+  merl::testing::ScopedEnv shm("MERL_SHM_DIR", objects.c_str());
+  const int signOns = hostLogCount("sign-on of HANS");
+  EXPECT_EQ(runClient(), 3) << "the first host request fails";
+  const std::vector<std::string> log = wvcc::testing::errorLogLines();
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [&](const std::string& line) {
+                            return merl::testing::namesRefusedFolder(line, objects, 0777);
+                          }),
+            1)
+      << ::testing::PrintToString(log);
+  EXPECT_EQ(hostLogCount("sign-on of HANS"), signOns);
+  EXPECT_EQ(merl::testing::missingFiles(kept), std::vector<std::string>{});
 }
 
 }  // namespace

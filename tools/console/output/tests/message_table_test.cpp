@@ -1,23 +1,24 @@
 // The message of each return code and its inserts.
 
+#include "tools/console/output/message_table.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "tools/console/output/end_phase.h"
-#include "tools/console/output/message_table.h"
 
 namespace merl::console {
 namespace {
 
-TEST(ConsoleMessages, TheFirstPairOfTheCodeGivesItsNumberAndOthersGet2008) {
+TEST(ConsoleMessages, EachCodeHasTheNumberOfItsMessageAndOthersGet2008) {
   const struct {
     std::uint16_t code;
-    std::uint16_t message;
-  } cases[] = {{0, 2009},     {291, 2062},   {498, 2051}, {32752, 2049}, {32753, 2020},
-               {65236, 2015}, {65336, 2027}, {20, 2008},  {3, 2008},     {65535, 2008}};
-  for (const auto& c : cases) EXPECT_EQ(messageNumberOf(c.code), c.message) << c.code;
-  EXPECT_EQ(messageIdOf(20), "KTX2008");
+    const char* id;
+  } cases[] = {{0, "KTX2009"},     {291, "KTX2062"},  {498, "KTX2051"},   {32752, "KTX2049"},
+               {32753, "KTX2020"}, {21, "KTX2049"},   {65236, "KTX2015"}, {65336, "KTX2027"},
+               {3, "KTX2008"},     {65535, "KTX2008"}};
+  for (const auto& c : cases) EXPECT_EQ(messageIdOf(c.code), c.id) << c.code;
   EXPECT_EQ(formatPadded(7, 4, '0'), "0007");
   EXPECT_EQ(formatPadded(123456, 4, '0'), "123456");
 }

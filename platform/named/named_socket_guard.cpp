@@ -1,0 +1,54 @@
+#include "platform/named/named_socket_guard.h"
+
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace merl::named {
+
+namespace {
+
+// The payload: the socket's file name, zero-padded.
+constexpr std::size_t kPayloadSize = NAME_MAX + 1;
+
+bool isSocketName(std::string_view name) {
+  return name.size() > 1 && name.size() <= NAME_MAX && name.front() == '.' && name != ".." &&
+         name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+}  // namespace
+
+ObjectFile claimSocketName(std::string_view socketName, std::error_code& ec) {
+  ec.clear();
+  if (!isSocketName(socketName)) {
+    ec.assign(EINVAL, std::system_category());
+    return {};
+  }
+  auto init = [&](std::span<std::byte> payload) {
+    std::memcpy(payload.data(), socketName.data(), socketName.size());
+  };
+  ObjectFile guard = ObjectFile::createOrOpen(socketName, ObjectKind::kSocketGuard, kPayloadSize,
+                                              init, kPayloadSize, ec);
+  if (ec.value() == EPROTOTYPE || ec.value() == EBADMSG || (!ec && !guard.createdNew())) {
+    ec.assign(EADDRINUSE, std::system_category());
+    return {};
+  }
+  return guard;
+}
+
+void removeGuardedSocket(const std::filesystem::path& dir, std::span<const std::byte> payload) {
+  const auto* text = reinterpret_cast<const char*>(payload.data());
+  const std::string name(text, std::find(text, text + payload.size(), '\0'));
+  if (!isSocketName(name)) return;
+  const std::filesystem::path socket = dir / name;
+  struct stat st {};
+  if (::lstat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::geteuid())
+    ::unlink(socket.c_str());
+}
+
+}  // namespace merl::named
