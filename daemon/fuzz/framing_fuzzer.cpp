@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "daemon/diagnostics/standard_output.h"
+#include "daemon/fuzz/held_texts.h"
 #include "daemon/tcp/framing.h"
 #include "platform/testing/fuzz_input_pair.h"
 
@@ -17,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ipSetTimeout(0);  // everything the peer sends is already there: never wait
     // Every malformed stream is reported on standard output: megabytes a second, kept away.
     merl::daemon::setStandardOutput([](std::string_view) {});
+    merl::daemon::fuzzing::holdDaemonTexts();
     return true;
   }();
   (void)configured;

@@ -8,6 +8,7 @@
 
 #include "daemon/diagnostics/standard_output.h"
 #include "daemon/diagnostics/trace.h"
+#include "daemon/fuzz/held_texts.h"
 #include "daemon/host_server/host_handshake.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -15,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int level : {kTraceLevelG, kTraceLevelF, kTraceLevelL, kTraceLevelD})
       ipSetTraceMask(level);
     merl::daemon::setStandardOutput([](std::string_view) {});
+    merl::daemon::fuzzing::holdDaemonTexts();
     return true;
   }();
   (void)configured;

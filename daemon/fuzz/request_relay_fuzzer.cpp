@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "daemon/host_server/request_relay.h"
+#include "daemon/fuzz/held_texts.h"
 #include "daemon/tcp/framing.h"
 #include "hostsim/jobs/host_job_connection.h"
 #include "platform/ktxcglob/ipc_channel.h"
@@ -79,6 +80,7 @@ IpcChannel* channel() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool configured = [] {
     ipSetTimeout(2);  // the job answers at once or closes; a wait ends with it
+    merl::daemon::fuzzing::holdDaemonTexts();
     return true;
   }();
   (void)configured;

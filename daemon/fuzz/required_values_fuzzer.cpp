@@ -21,9 +21,9 @@
 
 #include "daemon/diagnostics/standard_output.h"
 #include "daemon/diagnostics/trace.h"
+#include "daemon/fuzz/held_texts.h"
 #include "daemon/process/daemon_config.h"
 #include "daemon/process/daemon_options.h"
-#include "platform/resource/resource_library.h"
 #include "platform/ui/logon_prompt.h"
 #include "platform/ui/testing/scripted_logon_prompt.h"
 
@@ -67,10 +67,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ipSetTraceMask(kTraceLevelG);
   merl::daemon::setStandardOutput([](std::string_view) {});
   merl::ui::setLogonPrompt(std::make_shared<merl::ui::ScriptedLogonPrompt>());
-  // Each box loads the daemon's texts and lets go of them again: held here, they stay loaded, so
-  // that their coverage counters never go away under the fuzzer.
-  static const auto* texts = new merl::ResourceLibrary("KTXCTCPD");
-  if (!texts->usable()) abort();
+  merl::daemon::fuzzing::holdDaemonTexts();
   return 0;
 }
 

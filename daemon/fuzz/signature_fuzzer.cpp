@@ -8,6 +8,7 @@
 
 #include "daemon/diagnostics/standard_output.h"
 #include "daemon/diagnostics/trace.h"
+#include "daemon/fuzz/held_texts.h"
 #include "daemon/process/daemon_config.h"
 #include "daemon/tcp/signature_record.h"
 
@@ -17,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ipSetTraceMask(level);
     tcpDaemonConfig.dumpTrace = 1;
     merl::daemon::setStandardOutput([](std::string_view) {});
+    merl::daemon::fuzzing::holdDaemonTexts();
     return true;
   }();
   (void)configured;
