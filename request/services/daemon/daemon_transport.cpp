@@ -2,7 +2,8 @@
 
 #include "request/services/daemon/daemon_transport.h"
 
-#include <signal.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -169,7 +170,8 @@ thread_local ThreadBlock keptBlock;
 // The busy marker that the calling thread looked at last, kept mapped for its next look: an
 // upload looks once a piece, and the daemon keeps an alias's marker from one piece to the next.
 // Holding the view keeps the block under its name, which the daemon then takes over when it makes
-// the marker again.
+// the marker again. The view is kept with a pidfd of the process that made the block, so that
+// the maker's end is seen even once its process id names another process.
 class KeptMarker {
  public:
   KeptMarker() = default;
@@ -177,32 +179,59 @@ class KeptMarker {
   KeptMarker& operator=(const KeptMarker&) = delete;
   ~KeptMarker() { release(); }
 
-  // The word of the marker `name`; null when no such marker exists or it is shorter than a word.
-  // A kept block whose maker has ended is looked up anew: what it marks will never end, and a
-  // daemon of the same token makes its marker under that name.
+  // The word of the marker `name`; null when no such marker exists, it is shorter than a word or
+  // its maker has ended (what it marks will never end). The kept view serves while its block's
+  // maker is the one it was kept with and runs; a block that another process has made its marker
+  // since (a daemon of the same token) is looked up anew, with a watch on its new maker.
   const std::uint32_t* word(const std::string& name) {
-    if (view_ == nullptr || name != name_ || makerGone()) {
-      release();
-      view_ = VDEGetNamedSharedMem(name.c_str());
-      if (view_ != nullptr && namedSharedMemSize(view_) < blocks::kBusyMarkerSize) release();
-      if (view_ != nullptr) name_ = name;
+    BlockMaker ended;
+    if (view_ != nullptr && name == name_) {
+      if (sameMaker(namedSharedMemMaker(view_), maker_) && pidfd_ >= 0) {
+        if (!makerEnded()) return kept();
+        ended = maker_;
+      }
     }
-    return static_cast<const std::uint32_t*>(view_);
+    release();
+    view_ = VDEGetNamedSharedMem(name.c_str());
+    if (view_ == nullptr) return nullptr;
+    maker_ = namedSharedMemMaker(view_);
+    // The block of the maker that has just been seen to end, its process id now another's.
+    if (namedSharedMemSize(view_) < blocks::kBusyMarkerSize || sameMaker(maker_, ended)) {
+      release();
+      return nullptr;
+    }
+    name_ = name;
+    pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(maker_.pid), 0));
+    if (pidfd_ < 0 && errno == ESRCH) release();
+    // Without a watch (no descriptor to spare) the view serves this look only.
+    return kept();
   }
 
  private:
+  const std::uint32_t* kept() const { return static_cast<const std::uint32_t*>(view_); }
+
+  static bool sameMaker(const BlockMaker& a, const BlockMaker& b) {
+    return a.pid != 0 && a.pid == b.pid && a.block == b.block;
+  }
+
+  // A pidfd becomes readable when its process has ended.
+  bool makerEnded() const {
+    pollfd ended{pidfd_, POLLIN, 0};
+    return ::poll(&ended, 1, 0) != 0;
+  }
+
   void release() {
     if (view_ != nullptr) VDEFreeNamedSharedMem(view_);
+    if (pidfd_ >= 0) ::close(pidfd_);
     view_ = nullptr;
+    pidfd_ = -1;
+    maker_ = {};
     name_.clear();
   }
 
-  bool makerGone() const {
-    const auto pid = static_cast<pid_t>(namedSharedMemMaker(view_).pid);
-    return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
-  }
-
   void* view_ = nullptr;
+  int pidfd_ = -1;
+  BlockMaker maker_;  // of the kept view, when it was kept
   std::string name_;
 };
 
