@@ -67,24 +67,27 @@ inline constexpr std::size_t kUploadPieceSize = 0x7000;
 inline constexpr std::size_t kPutBlockSize = adecb_image::kSize + kUploadPieceSize;
 static_assert(kPutBlockSize == 29177);
 
-// Exists while a worker of the daemon runs for an alias: "/SHAREMEM/MERLDaemon/" + the alias's
-// aliasThread token in decimal. Its one 32-bit word is a generation: even while the work runs, made
-// odd just before the daemon frees it, with a wake (a shared futex) for the requesters that sleep
-// on it. A block that a requester's view kept is taken over by the next work with the next even
-// word, so a change of the word means the work the requester saw has ended.
+// The busy marker of a daemon-served alias: "/SHAREMEM/MERLDaemon/" + the alias's aliasThread
+// token in decimal. Its one 32-bit word is a generation: even while work of the alias is queued
+// or runs, odd once it has all ended, with a wake (a shared futex) for the requesters that sleep
+// on it. The daemon makes the block with the alias's first work and may keep
+// it from then on, or free it (marking the end first); a block that a requester's view kept is
+// taken over by the next work with the next even word. So no block, an odd word or a change of
+// the word all mean that the work the requester saw has ended.
 inline constexpr char kBusyMarkerPrefix[] = "/SHAREMEM/MERLDaemon/";
 inline constexpr std::size_t kBusyMarkerSize = 4;
 inline std::string busyMarkerName(std::uint32_t token) {
   return kBusyMarkerPrefix + std::to_string(token);
 }
-// The maker's two steps on the word of a marker's block just made or taken over (`block`), and
-// just before it frees the marker.
-inline void markBusyMarkerMade(void* block) {
+// The maker's two steps on the word of a marker's block (`block`): marking work (a block just made
+// or taken over, or one that marks no work), and marking its end (before it frees the block, or
+// to keep it).
+inline void markBusyMarkerWork(void* block) {
   auto* word = static_cast<std::uint32_t*>(block);
   const std::uint32_t was = __atomic_load_n(word, __ATOMIC_ACQUIRE);
   if (was % 2 != 0) __atomic_store_n(word, was + 1, __ATOMIC_RELEASE);
 }
-inline void markBusyMarkerFreed(void* block) {
+inline void markBusyMarkerEnded(void* block) {
   auto* word = static_cast<std::uint32_t*>(block);
   __atomic_fetch_or(word, 1u, __ATOMIC_ACQ_REL);
   named::futexWakeAll(word);

@@ -60,6 +60,8 @@ AliasThread::Posted AliasThread::post(std::function<void()> work) {
       marker_.reset();
       return Posted::kNoMarker;
     }
+  } else if (!running_ && queue_.empty()) {
+    marker_->markWork();
   }
   queue_.push_back(std::move(work));
   queued_.notify_one();
@@ -78,8 +80,8 @@ void AliasThread::serve() {
     work = nullptr;  // what the work owns goes before it counts as ended
     guard.lock();
     running_ = false;
-    // The marker goes last: it tells requesters that the alias's work is done.
-    if (queue_.empty()) marker_.reset();
+    // The marker's end comes last: it tells requesters that the alias's work is done.
+    if (queue_.empty()) marker_->markEnded();
   }
 }
 
@@ -104,14 +106,22 @@ DaemonBusyMarker DaemonBusyMarker::make(std::uint32_t token) {
                                          daemonblocks::kBusyMarkerSize);
   // A block that a requester's view kept since the marker was last freed is taken over as it
   // is: its word moves on to the next generation, so that it marks work again.
-  if (marker.block_ != nullptr) daemonblocks::markBusyMarkerMade(marker.block_);
+  marker.markWork();
   return marker;
+}
+
+void DaemonBusyMarker::markWork() {
+  if (block_ != nullptr) daemonblocks::markBusyMarkerWork(block_);
+}
+
+void DaemonBusyMarker::markEnded() {
+  // Requesters sleeping on the marker look again at once instead of after their pause.
+  if (block_ != nullptr) daemonblocks::markBusyMarkerEnded(block_);
 }
 
 void DaemonBusyMarker::free() {
   if (block_ == nullptr) return;
-  // Requesters sleeping on the marker look again at once instead of after their pause.
-  daemonblocks::markBusyMarkerFreed(block_);
+  markEnded();
   VDEFreeNamedSharedMem(std::exchange(block_, nullptr));
 }
 

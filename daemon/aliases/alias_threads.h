@@ -1,9 +1,9 @@
 #pragma once
 // The daemon's worker threads for daemon-served aliases: one thread per alias, with its own queue,
 // which runs the alias's set-ups, request workers and upload workers one after another, in the
-// order the window thread queued them; and the busy marker that tells requesters work of the
-// alias is queued or runs. The window thread only queues: a host call that takes long holds up
-// the later work of its own alias, never the window thread or another alias.
+// order the window thread queued them; and the busy marker that tells requesters whether work of
+// the alias is queued or runs. The window thread only queues: a host call that takes long holds
+// up the later work of its own alias, never the window thread or another alias.
 //
 // An alias's XCB names its thread object in `aliasThread` by a token, never an address: a
 // nine-digit number (100,000,000 and up, so that the busy marker "/SHAREMEM/MERLDaemon/<token>"
@@ -29,13 +29,17 @@
 
 namespace merl::daemon {
 
-// The DaemonBusyMarker of an alias's thread object: a one-word named block that exists from the
-// moment the window thread queues work for the alias until the alias's thread has run all of it.
-// Its holder frees it (the alias's thread; a worker given one of its own frees that at its end).
+// The DaemonBusyMarker of an alias's thread object: a one-word named block whose word is a
+// generation (common/daemon_blocks.h), even while it marks work, odd when the work has ended. An
+// alias's thread object makes it when work is first queued for the alias and keeps it: each time
+// the window thread queues work for an idle alias, the word moves on to mark work, and when the
+// alias's thread has run all of it, the word moves on to mark the end (and wakes the requesters
+// that wait), so that a stream of requests and upload pieces makes and maps no block. A worker
+// given a marker of its own frees it at its end.
 class DaemonBusyMarker {
  public:
   DaemonBusyMarker() = default;
-  // Makes the marker of the token; an empty marker when the block cannot be made.
+  // Makes the marker of the token, marking work; an empty marker when the block cannot be made.
   static DaemonBusyMarker make(std::uint32_t token);
   DaemonBusyMarker(DaemonBusyMarker&& other) noexcept
       : block_(std::exchange(other.block_, nullptr)) {}
@@ -43,7 +47,11 @@ class DaemonBusyMarker {
   ~DaemonBusyMarker() { free(); }
 
   bool exists() const { return block_ != nullptr; }
-  // Frees the block (VDEFreeNamedSharedMem); nothing when already freed.
+  // Marks work again after markEnded(); nothing when it marks work already.
+  void markWork();
+  // Marks the end of the work it marked, the block kept.
+  void markEnded();
+  // Marks the end and frees the block (VDEFreeNamedSharedMem); nothing when already freed.
   void free();
 
  private:
@@ -63,9 +71,9 @@ class AliasThread {
   bool runs() const;
 
   // Queues `work` behind the alias's earlier work, starting the alias's thread on first use. The
-  // thread object holds the alias's busy marker from the moment work is queued until its queue
-  // is empty and the last work has ended. kNoMarker or kNoThread when the marker cannot be made
-  // or the thread cannot be started (`work` is then destroyed unrun).
+  // thread object's busy marker marks work from the moment work is queued until its queue is
+  // empty and the last work has ended. kNoMarker or kNoThread when the marker cannot be made or
+  // the thread cannot be started (`work` is then destroyed unrun).
   enum class Posted { kQueued, kNoMarker, kNoThread };
   Posted post(std::function<void()> work);
 
@@ -79,7 +87,7 @@ class AliasThread {
   std::deque<std::function<void()>> queue_;
   bool running_ = false;
   bool started_ = false;
-  std::optional<DaemonBusyMarker> marker_;  // while work is queued or runs
+  std::optional<DaemonBusyMarker> marker_;  // from the first work on
 };
 
 // The thread object of `alias` (any case), made on first use; null when this process has made

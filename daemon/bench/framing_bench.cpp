@@ -1,10 +1,10 @@
 // A 10 MiB record over loopback between two threads: written with ipPut and read with ipGet, and
-// beside it the same bytes moved under the same rule (chunks of 32,768 with acknowledgements,
-// DATA messages of 32,768 and a DONE, each confirmed) with plain send and recv. The ratio of the
-// two is the cost of the framing code itself.
+// beside it, as the physical anchor, the same bytes moved under the same rule (chunks of 32,768
+// with acknowledgements, DATA messages of 32,768 and a DONE, each confirmed) with plain send and
+// recv. The ratio of the two is the cost of the framing code itself. Five rounds of wall time,
+// each running both once in turn.
 
 #include <arpa/inet.h>
-#include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "daemon/tcp/framing.h"
+#include "platform/testing/interleaved_runs.h"
 #include "platform/testing/loopback_pair.h"
 
 namespace {
@@ -35,35 +36,31 @@ std::unique_ptr<IpConv> conversation(int socket) {
   return conv;
 }
 
-void BM_FramedRecord(benchmark::State& state) {
-  SocketPair sockets;
-  auto writer = conversation(sockets.a);
-  auto reader = conversation(sockets.b);
-  const std::vector<unsigned char> record(kRecordSize, 0x5A);
+// One record written with ipPut on `writer` and read with ipGet on `reader`.
+bool framedRecord(IpConv* writer, IpConv* reader, const std::vector<unsigned char>& record) {
   std::vector<unsigned char> buffer(32760);
-  for (auto _ : state) {
-    std::size_t received = 0;
-    std::thread reading([&] {
-      ipGetPutReset(reader.get());
-      for (int length = 0, flag = kIpMore; flag != kIpLast;) {
-        if (!ipGet(reader.get(), buffer.data(), static_cast<int>(buffer.size()), &length, &flag))
-          std::abort();
-        received += static_cast<std::size_t>(length);
+  std::size_t received = 0;
+  bool read = true;
+  std::thread reading([&] {
+    ipGetPutReset(reader);
+    for (int length = 0, flag = kIpMore; flag != kIpLast;) {
+      if (!ipGet(reader, buffer.data(), static_cast<int>(buffer.size()), &length, &flag)) {
+        read = false;
+        return;
       }
-    });
-    ipGetPutReset(writer.get());
-    for (std::size_t offset = 0; offset < kRecordSize; offset += kPiece) {
-      const bool last = offset + kPiece >= kRecordSize;
-      if (!ipPut(writer.get(), record.data() + offset, static_cast<int>(kPiece),
-                 last ? kIpLast : kIpMore))
-        std::abort();
+      received += static_cast<std::size_t>(length);
     }
-    reading.join();
-    if (received != kRecordSize) std::abort();
+  });
+  ipGetPutReset(writer);
+  bool written = true;
+  for (std::size_t offset = 0; written && offset < kRecordSize; offset += kPiece) {
+    const bool last = offset + kPiece >= kRecordSize;
+    written =
+        ipPut(writer, record.data() + offset, static_cast<int>(kPiece), last ? kIpLast : kIpMore);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kRecordSize));
+  reading.join();
+  return written && read && received == kRecordSize;
 }
-BENCHMARK(BM_FramedRecord)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- The same rule with plain calls ---------------------------------------------------------
 
@@ -119,36 +116,45 @@ std::size_t receiveBlock(int fd, unsigned char* block) {
   return got;
 }
 
-void BM_BareTransfer(benchmark::State& state) {
-  SocketPair sockets;
-  const std::vector<unsigned char> record(kRecordSize, 0x5A);
-  std::vector<unsigned char> out(4 + kPiece), in(4 + 65535);
+// The same record under the same rule with plain calls.
+bool bareTransfer(const SocketPair& sockets, const std::vector<unsigned char>& record) {
+  std::vector<unsigned char> out(4 + kPiece), in(4 + 65535), back(4 + 65535);
   const unsigned char confirm[4] = {4, 0, 0, 0};
-  for (auto _ : state) {
-    std::size_t received = 0;
-    std::thread reading([&] {
-      for (bool done = false; !done;) {
-        const std::size_t size = receiveBlock(sockets.b, in.data());
-        done = in[0] == 3;
-        received += size - 4;
-        sendBlock(sockets.b, confirm, sizeof confirm);
-      }
-    });
-    for (std::size_t offset = 0; offset < kRecordSize; offset += kPiece) {
-      out[0] = offset + kPiece >= kRecordSize ? 3 : 2;
-      out[1] = 0;
-      put16(out.data() + 2, kPiece);
-      std::copy_n(record.data() + offset, kPiece, out.data() + 4);
-      sendBlock(sockets.a, out.data(), out.size());
-      receiveBlock(sockets.a, in.data());
+  std::size_t received = 0;
+  std::thread reading([&] {
+    for (bool done = false; !done;) {
+      const std::size_t size = receiveBlock(sockets.b, in.data());
+      done = in[0] == 3;
+      received += size - 4;
+      sendBlock(sockets.b, confirm, sizeof confirm);
     }
-    reading.join();
-    if (received != kRecordSize) std::abort();
+  });
+  for (std::size_t offset = 0; offset < kRecordSize; offset += kPiece) {
+    out[0] = offset + kPiece >= kRecordSize ? 3 : 2;
+    out[1] = 0;
+    put16(out.data() + 2, kPiece);
+    std::copy_n(record.data() + offset, kPiece, out.data() + 4);
+    sendBlock(sockets.a, out.data(), out.size());
+    receiveBlock(sockets.a, back.data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kRecordSize));
+  reading.join();
+  return received == kRecordSize;
 }
-BENCHMARK(BM_BareTransfer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main() {
+  const std::vector<unsigned char> record(kRecordSize, 0x5A);
+  SocketPair framed, bare;
+  auto writer = conversation(framed.a);
+  auto reader = conversation(framed.b);
+  merl::testing::InterleavedRuns runs;
+  runs.add("plain send and recv", [&] { return bareTransfer(bare, record); });
+  runs.add("ipPut and ipGet", [&] { return framedRecord(writer.get(), reader.get(), record); });
+  const bool ok = runs.run(5);
+  runs.printRates("10 MiB record, wall time", static_cast<double>(kRecordSize));
+  runs.printRatioHeading();
+  runs.printRatio("ipPut and ipGet", "ipPut and ipGet", "plain send and recv",
+                  "none set against the plain calls");
+  return ok ? 0 : 1;
+}

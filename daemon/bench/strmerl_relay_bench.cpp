@@ -1,14 +1,15 @@
 // Get and put of a 10 MB member (125,000 records of 80 characters) over the classic road with
 // real processes: this process as the request library's client of the server's IPC channel, the
-// daemon KTXCTCPD relaying to the simulated host's STRMERL job (hostsim). Beside them, in one
-// run, a bare loopback peer pair moving the same records under the same chunk, acknowledgement
-// and CONFIRM rule: the get's answer as one record per member record, the put as one record of
-// all of them, each answer ended by an empty record; each daemon figure is then printed as a
-// share of the pair's speed. Afterwards the daemon's resident memory with one job connected and
-// after 64 jobs have connected (the active-server table takes 20 servers; the others are refused
-// and end).
+// daemon KTXCTCPD relaying to the simulated host's STRMERL job (hostsim). Beside them, in the
+// same rounds, the physical anchor, the member's bytes one way through a loopback TCP connection
+// with plain blocking calls, and, as second references, a bare loopback peer pair of the
+// simulated host's framing moving the same records under the same chunk, acknowledgement and
+// CONFIRM rule: the get's answer as one record per member record, the put as one record of all of
+// them, each answer ended by an empty record. Five rounds of wall time, each running every case
+// once in turn; each daemon figure is then printed as a share of the anchor's speed and of the
+// pair's. Afterwards the daemon's resident memory with one job connected and after 64 jobs have
+// connected (the active-server table takes 20 servers; the others are refused and end).
 
-#include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,8 +26,8 @@
 #include "hostsim/base/data_files.h"
 #include "hostsim/jobs/host_job_connection.h"
 #include "platform/testing/command_process.h"
+#include "platform/testing/interleaved_runs.h"
 #include "platform/testing/loopback_pair.h"
-#include "platform/testing/repetition_reporter.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
 #include "request/testing/strmerl_relay.h"
@@ -58,38 +59,27 @@ std::string makeMemberText() {
 
 std::int64_t memberBytes() { return static_cast<std::int64_t>(kRecords * kLineSize); }
 
-void BM_DaemonGet(benchmark::State& state) {
+bool daemonGet() {
   std::string local = (home / "got.txt").string();
-  for (auto _ : state)
-    if (AdeGetFile("MERLHOST", kMember, local.data(), kDataOnly, nullptr) != 0)
-      state.SkipWithError("get failed");
-  state.SetBytesProcessed(state.iterations() * memberBytes());
+  return AdeGetFile("MERLHOST", kMember, local.data(), kDataOnly, nullptr) == 0;
 }
 
-void BM_DaemonPut(benchmark::State& state) {
+bool daemonPut() {
   const std::string local = (home / "put.txt").string();
-  std::ofstream(local, std::ios::binary) << memberText;
-  for (auto _ : state) {
-    std::string member = "MYLIB/QTXTSRC(PUT)";
-    if (AdePutFile("MERLHOST", local.c_str(), member.data(), kDataOnly, nullptr) != 0)
-      state.SkipWithError("put failed");
-  }
-  state.SetBytesProcessed(state.iterations() * memberBytes());
+  std::string member = "MYLIB/QTXTSRC(PUT)";
+  return AdePutFile("MERLHOST", local.c_str(), member.data(), kDataOnly, nullptr) == 0;
 }
 
 // Two ends of a loopback TCP connection, each speaking the job's framing.
 struct PeerPair {
+  PeerPair() {
+    // Each end owns a descriptor of its own; the pair's own close their copies.
+    const merl::testing::LoopbackPair loopback;
+    client = std::make_unique<HostJobConnection>(::dup(loopback.a), -1, kWait);
+    host = std::make_unique<HostJobConnection>(::dup(loopback.b), -1, kWait);
+  }
   std::unique_ptr<HostJobConnection> client, host;
 };
-
-PeerPair peerPair() {
-  // Each end owns a descriptor of its own; the pair's own close their copies.
-  const merl::testing::LoopbackPair loopback;
-  PeerPair pair;
-  pair.client = std::make_unique<HostJobConnection>(::dup(loopback.a), -1, kWait);
-  pair.host = std::make_unique<HostJobConnection>(::dup(loopback.b), -1, kWait);
-  return pair;
-}
 
 // The member's records as the job sends them: a length word and the data.
 std::vector<Bytes> records() {
@@ -103,102 +93,66 @@ std::vector<Bytes> records() {
   return out;
 }
 
-void BM_BareGet(benchmark::State& state) {
-  PeerPair pair = peerPair();
-  const auto answer = records();
+bool bareGet(PeerPair& pair, const std::vector<Bytes>& answer) {
   const Bytes request(40, 0x40);
-  for (auto _ : state) {
-    std::thread host([&] {
-      Bytes got;
-      pair.host->receiveRecord(got);
-      for (const auto& record : answer) pair.host->sendRecord(record);
-      pair.host->sendRecord({});
-    });
-    pair.client->sendRecord(request);
-    Bytes record;
-    std::size_t count = 0;
-    while (pair.client->receiveRecord(record) && !record.empty()) ++count;
-    host.join();
-    if (count != kRecords) state.SkipWithError("bare get lost records");
-  }
-  state.SetBytesProcessed(state.iterations() * memberBytes());
+  std::thread host([&] {
+    Bytes got;
+    pair.host->receiveRecord(got);
+    for (const auto& record : answer) pair.host->sendRecord(record);
+    pair.host->sendRecord({});
+  });
+  pair.client->sendRecord(request);
+  Bytes record;
+  std::size_t count = 0;
+  while (pair.client->receiveRecord(record) && !record.empty()) ++count;
+  host.join();
+  return count == kRecords;
 }
 
-void BM_BarePut(benchmark::State& state) {
-  PeerPair pair = peerPair();
-  Bytes put(40, 0x40);
-  for (const auto& record : records()) put.insert(put.end(), record.begin(), record.end());
-  put.insert(put.end(), {0xFF, 0xFF});
-  for (auto _ : state) {
-    std::thread host([&] {
-      Bytes got;
-      pair.host->receiveRecord(got);
-      pair.host->sendRecord(Bytes(16, 0));
-      pair.host->sendRecord({});
-    });
-    pair.client->sendRecord(put);
-    Bytes record;
-    while (pair.client->receiveRecord(record) && !record.empty()) {
-    }
-    host.join();
+bool barePut(PeerPair& pair, const Bytes& put) {
+  std::thread host([&] {
+    Bytes got;
+    pair.host->receiveRecord(got);
+    pair.host->sendRecord(Bytes(16, 0));
+    pair.host->sendRecord({});
+  });
+  pair.client->sendRecord(put);
+  Bytes record;
+  while (pair.client->receiveRecord(record) && !record.empty()) {
   }
-  state.SetBytesProcessed(state.iterations() * memberBytes());
+  host.join();
+  return true;
 }
 
-// The member's bytes one way through a loopback TCP connection with plain blocking calls.
-void BM_RawLoopback(benchmark::State& state) {
+// The rounds, and the daemon's figures beside the anchor's and the bare pair's.
+bool rounds() {
+  std::ofstream(home / "put.txt", std::ios::binary) << memberText;
   const merl::testing::LoopbackPair loopback;
-  const std::string& bytes = memberText;
-  std::vector<char> in(1 << 16);
-  for (auto _ : state) {
-    std::thread sender([&] {
-      for (std::size_t sent = 0; sent < bytes.size();) {
-        const ssize_t n =
-            ::send(loopback.a, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) return;
-        sent += static_cast<std::size_t>(n);
-      }
-    });
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-      const ssize_t n = ::recv(loopback.b, in.data(), in.size(), 0);
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    sender.join();
-    if (got != bytes.size()) state.SkipWithError("raw loopback lost bytes");
+  PeerPair getPair, putPair;
+  const std::vector<Bytes> answer = records();
+  Bytes put(40, 0x40);
+  for (const auto& record : answer) put.insert(put.end(), record.begin(), record.end());
+  put.insert(put.end(), {0xFF, 0xFF});
+  merl::testing::InterleavedRuns runs;
+  runs.add("raw loopback", [&] {
+    return loopback.transfer(
+        {reinterpret_cast<const std::uint8_t*>(memberText.data()), memberText.size()});
+  });
+  runs.add("bare pair get", [&] { return bareGet(getPair, answer); });
+  runs.add("daemon get", daemonGet);
+  runs.add("bare pair put", [&] { return barePut(putPair, put); });
+  runs.add("daemon put", daemonPut);
+  const bool ok = runs.run(5);
+  std::printf("\n10 MB member of %zu records of %zu bytes\n", kRecords, kLineSize);
+  runs.printRates("wall time", static_cast<double>(memberBytes()));
+  runs.printRatioHeading();
+  for (const char* operation : {"get", "put"}) {
+    const std::string daemon = std::string("daemon ") + operation;
+    runs.printRatio(daemon, daemon, "raw loopback", "none set against loopback");
+    runs.printRatio(daemon + " (second reference)", daemon, std::string("bare pair ") + operation,
+                    "at least 0.5");
   }
-  state.SetBytesProcessed(state.iterations() * memberBytes());
-}
-
-BENCHMARK(BM_RawLoopback)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
-BENCHMARK(BM_BareGet)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
-BENCHMARK(BM_DaemonGet)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
-BENCHMARK(BM_BarePut)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
-BENCHMARK(BM_DaemonPut)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
-
-// The daemon's figures beside the anchors': the bare pair and raw loopback.
-void printRatios(merl::testing::RepetitionReporter& reporter) {
-  double load[3] = {};
-  getloadavg(load, 3);
-  const double megabytes = static_cast<double>(memberBytes()) / 1e6;
-  std::printf(
-      "\n10 MB member of %zu records of %zu bytes (load average %.1f on %u cores), "
-      "MB/s of the fastest and the median of 5 runs:\n",
-      kRecords, kLineSize, load[0], std::thread::hardware_concurrency());
-  const auto [rawMin, rawMedian] = reporter.minMedian("BM_RawLoopback");
-  std::printf("  raw loopback: %.1f, %.1f\n", megabytes / rawMin, megabytes / rawMedian);
-  for (const char* operation : {"Get", "Put"}) {
-    const auto [bareMin, bareMedian] = reporter.minMedian(std::string("BM_Bare") + operation);
-    const auto [daemonMin, daemonMedian] = reporter.minMedian(std::string("BM_Daemon") + operation);
-    if (bareMin == 0 || daemonMin == 0) continue;
-    std::printf(
-        "  %s: bare pair %.2f, %.2f; daemon and channel %.2f, %.2f: %.3f, %.3f of the "
-        "pair's speed (goal: at least 0.5), %.4f, %.4f of raw loopback's\n",
-        operation, megabytes / bareMin, megabytes / bareMedian, megabytes / daemonMin,
-        megabytes / daemonMedian, bareMin / daemonMin, bareMedian / daemonMedian,
-        rawMin / daemonMin, rawMedian / daemonMedian);
-  }
+  return ok;
 }
 
 long residentKilobytes(pid_t pid) {
@@ -218,7 +172,7 @@ int activeServers() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
   // A home and named objects of this run's own.
   char dir[] = "/tmp/strmerl-relay-bench-XXXXXX";
   if (mkdtemp(dir) == nullptr) return 1;
@@ -243,9 +197,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "relay not ready: %s\n", relay.failure().c_str());
       return 1;
     }
-    benchmark::Initialize(&argc, argv);
-    merl::testing::RepetitionReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const bool ok = rounds();
     const long one = residentKilobytes(relay.daemonPid());
     std::vector<std::string> args{"--daemon",   "127.0.0.1:" + std::to_string(relay.port()),
                                   "--data",     options.data.string(),
@@ -264,8 +216,7 @@ int main(int argc, char** argv) {
         "daemon resident memory: %ld kB with 1 job, %ld kB after 64 jobs connected "
         "(%d servers active, %d jobs refused)\n",
         one, many, activeServers(), lines);
-    printRatios(reporter);
-    status = relay.stop() == 0 ? 0 : 1;
+    status = ok && relay.stop() == 0 ? 0 : 1;
     more.wait(kWait);
   }
   fs::remove_all(home);

@@ -30,6 +30,7 @@ using merl::daemon::BlockFault;
 using merl::daemon::DaemonBusyMarker;
 using merl::daemon::logLine;
 using merl::daemon::SharedBlockView;
+using merl::daemon::ThreadBlockViews;
 
 constexpr int kNotTaken = 13;
 constexpr int kUploadFailed = 133;
@@ -117,9 +118,9 @@ void connectXcb(std::uint64_t threadId) {
   if (dispatched == Dispatch::kInactive) SrvAliasSetup(alias->c_str());
 }
 
-void sendRequest(std::uint64_t threadId) {
+void sendRequest(ThreadBlockViews& views, std::uint64_t threadId) {
   constexpr char kMessage[] = "DAEMON_SEND_REQUEST_VDE";
-  auto block = SharedBlockView::open(blocks::threadBlockName(threadId));
+  const auto block = views.view(threadId);
   if (!block) return;
   const auto request = merl::daemon::readRequestBlock(block->data());
   if (request.fault != BlockFault::kNone) {
@@ -143,7 +144,6 @@ void sendRequest(std::uint64_t threadId) {
     markNotTaken(adecb.alias);
     return;
   }
-  block->release();
 
   const std::size_t optionOffset = blocks::kRequestDataOffset + request.dataLength;
   const std::string option(reinterpret_cast<const char*>(copy.data()) + optionOffset,
@@ -175,9 +175,9 @@ void sendRequest(std::uint64_t threadId) {
   if (dispatched == Dispatch::kInactive) requestForInactiveAlias(adecb, option);
 }
 
-void sendPut(std::uint64_t threadId) {
+void sendPut(ThreadBlockViews& views, std::uint64_t threadId) {
   constexpr char kMessage[] = "DAEMON_SEND_PUT_VDE";
-  auto block = SharedBlockView::open(blocks::threadBlockName(threadId));
+  auto block = views.view(threadId);
   if (!block) return;
   const auto put = merl::daemon::readPutBlock(block->data());
   if (put.fault != BlockFault::kNone) {
@@ -194,7 +194,7 @@ void sendPut(std::uint64_t threadId) {
   }
   const std::uint8_t* start = block->data().data();
   auto worker = std::make_shared<SendPutRequestFn>(start, start + merl::adecb_image::kSize,
-                                                   std::move(*block), DaemonBusyMarker(), threadId);
+                                                   std::move(block), DaemonBusyMarker(), threadId);
   const auto dispatched = dispatchWorker(kMessage, alias, false, [worker] { worker->run(); });
   if (dispatched == Dispatch::kInactive) logNotActive(alias);
   if (dispatched != Dispatch::kStarted) merl::daemon::failUpload(alias, threadId);
@@ -218,13 +218,13 @@ bool TcpUserMsgHandler::handleEvent(const merl::WindowMessage& event) {
       connectXcb(event.param1);
       return false;
     case blocks::kDaemonSendRequestVde:
-      sendRequest(event.param1);
+      sendRequest(threadBlocks_, event.param1);
       return false;
     case blocks::kDaemonQtqgrdc:
       openQtqgrdcBlock(event.param1);
       return false;
     case blocks::kDaemonSendPutVde:
-      sendPut(event.param1);
+      sendPut(threadBlocks_, event.param1);
       return false;
     default:
       return false;

@@ -25,7 +25,9 @@
 // long holds up only the later work of its alias, never another alias, the tray menu or a quit.
 // Before it queues, the window thread names the thread object in the XCB's aliasThread and sets
 // the XCB's workerBusy byte (requests only; the request's worker sets it again when it begins);
-// the thread object holds the DaemonBusyMarker while the alias has work.
+// the thread object's DaemonBusyMarker marks work while the alias has work. The handler keeps its
+// views of the request and put blocks from one message of a thread to the next
+// (thread_block_views.h).
 //
 // Failures are log lines (log_line.h). A failure while the sender still waits (a block that
 // does not hold what its fields promise, no memory, no marker or thread) marks the alias failed
@@ -39,6 +41,7 @@
 
 #include <cstdint>
 
+#include "daemon/window/thread_block_views.h"
 #include "platform/window_message/window_message.h"
 
 class TcpDaemonWindow;
@@ -51,4 +54,5 @@ class TcpUserMsgHandler {
 
  private:
   TcpDaemonWindow* window_;
+  merl::daemon::ThreadBlockViews threadBlocks_;  // of the request and put blocks
 };

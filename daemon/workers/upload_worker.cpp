@@ -121,7 +121,7 @@ void SendPutRequestFn::run() {
   merl::daemon::dropReadAhead(adecbFields->alias);
   if (!writePiece(*this, adecbFields->alias, adecbFields->programName, pieceCount))
     merl::daemon::failUpload(adecbFields->alias, requesterThreadId);
-  block.release();
+  block.reset();
   busyMarker.free();
 }
 

@@ -11,19 +11,20 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "daemon/aliases/alias_threads.h"
-#include "daemon/window/shared_block.h"
+#include "daemon/window/thread_block_views.h"
 
 // What the window thread hands an upload worker: the daemon's own view of the requester's put
-// block (not copied) with pointers into it, the requester's thread id and the busy marker. The
-// worker releases the view and then frees the marker; what it has not released by the end of its
-// run goes when the object does, in that order.
+// block (not copied; thread_block_views.h) with pointers into it, the requester's thread id and
+// the busy marker. The worker lets go of the view and then frees the marker; what it has not let
+// go of by the end of its run goes when the object does, in that order.
 class SendPutRequestFn {
  public:
   SendPutRequestFn(const std::uint8_t* adecb, const std::uint8_t* data,
-                   merl::daemon::SharedBlockView block, merl::daemon::DaemonBusyMarker busyMarker,
-                   std::uint64_t requesterThreadId)
+                   std::shared_ptr<const merl::daemon::ThreadBlockView> block,
+                   merl::daemon::DaemonBusyMarker busyMarker, std::uint64_t requesterThreadId)
       : adecb(adecb),
         data(data),
         requesterThreadId(requesterThreadId),
@@ -38,7 +39,7 @@ class SendPutRequestFn {
   const std::uint64_t requesterThreadId;
   // Declared before the view so that it goes last: its end tells the requester the worker is done.
   merl::daemon::DaemonBusyMarker busyMarker;
-  merl::daemon::SharedBlockView block;
+  std::shared_ptr<const merl::daemon::ThreadBlockView> block;
 };
 
 namespace merl::daemon {

@@ -1,23 +1,24 @@
 // Round trips of host-server requests against an in-process simulated host on loopback: a host
 // command, a program call with output parameters, and a sign-on, each over a raw socket. Beside
-// each request kind, in the same run, its anchor: a request and a reply of the same sizes through
-// a loopback TCP pair with plain blocking calls, a thread answering; the difference is what the
-// simulated host adds to the socket round trip. Each runs five times; the end of the output sets
-// the minimum and median of each beside its anchor's. A sign-on (a new connection and several
+// each request kind, in the same rounds, its physical anchor: a request and a reply of the same
+// sizes through a loopback TCP pair with plain blocking calls, a thread answering; the difference
+// is what the simulated host adds to the socket round trip. Five rounds of wall time, each
+// running every case (a batch of round trips) once in turn; the end of the output sets the
+// fastest and median of each beside its anchor's. A sign-on (a new connection and several
 // exchanges) is timed without an anchor.
 
-#include <benchmark/benchmark.h>
 #include <sys/socket.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "hostsim/host/host_sim.h"
 #include "hostsim/testing/raw_client.h"
+#include "platform/testing/interleaved_runs.h"
 #include "platform/testing/loopback_pair.h"
-#include "platform/testing/repetition_reporter.h"
 
 namespace {
 
@@ -33,11 +34,14 @@ std::unique_ptr<HostSim> startHost() {
   return HostSim::startOnFreeOffset(o);
 }
 
-// A request kind and the benchmarks of it and of its anchor.
+// A request kind: its name and request; an empty request is a sign-on on a new connection.
 struct RequestKind {
   const char* name;
-  Bytes request;  // empty: a sign-on on a new connection
+  Bytes request;
 };
+
+constexpr int kRoundTrips = 200;  // a run of a request kind
+constexpr int kSignOns = 20;      // a run of sign-ons
 
 // One round trip of the kind; `c` is signed on unless the kind is a sign-on.
 Bytes roundTrip(const HostSim& host, RawClient& c, const RequestKind& kind) {
@@ -46,81 +50,81 @@ Bytes roundTrip(const HostSim& host, RawClient& c, const RequestKind& kind) {
   return signOn(fresh, 0xE008, "BENCH", "BENCHPW");
 }
 
-void hostRoundTrips(benchmark::State& state, const RequestKind& kind) {
-  auto host = startHost();
-  RawClient c(host->port(ServerKind::kRemoteCommand));
-  signOn(c, 0xE008, "BENCH", "BENCHPW");
-  for (auto _ : state) {
-    Bytes reply = roundTrip(*host, c, kind);
-    benchmark::DoNotOptimize(reply.data());
+// A loopback pair whose far end answers every request of `requestSize` bytes with `replySize`
+// bytes, for as long as the object lives.
+class LoopbackPeer {
+ public:
+  LoopbackPeer(std::size_t requestSize, std::size_t replySize)
+      : request_(requestSize), reply_(replySize), peer_([this] {
+          std::vector<unsigned char> in(request_.size()), out(reply_.size());
+          while (blockingTransfer(pair_.b, in.data(), in.size(), false) &&
+                 blockingTransfer(pair_.b, out.data(), out.size(), true)) {
+          }
+        }) {}
+  LoopbackPeer(const LoopbackPeer&) = delete;
+  LoopbackPeer& operator=(const LoopbackPeer&) = delete;
+  ~LoopbackPeer() {
+    ::shutdown(pair_.a, SHUT_WR);  // ends the peer's loop
+    peer_.join();
   }
-}
-
-// The sizes of the kind's request and of its reply.
-std::pair<std::size_t, std::size_t> sizesOf(const RequestKind& kind) {
-  auto host = startHost();
-  RawClient c(host->port(ServerKind::kRemoteCommand));
-  signOn(c, 0xE008, "BENCH", "BENCHPW");
-  return {kind.request.size(), roundTrip(*host, c, kind).size()};
-}
-
-void loopbackRoundTrips(benchmark::State& state, const RequestKind& kind) {
-  const auto [requestSize, replySize] = sizesOf(kind);
-  const merl::testing::LoopbackPair pair;
-  std::thread peer([&, requestSize = requestSize, replySize = replySize] {
-    std::vector<unsigned char> in(requestSize), out(replySize);
-    while (blockingTransfer(pair.b, in.data(), in.size(), false) &&
-           blockingTransfer(pair.b, out.data(), out.size(), true)) {
-    }
-  });
-  std::vector<unsigned char> out(requestSize), in(replySize);
-  for (auto _ : state) {
-    if (!blockingTransfer(pair.a, out.data(), out.size(), true) ||
-        !blockingTransfer(pair.a, in.data(), in.size(), false))
-      state.SkipWithError("the loopback pair failed");
+  bool roundTrip() {
+    return blockingTransfer(pair_.a, request_.data(), request_.size(), true) &&
+           blockingTransfer(pair_.a, reply_.data(), reply_.size(), false);
   }
-  ::shutdown(pair.a, SHUT_WR);  // ends the peer's loop
-  peer.join();
-}
+
+ private:
+  const merl::testing::LoopbackPair pair_;
+  std::vector<unsigned char> request_, reply_;
+  std::thread peer_;
+};
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
   const std::vector<RequestKind> kinds = {
       {"HostCommand", runCommandRequest("CHGJOB INQMSGRPY(*DFT)")},
       {"HostCommandWithMessage", runCommandRequest("NOSUCHCMD")},  // two host messages back
       {"JobInformationCall", jobInformationRequest()},
       {"SignOn", {}},
   };
+  auto host = startHost();
+  RawClient client(host->port(ServerKind::kRemoteCommand));
+  signOn(client, 0xE008, "BENCH", "BENCHPW");
+  std::vector<std::unique_ptr<LoopbackPeer>> peers;
+  merl::testing::InterleavedRuns runs;
   for (const RequestKind& kind : kinds) {
-    benchmark::RegisterBenchmark((std::string("BM_") + kind.name).c_str(), hostRoundTrips, kind)
-        ->UseRealTime()
-        ->Repetitions(5);
+    const bool signOnKind = kind.request.empty();
+    const int count = signOnKind ? kSignOns : kRoundTrips;
+    runs.add(kind.name, [&, count] {
+      for (int i = 0; i < count; ++i)
+        if (roundTrip(*host, client, kind).empty()) return false;
+      return true;
+    });
     // A sign-on is a connection and several exchanges: no single round trip anchors it.
-    if (kind.request.empty()) continue;
-    benchmark::RegisterBenchmark((std::string("BM_LoopbackLike") + kind.name).c_str(),
-                                 loopbackRoundTrips, kind)
-        ->UseRealTime()
-        ->Repetitions(5);
+    if (signOnKind) continue;
+    peers.push_back(
+        std::make_unique<LoopbackPeer>(kind.request.size(), roundTrip(*host, client, kind).size()));
+    runs.add(std::string("LoopbackLike") + kind.name, [peer = peers.back().get()] {
+      for (int i = 0; i < kRoundTrips; ++i)
+        if (!peer->roundTrip()) return false;
+      return true;
+    });
   }
-  benchmark::Initialize(&argc, argv);
-  merl::testing::RepetitionReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\n%-24s %22s %22s %14s\n", "round trip, us", "simulated host min, med",
-              "loopback anchor min, med", "ratio min, med");
+  const bool ok = runs.run(5);
+  std::printf("\n%-24s %22s %22s\n", "round trip, us", "simulated host min, med",
+              "loopback anchor min, med");
   for (const RequestKind& kind : kinds) {
-    const auto [hostMin, hostMedian] = reporter.minMedian(std::string("BM_") + kind.name);
-    const auto [anchorMin, anchorMedian] =
-        reporter.minMedian(std::string("BM_LoopbackLike") + kind.name);
-    if (hostMin == 0) continue;
-    if (anchorMin == 0) {
-      std::printf("%-24s %10.1f %11.1f\n", kind.name, hostMin * 1e6, hostMedian * 1e6);
-      continue;
-    }
-    std::printf("%-24s %10.1f %11.1f %10.1f %11.1f %6.1f %7.1f\n", kind.name, hostMin * 1e6,
-                hostMedian * 1e6, anchorMin * 1e6, anchorMedian * 1e6, hostMin / anchorMin,
-                hostMedian / anchorMedian);
+    const int count = kind.request.empty() ? kSignOns : kRoundTrips;
+    const auto hostFigures = runs.seconds(kind.name);
+    const auto anchor = runs.seconds(std::string("LoopbackLike") + kind.name);
+    std::printf("%-24s %10.1f %11.1f %10.1f %11.1f\n", kind.name, hostFigures.fastest * 1e6 / count,
+                hostFigures.median * 1e6 / count, anchor.fastest * 1e6 / kRoundTrips,
+                anchor.median * 1e6 / kRoundTrips);
   }
-  benchmark::Shutdown();
-  return 0;
+  runs.printRatioHeading();
+  for (const RequestKind& kind : kinds)
+    if (!kind.request.empty())
+      runs.printRatio(kind.name, kind.name, std::string("LoopbackLike") + kind.name,
+                      "none set against loopback");
+  return ok ? 0 : 1;
 }

@@ -1,6 +1,16 @@
 #include "platform/named/named_file_mapping.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <filesystem>
+#include <string>
+#include <tuple>
+
+#include "platform/named/named_object_dir.h"
 
 namespace merl::named {
 
@@ -34,6 +44,64 @@ MappedView NamedFileMapping::mapView(std::error_code& ec) const {
   view.bytes_ = view.file_.map(ec);
   if (ec) view.close();
   return view;
+}
+
+UnheldMapping UnheldMapping::map(std::string_view name, std::error_code& ec) {
+  UnheldMapping mapping;
+  const std::filesystem::path dir = objectDirectory(ec);
+  if (ec) return mapping;
+  const std::filesystem::path path = objectPath(dir, name, ec);
+  if (ec) return mapping;
+  NamedFileMapping handle = NamedFileMapping::open(name, ec);
+  if (ec) return mapping;
+  // Mapped through an open file description of its own, which holds no lock: the handle's lock
+  // is the reference, and it goes with the handle below, while the mapping stays.
+  const int fd = ::open(("/proc/self/fd/" + std::to_string(handle.file_.descriptor())).c_str(),
+                        O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    ec.assign(errno, std::system_category());
+    return mapping;
+  }
+  const std::size_t length = kObjectHeaderSize + handle.size();
+  void* base = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  const int mapError = errno;
+  ::close(fd);
+  if (base == MAP_FAILED) {
+    ec.assign(mapError, std::system_category());
+    return mapping;
+  }
+  mapping.base_ = base;
+  mapping.length_ = length;
+  mapping.bytes_ = {static_cast<std::byte*>(base) + kObjectHeaderSize, handle.size()};
+  mapping.path_ = path.string();
+  std::tie(mapping.dev_, mapping.ino_) = handle.file_.identity();
+  return mapping;
+}
+
+UnheldMapping& UnheldMapping::operator=(UnheldMapping&& other) noexcept {
+  if (this != &other) {
+    unmap();
+    base_ = std::exchange(other.base_, nullptr);
+    length_ = std::exchange(other.length_, 0);
+    bytes_ = std::exchange(other.bytes_, {});
+    path_ = std::move(other.path_);
+    dev_ = other.dev_;
+    ino_ = other.ino_;
+  }
+  return *this;
+}
+
+bool UnheldMapping::named() const {
+  struct stat st {};
+  return base_ != nullptr && ::lstat(path_.c_str(), &st) == 0 && st.st_dev == dev_ &&
+         st.st_ino == ino_;
+}
+
+void UnheldMapping::unmap() {
+  if (base_ != nullptr) ::munmap(base_, length_);
+  base_ = nullptr;
+  length_ = 0;
+  bytes_ = {};
 }
 
 }  // namespace merl::named

@@ -11,9 +11,12 @@
 //   auto view = mapping.mapView(ec);   // view.data(), view.size() == 64
 //   mapping.close();                   // the block lives on while the view does
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -84,7 +87,39 @@ class NamedFileMapping {
   void close() { file_.close(); }
 
  private:
+  friend class UnheldMapping;
   ObjectFile file_;
+};
+
+// The bytes of a named file mapping mapped without holding the block: the block goes when its
+// handles and views in every process are gone, as if this mapping were not there, while its bytes
+// stay mapped here until this object goes. For a reader that looks at a block another process
+// holds again and again, without mapping it anew each time. Movable; one thread at a time.
+class UnheldMapping {
+ public:
+  UnheldMapping() = default;
+  // Maps the block `name`; ENOENT when none of that name exists.
+  static UnheldMapping map(std::string_view name, std::error_code& ec);
+  UnheldMapping(UnheldMapping&& other) noexcept { *this = std::move(other); }
+  UnheldMapping& operator=(UnheldMapping&& other) noexcept;
+  ~UnheldMapping() { unmap(); }
+
+  bool valid() const { return base_ != nullptr; }
+  // The block's bytes, as many as its creator made.
+  std::span<std::byte> bytes() const { return bytes_; }
+  // Whether the block's name still names the block of these bytes: false once the name has been
+  // removed (by the block's last holder, or by the next look at a name whose holders died) or
+  // given to another block.
+  bool named() const;
+
+ private:
+  void unmap();
+  void* base_ = nullptr;
+  std::size_t length_ = 0;
+  std::span<std::byte> bytes_;
+  std::string path_;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
 };
 
 }  // namespace merl::named

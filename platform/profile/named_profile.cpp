@@ -77,8 +77,13 @@ struct NamedProfile::Db {
   sqlite3* handle = nullptr;
   std::string profile;
   bool inWriteAll = false;  // the writes join the transaction of writeAll()
+  // "PRAGMA data_version", prepared on first use and kept: changeStamp() is asked often.
+  sqlite3_stmt* dataVersion = nullptr;
 
-  ~Db() { sqlite3_close_v2(handle); }
+  ~Db() {
+    sqlite3_finalize(dataVersion);
+    sqlite3_close_v2(handle);
+  }
 
   [[noreturn]] void fail(const std::string& what) const {
     std::string text = "settings store \"" + profile + "\": " + what;
@@ -292,6 +297,18 @@ std::string keyText(const char* key) {
 }
 
 }  // namespace
+
+std::uint64_t NamedProfile::changeStamp() const {
+  // The version counts the commits of other connections, the total the rows this one changed.
+  if (db_->dataVersion == nullptr && sqlite3_prepare_v2(db_->handle, "PRAGMA data_version", -1,
+                                                        &db_->dataVersion, nullptr) != SQLITE_OK)
+    db_->fail("cannot prepare a statement");
+  const int rc = sqlite3_step(db_->dataVersion);
+  const auto others = static_cast<std::uint64_t>(sqlite3_column_int64(db_->dataVersion, 0));
+  sqlite3_reset(db_->dataVersion);
+  if (rc != SQLITE_ROW) db_->fail("cannot read the data version");
+  return (others << 32) + static_cast<std::uint64_t>(sqlite3_total_changes64(db_->handle));
+}
 
 bool NamedProfile::containsApplication(const char* application) const {
   return db_->applicationId(applicationOrDefault(application)) != 0;

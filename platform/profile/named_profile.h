@@ -96,6 +96,11 @@ class NamedProfile {
   // The application itself, or the default when it is null.
   std::string applicationOrDefault(const char* application) const;
 
+  // A number that differs from the one of the last call whenever the store has changed since,
+  // through this object or any other (of another thread or process): a reader that keeps what it
+  // read can tell whether to read again. Throws ProfileError.
+  std::uint64_t changeStamp() const;
+
   bool containsApplication(const char* application) const;
   bool containsKey(const char* key, const char* application = nullptr) const;
 

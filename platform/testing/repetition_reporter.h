@@ -1,7 +1,9 @@
 #pragma once
-// For benchmarks that print their figures beside anchors of the same run: the console report as
-// usual, and the real time of every repetition of each benchmark kept, so that the minimum and
-// the median can be set against an anchor's.
+// For the benchmarks of work done on the CPU alone (conversions, translations, local reads),
+// which report CPU time: google benchmark's runs, repeated five times in random order unless the
+// command line says otherwise, so that the repetitions of a measured side and of its anchor
+// interleave; the console report as usual, and each benchmark's CPU time of every repetition
+// kept, so that its ratio to an anchor of the same run can be printed with its goal.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -16,17 +18,33 @@
 
 namespace merl::testing {
 
+// benchmark::Initialize with five repetitions in random order ahead of the command line's own
+// flags, which win. argc and argv then hold what it did not recognise.
+inline void initializeInterleaved(int* argc, char** argv) {
+  static std::string repetitions = "--benchmark_repetitions=5";
+  static std::string interleaving = "--benchmark_enable_random_interleaving=true";
+  static std::vector<char*> args;
+  args = {argv[0], repetitions.data(), interleaving.data()};
+  args.insert(args.end(), argv + 1, argv + *argc);
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
+  std::copy(args.begin(), args.begin() + count, argv);
+  argv[count] = nullptr;
+  *argc = count;
+}
+
 class RepetitionReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs)
       if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-        seconds_[key(run)].push_back(run.GetAdjustedRealTime() /
+        seconds_[key(run)].push_back(run.GetAdjustedCPUTime() /
                                      benchmark::GetTimeUnitMultiplier(run.time_unit));
   }
 
-  // The minimum and the median time of one iteration of the benchmark `function` (with
+  // The minimum and the median CPU time of one iteration of the benchmark `function` (with
   // "/argument" after it for a benchmark run with one), in seconds; {0, 0} when no repetition of
   // it ran without error.
   std::pair<double, double> minMedian(const std::string& function) {
@@ -36,31 +54,31 @@ class RepetitionReporter : public benchmark::ConsoleReporter {
     return {times.front(), times[times.size() / 2]};
   }
 
-  // One line of the figures that end a benchmark's output: the speed of `subject` as a ratio of
-  // its `anchor`'s, both of the same work in the same run (the anchor's median time over the
-  // subject's), with the goal beside it.
-  void printRatio(const char* what, const std::string& subject, const std::string& anchor,
-                  const char* goal) {
+  // One line: the speed of `subject` as a ratio of its `anchor`'s, both of the same work in the
+  // same run (the anchor's median CPU time over the subject's), with the goal beside it.
+  void printRatio(const std::string& what, const std::string& subject, const std::string& anchor,
+                  const std::string& goal) {
     const auto [subjectMin, subjectMedian] = minMedian(subject);
     const auto [anchorMin, anchorMedian] = minMedian(anchor);
     if (subjectMedian == 0 || anchorMedian == 0) {
-      std::printf("  %s: no figure (a run failed)\n", what);
+      std::printf("  %s / %s: no figure (a run failed); goal %s\n", what.c_str(), anchor.c_str(),
+                  goal.c_str());
       return;
     }
-    std::printf("  %s: %.3f of %s's speed (fastest runs %.3f); goal %s\n", what,
-                anchorMedian / subjectMedian, anchor.c_str(), anchorMin / subjectMin, goal);
+    std::printf("  %s / %s: %.4f (fastest %.4f); goal %s\n", what.c_str(), anchor.c_str(),
+                anchorMedian / subjectMedian, anchorMin / subjectMin, goal.c_str());
   }
 
-  // The heading of those lines: how many runs the medians are of, and the machine's load.
+  // The heading of those lines: how many repetitions the medians are of, and the machine's load.
   void printRatioHeading() const {
     std::size_t runs = 0;
     for (const auto& [name, times] : seconds_) runs = std::max(runs, times.size());
     double load[3] = {};
     getloadavg(load, 3);
     std::printf(
-        "\nRatios to the anchors, medians of %zu runs of wall time (load average %.1f %.1f "
+        "\nRatios of speed, medians of %zu repetitions of CPU time in random order (load average "
         "%.1f on %u cores):\n",
-        runs, load[0], load[1], load[2], std::thread::hardware_concurrency());
+        runs, load[0], std::thread::hardware_concurrency());
   }
 
  private:

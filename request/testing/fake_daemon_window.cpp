@@ -160,7 +160,7 @@ void* FakeDaemonWindow::prepareWorker(const std::string& alias, bool request) {
   xcb->aliasThread = tokenOf(alias);
   void* marker = VDEAllocNamedSharedMem(blocks::busyMarkerName(xcb->aliasThread).c_str(),
                                         blocks::kBusyMarkerSize);
-  if (marker != nullptr) blocks::markBusyMarkerMade(marker);
+  if (marker != nullptr) blocks::markBusyMarkerWork(marker);
   if (request) xcb->workerBusy = 1;
   return marker;
 }
@@ -239,7 +239,7 @@ void FakeDaemonWindow::endWorker(const std::string& alias, bool request, void* m
   if (request) {
     if (XCB* xcb = activeXcb(alias)) xcb->workerBusy = 0;
   }
-  blocks::markBusyMarkerFreed(marker);
+  blocks::markBusyMarkerEnded(marker);
   VDEFreeNamedSharedMem(marker);
 }
 

@@ -2,7 +2,10 @@
 // alias's marker, and a forked requester that waits for the alias's work (awaitAliasWork).
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -115,6 +118,84 @@ TEST_F(BusyMarkerTest, AMarkerMadeAgainOverAKeptBlockMarksWork) {
   VDEFreeNamedSharedMem(kept);
   again.free();
   EXPECT_EQ(request().result, static_cast<int>(AliasWork::kDone));
+}
+
+// A requester keeps its view of the marker from one wait to the next; once the marker's maker has
+// ended, what the kept block marks will never end, and the next wait looks the marker up anew.
+TEST_F(BusyMarkerTest, AKeptMarkerOfAnEndedMakerIsLookedUpAnew) {
+  merl::testing::SignalPipe made;
+  merl::testing::ChildProcess maker([&] {
+    void* marker =
+        VDEAllocNamedSharedMem(blocks::busyMarkerName(kToken).c_str(), blocks::kBusyMarkerSize);
+    if (marker == nullptr) return 1;
+    blocks::markBusyMarkerWork(marker);
+    made.send();
+    merl::testing::SignalPipe().receive(std::chrono::seconds(30));  // until it is killed
+    return 0;
+  });
+  ASSERT_EQ(made.receive(), 1);
+  merl::request::setDaemonWaitBound(200ms);
+  EXPECT_EQ(merl::request::awaitAliasWork(kAlias), AliasWork::kBusy);
+  maker.kill();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(merl::request::awaitAliasWork(kAlias), AliasWork::kDone);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 150ms) << "it waited on the old block";
+  merl::request::setDaemonWaitBound(std::chrono::minutes(10));
+}
+
+// A maker of the marker in a process of its own, which marks work until it is told to end; it
+// then ends without being reaped, so that its process id still names a process (as one reused
+// would).
+class MarkerMaker {
+ public:
+  MarkerMaker()
+      : process_([this] {
+          void* marker = VDEAllocNamedSharedMem(blocks::busyMarkerName(kToken).c_str(),
+                                                blocks::kBusyMarkerSize);
+          if (marker == nullptr) return 1;
+          blocks::markBusyMarkerWork(marker);
+          made_.send();
+          return end_.receive(std::chrono::seconds(30)) == 1 ? 0 : 2;
+        }) {}
+  bool made() const { return made_.receive() == 1; }
+  // Tells it to end and waits until it has (bounded), leaving it unreaped.
+  bool end() const {
+    end_.send();
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, process_.pid(), 0));
+    pollfd ended{pidfd, POLLIN, 0};
+    const bool done = pidfd >= 0 && ::poll(&ended, 1, 10'000) == 1;
+    if (pidfd >= 0) ::close(pidfd);
+    return done;
+  }
+
+ private:
+  merl::testing::SignalPipe made_, end_;
+  merl::testing::ChildProcess process_;
+};
+
+// A requester's kept view follows the marker's maker: a process that takes the block over as its
+// marker keeps the work marked after the first maker has ended, and the work ends with the last
+// maker, even while its process id still names a process.
+TEST_F(BusyMarkerTest, AKeptMarkerFollowsItsMakerToItsEnd) {
+  const MarkerMaker first;
+  ASSERT_TRUE(first.made());
+  merl::request::setDaemonWaitBound(200ms);
+  EXPECT_EQ(merl::request::awaitAliasWork(kAlias), AliasWork::kBusy);
+
+  const MarkerMaker next;  // takes the block over, which the kept view holds
+  ASSERT_TRUE(next.made());
+  ASSERT_TRUE(first.end());
+  EXPECT_EQ(merl::request::awaitAliasWork(kAlias), AliasWork::kBusy) << "the next maker runs";
+
+  // Another requester's view holds the block past the next maker's end.
+  void* other = VDEGetNamedSharedMem(blocks::busyMarkerName(kToken).c_str());
+  ASSERT_NE(other, nullptr);
+  ASSERT_TRUE(next.end());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(merl::request::awaitAliasWork(kAlias), AliasWork::kDone);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 150ms) << "it waited on an ended maker";
+  VDEFreeNamedSharedMem(other);
+  merl::request::setDaemonWaitBound(std::chrono::minutes(10));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,7 +72,29 @@ bool blockExists(const std::string& name) {
   return !ec;
 }
 
-// The busy markers that exist (by their tokens).
+// The busy marker of `token` as it is now: its block and its word; nullopt when none exists.
+struct Marker {
+  std::pair<dev_t, ino_t> block;
+  std::uint32_t word = 0;
+};
+std::optional<Marker> marker(std::uint32_t token) {
+  std::error_code ec;
+  auto mapping = merl::named::NamedFileMapping::open(blocks::busyMarkerName(token), ec);
+  if (ec) return std::nullopt;
+  const auto view = mapping.mapView(ec);
+  if (ec) return std::nullopt;
+  const auto* word =
+      reinterpret_cast<const std::uint32_t*>(view.data() + blocks::kNamedSharedMemHeaderSize);
+  return Marker{view.identity(), __atomic_load_n(word, __ATOMIC_ACQUIRE)};
+}
+
+// Whether the busy marker of `token` marks work: it exists and its word is even.
+bool marksWork(std::uint32_t token) {
+  const auto state = marker(token);
+  return state && state->word % 2 == 0;
+}
+
+// The busy markers that mark work (by their tokens).
 std::vector<std::uint32_t> markers() {
   std::error_code ec;
   const fs::path dir = merl::named::objectDirectory(ec);
@@ -80,8 +103,8 @@ std::vector<std::uint32_t> markers() {
   for (const auto& file : fs::directory_iterator(dir)) {
     const std::string name = file.path().filename().string();
     if (name.rfind(prefix, 0) != 0) continue;
-    const std::string token = name.substr(prefix.size());
-    if (blockExists(blocks::kBusyMarkerPrefix + token)) tokens.push_back(std::stoul(token));
+    const auto token = static_cast<std::uint32_t>(std::stoul(name.substr(prefix.size())));
+    if (marksWork(token)) tokens.push_back(token);
   }
   return tokens;
 }
@@ -126,7 +149,7 @@ struct WorkerRun {
   std::string alias;
   std::uint32_t token = 0;  // the XCB's aliasThread when it began
   std::uint8_t workerBusy = 0;
-  bool markerExists = false;
+  bool markerMarksWork = false;
   bool senderBlockExists = false;  // the sender's block when the worker went on after its gate
   Bytes seen;                      // the request copy, or the image and piece of the put block
   std::uint16_t dataLength = 0;
@@ -232,7 +255,7 @@ class UserMessages : public ::testing::Test {
   std::condition_variable changed_;
   std::deque<WorkerRun> runs_;
   Strings events_;
-  Strings setups_;  // "alias on-window-thread marker-exists"
+  Strings setups_;  // "alias on-window-thread marker-marks-work"
 
  private:
   WorkerRun& begin(const std::string& kind, const std::uint8_t* adecb) {
@@ -243,7 +266,7 @@ class UserMessages : public ::testing::Test {
     run.alias = alias;
     run.token = xcb(alias.c_str()).aliasThread;
     run.workerBusy = xcb(alias.c_str()).workerBusy;
-    run.markerExists = blockExists(blocks::busyMarkerName(run.token));
+    run.markerMarksWork = marksWork(run.token);
     events_.push_back("begin " + alias);
     changed_.notify_all();
     return run;
@@ -276,7 +299,7 @@ class UserMessages : public ::testing::Test {
   int aliasSetup(const char* alias) {
     std::lock_guard guard(lock_);
     const ActTabEntry* entry = SMSDLGactive(alias);
-    const bool marked = entry && blockExists(blocks::busyMarkerName(entry->xcb.aliasThread));
+    const bool marked = entry && marksWork(entry->xcb.aliasThread);
     setups_.push_back(std::string(alias) + " " +
                       std::to_string(std::this_thread::get_id() == windowThread_) + " " +
                       std::to_string(marked));
@@ -326,7 +349,7 @@ TEST_F(UserMessages, WorkersRunUnderAMarkerNamedByANineDigitToken) {
   for (const WorkerRun* run : {request, upload}) {
     EXPECT_GE(run->token, 100'000'000u);
     EXPECT_LE(run->token, 999'999'999u);
-    EXPECT_TRUE(run->markerExists);
+    EXPECT_TRUE(run->markerMarksWork);
   }
   EXPECT_NE(request->token, upload->token);
   EXPECT_EQ(markers().size(), 2u);
@@ -341,12 +364,24 @@ TEST_F(UserMessages, WorkersRunUnderAMarkerNamedByANineDigitToken) {
   for (const char* alias : {kServed, kOther}) ASSERT_TRUE(waitUntilIdle(alias));
   EXPECT_FALSE(blockExists(blocks::threadBlockName(7102)));
   EXPECT_TRUE(markers().empty());
-  // A second worker of an alias runs on the same thread object.
+  // The alias keeps its marker, which marks the end of its work; a second worker of the alias
+  // runs on the same thread object, under the same marker marking work again.
+  const auto ended = marker(request->token);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->word % 2, 1u);
   ASSERT_TRUE(sendAndWait(blocks::kDaemonSendRequestVde, 7103, requestBlock(Request())));
   WorkerRun* again = waitForRuns(3);
   ASSERT_TRUE(again);
   EXPECT_EQ(again->token, request->token);
+  const auto working = marker(request->token);
+  ASSERT_TRUE(working);
+  EXPECT_EQ(working->block, ended->block);
+  EXPECT_EQ(working->word, ended->word + 1);
   again->gate.open();
+  ASSERT_TRUE(waitUntilIdle(kServed));
+  const auto endedAgain = marker(request->token);
+  ASSERT_TRUE(endedAgain);
+  EXPECT_EQ(endedAgain->word, ended->word + 2);
 }
 
 // The window thread only queues: while an alias's worker is held, a second request and a set-up
@@ -370,7 +405,7 @@ TEST_F(UserMessages, WorkForABusyAliasIsQueuedBehindItsWorker) {
   {
     std::lock_guard guard(lock_);
     EXPECT_TRUE(first->ended);
-    EXPECT_TRUE(second->markerExists);
+    EXPECT_TRUE(second->markerMarksWork);
     EXPECT_EQ(second->workerBusy, 1);
     EXPECT_EQ(second->token, first->token);
   }

@@ -191,15 +191,17 @@ class WorkersTest : public merl::daemon::testing::ServedAliasFixture {
     const Bytes image = adecbImage(r);
     std::memcpy(put, image.data(), image.size());
     std::memset(put + image.size(), fill, kArea);
-    auto view = merl::daemon::SharedBlockView::open(name);
-    VDEFreeNamedSharedMem(put);  // the requester lets go; the worker's view keeps the block
+    merl::daemon::ThreadBlockViews views;
+    auto view = views.view(requester);
+    VDEFreeNamedSharedMem(put);  // the requester lets go; the worker's view keeps the bytes
     ASSERT_TRUE(view);
+    EXPECT_FALSE(exists(name)) << "the daemon's view does not hold the block";
     const std::uint8_t* start = view->data().data();
-    SendPutRequestFn worker(start, start + 505, std::move(*view),
+    SendPutRequestFn worker(start, start + 505, std::move(view),
                             merl::daemon::DaemonBusyMarker::make(kToken), requester);
     worker.run();
     EXPECT_FALSE(exists(blocks::busyMarkerName(kToken)));
-    EXPECT_FALSE(exists(name)) << "the view is released";
+    EXPECT_FALSE(worker.block) << "the worker let go of its view";
   }
 
   // What KTXDSPCH saw of each call, and the job's library list meanwhile.

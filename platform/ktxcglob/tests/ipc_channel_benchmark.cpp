@@ -1,10 +1,10 @@
 // 32,760 bytes each way between two processes: one channel transaction (a None request whose
 // reply is the request's bytes), the request library's round trip (a Write-Done and a Read: two
-// transactions), and, as the anchor, a ping-pong through a Unix-domain socket pair. Each runs five
-// times; the end of the output sets the minimum and median of each beside the anchor's:
+// transactions), and, as the physical anchor, a ping-pong through a Unix-domain socket pair.
+// Five rounds of wall time, each running every case (1,000 exchanges) once in turn; the end of
+// the output sets the fastest and median of each beside the anchor's:
 // build/release/bin/ipc_channel_benchmark.
 
-#include <benchmark/benchmark.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,7 +17,7 @@
 
 #include "platform/ktxcglob/ipc_control_block.h"
 #include "platform/testing/child_process.h"
-#include "platform/testing/repetition_reporter.h"
+#include "platform/testing/interleaved_runs.h"
 
 namespace {
 
@@ -46,60 +46,7 @@ int echo(IpcChannel*, unsigned char* data, int* length, int* code) {
   }
 }
 
-// Serves the channel "BENCH" in a child process for the benchmark `run` gets the client end of.
-template <class Run>
-void withChannel(benchmark::State& state, Run run) {
-  merl::testing::SignalPipe ready;
-  merl::testing::ChildProcess server([&] {
-    int error = 0;
-    IpcChannel* channel = IpcOpen("BENCH", kIpcServer, &error);
-    ready.send();
-    if (channel == nullptr) return 1;
-    IpcHandlerRecord record{echo};
-    int served = IpcServe(channel, &record);
-    IpcClose(channel);
-    return served;
-  });
-  ready.receive();
-  int error = 0;
-  IpcChannel* channel = IpcOpen("BENCH", kIpcClient, &error);
-  if (channel == nullptr) {
-    state.SkipWithError("cannot open the channel");
-    return;
-  }
-  run(channel);
-  IpcShutdown(channel);
-  IpcClose(channel);
-  server.wait();
-  state.SetBytesProcessed(state.iterations() * 2 * kSize);
-}
-
-void IpcChannelTransaction(benchmark::State& state) {
-  std::vector<unsigned char> buffer(kSize, 0x42);
-  withChannel(state, [&](IpcChannel* channel) {
-    for (auto _ : state) {
-      channel->header = {kIpcRequestNone, 0, kSize, 0, 0};
-      if (merl::ipc::IpcTransact(channel, buffer.data(), kSize) != 0 ||
-          channel->header.receiveLength != kSize)
-        state.SkipWithError("transaction failed");
-    }
-  });
-}
-BENCHMARK(IpcChannelTransaction)->UseRealTime()->Repetitions(5);
-
-void IpcChannelRoundTrip(benchmark::State& state) {
-  std::vector<unsigned char> out(kSize, 0x42), in(kSize);
-  withChannel(state, [&](IpcChannel* channel) {
-    for (auto _ : state) {
-      int length = kSize, flag = 2, reply = 0;
-      if (IpcWrite(channel, out.data(), &length, &flag) != 0) state.SkipWithError("write failed");
-      length = kSize;
-      if (IpcRead(channel, in.data(), &length, &reply) != 0 || length != kSize)
-        state.SkipWithError("read failed");
-    }
-  });
-}
-BENCHMARK(IpcChannelRoundTrip)->UseRealTime()->Repetitions(5);
+constexpr int kExchanges = 1000;
 
 bool transfer(int fd, unsigned char* bytes, bool sending) {
   for (int done = 0; done < kSize;) {
@@ -112,12 +59,17 @@ bool transfer(int fd, unsigned char* bytes, bool sending) {
   return true;
 }
 
-void UnixSocketRoundTrip(benchmark::State& state) {
+}  // namespace
+
+int main() {
+  // The channel's objects go to a directory of the run's own.
+  std::string dir = (std::filesystem::temp_directory_path() / "merl-bench-XXXXXX").string();
+  if (::mkdtemp(dir.data()) == nullptr) return 1;
+  ::setenv("MERL_SHM_DIR", dir.c_str(), 1);
+
+  // The anchor's peer, and the channel "BENCH" served, each in a child process of its own.
   int fds[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
-    state.SkipWithError("no socket pair");
-    return;
-  }
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return 1;
   merl::testing::ChildProcess peer([&] {
     ::close(fds[0]);
     std::vector<unsigned char> buffer(kSize);
@@ -126,41 +78,67 @@ void UnixSocketRoundTrip(benchmark::State& state) {
     return 0;
   });
   ::close(fds[1]);
+  merl::testing::SignalPipe ready;
+  merl::testing::ChildProcess server([&] {
+    ::close(fds[0]);
+    int error = 0;
+    IpcChannel* channel = IpcOpen("BENCH", kIpcServer, &error);
+    ready.send();
+    if (channel == nullptr) return 1;
+    IpcHandlerRecord record{echo};
+    int served = IpcServe(channel, &record);
+    IpcClose(channel);
+    return served;
+  });
+  ready.receive();
+  int error = 0;
+  IpcChannel* channel = IpcOpen("BENCH", kIpcClient, &error);
+  if (channel == nullptr) return 1;
+
   std::vector<unsigned char> out(kSize, 0x42), in(kSize);
-  for (auto _ : state) {
-    if (!transfer(fds[0], out.data(), true) || !transfer(fds[0], in.data(), false))
-      state.SkipWithError("socket failed");
+  merl::testing::InterleavedRuns runs;
+  runs.add("Unix socket ping-pong", [&] {
+    for (int i = 0; i < kExchanges; ++i)
+      if (!transfer(fds[0], out.data(), true) || !transfer(fds[0], in.data(), false)) return false;
+    return true;
+  });
+  runs.add("channel transaction", [&] {
+    for (int i = 0; i < kExchanges; ++i) {
+      channel->header = {kIpcRequestNone, 0, kSize, 0, 0};
+      if (merl::ipc::IpcTransact(channel, out.data(), kSize) != 0 ||
+          channel->header.receiveLength != kSize)
+        return false;
+    }
+    return true;
+  });
+  runs.add("channel round trip", [&] {
+    for (int i = 0; i < kExchanges; ++i) {
+      int length = kSize, flag = 2, reply = 0;
+      if (IpcWrite(channel, out.data(), &length, &flag) != 0) return false;
+      length = kSize;
+      if (IpcRead(channel, in.data(), &length, &reply) != 0 || length != kSize) return false;
+    }
+    return true;
+  });
+  const bool ok = runs.run(5);
+
+  std::printf("\n%d bytes each way, microseconds an exchange:\n", kSize);
+  for (const char* name : {"Unix socket ping-pong", "channel transaction", "channel round trip"}) {
+    const auto figures = runs.seconds(name);
+    std::printf("  %-22s fastest %8.1f, median %8.1f\n", name, figures.fastest * 1e6 / kExchanges,
+                figures.median * 1e6 / kExchanges);
   }
+  runs.printRatioHeading();
+  runs.printRatio("channel transaction", "channel transaction", "Unix socket ping-pong",
+                  "none set against the socket");
+  runs.printRatio("channel round trip", "channel round trip", "Unix socket ping-pong",
+                  "none set against the socket (two transactions)");
+
+  IpcShutdown(channel);
+  IpcClose(channel);
+  server.wait();
   ::close(fds[0]);
   peer.wait();
-  state.SetBytesProcessed(state.iterations() * 2 * kSize);
-}
-BENCHMARK(UnixSocketRoundTrip)->UseRealTime()->Repetitions(5);
-
-// The channel's figures beside the anchor's, in microseconds.
-void printAnchored(merl::testing::RepetitionReporter& reporter) {
-  const auto [anchorMin, anchorMedian] = reporter.minMedian("UnixSocketRoundTrip");
-  std::printf("\n%d bytes each way; anchor: Unix-socket ping-pong min %.1f us, median %.1f us\n",
-              kSize, anchorMin * 1e6, anchorMedian * 1e6);
-  for (const char* name : {"IpcChannelTransaction", "IpcChannelRoundTrip"}) {
-    const auto [min, median] = reporter.minMedian(name);
-    std::printf("  %-22s min %.1f us (%.2fx), median %.1f us (%.2fx)\n", name, min * 1e6,
-                min / anchorMin, median * 1e6, median / anchorMedian);
-  }
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  // The channel's objects go to a directory of the run's own.
-  std::string dir = (std::filesystem::temp_directory_path() / "merl-bench-XXXXXX").string();
-  if (::mkdtemp(dir.data()) == nullptr) return 1;
-  ::setenv("MERL_SHM_DIR", dir.c_str(), 1);
-  benchmark::Initialize(&argc, argv);
-  merl::testing::RepetitionReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  printAnchored(reporter);
-  benchmark::Shutdown();
   std::filesystem::remove_all(dir);
-  return 0;
+  return ok ? 0 : 1;
 }

@@ -27,6 +27,7 @@ using merl::named::MappedView;
 using merl::named::NamedEvent;
 using merl::named::NamedFileMapping;
 using merl::named::NamedMutex;
+using merl::named::UnheldMapping;
 using merl::named::WaitResult;
 using merl::testing::ChildProcess;
 using merl::testing::SignalPipe;
@@ -140,6 +141,58 @@ TEST_F(NamedObjects, ViewKeepsTheMappingAfterItsHandleIsClosed) {
   NamedFileMapping::open("block", ec);
   EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
   EXPECT_TRUE(files().empty());
+}
+
+// A mapping that does not hold its block: the block goes with its holder in another process,
+// the bytes stay readable here, and the name, made anew, names another block.
+TEST_F(NamedObjects, AnUnheldMappingLeavesTheBlockToItsHolders) {
+  std::error_code ec;
+  UnheldMapping::map("absent", ec);
+  EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
+
+  SignalPipe ready, go, wrote;
+  ChildProcess holder([&] {
+    std::error_code ec;
+    auto mapping = NamedFileMapping::create("request", 16, ec);
+    MappedView view = mapping.mapView(ec);
+    if (ec) return 1;
+    put(view, 0, "first");
+    ready.send();
+    if (go.receive() < 0) return 2;
+    put(view, 0, "again");
+    wrote.send();
+    return go.receive() < 0 ? 3 : 0;  // the block goes with the process
+  });
+  ASSERT_EQ(ready.receive(), 1);
+  UnheldMapping unheld = UnheldMapping::map("request", ec);
+  ASSERT_FALSE(ec) << ec.message();
+  ASSERT_EQ(unheld.bytes().size(), 16u);
+  const auto seen = [&] {
+    return std::string(reinterpret_cast<const char*>(unheld.bytes().data()), 5);
+  };
+  EXPECT_EQ(seen(), "first");
+  EXPECT_TRUE(unheld.named());
+  go.send();
+  ASSERT_EQ(wrote.receive(), 1);
+  EXPECT_EQ(seen(), "again") << "the holder's writes show";
+  go.send();
+  ASSERT_EQ(holder.wait(), 0);
+
+  // The holder was the last: the name is gone (or goes at the next look), the bytes stay here.
+  NamedFileMapping::open("request", ec);
+  EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
+  EXPECT_TRUE(files().empty());
+  EXPECT_FALSE(unheld.named());
+  EXPECT_EQ(seen(), "again");
+  auto fresh = NamedFileMapping::create("request", 16, ec);
+  ASSERT_FALSE(ec);
+  EXPECT_FALSE(fresh.alreadyExisted());
+  EXPECT_FALSE(unheld.named()) << "the name names another block";
+  UnheldMapping again = UnheldMapping::map("request", ec);
+  ASSERT_FALSE(ec);
+  EXPECT_TRUE(again.named());
+  fresh.close();
+  EXPECT_TRUE(files().empty()) << "an unheld mapping does not keep its block";
 }
 
 TEST_F(NamedObjects, KilledHolderLeavesNoStaleObject) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -258,6 +259,30 @@ TEST(NamedProfile, WriteAllStoresEverythingOrNothing) {
 }  // namespace
 
 namespace {
+
+// The change stamp moves with every change of the store, through the object itself or another
+// (another thread's, as another process's would), and with nothing else.
+TEST(NamedProfile, TheChangeStampMovesWithEveryChange) {
+  NamedProfile reader("Stamps");
+  NamedProfile writer("Stamps");
+  const std::uint64_t first = reader.changeStamp();
+  EXPECT_EQ(reader.changeStamp(), first);
+  EXPECT_FALSE(reader.containsApplication("App"));
+  EXPECT_EQ(reader.changeStamp(), first) << "a read changes nothing";
+
+  const auto changed = [&](const char* what, const std::function<void()>& change) {
+    const std::uint64_t before = reader.changeStamp();
+    change();
+    EXPECT_NE(reader.changeStamp(), before) << what;
+  };
+  changed("a write of another object", [&] { writer.setText("k", "v", "App"); });
+  changed("a write of its own", [&] { reader.setText("k", "w", "App"); });
+  changed("a removal of another object", [&] { writer.removeApplication("App"); });
+  changed("a write of another thread",
+          [&] { std::thread([] { NamedProfile("Stamps").setInteger("n", 1, "Other"); }).join(); });
+  const std::uint64_t now = reader.changeStamp();
+  EXPECT_EQ(reader.changeStamp(), now);
+}
 
 TEST(NamedProfile, ThreadsWithObjectsOfTheirOwnLoseNothing) {
   constexpr int kThreads = 4;

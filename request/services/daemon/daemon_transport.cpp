@@ -2,10 +2,13 @@
 
 #include "request/services/daemon/daemon_transport.h"
 
+#include <poll.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -19,8 +22,8 @@
 #include "common/daemon_blocks.h"
 #include "common/host_api_formats.h"
 #include "common/request_protocol.h"
-#include "platform/base/byte_order.h"
 #include "outside/gwqchapi/gwqchapi.h"
+#include "platform/base/byte_order.h"
 #include "platform/ktxcglob/shared_data.h"
 #include "platform/named/futex_word.h"
 #include "platform/named/named_wait_deadline.h"
@@ -163,6 +166,76 @@ class ThreadBlock {
 };
 
 thread_local ThreadBlock keptBlock;
+
+// The busy marker that the calling thread looked at last, kept mapped for its next look: an
+// upload looks once a piece, and the daemon keeps an alias's marker from one piece to the next.
+// Holding the view keeps the block under its name, which the daemon then takes over when it makes
+// the marker again. The view is kept with a pidfd of the process that made the block, so that
+// the maker's end is seen even once its process id names another process.
+class KeptMarker {
+ public:
+  KeptMarker() = default;
+  KeptMarker(const KeptMarker&) = delete;
+  KeptMarker& operator=(const KeptMarker&) = delete;
+  ~KeptMarker() { release(); }
+
+  // The word of the marker `name`; null when no such marker exists, it is shorter than a word or
+  // its maker has ended (what it marks will never end). The kept view serves while its block's
+  // maker is the one it was kept with and runs; a block that another process has made its marker
+  // since (a daemon of the same token) is looked up anew, with a watch on its new maker.
+  const std::uint32_t* word(const std::string& name) {
+    BlockMaker ended;
+    if (view_ != nullptr && name == name_) {
+      if (sameMaker(namedSharedMemMaker(view_), maker_) && pidfd_ >= 0) {
+        if (!makerEnded()) return kept();
+        ended = maker_;
+      }
+    }
+    release();
+    view_ = VDEGetNamedSharedMem(name.c_str());
+    if (view_ == nullptr) return nullptr;
+    maker_ = namedSharedMemMaker(view_);
+    // The block of the maker that has just been seen to end, its process id now another's.
+    if (namedSharedMemSize(view_) < blocks::kBusyMarkerSize || sameMaker(maker_, ended)) {
+      release();
+      return nullptr;
+    }
+    name_ = name;
+    pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(maker_.pid), 0));
+    if (pidfd_ < 0 && errno == ESRCH) release();
+    // Without a watch (no descriptor to spare) the view serves this look only.
+    return kept();
+  }
+
+ private:
+  const std::uint32_t* kept() const { return static_cast<const std::uint32_t*>(view_); }
+
+  static bool sameMaker(const BlockMaker& a, const BlockMaker& b) {
+    return a.pid != 0 && a.pid == b.pid && a.block == b.block;
+  }
+
+  // A pidfd becomes readable when its process has ended.
+  bool makerEnded() const {
+    pollfd ended{pidfd_, POLLIN, 0};
+    return ::poll(&ended, 1, 0) != 0;
+  }
+
+  void release() {
+    if (view_ != nullptr) VDEFreeNamedSharedMem(view_);
+    if (pidfd_ >= 0) ::close(pidfd_);
+    view_ = nullptr;
+    pidfd_ = -1;
+    maker_ = {};
+    name_.clear();
+  }
+
+  void* view_ = nullptr;
+  int pidfd_ = -1;
+  BlockMaker maker_;  // of the kept view, when it was kept
+  std::string name_;
+};
+
+thread_local KeptMarker keptMarker;
 
 // The u16 big-endian length at `at` of a block that another process writes: read before the
 // bytes it announces, which the writer stores before it. The first length of a reply block, the
@@ -591,27 +664,16 @@ std::uint16_t sendPutBuffer(ADECB* adecb) {
 AliasWork awaitAliasWork(const char* server) {
   const std::optional<XCB> first = activeXcb(server);
   if (!first) return AliasWork::kInactive;
-  const std::string marker = blocks::busyMarkerName(first->aliasThread);
-  void* busy = VDEGetNamedSharedMem(marker.c_str());
-  if (busy == nullptr) return AliasWork::kDone;
-  // The marker's word is a generation, odd once the daemon has freed it: the work seen now has
-  // ended when the word is odd or has moved on, even when the block was taken over meanwhile.
-  const auto* word = static_cast<const std::uint32_t*>(busy);
+  const std::uint32_t* word = keptMarker.word(blocks::busyMarkerName(first->aliasThread));
+  if (word == nullptr) return AliasWork::kDone;
+  // The marker's word is a generation, odd once the work it marked has ended: the work seen now
+  // has ended when the word is odd or has moved on, even when the block was taken over meanwhile.
   const std::uint32_t seen = __atomic_load_n(word, __ATOMIC_ACQUIRE);
-  AliasWork result = AliasWork::kBusy;
   for (Deadline deadline;;) {
-    if (seen % 2 != 0 || __atomic_load_n(word, __ATOMIC_ACQUIRE) != seen) {
-      result = AliasWork::kDone;
-      break;
-    }
-    if (!activeXcb(server)) {
-      result = AliasWork::kInactive;
-      break;
-    }
-    if (!deadline.await(word, seen, kMarkerPollMs)) break;
+    if (seen % 2 != 0 || __atomic_load_n(word, __ATOMIC_ACQUIRE) != seen) return AliasWork::kDone;
+    if (!activeXcb(server)) return AliasWork::kInactive;
+    if (!deadline.await(word, seen, kMarkerPollMs)) return AliasWork::kBusy;
   }
-  VDEFreeNamedSharedMem(busy);
-  return result;
 }
 
 std::uint16_t VDESpaceRead(void* buffer, int* length, ADECB* adecb) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "platform/base/byte_order.h"
@@ -37,20 +38,28 @@ constexpr char kStoreName[] = "Application settings";
 
 // The store, kept open per thread: opening it (a database, its statements and the association
 // tables it keeps up to date) costs far more than a look-up, and the daemon's request workers
-// ask it for every request. Opened anew when the settings directory has changed.
-MERLProfile& openStore() {
-  struct Kept {
-    std::filesystem::path file;
-    std::unique_ptr<MERLProfile> store;
-  };
-  thread_local Kept kept;
+// ask it for every request. Opened anew when the settings directory has changed. With it, what
+// needRefreshLIBL found for each server, as long as the store has not changed since.
+struct KeptStore {
+  std::filesystem::path file;
+  std::unique_ptr<MERLProfile> store;
+  std::uint64_t stamp = 0;             // the store's change stamp when `marked` was last valid
+  pid_t pid = 0;                       // the process whose marks `marked` tells
+  std::map<std::string, bool> marked;  // by server: whether the process has its mark
+};
+
+KeptStore& keptStore() {
+  thread_local KeptStore kept;
   if (kept.store && kept.file == merl::NamedProfile::databaseFile(kept.store->profileName()))
-    return *kept.store;
+    return kept;
   kept.store.reset();
+  kept.marked.clear();
   kept.store = std::make_unique<MERLProfile>(kStoreName, "KTXCMERL.INI", 0);
   kept.file = merl::NamedProfile::databaseFile(kept.store->profileName());
-  return *kept.store;
+  return kept;
 }
+
+MERLProfile& openStore() { return *keptStore().store; }
 
 void loadList(MERLProfile& store, const std::string& application, LibraryListImage& image) {
   image = LibraryListImage{};
@@ -184,8 +193,22 @@ KTXCREQ_API int needRefreshLIBL(const char* server) {
     using namespace merl::request;
     if (server == nullptr) return 0;
     try {
-      return openStore().containsKey(processKey().c_str(), marksApplication(server).c_str()) ? 0
-                                                                                             : 1;
+      // The store is read again only once it has changed: the stamp is taken before the read, so
+      // that a change during the read shows at the next call.
+      KeptStore& kept = keptStore();
+      const std::uint64_t stamp = kept.store->changeStamp();
+      if (stamp != kept.stamp || kept.pid != ::getpid()) {
+        kept.marked.clear();
+        kept.stamp = stamp;
+        kept.pid = ::getpid();
+      }
+      auto known = kept.marked.find(server);
+      if (known == kept.marked.end())
+        known = kept.marked
+                    .emplace(server, kept.store->containsKey(processKey().c_str(),
+                                                             marksApplication(server).c_str()))
+                    .first;
+      return known->second ? 0 : 1;
     } catch (const IException&) {
       return 1;
     }

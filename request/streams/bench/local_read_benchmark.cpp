@@ -1,5 +1,6 @@
-// A workstation file of 50 MB read line by line with AdeLocalReadRecord in record mode, beside a
-// plain buffered read of the same lines with getline, in one run.
+// A workstation file of 50 MB read line by line with AdeLocalReadRecord in record mode, beside the
+// anchor, a plain buffered read of the same lines with the C library's getline, in one run: five
+// repetitions of each in random order, in CPU time, and the ratio of the two with its goal.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -9,8 +10,9 @@
 #include <fstream>
 #include <string>
 
-#include "request/streams/transport/adecb.h"
+#include "platform/testing/repetition_reporter.h"
 #include "request/streams/local/local_server.h"
+#include "request/streams/transport/adecb.h"
 
 namespace {
 
@@ -53,8 +55,8 @@ void BM_PlainGetline(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
 }
 
-BENCHMARK(BM_AdeLocalReadRecord)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PlainGetline)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_AdeLocalReadRecord)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
@@ -66,8 +68,13 @@ int main(int argc, char** argv) {
     std::ofstream out(file, std::ios::binary);
     for (std::size_t i = 0; i < kLines; ++i) out << kLine;
   }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  merl::testing::initializeInterleaved(&argc, argv);
+  merl::testing::RepetitionReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printRatioHeading();
+  reporter.printRatio("record-mode local read", "BM_AdeLocalReadRecord", "BM_PlainGetline",
+                      "none set against getline");
+  benchmark::Shutdown();
   fs::remove_all(dir);
   return 0;
 }

@@ -1,10 +1,10 @@
 // A member of 100,000 lines read in record mode with AdeRead over a host server job of the
-// simulated host behind its real IPC channel, beside bare IpcRead calls that take the same
-// records from the same channel without translating or checking them, and a loopback TCP
-// transfer of the member's bytes, in one run of wall time, five runs of each. Each iteration
-// opens the member (the job builds its answer) and reads it to the end.
+// simulated host behind its real IPC channel, beside the physical anchor, a loopback TCP transfer
+// of the member's bytes, and, as a second reference, bare IpcRead calls that take the same records
+// from the same channel without translating or checking them: five rounds of wall time, each
+// running every case once in turn. Each run opens the member (the job builds its answer) and
+// reads it to the end.
 
-#include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <cstdio>
@@ -17,8 +17,8 @@
 #include "hostsim/model/host_model.h"
 #include "platform/ktxcglob/ipc_channel.h"
 #include "platform/ktxcglob/shared_data.h"
+#include "platform/testing/interleaved_runs.h"
 #include "platform/testing/loopback_pair.h"
-#include "platform/testing/repetition_reporter.h"
 #include "request/ktxcreq.h"
 #include "request/streams/transport/adecb.h"
 #include "request/testing/host_job_channel.h"
@@ -41,56 +41,33 @@ ADECB* openMember() {
   return stream;
 }
 
-void BM_AdeReadRecordMode(benchmark::State& state) {
+bool readRecordMode() {
   char buffer[256];
-  for (auto _ : state) {
-    ADECB* stream = openMember();
-    int lines = 0;
-    std::uint16_t length = 0;
-    while (AdeRead(stream, buffer, sizeof buffer, &length) == 0) ++lines;
-    AdeClose(stream);
-    if (lines != kLines) state.SkipWithError("not every line was read");
-  }
-  state.SetItemsProcessed(state.iterations() * kLines);
+  ADECB* stream = openMember();
+  int lines = 0;
+  std::uint16_t length = 0;
+  while (AdeRead(stream, buffer, sizeof buffer, &length) == 0) ++lines;
+  AdeClose(stream);
+  return lines == kLines;
 }
 
-void BM_BareIpcRead(benchmark::State& state) {
+bool bareIpcRead() {
   char buffer[4098];
-  for (auto _ : state) {
-    ADECB* stream = openMember();
-    int records = 0;
-    for (;;) {
-      int length = sizeof buffer;
-      int reply = 0;
-      if (IpcRead(stream->channel, buffer, &length, &reply) != 0 || length == 0) break;
-      ++records;
-    }
-    AdeClose(stream);
-    if (records != kLines + 1) state.SkipWithError("not every record was read");
+  ADECB* stream = openMember();
+  int records = 0;
+  for (;;) {
+    int length = sizeof buffer;
+    int reply = 0;
+    if (IpcRead(stream->channel, buffer, &length, &reply) != 0 || length == 0) break;
+    ++records;
   }
-  state.SetItemsProcessed(state.iterations() * kLines);
+  AdeClose(stream);
+  return records == kLines + 1;
 }
-
-void BM_LoopbackTransfer(benchmark::State& state) {
-  const merl::testing::LoopbackPair pair;
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(memberText.data());
-  for (auto _ : state)
-    if (!pair.transfer({bytes, memberText.size()})) state.SkipWithError("loopback failed");
-  state.SetItemsProcessed(state.iterations() * kLines);
-}
-
-// Every benchmark the same number of iterations, one whole member each, five times.
-void wholeMember(benchmark::internal::Benchmark* b) {
-  b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
-}
-
-BENCHMARK(BM_LoopbackTransfer)->Apply(wholeMember);
-BENCHMARK(BM_AdeReadRecordMode)->Apply(wholeMember);
-BENCHMARK(BM_BareIpcRead)->Apply(wholeMember);
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
   char dirTemplate[] = "/tmp/member-read-benchXXXXXX";
   const fs::path dir = ::mkdtemp(dirTemplate);
   setenv("MERL_HOME", (dir / "home").c_str(), 1);
@@ -105,17 +82,24 @@ int main(int argc, char** argv) {
   // One read first, so that neither side pays for the first touch of the member and the channel.
   ADECB* stream = openMember();
   AdeClose(stream);
-  benchmark::Initialize(&argc, argv);
-  merl::testing::RepetitionReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatioHeading();
-  reporter.printRatio("record-mode read", "BM_AdeReadRecordMode", "BM_LoopbackTransfer",
-                      "none (a reference)");
-  reporter.printRatio("record-mode read", "BM_AdeReadRecordMode", "BM_BareIpcRead",
-                      "at least 0.5, as the classic GET's");
+  const merl::testing::LoopbackPair pair;
+  merl::testing::InterleavedRuns runs;
+  runs.add("loopback TCP", [&] {
+    return pair.transfer(
+        {reinterpret_cast<const std::uint8_t*>(memberText.data()), memberText.size()});
+  });
+  runs.add("bare IpcRead", bareIpcRead);
+  runs.add("AdeRead record mode", readRecordMode);
+  const bool ok = runs.run(5);
+  runs.printRates("member of 100,000 lines, wall time", static_cast<double>(memberText.size()));
+  runs.printRatioHeading();
+  runs.printRatio("record-mode read", "AdeRead record mode", "loopback TCP",
+                  "none set against loopback");
+  runs.printRatio("record-mode read (second reference)", "AdeRead record mode", "bare IpcRead",
+                  "at least 0.5, as the classic GET's");
   channel->stop();
   channel.reset();
   model.reset();
   fs::remove_all(dir);
-  return 0;
+  return ok ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 // AdeXlate of 4 KB host records (CCSID 37) to the workstation (code page 1252) through the fixed
-// tables and through HLKNL, beside glibc's iconv of the same bytes, in one run.
+// tables and through HLKNL, beside the anchor, glibc's iconv of the same bytes, in one run: five
+// repetitions of each in random order, in CPU time, and the ratios to iconv's with their goals.
 //
 // The table converter is made first, while HLKNL is not on the library path; then the path names
 // its directory, and the converter of another pair is made through HLKNL.
@@ -11,8 +12,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/text/iconv_open.h"
 #include "platform/base/merl_home.h"
+#include "platform/testing/repetition_reporter.h"
+#include "platform/text/iconv_open.h"
 #include "request/ktxcreq.h"
 
 namespace {
@@ -98,7 +100,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "HLKNL could not be loaded from %s\n", getenv("MERL_LIBPATH"));
     return 1;
   }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  merl::testing::initializeInterleaved(&argc, argv);
+  merl::testing::RepetitionReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printRatioHeading();
+  reporter.printRatio("AdeXlate through the tables", "BM_AdeXlateTables", "BM_Iconv",
+                      "none set against iconv");
+  reporter.printRatio("AdeXlate through HLKNL", "BM_AdeXlateHlknl", "BM_Iconv",
+                      "none set against iconv");
+  benchmark::Shutdown();
   return 0;
 }

@@ -61,6 +61,21 @@ TEST_F(LibraryListTest, AnyMarkCountsAsApplied) {
   EXPECT_EQ(needRefreshLIBL(kServer), 0);
 }
 
+// The answer is kept between calls, and follows every change of the store: a mark written or
+// the marks removed by another object of the store (a window's save), the process's own refresh.
+TEST_F(LibraryListTest, TheAnswerFollowsEveryChangeOfTheStore) {
+  EXPECT_EQ(needRefreshLIBL(kServer), 1);
+  EXPECT_EQ(needRefreshLIBL(kServer), 1);
+  store(marksApplication(kServer), {{pid(), "UPDATED"}});
+  EXPECT_EQ(needRefreshLIBL(kServer), 0);
+  MERLProfile("Application settings", "KTXCMERL.INI", 0)
+      .removeApplication(marksApplication(kServer).c_str());
+  EXPECT_EQ(needRefreshLIBL(kServer), 1);
+  ASSERT_EQ(refreshLIBL(kServer), 1);
+  EXPECT_EQ(needRefreshLIBL(kServer), 0);
+  EXPECT_EQ(needRefreshLIBL("OTHER"), 1);
+}
+
 // Names that would put text of their own into the command are never sent.
 TEST_F(LibraryListTest, StoredNamesThatAreNoHostNamesAreSkipped) {
   store(wantedListApplication(kServer), {{"0", "X) DLTLIB"}, {"1", "LIBB"}, {"2", "9LIB"}});

@@ -3,13 +3,10 @@
 // opened beforehand), 1 MB of single-byte text beside memcpy of the same buffer, threads
 // converting different texts at once beside one thread, and a field of a mixed single- and
 // double-byte host code page (converted by iconv in the conversion library) for reference.
-// After the table the program prints these figures as ratios of the runs' medians, the 1 MB
-// text's ratio to memcpy last.
-//
-// Run by hand on a release build; repetitions in random order keep a change of the machine's
-// load during the run out of the ratios:
-//   build/release/bin/conversion_benchmark
-//       --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+// Five repetitions of each in random order (unless the command line says otherwise), so that a
+// change of the machine's load during the run falls on the measured sides and their anchors
+// alike; after the table the program prints these figures as ratios of the repetitions' medians
+// in CPU time, with their goals, the 1 MB text's ratio to memcpy last.
 
 #include <benchmark/benchmark.h>
 #include <iconv.h>
@@ -23,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/repetition_reporter.h"
 #include "platform/text/iconv_open.h"
 #include "runtime/host/api/conversion_exports.h"
 
@@ -222,7 +220,7 @@ class FigureReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   unsetenv("MERL_ANSI_CODEPAGE");  // the workstation is code page 1252
-  benchmark::Initialize(&argc, argv);
+  merl::testing::initializeInterleaved(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RegisterBenchmark("threadsConverting", threadsConverting)
       ->Arg(kRecordField)

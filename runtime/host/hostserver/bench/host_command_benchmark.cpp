@@ -1,15 +1,16 @@
 // A host command's round trip through the run-time library's export WVCC_Run_Host_Cmd
-// (conversion, request, reply, messages) against the in-process simulated host, beside a bare
-// loopback request and reply of the same sizes with plain blocking send and recv calls: the
-// difference is what the library and the simulated host add to the socket round trip.
+// (conversion, request, reply, messages) against the in-process simulated host, beside the
+// physical anchor, a bare loopback request and reply of the same sizes with plain blocking send
+// and recv calls: the difference is what the library and the simulated host add to the socket
+// round trip. Five rounds of wall time, each running both (1,000 round trips) once in turn.
 
-#include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "platform/base/byte_order.h"
 #include "platform/net/hosts_file.h"
 #include "platform/net/socket_io.h"
+#include "platform/testing/interleaved_runs.h"
 #include "platform/testing/loopback_pair.h"
 #include "platform/testing/run_home.h"
 #include "runtime/datastream/hostserver/host_message_area.h"
@@ -34,36 +36,7 @@ constexpr const char* kCommand = "CHGJOB INQMSGRPY(*DFT)";
 const std::size_t kRequestSize = 27 + std::strlen(kCommand);
 constexpr std::size_t kReplySize = 24;
 constexpr int kWaitMs = 10000;
-
-// The run-time's files and named objects go to a scratch directory, never the user's own.
-void useScratchHome() {
-  static const merl::testing::RunHome home("merl-bench");
-}
-
-void BM_HostCommandThroughTheLibrary(benchmark::State& state) {
-  useScratchHome();
-  merl::hostsim::HostSimOptions options;
-  options.users = {{"BENCH", "BENCHPW"}};
-  auto host = merl::hostsim::HostSim::startOnFreeOffset(options);
-  static int systems = 0;
-  const std::string system = "BENCH" + std::to_string(++systems);
-  WVCC_Set_Network_Type(system.c_str(), "*TCP");
-  merl::net::writeHostsEntry(system, "127.0.0.1", host->portOffset());
-  WVCC_Set_UserID_and_Password(system.c_str(), "BENCH", "BENCHPW");
-  HostMessageAreaBuffer area(200);
-  // The sign-on happens here, outside the measured loop.
-  if (WVCC_Run_Host_Cmd(system.c_str(), kCommand, area.area()) != 0) {
-    state.SkipWithError("the host command failed");
-    return;
-  }
-  for (auto _ : state) {
-    const int result = WVCC_Run_Host_Cmd(system.c_str(), kCommand, area.area());
-    benchmark::DoNotOptimize(result);
-  }
-  state.SetBytesProcessed(
-      static_cast<std::int64_t>(state.iterations() * (kRequestSize + kReplySize)));
-}
-BENCHMARK(BM_HostCommandThroughTheLibrary)->UseRealTime()->Repetitions(5);
+constexpr int kRoundTrips = 1000;
 
 // A loopback server that answers every record of kRequestSize bytes with kReplySize bytes.
 class BareServer {
@@ -98,28 +71,58 @@ class BareServer {
   std::thread thread_;
 };
 
-void BM_BareLoopbackRoundTripOfTheSameSize(benchmark::State& state) {
+}  // namespace
+
+int main() {
+  // The run-time's files and named objects go to a scratch directory, never the user's own.
+  const merl::testing::RunHome home("merl-bench");
+  merl::hostsim::HostSimOptions options;
+  options.users = {{"BENCH", "BENCHPW"}};
+  auto host = merl::hostsim::HostSim::startOnFreeOffset(options);
+  const std::string system = "BENCH1";
+  WVCC_Set_Network_Type(system.c_str(), "*TCP");
+  merl::net::writeHostsEntry(system, "127.0.0.1", host->portOffset());
+  WVCC_Set_UserID_and_Password(system.c_str(), "BENCH", "BENCHPW");
+  HostMessageAreaBuffer area(200);
+  // The sign-on happens here, before the rounds.
+  if (WVCC_Run_Host_Cmd(system.c_str(), kCommand, area.area()) != 0) {
+    std::fprintf(stderr, "the host command failed\n");
+    return 1;
+  }
   BareServer server;
   int socket = -1;
   if (merl::net::connectTo("127.0.0.1", server.port(), kWaitMs, &socket) !=
       merl::net::NetError::kOk) {
-    state.SkipWithError("no connection");
-    return;
+    std::fprintf(stderr, "no connection to the bare server\n");
+    return 1;
   }
   std::vector<unsigned char> request(kRequestSize), reply(kReplySize);
   merl::putU32BE(request.data(), static_cast<std::uint32_t>(kRequestSize));
-  for (auto _ : state) {
-    if (!blockingTransfer(socket, request.data(), request.size(), true) ||
-        !blockingTransfer(socket, reply.data(), reply.size(), false))
-      state.SkipWithError("the loopback pair failed");
-    benchmark::DoNotOptimize(reply.data());
-  }
+
+  merl::testing::InterleavedRuns runs;
+  runs.add("bare loopback round trip", [&] {
+    for (int i = 0; i < kRoundTrips; ++i)
+      if (!blockingTransfer(socket, request.data(), request.size(), true) ||
+          !blockingTransfer(socket, reply.data(), reply.size(), false))
+        return false;
+    return true;
+  });
+  runs.add("host command through the library", [&] {
+    for (int i = 0; i < kRoundTrips; ++i)
+      if (WVCC_Run_Host_Cmd(system.c_str(), kCommand, area.area()) != 0) return false;
+    return true;
+  });
+  const bool ok = runs.run(5);
   merl::net::closeSocket(&socket);  // ends the server's loop
-  state.SetBytesProcessed(
-      static_cast<std::int64_t>(state.iterations() * (kRequestSize + kReplySize)));
+
+  std::printf("\nround trip, microseconds:\n");
+  for (const char* name : {"bare loopback round trip", "host command through the library"}) {
+    const auto figures = runs.seconds(name);
+    std::printf("  %-34s fastest %8.1f, median %8.1f\n", name, figures.fastest * 1e6 / kRoundTrips,
+                figures.median * 1e6 / kRoundTrips);
+  }
+  runs.printRatioHeading();
+  runs.printRatio("host command through the library", "host command through the library",
+                  "bare loopback round trip", "none set against loopback");
+  return ok ? 0 : 1;
 }
-BENCHMARK(BM_BareLoopbackRoundTripOfTheSameSize)->UseRealTime()->Repetitions(5);
-
-}  // namespace
-
-BENCHMARK_MAIN();
