@@ -10,7 +10,6 @@
 #include "editor/document/document_info.h"
 #include "editor/tests/extension_fixture.h"
 #include "platform/ui/frame_window.h"
-#include "request/testing/unreachable_daemon.h"
 
 namespace merl::extension {
 namespace {
@@ -18,11 +17,8 @@ namespace {
 using testing::ExtensionTest;
 using testing::issued;
 
-// Without a host alias (the daemon counts as running but cannot be reached, so none starts).
-class InsertWithoutHostTest : public ExtensionTest {
- protected:
-  request::testing::UnreachableDaemon daemon_;
-};
+// Without a host alias: the program's own daemon serves no server.
+using InsertWithoutHostTest = ExtensionTest;
 
 // A local insert: the document's text limit is widened around the get only when the document
 // has a record length and the editor tells its limit, so that it can be given back.

@@ -15,7 +15,6 @@
 #include "editor/messages/settings_messages.h"
 #include "editor/tests/extension_fixture.h"
 #include "platform/ui/help_window.h"
-#include "request/testing/unreachable_daemon.h"
 #include "utility/settings/merl_profile.h"
 
 namespace merl::extension {
@@ -157,11 +156,8 @@ TEST_F(ExtensionTest, HelpSlotsKeepTheirWindowAndAddNames) {
   EXPECT_NE(seventh, first);
 }
 
-// Without a host alias (the daemon counts as running but cannot be reached, so none starts).
-class MenusWithoutHostTest : public ExtensionTest {
- protected:
-  request::testing::UnreachableDaemon daemon_;
-};
+// Without a host alias: the program's own daemon serves no server.
+using MenusWithoutHostTest = ExtensionTest;
 
 TEST_F(MenusWithoutHostTest, InitChoosesLocalAndTheListsHoldOnlyLocal) {
   call("Z none");  // a completed command: no set-up from now on
