@@ -1,6 +1,7 @@
 // Both ends of the channel: opening, closing, the client's transaction and the server's loop.
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -422,7 +423,9 @@ namespace {
 // Whether the process `pid` has ended, a process not yet reaped included.
 bool processEnded(std::uint32_t pid) {
   const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
-  if (pidfd < 0) return errno == ESRCH;
+  // Without pidfds, a process not yet reaped counts as living.
+  if (pidfd < 0)
+    return errno == ESRCH || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
   pollfd ended{pidfd, POLLIN, 0};
   const bool gone = ::poll(&ended, 1, 0) == 1;
   ::close(pidfd);
@@ -435,8 +438,8 @@ bool processEnded(std::uint32_t pid) {
 // alone. Looked at only when the server's wait has run a slice without news.
 bool holderEnded(IpcChannel& channel) {
   const WaitResult probe = channel.syncM1.wait(std::chrono::milliseconds(0));
-  if (probe == WaitResult::kSignaled || probe == WaitResult::kAbandoned) channel.syncM1.release();
-  else return false;
+  if (probe != WaitResult::kSignaled && probe != WaitResult::kAbandoned) return false;
+  channel.syncM1.release();
   std::uint32_t pid = clientPidOf(channel).load(std::memory_order_acquire);
   if (pid == 0) return probe == WaitResult::kAbandoned;
   // Told once: the next client's open sets its own process.

@@ -56,8 +56,8 @@ inline constexpr std::size_t kMappingSize = kTrailerOffset + sizeof(IpcTrailer);
 // server end holds Sync M2 and a client end Sync M1 for as long as they are open: each sees the
 // other's end (a crash too) by the mutex's owner. A client end may outlive the thread that
 // opened it (its process goes on using it from other threads), so the server counts a client
-// whose Sync M1 nobody holds as gone only once its process has ended too. Server Request and Sync M3 keep their names but
-// carry no transaction.
+// whose Sync M1 nobody holds as gone only once its process has ended too. Server Request and
+// Sync M3 keep their names but carry no transaction.
 enum ObjectIndex { kMemory, kServerReady, kServerRequest, kServerLock, kSyncM1, kSyncM2, kSyncM3 };
 inline constexpr int kObjectCount = 7;
 
