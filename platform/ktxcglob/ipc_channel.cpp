@@ -1,5 +1,8 @@
 // Both ends of the channel: opening, closing, the client's transaction and the server's loop.
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -243,6 +246,10 @@ void clientGone(IpcChannel& channel) {
   wakeSleepers(channel);
 }
 
+std::atomic_ref<std::uint32_t> clientPidOf(IpcChannel& channel) {
+  return trailerField(channel, offsetof(IpcTrailer, clientPid));
+}
+
 int openClientEnd(IpcChannel& channel) {
   int rc = mapMemory(channel, false);
   if (rc == kIpcOk) rc = makeObjects(channel, false);
@@ -266,6 +273,7 @@ int openClientEnd(IpcChannel& channel) {
   if (WaitResult held = channel.syncM1.wait(waitBound());
       held != WaitResult::kSignaled && held != WaitResult::kAbandoned)
     return operationFailed(channel, kIpcMutexWaitFailed, "Mutex request", kSyncM1);
+  clientPidOf(channel).store(static_cast<std::uint32_t>(::getpid()), std::memory_order_release);
   return kIpcOk;
 }
 
@@ -392,6 +400,7 @@ int IpcClose(IpcChannel* channel) {
   if (channel == nullptr) return kIpcBadArgument;
   switch (channel->head.mode) {
     case kIpcClient:
+      clientPidOf(*channel).store(0, std::memory_order_release);
       clientGone(*channel);
       channel->syncM1.release();
       channel->serverLock.release();
@@ -411,12 +420,31 @@ int IpcClose(IpcChannel* channel) {
 namespace merl::ipc {
 namespace {
 
-// Whether the client that held the channel has ended without closing it: its Sync M1 is
-// abandoned. Looked at only when the server's wait has run a slice without news.
+// Whether the process `pid` has ended, a process not yet reaped included.
+bool processEnded(std::uint32_t pid) {
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+  // Without pidfds, a process not yet reaped counts as living.
+  if (pidfd < 0)
+    return errno == ESRCH || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+  pollfd ended{pidfd, POLLIN, 0};
+  const bool gone = ::poll(&ended, 1, 0) == 1;
+  ::close(pidfd);
+  return gone;
+}
+
+// Whether the client that held the channel has ended without closing it: no thread holds its
+// Sync M1 and its process has ended (another of its threads may still use an end whose opening
+// thread has ended). An end that ended before it could say its process counts by the mutex
+// alone. Looked at only when the server's wait has run a slice without news.
 bool holderEnded(IpcChannel& channel) {
   const WaitResult probe = channel.syncM1.wait(std::chrono::milliseconds(0));
-  if (probe == WaitResult::kSignaled || probe == WaitResult::kAbandoned) channel.syncM1.release();
-  return probe == WaitResult::kAbandoned;
+  if (probe != WaitResult::kSignaled && probe != WaitResult::kAbandoned) return false;
+  channel.syncM1.release();
+  std::uint32_t pid = clientPidOf(channel).load(std::memory_order_acquire);
+  if (pid == 0) return probe == WaitResult::kAbandoned;
+  // Told once: the next client's open sets its own process.
+  return processEnded(pid) &&
+         clientPidOf(channel).compare_exchange_strong(pid, 0, std::memory_order_acq_rel);
 }
 
 // One request: dispatched to the handler in place, then the reply handed back. True when the

@@ -4,8 +4,10 @@
 // A client writes a request into the channel's shared memory, wakes the server and waits until
 // the server's handler has answered in the same memory.
 //
-// Names are 1 to 8 characters, the first not a blank. All operations of one end run on the
-// thread that opened it (its mutexes belong to that thread); IpcServerBusy runs anywhere. Every
+// Names are 1 to 8 characters, the first not a blank. The operations of a server end run on the
+// thread that opened it (its mutexes belong to that thread). Those of a client end may run on any
+// thread of its process, one at a time: the end holds the channel until it is closed or its
+// process ends, also after the thread that opened it has ended. IpcServerBusy runs anywhere. Every
 // function returns 0 or an error code (IpcError) unless it says otherwise; the last error and a
 // text describing it are kept in the channel for diagnosis.
 //

@@ -35,6 +35,7 @@ struct IpcTrailer {
   std::uint32_t closed;     // 1 once the server end has left its loop or closed
   std::uint32_t turn;       // whose move it is (IpcTurn); the futex both ends sleep on
   std::uint32_t sleepers;   // ends asleep on the turn: a change of turn wakes them only if any
+  std::uint32_t clientPid;  // the process of the client end that holds the channel; 0 once closed
 };
 
 // A transaction: the client writes its request and sets kRequest; the server answers in place
@@ -53,8 +54,10 @@ inline constexpr std::size_t kMappingSize = kTrailerOffset + sizeof(IpcTrailer);
 
 // The seven named objects of a channel, in the order of their names in the control block. The
 // server end holds Sync M2 and a client end Sync M1 for as long as they are open: each sees the
-// other's end (a crash too) by the mutex's owner. Server Request and Sync M3 keep their names but
-// carry no transaction.
+// other's end (a crash too) by the mutex's owner. A client end may outlive the thread that
+// opened it (its process goes on using it from other threads), so the server counts a client
+// whose Sync M1 nobody holds as gone only once its process has ended too. Server Request and
+// Sync M3 keep their names but carry no transaction.
 enum ObjectIndex { kMemory, kServerReady, kServerRequest, kServerLock, kSyncM1, kSyncM2, kSyncM3 };
 inline constexpr int kObjectCount = 7;
 

@@ -8,6 +8,8 @@
 //                next input line; when a client goes with records kept, they are dropped
 //                ("dropped TEXT")
 //   open NAME    opens a client end: the error
+//   open-on-thread NAME
+//                the same, on a thread that ends after the open
 //   write TEXT   IpcWrite with flag 2: the result
 //   read         IpcRead with room for 65,536 bytes: "RESULT REPLY TEXT"
 //   close        IpcClose of the client end: the result
@@ -22,6 +24,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/ktxcglob/ipc_channel.h"
 #include "platform/ktxcglob/ipc_control_block.h"
@@ -86,6 +89,10 @@ int main() {
     } else if (command == "open") {
       int error = 0;
       client = IpcOpen(argument.c_str(), kIpcClient, &error);
+      std::cout << error << std::endl;
+    } else if (command == "open-on-thread") {
+      int error = 0;
+      std::thread([&] { client = IpcOpen(argument.c_str(), kIpcClient, &error); }).join();
       std::cout << error << std::endl;
     } else if (command == "write") {
       int length = static_cast<int>(argument.size()), flag = 2;

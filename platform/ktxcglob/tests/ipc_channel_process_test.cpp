@@ -11,6 +11,7 @@
 #include <future>
 #include <random>
 
+#include "platform/ktxcglob/ipc_control_block.h"
 #include "platform/ktxcglob/tests/served_channel.h"
 #include "platform/testing/command_process.h"
 
@@ -131,6 +132,19 @@ TEST_F(IpcChannelProcesses, ClientKilledInATransactionLeavesTheNextOneInStep) {
   Client next("KILLT");
   ASSERT_EQ(next.error(), 0);
   echo(next.get(), "fresh");
+}
+
+TEST_F(IpcChannelProcesses, AClientEndHoldsTheChannelUntilItsProcessEnds) {
+  // The thread that opened the end has ended: the end still holds the channel, with what it
+  // wrote, as long as its process lives.
+  auto serving = server("OWNER");
+  auto holder = helper();
+  EXPECT_EQ(holder->ask("open-on-thread OWNER"), "0");
+  EXPECT_EQ(holder->ask("write left"), "0");
+  EXPECT_EQ(serving->readLine(4 * kLivenessSlice), std::nullopt);
+  holder->signal(SIGKILL);
+  ASSERT_NE(holder->wait(), -1);
+  EXPECT_EQ(serving->readLine(), "dropped left");
 }
 
 TEST_F(IpcChannelProcesses, TenThousandRecordsOfRandomSizesComeBackByteForByte) {

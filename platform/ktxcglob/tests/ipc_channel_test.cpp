@@ -343,6 +343,35 @@ TEST(IpcChannel, AThreadOfTheServingProcessEndsTheLoop) {
   EXPECT_EQ(server.served(), 0);
 }
 
+// A caller may open the client end on one thread and use it from others (one call each, on
+// threads that end): the end holds the channel until it is closed, and the server must not count
+// it gone when the opening thread ends.
+TEST(IpcChannel, AClientEndOutlivesTheThreadThatOpenedIt) {
+  ServedChannel server("OUTLIVE");
+  IpcChannel* channel = nullptr;
+  std::thread([&] {
+    int error = -1;
+    channel = IpcOpen("OUTLIVE", kIpcClient, &error);
+    EXPECT_EQ(error, 0);
+    if (channel != nullptr) {
+      EXPECT_EQ(transact(channel, {kIpcRequestPing, 0, 0, 0, 0}).reply, kIpcReplyPing);
+    }
+  }).join();
+  ASSERT_NE(channel, nullptr);
+  // Several of the server's looks at a channel without news.
+  std::this_thread::sleep_for(4 * kLivenessSlice);
+  EXPECT_EQ(server.clientsGone(), 0);
+  std::string data = "still here";
+  std::thread([&] {
+    EXPECT_EQ(transact(channel, {kIpcRequestNone, 0, 10, 0, 0}, &data).reply, kIpcReplyNone);
+  }).join();
+  EXPECT_EQ(server.calls().back(), (Call{kIpcRequestNone, 10, "still here"}));
+  EXPECT_EQ(server.clientsGone(), 0);
+  EXPECT_EQ(IpcClose(channel), 0);
+  for (int i = 0; i < 2000 && server.clientsGone() == 0; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(server.clientsGone(), 1);
+}
+
 TEST(IpcChannel, ServerBusyWithinOneProcess) {
   int busy = -1;
   EXPECT_EQ(IpcServerBusy("NONE", &busy), kIpcNoServer);

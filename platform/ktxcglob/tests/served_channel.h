@@ -65,7 +65,7 @@ class ServedChannel {
       opened.set_value(error);
       if (server == nullptr) return;
       IpcSetUserData(server, this);
-      IpcHandlerRecord record{&ServedChannel::handler};
+      IpcHandlerRecord record{&ServedChannel::handler, &ServedChannel::clientGone};
       int served = IpcServe(server, &record);
       IpcClose(server);
       served_.set_value(served);
@@ -103,6 +103,11 @@ class ServedChannel {
     std::lock_guard lock(mutex_);
     return calls_;
   }
+  // How often the loop has found the client that held the channel gone.
+  int clientsGone() {
+    std::lock_guard lock(mutex_);
+    return clientsGone_;
+  }
   void forget() {
     std::lock_guard lock(mutex_);
     calls_.clear();
@@ -126,6 +131,13 @@ class ServedChannel {
     return answer.result;
   }
 
+  static int clientGone(IpcChannel* channel) {
+    auto* self = static_cast<ServedChannel*>(IpcGetUserData(channel));
+    std::lock_guard lock(self->mutex_);
+    ++self->clientsGone_;
+    return 1;  // the loop goes on
+  }
+
   std::string name_;
   Behaviour behaviour_;
   std::thread thread_;
@@ -134,6 +146,7 @@ class ServedChannel {
   std::shared_future<int> servedResult_;
   std::mutex mutex_;
   std::vector<Call> calls_;  // guarded by mutex_
+  int clientsGone_ = 0;      // guarded by mutex_
 };
 
 // A client end for the scope, opened by the calling thread.

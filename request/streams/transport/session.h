@@ -31,7 +31,7 @@ struct XCB;
 // 0 acquired; 20 in use (bit 0 set); 21 the server is configured but not active; 32751 it is
 // neither active nor configured (also a null or empty name); -300 (0xFED4) the channel could not
 // be opened or probed, the server stayed in use through the whole wait, or the shared table
-// could not be locked. Safe on any thread; a classic channel belongs to the thread that opened it.
+// could not be locked. Safe on any thread; a classic channel holds its server until it is closed.
 // (Exported; declared in request/ktxcreq.h as well.)
 extern "C" std::uint16_t AdeAcquireSession(const char* server, std::uint32_t flags,
                                            IpcChannel** channel);
