@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -52,7 +53,8 @@ std::string fieldText(const char* field, std::size_t size) {
 class SignonMarker {
  public:
   bool acquire() {
-    for (unsigned poll = 0; poll <= kSignonMarkerPolls; ++poll) {
+    unsigned paused = 0;
+    for (unsigned next = 1;; next = std::min(2 * next, kSignonMarkerLongestPauseMs)) {
       std::error_code ec;
       auto mapping = named::NamedFileMapping::create(kSignonMarker, 1, ec);
       if (!ec && !mapping.alreadyExisted()) {
@@ -60,9 +62,10 @@ class SignonMarker {
         return true;
       }
       mapping.close();
-      if (poll < kSignonMarkerPolls) pause(kSignonMarkerPollMs);
+      if (paused >= kSignonMarkerWaitMs) return false;
+      pause(next);
+      paused += next;
     }
-    return false;
   }
 
  private:
