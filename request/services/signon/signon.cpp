@@ -5,7 +5,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -53,8 +52,7 @@ std::string fieldText(const char* field, std::size_t size) {
 class SignonMarker {
  public:
   bool acquire() {
-    unsigned paused = 0;
-    for (unsigned next = 1;; next = std::min(2 * next, kSignonMarkerLongestPauseMs)) {
+    for (unsigned poll = 0; poll <= kSignonMarkerPolls; ++poll) {
       std::error_code ec;
       auto mapping = named::NamedFileMapping::create(kSignonMarker, 1, ec);
       if (!ec && !mapping.alreadyExisted()) {
@@ -62,10 +60,9 @@ class SignonMarker {
         return true;
       }
       mapping.close();
-      if (paused >= kSignonMarkerWaitMs) return false;
-      pause(next);
-      paused += next;
+      if (poll < kSignonMarkerPolls) pause(kSignonMarkerPollMs);
     }
+    return false;
   }
 
  private:

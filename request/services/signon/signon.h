@@ -6,12 +6,10 @@
 
 namespace merl::request {
 
-// The marker that serialises sign-ons across the workstation, and how it is waited for: looks
-// 1 ms apart at first, the pauses doubling up to the longest, for 10 minutes of pauses in all. A
-// sign-on takes milliseconds unless it prompts: a waiter goes on soon after it.
+// The marker that serialises sign-ons across the workstation, and how it is waited for.
 inline constexpr char kSignonMarker[] = "/SHAREMEM/SIGNON";
-inline constexpr unsigned kSignonMarkerLongestPauseMs = 100;
-inline constexpr unsigned kSignonMarkerWaitMs = 10 * 60 * 1000;
+inline constexpr unsigned kSignonMarkerPollMs = 2000;
+inline constexpr unsigned kSignonMarkerPolls = 300;  // 10 minutes
 
 // The name of the block that holds a server's password and current library: "/SHAREMEM/" and
 // the address text of its XCB (at most 17 characters, with or without a NUL).

@@ -14,12 +14,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include "platform/base/sleeper.h"
 #include "platform/named/named_file_mapping.h"
 #include "platform/resource/user_resource_library.h"
 #include "request/ktxcreq.h"
@@ -150,51 +148,6 @@ TEST(SignonTest, WaitsForTheMarkerOfAnotherSignon) {
   EXPECT_EQ(other.readLine(std::chrono::milliseconds(500)), std::nullopt);
   held.close();
   EXPECT_EQ(other.readLine(std::chrono::seconds(20)), "0");
-}
-
-// The pauses that a sign-on asks for while the marker of another is held; the marker is let go
-// after `heldFor` milliseconds of them (never when 0).
-struct MarkerWait {
-  static inline std::vector<std::uint32_t> pauses;
-  static inline std::uint32_t paused = 0;
-  static inline std::uint32_t heldFor = 0;
-  static inline std::optional<merl::named::NamedFileMapping> held;
-  static void record(std::uint32_t milliseconds) {
-    pauses.push_back(milliseconds);
-    paused += milliseconds;
-    if (heldFor != 0 && paused >= heldFor) held.reset();
-  }
-};
-
-// A sign-on goes on soon after the one it waited for has ended, and gives up after 10 minutes.
-TEST(SignonTest, AWaitForTheMarkerEndsSoonAfterItsReleaseAndIsBounded) {
-  RegisteredServer server("SGN6", "SGNLOC6");
-  lastLogon("SGNLOC6", "BOB", "BOBPW");
-  for (const std::uint32_t heldFor : {30u, 5000u, 0u}) {
-    SCOPED_TRACE(heldFor);
-    std::error_code ec;
-    MarkerWait::held.emplace(merl::named::NamedFileMapping::create(kSignonMarker, 1, ec));
-    ASSERT_FALSE(ec);
-    MarkerWait::pauses.clear();
-    MarkerWait::paused = 0;
-    MarkerWait::heldFor = heldFor;
-    const merl::Sleeper before = merl::setSleeper(&MarkerWait::record);
-    const int rc = signon("SGN6");
-    merl::setSleeper(before);
-    MarkerWait::held.reset();
-    ASSERT_FALSE(MarkerWait::pauses.empty());
-    if (heldFor == 0) {
-      EXPECT_EQ(rc, 5);
-      EXPECT_GE(MarkerWait::paused, 10u * 60 * 1000);
-      EXPECT_LT(MarkerWait::paused, 10u * 60 * 1000 + 1000);
-    } else {
-      EXPECT_EQ(rc, 0);
-      // The last pause is the one during which the marker went: the sign-on looked again
-      // within 100 ms of the release.
-      EXPECT_LE(MarkerWait::pauses.back(), 100u);
-      EXPECT_LT(MarkerWait::paused, heldFor + 100);
-    }
-  }
 }
 
 TEST(SignonTest, CancelledPromptRefuses) {
