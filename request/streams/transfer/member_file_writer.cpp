@@ -129,7 +129,8 @@ bool MemberFileWriter::open(const std::string& path) {
     ::close(fd);
     return false;
   }
-  std::setvbuf(file_, nullptr, _IOFBF, kBufferSize);
+  if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
+  std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize);
   target_ = target.string();
   return true;
 }

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace merl::request {
@@ -36,6 +37,9 @@ class MemberFileWriter {
  private:
   std::string target_;
   std::string temporary_;
+  // The stream's buffer: given none, stdio takes the file's block size whatever size it is asked
+  // for, a system call every 4 KB.
+  std::unique_ptr<char[]> buffer_;
   std::FILE* file_ = nullptr;
   bool failed_ = false;
 };
