@@ -282,9 +282,10 @@ function(merl_add_screenshots)
             ${CMAKE_BINARY_DIR}/screenshots)
   set_tests_properties(${S_NAME} PROPERTIES LABELS e2e RESOURCE_LOCK xvfb)
   merl_mark_tests(${S_NAME})
-  if(S_ENV)
-    set_tests_properties(${S_NAME} PROPERTIES ENVIRONMENT "${S_ENV}")
-  endif()
+  # A home and named objects in folders of this build tree (ENV may name other ones): never the
+  # user's, nor those of another tree running the same program at the same time.
+  set_tests_properties(${S_NAME} PROPERTIES ENVIRONMENT
+                       "MERL_HOME=${CMAKE_CURRENT_BINARY_DIR}/${S_NAME}_home;MERL_SHM_DIR=${CMAKE_CURRENT_BINARY_DIR}/${S_NAME}_objects;${S_ENV}")
 endfunction()
 
 # merl_add_benchmark(NAME <name> SOURCES <files...> LIBS <targets...> [LOADS ...] [STARTS ...])

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,12 +22,14 @@ class CapturedOutput {
     for (int level : {kTraceLevelG, kTraceLevelF, kTraceLevelL, kTraceLevelD})
       ipSetTraceMask(traceMask & level);
     setTraceThreadId([] { return 1ul; });
-    setStandardOutput([this](std::string_view text) {
+    // The sink holds what it writes to: a daemon thread may still write through a copy of it
+    // after this object has gone.
+    setStandardOutput([shared = shared_](std::string_view text) {
       {
-        std::lock_guard guard(lock_);
-        pieces_.emplace_back(text);
+        std::lock_guard guard(shared->lock);
+        shared->pieces.emplace_back(text);
       }
-      written_.notify_all();
+      shared->written.notify_all();
     });
   }
   ~CapturedOutput() {
@@ -38,8 +41,8 @@ class CapturedOutput {
   CapturedOutput& operator=(const CapturedOutput&) = delete;
 
   std::vector<std::string> pieces() const {
-    std::lock_guard guard(lock_);
-    return pieces_;
+    std::lock_guard guard(shared_->lock);
+    return shared_->pieces;
   }
   // The texts of the trace lines of a function, in order ("00000001 NNNN.X> name...: " cut off).
   std::vector<std::string> traceTexts(const std::string& function) const {
@@ -58,8 +61,8 @@ class CapturedOutput {
   // came within the time-out.
   bool waitForTrace(const std::string& function, const std::string& text,
                     std::chrono::milliseconds timeout) const {
-    std::unique_lock guard(lock_);
-    return written_.wait_for(guard, timeout, [&] {
+    std::unique_lock guard(shared_->lock);
+    return shared_->written.wait_for(guard, timeout, [&] {
       guard.unlock();
       const auto texts = traceTexts(function);
       guard.lock();
@@ -74,14 +77,17 @@ class CapturedOutput {
     return result;
   }
   void clear() {
-    std::lock_guard guard(lock_);
-    pieces_.clear();
+    std::lock_guard guard(shared_->lock);
+    shared_->pieces.clear();
   }
 
  private:
-  mutable std::mutex lock_;  // guards pieces_
-  mutable std::condition_variable written_;
-  std::vector<std::string> pieces_;
+  struct Shared {
+    std::mutex lock;  // guards pieces
+    std::condition_variable written;
+    std::vector<std::string> pieces;
+  };
+  std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
 };
 
 }  // namespace merl::daemon::testing
