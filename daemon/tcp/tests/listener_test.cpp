@@ -567,12 +567,12 @@ TEST_F(ListenerTest, APeerTricklingEmptyMessagesHoldsUpNoHostJob) {
     const auto& strmerl = host.startStrmerl(job);
     ASSERT_TRUE(output_.waitForTrace("TcpAddSvrName",
                                      "Server name '" + std::string(c.server) + "' added.", 10s));
-    // The job got in while the peer still held its connection (which a listener that waited
-    // for the peer would not allow), well within 2 s unless the machine is very loaded.
+    // The job got in while the peer still held its connection, which a listener that waited
+    // for the peer would not allow (however loaded the machine, the peer is dropped after its
+    // time-out, not before).
     EXPECT_EQ(trickling.wait_for(0s), std::future_status::timeout)
         << "registered after " << std::chrono::duration<double>(Clock::now() - jobStart).count()
         << " s";
-    EXPECT_LT(Clock::now() - jobStart, 2 * std::chrono::seconds(kT));
     shutDown(c.server);
     ASSERT_TRUE(strmerl.waitForEnd(10s));
 
