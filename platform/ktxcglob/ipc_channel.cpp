@@ -1,7 +1,6 @@
 // Both ends of the channel: opening, closing, the client's transaction and the server's loop.
 
 #include <poll.h>
-#include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 
 #include "platform/ktxcglob/ipc_control_block.h"
 #include "platform/ktxcglob/ipc_dispatch.h"
+#include "platform/ktxcglob/shared_data.h"
 #include "platform/named/futex_word.h"
 #include "platform/named/named_wait_deadline.h"
 
@@ -424,8 +424,7 @@ namespace {
 bool processEnded(std::uint32_t pid) {
   const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
   // Without pidfds, a process not yet reaped counts as living.
-  if (pidfd < 0)
-    return errno == ESRCH || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+  if (pidfd < 0) return errno == ESRCH || !processExists(pid);
   pollfd ended{pidfd, POLLIN, 0};
   const bool gone = ::poll(&ended, 1, 0) == 1;
   ::close(pidfd);
