@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/request_protocol.h"
@@ -47,16 +48,12 @@ std::uint16_t adeXlateWithRoom(std::uint16_t flags, const char* source, char* ta
 
   thread_local std::string prepared;
   thread_local std::vector<char> converted;
-  const char* text = source;
-  std::size_t textLength = n;
-  if (converter->dbcs) {
-    prepareShiftMarkers(source, n, !toHost, prepared);
-    text = prepared.data();
-    textLength = prepared.size();
-  }
+  std::string_view text(source, n);
+  if (converter->dbcs) text = prepareShiftMarkers(text, !toHost, prepared);
+  const std::size_t textLength = text.size();
   int len = static_cast<int>(std::min(textLength, kMaxConvertLength));
   converted.resize(2 * static_cast<std::size_t>(len));
-  const bool ok = CvtConvert(converter, text, converted.data(), &len, toHost) != 0;
+  const bool ok = CvtConvert(converter, text.data(), converted.data(), &len, toHost) != 0;
   const auto produced = static_cast<std::size_t>(len);
   if (!ok) {
     // What the conversion produced before it failed, as far as the target holds it.

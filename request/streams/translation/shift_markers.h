@@ -3,8 +3,8 @@
 // beside each shift-out 0x0E and 0x1F beside each shift-in 0x0F of host text, so that a
 // conversion that consumes the shift characters leaves the markers where they stood.
 
-#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace merl::request {
 
@@ -13,9 +13,9 @@ inline constexpr char kShiftIn = 0x0F;
 inline constexpr char kShiftOutMarker = 0x1E;
 inline constexpr char kShiftInMarker = 0x1F;
 
-// Prepares `length` bytes of text for conversion into `prepared`: host text (fromHost) gets a
-// 0x1E before every 0x0E and a 0x1F after every 0x0F; workstation text loses every 0x1E and 0x1F.
-void prepareShiftMarkers(const char* text, std::size_t length, bool fromHost,
-                         std::string& prepared);
+// Prepares `text` for conversion: host text (fromHost) gets a 0x1E before every 0x0E and a 0x1F
+// after every 0x0F; workstation text loses every 0x1E and 0x1F. Text that holds none of the four
+// is returned as it is; any other is prepared in `scratch`, which the result then views.
+std::string_view prepareShiftMarkers(std::string_view text, bool fromHost, std::string& scratch);
 
 }  // namespace merl::request

@@ -97,10 +97,7 @@ uint16_t VDEXlate(uint16_t flags, const char* source, char* target, int16_t leng
     // first.
     thread_local std::string marked;
     std::string_view prepared(source, n);
-    if (xcb->dbcs) {
-      prepareShiftMarkers(source, n, toPc, marked);
-      prepared = marked;
-    }
+    if (xcb->dbcs) prepared = prepareShiftMarkers(prepared, toPc, marked);
     if (prepared.size() > capacity) return tooLong();
 
     thread_local std::string converted;
