@@ -50,8 +50,7 @@ std::uint16_t adeXlateWithRoom(std::uint16_t flags, const char* source, char* ta
   thread_local std::vector<char> converted;
   std::string_view text(source, n);
   if (converter->dbcs) text = prepareShiftMarkers(text, !toHost, prepared);
-  const std::size_t textLength = text.size();
-  int len = static_cast<int>(std::min(textLength, kMaxConvertLength));
+  int len = static_cast<int>(std::min(text.size(), kMaxConvertLength));
   converted.resize(2 * static_cast<std::size_t>(len));
   const bool ok = CvtConvert(converter, text.data(), converted.data(), &len, toHost) != 0;
   const auto produced = static_cast<std::size_t>(len);

@@ -93,8 +93,8 @@ uint16_t VDEXlate(uint16_t flags, const char* source, char* target, int16_t leng
       return kAdeOk;
     }
 
-    // Single-byte text is converted straight from the source; double-byte text gets its markers
-    // first.
+    // Text is converted straight from the source, unless it is double-byte text holding shift
+    // bytes or markers: that gets its markers first.
     thread_local std::string marked;
     std::string_view prepared(source, n);
     if (xcb->dbcs) prepared = prepareShiftMarkers(prepared, toPc, marked);
