@@ -22,15 +22,17 @@ std::mutex installing;  // one installation at a time
 // The process whose helper thread reads the pipe, and the pipe's write end. Read by the handler.
 std::atomic<pid_t> installedFor{0};
 std::atomic<int> wakeFd{-1};
+// The signal that the helper sends on to the action before ours; 0 when none.
+std::atomic<int> passing{0};
 static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 struct sigaction previous[NSIG];  // the actions before ours
 
 // Only what is safe in a signal handler: hand the signal to the helper thread. A child forked
 // after the installation has no helper (the pipe leads to its parent's): there the signal takes
-// its previous effect at once, once the handler returns.
+// its previous effect at once, once the handler returns, as it does when the helper sends it on.
 void onSignal(int signal) {
   int saved = errno;
-  if (installedFor.load() == ::getpid()) {
+  if (installedFor.load() == ::getpid() && passing.load() != signal) {
     auto byte = static_cast<unsigned char>(signal);
     [[maybe_unused]] ssize_t written = ::write(wakeFd.load(), &byte, 1);
   } else {
@@ -41,8 +43,9 @@ void onSignal(int signal) {
 }
 
 // Runs the exit routine outside the handler, where it may wait for the shared table's lock, and
-// then lets the signal do what it did before: delivered to this thread with the previous action
-// in place (the default ends the process here), after which the handler is put back.
+// then lets the signal do what it did before: raised on this thread through the handlers that were
+// installed in front of ours (which learn so whether it ends the process), ours puts the previous
+// action in place (the default ends the process here), after which the front handler is put back.
 void helper(int readFd) {
   sigset_t signals;
   sigemptyset(&signals);
@@ -55,10 +58,12 @@ void helper(int readFd) {
     if (got != 1) return;
     int signal = byte;
     ExitProc(static_cast<unsigned long>(signal));
-    struct sigaction ours {};
-    ::sigaction(signal, &previous[signal], &ours);
+    struct sigaction front {};
+    ::sigaction(signal, nullptr, &front);
+    passing.store(signal);
     ::raise(signal);
-    ::sigaction(signal, &ours, nullptr);
+    passing.store(0);
+    ::sigaction(signal, &front, nullptr);
   }
 }
 

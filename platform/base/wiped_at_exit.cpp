@@ -56,37 +56,67 @@ void wipeInHandler() {
   }
 }
 
+// Whether the signal ends the process once the handler returns: a handler that ends it by the
+// default puts the default back and raises the signal again, which stays pending while it runs.
+bool endsOnReturn(int signal) {
+  struct sigaction now {};
+  sigset_t pending;
+  return ::sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_DFL &&
+         ::sigpending(&pending) == 0 && sigismember(&pending, signal) == 1;
+}
+
+// Wipes only when the process ends here: the default action of these signals ends it, while a
+// handler of the program's own may return and let it go on with its secrets in use.
 void onSignal(int signal, siginfo_t* info, void* context) {
   const int saved = errno;
-  if (owned()) wipeInHandler();
-  const struct sigaction& before = previous[signal];
-  if ((before.sa_flags & SA_SIGINFO) != 0) {
-    before.sa_sigaction(signal, info, context);
-  } else if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN) {
-    before.sa_handler(signal);
-  } else {
-    // The default: delivered again once this handler returns, it ends the process.
+  struct sigaction& before = previous[signal];
+  if (before.sa_handler == SIG_DFL) {
+    if (owned()) wipeInHandler();
+    // Delivered again once this handler returns (at once when it is not blocked here), the
+    // default ends the process.
     ::sigaction(signal, &before, nullptr);
     ::raise(signal);
+  } else {
+    // The kernel applied the handler's own mask and flags when it called ours (installHandlers);
+    // a one-shot handler leaves the default behind, which then wipes before it ends the process.
+    const struct sigaction handler = before;
+    if ((handler.sa_flags & SA_RESETHAND) != 0) before.sa_handler = SIG_DFL;
+    if ((handler.sa_flags & SA_SIGINFO) != 0) {
+      handler.sa_sigaction(signal, info, context);
+    } else {
+      handler.sa_handler(signal);
+    }
+    if (owned() && endsOnReturn(signal)) wipeInHandler();
   }
   errno = saved;
 }
 
 void installHandlers() {
+  // Once installed, the owner never takes the lock again, so that a child forked while another
+  // thread records still finds it free.
+  if (owned()) return;
   std::lock_guard guard(installing);
   if (owned()) return;
-  struct sigaction ours {};
-  ours.sa_sigaction = onSignal;
-  sigemptyset(&ours.sa_mask);
-  ours.sa_flags = SA_SIGINFO | SA_RESTART;
+  if (owner.load() != 0) {
+    // A forked child: the slots it inherited hold its parent's bytes, which the parent wipes.
+    // They are dropped unwiped, and the child owns only what it records itself.
+    for (Slot& slot : slots) slot.state.store(kFree);
+    ending.store(false);
+  }
   for (int signal : kSignals) {
     struct sigaction before {};
     if (::sigaction(signal, nullptr, &before) != 0) continue;
-    const bool siginfo = (before.sa_flags & SA_SIGINFO) != 0;
-    if (!siginfo && before.sa_handler == SIG_IGN) continue;
+    // An ignored signal stays ignored, whatever its flags say.
+    if (before.sa_handler == SIG_IGN) continue;
     // In a forked child the handler is ours already; the action before it stays the one saved.
-    if (siginfo && before.sa_sigaction == onSignal) continue;
+    if ((before.sa_flags & SA_SIGINFO) != 0 && before.sa_sigaction == onSignal) continue;
     previous[signal] = before;
+    // Ours runs with the previous handler's mask and the flags that shape its call, as the kernel
+    // would have run that handler.
+    struct sigaction ours {};
+    ours.sa_sigaction = onSignal;
+    ours.sa_mask = before.sa_mask;
+    ours.sa_flags = SA_SIGINFO | (before.sa_flags & (SA_RESTART | SA_ONSTACK | SA_NODEFER));
     ::sigaction(signal, &ours, nullptr);
   }
   owner.store(::getpid());
