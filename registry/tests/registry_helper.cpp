@@ -14,9 +14,15 @@
 //   touch NAME                      raises the entry's focus window once, through the accessor;
 //                                   answers whether it found the entry
 //   remove NAME                     the result of SMSDLGremoveOwned
+//   secret FILE                     maps the first 8 bytes of FILE shared and records them to be
+//                                   wiped at the end of the process; answers "ok" or "failed"
 //   exit                            ends normally (no answer)
 //
 // It says "ready" when it starts; at the end of its input it ends normally.
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <iostream>
@@ -25,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/wiped_at_exit.h"
 #include "registry/active_entry.h"
 #include "registry/ktxccdlg.h"
 
@@ -80,6 +87,15 @@ int writeFields(const std::vector<std::string>& names, const std::string& until)
   return crossed;
 }
 
+// Mapped for the rest of the process, as a logon block is.
+bool recordSecret(const std::string& file) {
+  const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  void* bytes = ::mmap(nullptr, 8, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  ::close(fd);
+  return bytes != MAP_FAILED && merl::recordWipedBytes(bytes, 8);
+}
+
 }  // namespace
 
 int main() {
@@ -105,11 +121,13 @@ int main() {
     } else if (command == "write") {
       std::cout << writeFields(splitAtCommas(first), second) << std::endl;
     } else if (command == "touch") {
-      std::cout << merl::registry::withActiveEntry(
-                       first.c_str(), [](ActTabEntry& entry) { ++entry.xcb.focusWindow; })
-                << std::endl;
+      std::cout << merl::registry::withActiveEntry(first.c_str(), [](ActTabEntry& entry) {
+        ++entry.xcb.focusWindow;
+      }) << std::endl;
     } else if (command == "remove") {
       std::cout << SMSDLGremoveOwned(first.c_str()) << std::endl;
+    } else if (command == "secret") {
+      std::cout << (recordSecret(first) ? "ok" : "failed") << std::endl;
     } else if (command == "exit") {
       return 0;
     } else {

@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
+#include <string>
 
 #include "platform/testing/command_process.h"
 #include "platform/testing/scoped_env.h"
@@ -96,6 +98,29 @@ TEST_F(ActiveServerTableProcesses, SigtermRunsExitProcThenEndsTheProcess) {
   EXPECT_EQ(data().nActiveServers, 2);
 }
 
+// Secret bytes that the process recorded are wiped when the signal ends it after ExitProc, whether
+// their handler was installed before the exit handler or after it (in front of it).
+TEST_F(ActiveServerTableProcesses, SigtermWipesTheRecordedSecretsAfterExitProc) {
+  const std::string file = ::testing::TempDir() + "registry_secret_" + std::to_string(::getpid());
+  for (const bool recordedFirst : {true, false}) {
+    SCOPED_TRACE(recordedFirst ? "recorded before the registration" : "recorded after it");
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << "PASSWORD";
+    auto child = helper();
+    const std::string first = recordedFirst ? "secret " + file : "register Q 600";
+    const std::string then = recordedFirst ? "register Q 600" : "secret " + file;
+    ASSERT_EQ(child->ask(first), recordedFirst ? "ok" : "0");
+    ASSERT_EQ(child->ask(then), recordedFirst ? "0" : "ok");
+    child->signal(SIGTERM);
+    const int status = child->wait();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(names(), table({}));
+    std::ifstream in(file, std::ios::binary);
+    const std::string content{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(content, std::string(8, '\0'));
+  }
+  std::filesystem::remove(file);
+}
+
 TEST_F(ActiveServerTableProcesses, WritesThroughTheAccessorStayInTheirEntryWhileOthersMove) {
   constexpr int kNames = 6;
   auto churner = helper();
@@ -134,10 +159,8 @@ TEST_F(ActiveServerTableProcesses, EveryChangeFromAnotherProcessRaisesTheGenerat
     const char* answer;
     bool changes;
   } steps[] = {
-      {"register MOVER 600", "0", true},
-      {"find KEPT", "0", false},
-      {"register OTHER 600", "0", true},
-      {"touch KEPT", "1", true},
+      {"register MOVER 600", "0", true}, {"find KEPT", "0", false},
+      {"register OTHER 600", "0", true}, {"touch KEPT", "1", true},
       {"remove MOVER", "1", true},
   };
   for (const auto& step : steps) {
