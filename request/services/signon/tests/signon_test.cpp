@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,9 +22,9 @@
 #include "platform/named/named_file_mapping.h"
 #include "platform/resource/user_resource_library.h"
 #include "request/ktxcreq.h"
+#include "request/streams/transport/adecb.h"
 #include "request/testing/block_fixture.h"
 #include "request/testing/remote_server.h"
-#include "request/streams/transport/adecb.h"
 #include "runtime/host/security/security_manager.h"
 #include "utility/settings/merl_profile.h"
 
@@ -61,8 +62,8 @@ std::string comm(const char* key) {
 }
 
 std::string password(const char* address) {
-  const char* block =
-      static_cast<const char*>(VDEGetNamedSharedMem(merl::request::serverLogonBlockName(address).c_str()));
+  const char* block = static_cast<const char*>(
+      VDEGetNamedSharedMem(merl::request::serverLogonBlockName(address).c_str()));
   if (block == nullptr) return "<no block>";
   std::string text(block, strnlen(block, 11));
   VDEFreeNamedSharedMem(const_cast<char*>(block));
@@ -133,6 +134,38 @@ TEST(SignonTest, NoPasswordOutlivesTheProcessThatSignedOn) {
     }
     EXPECT_FALSE(objectFileHolds(text));
     EXPECT_FALSE(objectFileHolds(host));
+  }
+}
+
+// A child forked by a process that signed on shares its logon block but never wipes it: whether
+// the child, signed on to a server of its own, ends normally or by SIGTERM, the parent's block
+// keeps the password, and another process signs on with it without a prompt.
+TEST(SignonTest, AForkedChildLeavesItsParentsLogonBlock) {
+  RegisteredServer parentServer("SGN6", "SGNLOC6");
+  RegisteredServer childServer("SGN7", "SGNLOC7");
+  lastLogon("SGNLOC6", "DAVE", "DAVEPW");
+  lastLogon("SGNLOC7", "ERIN", "ERINPW");
+  ASSERT_EQ(signon("SGN6"), 0);
+  ASSERT_EQ(password("SGNLOC6"), "DAVEPW");
+  for (const bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "SIGTERM" : "normal end");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const int signedOn = signon("SGN7");
+      if (killed) ::raise(SIGTERM);
+      std::exit(signedOn);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (killed) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    EXPECT_EQ(password("SGNLOC6"), "DAVEPW");
+    CommandProcess other("vde_client");
+    EXPECT_EQ(ask(other, "signon SGN6"), "0");
   }
 }
 
