@@ -144,7 +144,6 @@ TEST(SignonTest, AForkedChildLeavesItsParentsLogonBlock) {
   RegisteredServer parentServer("SGN6", "SGNLOC6");
   RegisteredServer childServer("SGN7", "SGNLOC7");
   lastLogon("SGNLOC6", "DAVE", "DAVEPW");
-  lastLogon("SGNLOC7", "ERIN", "ERINPW");
   ASSERT_EQ(signon("SGN6"), 0);
   ASSERT_EQ(password("SGNLOC6"), "DAVEPW");
   for (const bool killed : {false, true}) {
@@ -152,6 +151,7 @@ TEST(SignonTest, AForkedChildLeavesItsParentsLogonBlock) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      lastLogon("SGNLOC7", "ERIN", "ERINPW");
       const int signedOn = signon("SGN7");
       if (killed) ::raise(SIGTERM);
       std::exit(signedOn);
