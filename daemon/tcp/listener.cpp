@@ -34,8 +34,8 @@ constexpr auto kIdlePause = std::chrono::milliseconds(5000);
 // After a failed accept (no descriptors left, for one) the next waits, doubling up to a second.
 constexpr auto kFirstAcceptPause = std::chrono::milliseconds(10);
 constexpr auto kLongestAcceptPause = std::chrono::milliseconds(1000);
-// Connections whose signature is still awaited; a further one takes the place of the oldest of
-// the address that holds the most.
+// Connections whose signature is still awaited; which one a further connection displaces is
+// told in daemon/tcp/pending_signatures.h.
 constexpr std::size_t kPendingSignaturePlaces = 64;
 
 // Error types.
@@ -312,6 +312,7 @@ bool checkConnection(IpConv* conv, TcpErrorRecord& record,
   }
   // A connection that lost its place meanwhile has been shut down: it is ended, not served.
   if (!pendingSignatures().leave(ticket)) return false;
+  pendingSignatures().jobRegistered(conv->address);
   return handOver(std::move(copy), signature, record);
 }
 

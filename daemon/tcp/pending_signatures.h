@@ -1,8 +1,12 @@
 #pragma once
 // The connections whose signature the daemon still awaits, each by its peer's address, so that
-// silent peers cannot take every place: when all places are taken, a new connection takes the
-// place of the oldest connection of the address that holds the most. A host job that sends its
-// signature at once therefore gets in however many silent connections others keep open.
+// silent peers cannot take every place. One address holds at most a quarter of the places: a new
+// connection of an address that holds its share takes the place of that address's oldest. When
+// all places are taken, a new connection takes the place of the oldest connection of the stranger
+// (an address that has registered no host job) that holds the most; a host's connection may take
+// a host's place when no stranger holds one, while a stranger's is ended at once. A host job that
+// sends its signature at once therefore gets in however many silent connections others keep open,
+// from however many addresses.
 //
 // A connection is registered when it is accepted and leaves when its thread is done with it. The
 // thread must not close the socket before it has left: a connection that loses its place is
@@ -16,6 +20,7 @@
 #include <list>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace merl::daemon {
@@ -28,11 +33,15 @@ class PendingSignatures {
 
   struct Admission {
     Ticket ticket;
-    // The address whose oldest connection was ended to make room; empty when there was room.
+    // The address whose oldest connection was ended to make room, or the connection's own when
+    // it was ended itself (it holds no place: leave answers false); empty when there was room.
     std::optional<std::string> ended;
   };
   // Registers the connection of `address` on `socket`.
   Admission admit(const std::string& address, int socket);
+
+  // A host job of `address` has registered: its connections are a host's from now on.
+  void jobRegistered(const std::string& address);
 
   // The connection's thread is done with it: it goes to its own thread or is ended. False when
   // it lost its place meanwhile (its socket is shut down: the caller ends it).
@@ -49,14 +58,19 @@ class PendingSignatures {
   };
   using Entries = std::list<Entry>;
   Entries::iterator find(Ticket ticket);
-  // The oldest connection of the address that holds the most (of two that hold as many, the one
-  // whose oldest came first).
-  Entries::iterator oldestOfTheMost();
+  // The places one address may hold.
+  std::size_t share() const;
+  std::size_t held(const std::string& address) const;
+  Entries::iterator oldestOf(const std::string& address);
+  // The oldest connection of the stranger (of any address when `hostsToo`) that holds the most
+  // (of two that hold as many, the one whose oldest came first); end() when there is none.
+  Entries::iterator oldestOfTheMost(bool hostsToo);
 
   const std::size_t places_;
-  std::mutex lock_;  // guards entries_ and next_
+  std::mutex lock_;  // guards entries_, registered_ and next_
   std::condition_variable left_;
-  Entries entries_;  // in the order they came: the oldest first
+  Entries entries_;                   // in the order they came: the oldest first
+  std::set<std::string> registered_;  // the addresses that have registered a host job
   Ticket next_ = 1;
 };
 

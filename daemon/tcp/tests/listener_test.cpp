@@ -650,6 +650,43 @@ TEST_F(ListenerTest, RefusedPeersHoldNoSlotAndShareOneBox) {
   EXPECT_EQ(boxes->shown().size(), 2u);
 }
 
+// Silent strangers from as many addresses as there are places, less two, and two pending jobs of
+// a host that has registered a job before fill every place: the next stranger takes the place of
+// the oldest stranger, never a host job's, and both jobs register.
+TEST_F(ListenerTest, StrangersFromManyAddressesEndNoPendingHostJob) {
+  ipSetTimeout(60);  // nobody is dropped for silence while the places fill
+  start();
+  auto registered = connect();
+  ASSERT_NE(registered, nullptr);
+  ASSERT_EQ(merl::hostsim::identify(*registered, goldenFields(), 1), Identification::kAccepted);
+
+  struct Stranger {
+    Stranger(int port, const std::string& source)
+        : fd(merl::daemon::testing::connectLoopback(port, source.c_str())) {}
+    ~Stranger() {
+      if (fd >= 0) ::close(fd);
+    }
+    int fd;
+  };
+  const auto stranger = [](int n) { return "127.0.0." + std::to_string(n); };
+  std::vector<std::unique_ptr<Stranger>> strangers;
+  for (int n = 2; n <= 63; ++n) {
+    strangers.push_back(std::make_unique<Stranger>(port_, stranger(n)));
+    ASSERT_GE(strangers.back()->fd, 0) << stranger(n);
+  }
+  auto firstJob = connect();
+  auto secondJob = connect();
+  ASSERT_NE(firstJob, nullptr);
+  ASSERT_NE(secondJob, nullptr);
+  strangers.push_back(std::make_unique<Stranger>(port_, stranger(64)));
+  ASSERT_GE(strangers.back()->fd, 0);
+  EXPECT_TRUE(output_.waitForTrace(
+      "TcpDaemon",
+      "Too many connections await their signature. The oldest from 127.0.0.2 was ended.", 30s));
+  EXPECT_EQ(merl::hostsim::identify(*firstJob, goldenFields(), 1), Identification::kAccepted);
+  EXPECT_EQ(merl::hostsim::identify(*secondJob, goldenFields(), 1), Identification::kAccepted);
+}
+
 // The record's end may come as an empty DONE of its own: the signature is whole all the same,
 // and one byte more is not.
 TEST_F(ListenerTest, TheSignatureEndsWhereTheRecordEnds) {
