@@ -162,13 +162,15 @@ bool requiredValue(const Option& option, const Required& required) {
       required.secret ? Option{option.argument.substr(0, 2), option.letter, {}} : option;
   if (option.rest.empty() || option.rest[0] != '=')
     return reportError(kPass2, kIncorrectSyntax, shown, kSyntax);
-  const std::string value = merl::upperCased(std::string(option.rest.substr(1)));
+  // Upper-cased straight into its field: the value leaves no copy behind.
+  const std::string_view value = option.rest.substr(1);
   if (value.empty() || value.size() > kMaxRequiredLength)
     return reportError(kPass2, kIncorrectSyntax, shown, required.badTrace);
   char(&field)[kRequiredValueSize] = tcpDaemonConfig.*required.field;
-  std::memcpy(field, value.c_str(), value.size() + 1);
+  std::transform(value.begin(), value.end(), field, merl::upperAscii);
+  field[value.size()] = '\0';
   ipTracef(kTraceLevelG, kPass2, required.setTrace,
-           required.secret ? std::string(value.size(), '*').c_str() : value.c_str());
+           required.secret ? std::string(value.size(), '*').c_str() : field);
   return true;
 }
 
@@ -235,6 +237,11 @@ bool valuesFile(const Option& option) {
     return reportError(kPass2, kIncorrectSyntax, option, kSyntax);
   const std::string path(option.rest.substr(1));
   std::string text;
+  // The file's bytes go once read, however this ends.
+  struct Wiped {
+    std::string& text;
+    ~Wiped() { explicit_bzero(text.data(), text.size()); }
+  } wiped{text};
   if (const std::string problem = readValuesFile(path, text); !problem.empty())
     return refuseFile(path, problem);
   bool good = true;
@@ -254,7 +261,6 @@ bool valuesFile(const Option& option) {
       good = requiredValue(value, *required);
     }
   }
-  explicit_bzero(text.data(), text.size());
   return good;
 }
 
@@ -301,18 +307,18 @@ Word stopWord(const Option& option) {
   return word == "SERVER" ? Word::kServer : Word::kOther;
 }
 
-}  // namespace
-
-int TcpProcessTraceArgs(int argc, char** argv) {
-  tcpDaemonConfig = TcpDaemonConfig{};
+// Overwrites the values of the options S=, U=, Y= and Z= with zero bytes, so that each shows its
+// name alone ("-Z").
+void wipeRequiredValues(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const Option option = parseOption(argv[i] ? argv[i] : "");
-    if ((option.letter == 'T' || option.letter == 'C') && !traceOption(option)) return 0;
+    if (requiredOption(option) && !option.rest.empty() && option.rest[0] == '=')
+      explicit_bzero(argv[i] + 2, option.rest.size());
   }
-  return 1;
 }
 
-int TcpProcessCmdLineArgs(int argc, char** argv) {
+// The second pass, which leaves the arguments as they are.
+int takeOptions(int argc, char** argv) {
   ipTrace(kTraceLevelG, kPass2, "Starting.");
   for (int i = 1; i < argc; ++i) {
     const Option option = parseOption(argv[i] ? argv[i] : "");
@@ -356,16 +362,30 @@ int TcpProcessCmdLineArgs(int argc, char** argv) {
   return 1;
 }
 
+}  // namespace
+
+int TcpProcessTraceArgs(int argc, char** argv) {
+  tcpDaemonConfig = TcpDaemonConfig{};
+  for (int i = 1; i < argc; ++i) {
+    const Option option = parseOption(argv[i] ? argv[i] : "");
+    if ((option.letter == 'T' || option.letter == 'C') && !traceOption(option)) return 0;
+  }
+  return 1;
+}
+
+int TcpProcessCmdLineArgs(int argc, char** argv) {
+  const int taken = takeOptions(argc, argv);
+  // The values now stand in tcpDaemonConfig alone: the copy of the arguments loses them.
+  wipeRequiredValues(argc, argv);
+  return taken;
+}
+
 namespace merl::daemon {
 
 PrivateArguments::PrivateArguments(int argc, char** argv) : texts_(argv, argv + argc) {
   for (std::string& text : texts_) pointers_.push_back(text.data());
   pointers_.push_back(nullptr);
-  for (int i = 1; i < argc; ++i) {
-    const Option option = parseOption(argv[i] ? argv[i] : "");
-    if (requiredOption(option) && !option.rest.empty() && option.rest[0] == '=')
-      explicit_bzero(argv[i] + 2, option.rest.size());
-  }
+  wipeRequiredValues(argc, argv);
 }
 
 }  // namespace merl::daemon

@@ -24,7 +24,11 @@ int TcpProcessTraceArgs(int argc, char** argv);
 // ("-Z=SECRET"; empty lines are passed over), where they take effect as if they stood in place of
 // the F option. The file must be a regular file of the user's own that others can neither read
 // nor write (mode 0600); any other file, or a line that is not one of these options, is refused
-// with error type 31, which names the file and what is wrong with it.
+// with error type 31, which names the file and what is wrong with it. The file's bytes are wiped
+// once read.
+//
+// Once the pass is done, whatever its result, the values of S=, U=, Y= and Z= in argv are
+// overwritten with zero bytes: they stand in tcpDaemonConfig alone.
 int TcpProcessCmdLineArgs(int argc, char** argv);
 
 namespace merl::daemon {
@@ -32,7 +36,8 @@ namespace merl::daemon {
 // The program's arguments for the option passes: a copy of argv, made before the values of the
 // options S=, U=, Y= and Z= are overwritten with zero bytes in the process's own argument area,
 // which every local user can read (/proc/PID/cmdline). There each such option then shows its name
-// alone ("-Z"). argv must be the process's own, writable vector.
+// alone ("-Z"); in the copy the second pass wipes them once it has read them. argv must be the
+// process's own, writable vector.
 class PrivateArguments {
  public:
   PrivateArguments(int argc, char** argv);

@@ -265,6 +265,35 @@ TEST(DaemonOptions, RequiredValuesLeaveTheArgumentArea) {
   }
 }
 
+// The copy that the passes read loses the values once the second pass is done, also when it ends
+// at an error before it reaches them or at the word SERVER; the values stay in the settings.
+TEST(DaemonOptions, TheSecondPassWipesTheValuesItRead) {
+  const struct {
+    Strings args;
+    int options;
+  } cases[] = {{{"-Z=zq7pass", "-u=quser"}, 1},
+               {{"-P=0", "/y=merlusr"}, 0},
+               {{"-s=sysa", "-SERVER", "-Z=later"}, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    CapturedOutput output(kTraceLevelG);
+    Strings args{"KTXCTCPD"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(args.size());
+    ASSERT_EQ(TcpProcessTraceArgs(argc, argv.data()), 1);
+    EXPECT_EQ(TcpProcessCmdLineArgs(argc, argv.data()), c.options);
+    for (std::size_t i = 1; i < args.size(); ++i) {
+      const std::string& given = c.args[i - 1];
+      const bool value = given.size() > 2 && given[2] == '=' && given != "-P=0";
+      EXPECT_EQ(args[i], value ? given.substr(0, 2) + std::string(given.size() - 2, '\0') : given);
+    }
+  }
+  EXPECT_STREQ(tcpDaemonConfig.requiredSystemName, "SYSA");
+}
+
 TEST(DaemonOptions, TraceLevelsTakeOnlyTheFirstLetter) {
   struct LevelCase {
     Strings args;
