@@ -14,8 +14,11 @@
 //   group                  -> "ok" once the process leads a process group of its own, as a
 //                             program started from a shell's command line does
 //   signon SERVER          -> signon's result
+//   catch-sigint           -> "ok" once SIGINT has a handler of the program's own, which counts
+//   raise-sigint           -> how many SIGINTs that handler has caught, after one more is raised
 // NAME may not hold blanks.
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -33,6 +36,7 @@ namespace {
 
 std::uint32_t pauses = 0;
 std::uint32_t paused = 0;
+volatile sig_atomic_t caught = 0;
 
 void countPause(std::uint32_t milliseconds) {
   ++pauses;
@@ -96,6 +100,12 @@ int main() {
     } else if (command == "signon") {
       in >> name;
       std::cout << signon(name.c_str()) << std::endl;
+    } else if (command == "catch-sigint") {
+      std::cout << (::signal(SIGINT, [](int) { caught = caught + 1; }) != SIG_ERR ? "ok" : "failed")
+                << std::endl;
+    } else if (command == "raise-sigint") {
+      ::raise(SIGINT);
+      std::cout << caught << std::endl;
     } else if (command == "pid") {
       std::cout << ::getpid() << std::endl;
     } else if (command == "group") {

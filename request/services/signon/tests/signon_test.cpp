@@ -169,6 +169,31 @@ TEST(SignonTest, AForkedChildLeavesItsParentsLogonBlock) {
   }
 }
 
+// A program with a SIGINT handler of its own goes on after the handler returns: the passwords of
+// its sign-ons before and after stay for other processes, and its end wipes them.
+TEST(SignonTest, AHandledSigintKeepsTheLogonBlocksUntilTheEnd) {
+  RegisteredServer before("SGN8", "SGNLOC8");
+  RegisteredServer after("SGN9", "SGNLOC9");
+  {
+    SecurityManager logonFile;
+    std::vector<SMelement> entries{{"SGNLOC8", "FRANK", "FRANKPW", "", 0},
+                                   {"SGNLOC9", "GRACE", "GRACEPW", "", 0}};
+    logonFile.resetSetofEntries(entries);
+    logonFile.save();
+  }
+  CommandProcess program("vde_client");
+  ASSERT_EQ(ask(program, "catch-sigint"), "ok");
+  ASSERT_EQ(ask(program, "signon SGN8"), "0");
+  ASSERT_EQ(ask(program, "raise-sigint"), "1");
+  EXPECT_EQ(password("SGNLOC8"), "FRANKPW");
+  ASSERT_EQ(ask(program, "signon SGN9"), "0");
+  EXPECT_EQ(password("SGNLOC9"), "GRACEPW");
+  program.closeInput();
+  EXPECT_EQ(program.wait(), 0);
+  EXPECT_FALSE(objectFileHolds("FRANKPW"));
+  EXPECT_FALSE(objectFileHolds("GRACEPW"));
+}
+
 TEST(SignonTest, WaitsForTheMarkerOfAnotherSignon) {
   RegisteredServer server("SGN4", "SGNLOC4");
   lastLogon("SGNLOC4", "BOB", "BOBPW");
