@@ -415,7 +415,7 @@ TEST(DaemonProgram, RequiredValuesComeFromAFileOfTheUsersOwnOnly) {
 
 // Silent peers, more than there are places for pending signatures, keep no host job out, whether
 // they come from another address than the job's or from the job's own: the job, which sends its
-// signature at once, takes the place of the oldest silent one of the address that holds the most.
+// signature at once, takes the place of the oldest silent one of a stranger or of its own address.
 TEST(DaemonProgram, SilentPeersKeepNoHostJobOut) {
   constexpr int kSilent = 100;
   for (const char* source : {"127.0.0.2", "127.0.0.1"}) {
