@@ -35,8 +35,8 @@ using ReleaseWipedBytes = void (*)(void* address);
 bool recordWipedBytes(void* address, std::size_t length, ReleaseWipedBytes release = nullptr);
 
 // Tells that a secret was written into the `length` bytes at `address`. When the process is
-// already ending (a signal ends it, or wipeAllRecordedBytes ran), they are wiped at once: the wipe of
-// the recorded bytes may have come before the write.
+// already ending (a signal ends it, or wipeAllRecordedBytes ran), they are wiped at once: the wipe
+// of the recorded bytes may have come before the write.
 void wipedBytesWritten(void* address, std::size_t length);
 
 // Wipes the bytes recorded at `address` and takes them out of the record, without their release.
