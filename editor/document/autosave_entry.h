@@ -36,8 +36,8 @@ struct KeptText {
   std::string file;
   MemberStamp base{};
   pid_t editor = 0;
-  std::string editorStart;  // the editor's processStart; empty when not known
-  bool newMember = false;   // kept for a host member that did not exist then; `base` all zero
+  std::string editorStart{};  // the editor's processStart; empty when not known
+  bool newMember = false;     // kept for a host member that did not exist then; `base` all zero
 };
 
 // The stamp field of a text kept for a host member that did not exist.

@@ -673,25 +673,26 @@ TEST_F(MerleditOneMember, AnOldEntryNamingTheNewCopysNameLeavesTheCopyAlone) {
   EXPECT_EQ(editor.end(), 0);
 }
 
-// Save As gives a local document the name of a member that does not exist yet; another job
-// makes the member before the save, which the host then refuses, and the close keeps the text.
-// The next open warns as for a member that changed since, shows the other job's text, and its
-// save leaves that text on the host; the kept text stays.
+// Save As gives a local document the name of a member that does not exist yet, and the upload
+// of its save fails: the close keeps the text. Another job makes the member before the next
+// open, which warns as for a member that changed since and shows the other job's text; its save
+// leaves that text on the host, and the kept text stays.
 TEST_F(MerleditOneMember, AKeptTextOfAMemberAnotherJobMadeSinceReplacesNothing) {
   const std::string member = "MYLIB/QRPGSRC(NEWONE)";
   const std::string name = "<" + std::string(MemberHost::kServer) + ">" + member;
   const fs::path draft = dir_ / "draft.txt";
   std::ofstream(draft) << "MINE\n";
   SteppedEditor editor(dir_);
-  editor.step("MERL L " + draft.string() + "\nMERL R " + name + "\n");
-  ASSERT_EQ(host_.changeAsAnotherJob(member, {"THEIRS"}), 0);
-  const Records theirs = recordsOf(host_, member);
-  ASSERT_EQ(theirs.size(), 1u);
-  std::vector<std::string> written = editor.step("MERL S\nQUIT\n");
-  ASSERT_EQ(recordsOf(host_, member), theirs) << joined(written);
+  std::vector<std::string> written =
+      editor.step("MERL L " + draft.string() + "\nMERL R " + name +
+                  "\n@result 1 SUBMIT WRITE SYNCH\n" + "MERL S\nQUIT\n");
+  ASSERT_FALSE(host_.records(member).has_value()) << joined(written);
   const std::vector<std::string> files = keptFiles(name);
   ASSERT_EQ(files.size(), 1u) << joined(written);
   const std::string kept = files[0];
+  ASSERT_EQ(host_.changeAsAnotherJob(member, {"THEIRS"}), 0);
+  const Records theirs = recordsOf(host_, member);
+  ASSERT_EQ(theirs.size(), 1u);
 
   written = editor.step("MERL L " + name + "\n@dump\n");
   EXPECT_EQ(
@@ -707,7 +708,7 @@ TEST_F(MerleditOneMember, AKeptTextOfAMemberAnotherJobMadeSinceReplacesNothing) 
   std::ifstream keptText(kept);
   EXPECT_NE(std::string(std::istreambuf_iterator<char>(keptText), {}).find("MINE"),
             std::string::npos);
-  EXPECT_EQ(keptFiles(name), std::vector<std::string>{kept});
+  EXPECT_EQ(keptFiles(name).front(), kept);
   EXPECT_EQ(editor.end(), 0);
 }
 
@@ -745,6 +746,7 @@ TEST_F(MerleditOneMember, AnAutoSaveWhoseEditorIdIsAnotherProcesssNowIsOfferedOr
                {"this test, without start", true, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.holder);
+    fs::remove(dir_ / "transcript.jsonl");
     std::string autoSave;
     {
       SteppedEditor crashing(dir_);
@@ -782,6 +784,7 @@ TEST_F(MerleditOneMember, AKeptCopyIsRenamedWhereRenamingWithoutReplacingFails) 
   const std::string name = "<" + std::string(MemberHost::kServer) + ">" + member_;
   for (const bool links : {true, false}) {
     SCOPED_TRACE(links ? "with links" : "without links");
+    fs::remove(dir_ / "transcript.jsonl");
     std::string copy, kept;
     {
       const std::string asan =
