@@ -747,6 +747,14 @@ TEST_F(MerleditOneMember, AnAutoSaveWhoseEditorIdIsAnotherProcesssNowIsOfferedOr
   for (const auto& c : cases) {
     SCOPED_TRACE(c.holder);
     fs::remove(dir_ / "transcript.jsonl");
+    // Each case starts without a text of an earlier one.
+    for (const std::string& file : keptFiles(name)) fs::remove(file);
+    {
+      const merl::extension::AutoNameEntry entry = merl::extension::autoNameKey(name);
+      MERLProfile settings(merl::extension::kApplicationSettings, merl::extension::kProfileFile, 0);
+      if (settings.containsKey(entry.key.c_str(), entry.application.c_str()))
+        settings.removeKey(entry.key.c_str(), entry.application.c_str());
+    }
     std::string autoSave;
     {
       SteppedEditor crashing(dir_);
