@@ -3,13 +3,15 @@
 // settings", the texts kept for the document's next open. Each is a local file (the editor's
 // auto-save file of a document open for editing, or the local copy of a host member whose last
 // save the host refused) with the stamp of the host member its text was based on, all zero when
-// that is not known (a local document's text, or an entry written before stamps were kept), and
-// the process id of the editor whose open document the auto-save file belongs to, 0 for a kept
-// copy, which no editor holds.
+// that is not known (a local document's text, or an entry written before stamps were kept) or
+// when the member did not exist then, and the process id and start (processStart) of the editor
+// whose open document the auto-save file belongs to, 0 for a kept copy, which no editor holds.
 //
-// The value is one text: per text its file, its stamp (32 hexadecimal digits, or empty) and its
-// editor (decimal, or empty), all separated by zero bytes. A value without a zero byte is one
-// file without stamp or editor, as entries were written before. Several editors of one user may
+// The value is one text: per text its file, its stamp (32 hexadecimal digits, "NONE" for a
+// member that did not exist, or empty) and its editor (the decimal process id followed by ":"
+// and its start, or the id alone as entries were written before, or empty), all separated by
+// zero bytes. A value without a zero byte is one file without stamp or editor, as entries were
+// written before. Several editors of one user may
 // keep texts of one name: each change of an entry reads and writes it in one transaction of the
 // store, and adds, changes or takes out one file only.
 
@@ -34,11 +36,17 @@ struct KeptText {
   std::string file;
   MemberStamp base{};
   pid_t editor = 0;
+  std::string editorStart{};  // the editor's processStart; empty when not known
+  bool newMember = false;     // kept for a host member that did not exist then; `base` all zero
 };
 
+// The stamp field of a text kept for a host member that did not exist.
+inline constexpr std::string_view kNoMemberField = "NONE";
+
 // The texts a stored value holds, in their order. Texts without a file name are skipped; a
-// stamp field that is not 32 hexadecimal digits is taken as not known, an editor field that is
-// no positive decimal process id as none.
+// stamp field that is neither 32 hexadecimal digits nor kNoMemberField is taken as not known, an
+// editor field that does not begin with a positive decimal process id (ended by ":" or the
+// field's end) as none.
 inline std::vector<KeptText> decodeKeptTexts(std::string_view value) {
   std::vector<std::string_view> fields;
   for (std::size_t from = 0;;) {
@@ -59,8 +67,9 @@ inline std::vector<KeptText> decodeKeptTexts(std::string_view value) {
   std::vector<KeptText> texts;
   for (std::size_t i = 0; i < fields.size(); i += 3) {
     if (fields[i].empty()) continue;
-    KeptText text{std::string(fields[i]), {}, 0};
+    KeptText text{.file = std::string(fields[i])};
     const std::string_view stamp = field(i + 1);
+    text.newMember = stamp == kNoMemberField;
     if (stamp.size() == 2 * sizeof text.base.bytes &&
         std::all_of(stamp.begin(), stamp.end(), [&](char c) { return digit(c) >= 0; })) {
       for (std::size_t b = 0; b < sizeof text.base.bytes; ++b)
@@ -68,9 +77,13 @@ inline std::vector<KeptText> decodeKeptTexts(std::string_view value) {
             static_cast<std::uint8_t>(digit(stamp[2 * b]) * 16 + digit(stamp[2 * b + 1]));
     }
     const std::string_view editor = field(i + 2);
+    const std::string_view id = editor.substr(0, editor.find(':'));
     pid_t pid = 0;
-    const auto [end, error] = std::from_chars(editor.data(), editor.data() + editor.size(), pid);
-    if (error == std::errc{} && end == editor.data() + editor.size() && pid > 0) text.editor = pid;
+    const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), pid);
+    if (error == std::errc{} && end == id.data() + id.size() && pid > 0) {
+      text.editor = pid;
+      if (id.size() < editor.size()) text.editorStart = editor.substr(id.size() + 1);
+    }
     texts.push_back(std::move(text));
   }
   return texts;
@@ -83,14 +96,19 @@ inline std::string encodeKeptTexts(const std::vector<KeptText>& texts) {
     if (!value.empty()) value.push_back('\0');
     value += text.file;
     value.push_back('\0');
-    if (!isEmptyStamp(text.base)) {
+    if (text.newMember) {
+      value += kNoMemberField;
+    } else if (!isEmptyStamp(text.base)) {
       for (const std::uint8_t byte : text.base.bytes) {
         value.push_back(kDigits[byte >> 4]);
         value.push_back(kDigits[byte & 0x0F]);
       }
     }
     value.push_back('\0');
-    if (text.editor > 0) value += std::to_string(text.editor);
+    if (text.editor > 0) {
+      value += std::to_string(text.editor);
+      if (!text.editorStart.empty()) value += ":" + text.editorStart;
+    }
   }
   return value;
 }

@@ -8,12 +8,14 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "editor/document/autosave_entry.h"
 #include "editor/load/load_values.h"
 #include "editor/load/open_arguments.h"
 #include "editor/messages/settings_messages.h"
 #include "platform/base/i_exception.h"
+#include "platform/process/process_start.h"
 #include "utility/settings/merl_profile.h"
 
 namespace merl::extension {
@@ -41,11 +43,20 @@ bool exists(const std::string& file) {
   return VDEGetFileInfo("LOCAL", file.c_str(), kExistenceTest, info, kInfoRoom) == 0;
 }
 
-// The text is the auto-save file of a document open in an editor that runs, this one or
-// another: that editor keeps it up to date, and its close takes it out.
-bool heldByARunningEditor(const KeptText& text) {
-  if (text.editor <= 0) return false;
-  return text.editor == ::getpid() || ::kill(text.editor, 0) == 0 || errno == EPERM;
+enum class Holder { kNone, kRunningEditor, kUnknown };
+
+// Whether the text is the auto-save file of a document open in an editor that runs, this one or
+// another: that editor keeps it up to date, and its close takes it out. A process that has the
+// editor's id now but started at another time got the id after the editor ended. Unknown when a
+// process of that id runs but its start cannot be compared: it cannot be read, or the entry was
+// written before starts were kept.
+Holder holderOf(const KeptText& text) {
+  if (text.editor <= 0) return Holder::kNone;
+  const std::optional<std::string> start = processStart(text.editor);
+  if (!start)
+    return ::kill(text.editor, 0) == 0 || errno == EPERM ? Holder::kUnknown : Holder::kNone;
+  if (text.editorStart.empty()) return Holder::kUnknown;
+  return *start == text.editorStart ? Holder::kRunningEditor : Holder::kNone;
 }
 
 // The file is the document's own copy: the same name, or another name of the same file.
@@ -54,10 +65,13 @@ bool ownCopy(const std::string& file, const OpenedDocument& document) {
   return file == document.localPath || std::filesystem::equivalent(file, document.localPath, error);
 }
 
-// The host member is not as it was when the text was kept: the text knows the member's stamp,
-// and the member has another one now, or none (it has gone, or the host did not say).
+// The host member is not as it was when the text was kept: it did not exist then and exists
+// now, or the text knows the member's stamp, and the member has another one now, or none (it
+// has gone, or the host did not say).
 bool changedSince(const KeptText& text, const OpenedDocument& document) {
-  return document.host && !isEmptyStamp(text.base) &&
+  if (!document.host) return false;
+  if (text.newMember) return document.memberExists;
+  return !isEmptyStamp(text.base) &&
          std::memcmp(text.base.bytes, document.stamp.bytes, sizeof text.base.bytes) != 0;
 }
 
@@ -74,8 +88,17 @@ bool restoreAutoSave(EditorHandle editor, NamedProfile& settings, const OpenedDo
   bool restored = false;
   try {
     for (const KeptText& text : keptTexts(settings, document.name)) {
-      if (heldByARunningEditor(text)) continue;
-      if (!exists(text.file) || ownCopy(text.file, document)) {
+      const Holder holder = holderOf(text);
+      if (holder == Holder::kRunningEditor) continue;
+      if (holder == Holder::kUnknown) {
+        // The text may be an editor's that still runs, and its entry may wait for its first
+        // auto-save: both stay, and the user hears of a file there is.
+        if (exists(text.file))
+          showMessage(editor,
+                      "A text of %1 is kept in %2, which an editor that still runs may hold: it "
+                      "stays there.",
+                      document.name, text.file);
+      } else if (!exists(text.file) || ownCopy(text.file, document)) {
         forgetText(settings, document.name, text.file);
       } else if (changedSince(text, document)) {
         // Put back over the newer member, the text would take away what changed there: the
@@ -116,10 +139,14 @@ int replaceWholeText(EditorHandle editor, const std::function<int()>& get) {
 }
 
 void registerAutoSave(EditorHandle editor, NamedProfile& settings, const std::string& workingName,
-                      const MemberStamp& base) {
+                      const MemberStamp& base, bool newMember) {
   if (workingName == kNoNameText) return;
   keepText(settings, workingName,
-           {editorParameter(editor, "AUTONAME").value_or(""), base, ::getpid()});
+           {.file = editorParameter(editor, "AUTONAME").value_or(""),
+            .base = base,
+            .editor = ::getpid(),
+            .editorStart = processStart(::getpid()).value_or(""),
+            .newMember = newMember});
 }
 
 }  // namespace merl::extension

@@ -58,6 +58,8 @@ struct DocumentInfo {
   std::string description;  // the text description
   // The last save put nothing on the host: the local copy holds text that the host lacks.
   bool hostBehind = false;
+  // The host member did not exist when the document took it, and no save has made it since.
+  bool newMember = false;
 
   bool host() const { return (flags & kHost) != 0; }
   bool isPart() const { return (flags & kPart) != 0; }

@@ -7,7 +7,9 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #include "editor/document/autosave_entry.h"
 #include "editor/document/document_helpers.h"
@@ -36,19 +38,39 @@ struct NameBuffer {
   char text[PATH_MAX] = {};
 };
 
+// Renames the file without replacing one of the new name; 0, or the errno of the failure. A file
+// system that cannot rename so (NFS answers EINVAL) gets the file linked under the new name, which
+// a link never replaces, and the old name unlinked.
+int renameWithoutReplacing(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  if (::unlink(from.c_str()) != 0) {
+    // The file stays under its old name alone: the new link is this call's own.
+    const int error = errno;
+    ::unlink(to.c_str());
+    return error;
+  }
+  return 0;
+}
+
+// Where the text of a local copy is kept; `error` is the errno of a rename that failed.
+struct KeptCopy {
+  std::string file;
+  int error = 0;
+};
+
 // Gives a local copy whose text is kept for the document's next open a name of its own, which
 // no later copy takes: the kept text's entry then never names another document's file, even
-// after the user deleted the kept one. The name the text is kept under; the copy's own when it
-// cannot be renamed.
-std::string keepUnderOwnName(const std::string& localPath, NamedProfile& fileSettings) {
+// after the user deleted the kept one. The copy keeps its own name when it cannot be renamed.
+KeptCopy keepUnderOwnName(const std::string& localPath, NamedProfile& fileSettings) {
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   const std::string kept = localPath + ".kept-" + std::to_string(::getpid()) + "-" +
                            std::to_string(std::chrono::nanoseconds(now).count());
-  if (::renameat2(AT_FDCWD, localPath.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) != 0)
-    return localPath;
+  if (const int error = renameWithoutReplacing(localPath, kept)) return {localPath, error};
   // The copy's name is free again, and takes none of its settings along.
   removeApplicationQuietly(fileSettings, localPath);
-  return kept;
+  return {kept};
 }
 
 }  // namespace
@@ -82,6 +104,7 @@ int putDocument(EditorHandle editor, ExtensionState& state) {
     showHostMessage(editor, info->member, rc, state);
     return rc;
   }
+  info->newMember = false;
   if (isEmptyStamp(info->transferStamp))
     VDELock(info->system.c_str(), info->member.c_str(), kLockForChange, &info->transferStamp);
   return 0;
@@ -114,10 +137,18 @@ int closeDocument(EditorHandle editor) {
     MERLProfile appSettings(kApplicationSettings, kProfileFile, 0);
     forgetText(appSettings, displayName, autoName);
     if (keepCopy) {
-      const std::string kept = keepUnderOwnName(info->localPath, fileSettings);
-      keepText(appSettings, displayName, {kept, info->transferStamp});
-      showMessage(editor, "%1 was not saved on the host: its text is kept in %2 for its next open.",
-                  displayName, kept);
+      const KeptCopy kept = keepUnderOwnName(info->localPath, fileSettings);
+      keepText(appSettings, displayName,
+               {.file = kept.file, .base = info->transferStamp, .newMember = info->newMember});
+      if (kept.error == 0)
+        showMessage(editor,
+                    "%1 was not saved on the host: its text is kept in %2 for its next open.",
+                    displayName, kept.file);
+      else
+        showMessage(editor,
+                    "%1 was not saved on the host: its text is kept in %2 for its next open, "
+                    "under the copy's name, as the copy could not be renamed (%3).",
+                    displayName, kept.file, std::strerror(kept.error));
     }
   }
   // The record goes; the document must not point at it afterwards.

@@ -156,6 +156,7 @@ DocumentInfo recordOf(const LoadValues& values) {
   record.member = values.member;
   if (values.part) record.part = values.workingName;
   record.transferStamp = values.transferStamp;
+  record.newMember = values.host && !values.downloadWanted;
   return record;
 }
 
@@ -227,11 +228,15 @@ int openDocument(EditorHandle editor, LoadValues& values, ExtensionState& state)
                               "ON");
   bool autoSaveUsed = false;
   if (!values.browse && !values.uncMarker) {
-    autoSaveUsed =
-        restoreAutoSave(editor, settings,
-                        {values.workingName, values.localPath, values.host, values.transferStamp});
+    autoSaveUsed = restoreAutoSave(editor, settings,
+                                   {.name = values.workingName,
+                                    .localPath = values.localPath,
+                                    .host = values.host,
+                                    .stamp = values.transferStamp,
+                                    .memberExists = values.downloadWanted});
     registerAutoSave(editor, settings, values.workingName,
-                     values.host ? values.transferStamp : MemberStamp{});
+                     values.host ? values.transferStamp : MemberStamp{},
+                     values.host && !values.downloadWanted);
   }
   if (fullParse) editorCommand(editor, "TRIGGER", "FULLPARSE");
   if (autoSaveUsed) showResourceMessage(editor, kRestoredMessage, values.workingName);

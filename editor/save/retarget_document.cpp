@@ -173,6 +173,7 @@ std::optional<int> takeHostMember(EditorHandle editor, DocumentInfo& info, const
   info.system = target.system;
   info.member = target.name;
   info.transferStamp = stamp;
+  info.newMember = locked == kRcNoMember;
   return std::nullopt;
 }
 
@@ -182,6 +183,7 @@ void takeLocalFile(DocumentInfo& info, const Target& target) {
     releaseHostCopy(info.system, info.member, info.transferStamp, info.browse(), info.localPath);
   info.setFlag(DocumentInfo::kHost, false);
   info.setFlag(DocumentInfo::kPart, false);
+  info.newMember = false;
   info.system = target.system;
   info.localPath = target.name;
 }
@@ -231,7 +233,8 @@ int retargetDocument(EditorHandle editor, const char* text) {
   // kept for the old name by others stay with that name.
   if (own.heldBy) forgetText(settings, *own.heldBy, own.file);
   if (!own.file.empty())
-    registerAutoSave(editor, settings, newName, info->host() ? info->transferStamp : MemberStamp{});
+    registerAutoSave(editor, settings, newName, info->host() ? info->transferStamp : MemberStamp{},
+                     info->newMember);
   return result;
 }
 

@@ -24,8 +24,8 @@
 #include "platform/base/full_path.h"
 #include "platform/base/i_exception.h"
 #include "request/ktxcreq.h"
-#include "utility/text/cmd_line.h"
 #include "utility/settings/merl_profile.h"
+#include "utility/text/cmd_line.h"
 
 namespace merl::extension {
 
@@ -170,7 +170,7 @@ std::string takeFullPath(EditorHandle editor, DocumentInfo& info, const std::str
   {
     MERLProfile settings(kApplicationSettings, kProfileFile, 0);
     forgetText(settings, info.localPath, autoName);
-    registerAutoSave(editor, settings, *full, {});
+    registerAutoSave(editor, settings, *full, {}, false);
   }
   info.localPath = *full;
   editorCommand(editor, "LXKDIT SET NAME", *full);
@@ -229,7 +229,8 @@ int saveDocument(EditorHandle editor, const char* text) {
     if (host) {
       // The text the auto-save file will hold from now on is based on the member as it now is.
       MERLProfile settings(kApplicationSettings, kProfileFile, 0);
-      registerAutoSave(editor, settings, documentDisplayName(*info, false), info->transferStamp);
+      registerAutoSave(editor, settings, documentDisplayName(*info, false), info->transferStamp,
+                       false);
     }
     const std::string name = host ? info->member : takeFullPath(editor, *info, autoName);
     if (host ? !info->isPart() : !network)

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -269,6 +273,7 @@ class SteppedEditor {
     editor_.closeInput();
     return editor_.wait(std::chrono::seconds(60));
   }
+  pid_t pid() const { return editor_.pid(); }
 
  private:
   const fs::path transcript_;
@@ -575,7 +580,6 @@ TEST_P(MerleditOneMemberVariant, ATextOfAMemberNobodyChangedComesBackWithoutWarn
   EXPECT_EQ(next.end(), 0);
 }
 
-
 // A member saved under a local name keeps its origin: MERLSRV PUT of that file passes the stamp
 // check, and is refused after another job's change. A local document reloads from its file.
 TEST_F(MerleditOneMember, ALocalCopyCarriesItsOriginAndALocalDocumentReloads) {
@@ -667,6 +671,163 @@ TEST_F(MerleditOneMember, AnOldEntryNamingTheNewCopysNameLeavesTheCopyAlone) {
   const std::vector<std::string> files = keptFiles(name);
   EXPECT_EQ(std::find(files.begin(), files.end(), gone), files.end());
   EXPECT_EQ(editor.end(), 0);
+}
+
+// Save As gives a local document the name of a member that does not exist yet, and the upload
+// of its save fails: the close keeps the text. Another job makes the member before the next
+// open, which warns as for a member that changed since and shows the other job's text; its save
+// leaves that text on the host, and the kept text stays.
+TEST_F(MerleditOneMember, AKeptTextOfAMemberAnotherJobMadeSinceReplacesNothing) {
+  const std::string member = "MYLIB/QRPGSRC(NEWONE)";
+  const std::string name = "<" + std::string(MemberHost::kServer) + ">" + member;
+  const fs::path draft = dir_ / "draft.txt";
+  std::ofstream(draft) << "MINE\n";
+  SteppedEditor editor(dir_);
+  std::vector<std::string> written =
+      editor.step("MERL L " + draft.string() + "\nMERL R " + name +
+                  "\n@result 1 SUBMIT WRITE SYNCH\n" + "MERL S\nQUIT\n");
+  ASSERT_FALSE(host_.records(member).has_value()) << joined(written);
+  const std::vector<std::string> files = keptFiles(name);
+  ASSERT_EQ(files.size(), 1u) << joined(written);
+  const std::string kept = files[0];
+  ASSERT_EQ(host_.changeAsAnotherJob(member, {"THEIRS"}), 0);
+  const Records theirs = recordsOf(host_, member);
+  ASSERT_EQ(theirs.size(), 1u);
+
+  written = editor.step("MERL L " + name + "\n@dump\n");
+  EXPECT_EQ(
+      parametersIn(written, "MSG"),
+      std::vector<std::string>{name + " changed on the host since its text was kept in " + kept +
+                               ": the document shows the host's text, and the kept text "
+                               "stays in that file."});
+  const std::string shown = dumpedLines(written);
+  EXPECT_NE(shown.find("THEIRS"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("MINE"), std::string::npos) << shown;
+  written = editor.step("MERL S\n");
+  EXPECT_EQ(recordsOf(host_, member), theirs) << joined(written);
+  std::ifstream keptText(kept);
+  EXPECT_NE(std::string(std::istreambuf_iterator<char>(keptText), {}).find("MINE"),
+            std::string::npos);
+  EXPECT_EQ(keptFiles(name).front(), kept);
+  EXPECT_EQ(editor.end(), 0);
+}
+
+// Gives the text of `file` in the document's auto-save entry the editor `pid`, with the start
+// it has, or none as entries were written before starts were kept.
+void setKeptEditor(const std::string& document, const std::string& file, pid_t pid,
+                   bool withStart) {
+  const merl::extension::AutoNameEntry entry = merl::extension::autoNameKey(document);
+  MERLProfile settings(merl::extension::kApplicationSettings, merl::extension::kProfileFile, 0);
+  std::vector<merl::extension::KeptText> texts = merl::extension::decodeKeptTexts(
+      settings.textWithKey(entry.key.c_str(), entry.application.c_str()));
+  for (merl::extension::KeptText& text : texts) {
+    if (text.file != file) continue;
+    ASSERT_FALSE(text.editorStart.empty()) << "the editor keeps its start";
+    text.editor = pid;
+    if (!withStart) text.editorStart.clear();
+  }
+  settings.setText(entry.key.c_str(), merl::extension::encodeKeptTexts(texts),
+                   entry.application.c_str());
+}
+
+// An editor ended without closing its member, and its process id has come to another process:
+// an unrelated one that runs (this test), or the editor that opens the member next. That process
+// started at another time than the editor: the text is restored. An entry written before starts
+// were kept, whose id a process has, cannot be told from a running editor's: the open names its
+// file, which stays with its entry.
+TEST_F(MerleditOneMember, AnAutoSaveWhoseEditorIdIsAnotherProcesssNowIsOfferedOrNamed) {
+  const std::string name = "<" + std::string(MemberHost::kServer) + ">" + member_;
+  const struct {
+    const char* holder;
+    bool thisTest;  // else the next editor
+    bool withStart;
+  } cases[] = {{"this test", true, true},
+               {"the next editor", false, true},
+               {"this test, without start", true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.holder);
+    fs::remove(dir_ / "transcript.jsonl");
+    // Each case starts without a text of an earlier one.
+    for (const std::string& file : keptFiles(name)) fs::remove(file);
+    {
+      const merl::extension::AutoNameEntry entry = merl::extension::autoNameKey(name);
+      MERLProfile settings(merl::extension::kApplicationSettings, merl::extension::kProfileFile, 0);
+      if (settings.containsKey(entry.key.c_str(), entry.application.c_str()))
+        settings.removeKey(entry.key.c_str(), entry.application.c_str());
+    }
+    std::string autoSave;
+    {
+      SteppedEditor crashing(dir_);
+      crashing.step("MERL L " + name + "\n@line 1\nINSERT 000150000000UNSAVED\n@autosave\n");
+      autoSave = autoSaveEntry(name);
+      ASSERT_TRUE(fs::exists(autoSave));
+      ASSERT_NE(crashing.end("@crash"), 0);
+    }
+    fs::remove(dir_ / "transcript.jsonl");
+    SteppedEditor next(dir_);
+    setKeptEditor(name, autoSave, c.thisTest ? ::getpid() : next.pid(), c.withStart);
+    const std::vector<std::string> written = next.step("MERL L " + name + "\n@dump\n");
+    if (c.withStart) {
+      EXPECT_EQ(dumpedLines(written), "[\"000100230101FIRST\",\"000150000000UNSAVED\"]")
+          << joined(written);
+      EXPECT_EQ(parametersIn(written, "MSG"),
+                std::vector<std::string>{name + " was restored from its autosave file."});
+      EXPECT_FALSE(fs::exists(autoSave));
+    } else {
+      EXPECT_EQ(dumpedLines(written), "[\"000100230101FIRST\"]") << joined(written);
+      EXPECT_EQ(parametersIn(written, "MSG"),
+                std::vector<std::string>{"A text of " + name + " is kept in " + autoSave +
+                                         ", which an editor that still runs may hold: it stays "
+                                         "there."});
+      EXPECT_TRUE(fs::exists(autoSave));
+    }
+    EXPECT_EQ(next.end(), 0);
+  }
+}
+
+// The close of a member whose save the host refused, on a file system that cannot rename without
+// replacing: the kept copy gets its own name all the same, through a link. Where it can have no
+// link either, it keeps the copy's name, and the message line says so and why.
+TEST_F(MerleditOneMember, AKeptCopyIsRenamedWhereRenamingWithoutReplacingFails) {
+  const std::string name = "<" + std::string(MemberHost::kServer) + ">" + member_;
+  for (const bool links : {true, false}) {
+    SCOPED_TRACE(links ? "with links" : "without links");
+    fs::remove(dir_ / "transcript.jsonl");
+    std::string copy, kept;
+    {
+      const std::string asan =
+          std::string(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "") +
+          ":verify_asan_link_order=0";
+      ScopedEnv sanitizer("ASAN_OPTIONS", asan.c_str());
+      ScopedEnv preload("LD_PRELOAD", MERL_FAILING_RENAME_LIB);
+      ScopedEnv noLinks("MERL_FAIL_LINK_DIR", links ? nullptr : (dir_.string() + "/").c_str());
+      SteppedEditor editor(dir_);
+      std::vector<std::string> written = editor.step("MERL L " + name + "\n");
+      const std::vector<std::string> opened = parametersIn(written, "LXKDIT LX");
+      ASSERT_EQ(opened.size(), 1u) << joined(written);
+      copy = opened[0].substr(0, opened[0].find(' '));
+      ASSERT_EQ(host_.changeAsAnotherJob(member_, {"THEIRS"}), 0);
+      editor.step("@line 1\nINSERT 000150000000MINE\nMERL S\n");
+      written = editor.step("QUIT\n");
+      const std::vector<std::string> files = keptFiles(name);
+      ASSERT_EQ(files.size(), 1u) << joined(written);
+      kept = files[0];
+      const std::string because =
+          links ? "."
+                : ", under the copy's name, as the copy could not be renamed (" +
+                      std::string(std::strerror(EPERM)) + ").";
+      EXPECT_EQ(parametersIn(written, "MSG"),
+                std::vector<std::string>{name + " was not saved on the host: its text is kept in " +
+                                         kept + " for its next open" + because});
+      EXPECT_EQ(editor.end(), 0);
+    }
+    EXPECT_EQ(kept != copy, links);
+    EXPECT_EQ(fs::exists(copy), !links);
+    std::ifstream keptText(kept);
+    EXPECT_NE(std::string(std::istreambuf_iterator<char>(keptText), {}).find("MINE"),
+              std::string::npos);
+    fs::remove(kept);
+  }
 }
 
 // The transcript grouped by the script's commands: each group ends with one command of the

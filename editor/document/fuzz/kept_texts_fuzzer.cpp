@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (again.size() != texts.size()) __builtin_trap();
   for (std::size_t i = 0; i < texts.size(); ++i) {
     if (texts[i].file.empty() || texts[i].file != again[i].file ||
-        texts[i].editor != again[i].editor ||
+        texts[i].editor != again[i].editor || texts[i].editorStart != again[i].editorStart ||
+        texts[i].newMember != again[i].newMember ||
         std::memcmp(texts[i].base.bytes, again[i].base.bytes, sizeof texts[i].base.bytes) != 0)
       __builtin_trap();
   }

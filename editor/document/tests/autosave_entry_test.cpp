@@ -34,7 +34,9 @@ std::vector<std::string> shown(const std::vector<KeptText>& texts) {
       line += " stamp=";
       for (const std::uint8_t byte : text.base.bytes) line += std::to_string(byte) + ".";
     }
+    if (text.newMember) line += " new";
     if (text.editor != 0) line += " editor=" + std::to_string(text.editor);
+    if (!text.editorStart.empty()) line += " start=" + text.editorStart;
     lines.push_back(line);
   }
   return lines;
@@ -59,6 +61,11 @@ TEST(AutoSaveEntry, StoredValuesOfBothFormsAreRead) {
       {"/k/Q0000001.600\0"s + hex.substr(2) + "XY\0004711x"s, {"/k/Q0000001.600"}},
       {"/k/Q0000001.600\0\0"s + "99999999999999999999", {"/k/Q0000001.600"}},
       {"\0"s + hex + "\0004711\0/a/2.ASV"s, {"/a/2.ASV"}},  // a text without a file is none
+      // A member that did not exist, an editor with its start.
+      {"/k/Q0000001.600\0NONE\0"s, {"/k/Q0000001.600 new"}},
+      {"/a/1.ASV\0NONE\0004711:b-1/60891"s, {"/a/1.ASV new editor=4711 start=b-1/60891"}},
+      {"/a/1.ASV\0\0004711:"s, {"/a/1.ASV editor=4711"}},
+      {"/a/1.ASV\0none\0004711x:b-1/60891"s, {"/a/1.ASV"}},
   };
   for (const auto& c : cases) {
     const std::vector<KeptText> texts = decodeKeptTexts(c.value);
@@ -67,6 +74,9 @@ TEST(AutoSaveEntry, StoredValuesOfBothFormsAreRead) {
   }
   EXPECT_EQ(encodeKeptTexts({{"/k/Q0000001.600", stamp, 0}, {"/a/2.ASV", {}, 4711}}),
             "/k/Q0000001.600\0"s + hex + "\0\0/a/2.ASV\0\0004711"s);
+  EXPECT_EQ(encodeKeptTexts({{.file = "/k/Q0000001.600", .newMember = true},
+                             {.file = "/a/2.ASV", .editor = 4711, .editorStart = "b-1/60891"}}),
+            "/k/Q0000001.600\0NONE\0\0/a/2.ASV\0\0004711:b-1/60891"s);
 }
 
 TEST(AutoSaveEntry, EachChangeAddsChangesOrTakesOutOneFileOfTheName) {
