@@ -40,7 +40,8 @@ constexpr char kCachedAnswer[] = "0 4 4865 1172 1027 370 300";
 class ShadowCacheDaemonStart : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(VDEDaemonProcessId(), 0u) << "a daemon runs before the test";
+    daemonBefore_ = VDEDaemonProcessId() != 0;
+    ASSERT_FALSE(daemonBefore_) << "a daemon runs before the test";
     fs::create_directories(dir_ / "host/users");
     fs::create_directories(dir_ / "host/libraries/ALIB");
     merl::hostsim::writeAtomically(dir_ / "host/users/ALICE", "password SECRET\ncurlib ALIB\n");
@@ -58,14 +59,14 @@ class ShadowCacheDaemonStart : public ::testing::Test {
                   dir_ / "client/first_cached_request");
     const fs::path daemon = dir_ / "client/KTXCTCPD";
     std::ofstream(daemon) << "#!/bin/sh\nexec '" << (merl::programDir() / "KTXCTCPD").string()
-                          << "' -B- -P=" << merl::testing::freePort() << "\n";
+                          << "' -B- -P=" << freePort() << "\n";
     fs::permissions(daemon, fs::perms::owner_all);
   }
 
   // Ends the daemon the client started, if any: asked to quit, killed when it has not ended.
   void TearDown() override {
     const auto daemon = static_cast<pid_t>(VDEDaemonProcessId());
-    if (daemon == 0) return;
+    if (daemonBefore_ || daemon == 0) return;
     CommandProcess quit("KTXCTCPD", {"/QUIT"});
     quit.wait(kBound);
     if (!merl::testing::processEnded(daemon, kBound)) {
@@ -91,6 +92,7 @@ class ShadowCacheDaemonStart : public ::testing::Test {
   fs::path dir_ = merl::testing::freshTestDirectory("cache-daemon-start-");
   ScopedEnv cacheDir_{"MERLCACHEDIR", (dir_ / "cache").c_str()};
   std::unique_ptr<merl::hostsim::HostSim> host_;
+  bool daemonBefore_ = true;  // a daemon not the test's ran when it began: it is left alone
 };
 
 TEST_F(ShadowCacheDaemonStart, AFirstCachedRequestStartsTheDaemonAndTheHostAnswers) {
