@@ -33,6 +33,13 @@ std::string hex(std::uint32_t value, int digits) {
 
 std::string character(std::uint8_t c) { return std::string(1, static_cast<char>(c)); }
 
+bool holdsControlByte(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  });
+}
+
 // The key data a kind reads: at least `size` bytes.
 bool holds(std::span<const std::uint8_t> data, std::size_t size) { return data.size() >= size; }
 
@@ -112,9 +119,11 @@ std::optional<std::string> AdeCacheServerKey(const ActTabEntry& entry) {
     host = text;
   }
   // The blank ends the server's part and the first slash its name: a name holding either, or a
-  // host holding a blank, would make two servers' keys alike.
+  // host holding a blank, would make two servers' keys alike. A control byte (a host job sends
+  // its system name as it likes) has no place in a name, and a line feed would split the
+  // control file's line.
   if (name.empty() || name.find_first_of(" /") != std::string::npos ||
-      host.find(' ') != std::string::npos)
+      host.find(' ') != std::string::npos || holdsControlByte(name) || holdsControlByte(host))
     return std::nullopt;
   const std::uint32_t ccsid = xcb.hostCcsid;
   const std::uint32_t codePage = xcb.pcCodePage;

@@ -19,8 +19,8 @@
 
 #include "common/request_protocol.h"
 #include "outside/KTXUTL32/ktxutl32.h"
-#include "platform/base/file_lock.h"
 #include "outside/ktxcbase/ktxcbase.h"
+#include "platform/base/file_lock.h"
 #include "platform/ktxcglob/shared_data.h"
 #include "platform/text/ascii_case.h"
 #include "registry/active_entry.h"
@@ -36,6 +36,10 @@ namespace {
 
 // Keys name their server since this version; a control file of another holds keys without one.
 constexpr char kVersion[] = "V3R6M1";
+// In a control file of this version, the line after which the entries of an earlier version
+// follow: their keys name no server, and a save keeps them apart so that they never do. Readers
+// of the line format skip it as an invalid entry.
+constexpr char kEarlierEntries[] = "V3R6M0";
 constexpr char kFilePrefix[] = "/KTXCACHE.";
 constexpr char kLockName[] = "KTXCACHE.lock";
 constexpr char kNewControlName[] = "KTXCACHE..new";
@@ -56,8 +60,8 @@ constexpr auto kLockWait = std::chrono::minutes(10);
 
 struct Entry {
   std::string line;
-  bool pending = false;  // made by a lookup, its fill not yet ended
-  bool serverless = false;  // read from a control file of another version: its key names no server
+  bool pending = false;     // made by a lookup, its fill not yet ended
+  bool serverless = false;  // an entry of an earlier version: its key names no server
 };
 
 struct Table {
@@ -170,9 +174,16 @@ std::uint16_t AdeCacheReadEntry(std::FILE* file, std::string* line, bool* more) 
   return AdeCacheValidateEntry(*line) ? std::uint16_t{kAdeOk} : kCacheInvalidLine;
 }
 
-// The valid entry lines of the control file and its version line (empty when it has none):
-// 0, or 4099 when it cannot be read (a missing file reads as empty).
-std::uint16_t readControlFile(std::vector<std::string>* lines, std::string* version) {
+// A valid entry line of the control file, and whether its key names no server.
+struct ControlLine {
+  std::string line;
+  bool serverless = false;
+};
+
+// The valid entry lines of the control file: those of another version, and those after the mark
+// of earlier entries, name no server. 0, or 4099 when it cannot be read (a missing file reads as
+// empty).
+std::uint16_t readControlFile(std::vector<ControlLine>* lines) {
   std::FILE* file = std::fopen(controlPath.c_str(), "re");
   if (file == nullptr) return errno == ENOENT ? std::uint16_t{kAdeOk} : kCacheFileError;
   char first[kLineBuffer];
@@ -180,15 +191,15 @@ std::uint16_t readControlFile(std::vector<std::string>* lines, std::string* vers
     std::fclose(file);
     return kCacheFileError;
   }
-  if (std::strlen(first) == 7 && first[0] == 'V' && first[6] == '\n')
-    *version = std::string(first, 6);
+  bool serverless = std::string_view(first) != std::string(kVersion) + "\n";
   std::uint16_t rc = kAdeOk;
   for (;;) {
     std::string line;
     bool more = false;
     rc = AdeCacheReadEntry(file, &line, &more);
     if (!more) break;
-    if (rc == kAdeOk) lines->push_back(std::move(line));
+    if (rc == kAdeOk) lines->push_back({std::move(line), serverless});
+    if (rc == kCacheInvalidLine && line == kEarlierEntries) serverless = true;
   }
   std::fclose(file);
   return rc;
@@ -196,11 +207,9 @@ std::uint16_t readControlFile(std::vector<std::string>* lines, std::string* vers
 
 std::uint16_t AdeCacheLoadControl() {
   if (!table) return kCacheNoTable;
-  std::vector<std::string> lines;
-  std::string version;
-  const std::uint16_t rc = readControlFile(&lines, &version);
-  // The keys of another version do not say which server answered.
-  for (auto& line : lines) AdeCacheLinkEntry({std::move(line), false, version != kVersion});
+  std::vector<ControlLine> lines;
+  const std::uint16_t rc = readControlFile(&lines);
+  for (auto& line : lines) AdeCacheLinkEntry({std::move(line.line), false, line.serverless});
   return rc;
 }
 
@@ -266,12 +275,11 @@ std::uint16_t AdeCacheNewEntry(std::uint8_t kind, const std::string& key) {
   FileLock lock(directory() + "/" + kLockName, kLockWait);
   if (!lock.locked()) return kCacheFileError;
   std::set<std::string> used;
-  std::vector<std::string> onDisk;
-  std::string version;
-  if (readControlFile(&onDisk, &version) == kAdeOk) {
+  std::vector<ControlLine> onDisk;
+  if (readControlFile(&onDisk) == kAdeOk) {
     for (const auto& line : onDisk) {
-      used.insert(idOf(line));
-      AdeCacheNoteId(idOf(line));
+      used.insert(idOf(line.line));
+      AdeCacheNoteId(idOf(line.line));
     }
   }
   for (const auto& list : table->lists)
@@ -355,11 +363,16 @@ struct AskedServer {
   std::optional<ActTabEntry> entry;  // the active entry, but for the first two
 };
 
-// Looks only at the active-server table: a lookup never starts the daemon, which a question to
-// it would.
+// A server without an active entry may be one that the daemon serves and registers once it
+// runs: whether it does is asked, which starts the daemon when none runs, and the entry is read
+// again.
 AskedServer askedServer(const char* server) {
   if (isLocalServer(server)) return {Reach::kWorkstation, std::nullopt};
   std::optional<ActTabEntry> entry = registry::activeEntryCopy(server);
+  if (!entry) {
+    daemonPath().isVDEServer(server);
+    entry = registry::activeEntryCopy(server);
+  }
   if (!entry) return {Reach::kNotActive, std::nullopt};
   if (entry->xcb.daemonConnected != 0 && entry->xcb.hostCcsid == 0)
     return {Reach::kNotSetUp, std::move(entry)};
@@ -547,7 +560,8 @@ std::uint16_t AdeCacheTEUpdate(std::uint8_t kind, const std::string& key, const 
   if (length != valueLength || length > kMaxLength) return kCacheValueLength;
   char head[8];
   std::snprintf(head, sizeof head, " %03zu", length);
-  Entry entry{found->line.substr(0, kKeyAt + key.size()) + head + std::string(value, length)};
+  Entry entry{found->line.substr(0, kKeyAt + key.size()) + head + std::string(value, length), false,
+              found->serverless};
   // The new value takes the head of its kind's list.
   list.erase(found);
   list.insert(list.begin(), std::move(entry));
@@ -562,25 +576,25 @@ std::uint16_t AdeCacheCtlUpdate() {
   if (!fileLock.locked()) return kCacheFileError;
   // What other processes saved stays: this process's entries replace those of the same id and
   // join the others.
-  std::vector<std::string> onDisk;
-  std::string version;
-  if (readControlFile(&onDisk, &version) != kAdeOk) onDisk.clear();
-  std::array<std::vector<std::string>, kKinds> lists;
+  std::vector<ControlLine> onDisk;
+  if (readControlFile(&onDisk) != kAdeOk) onDisk.clear();
+  std::array<std::vector<ControlLine>, kKinds> lists;
   for (auto& line : onDisk) {
-    AdeCacheNoteId(idOf(line));
-    lists[kindOf(line)].push_back(std::move(line));
+    AdeCacheNoteId(idOf(line.line));
+    lists[kindOf(line.line)].push_back(std::move(line));
   }
   for (std::size_t kind = 0; kind < kKinds; ++kind) {
     for (const Entry& entry : table->lists[kind]) {
       if (entry.pending) continue;
       auto& merged = lists[kind];
-      const auto same = std::find_if(merged.begin(), merged.end(), [&](const std::string& line) {
-        return idOf(line) == idOf(entry.line);
+      const auto same = std::find_if(merged.begin(), merged.end(), [&](const ControlLine& line) {
+        return idOf(line.line) == idOf(entry.line);
       });
+      const ControlLine line{entry.line, entry.serverless};
       if (same != merged.end())
-        *same = entry.line;
+        *same = line;
       else
-        merged.push_back(entry.line);
+        merged.push_back(line);
     }
   }
   // A new file renamed over the old: a reader never sees half a control file.
@@ -588,8 +602,19 @@ std::uint16_t AdeCacheCtlUpdate() {
   std::FILE* file = std::fopen(newPath.c_str(), "we");
   if (file == nullptr) return kCacheFileError;
   bool good = std::fprintf(file, "%s\n", kVersion) >= 0;
-  for (const auto& list : lists)
-    for (const auto& line : list) good = good && std::fprintf(file, "%s\n", line.c_str()) >= 0;
+  // The entries that name their server, then those of an earlier version after their mark.
+  const auto write = [&](bool serverless) {
+    for (const auto& list : lists)
+      for (const auto& line : list)
+        if (line.serverless == serverless)
+          good = good && std::fprintf(file, "%s\n", line.line.c_str()) >= 0;
+  };
+  write(false);
+  const bool earlier = std::any_of(lists.begin(), lists.end(), [](const auto& list) {
+    return std::any_of(list.begin(), list.end(), [](const ControlLine& l) { return l.serverless; });
+  });
+  if (earlier) good = good && std::fprintf(file, "%s\n", kEarlierEntries) >= 0;
+  write(true);
   good = std::fflush(file) == 0 && good;
   good = std::fclose(file) == 0 && good;
   if (!good || std::rename(newPath.c_str(), controlPath.c_str()) != 0) {

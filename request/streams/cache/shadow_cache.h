@@ -14,7 +14,8 @@
 // server not active, or a daemon-served alias not set up yet, which is not set up just to look)
 // takes the latest entry of the server's name whatever its host and CCSID; the name "OS600"
 // takes any server's. Entries whose keys name no server (those of a control file of another
-// version) are kept, and answer only "OS600".
+// version) are kept, and answer only "OS600"; a save writes them after a line "V3R6M0" of their
+// own, so that they name none when read back.
 //
 // Each process keeps its own table, loaded on first use. An entry made by a lookup is pending
 // until its filler ends the fill (AdeCacheEndFill): a complete fill is saved by the next
@@ -58,7 +59,8 @@ inline constexpr std::uint8_t kCacheValueKind = 7;
 // is not active, and a daemon-served alias not set up yet, are first looked up by name (see
 // above); with a miss the alias is set up (333 when it cannot be) and the other is 705. With
 // flag 0x80 (refresh) a server that is not active gets 0 with *rc 0: only its host could answer.
-// Nothing here starts the daemon.
+// A server without an active entry is first asked of the daemon (IsVDEServer), which starts the
+// daemon when none runs; a server it serves is active then.
 int AdeCacheLocateShadowFile(const char* server, std::uint8_t kind, std::uint32_t flags,
                              const char* keyText, std::span<const std::uint8_t> keyData,
                              std::string* out, std::size_t outSize, std::uint16_t* rc);
@@ -99,8 +101,8 @@ bool AdeCacheBuildKey(std::uint8_t kind, std::uint32_t flags, const char* keyTex
 // The beginning of every key of requests to the server of `entry`: its name and, after a "/", its
 // host (the location of a configured host; for a host job the system name it sent, else its
 // address; nothing when the record holds none), then the host CCSID and the workstation code
-// page, each followed by a blank. None when the name is empty or holds a blank or a "/", or the
-// host a blank.
+// page, each followed by a blank. None when the name is empty or holds a blank or a "/", the
+// host a blank, or either a control byte.
 std::optional<std::string> AdeCacheServerKey(const ActTabEntry& entry);
 
 // A key split after its server part: the server's name, and the kind's own key. A key that does

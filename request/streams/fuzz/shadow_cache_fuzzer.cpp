@@ -20,9 +20,10 @@
 #include <vector>
 
 #include "platform/ktxcglob/shared_data.h"
-#include "request/streams/fuzz/fuzz_setup.h"
 #include "request/streams/cache/shadow_cache.h"
+#include "request/streams/fuzz/fuzz_setup.h"
 #include "request/testing/daemon_served_server.h"
+#include "request/testing/fake_daemon_path.h"
 
 using namespace merl::request;
 
@@ -67,6 +68,9 @@ const fs::path& cacheDirectory() {
     fs::create_directory(cache);
     ::setenv("MERLCACHEDIR", cache.c_str(), 1);
     fuzzing::setUpOnce();
+    // A lookup for a server not active asks whether the daemon serves it, which would start
+    // one: the daemon path is a fake that serves none.
+    static testing::FakeDaemonPath noDaemon{{}};
     if (testing::registerDaemonServed(kServer, 6, "FUZZSYS") != 0) std::abort();
     // The first use finds the directory and keeps it in the shared data, as for every later
     // process of the workstation.

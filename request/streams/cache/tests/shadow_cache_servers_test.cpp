@@ -2,7 +2,8 @@
 // serves a server behind the real channel, with the same library, member, member list and
 // message file holding other texts. Every answer the cache gives is its own server's, also in a
 // process that starts afresh and reads the control file back, and after the server's job ended;
-// a later host that registers the same name gets its own. Nothing here asks or starts a daemon.
+// a later host that registers the same name gets its own. Nothing here starts a daemon: the
+// daemon path is a fake that serves none of the servers.
 
 #include <gtest/gtest.h>
 

@@ -37,8 +37,8 @@ namespace fs = std::filesystem;
 using merl::testing::ScopedEnv;
 using testing::errorLogCount;
 
-constexpr char kServer[] = "HOST";  // daemon-served: the host can be asked
-constexpr char kSystem[] = "SYSA";  // its system name
+constexpr char kServer[] = "HOST";                 // daemon-served: the host can be asked
+constexpr char kSystem[] = "SYSA";                 // its system name
 constexpr char kKeyHead[] = "HOST/SYSA 37 1252 ";  // how its keys begin
 
 class ShadowCacheTest : public ::testing::Test {
@@ -205,7 +205,7 @@ TEST_F(CacheDirTest, EntriesOfAnEarlierVersionAreKeptAndAnswerOnlyAnyServer) {
     EXPECT_EQ(f.path, (dir_ / "KTXCACHE.002").string()) << version;
     AdeCacheEndFill(f.path, true);
     ASSERT_EQ(AdeCacheCtlUpdate(), 0);
-    EXPECT_EQ(control(), "V3R6M1\n" + old + "002 01 023HOST/SYSA 37 1252 HELLO\n") << version;
+    EXPECT_EQ(control(), "V3R6M1\n002 01 023HOST/SYSA 37 1252 HELLO\nV3R6M0\n" + old) << version;
     for (const char* id : {"000", "001", "002"})
       EXPECT_TRUE(fs::exists(dir_ / (std::string("KTXCACHE.") + id))) << version << id;
     // Read back by a process that starts afresh, they still name no server.
@@ -213,6 +213,29 @@ TEST_F(CacheDirTest, EntriesOfAnEarlierVersionAreKeptAndAnswerOnlyAnyServer) {
     EXPECT_EQ(locate("HOST", "OS600").path, (dir_ / "KTXCACHE.001").string()) << version;
     EXPECT_EQ(locate("HOST", "HOST").rc, kCacheNewShadowFile) << version;
   }
+}
+
+// An entry of an earlier version whose key reads like a key of this one (a server's name, CCSID
+// and code page, then the kind's key) still names no server after saves, each read back by a
+// process that starts afresh.
+TEST_F(CacheDirTest, AnEarlierVersionsEntryNamesNoServerAcrossSaves) {
+  const std::string old = "000 01 019MYSRV 37 1252 HELLO\n";
+  writeControl("V3R6M0\n" + old);
+  std::ofstream(dir_ / "KTXCACHE.000") << "an earlier answer";
+  for (int saves = 0; saves <= 2; ++saves) {
+    SCOPED_TRACE(saves);
+    EXPECT_EQ(locate("HELLO", "MYSRV").rc, kCacheNoEntry);
+    const Found any = locate("MYSRV 37 1252 HELLO", "OS600");
+    EXPECT_EQ(any.result, 1);
+    EXPECT_EQ(any.path, (dir_ / "KTXCACHE.000").string());
+    if (saves == 2) break;
+    ASSERT_EQ(fill(("NEW" + std::to_string(saves)).c_str(), "x").rc, kCacheNewShadowFile);
+    forgetShadowCacheTable();
+  }
+  EXPECT_EQ(control(),
+            "V3R6M1\n001 01 022HOST/SYSA 37 1252 NEW0\n002 01 022HOST/SYSA 37 1252 NEW1\n"
+            "V3R6M0\n" +
+                old);
 }
 
 // A lookup that may not make an entry takes the latest entry of the server's name whatever its
@@ -337,6 +360,28 @@ TEST_F(CacheDirTest, AnAliasNotYetSetUpAnswersByNameOrIsSetUpForItsKey) {
   const Found f = locate("BYE", "FRESH");
   EXPECT_EQ(f.rc, kCacheNewShadowFile);
   EXPECT_EQ(daemon_.connectCalls(), 3);
+}
+
+// A host job sends its system name as it likes: one holding a control byte is never written
+// into a key, so no line of the control file is split; its requests ask the host.
+TEST_F(CacheDirTest, AControlByteInASystemNameNeverReachesTheControlFile) {
+  const struct {
+    const char* server;
+    const char* system;
+  } cases[] = {{"LF", "SYS\nA"}, {"CR", "SYS\rA"}, {"SOH", "\x01SYSA"}, {"DEL", "SYSA\x7F"}};
+  for (const auto& c : cases) {
+    XCB job{};
+    job.hostCcsid = 37;
+    job.pcCodePage = 1252;
+    std::memcpy(job.hostSystem, c.system, std::strlen(c.system));
+    ASSERT_EQ(SMSDLGregister(c.server, "600", &job), 0) << c.server;
+    const Found f = fill("HELLO", "x", c.server);
+    EXPECT_EQ(f.result, 0) << c.server;
+    EXPECT_EQ(f.rc, 0) << c.server;
+  }
+  ASSERT_EQ(AdeCacheCtlUpdate(), 0);
+  EXPECT_EQ(control(), "V3R6M1\n");
+  EXPECT_FALSE(fs::exists(dir_ / "KTXCACHE.000"));
 }
 
 TEST_F(CacheDirTest, AValueEntryKeepsItsValueAndARefreshGetsTheKey) {
@@ -614,6 +659,11 @@ TEST(CacheKeys, TheServerPartNamesTheServerItsHostAndTheConversion) {
       {{.name = "OTHSRVXY", .ccsid = 273, .codePage = 850}, "OTHSRVXY 273 850 "},
       {{.name = "MYSRV", .address = "MY SYS"}, std::nullopt},
       {{.name = "MY/SRV"}, std::nullopt},
+      // Control bytes, in the name, the location or the system name a host job sent.
+      {{.name = "MY\nSRV"}, std::nullopt},
+      {{.name = "MYSRV", .address = "SYS\tA"}, std::nullopt},
+      {{.name = "MYSRV", .system = "SYS\nA"}, std::nullopt},
+      {{.name = "MYSRV", .system = "SYSA\x7F"}, std::nullopt},
   };
   for (const auto& c : cases) {
     const std::optional<std::string> part = AdeCacheServerKey(entry(c.record));
