@@ -153,6 +153,35 @@ TEST_F(PrivateDirectory, EnvironmentFolderThatOthersMayReachIsRefusedWithItsReas
   }
 }
 
+// The folder is checked at its first use in a process, not at every object or message: a later
+// change of its mode goes unseen until a caller says the folder may have changed, or until
+// MERL_SHM_DIR names another folder, which gets its own check.
+TEST_F(PrivateDirectory, FolderIsCheckedOncePerSetting) {
+  const fs::path dir = root_ / "objects";
+  merl::testing::ScopedEnv shm("MERL_SHM_DIR", dir.c_str());
+  std::error_code ec;
+  ASSERT_EQ(merl::named::objectDirectory(ec), dir);
+  ASSERT_FALSE(ec);
+  chmod(dir.c_str(), 0755);
+  EXPECT_EQ(merl::named::objectDirectory(ec), dir) << "checked again";
+  EXPECT_FALSE(ec);
+
+  merl::named::forgetObjectDirectory();
+  EXPECT_EQ(merl::named::objectDirectory(ec), fs::path());
+  EXPECT_EQ(ec, std::errc::permission_denied);
+  // A failure is not remembered: once mended, the folder is taken.
+  chmod(dir.c_str(), 0700);
+  EXPECT_EQ(merl::named::objectDirectory(ec), dir);
+  EXPECT_FALSE(ec);
+
+  const fs::path other = root_ / "other";
+  fs::create_directory(other);
+  chmod(other.c_str(), 0755);
+  merl::testing::ScopedEnv elsewhere("MERL_SHM_DIR", other.c_str());
+  EXPECT_EQ(merl::named::objectDirectory(ec), fs::path());
+  EXPECT_EQ(ec, std::errc::permission_denied);
+}
+
 TEST_F(PrivateDirectory, EnvironmentFolderOfAnotherUserIsRefused) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
   const fs::path dir = root_ / "theirs";
