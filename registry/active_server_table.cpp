@@ -30,8 +30,6 @@ bool reservedRemoteName(std::string_view name, std::string_view hostType) {
          merl::equalsIgnoringAsciiCase(name.substr(0, 6), "REMOTE");
 }
 
-std::uint32_t currentPid() { return static_cast<std::uint32_t>(::getpid()); }
-
 }  // namespace
 
 std::uint16_t SMSDLGregister(const char* name, const char* hostType, const XCB* xcb) {
@@ -65,7 +63,7 @@ std::uint16_t SMSDLGregister(const char* name, const char* hostType, const XCB* 
     // over leaves the count as it is.
     bool orphaned = entry.ownerPid != 0;
     smsFillEntry(entry, name, hostType, *xcb, defined ? &definition : nullptr);
-    entry.ownerPid = currentPid();
+    entry.ownerPid = merl::ownProcessId();
     merl::markActTabChanged(data);
     if (!orphaned) ++data.nActiveServers;
     return kRegistered;
@@ -114,7 +112,7 @@ int SMSDLGremoveOwned(const char* name) {
   if (name == nullptr || !lock.held()) return 0;
   KtxcglobData& data = *ktxcglobData();
   const int index = findActiveEntry(data, name);
-  if (index < 0 || data.actTab[index].ownerPid != currentPid()) return 0;
+  if (index < 0 || data.actTab[index].ownerPid != merl::ownProcessId()) return 0;
   smsRemoveEntry(data, index);
   return 1;
 }
@@ -127,7 +125,7 @@ int ExitProc(unsigned long /*event*/) {
   // process for as long as the process id lives on. A removal moves the later entries down, so
   // the index is looked at again.
   for (int i = 0; i < merl::kActTabEntries;) {
-    if (data.actTab[i].ownerPid == currentPid())
+    if (data.actTab[i].ownerPid == merl::ownProcessId())
       smsRemoveEntry(data, i);
     else
       ++i;

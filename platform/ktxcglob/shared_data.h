@@ -6,13 +6,15 @@
 // lock (KtxcglobLock) around every reading or writing of it. The mapping exists while some process
 // holds it, so it is new, all zero bytes, whenever no process of the workstation uses it.
 
+#include <pthread.h>
 #include <signal.h>
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
-#include <atomic>
 #include <cstdint>
 #include <type_traits>
 
@@ -88,10 +90,26 @@ class KtxcglobLock {
   bool held_;
 };
 
+// The calling process's id, asked of the system once per process (a forked child asks again):
+// the table's owners are compared with it at every look.
+inline std::uint32_t ownProcessId() {
+  static std::atomic<std::uint32_t> known{0};
+  std::uint32_t pid = known.load(std::memory_order_relaxed);
+  if (pid == 0) {
+    [[maybe_unused]] static const int forgotten =
+        ::pthread_atfork(nullptr, nullptr, [] { known.store(0, std::memory_order_relaxed); });
+    pid = static_cast<std::uint32_t>(::getpid());
+    known.store(pid, std::memory_order_relaxed);
+  }
+  return pid;
+}
+
 // Whether a process of this id exists (a zombie still does). Ids that no process can have are
-// refused first, since kill() would take them for a process group or for every process.
+// refused first, since kill() would take them for a process group or for every process; the
+// caller's own process needs no system call.
 inline bool processExists(std::uint32_t pid) {
   if (pid == 0 || pid > static_cast<std::uint32_t>(INT_MAX)) return false;
+  if (pid == ownProcessId()) return true;
   return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace merl::named {
 
@@ -68,10 +69,33 @@ struct DirectoryCheck {
   std::string fault;  // for the user: the folder and what is wrong with it; empty when usable
 };
 
+// The folder that passed the check in this process, with the MERL_SHM_DIR value it came from.
+// The check is made once per value, not at every object or message: a folder of our own that
+// others can neither enter nor write stays as it was unless we change it ourselves, and a
+// failure that says it went (forgetObjectDirectory) brings the check back.
+struct CheckedFolder {
+  std::mutex lock;
+  bool valid = false;         // guarded by lock
+  std::string setting;        // guarded by lock; MERL_SHM_DIR as it was, "" when unset
+  std::filesystem::path dir;  // guarded by lock
+};
+
+CheckedFolder& checkedFolder() {
+  static CheckedFolder folder;
+  return folder;
+}
+
 DirectoryCheck checkObjectDirectory() {
   DirectoryCheck check;
   const char* value = std::getenv("MERL_SHM_DIR");
   const bool fromEnvironment = value && *value;
+  const std::string setting = fromEnvironment ? value : "";
+  CheckedFolder& checked = checkedFolder();
+  std::lock_guard guard(checked.lock);
+  if (checked.valid && checked.setting == setting) {
+    check.dir = checked.dir;
+    return check;
+  }
   if (fromEnvironment) {
     check.dir = value;
     // A trailing '/' would leave the directory itself to be made among its parents.
@@ -89,7 +113,12 @@ DirectoryCheck checkObjectDirectory() {
     if (check.ec.value() == EACCES)
       check.fault += ": it must be a folder of your own that others can neither read nor write";
     check.fault += '.';
+    checked.valid = false;
+    return check;
   }
+  checked.valid = true;
+  checked.setting = setting;
+  checked.dir = check.dir;
   return check;
 }
 
@@ -107,6 +136,12 @@ std::filesystem::path objectDirectory(std::error_code& ec) {
   DirectoryCheck check = checkObjectDirectory();
   ec = check.ec;
   return ec ? std::filesystem::path() : check.dir;
+}
+
+void forgetObjectDirectory() {
+  CheckedFolder& checked = checkedFolder();
+  std::lock_guard guard(checked.lock);
+  checked.valid = false;
 }
 
 std::filesystem::path requireObjectDirectory() {

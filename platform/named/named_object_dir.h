@@ -20,9 +20,16 @@ namespace merl::named {
 std::filesystem::path defaultObjectDirectory();
 
 // The directory of named objects, read from the environment at every call, created when missing
-// and checked as above. On failure returns an empty path and sets ec: EACCES when the directory
-// fails the checks, else the error of the call that failed.
+// and checked as above. The check is made once per process and value of MERL_SHM_DIR: later
+// calls with the same value make no system call (until forgetObjectDirectory). On failure
+// returns an empty path and sets ec: EACCES when the directory fails the checks, else the error
+// of the call that failed; a failure is not remembered. Thread-safe.
 std::filesystem::path objectDirectory(std::error_code& ec);
+
+// Makes the next objectDirectory() check the directory again: for a caller whose use of the
+// directory failed in a way that may mean it was removed or replaced (ENOENT on making a file
+// in it). Thread-safe.
+void forgetObjectDirectory();
 
 // A directory of named objects that cannot be used; what() names the folder and says what is
 // wrong with it, as a sentence for the user.

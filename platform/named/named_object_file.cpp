@@ -320,12 +320,21 @@ ObjectFile ObjectFile::createOrOpen(std::string_view name, ObjectKind kind, std:
   if (ec) return {};
   std::filesystem::path path = objectPath(dir, name, ec);
   if (ec) return {};
+  bool checkedAgain = false;
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
     ObjectFile existing = openAt(path, kind, minExistingSize, ec);
     if (!ec) return existing;
     if (ec.value() != ENOENT) return {};
     ObjectFile made = createAt(dir, path, kind, payloadSize, init, ec);
     if (!ec) return made;
+    if (ec.value() == ENOENT && !checkedAgain) {
+      // The directory went since it was checked: check it (and so make it) again, once.
+      checkedAgain = true;
+      forgetObjectDirectory();
+      objectDirectory(ec);
+      if (ec) return {};
+      continue;
+    }
     if (ec.value() != EEXIST) return {};
     // Somebody else made it first: open theirs.
   }

@@ -1,8 +1,11 @@
 // The active-server table in one process: registration, look-up, removal and compaction.
 
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/testing/child_process.h"
+#include "platform/testing/refused_system_calls.h"
 #include "registry/act_tab.h"
 #include "registry/tests/registry_fixture.h"
 
@@ -111,6 +114,24 @@ TEST_F(ActiveServerTable, EntryOfAnEndedProcessCountsAsFree) {
   EXPECT_EQ(registerServer("gone"), 0);
   EXPECT_EQ(names(), table({"FIRST", "gone", "THIRD"}));
   EXPECT_EQ(data().nActiveServers, 3);
+}
+
+// An entry of the process itself is seen in use without asking the system about its owner
+// (kill and getpid are refused in the child), and a forked child owns its entries under its
+// own id, not its parent's.
+TEST_F(ActiveServerTable, OwnEntriesNeedNoSystemCall) {
+  ASSERT_EQ(registerServer("PARENT"), 0);
+  merl::testing::ChildProcess child([] {
+    if (registerServer("CHILD") != 0) return 1;
+    if (data().actTab[1].ownerPid != static_cast<std::uint32_t>(::getpid())) return 2;
+    if (!merl::testing::refuseSystemCalls({SYS_kill, SYS_getpid}, ESRCH)) return 3;
+    if (SMSDLGactive("CHILD") == nullptr) return 4;
+    // The refusal is in place: the parent's entry now looks ended.
+    if (SMSDLGactive("PARENT") != nullptr) return 5;
+    return SMSDLGremoveOwned("CHILD") == 1 ? 0 : 6;
+  });
+  EXPECT_EQ(child.wait(), 0);
+  EXPECT_EQ(names(), table({"PARENT"}));
 }
 
 // Entries in use are named; "-" is a free entry, "+" one whose owner has ended.

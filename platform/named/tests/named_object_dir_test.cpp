@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,6 +11,8 @@
 #include <set>
 #include <string>
 
+#include "platform/testing/child_process.h"
+#include "platform/testing/refused_system_calls.h"
 #include "platform/testing/scoped_env.h"
 
 namespace {
@@ -151,6 +154,57 @@ TEST_F(PrivateDirectory, EnvironmentFolderThatOthersMayReachIsRefusedWithItsReas
       EXPECT_EQ(modeOf(dir), c.mode & 0777) << c.name;
     }
   }
+}
+
+// The folder is checked at its first use in a process, not at every object or message: a later
+// change of its mode goes unseen until a caller says the folder may have changed, or until
+// MERL_SHM_DIR names another folder, which gets its own check.
+TEST_F(PrivateDirectory, FolderIsCheckedOncePerSetting) {
+  const fs::path dir = root_ / "objects";
+  merl::testing::ScopedEnv shm("MERL_SHM_DIR", dir.c_str());
+  std::error_code ec;
+  ASSERT_EQ(merl::named::objectDirectory(ec), dir);
+  ASSERT_FALSE(ec);
+  chmod(dir.c_str(), 0755);
+  EXPECT_EQ(merl::named::objectDirectory(ec), dir) << "checked again";
+  EXPECT_FALSE(ec);
+
+  merl::named::forgetObjectDirectory();
+  EXPECT_EQ(merl::named::objectDirectory(ec), fs::path());
+  EXPECT_EQ(ec, std::errc::permission_denied);
+  // A failure is not remembered: once mended, the folder is taken.
+  chmod(dir.c_str(), 0700);
+  EXPECT_EQ(merl::named::objectDirectory(ec), dir);
+  EXPECT_FALSE(ec);
+
+  const fs::path other = root_ / "other";
+  fs::create_directory(other);
+  chmod(other.c_str(), 0755);
+  merl::testing::ScopedEnv elsewhere("MERL_SHM_DIR", other.c_str());
+  EXPECT_EQ(merl::named::objectDirectory(ec), fs::path());
+  EXPECT_EQ(ec, std::errc::permission_denied);
+}
+
+// After the first check, the folder is had without a look at it: no mkdir, no lstat, no geteuid
+// (they are refused here, and the folder is still had).
+TEST_F(PrivateDirectory, LaterUsesMakeNoSystemCall) {
+  const fs::path dir = root_ / "objects";
+  merl::testing::ScopedEnv shm("MERL_SHM_DIR", dir.c_str());
+  merl::testing::ChildProcess child([&] {
+    std::error_code ec;
+    if (merl::named::objectDirectory(ec) != dir || ec) return 1;
+    if (!merl::testing::refuseSystemCalls(
+            {SYS_mkdir, SYS_mkdirat, SYS_lstat, SYS_newfstatat, SYS_statx, SYS_geteuid}, EACCES))
+      return 2;
+    for (int use = 0; use < 3; ++use)
+      if (merl::named::objectDirectory(ec) != dir || ec) return 3;
+    if (merl::named::requireObjectDirectory() != dir) return 4;
+    // The refusal is in place: a check made anew fails.
+    merl::named::forgetObjectDirectory();
+    merl::named::objectDirectory(ec);
+    return ec ? 0 : 5;
+  });
+  EXPECT_EQ(child.wait(), 0);
 }
 
 TEST_F(PrivateDirectory, EnvironmentFolderOfAnotherUserIsRefused) {

@@ -342,6 +342,25 @@ TEST_F(NamedObjects, AnotherDirectoryKeepsObjectsApart) {
   EXPECT_TRUE(there.release());
 }
 
+// The folder is checked once per process; when it goes after that, the next object made in it
+// makes it again, private as at its first use.
+TEST_F(NamedObjects, AFolderRemovedAfterItsCheckIsMadeAgain) {
+  std::error_code ec;
+  {
+    auto first = NamedMutex::create("first", ec);
+    ASSERT_FALSE(ec);
+  }
+  fs::remove_all(dir_);
+  auto mutex = NamedMutex::create("second", ec);
+  ASSERT_FALSE(ec) << ec.message();
+  EXPECT_FALSE(mutex.alreadyExisted());
+  struct stat st {};
+  ASSERT_EQ(stat(dir_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  auto map = NamedFileMapping::create("map", 16, ec);
+  EXPECT_FALSE(ec) << ec.message();
+}
+
 TEST_F(NamedObjects, ANameBelongsToOneKindOfObject) {
   std::error_code ec;
   auto mutex = NamedMutex::create("x.sl", ec);

@@ -29,8 +29,6 @@ struct Attempt {
   std::string channelName;  // kClassic: the server's name as registered
 };
 
-std::uint32_t ownPid() { return static_cast<std::uint32_t>(::getpid()); }
-
 // The busy byte is one byte of the shared table: atomic access needs no alignment. The holder
 // word is written only by the thread that holds the byte and read under the table's lock.
 bool takeBusyByte(XCB& xcb) {
@@ -60,7 +58,7 @@ Attempt attempt(const char* server) {
     return {Attempt::kClassic,
             std::string(entry->name, ::strnlen(entry->name, sizeof entry->name))};
   if (takeBusyByte(xcb)) {
-    xcb.busyHolder = ownPid();
+    xcb.busyHolder = ownProcessId();
     return {Attempt::kAcquired, {}};
   }
   std::uint32_t holder = 0;
@@ -68,7 +66,7 @@ Attempt attempt(const char* server) {
   // The holder may have given the byte back and ended since it was read: take over only when
   // the byte is still held in its name (a release clears the holder before the byte).
   if (!busyByteHeld(xcb) || xcb.busyHolder != holder) return {Attempt::kInUse, {}};
-  xcb.busyHolder = ownPid();
+  xcb.busyHolder = ownProcessId();
   return {Attempt::kAcquired, {}};
 }
 
