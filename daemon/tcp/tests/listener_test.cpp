@@ -106,8 +106,7 @@ class ListenerTest : public ::testing::Test {
   // The boxes once there are at least `count` (those of refusals come from a thread of their
   // own), or all there are after the common bound.
   std::vector<std::pair<unsigned, std::string>> boxesOnceThereAre(std::size_t count) const {
-    const auto deadline = Clock::now() + kWaitBound;
-    while (boxes().size() < count && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    merl::testing::waitUntil([&] { return boxes().size() >= count; });
     return boxes();
   }
 
@@ -631,8 +630,7 @@ TEST_F(ListenerTest, RefusedPeersHoldNoSlotAndShareOneBox) {
              line == "Unable to receive MERL signature message.";
     });
   };
-  const auto deadline = Clock::now() + kWaitBound;
-  while (refusals() < kStrangers && Clock::now() < deadline) std::this_thread::sleep_for(10ms);
+  merl::testing::waitUntil([&] { return refusals() >= kStrangers; });
   EXPECT_EQ(refusals(), kStrangers);
 
   auto job = connect();
@@ -642,13 +640,18 @@ TEST_F(ListenerTest, RefusedPeersHoldNoSlotAndShareOneBox) {
   EXPECT_EQ(merl::hostsim::identify(*job, goldenFields(), 1), Identification::kAccepted);
   EXPECT_FALSE(
       traced("TcpDaemon", "Too many connections await their signature. Connection ended."));
-  EXPECT_EQ(boxes->shown().size(), 1u);
+  // The boxes are shown by a thread of their own: the count once there are `count`, or after
+  // the common bound.
+  const auto shownOnceThereAre = [&](std::size_t count) {
+    merl::testing::waitUntil([&] { return boxes->shown().size() >= count; });
+    return boxes->shown().size();
+  };
+  EXPECT_EQ(shownOnceThereAre(1), 1u);
 
   // Once the box is closed and the interval has passed, the latest refusal gets the next one.
   boxes->closeAll();
   merl::daemon::setListenerSeams({0ms, nullptr, nullptr, 0ms});
-  while (boxes->shown().size() < 2 && Clock::now() < deadline) std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(boxes->shown().size(), 2u);
+  EXPECT_EQ(shownOnceThereAre(2), 2u);
 }
 
 // The record's end may come as an empty DONE of its own: the signature is whole all the same,
