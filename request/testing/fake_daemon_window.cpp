@@ -11,7 +11,6 @@
 #include "common/daemon_blocks.h"
 #include "platform/base/byte_order.h"
 #include "platform/named/futex_word.h"
-#include "platform/testing/wait_until.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon/named_shared_mem.h"
@@ -103,7 +102,7 @@ std::uint64_t FakeDaemonWindow::readerPauses() {
 
 bool FakeDaemonWindow::waitForReaderPause(std::uint64_t seen) {
   std::unique_lock guard(pauseCount().lock);
-  return pauseCount().grew.wait_for(guard, merl::testing::kWaitBound,
+  return pauseCount().grew.wait_for(guard, std::chrono::seconds(10),
                                     [&] { return pauseCount().count > seen; });
 }
 
