@@ -242,9 +242,6 @@ function(merl_add_gtest)
   if(MERL_FUZZ)
     return()
   endif()
-  if(NOT T_LABEL)
-    set(T_LABEL unit)
-  endif()
   add_executable(${T_NAME} ${T_SOURCES})
   # Debug builds compile test code unoptimised: quicker to build, and the code it tests keeps the
   # build's own flags.
@@ -252,12 +249,34 @@ function(merl_add_gtest)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} merl_test_home GTest::gtest GTest::gmock
                                           GTest::gtest_main)
   _merl_runtime_needs(${T_NAME} LOADS ${T_LOADS} STARTS ${T_STARTS})
-  set(properties LABELS ${T_LABEL} ${_MERL_TEST_MARK})
-  list(TRANSFORM properties REPLACE "<test>" ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME})
-  if(T_ENV)
-    list(APPEND properties ENVIRONMENT ${T_ENV})
+  _merl_discover_gtests(${T_NAME} "" "${T_LABEL}" "${T_ENV}")
+endfunction()
+
+# merl_add_gtest_again(NAME <name> PREFIX <prefix> ENV <VAR=value> [LABEL unit|e2e])
+# Registers every test of the GoogleTest executable <name> (made with merl_add_gtest) once more,
+# as <prefix><test>, with the environment variable of ENV set: the same tests in another setting.
+function(merl_add_gtest_again)
+  cmake_parse_arguments(T "" "NAME;PREFIX;LABEL;ENV" "" ${ARGN})
+  if(NOT MERL_FUZZ)
+    _merl_discover_gtests(${T_NAME} "${T_PREFIX}" "${T_LABEL}" "${T_ENV}")
   endif()
-  gtest_discover_tests(${T_NAME} PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# Registers the tests of a GoogleTest executable, each with its name after `prefix`, the label
+# (unit when empty), the mark of merl_mark_tests and the environment variable of `env` (none when
+# empty). The mark names the executable with the prefix, so that a program left behind is told by
+# its run.
+function(_merl_discover_gtests name prefix label env)
+  if(NOT label)
+    set(label unit)
+  endif()
+  set(properties LABELS ${label} ${_MERL_TEST_MARK})
+  list(TRANSFORM properties REPLACE "<test>" ${CMAKE_CURRENT_BINARY_DIR}/${prefix}${name})
+  if(env)
+    list(APPEND properties ENVIRONMENT ${env})
+  endif()
+  gtest_discover_tests(${name} TEST_PREFIX "${prefix}" PROPERTIES ${properties}
+                       DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # merl_add_screenshots(NAME <program> SOURCES <files...> LIBS <targets...> [LOADS ...]

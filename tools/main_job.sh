@@ -6,16 +6,25 @@
 # the host now holds it. Everything runs in a scratch directory (MERL_HOME, MERL_SHM_DIR, the
 # host's data, the local files) that goes at the end; the daemon and the host job are stopped.
 # Exit status 0 when the member came back as edited.
-# Usage: tools/main_job.sh [PROGRAM_DIRECTORY]   (default: build/ci/bin; installed, its own
-# directory: DIR/bin/main_job.sh)
+# Usage: tools/main_job.sh [DIRECTORY]   (a build directory or the folder of its programs,
+# default: build/ci; installed, its own directory: DIR/bin/main_job.sh)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 if [ -x "$here/MERLSRV" ]; then
   default=$here
 else
-  default=$here/../build/ci/bin
+  default=$here/../build/ci
 fi
-bin=$(cd "${1:-$default}" && pwd)
+given=${1:-$default}
+# The programs lie in the folder given, or in the bin folder of a build directory.
+if [ -x "$given/MERLSRV" ]; then
+  bin=$(cd "$given" && pwd)
+elif [ -x "$given/bin/MERLSRV" ]; then
+  bin=$(cd "$given/bin" && pwd)
+else
+  echo "main job: no programs in $given (neither MERLSRV nor bin/MERLSRV there)" >&2
+  exit 1
+fi
 scratch=$(mktemp -d)
 export MERL_HOME=$scratch/home MERL_SHM_DIR=$scratch/shm MERL_UI=headless
 unset MERL_TRACE MERLGETDIR
@@ -26,14 +35,21 @@ host_pid=""
 
 # Polls until the command succeeds; false when it did not within the bound.
 wait_until() {
-  local tries=$((bound * 20))
+  local deadline=$((SECONDS + bound))
   until "$@"; do
-    ((--tries > 0)) || return 1
+    ((SECONDS < deadline)) || return 1
     sleep 0.05
   done
 }
 ended() { ! kill -0 "$1" 2>/dev/null; }
-traced() { grep -q -F -e "$1" "$scratch/daemon.log"; }
+# True once the daemon has traced one of the texts.
+traced() {
+  local text
+  for text; do
+    grep -q -F -e "$text" "$scratch/daemon.log" && return 0
+  done
+  return 1
+}
 
 finish() {
   local status=$?
@@ -58,6 +74,21 @@ fail() {
   exit 1
 }
 
+# Waits until the daemon has traced one of the texts; fails, saying what did not happen, as soon
+# as the daemon has ended without them, or when none came within the bound.
+await_trace() {
+  local what=$1 deadline=$((SECONDS + bound))
+  shift
+  until traced "$@"; do
+    if ended "$daemon_pid"; then
+      traced "$@" && return 0  # traced just before it ended
+      fail "$what: the daemon has ended"
+    fi
+    ((SECONDS < deadline)) || fail "$what within $bound s"
+    sleep 0.05
+  done
+}
+
 merlsrv() {
   echo "\$ MERLSRV $*"
   timeout "$bound" "$bin/MERLSRV" "$@"
@@ -74,8 +105,7 @@ for attempt in 1 2 3 4 5; do
   port=$((20000 + RANDOM % 40000))
   "$bin/KTXCTCPD" -Tg "-P=$port" </dev/null >"$scratch/daemon.log" 2>&1 &
   daemon_pid=$!
-  wait_until eval 'traced "Waiting for a connection..." || traced "Init server failed"' ||
-    fail "the daemon did not start"
+  await_trace "the daemon did not start" "Waiting for a connection..." "Init server failed"
   traced "Waiting for a connection..." && break
   timeout "$bound" "$bin/KTXCTCPD" /QUIT >/dev/null 2>&1 || true
   wait_until ended "$daemon_pid" || fail "the daemon did not stop"
@@ -87,7 +117,7 @@ echo "daemon KTXCTCPD listening on port $port"
 "$bin/hostsim" --strmerl MYSRV --daemon "127.0.0.1:$port" --data "$scratch/host" \
   --job-user ALICE </dev/null >"$scratch/host.log" 2>&1 &
 host_pid=$!
-wait_until traced "Server name 'MYSRV' added." || fail "the STRMERL job did not register MYSRV"
+await_trace "the STRMERL job did not register MYSRV" "Server name 'MYSRV' added."
 echo "STRMERL job of the simulated host registered server MYSRV"
 
 cd "$scratch/work"

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/testing/wait_until.h"
+
 namespace merl::hostsim::testing {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -27,15 +29,15 @@ class RawClient {
   void send(const Bytes& bytes);
   // One whole record; nullopt when the server closed the connection (or sent a partial record
   // and closed) or nothing came within the time-out.
-  std::optional<Bytes> receive(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  std::optional<Bytes> receive(std::chrono::milliseconds timeout = merl::testing::kWaitBound);
   Bytes exchange(const Bytes& request);  // send, then a record that must come
   // One DDM reply chain as it came on the wire: DSS, with their segments, up to one without the
   // chain bit; nullopt when the server closed the connection or nothing came in time.
-  std::optional<Bytes> receiveChain(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  std::optional<Bytes> receiveChain(std::chrono::milliseconds timeout = merl::testing::kWaitBound);
   Bytes exchangeChain(const Bytes& request);  // send, then a chain that must come
   // True when the server closes the connection (reads end-of-file) within the time-out; any
   // bytes that arrive first are returned through `received`.
-  bool closedByPeer(std::chrono::milliseconds timeout = std::chrono::seconds(10),
+  bool closedByPeer(std::chrono::milliseconds timeout = merl::testing::kWaitBound,
                     Bytes* received = nullptr);
 
  private:

@@ -54,10 +54,10 @@ std::string privateDirectoryFault(const std::filesystem::path& dir, bool makePar
   } else if ((st.st_mode & 077) != 0) {
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-    const char* access = (st.st_mode & 022)   ? "others can write to it"
-                         : (st.st_mode & 044) ? "others can read it"
-                                              : "others can enter it";
-    fault = std::string(access) + " (mode " + mode + ")";
+    const char* access = (st.st_mode & 022)   ? "write to it"
+                         : (st.st_mode & 044) ? "read it"
+                                              : "enter it";
+    fault = std::string("is open to others, who can ") + access + " (mode " + mode + ")";
   }
   if (!fault.empty()) ec.assign(EACCES, std::system_category());
   return fault;
@@ -111,7 +111,8 @@ DirectoryCheck checkObjectDirectory() {
     check.fault = "The folder of named objects \"" + check.dir.string() + "\"" +
                   (fromEnvironment ? " (MERL_SHM_DIR) " : " ") + fault;
     if (check.ec.value() == EACCES)
-      check.fault += ": it must be a folder of your own that others can neither read nor write";
+      check.fault +=
+          ": it must be a folder of your own that others can neither enter, read nor write";
     check.fault += '.';
     checked.valid = false;
     return check;

@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <functional>
 
+#include "platform/testing/wait_until.h"
+
 namespace merl::testing {
 
 // A pipe for single bytes. Both processes may use both ends.
@@ -36,7 +38,7 @@ class SignalPipe {
     if (::write(fds_[1], &byte, 1) != 1) std::abort();
   }
   // The next byte, or -1 when none comes within `timeout`.
-  int receive(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const {
+  int receive(std::chrono::milliseconds timeout = kWaitBound) const {
     pollfd p{fds_[0], POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(timeout.count())) != 1) return -1;
     unsigned char byte = 0;

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/testing/wait_until.h"
+
 namespace merl::testing {
 
 using FrameBytes = std::vector<unsigned char>;
@@ -34,8 +36,7 @@ class FramingPeer {
               static_cast<ssize_t>(bytes.size()));
   }
   // Exactly `size` bytes, or what came before the other end closed or the time-out passed.
-  FrameBytes receive(std::size_t size,
-                     std::chrono::milliseconds timeout = std::chrono::seconds(10)) const {
+  FrameBytes receive(std::size_t size, std::chrono::milliseconds timeout = kWaitBound) const {
     FrameBytes bytes(size);
     std::size_t got = 0;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -58,7 +59,7 @@ class FramingPeer {
   }
   // True when the other end closes within the time-out with nothing unread before the close;
   // nothing is consumed.
-  bool closed(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const {
+  bool closed(std::chrono::milliseconds timeout = kWaitBound) const {
     pollfd entry{fd_, POLLIN, 0};
     if (::poll(&entry, 1, static_cast<int>(timeout.count())) != 1) return false;
     unsigned char byte;

@@ -7,9 +7,13 @@
 
 namespace merl::testing {
 
+// The bound of a test's wait for what a working program does. Only a broken program reaches it:
+// a machine loaded at several times its cores delays a step by seconds, not by half a minute.
+inline constexpr std::chrono::seconds kWaitBound{30};
+
 // True once the condition holds; false when it still does not after `bound`.
 template <class Condition>
-bool waitUntil(Condition condition, std::chrono::milliseconds bound = std::chrono::seconds(20)) {
+bool waitUntil(Condition condition, std::chrono::milliseconds bound = kWaitBound) {
   const auto deadline = std::chrono::steady_clock::now() + bound;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) return false;

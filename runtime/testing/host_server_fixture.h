@@ -17,6 +17,7 @@
 #include "hostsim/testing/host_fixture.h"
 #include "platform/base/merl_home.h"
 #include "platform/net/hosts_file.h"
+#include "platform/testing/wait_until.h"
 #include "platform/ui/testing/scripted_logon_prompt.h"
 #include "runtime/host/api/network_exports.h"
 #include "runtime/host/security/security_manager.h"
@@ -35,7 +36,7 @@ inline int logLinesWith(const std::filesystem::path& file, const std::string& te
 // The host logs a record only after the client has sent it, on a thread of its own: waits
 // (boundedly) for the log to show at least `count` lines with `text`, and gives what it shows.
 inline int awaitLogLines(const std::filesystem::path& file, const std::string& text, int count) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + merl::testing::kWaitBound;
   int seen = logLinesWith(file, text);
   while (seen < count && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -15,6 +15,7 @@
 #include "daemon/aliases/alias_threads.h"
 #include "platform/ktxcglob/testing/empty_shared_data.h"
 #include "platform/testing/child_process.h"
+#include "platform/testing/wait_until.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon/daemon_transport.h"
@@ -137,10 +138,12 @@ TEST_F(BusyMarkerTest, AKeptMarkerOfAnEndedMakerIsLookedUpAnew) {
   merl::request::setDaemonWaitBound(200ms);
   EXPECT_EQ(merl::request::awaitAliasWork(kAlias), AliasWork::kBusy);
   maker.kill();
+  // A wait on the old block would last the bound, long again from here.
+  merl::request::setDaemonWaitBound(std::chrono::minutes(10));
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(merl::request::awaitAliasWork(kAlias), AliasWork::kDone);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 150ms) << "it waited on the old block";
-  merl::request::setDaemonWaitBound(std::chrono::minutes(10));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, merl::testing::kWaitBound)
+      << "it waited on the old block";
 }
 
 // A maker of the marker in a process of its own, which marks work until it is told to end; it
@@ -163,7 +166,8 @@ class MarkerMaker {
     end_.send();
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, process_.pid(), 0));
     pollfd ended{pidfd, POLLIN, 0};
-    const bool done = pidfd >= 0 && ::poll(&ended, 1, 10'000) == 1;
+    const auto bound = std::chrono::milliseconds(merl::testing::kWaitBound).count();
+    const bool done = pidfd >= 0 && ::poll(&ended, 1, static_cast<int>(bound)) == 1;
     if (pidfd >= 0) ::close(pidfd);
     return done;
   }
@@ -191,11 +195,13 @@ TEST_F(BusyMarkerTest, AKeptMarkerFollowsItsMakerToItsEnd) {
   void* other = VDEGetNamedSharedMem(blocks::busyMarkerName(kToken).c_str());
   ASSERT_NE(other, nullptr);
   ASSERT_TRUE(next.end());
+  // A wait on an ended maker would last the bound, long again from here.
+  merl::request::setDaemonWaitBound(std::chrono::minutes(10));
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(merl::request::awaitAliasWork(kAlias), AliasWork::kDone);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 150ms) << "it waited on an ended maker";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, merl::testing::kWaitBound)
+      << "it waited on an ended maker";
   VDEFreeNamedSharedMem(other);
-  merl::request::setDaemonWaitBound(std::chrono::minutes(10));
 }
 
 }  // namespace

@@ -109,6 +109,8 @@ TEST_F(CommandRunner, ProgramOutlivingTheWaitKeepsRunningAndIsReaped) {
                      ".part " + pidFile.string() + " && exec sleep 60\"";
   const auto before = std::chrono::steady_clock::now();
   EXPECT_EQ(AckRunCommand(AckCommand::fromLine(line), 0), 1);
+  // A runner that waited for the program took its 60 s: a sixth of that tells the two apart,
+  // however loaded the machine.
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
   EXPECT_EQ(output_.traceTexts("AckRunCommand").back(),
             "Command didn't complete within 30 seconds.");

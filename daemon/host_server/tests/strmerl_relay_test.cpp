@@ -226,7 +226,7 @@ TEST_F(StrmerlRelayTest, AClientThatGaveUpInAnExchangeLeavesTheNextGetExact) {
 
 // A job that ends without its end record, idle or in the middle of a GET, by SIGTERM (the host
 // closes its connection) or SIGKILL (the system does): its server goes with it, a new job of the
-// same name registers within 5 s, and the next GET is exact.
+// same name registers, and the next GET is exact.
 TEST_F(StrmerlRelayTest, AJobEndedWithoutItsEndRecordMakesWayForTheNextOfItsName) {
   using namespace std::chrono_literals;
   // Big enough that a GET is still under way when its first data are in the local file.
@@ -279,7 +279,8 @@ TEST_F(StrmerlRelayTest, AJobEndedWithoutItsEndRecordMakesWayForTheNextOfItsName
     }
 
     ASSERT_TRUE(relay.restartHost()) << relay.failure();
-    EXPECT_TRUE(relay.waitForTrace("TcpAddSvrName", "Server name 'MERLHOST' added.", 5s, 2));
+    EXPECT_TRUE(
+        relay.waitForTrace("TcpAddSvrName", "Server name 'MERLHOST' added.", options().bound, 2));
     ASSERT_TRUE(merl::testing::waitUntil([] { return SMSDLGactive(kServer) != nullptr; }));
     ASSERT_EQ(getBig(), 0);
     EXPECT_EQ(readFile(local), big);

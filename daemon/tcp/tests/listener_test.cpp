@@ -29,6 +29,7 @@
 #include "hostsim/jobs/host_job_connection.h"
 #include "hostsim/jobs/job_signature.h"
 #include "platform/ktxcglob/ipc_channel.h"
+#include "platform/testing/wait_until.h"
 #include "platform/ui/testing/scripted_logon_prompt.h"
 
 namespace {
@@ -39,6 +40,7 @@ using merl::hostsim::Identification;
 using merl::hostsim::SignatureFaults;
 using merl::hostsim::SignatureFields;
 using Clock = std::chrono::steady_clock;
+using merl::testing::kWaitBound;
 using namespace std::chrono_literals;
 
 constexpr int kTimeoutSeconds = 2;
@@ -81,13 +83,13 @@ class ListenerTest : public ::testing::Test {
     merl::daemon::setListenerSeams(
         {pause, [listening](int p) { listening->set_value(p); }, std::move(fails), boxInterval});
     std::thread(TcpDaemon).detach();
-    ASSERT_EQ(port.wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(port.wait_for(kWaitBound), std::future_status::ready);
     port_ = static_cast<std::uint16_t>(port.get());
   }
 
   std::unique_ptr<HostJobConnection> connect() const {
     std::string error;
-    auto connection = HostJobConnection::connect("127.0.0.1", port_, 10s, -1, error);
+    auto connection = HostJobConnection::connect("127.0.0.1", port_, kWaitBound, -1, error);
     EXPECT_NE(connection, nullptr) << error;
     return connection;
   }
@@ -102,10 +104,9 @@ class ListenerTest : public ::testing::Test {
   }
 
   // The boxes once there are at least `count` (those of refusals come from a thread of their
-  // own), or all there are after 10 s.
+  // own), or all there are after the common bound.
   std::vector<std::pair<unsigned, std::string>> boxesOnceThereAre(std::size_t count) const {
-    const auto deadline = Clock::now() + 10s;
-    while (boxes().size() < count && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    merl::testing::waitUntil([&] { return boxes().size() >= count; });
     return boxes();
   }
 
@@ -354,7 +355,7 @@ TEST_F(ListenerTest, ARefusalHoldsOnlyItsOwnConnectionForThePause) {
   EXPECT_TRUE(first->waitForClose());
   EXPECT_GE(Clock::now() - startedAt, kPause);
   EXPECT_TRUE(second->waitForClose());
-  EXPECT_TRUE(output_.waitForTrace("TcpDaemon", "Connection ended.", 10s));
+  EXPECT_TRUE(output_.waitForTrace("TcpDaemon", "Connection ended.", kWaitBound));
 }
 
 TEST_F(ListenerTest, FailuresToTakeTheConnectionOnAreShownAndFreeEverything) {
@@ -418,7 +419,7 @@ TEST_F(ListenerTest, AFailingAcceptIsRetriedAfterAPause) {
       return line.rfind("Accept failed", 0) == 0;
     });
   };
-  ASSERT_TRUE(output_.waitForTrace("TcpDaemon", "Accept failed (0:0).", 10s));
+  ASSERT_TRUE(output_.waitForTrace("TcpDaemon", "Accept failed (0:0).", kWaitBound));
   auto connection = connect();  // waits in the backlog
   ASSERT_NE(connection, nullptr);
   const auto first = failures();
@@ -438,7 +439,7 @@ TEST_F(ListenerTest, ATakenPortShowsNothingAndTheListenerIdles) {
   tcpDaemonConfig.port = merl::daemon::testing::boundPort(taken);
 
   std::thread(TcpDaemon).detach();  // it idles for the rest of the process
-  EXPECT_TRUE(output_.waitForTrace("TcpDaemon", "Init server failed (1:10048).", 10s));
+  EXPECT_TRUE(output_.waitForTrace("TcpDaemon", "Init server failed (1:10048).", kWaitBound));
   EXPECT_TRUE(boxes().empty());
   EXPECT_FALSE(traced("TcpDaemon", "Waiting for a connection..."));
   ::close(taken);
@@ -525,12 +526,12 @@ TEST_F(ListenerTest, StrmerlJobsOfTheSimulatedHostAreCheckedBySystemName) {
     job.serverName = "SRV1";
     const auto& strmerl = host.startStrmerl(job);
     if (c.threadStarted) {
-      ASSERT_TRUE(output_.waitForTrace("TcpAddSvrName", "Server name 'SRV1' added.", 10s));
+      ASSERT_TRUE(output_.waitForTrace("TcpAddSvrName", "Server name 'SRV1' added.", kWaitBound));
       shutDown("SRV1");
     }
-    ASSERT_TRUE(strmerl.waitForEnd(10s));
+    ASSERT_TRUE(strmerl.waitForEnd(kWaitBound));
     EXPECT_EQ(strmerl.end(), c.end) << strmerl.endLine();
-    EXPECT_TRUE(output_.waitForTrace("TcpDaemon", "Waiting for a connection...", 10s));
+    EXPECT_TRUE(output_.waitForTrace("TcpDaemon", "Waiting for a connection...", kWaitBound));
     EXPECT_EQ(traced("TcpMERLServer", "Starting."), c.threadStarted);
   }
 }
@@ -554,10 +555,8 @@ TEST_F(ListenerTest, APeerTricklingEmptyMessagesHoldsUpNoHostJob) {
     auto trickler = connect();
     ASSERT_NE(trickler, nullptr);
     ASSERT_TRUE(trickler->sendMessage(c.type, {}));  // the listener has taken it on
-    const auto trickleStart = Clock::now();
     auto trickling = std::async(std::launch::async, [&] {
       while (trickler->sendMessage(c.type, {})) std::this_thread::sleep_for(c.interval);
-      return Clock::now();
     });
 
     merl::hostsim::HostSim host(hostOptions());
@@ -565,8 +564,8 @@ TEST_F(ListenerTest, APeerTricklingEmptyMessagesHoldsUpNoHostJob) {
     job.serverName = c.server;
     const auto jobStart = Clock::now();
     const auto& strmerl = host.startStrmerl(job);
-    ASSERT_TRUE(output_.waitForTrace("TcpAddSvrName",
-                                     "Server name '" + std::string(c.server) + "' added.", 10s));
+    ASSERT_TRUE(output_.waitForTrace(
+        "TcpAddSvrName", "Server name '" + std::string(c.server) + "' added.", kWaitBound));
     // The job got in while the peer still held its connection, which a listener that waited
     // for the peer would not allow (however loaded the machine, the peer is dropped after its
     // time-out, not before).
@@ -574,12 +573,13 @@ TEST_F(ListenerTest, APeerTricklingEmptyMessagesHoldsUpNoHostJob) {
         << "registered after " << std::chrono::duration<double>(Clock::now() - jobStart).count()
         << " s";
     shutDown(c.server);
-    ASSERT_TRUE(strmerl.waitForEnd(10s));
+    ASSERT_TRUE(strmerl.waitForEnd(kWaitBound));
 
-    ASSERT_EQ(trickling.wait_for(20s), std::future_status::ready);
-    EXPECT_LT(trickling.get() - trickleStart, 2 * std::chrono::seconds(kT) + 3s);
+    // A peer that pings within T would be held for good without the deadline: the common bound,
+    // well beyond 2T, tells the two apart without timing the end against a loaded clock.
+    ASSERT_EQ(trickling.wait_for(kWaitBound), std::future_status::ready);
     EXPECT_TRUE(
-        output_.waitForTrace("TcpDaemon", "Unable to receive MERL signature message.", 10s));
+        output_.waitForTrace("TcpDaemon", "Unable to receive MERL signature message.", kWaitBound));
   }
 }
 
@@ -630,24 +630,28 @@ TEST_F(ListenerTest, RefusedPeersHoldNoSlotAndShareOneBox) {
              line == "Unable to receive MERL signature message.";
     });
   };
-  const auto deadline = Clock::now() + 20s;
-  while (refusals() < kStrangers && Clock::now() < deadline) std::this_thread::sleep_for(10ms);
+  merl::testing::waitUntil([&] { return refusals() >= kStrangers; });
   EXPECT_EQ(refusals(), kStrangers);
 
   auto job = connect();
   ASSERT_NE(job, nullptr);
-  const auto jobStart = Clock::now();
+  // A listener held by the open box would keep the job waiting until its connection's wait
+  // ends, unanswered.
   EXPECT_EQ(merl::hostsim::identify(*job, goldenFields(), 1), Identification::kAccepted);
-  EXPECT_LT(Clock::now() - jobStart, 5s);
   EXPECT_FALSE(
       traced("TcpDaemon", "Too many connections await their signature. Connection ended."));
-  EXPECT_EQ(boxes->shown().size(), 1u);
+  // The boxes are shown by a thread of their own: the count once there are `count`, or after
+  // the common bound.
+  const auto shownOnceThereAre = [&](std::size_t count) {
+    merl::testing::waitUntil([&] { return boxes->shown().size() >= count; });
+    return boxes->shown().size();
+  };
+  EXPECT_EQ(shownOnceThereAre(1), 1u);
 
   // Once the box is closed and the interval has passed, the latest refusal gets the next one.
   boxes->closeAll();
   merl::daemon::setListenerSeams({0ms, nullptr, nullptr, 0ms});
-  while (boxes->shown().size() < 2 && Clock::now() < deadline) std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(boxes->shown().size(), 2u);
+  EXPECT_EQ(shownOnceThereAre(2), 2u);
 }
 
 // Silent strangers from as many addresses as there are places, less two, and two pending jobs of

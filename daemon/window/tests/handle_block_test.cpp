@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "daemon/window/daemon_quit.h"
+#include "platform/testing/wait_until.h"
 #include "platform/window_message/message_window.h"
 
 namespace {
@@ -55,7 +56,7 @@ TEST(HandleBlock, QuitIsPostedToEveryHandleOfTheUniqueBlock) {
   ASSERT_EQ(merl::daemon::publishHandleBlock(merl::daemon::kUniqueHandleBlock, text),
             merl::daemon::PublishResult::kCreated);
   TcpPostQuit();
-  for (auto& window : windows) window->processMessages(std::chrono::seconds(10));
+  for (auto& window : windows) window->processMessages(merl::testing::kWaitBound);
   EXPECT_EQ(received, (Handles{0, 1}));
 }
 

@@ -196,7 +196,7 @@ TEST_F(DdmServerTest, FaultsAlterTheReplies) {
     c->send(k.request);
     if (k.reply.empty()) {
       Bytes got;
-      EXPECT_TRUE(c->closedByPeer(std::chrono::seconds(10), &got)) << k.rule;
+      EXPECT_TRUE(c->closedByPeer(merl::testing::kWaitBound, &got)) << k.rule;
       EXPECT_EQ(got, std::string(k.rule).find("truncate") != std::string::npos
                          ? Bytes(kAccsecReply.begin(), kAccsecReply.begin() + 9)
                          : Bytes{})
@@ -236,7 +236,7 @@ TEST_F(DdmServerTest, MalformedDssClosesOnlyItsConnection) {
     auto c = connect();
     c->send(bytes);
     Bytes got;
-    EXPECT_TRUE(c->closedByPeer(std::chrono::seconds(10), &got));
+    EXPECT_TRUE(c->closedByPeer(merl::testing::kWaitBound, &got));
     EXPECT_TRUE(got.empty());
   }
   EXPECT_EQ(bystander->exchangeChain(submitRequest(4, "CHGJOB")),

@@ -56,7 +56,7 @@ TEST_F(HostFixture, DropAfterClosesWithoutAnswering) {
   auto first = commandSession();
   first->send(runCommandRequest("CHGJOB"));
   Bytes got;
-  EXPECT_TRUE(first->closedByPeer(std::chrono::seconds(10), &got));
+  EXPECT_TRUE(first->closedByPeer(merl::testing::kWaitBound, &got));
   EXPECT_TRUE(got.empty());
   auto second = commandSession();
   EXPECT_EQ(getU16BE(second->exchange(runCommandRequest("CHGJOB")).data() + 20), 0);
@@ -80,7 +80,7 @@ TEST_F(HostFixture, TruncatedAndShortenedReplies) {
     RawClient c(port(ServerKind::kRemoteCommand));
     c.send(kSeeds);
     Bytes got;
-    EXPECT_TRUE(c.closedByPeer(std::chrono::seconds(10), &got));
+    EXPECT_TRUE(c.closedByPeer(merl::testing::kWaitBound, &got));
     EXPECT_EQ(got, hex("00000020 0000 e008 0000"));  // the first 10 bytes of the reply
   }
   host->faults().add("server=remote-command request=0x7001 shorten=22 times=1");

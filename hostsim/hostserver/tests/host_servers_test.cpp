@@ -314,7 +314,7 @@ TEST_F(HostFixture, EndRequestClosesTheSession) {
   auto c = commandSession();
   c->send(hex("00000014 0000 e008 00000000 00000001 0000 1004"));
   Bytes extra;
-  EXPECT_TRUE(c->closedByPeer(std::chrono::seconds(10), &extra));
+  EXPECT_TRUE(c->closedByPeer(merl::testing::kWaitBound, &extra));
   EXPECT_TRUE(extra.empty());
 }
 

@@ -15,6 +15,7 @@
 #include "hostsim/testing/raw_client.h"
 #include "hostsim/testing/scripted_daemon.h"
 #include "platform/testing/test_directory.h"
+#include "platform/testing/wait_until.h"
 
 namespace merl::hostsim::testing {
 namespace {
@@ -50,7 +51,7 @@ class StrmerlJobTest : public ::testing::Test {
   }
 
   static void expectEnd(const StrmerlJob& job, StrmerlEnd end) {
-    ASSERT_TRUE(job.waitForEnd(10s));
+    ASSERT_TRUE(job.waitForEnd(merl::testing::kWaitBound));
     EXPECT_EQ(job.end(), end) << job.endLine();
     EXPECT_EQ(job.endLine().rfind("STRMERL " + job.options().serverName + ": ", 0), 0u)
         << job.endLine();

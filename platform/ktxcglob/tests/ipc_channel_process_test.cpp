@@ -14,6 +14,7 @@
 #include "platform/ktxcglob/ipc_control_block.h"
 #include "platform/ktxcglob/tests/served_channel.h"
 #include "platform/testing/command_process.h"
+#include "platform/testing/wait_until.h"
 
 namespace merl::ipc::testing {
 namespace {
@@ -225,7 +226,7 @@ TEST_F(IpcChannelProcesses, ServerBusyProbesAnotherProcessHold) {
   auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(busy, 1);
   EXPECT_GE(took, 100ms);
-  EXPECT_LT(took, 1s);
+  EXPECT_LT(took, merl::testing::kWaitBound) << "the probe waited for the holder";
   EXPECT_EQ(holder->ask("close"), "0");
   EXPECT_EQ(prober->ask("busy PROBE"), "0 0");
 }

@@ -10,6 +10,7 @@
 #include "platform/ktxcglob/ipc_control_block.h"
 #include "platform/ktxcglob/ipc_dispatch.h"
 #include "platform/ktxcglob/tests/served_channel.h"
+#include "platform/testing/wait_until.h"
 
 namespace merl::ipc::testing {
 namespace {
@@ -287,7 +288,8 @@ TEST(IpcChannel, ATransactionNobodyAnswersFailsAtOnce) {
   int length = 1, flag = 2;
   EXPECT_EQ(IpcWrite(client.get(), "x", &length, &flag), kIpcMutexWaitFailed);
   EXPECT_EQ(flag, 2);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, merl::testing::kWaitBound)
+      << "it waited for the bound of ten minutes";
 }
 
 TEST(IpcChannel, ReadPlacesAtMostTheRoom) {
@@ -391,7 +393,8 @@ TEST(IpcChannel, ServerBusyWithinOneProcess) {
     std::thread([&] {
       auto start = std::chrono::steady_clock::now();
       EXPECT_EQ(IpcServerBusy("BUSY", &busy), 0);
-      EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, merl::testing::kWaitBound)
+          << "the probe waited for the holder";
     }).join();
     EXPECT_EQ(busy, 1);
     // The probe changed nothing.
@@ -442,15 +445,16 @@ TEST(IpcChannel, AClientThatGaveUpMakesNoMoreTransactions) {
     setWaitBound(200ms);
     Client client("GAVEUP");
     EXPECT_EQ(IpcRead(client.get(), buffer, &length, &reply), kIpcMutexWaitFailed);
-    // The old request is still being answered: this end would take that reply for its own.
+    // The old request is still being answered: this end would take that reply for its own. It
+    // fails at once, not after a wait for the bound, long again from here.
+    setWaitBound(10min);
     length = sizeof buffer;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(IpcRead(client.get(), buffer, &length, &reply), kIpcClientGaveUp);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, merl::testing::kWaitBound);
     int flag = 2;
     length = 3;
     EXPECT_EQ(IpcWrite(client.get(), "abc", &length, &flag), kIpcClientGaveUp);
-    setWaitBound(10min);
     release.set_value();
   }
   Client next("GAVEUP");

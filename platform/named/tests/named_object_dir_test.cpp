@@ -149,6 +149,13 @@ TEST_F(PrivateDirectory, EnvironmentFolderThatOthersMayReachIsRefusedWithItsReas
       const std::string text = e.what();
       EXPECT_NE(text.find("\"" + dir.string() + "\" (MERL_SHM_DIR)"), std::string::npos) << text;
       EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+      // One sentence: what the folder is, and for a mode what it must be instead.
+      EXPECT_NE(text.find("\" (MERL_SHM_DIR) is "), std::string::npos) << text;
+      if (c.mode != 0) {
+        EXPECT_TRUE(text.ends_with(
+            ": it must be a folder of your own that others can neither enter, read nor write."))
+            << text;
+      }
     }
     if (c.mode != 0) {
       EXPECT_EQ(modeOf(dir), c.mode & 0777) << c.name;

@@ -18,6 +18,7 @@
 #include "platform/named/named_mutex.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/object_folder_files.h"
+#include "platform/testing/wait_until.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ using merl::named::NamedMutex;
 using merl::named::UnheldMapping;
 using merl::named::WaitResult;
 using merl::testing::ChildProcess;
+using merl::testing::kWaitBound;
 using merl::testing::SignalPipe;
 
 // Each test gets an object directory of its own, so that it can look at exactly what is left.
@@ -498,7 +500,7 @@ TEST_F(NamedObjects, MutexOfAKilledOwnerIsAbandonedToTheNextWaiter) {
   EXPECT_GE(std::chrono::steady_clock::now() - before, 50ms);
 
   child.kill();
-  EXPECT_EQ(mutex.wait(5s), WaitResult::kAbandoned);
+  EXPECT_EQ(mutex.wait(kWaitBound), WaitResult::kAbandoned);
   // The waiter owns it, once, and it is usable again after the release.
   std::thread([&] { EXPECT_EQ(mutex.wait(0ms), WaitResult::kTimeout); }).join();
   EXPECT_TRUE(mutex.release());
@@ -514,7 +516,7 @@ TEST_F(NamedObjects, MutexOfAnEndedThreadIsAbandoned) {
   auto mutex = NamedMutex::create("thread.m1", ec);
   ASSERT_FALSE(ec);
   std::thread([&] { EXPECT_EQ(mutex.wait(), WaitResult::kSignaled); }).join();
-  EXPECT_EQ(mutex.wait(5s), WaitResult::kAbandoned);
+  EXPECT_EQ(mutex.wait(kWaitBound), WaitResult::kAbandoned);
   EXPECT_TRUE(mutex.release());
 }
 
@@ -533,7 +535,7 @@ TEST_F(NamedObjects, EventSetInOneProcessWakesEveryWaiterInAnother) {
   std::atomic<int> woken{0};
   std::vector<std::thread> waiters;
   for (int i = 0; i < 2; ++i) {
-    waiters.emplace_back([&] { woken += event.wait(10s) == WaitResult::kSignaled; });
+    waiters.emplace_back([&] { woken += event.wait(kWaitBound) == WaitResult::kSignaled; });
   }
   go.send();
   for (auto& waiter : waiters) waiter.join();
@@ -558,7 +560,7 @@ TEST_F(NamedObjects, EventWaiterInAChildIsWokenByTheParent) {
     auto other = NamedEvent::open("x.sr", ec);
     if (ec) return 1;
     ready.send();
-    return other.wait(10s) == WaitResult::kSignaled ? 0 : 2;
+    return other.wait(kWaitBound) == WaitResult::kSignaled ? 0 : 2;
   });
   ASSERT_EQ(ready.receive(), 1);
   EXPECT_TRUE(event.set());

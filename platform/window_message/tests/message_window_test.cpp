@@ -19,6 +19,7 @@
 #include "platform/named/named_mutex.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/scoped_env.h"
+#include "platform/testing/wait_until.h"
 #include "platform/window_message/window_message_wire.h"
 
 namespace {
@@ -29,6 +30,7 @@ using merl::postWindowMessage;
 using merl::sendWindowMessage;
 using merl::WindowMessage;
 using merl::testing::ChildProcess;
+using merl::testing::kWaitBound;
 using merl::testing::SignalPipe;
 
 constexpr std::uint32_t kQuit = 5007;
@@ -95,7 +97,7 @@ TEST(WindowMessages, PostReturnsWithoutWaitingForTheHandler) {
   SignalPipe handles, release, outcome;
   auto receiver = startReceiver(handles, [&](const WindowMessage&) -> std::int64_t {
     // 'R' when released by the poster's process, 'T' when the poster never got that far.
-    outcome.send(release.receive(5s) == 9 ? 'R' : 'T');
+    outcome.send(release.receive(kWaitBound) == 9 ? 'R' : 'T');
     return 0;
   });
   std::uint32_t handle = receiveHandle(handles);
@@ -161,7 +163,9 @@ TEST(WindowMessages, ADeadReceiverIsAnErrorNotAHang) {
     auto before = std::chrono::steady_clock::now();
     std::error_code ec = sendWindowMessage(handle, {5010, 1, 0}, result, 300ms);
     EXPECT_EQ(ec, c.expected) << c.what << ": " << ec.message();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 5s) << c.what;
+    // A send that did not keep to its 300 ms would wait for the receiver that never handles,
+    // 30 s: half of that tells the two apart, however loaded the machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 15s) << c.what;
     if (c.dieInHandler) {
       EXPECT_EQ(receiver->wait(), 3);
     }
@@ -247,7 +251,9 @@ TEST(WindowMessages, SocketsLeftByDeadWindowsAreTakenOver) {
   ASSERT_FALSE(ec) << ec.message();
   EXPECT_EQ(window->handle() >> 8, static_cast<std::uint32_t>(getpid()));
   std::int64_t result = 0;
-  std::thread sender([&] { ec = sendWindowMessage(window->handle(), {1, 5, 0}, result, 10s); });
+  std::thread sender([&] {
+    ec = sendWindowMessage(window->handle(), {1, 5, 0}, result, kWaitBound);
+  });
   window->run();
   sender.join();
   EXPECT_FALSE(ec) << ec.message();
@@ -269,7 +275,9 @@ TEST(WindowMessages, SendToTheOwnWindowFromItsThreadRunsTheHandlerAtOnce) {
       ec);
   ASSERT_FALSE(ec);
   std::int64_t result = 0;
-  std::thread sender([&] { ec = sendWindowMessage(window->handle(), {1, 0, 0}, result, 10s); });
+  std::thread sender([&] {
+    ec = sendWindowMessage(window->handle(), {1, 0, 0}, result, kWaitBound);
+  });
   window->run();
   sender.join();
   EXPECT_FALSE(ec) << ec.message();
@@ -343,7 +351,8 @@ TEST(WindowMessages, WindowInADirectoryWithALongPathIsReachable) {
   ASSERT_FALSE(ec) << ec.message();
   std::int64_t result = 0;
   ChildProcess sender([&] {
-    return sendWindowMessage(window->handle(), {3, 0, 77}, result, 10s) || result != 77 ? 1 : 0;
+    return sendWindowMessage(window->handle(), {3, 0, 77}, result, kWaitBound) || result != 77 ? 1
+                                                                                               : 0;
   });
   window->run();
   EXPECT_EQ(sender.wait(), 0);

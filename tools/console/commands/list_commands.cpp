@@ -1,6 +1,8 @@
 #include "tools/console/commands/list_commands.h"
 
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/text/ascii_case.h"
@@ -13,6 +15,8 @@ namespace merl::console {
 namespace {
 
 constexpr std::uint16_t kNoServer = 32752;
+constexpr std::uint16_t kEndOfList = 260;
+constexpr std::uint16_t kNothingMatches = 302;
 constexpr std::uint32_t kCacheFlag = 0x10;         // CACHE, COMMAND
 constexpr std::uint32_t kFieldDetails = 0x800008;  // field descriptions in full, binary
 constexpr std::uint8_t kCacheListOpen = 2;
@@ -21,19 +25,23 @@ constexpr std::uint32_t kPartFields = 0xFC024000;  // group, type, part, languag
                                                    // library and source file: always shown
 constexpr char kProjectManager[] = "PJM";
 
-// Reads the list's records into lines, closes the stream; the last read's code.
+// Reads the list's records into lines, closes the stream; the last read's code, or "nothing
+// matches" when the list ended without a record. The host says so itself when it finds nothing;
+// a selection that the workstation applies (the member type) can leave the list empty here only.
 std::uint16_t readList(ConsoleState& state, ADECB* stream, bool fields) {
-  std::uint16_t rc;
-  if (fields) {
-    FieldLines lines(state.requestFlags);
-    rc = readRecords(stream, [&](std::span<const char> record) {
-      for (const std::string& line : lines.add(parseFieldRecord(record))) printLine(state, line);
-    });
-    if (const auto last = lines.finish()) printLine(state, *last);
-  } else {
-    rc = printRecords(state, stream);
-  }
+  FieldLines lines(state.requestFlags);
+  bool any = false;
+  std::uint16_t rc = readRecords(stream, [&](std::span<const char> record) {
+    any = true;
+    if (!fields) {
+      printLine(state, std::string_view(record.data(), strnlen(record.data(), record.size())));
+      return;
+    }
+    for (const std::string& line : lines.add(parseFieldRecord(record))) printLine(state, line);
+  });
+  if (const auto last = lines.finish()) printLine(state, *last);
   VDEClose(stream);
+  if (rc == kEndOfList && !any) rc = kNothingMatches;
   return rc;
 }
 

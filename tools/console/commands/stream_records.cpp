@@ -1,8 +1,6 @@
 #include "tools/console/commands/stream_records.h"
 
 #include <algorithm>
-#include <cstring>
-#include <string_view>
 #include <vector>
 
 namespace merl::console {
@@ -16,12 +14,6 @@ std::uint16_t readRecords(ADECB* stream, const std::function<void(std::span<cons
     if (rc != 0) return rc;
     use(buffer);
   }
-}
-
-std::uint16_t printRecords(ConsoleState& state, ADECB* stream) {
-  return readRecords(stream, [&](std::span<const char> record) {
-    printLine(state, std::string_view(record.data(), strnlen(record.data(), record.size())));
-  });
 }
 
 }  // namespace merl::console

@@ -18,7 +18,4 @@ inline constexpr std::uint16_t kRecordRoom = 12289;
 // (the whole cleared buffer, the record at its start); the last read's code (260 at the end).
 std::uint16_t readRecords(ADECB* stream, const std::function<void(std::span<const char>)>& use);
 
-// The same, printing each record as a line: the text up to its zero byte.
-std::uint16_t printRecords(ConsoleState& state, ADECB* stream);
-
 }  // namespace merl::console

@@ -45,6 +45,7 @@ class MerlsrvUserTextsTest : public ::testing::TestWithParam<Variant> {
   static void SetUpTestSuite() {
     host_ = new MemberHost;
     fs::create_directories(host_->dir() / "libraries/MYLIB/QEMPTY");
+    host_->seed("MYLIB/QRPGSRC(HELLO)", {{100, 230101, host_->text("HELLO")}}, "RPGLE");
     std::ofstream(host_->dir() / "libraries/MYLIB/MYMSGF.msgf") << "USR0001 30|First|Second\n";
     fs::create_directories(host_->dir() / "projects");
     std::ofstream(host_->dir() / "projects/TEST")
@@ -96,6 +97,9 @@ TEST_P(MerlsrvUserTextsTest, EveryMessageNamesWhatItIsAbout) {
     std::string line;
   } cases[] = {
       {{"LIST", server(), "mylib/qempty(*all)"}, "W Nothing matches \"mylib/qempty(*all)\"."},
+      // A member type that the workstation selects, of which the file holds none.
+      {{"LIST", server(), "mylib/qrpgsrc", "mbrtype(cobol)"},
+       "W Nothing matches \"mylib/qrpgsrc mbrtype(cobol)\"."},
       {{"PJMLIST", server(), "prj(nosuch)", "(", "PACK"}, "W Nothing matches \"PRJ(NOSUCH)\"."},
       // The host's codes of a missing member and file: the lines name the message and its file.
       {{"MSG", server(), "usr0002", "mylib/mymsgf"},

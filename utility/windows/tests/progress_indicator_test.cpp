@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/resource/resource_library.h"
+#include "platform/testing/wait_until.h"
 #include "platform/ui/qt/testing/test_back_ends.h"
 #include "utility/text/time_of_day.h"
 
@@ -28,9 +29,10 @@ class ProgressWindowTest : public merl::ui::testing::BackendTest {
   std::string shown(P& progress, ControlId id) {
     return onGui([&] { return driver().shownText(progress.frame(), id); });
   }
-  // Waits, events running, until the window shows `text` in the control; false after 5 s.
+  // Waits, events running, until the window shows `text` in the control; false after the
+  // common bound.
   bool waitForText(P& progress, ControlId id, const std::string& text) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + merl::testing::kWaitBound;
     while (shown(progress, id) != text)
       if (std::chrono::steady_clock::now() > deadline) return false;
     return true;

@@ -27,6 +27,7 @@
 #include "platform/named/named_file_mapping.h"
 #include "platform/net/hosts_file.h"
 #include "platform/testing/test_directory.h"
+#include "platform/testing/wait_until.h"
 #include "registry/active_entry.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
@@ -390,6 +391,8 @@ TEST_F(DaemonTransportTest, AnAnswerTheWorkerCouldNotGetFailsTheReadAtOnce) {
     int length = static_cast<int>(kPiece);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(VDESpaceRead(buffer.data(), &length, adecb.get()), kAdeConnectionLost) << c.program;
+    // A read that missed the end waited for the daemon's bound of 20 s: half of it tells the two
+    // apart, however loaded the machine.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.program;
     EXPECT_EQ(merl::request::testing::errorLogCount(c.logged), logged + 1) << c.program;
   }
@@ -406,7 +409,8 @@ TEST_F(DaemonTransportTest, ASilentWorkerEndsTheWaitWithinTheBound) {
   Bytes buffer(100);
   int length = 100;
   EXPECT_EQ(VDESpaceRead(buffer.data(), &length, adecb.get()), kAdeTransportFailed);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  // A wait that did not keep to its bound would wait for the silent worker for good.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, merl::testing::kWaitBound);
 }
 
 TEST_F(DaemonTransportTest, WhatTheDaemonSetsWhileTakingARequestIsTheResult) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/testing/wait_until.h"
 #include "request/services/daemon/daemon_path.h"
 #include "request/streams/transport/adecb.h"
 #include "request/testing/unreachable_daemon.h"
@@ -30,11 +31,12 @@ TEST(Sleeper, RealPauseWaitsAtLeastAsLongAsAsked) {
 TEST(Sleeper, InstalledSleeperTakesThePauses) {
   asked.clear();
   EXPECT_EQ(setSleeper(recordPause), nullptr);
+  // A real pause of ten minutes would outlast the common bound, however loaded the machine.
   const auto start = std::chrono::steady_clock::now();
-  pause(2000);
+  pause(600000);
   pause(5);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
-  EXPECT_EQ(asked, (std::vector<std::uint32_t>{2000, 5}));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, merl::testing::kWaitBound);
+  EXPECT_EQ(asked, (std::vector<std::uint32_t>{600000, 5}));
   EXPECT_EQ(setSleeper(nullptr), recordPause);
 }
 

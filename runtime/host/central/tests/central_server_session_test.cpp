@@ -19,6 +19,7 @@
 #include "platform/base/byte_order.h"
 #include "platform/base/merl_home.h"
 #include "platform/net/hosts_file.h"
+#include "platform/testing/wait_until.h"
 #include "platform/ui/testing/scripted_logon_prompt.h"
 #include "runtime/host/api/conversion_table_exports.h"
 #include "runtime/host/api/network_exports.h"
@@ -54,18 +55,6 @@ int openDescriptors() {
   int count = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
   return count;
-}
-
-// Waits until `done` holds, for at most ten seconds: the simulated host ends its side of a
-// connection a moment after the workstation has gone.
-template <class Condition>
-bool eventually(Condition done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
 }
 
 // The last credentials are for `system`: the next download goes to it and signs on with them.
@@ -137,7 +126,7 @@ TEST_F(CentralServerSessionTest, DownloadWritesTheHostsTableAndEndsTheSession) {
   EXPECT_EQ(hostLogCount("central connected"), 1);
   EXPECT_EQ(hostLogCount("sign-on of ALICE: 0/0"), 1);
   EXPECT_EQ(hostLogCount("conversion table 37 -> 500"), 1);
-  EXPECT_TRUE(eventually([] { return hostLogCount("central end of session") == 1; }));
+  EXPECT_TRUE(merl::testing::waitUntil([] { return hostLogCount("central end of session") == 1; }));
 
   // Every download signs on afresh; the file is replaced.
   ASSERT_EQ(WVCC_Get_ConvTable(37, 500), 0);
@@ -197,7 +186,7 @@ TEST_F(CentralServerSessionTest, CancelledPromptEndsTheDownloadAndItsConnection)
   EXPECT_EQ(errorLogCount("DdmSmgrLogonCancel"), exceptions + 1);
   EXPECT_EQ(hostLogCount("central connected"), 1);
   EXPECT_FALSE(fs::exists(tablePath()));
-  EXPECT_TRUE(eventually([&] { return openDescriptors() <= descriptors; }));
+  EXPECT_TRUE(merl::testing::waitUntil([&] { return openDescriptors() <= descriptors; }));
 }
 
 TEST_F(CentralServerSessionTest, FailedStepsAreReportedWithTheHostText) {
@@ -224,7 +213,7 @@ TEST_F(CentralServerSessionTest, FailedStepsAreReportedWithTheHostText) {
     EXPECT_EQ(errorLogCount(text), logged + 1);
     EXPECT_EQ(errorLogCount("WvccCommException"), exceptions + 1);
     EXPECT_FALSE(fs::exists(tablePath()));
-    EXPECT_TRUE(eventually([&] { return openDescriptors() <= descriptors; }));
+    EXPECT_TRUE(merl::testing::waitUntil([&] { return openDescriptors() <= descriptors; }));
   }
   // The two failed seeds exchanges went no further.
   EXPECT_EQ(hostLogCount("received 0x7002"), 3);
@@ -257,7 +246,7 @@ TEST_F(CentralServerSessionTest, HundredsOfFailedDownloadsLeaveNoDescriptorOpen)
     ASSERT_EQ(WVCC_Get_ConvTable(37, c.targetCcsid), 3);  // libraries loaded, log open
     const int descriptors = openDescriptors();
     for (int i = 0; i < 100; ++i) ASSERT_EQ(WVCC_Get_ConvTable(37, c.targetCcsid), 3) << i;
-    EXPECT_TRUE(eventually([&] { return openDescriptors() <= descriptors; }))
+    EXPECT_TRUE(merl::testing::waitUntil([&] { return openDescriptors() <= descriptors; }))
         << openDescriptors() << " descriptors open, " << descriptors << " before";
     host_->faults().clear();
   }
@@ -272,7 +261,7 @@ TEST_F(CentralServerSessionTest, TableThatCannotBeWrittenFailsTheDownload) {
   EXPECT_EQ(errorLogCount(message), logged + 1);
   EXPECT_EQ(errorLogCount("WvccCommException"), exceptions + 1);
   EXPECT_TRUE(fs::is_directory(tablePath()));
-  EXPECT_TRUE(eventually([] {
+  EXPECT_TRUE(merl::testing::waitUntil([] {
     return hostLogCount("central end of session") == 0 && hostLogCount("closed by the client") == 1;
   }));
 }

@@ -9,9 +9,11 @@
 #include <future>
 #include <string>
 
+#include "platform/testing/wait_until.h"
+
 namespace {
 
-using namespace std::chrono_literals;
+using merl::testing::kWaitBound;
 
 // A connection whose opening waits, as a sign-on waits for the user, until the test lets it go.
 struct SlowConnection {
@@ -36,7 +38,7 @@ TEST(ConnectionTable, EndingTheTableDoesNotWaitForAConnectionBeingOpened) {
 
   wvcc::ConnectionTable<SlowConnection> table;
   auto first = std::async(std::launch::async, [&] { return table.connectionFor("FIRST"); });
-  ASSERT_EQ(opening.get_future().wait_for(10s), std::future_status::ready);
+  ASSERT_EQ(opening.get_future().wait_for(kWaitBound), std::future_status::ready);
   SlowConnection::opening = nullptr;
 
   // While FIRST is being opened, the table is ended (as the process's exit does) and counted.
@@ -44,7 +46,8 @@ TEST(ConnectionTable, EndingTheTableDoesNotWaitForAConnectionBeingOpened) {
     table.shutdown();
     return table.size();
   });
-  const bool endedAtOnce = ended.wait_for(5s) == std::future_status::ready;
+  // A table that waited for the opening would wait until the test lets it go, after this.
+  const bool endedAtOnce = ended.wait_for(kWaitBound) == std::future_status::ready;
   letOpen.set_value();
   EXPECT_TRUE(endedAtOnce) << "the table waited for the opening";
   EXPECT_EQ(ended.get(), 0u);

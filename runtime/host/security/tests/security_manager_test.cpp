@@ -15,6 +15,7 @@
 #include "platform/base/merl_home.h"
 #include "platform/resource/resource_library.h"
 #include "platform/testing/child_process.h"
+#include "platform/testing/wait_until.h"
 #include "platform/ui/testing/driver.h"
 #include "platform/ui/testing/scripted_logon_prompt.h"
 #include "platform/ui/testing/scripted_user.h"
@@ -373,7 +374,8 @@ TEST_F(SecurityManagerTest, APromptForOneLocationHoldsUpNoRequestThatNeedsNone) 
     manager.RequestUidPwd("SYS1", fileUser, filePassword);
     return fileUser + "/" + filePassword;
   });
-  const bool answered = fromFile.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  // Held behind the other prompt, it would wait until the release below.
+  const bool answered = fromFile.wait_for(merl::testing::kWaitBound) == std::future_status::ready;
   held->release();
   asking.join();
   EXPECT_TRUE(answered) << "the logon file's entry waited for another location's prompt";
