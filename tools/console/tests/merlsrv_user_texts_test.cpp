@@ -1,8 +1,9 @@
 // What MERLSRV tells its user, as a process against the daemon and the simulated host, on the
 // STRMERL variant and on the daemon-served variant: a failing host command's own messages and a
 // non-zero exit status, output that is text only, messages that name what they are about, one
-// logon question for a LIBL that cannot sign on, the named limit of a daemon-served request; and
-// the reason of a daemon-served host that is down, given by every request to it.
+// logon question for a LIBL that cannot sign on, the named limit of a daemon-served request, a
+// PJMLIST that lacks its kind of list; and the reason of a daemon-served host that is down, given
+// by every request to it.
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,23 @@ TEST_P(MerlsrvUserTextsTest, EveryMessageNamesWhatItIsAbout) {
         << ::testing::PrintToString(run.lines);
     EXPECT_EQ(run.lines.back().find("\"\""), std::string::npos) << run.lines.back();
   }
+}
+
+// The host lists a project-manager list of one kind only: a PJMLIST that names none is not sent,
+// and one that names it gets its list.
+TEST_P(MerlsrvUserTextsTest, APjmListWithoutItsKindSaysSo) {
+  const auto none = runMerlsrv({"PJMLIST", server(), "prj(test)"});
+  EXPECT_EQ(none.status, 1);
+  ASSERT_FALSE(none.lines.empty());
+  EXPECT_EQ(none.lines[0],
+            "MERLSRV: PJMLIST needs the kind of list as an option: PROJLIST, GROUPLIST or "
+            "PARTLIST");
+
+  const auto projects = runMerlsrv({"PJMLIST", server(), "prj(test)", "(", "PROJLIST"});
+  EXPECT_EQ(projects.status, 1);
+  ASSERT_EQ(projects.lines.size(), 2u) << ::testing::PrintToString(projects.lines);
+  EXPECT_NE(projects.lines[0].find("TEST"), std::string::npos) << projects.lines[0];
+  EXPECT_EQ(projects.lines[1], "I There is no more data.");
 }
 
 TEST_P(MerlsrvUserTextsTest, ARequestTooLongForADaemonServedServerNamesTheLimit) {
