@@ -12,8 +12,8 @@
 #include "common/daemon_blocks.h"
 #include "daemon/aliases/strmerl_defaults.h"
 #include "daemon/diagnostics/log_line.h"
-#include "platform/base/byte_order.h"
 #include "outside/gwqchapi/gwqchapi.h"
+#include "platform/base/byte_order.h"
 #include "registry/active_entry.h"
 #include "request/ktxcreq.h"
 #include "runtime/host/api/host_command_exports.h"
@@ -49,13 +49,23 @@ std::string lastConnectionFailure() {
   return std::string(text.data(), static_cast<std::size_t>(std::clamp(length, 0, room)));
 }
 
-// Puts why the alias's set-up failed (empty: it did not) where a requester finds it. The daemon
-// makes each alias's block once and keeps it for its life.
+// The blocks where requesters find why an alias's set-up failed. The daemon makes each alias's
+// block once and keeps it for its life.
+std::mutex reasonLock;
+std::map<std::string, char*> reasonBlocks;  // guarded by reasonLock
+
+// The reason the alias's block holds now (empty when it has none).
+std::string recordedSetUpReason(const char* alias) {
+  std::lock_guard guard(reasonLock);
+  const auto found = reasonBlocks.find(alias);
+  if (found == reasonBlocks.end() || found->second == nullptr) return {};
+  return {found->second, strnlen(found->second, merl::daemonblocks::kSetUpReasonSize)};
+}
+
+// Puts why the alias's set-up failed (empty: it did not) where a requester finds it.
 void recordSetUpReason(const char* alias, const std::string& reason) {
-  static std::mutex lock;
-  static std::map<std::string, char*> blocks;
-  std::lock_guard guard(lock);
-  char*& block = blocks[alias];
+  std::lock_guard guard(reasonLock);
+  char*& block = reasonBlocks[alias];
   if (block == nullptr && reason.empty()) return;
   if (block == nullptr)
     block = static_cast<char*>(
@@ -69,10 +79,13 @@ void recordSetUpReason(const char* alias, const std::string& reason) {
 
 // Marks the alias failed when it still has an entry (a removal may have freed it while the host
 // calls ran), with the connection failure that came since `before` as its reason, else
-// `otherwise`; returns 5.
+// `otherwise`; returns 5. The run-time keeps only the text of its last failure: a set-up that
+// fails as this alias's last one did leaves the text unchanged, and that reason stays.
 int markFailed(const char* alias, const std::string& before, const std::string& otherwise = {}) {
   const std::string failure = lastConnectionFailure();
-  recordSetUpReason(alias, failure != before ? failure : otherwise);
+  const bool again = otherwise.empty() && !failure.empty() && failure == before &&
+                     failure == recordedSetUpReason(alias);
+  recordSetUpReason(alias, failure != before || again ? failure : otherwise);
   return markAliasFailed(alias, kSetupFailed);
 }
 

@@ -563,17 +563,18 @@ struct ErrorCode {
   std::uint8_t bytes[hostapi::kErrorCodeSize] = {};
 };
 
-// The space's size as the host reports it; 0 while it does not exist, and after a failed call.
-// nullopt after the log line for an exception that waiting will not mend.
+// The space's size as the host reports it; 0 while it does not exist. nullopt after the log
+// line for a failure that waiting will not mend: a call that did not go through (no connection,
+// sign-on refused: asking again only fails again), or an exception other than a space not made yet.
 std::optional<std::uint32_t> spaceSize(const ADECB& adecb, const std::string& qualifiedName) {
   std::uint8_t receiver[hostapi::kSpca0100Length] = {};
   ErrorCode error;
   const int rc = QUSRUSAT(adecb.server, receiver, sizeof receiver, hostapi::kSpca0100,
                           qualifiedName.c_str(), error.bytes);
   if (rc != 0) {
-    adeInternalError("DownloadUserSpace:QUSRUSAT:Error retrieving attributes...rc=" +
-                     std::to_string(rc));
-    return 0;
+    adeInternalError("DownloadUserSpace:QUSRUSAT:Error retrieving attributes of " + qualifiedName +
+                     " from server " + serverOf(adecb) + " rc=" + std::to_string(rc));
+    return std::nullopt;
   }
   if (error.reported()) {
     const std::optional<XCB> xcb = activeXcb(adecb);
@@ -734,8 +735,9 @@ std::uint16_t DownloadUserSpace(ADECB* adecb) {
     const std::string address(xcb->address, ::strnlen(xcb->address, sizeof xcb->address));
     SetServer(address.c_str());
     // A failed read ends the fetch as a failure: its piece holds nothing, and a reader that took
-    // its zero lengths for "not written yet" would wait out the whole bound.
-    for (;;) {
+    // its zero lengths for "not written yet" would wait out the whole bound. A damaged space may
+    // be one the host is still writing: it is read again, and said once.
+    for (bool damageLogged = false;;) {
       ErrorCode error;
       const int rc = QUSRTVUS(qualifiedName.c_str(), static_cast<std::int32_t>(start + 1), count,
                               adecb->spaceBlock, error.bytes);
@@ -744,7 +746,9 @@ std::uint16_t DownloadUserSpace(ADECB* adecb) {
       if (!error.reported()) return kAdeOk;
       if (error.id() != kSpaceDamaged)
         return fail("DownloadUserSpace:QUSRTVUS:Error downloading info " + error.id() + "\n");
-      adeInternalError("DownloadUserSpace:QUSRTVUS:Error downloading info " + error.id() + "\n");
+      if (!damageLogged)
+        adeInternalError("DownloadUserSpace:QUSRTVUS:Error downloading info " + error.id() + "\n");
+      damageLogged = true;
       if (!deadline.pause(kSpacePollMs))
         return fail("DownloadUserSpace:" + qualifiedName + " still damaged after " + boundText());
     }

@@ -24,6 +24,10 @@ constexpr std::uint32_t kPartNames = 0x100000;     // NAME
 constexpr std::uint32_t kPartFields = 0xFC024000;  // group, type, part, language, access key,
                                                    // library and source file: always shown
 constexpr char kProjectManager[] = "PJM";
+constexpr std::uint16_t kNoListKind = 129;
+// The kinds of project-manager list: part information (PACK), parts, groups, projects. The host
+// reads the kind from the request flags; PARTLIST, GROUPLIST and PROJLIST name theirs.
+constexpr std::uint32_t kListKinds = 0xF00;
 
 // Reads the list's records into lines, closes the stream; the last read's code, or "nothing
 // matches" when the list ended without a record. The host says so itself when it finds nothing;
@@ -78,6 +82,14 @@ void runList(ConsoleState& state) {
 }
 
 void runPjmList(ConsoleState& state) {
+  const std::uint32_t flags = state.requestFlags | (state.projectListFlags & kListKinds);
+  // The host refuses a list of no kind: the command line lacks it.
+  if ((flags & kListKinds) == 0) {
+    state.returnCode = kNoListKind;
+    state.usageError =
+        "MERLSRV: PJMLIST needs the kind of list as an option: PROJLIST, GROUPLIST or PARTLIST";
+    return;
+  }
   const std::optional<std::string> server = commandServer(state);
   if (!server) {
     state.returnCode = kNoServer;
@@ -85,8 +97,8 @@ void runPjmList(ConsoleState& state) {
   }
   state.words[2] = upperCased(state.words[2]);
   state.hostNameText = state.words[2];
-  const ADELIBIN in{state.requestFlags | kPartNames, state.projectListFlags | kPartFields, 0,
-                    kProjectManager, state.words[2].c_str()};
+  const ADELIBIN in{flags | kPartNames, state.projectListFlags | kPartFields, 0, kProjectManager,
+                    state.words[2].c_str()};
   ADECB* stream = nullptr;
   if (const std::uint16_t rc = VDEOpenList2(server->c_str(), &in, &stream); rc != 0) {
     VDEClose(stream);  // the stream is handed out once it exists, also when the open then fails

@@ -8,11 +8,12 @@
 #include "common/daemon_blocks.h"
 #include "outside/KTXUTL32/ktxutl32.h"
 #include "outside/ktxcbase/ktxcbase.h"
+#include "registry/active_entry.h"
 #include "request/ktxcreq.h"
 #include "tools/console/output/message_table.h"
 #include "tools/console/output/usage.h"
-#include "utility/settings/merl_profile.h"
 #include "utility/environment/util_env.h"
+#include "utility/settings/merl_profile.h"
 
 namespace merl::console {
 namespace {
@@ -24,6 +25,7 @@ constexpr int kErrorLog = 1;
 constexpr std::size_t kTextRoom = 256;
 constexpr std::uint16_t kSetUpFailed = 5;
 constexpr std::uint16_t kNotSetUp = 333;
+constexpr std::uint16_t kNoCachedAnswer = 705;
 
 // The insert of the code's message: the text it names, in double quotes; none for other codes.
 // Every message with a place for a name gets one.
@@ -74,6 +76,12 @@ std::optional<std::filesystem::path> errorLogFile() {
 std::optional<std::string> failureLine(const ConsoleState& state) {
   if (!state.usageError.empty()) return state.usageError;
   if (!state.failureText.empty()) return state.failureText;
+  // Only the cache answers for a server that is not active: a miss names the server, which may
+  // be mistyped, so that it does not pass for a cache that lacks this one answer.
+  if (state.returnCode == kNoCachedAnswer && state.serverName &&
+      !registry::activeEntryCopy(state.serverName->c_str()))
+    return "E The host server \"" + *state.serverName +
+           "\" is not active, and the shadow-file cache holds no answer of it to this request.";
   const std::optional<std::string> text = returnCodeText(state.returnCode);
   if (!text) return std::nullopt;
   return substituteInsert(*text, insertOf(state));

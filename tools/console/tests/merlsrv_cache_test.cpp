@@ -25,7 +25,11 @@ using testing::runMerlsrv;
 using Lines = std::vector<std::string>;
 
 constexpr char kNoMoreData[] = "I There is no more data.";
-constexpr char kNoCachedAnswer[] = "E The shadow-file cache holds no answer to this request.";
+// The line for a server that is not active and has no answer in the cache: it names the server.
+std::string noCachedAnswerOf(const std::string& server) {
+  return "E The host server \"" + server +
+         "\" is not active, and the shadow-file cache holds no answer of it to this request.";
+}
 
 class MerlsrvCacheTest : public ::testing::Test {
  protected:
@@ -95,19 +99,19 @@ TEST_F(MerlsrvCacheTest, CachedAnswersServeTheirServerOnceItsJobHasEnded) {
   expectAnswer(list("MYSRV"), 1, {"ALPHA ", kNoMoreData});
   expectAnswer(message("MYSRV"), 0, {"Text of host A"});
   // MYSRV's list is not OTHSRV's; a server never seen has nothing cached.
-  expectAnswer(list("OTHSRV"), 1, {kNoCachedAnswer});
+  expectAnswer(list("OTHSRV"), 1, {noCachedAnswerOf("OTHSRV")});
   expectAnswer(message("OTHSRV"), 0, {"Text of host A"});
-  expectAnswer(list("NONE"), 1, {kNoCachedAnswer});
-  expectAnswer(message("NONE"), 1, {kNoCachedAnswer});
+  expectAnswer(list("NONE"), 1, {noCachedAnswerOf("NONE")});
+  expectAnswer(message("NONE"), 1, {noCachedAnswerOf("NONE")});
   // With no host server active at all, *FIRST takes any server's cached answer; a refresh, which
   // no host can give, takes a named server's own.
   expectAnswer(list("*FIRST"), 1, {"ALPHA ", kNoMoreData});
   for (const char* server : {"MYSRV", "OTHSRV"}) {
     std::vector<std::string> refresh = list(server);
     refresh.push_back("REFRESH");
-    expectAnswer(
-        refresh, 1,
-        server == std::string("MYSRV") ? Lines{"ALPHA ", kNoMoreData} : Lines{kNoCachedAnswer});
+    expectAnswer(refresh, 1,
+                 server == std::string("MYSRV") ? Lines{"ALPHA ", kNoMoreData}
+                                                : Lines{noCachedAnswerOf(server)});
   }
 
   // Another system registers the same server names: its answers are its own, also once its jobs

@@ -19,8 +19,8 @@
 #include "platform/testing/trace_file.h"
 #include "registry/active_entry.h"
 #include "request/testing/member_host.h"
-#include "tools/console/tests/merlsrv_variants.h"
 #include "tools/console/tests/merlsrv_run.h"
+#include "tools/console/tests/merlsrv_variants.h"
 
 namespace merl::console {
 namespace {
@@ -330,7 +330,8 @@ TEST_F(MerlsrvCommandsTest, CachedAnswersAreEachCommandsOwn) {
     }
   }
   const auto none = runMerlsrv({"LIST", "NONE", "mylib/qtxtsrc(*all)", "(", "CACHE"});
-  EXPECT_EQ(none.lines, Lines{"E The shadow-file cache holds no answer to this request."});
+  EXPECT_EQ(none.lines, Lines{"E The host server \"NONE\" is not active, and the shadow-file "
+                              "cache holds no answer of it to this request."});
   EXPECT_EQ(none.status, 1);
 }
 

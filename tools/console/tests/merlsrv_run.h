@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -22,12 +23,19 @@ struct MerlsrvRun {
   std::vector<std::string> lines;  // standard output
 };
 
-// With `withStandardError` the lines of its standard error are among the output lines.
+// With `withStandardError` the lines of its standard error are among the output lines. A run
+// that prints more than `lineLimit` lines floods its user: it is ended there, its status -1.
 inline MerlsrvRun runMerlsrv(const std::vector<std::string>& arguments,
-                             bool withStandardError = false) {
+                             bool withStandardError = false,
+                             std::size_t lineLimit = std::numeric_limits<std::size_t>::max()) {
   merl::testing::CommandProcess process("MERLSRV", arguments, withStandardError);
   MerlsrvRun run;
-  while (auto line = process.readLine(std::chrono::minutes(2))) run.lines.push_back(*line);
+  while (run.lines.size() <= lineLimit) {
+    auto line = process.readLine(std::chrono::minutes(2));
+    if (!line) break;
+    run.lines.push_back(*line);
+  }
+  if (run.lines.size() > lineLimit) return run;
   const int raw = process.wait(std::chrono::minutes(2));
   if (raw != -1 && WIFEXITED(raw)) run.status = WEXITSTATUS(raw);
   return run;

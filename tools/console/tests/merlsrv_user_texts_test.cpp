@@ -1,7 +1,9 @@
 // What MERLSRV tells its user, as a process against the daemon and the simulated host, on the
 // STRMERL variant and on the daemon-served variant: a failing host command's own messages and a
 // non-zero exit status, output that is text only, messages that name what they are about, one
-// logon question for a LIBL that cannot sign on, and the named limit of a daemon-served request.
+// logon question for a LIBL that cannot sign on, the named limit of a daemon-served request, a
+// PJMLIST that lacks its kind of list; and the reason of a daemon-served host that is down, given
+// by every request to it.
 
 #include <gtest/gtest.h>
 
@@ -14,8 +16,8 @@
 #include "common/host_ports.h"
 #include "request/testing/member_host.h"
 #include "request/testing/served_aliases.h"
-#include "tools/console/tests/merlsrv_variants.h"
 #include "tools/console/tests/merlsrv_run.h"
+#include "tools/console/tests/merlsrv_variants.h"
 
 namespace merl::console {
 namespace {
@@ -121,6 +123,23 @@ TEST_P(MerlsrvUserTextsTest, EveryMessageNamesWhatItIsAbout) {
   }
 }
 
+// The host lists a project-manager list of one kind only: a PJMLIST that names none is not sent,
+// and one that names it gets its list.
+TEST_P(MerlsrvUserTextsTest, APjmListWithoutItsKindSaysSo) {
+  const auto none = runMerlsrv({"PJMLIST", server(), "prj(test)"});
+  EXPECT_EQ(none.status, 1);
+  ASSERT_FALSE(none.lines.empty());
+  EXPECT_EQ(none.lines[0],
+            "MERLSRV: PJMLIST needs the kind of list as an option: PROJLIST, GROUPLIST or "
+            "PARTLIST");
+
+  const auto projects = runMerlsrv({"PJMLIST", server(), "prj(test)", "(", "PROJLIST"});
+  EXPECT_EQ(projects.status, 1);
+  ASSERT_EQ(projects.lines.size(), 2u) << ::testing::PrintToString(projects.lines);
+  EXPECT_NE(projects.lines[0].find("TEST"), std::string::npos) << projects.lines[0];
+  EXPECT_EQ(projects.lines[1], "I There is no more data.");
+}
+
 TEST_P(MerlsrvUserTextsTest, ARequestTooLongForADaemonServedServerNamesTheLimit) {
   const std::string name = "MYLIB/" + std::string(5000, 'X');
   const auto run = runMerlsrv({"LIST", server(), name});
@@ -185,6 +204,48 @@ TEST(MerlsrvSetUpReasonTest, TheDaemonsReasonReachesTheUser) {
   EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [&](const std::string& line) {
     return line.find(port) != std::string::npos;
   })) << ::testing::PrintToString(logged);
+}
+
+// Every request to a daemon-served system that is down ends at once and says why, the second
+// time as the first: the daemon keeps the set-up's reason, and an EXEC does not ask the host
+// again and again for the answer that cannot come. The logs grow by a few lines a command.
+TEST(MerlsrvSetUpReasonTest, EveryRequestToADownHostSaysWhyEachTime) {
+  const fs::path tmp = testing::freshTmpDir();
+  MemberHost host;
+  ASSERT_TRUE(host.start()) << host.failure();
+  constexpr long kNobodysOffset = 42000;  // 127.0.0.254 serves nothing on any port
+  request::testing::configureServedAliases(
+      {{MemberHost::kServedServer, "127.0.0.1", host.relay().portOffset(), "ALICE", "SECRET"},
+       {"DEADSYS", "127.0.0.254", kNobodysOffset, "ALICE", "SECRET"}});
+  ASSERT_TRUE(request::testing::waitForActiveServer("DEADSYS"));
+  const fs::path errors = merlHome() / "NVKCOM/GWQCERRS.LOG";
+  const fs::path local = tmp / "HELLO.TXT";
+  std::ofstream(local) << "HELLO\n";
+  const std::vector<std::string> commands[] = {
+      {"EXEC", "DEADSYS", "CRTLIB", "X3"},
+      {"GET", "DEADSYS", "MYLIB/QTXTSRC(HELLO)", (tmp / "COPY.TXT").string()},
+      {"PUT", "DEADSYS", local.string(), "MYLIB/QTXTSRC(HELLO)"},
+      {"LIST", "DEADSYS", "MYLIB/QTXTSRC(*ALL)"},
+      {"MSG", "DEADSYS", "CPF0006"},
+      {"PJMLIST", "DEADSYS", "PRJ(TST1)", "(", "PROJLIST"},
+  };
+  constexpr std::size_t kFewLines = 8;
+  constexpr std::size_t kFewLogLines = 12;  // of the daemon's set-up and of MERLSRV
+  for (int round = 1; round <= 2; ++round) {
+    for (const auto& words : commands) {
+      SCOPED_TRACE(::testing::PrintToString(words) + " round " + std::to_string(round));
+      const std::size_t logged = testing::readLines(errors).size();
+      const auto run = runMerlsrv(words, true, kFewLines);
+      EXPECT_EQ(run.status, 1) << ::testing::PrintToString(run.lines);
+      const auto saysWhy = std::count_if(run.lines.begin(), run.lines.end(), [](const auto& line) {
+        return line.find("The host system DEADSYS refused the connection.") != std::string::npos;
+      });
+      EXPECT_EQ(saysWhy, 1) << ::testing::PrintToString(run.lines);
+      const Lines log = testing::readLines(errors);
+      EXPECT_LE(log.size(), logged + kFewLogLines) << ::testing::PrintToString(Lines(
+          log.begin() + static_cast<std::ptrdiff_t>(std::min(logged, log.size())), log.end()));
+    }
+  }
 }
 
 }  // namespace
