@@ -242,14 +242,9 @@ TEST(DaemonProgram, AfterACrashTheBlockIsGoneAndANewDaemonStarts) {
 // A daemon that cannot listen on its port says so with the port and the reason and ends with -1,
 // before it publishes anything that a requester would take for a daemon that serves host jobs.
 TEST(DaemonProgram, ATakenPortEndsTheDaemonWithItsReason) {
-  const int taken = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(taken, 1), 0);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(::getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  const std::string port = std::to_string(ntohs(address.sin_port));
+  const int taken = merl::daemon::testing::listenOnAFreePort();
+  ASSERT_GE(taken, 0);
+  const std::string port = std::to_string(merl::daemon::testing::boundPort(taken));
   Daemon daemon({"-P=" + port});
   const int status = daemon.end();
   ::close(taken);

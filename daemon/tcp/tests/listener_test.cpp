@@ -433,11 +433,8 @@ TEST_F(ListenerTest, AFailingAcceptIsRetriedAfterAPause) {
 }
 
 TEST_F(ListenerTest, ATakenPortShowsNoBoxAndSaysWhy) {
-  const int taken = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(taken, 1), 0);
+  const int taken = merl::daemon::testing::listenOnAFreePort();
+  ASSERT_GE(taken, 0);
   tcpDaemonConfig.port = merl::daemon::testing::boundPort(taken);
 
   std::string reason;
