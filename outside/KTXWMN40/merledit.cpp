@@ -24,10 +24,10 @@
 #include "outside/KTXWMN40/editor.h"
 #include "outside/KTXWMN40/script.h"
 #include "outside/KTXWMN40/transcript.h"
-#include "platform/text/ascii_case.h"
 #include "platform/base/load_by_name.h"
 #include "platform/base/merl_home.h"
 #include "platform/base/program_edge.h"
+#include "platform/text/ascii_case.h"
 
 namespace {
 

@@ -61,6 +61,7 @@ void CmdWindowServer::showCmdWindow() {
     std::fputc('\n', logFile);
     std::fclose(logFile);
     logFile = nullptr;
-    fileTaken = startEditor({kEditor, "/C", "MERL", "D", name, kNoTitle, logFileName}, &commandLine);
+    fileTaken =
+        startEditor({kEditor, "/C", "MERL", "D", name, kNoTitle, logFileName}, &commandLine);
   }
 }

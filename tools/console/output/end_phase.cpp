@@ -16,8 +16,8 @@
 #include "request/ktxcreq.h"
 #include "tools/console/output/message_table.h"
 #include "tools/console/output/usage.h"
-#include "utility/settings/merl_profile.h"
 #include "utility/environment/util_env.h"
+#include "utility/settings/merl_profile.h"
 
 namespace merl::console {
 namespace {

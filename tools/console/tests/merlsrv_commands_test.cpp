@@ -21,8 +21,8 @@
 #include "platform/testing/trace_file.h"
 #include "registry/active_entry.h"
 #include "request/testing/member_host.h"
-#include "tools/console/tests/merlsrv_variants.h"
 #include "tools/console/tests/merlsrv_run.h"
+#include "tools/console/tests/merlsrv_variants.h"
 
 namespace merl::console {
 namespace {
@@ -178,8 +178,8 @@ TEST_F(MerlsrvCommandsTest, ShutdownEndsTheServerAndLogsWithLog) {
   fs::create_directories(editor / "bin");
   fs::create_directories(editor / "starts");
   fs::create_symlink(merl::programDir() / "merl_record_start", editor / "bin/MERLEDIT");
-  const merl::testing::ScopedEnv path("PATH",
-                                      ((editor / "bin").string() + ":" + std::getenv("PATH")).c_str());
+  const merl::testing::ScopedEnv path(
+      "PATH", ((editor / "bin").string() + ":" + std::getenv("PATH")).c_str());
   const merl::testing::ScopedEnv starts("MERL_RECORD_DIR", (editor / "starts").c_str());
   const merl::testing::TraceFile trace;
   const auto shutdown = runMerlsrv({"SHUTDOWN", MemberHost::kOtherServer, "(", "LOG"});

@@ -67,8 +67,8 @@ TEST_F(HostCommandTest, BothVariantsLeaveTheSameLogAndShowItUnlessTold) {
     for (const Variant& variant : kVariants) {
       SCOPED_TRACE(variant.server);
       int logged = 0;
-      ASSERT_EQ(variant.execute(variant.server, "ADDLIBLE LIBA", nullptr, kHidden, nullptr,
-                                nullptr, &logged),
+      ASSERT_EQ(variant.execute(variant.server, "ADDLIBLE LIBA", nullptr, kHidden, nullptr, nullptr,
+                                &logged),
                 0);
       EXPECT_EQ(logged, 1);
       EXPECT_TRUE(hidden.files().empty());
@@ -94,8 +94,8 @@ TEST_F(HostCommandTest, BothVariantsLeaveTheSameLogAndShowItUnlessTold) {
   for (const char* server : {kClassic, kServed}) {
     EXPECT_EQ(start->at(4), server);
     EXPECT_EQ((start++)->at(5), " ");
-    EXPECT_EQ(*start++, (testing::CommandWindowRecorder::Arguments{
-                            "MERLEDIT", "/C", "MERL", "D", server, "RMVLIBLE LIBA", " "}));
+    EXPECT_EQ(*start++, (testing::CommandWindowRecorder::Arguments{"MERLEDIT", "/C", "MERL", "D",
+                                                                   server, "RMVLIBLE LIBA", " "}));
   }
 }
 
@@ -128,8 +128,8 @@ TEST_F(HostCommandTest, AFailedCommandLogsTheHostsMessages) {
     SCOPED_TRACE(variant.server);
     testing::CommandWindowRecorder windows;
     int logged = 0;
-    EXPECT_EQ(variant.execute(variant.server, "CRTLIB LIB(9BAD)", nullptr, kShown, nullptr,
-                              nullptr, &logged),
+    EXPECT_EQ(variant.execute(variant.server, "CRTLIB LIB(9BAD)", nullptr, kShown, nullptr, nullptr,
+                              &logged),
               576);
     EXPECT_EQ(logged, 1);
     EXPECT_EQ(windows.files(), std::multiset<std::string>{"CRTLIB LIB(9BAD)\n"
@@ -173,8 +173,8 @@ TEST_F(HostCommandTest, NoSessionOnAHostOfType600ShowsBusyOnTheClassicVariantOnl
     EXPECT_EQ(kVariants[variant].execute(kVariants[variant].server, "CHGCURLIB LIBA", second,
                                          kShown, nullptr, nullptr, nullptr),
               kNoSession);
-    EXPECT_EQ(windows.files(),
-              std::multiset<std::string>{"CHGCURLIB LIBA\n" + rcWindowText(shown[variant]) + "\n\n"});
+    EXPECT_EQ(windows.files(), std::multiset<std::string>{"CHGCURLIB LIBA\n" +
+                                                          rcWindowText(shown[variant]) + "\n\n"});
   }
 }
 
