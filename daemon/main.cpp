@@ -5,6 +5,7 @@
 #include "daemon/process/daemon_main.h"
 #include "daemon/process/daemon_options.h"
 #include "daemon/process/daemon_process.h"
+#include "platform/base/program_edge.h"
 #include "platform/base/program_signals.h"
 
 int main(int argc, char** argv) {
@@ -16,5 +17,6 @@ int main(int argc, char** argv) {
   // its own (hundreds of kilobytes each that stay with the process); the daemon's threads mostly
   // wait on their peers, so two arenas serve them all.
   mallopt(M_ARENA_MAX, 2);
-  merl::daemon::endDaemonProcess(TcpDaemonMain(arguments.argc(), arguments.argv()));
+  merl::daemon::endDaemonProcess(merl::runAtProgramEdge(
+      "KTXCTCPD", [&] { return TcpDaemonMain(arguments.argc(), arguments.argv()); }));
 }

@@ -32,9 +32,10 @@ constexpr int kStartFailed = -1;
 constexpr auto kShutdownPause = std::chrono::milliseconds(1000);
 
 // Starts a thread that is never joined. False when the system refuses it.
-bool startThread(void (*body)()) {
+template <typename... Arguments>
+bool startThread(void (*body)(Arguments...), Arguments... arguments) {
   try {
-    std::thread(body).detach();
+    std::thread(body, arguments...).detach();
     return true;
   } catch (const std::system_error&) {
     return false;
@@ -154,7 +155,18 @@ int TcpDaemonMain(int argc, char** argv) {
   }
 
   ipInit();
-  if (normalMode && !startThread(TcpDaemon)) return threadFailed("Unable to start daemon thread.");
+  if (normalMode) {
+    std::string reason;
+    IpConv* listener = TcpOpenListener(&reason);
+    if (!listener) {
+      std::fprintf(stderr, "KTXCTCPD: cannot listen on port %d: %s.\n", tcpDaemonConfig.port,
+                   reason.c_str());
+      ipCleanup();
+      TcpRemoveTrayIcon();
+      return kStartFailed;
+    }
+    if (!startThread(TcpDaemon, listener)) return threadFailed("Unable to start daemon thread.");
+  }
 
   ipTrace(kTraceLevelG, kMain, "Starting daemon window.");
   if (!merl::ResourceLibrary("KTXCTCPD").usable()) {

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "daemon/diagnostics/error_messages.h"
+#include "daemon/diagnostics/ip_error.h"
 #include "daemon/diagnostics/trace.h"
 #include "daemon/feedback/feedback_connection.h"
 #include "daemon/host_server/host_server_connection.h"
@@ -30,7 +31,6 @@ namespace {
 
 constexpr char kFunction[] = "TcpDaemon";
 constexpr std::size_t kAddressOffset = 128;  // the client's address within text1
-constexpr auto kIdlePause = std::chrono::milliseconds(5000);
 // After a failed accept (no descriptors left, for one) the next waits, doubling up to a second.
 constexpr auto kFirstAcceptPause = std::chrono::milliseconds(10);
 constexpr auto kLongestAcceptPause = std::chrono::milliseconds(1000);
@@ -400,21 +400,30 @@ int boundPort(int socket) {
 
 }  // namespace
 
-void TcpDaemon() {
+IpConv* TcpOpenListener(std::string* reason) {
   ipTrace(kTraceLevelG, kFunction, "MERL Daemon starting.");
-  TcpErrorRecord record{};
   ipSetUseDns(tcpDaemonConfig.useDns);
-  int errorClass = 0, errorNumber = 0;
-  IpConv* listener = ipServerInit(tcpDaemonConfig.port, &errorClass, &errorNumber);
-  if (!listener) {
-    record.errorClass = errorClass;
-    record.errorNumber = errorNumber;
-    TcpShowError(kStartFailure, record);
-    ipTracef(kTraceLevelG, kFunction, "Init server failed (%d:%d).", errorClass, errorNumber);
-    // The daemon goes on without host jobs.
-    for (;;) std::this_thread::sleep_for(kIdlePause);
+  TcpErrorRecord record{};
+  IpConv* listener = ipServerInit(tcpDaemonConfig.port, &record.errorClass, &record.errorNumber);
+  if (listener) return listener;
+  TcpShowError(kStartFailure, record);
+  ipTracef(kTraceLevelG, kFunction, "Init server failed (%d:%d).", record.errorClass,
+           record.errorNumber);
+  if (record.errorClass == kErrTcpIp) {
+    // ipServerInit failed on this thread: its last socket error is the one that says why.
+    std::string text;
+    int code = 0;
+    ipGetTcpError(text, code);
+    *reason = text + " (socket error " + std::to_string(code) + ")";
+  } else {
+    *reason = "insufficient memory";
   }
+  return nullptr;
+}
+
+void TcpDaemon(IpConv* listener) {
   if (const auto listening = seams().listening) listening(boundPort(listener->listenSocket));
+  TcpErrorRecord record{};
   auto acceptPause = kFirstAcceptPause;
   for (;;) serveNextConnection(listener, record, acceptPause);
 }

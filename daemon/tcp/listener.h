@@ -22,12 +22,19 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 #include <string_view>
 
-// The listener thread's body; it never returns. It reads tcpDaemonConfig, which must be filled
-// before it starts. When the port cannot be listened on (error type 2, no box when it is in use)
-// the thread idles for the life of the process and the daemon runs on without host jobs.
-void TcpDaemon();
+struct IpConv;
+
+// Opens the listening socket on tcpDaemonConfig.port (which must be filled). Null when the port
+// cannot be listened on: shown as error type 2 (no box when the port is in use), traced, and
+// *reason says why (the socket error's text and number), for the caller, which ends the daemon:
+// a daemon without its port would be found and used by requesters that no host job can reach.
+IpConv* TcpOpenListener(std::string* reason);
+
+// The listener thread's body on an open listener; it never returns.
+void TcpDaemon(IpConv* listener);
 
 namespace merl::daemon {
 

@@ -18,6 +18,19 @@ inline int boundPort(int listenSocket) {
   return ntohs(address.sin_port);
 }
 
+// A socket that listens on a free port of every address, which a daemon then cannot take; -1 on
+// failure. The caller closes it.
+inline int listenOnAFreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::listen(fd, 1) == 0)
+    return fd;
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
+
 // A socket connected to 127.0.0.1 on the port, from the loopback address `source` when one is
 // given (any of 127.0.0.0/8 serves); -1 on failure.
 inline int connectLoopback(int port, const char* source = nullptr) {

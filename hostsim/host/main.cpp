@@ -10,8 +10,11 @@
 #include <mutex>
 
 #include "hostsim/host/command_line.h"
+#include "platform/base/program_edge.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int runHostsim(int argc, char** argv) {
   using namespace merl::hostsim;
   CommandLine cl = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (cl.help) {
@@ -46,38 +49,36 @@ int main(int argc, char** argv) {
     --jobsRunning;
     ::kill(::getpid(), SIGUSR1);
   };
-  try {
-    HostSim host(cl.options);
-    if (cl.servers) {
-      if (int err = host.start(); err != 0) {
-        std::cerr << "hostsim: cannot listen on " << cl.options.listenText() << " with port offset "
-                  << cl.options.portOffset << ": " << std::strerror(err) << "\n";
-        return err == EADDRINUSE ? 3 : 1;
-      }
-      std::cout << "hostsim ready" << std::endl;
+  HostSim host(cl.options);
+  if (cl.servers) {
+    if (int err = host.start(); err != 0) {
+      std::cerr << "hostsim: cannot listen on " << cl.options.listenText() << " with port offset "
+                << cl.options.portOffset << ": " << std::strerror(err) << "\n";
+      return err == EADDRINUSE ? 3 : 1;
     }
-    for (auto& job : cl.jobs) {
-      host.startStrmerl(job, [&](const StrmerlJob& ended) {
-        jobEnded(ended.endLine(), ended.end() == StrmerlEnd::kEndRecord);
-      });
-    }
-    for (auto& job : cl.feedbackJobs) {
-      host.startFeedback(job, [&](const FeedbackJob& ended) {
-        jobEnded(ended.endLine(), ended.end() == FeedbackEnd::kDelivered);
-      });
-    }
-    int sig = 0;
-    do {
-      sigwait(&signals, &sig);
-    } while (sig == SIGUSR1 && (cl.servers || jobsRunning > 0));
-    host.stop();
-    if (!cl.servers) return allEndedWell ? 0 : 1;
-  } catch (const std::exception& e) {
-    std::cerr << "hostsim: " << e.what() << "\n";
-    return 1;
-  } catch (const IException& e) {
-    std::cerr << "hostsim: " << e.text() << "\n";
-    return 1;
+    std::cout << "hostsim ready" << std::endl;
   }
+  for (auto& job : cl.jobs) {
+    host.startStrmerl(job, [&](const StrmerlJob& ended) {
+      jobEnded(ended.endLine(), ended.end() == StrmerlEnd::kEndRecord);
+    });
+  }
+  for (auto& job : cl.feedbackJobs) {
+    host.startFeedback(job, [&](const FeedbackJob& ended) {
+      jobEnded(ended.endLine(), ended.end() == FeedbackEnd::kDelivered);
+    });
+  }
+  int sig = 0;
+  do {
+    sigwait(&signals, &sig);
+  } while (sig == SIGUSR1 && (cl.servers || jobsRunning > 0));
+  host.stop();
+  if (!cl.servers) return allEndedWell ? 0 : 1;
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return merl::runAtProgramEdge("hostsim", [&] { return runHostsim(argc, argv); });
 }

@@ -11,9 +11,10 @@
 extern "C" {
 
 // Appends the text as one line to KTXERROR.LOG in the temporary directory (the setting
-// MERLTMPDIR): a line end is added when the text does not end with one. `kind` says where the
-// line goes; the error log is the only place, so every value appends. 0 when the line was
-// written; 1 when MERLTMPDIR is not set, the text is null, or the file cannot be written.
+// MERLTMPDIR, made with mode 0700 when it is missing): a line end is added when the text does
+// not end with one. `kind` says where the line goes; the error log is the only place, so every
+// value appends. 0 when the line was written; 1 when MERLTMPDIR is not set, cannot be read or made,
+// the text is null, or the file cannot be written.
 KTXUTL32_API int UtilLogError(const char* text, int kind);
 
 // Splits `text`, "LIB/FILE(MBR)" (blanks at both ends ignored), into `library`, `file` and

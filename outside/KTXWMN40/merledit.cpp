@@ -10,9 +10,11 @@
 // taken out of the environment at the start, so that an editor that the system starts from this
 // one (MERLEDIT /C ...) runs only its own command.
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -22,15 +24,17 @@
 #include "outside/KTXWMN40/editor.h"
 #include "outside/KTXWMN40/script.h"
 #include "outside/KTXWMN40/transcript.h"
-#include "platform/text/ascii_case.h"
 #include "platform/base/load_by_name.h"
 #include "platform/base/merl_home.h"
+#include "platform/base/program_edge.h"
+#include "platform/text/ascii_case.h"
 
 namespace {
 
 using ExtensionEntry = int (*)(std::uint32_t, std::uint16_t, std::uint32_t, const char*);
 constexpr int kCrashStatus = 3;
 constexpr int kNoScriptStatus = 1;
+constexpr int kNoHomeStatus = 1;
 
 // The words after "/C", joined by single blanks; an empty word and a word holding a blank are
 // quoted again.
@@ -68,9 +72,37 @@ const char* environment(const char* name, const char* otherwise) {
   return value && *value ? value : otherwise;
 }
 
-}  // namespace
+// Opens the script: false, with the reason on standard error, when it cannot be read (a folder
+// opens as a stream that has nothing to read).
+bool openScript(const std::string& path, std::ifstream& script) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    std::fprintf(stderr, "MERLEDIT: the script %s is a folder\n", path.c_str());
+    return false;
+  }
+  script.open(path);
+  if (!script) {
+    std::fprintf(stderr, "MERLEDIT: cannot read the script %s: %s\n", path.c_str(),
+                 std::strerror(errno));
+    return false;
+  }
+  return true;
+}
 
-int main(int argc, char** argv) {
+// The extension keeps its settings and logs under MERL_HOME: a home that cannot hold them would
+// only fail every call of the extension, out of sight. False, with the reason on standard error,
+// for such a home.
+bool homeUsable() {
+  std::error_code error;
+  std::filesystem::create_directories(merl::settingsDir(), error);
+  if (!error) return true;
+  std::fprintf(stderr, "MERLEDIT: MERL_HOME %s cannot be used: %s\n", merl::merlHome().c_str(),
+               error.message().c_str());
+  return false;
+}
+
+int runEditor(int argc, char** argv) {
+  if (!homeUsable()) return kNoHomeStatus;
   const char* scriptSetting = environment("MERLEDIT_SCRIPT", nullptr);
   const std::string scriptPath = scriptSetting ? scriptSetting : "";
   ::unsetenv("MERLEDIT_SCRIPT");
@@ -96,9 +128,8 @@ int main(int argc, char** argv) {
   if (const std::string command = commandAfterC(argc, argv); !command.empty()) editor.run(command);
   int status = 0;
   if (!scriptPath.empty()) {
-    std::ifstream script(scriptPath);
-    if (!script) {
-      std::fprintf(stderr, "MERLEDIT: cannot read the script %s\n", scriptPath.c_str());
+    std::ifstream script;
+    if (!openScript(scriptPath, script)) {
       status = kNoScriptStatus;
     } else if (!runner.run(script)) {
       std::_Exit(kCrashStatus);
@@ -109,4 +140,10 @@ int main(int argc, char** argv) {
   editor.closeView();
   editor.setTranscript(nullptr);
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return merl::runAtProgramEdge("MERLEDIT", [&] { return runEditor(argc, argv); });
 }

@@ -13,6 +13,9 @@
 // argument: the count and the arguments as they are). Entry points are
 // `extern "C" int NAME(int, char**)`; their result is not used.
 
-// Runs the launcher on the program's arguments. A refused library name is reported on standard
-// error and gives 1; otherwise it prints nothing and gives 0, whatever fails.
+// Runs the launcher on the program's arguments: 0 once the entry point was called. Without
+// arguments under a name that is no tool library, the usage goes to standard error; a refused
+// library name, a library that is not found or does not load (with the files looked for, or the
+// loader's reason), a folder that cannot be made current and a missing entry point are each
+// reported there in one line. Each of these gives 1.
 int launch(int argc, char** argv);

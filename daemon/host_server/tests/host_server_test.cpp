@@ -255,7 +255,10 @@ class HostServerTest : public ::testing::Test {
     auto listening = std::make_shared<std::promise<int>>();
     auto port = listening->get_future();
     merl::daemon::setListenerSeams({0ms, [listening](int p) { listening->set_value(p); }, {}});
-    std::thread(TcpDaemon).detach();  // runs for the rest of the process
+    std::string reason;
+    IpConv* listener = TcpOpenListener(&reason);
+    ASSERT_NE(listener, nullptr) << reason;
+    std::thread(TcpDaemon, listener).detach();  // runs for the rest of the process
     ASSERT_EQ(port.wait_for(kBound), std::future_status::ready);
     port_ = static_cast<std::uint16_t>(port.get());
   }

@@ -239,6 +239,26 @@ TEST(DaemonProgram, AfterACrashTheBlockIsGoneAndANewDaemonStarts) {
   EXPECT_EQ(windowSockets(), Strings{});
 }
 
+// A daemon that cannot listen on its port says so with the port and the reason and ends with -1,
+// before it publishes anything that a requester would take for a daemon that serves host jobs.
+TEST(DaemonProgram, ATakenPortEndsTheDaemonWithItsReason) {
+  const int taken = merl::daemon::testing::listenOnAFreePort();
+  ASSERT_GE(taken, 0);
+  const std::string port = std::to_string(merl::daemon::testing::boundPort(taken));
+  Daemon daemon({"-P=" + port});
+  const int status = daemon.end();
+  ::close(taken);
+  EXPECT_EQ(status, 255);
+  const std::string said =
+      "KTXCTCPD: cannot listen on port " + port + ": Port address already in use";
+  EXPECT_TRUE(std::any_of(daemon.lines().begin(), daemon.lines().end(),
+                          [&](const std::string& line) { return line.starts_with(said); }))
+      << ::testing::PrintToString(daemon.lines());
+  EXPECT_FALSE(handleBlockExists(kUniqueHandleBlock));
+  EXPECT_FALSE(handleBlockExists(merl::daemon::kStartClaimBlock));
+  EXPECT_EQ(windowSockets(), Strings{});
+}
+
 // A folder of named objects that others may reach is refused before the daemon uses it: the
 // daemon names the folder and what is wrong, ends with -1, and removes nothing there.
 TEST(DaemonProgram, RefusesAFolderOfNamedObjectsThatOthersMayReach) {

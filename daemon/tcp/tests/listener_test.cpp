@@ -82,7 +82,10 @@ class ListenerTest : public ::testing::Test {
     auto port = listening->get_future();
     merl::daemon::setListenerSeams(
         {pause, [listening](int p) { listening->set_value(p); }, std::move(fails), boxInterval});
-    std::thread(TcpDaemon).detach();
+    std::string reason;
+    IpConv* listener = TcpOpenListener(&reason);
+    ASSERT_NE(listener, nullptr) << reason;
+    std::thread(TcpDaemon, listener).detach();
     ASSERT_EQ(port.wait_for(kWaitBound), std::future_status::ready);
     port_ = static_cast<std::uint16_t>(port.get());
   }
@@ -430,18 +433,16 @@ TEST_F(ListenerTest, AFailingAcceptIsRetriedAfterAPause) {
   EXPECT_EQ(merl::hostsim::identify(*connection, goldenFields(), 1), Identification::kAccepted);
 }
 
-TEST_F(ListenerTest, ATakenPortShowsNothingAndTheListenerIdles) {
-  const int taken = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(taken, 1), 0);
+TEST_F(ListenerTest, ATakenPortShowsNoBoxAndSaysWhy) {
+  const int taken = merl::daemon::testing::listenOnAFreePort();
+  ASSERT_GE(taken, 0);
   tcpDaemonConfig.port = merl::daemon::testing::boundPort(taken);
 
-  std::thread(TcpDaemon).detach();  // it idles for the rest of the process
+  std::string reason;
+  EXPECT_EQ(TcpOpenListener(&reason), nullptr);
+  EXPECT_EQ(reason, "Port address already in use (socket error 10048)");
   EXPECT_TRUE(output_.waitForTrace("TcpDaemon", "Init server failed (1:10048).", kWaitBound));
   EXPECT_TRUE(boxes().empty());
-  EXPECT_FALSE(traced("TcpDaemon", "Waiting for a connection..."));
   ::close(taken);
 }
 

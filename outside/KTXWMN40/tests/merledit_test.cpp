@@ -1,6 +1,7 @@
 // MERLEDIT as a process with the recording extension: its set-up, the "/C" command, its script
 // and its end, as the transcript shows them; and MERLEDIT as the request library starts it.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,18 +29,31 @@ using merl::testing::ScopedEnv;
 
 class MerleditTest : public ::testing::Test {
  protected:
-  // Runs MERLEDIT with the arguments and the script; its exit status.
+  // Runs MERLEDIT with the arguments and the script, its standard error going to errors(); its
+  // exit status (-1 when it did not end normally).
   int run(std::vector<std::string> args, const std::string& script) {
     std::ofstream(script_) << script;
     args.insert(args.begin(), editor_.string());
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errorFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) return -1;
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // What the last run wrote to its standard error.
+  std::string errors() const {
+    std::ifstream in(errorFile_);
+    return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
   std::vector<std::string> transcript() const {
@@ -66,6 +81,7 @@ class MerleditTest : public ::testing::Test {
   const fs::path editor_ = merl::programDir() / "editor" / "MERLEDIT";
   const fs::path transcriptFile_ = dir_ / "transcript.jsonl";
   const fs::path script_ = dir_ / "script";
+  const fs::path errorFile_ = dir_ / "stderr";
   ScopedEnv extension_{"MERLEDIT_EXTENSION",
                        (merl::programDir() / "libmerl_recording_extension.so").c_str()};
   ScopedEnv transcriptEnv_{"MERLEDIT_TRANSCRIPT", transcriptFile_.c_str()};
@@ -181,6 +197,24 @@ TEST_F(MerleditTest, AScriptItCannotReadEndsTheEditorWithAFailure) {
   const std::vector<std::string> lines = transcript();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), extension("", 0, 0, 3));
+}
+
+TEST_F(MerleditTest, AFolderAsItsScriptEndsTheEditorWithAFailure) {
+  ScopedEnv folder("MERLEDIT_SCRIPT", dir_.c_str());
+  EXPECT_EQ(run({}, ""), 1);
+  EXPECT_EQ(errors(), "MERLEDIT: the script " + dir_.string() + " is a folder\n");
+}
+
+// A MERL_HOME that is a file cannot hold the extension's settings: the editor says so and ends
+// before it runs anything.
+TEST_F(MerleditTest, AHomeItCannotUseEndsTheEditorWithItsReason) {
+  const fs::path file = dir_ / "home-file";
+  std::ofstream(file) << "not a folder\n";
+  ScopedEnv home("MERL_HOME", file.c_str());
+  EXPECT_EQ(run({}, ""), 1);
+  EXPECT_EQ(errors().rfind("MERLEDIT: MERL_HOME " + file.string() + " cannot be used: ", 0), 0u)
+      << errors();
+  EXPECT_TRUE(transcript().empty());
 }
 
 // The request library starts the editor by name with "/C MERL D": as the local server does

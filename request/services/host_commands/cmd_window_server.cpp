@@ -14,14 +14,13 @@ constexpr int kAllWritten = 257;
 constexpr char kNoTitle[] = " ";
 constexpr char kEditor[] = "MERLEDIT";
 
-// Starts the editor with the arguments, not waiting for it (a failed start is ignored); the
-// command line it was started with.
-std::string startEditor(const std::vector<std::string>& arguments) {
-  std::string commandLine;
+// Starts the editor with the arguments, not waiting for it; *commandLine becomes the command
+// line it is started with. True when it was started.
+bool startEditor(const std::vector<std::string>& arguments, std::string* commandLine) {
+  commandLine->clear();
   for (const std::string& argument : arguments)
-    commandLine += (commandLine.empty() ? "" : " ") + argument;
-  merl::spawnDetached(arguments, std::nullopt);
-  return commandLine;
+    *commandLine += (commandLine->empty() ? "" : " ") + argument;
+  return merl::spawnDetached(arguments, std::nullopt) == 0;
 }
 
 }  // namespace
@@ -32,6 +31,9 @@ CmdWindowServer::CmdWindowServer(const char* name, const char* title)
 
 CmdWindowServer::~CmdWindowServer() {
   if (logFile != nullptr) std::fclose(logFile);
+  // A file that no editor took (none was started, or its start failed) is nobody else's to
+  // remove, and would pile up with every command.
+  if (!logFileName.empty() && !fileTaken) ::unlink(logFileName.c_str());
 }
 
 int CmdWindowServer::logCmdWindow(const char* text, std::uint16_t noNewline, std::uint32_t) {
@@ -54,11 +56,12 @@ int CmdWindowServer::logCmdWindow(const char* text, std::uint16_t noNewline, std
 
 void CmdWindowServer::showCmdWindow() {
   if (title != kNoTitle)
-    commandLine = startEditor({kEditor, "/C", "MERL", "D", name, title, kNoTitle});
+    startEditor({kEditor, "/C", "MERL", "D", name, title, kNoTitle}, &commandLine);
   if (logFile != nullptr) {
     std::fputc('\n', logFile);
     std::fclose(logFile);
     logFile = nullptr;
-    commandLine = startEditor({kEditor, "/C", "MERL", "D", name, kNoTitle, logFileName});
+    fileTaken =
+        startEditor({kEditor, "/C", "MERL", "D", name, kNoTitle, logFileName}, &commandLine);
   }
 }

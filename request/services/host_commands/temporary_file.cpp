@@ -4,15 +4,18 @@
 #include <stdlib.h>
 
 #include "platform/base/merl_home.h"
+#include "platform/base/private_folder.h"
 #include "utility/environment/util_env.h"
 
 namespace merl::request {
 
 namespace {
 
+// MERLTMPDIR, made when it is missing; MERL_HOME when it cannot be read or made.
 std::string temporaryDirectory() {
   char directory[4096] = {};
-  if (UtilGetTmpDir(directory, sizeof directory) == 0) return directory;
+  if (UtilGetTmpDir(directory, sizeof directory) == 0 && !merl::makePrivateFolder(directory))
+    return directory;
   return merl::merlHome().string();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Fresh workstation files for the request library's own use: command-window logs and downloaded
-// host outfiles, made in the MERLTMPDIR directory (MERL_HOME when it cannot be read).
+// host outfiles, made in the MERLTMPDIR directory (made, mode 0700, when it is missing; MERL_HOME
+// when it cannot be read or made).
 
 #include <string>
 

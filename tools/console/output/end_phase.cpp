@@ -1,5 +1,9 @@
 #include "tools/console/output/end_phase.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +12,7 @@
 #include "common/daemon_blocks.h"
 #include "outside/KTXUTL32/ktxutl32.h"
 #include "outside/ktxcbase/ktxcbase.h"
+#include "platform/base/private_folder.h"
 #include "registry/active_entry.h"
 #include "request/ktxcreq.h"
 #include "tools/console/output/message_table.h"
@@ -61,7 +66,7 @@ std::string insertOf(const ConsoleState& state) {
 
 // KTXERROR.LOG in MERLTMPDIR, read as every tool reads it (the settings store, the environment,
 // else $MERL_HOME/tmp), so that the log lines land where the error log of the utility library
-// writes them; none when the setting cannot be read.
+// writes them, and the folder made when it is missing; none when the setting cannot be read.
 std::optional<std::filesystem::path> errorLogFile() {
   char directory[PATH_MAX];
   try {
@@ -69,6 +74,8 @@ std::optional<std::filesystem::path> errorLogFile() {
   } catch (const ProfileError&) {
     return std::nullopt;
   }
+  // A folder that cannot be made shows in the log's open, which says where the log could not go.
+  merl::makePrivateFolder(directory);
   return std::filesystem::path(directory) / "KTXERROR.LOG";
 }
 
@@ -113,8 +120,18 @@ void reportCode(ConsoleState& state) {
   const std::optional<std::filesystem::path> log = errorLogFile();
   if (!log) return;
   // The standard error stream goes to the log from here on, so that whatever else this run
-  // reports lands beside its lines.
-  if (std::freopen(log->c_str(), "a", stderr) == nullptr) return;
+  // reports lands beside its lines. A log that cannot be opened leaves the stream as it is, to
+  // say where the lines could not go.
+  const int fd = ::open(log->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    std::fprintf(stderr, "MERLSRV: the error log %s cannot be written: %s\n", log->c_str(),
+                 std::strerror(errno));
+    return;
+  }
+  std::fflush(stderr);
+  const bool redirected = ::dup2(fd, STDERR_FILENO) == STDERR_FILENO;
+  ::close(fd);
+  if (!redirected) return;
   UtilLogError(commandLine.c_str(), kErrorLog);
   UtilLogError(idLine.c_str(), kErrorLog);
 }

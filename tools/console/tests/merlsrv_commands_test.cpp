@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/base/merl_home.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/test_directory.h"
 #include "platform/testing/trace_file.h"
@@ -170,6 +172,15 @@ TEST_F(MerlsrvCommandsTest, HostOfAnOlderRelease) {
 
 TEST_F(MerlsrvCommandsTest, ShutdownEndsTheServerAndLogsWithLog) {
   start();
+  // The editor that shows the command windows: a stand-in on PATH that records its starts and
+  // leaves the files it is given where they are.
+  const fs::path editor = merl::testing::freshTestDirectory("editor-");
+  fs::create_directories(editor / "bin");
+  fs::create_directories(editor / "starts");
+  fs::create_symlink(merl::programDir() / "merl_record_start", editor / "bin/MERLEDIT");
+  const merl::testing::ScopedEnv path(
+      "PATH", ((editor / "bin").string() + ":" + std::getenv("PATH")).c_str());
+  const merl::testing::ScopedEnv starts("MERL_RECORD_DIR", (editor / "starts").c_str());
   const merl::testing::TraceFile trace;
   const auto shutdown = runMerlsrv({"SHUTDOWN", MemberHost::kOtherServer, "(", "LOG"});
   EXPECT_EQ(shutdown.status, 0);
@@ -217,6 +228,21 @@ TEST_F(MerlsrvCommandsTest, ExecRunsAHostCommandAndPrintsItsMessages) {
   const auto local = runMerlsrv({"EXEC", "LOCAL", "ADDLIBLE", "NEWLIB"});
   EXPECT_EQ(local.status, 0);
   EXPECT_TRUE(local.lines.empty()) << ::testing::PrintToString(local.lines);
+}
+
+// With no editor to show them, the command windows of EXEC leave no file behind, whether the
+// command succeeds or fails.
+TEST_F(MerlsrvCommandsTest, ExecLeavesNoCommandWindowFileWithoutAnEditor) {
+  start();
+  for (Variant variant : kVariants) {
+    SCOPED_TRACE(variantName(variant));
+    for (int round = 0; round < 5; ++round) {
+      EXPECT_EQ(runMerlsrv({"EXEC", serverOf(variant), "ADDLIBLE", "NEWLIB"}).status, 0);
+      EXPECT_EQ(runMerlsrv({"EXEC", serverOf(variant), "RMVLIBLE", "NEWLIB"}).status, 0);
+    }
+    EXPECT_EQ(runMerlsrv({"EXEC", serverOf(variant), "ADDLIBLE", "NOLIB", "(", "LOG"}).status, 1);
+  }
+  EXPECT_EQ(commandWindowTexts(), Lines{});
 }
 
 TEST_F(MerlsrvCommandsTest, ExecRefusesToStartAHostServerJob) {

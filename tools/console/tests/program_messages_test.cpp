@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -304,6 +305,35 @@ TEST(ProgramMessages, MerlsrvRefusesAFolderOfNamedObjectsThatOthersMayReach) {
     }
     EXPECT_EQ(merl::testing::missingFiles(kept), Strings{});
   }
+}
+
+// A temporary folder that is missing is made, for the user alone, and the error log goes there;
+// one that cannot be made is named, with the reason, on standard error.
+TEST(ProgramMessages, MerlsrvMakesAMissingTemporaryFolderOrSaysWhereTheLogCouldNotGo) {
+  const fs::path made = merl::merlHome() / "missing/tmp";
+  fs::remove_all(made.parent_path());
+  UtilSetEnv("MERLTMPDIR", made.c_str());
+  const auto logged = merl::console::testing::runMerlsrv({"HOST", "NOSUCH"}, true);
+  EXPECT_EQ(logged.status, 1);
+  EXPECT_EQ(logged.lines, Strings{"E The host server \"NOSUCH\" is not active."});
+  ASSERT_TRUE(fs::is_directory(made));
+  EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all);
+  const Strings log = merl::console::testing::readLines(made / "KTXERROR.LOG");
+  ASSERT_EQ(log.size(), 2u) << ::testing::PrintToString(log);
+  EXPECT_EQ(log[1].substr(0, 7), "KTX2049");
+
+  const fs::path plain = merl::merlHome() / "plain-file";
+  std::ofstream(plain) << "not a folder\n";
+  UtilSetEnv("MERLTMPDIR", (plain / "tmp").c_str());
+  const auto unlogged = merl::console::testing::runMerlsrv({"HOST", "NOSUCH"}, true);
+  EXPECT_EQ(unlogged.status, 1);
+  // Standard output and error in either order.
+  Strings lines = unlogged.lines;
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (Strings{"E The host server \"NOSUCH\" is not active.",
+                            "MERLSRV: the error log " + (plain / "tmp/KTXERROR.LOG").string() +
+                                " cannot be written: Not a directory"}));
+  merl::console::testing::freshTmpDir();
 }
 
 }  // namespace

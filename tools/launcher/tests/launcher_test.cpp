@@ -112,13 +112,17 @@ class Launcher : public ::testing::Test {
     return call;
   }
 
-  // Runs the launcher, which must refuse the library: a message, status 1, nothing called.
-  void refused(const std::string& program, const Strings& args) {
+  // Runs the launcher, which must fail: status 1, a message holding each of `says`, nothing
+  // called.
+  void fails(const std::string& program, const Strings& args, const Strings& says) {
     fs::remove(record_);
     const auto [status, output] = run(program, args);
     EXPECT_EQ(status, 1);
-    EXPECT_NE(output.find(" is not a tool library of this launcher."), std::string::npos) << output;
+    for (const auto& text : says) EXPECT_NE(output.find(text), std::string::npos) << output;
     EXPECT_FALSE(fs::exists(record_));
+  }
+  void refused(const std::string& program, const Strings& args) {
+    fails(program, args, {" is not a tool library of this launcher."});
   }
 
   const fs::path root_ = merl::testing::freshTestDirectory("launcher-");
@@ -180,7 +184,6 @@ TEST_F(Launcher, RefusesPathsAndNamesOutsideItsFamily) {
       {"a library of the other family", ccl62, {"KTXCACK"}},
       {"KTXCCL62's family under the launcher's name", launcher, {"KTXCPCOM"}},
       {"a name that only holds a family name", launcher, {"KTXCACKX"}},
-      {"the launcher's own name without arguments", launcher, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -188,17 +191,24 @@ TEST_F(Launcher, RefusesPathsAndNamesOutsideItsFamily) {
   }
 }
 
-TEST_F(Launcher, AMissingLibraryOfTheFamilyCallsNothing) {
+TEST_F(Launcher, WithoutArgumentsUnderItsOwnNameShowsItsUsage) {
   const fs::path dir = programFolder("bin");
-  fs::remove(dir / "libKTXCAKRU.so");
-  EXPECT_EQ(launch((dir / "KTXCMSGP").string(), {"KTXCAKRU"}), std::nullopt);
+  fails((dir / "KTXCMSGP").string(), {}, {"Usage: KTXCMSGP library [argument ...]", "CACKMAIN"});
 }
 
-TEST_F(Launcher, ALibraryWithoutTheEntryPointCallsNothing) {
+TEST_F(Launcher, SaysWhatIsMissingAndFails) {
   const fs::path dir = programFolder("bin");
-  fs::copy_file(tools_ / "libNOENTRY.so", dir / "KTXCAKRU.so");
+  const std::string launcher = (dir / "KTXCMSGP").string();
   fs::remove(dir / "libKTXCAKRU.so");
-  EXPECT_EQ(launch((dir / "KTXCMSGP").string(), {"KTXCAKRU"}), std::nullopt);
+  fails(launcher, {"KTXCAKRU", "x"},
+        {"KTXCAKRU was not found", (dir / "libKTXCAKRU.so").string(),
+         (dir / "KTXCAKRU.so").string()});
+  // A file that is there but is no library: the loader's reason.
+  std::ofstream(dir / "KTXCAKRU.so") << "not a library";
+  fails(launcher, {"KTXCAKRU"}, {"KTXCAKRU cannot be loaded: ", (dir / "KTXCAKRU.so").string()});
+  fs::remove(dir / "KTXCAKRU.so");
+  fs::copy_file(tools_ / "libNOENTRY.so", dir / "KTXCAKRU.so");
+  fails(launcher, {"KTXCAKRU"}, {"KTXCAKRU has no entry point CACKMAIN."});
 }
 
 TEST_F(Launcher, StartedByBareNameFindsItsOwnFolder) {

@@ -28,10 +28,12 @@ namespace {
 
 using namespace testing::variant_names;
 
+constexpr std::uint32_t kShown = 0;  // the command window, its file given to the editor
 constexpr std::uint32_t kHidden = 0x80;
 constexpr std::uint32_t kNoWindow = 0x2000;
 constexpr std::uint16_t kNoSession = 32668;
 constexpr char kAdded[] = "Library LIBA added to library list.";
+constexpr char kRemoved[] = "Library LIBA removed from library list.";
 
 using Execute = std::uint16_t (*)(const char*, const char*, char*, std::uint32_t, std::uint32_t*,
                                   std::uint8_t*, int*);
@@ -59,31 +61,42 @@ class HostCommandTest : public ::testing::Test {
 };
 
 TEST_F(HostCommandTest, BothVariantsLeaveTheSameLogAndShowItUnlessTold) {
-  std::string logs[2];
-  for (int variant = 0; variant < 2; ++variant) {
-    SCOPED_TRACE(kVariants[variant].server);
-    testing::CommandWindowRecorder windows;
-    int logged = 0;
-    ASSERT_EQ(kVariants[variant].execute(kVariants[variant].server, "ADDLIBLE LIBA", nullptr,
-                                         kHidden, nullptr, nullptr, &logged),
-              0);
-    EXPECT_EQ(logged, 1);
-    ASSERT_EQ(windows.files().size(), 1u);
-    logs[variant] = *windows.files().begin();
-    EXPECT_EQ(jobOf(kVariants[variant].server).job().userLibraries.front(), "LIBA");
+  {
+    // Told to hide it, the log is written and, no editor taking it, removed again.
+    testing::CommandWindowRecorder hidden;
+    for (const Variant& variant : kVariants) {
+      SCOPED_TRACE(variant.server);
+      int logged = 0;
+      ASSERT_EQ(variant.execute(variant.server, "ADDLIBLE LIBA", nullptr, kHidden, nullptr, nullptr,
+                                &logged),
+                0);
+      EXPECT_EQ(logged, 1);
+      EXPECT_TRUE(hidden.files().empty());
+      EXPECT_EQ(jobOf(variant.server).job().userLibraries.front(), "LIBA");
+    }
   }
-  EXPECT_EQ(logs[0], std::string("ADDLIBLE LIBA\n") + kAdded + "\n");
-  EXPECT_EQ(logs[1], logs[0]);
 
   testing::CommandWindowRecorder windows;
-  int logged = 0;
-  ASSERT_EQ(AdeExecute(kClassic, "RMVLIBLE LIBA", nullptr, 0, nullptr, nullptr, &logged), 0);
-  const auto starts = windows.starts(2);
-  ASSERT_EQ(starts.size(), 2u);
-  // The log file's start (its blank title sorts first), then the title's.
-  EXPECT_EQ(starts.begin()->at(5), " ");
-  EXPECT_EQ(*starts.rbegin(), (testing::CommandWindowRecorder::Arguments{
-                                  "MERLEDIT", "/C", "MERL", "D", kClassic, "RMVLIBLE LIBA", " "}));
+  for (const Variant& variant : kVariants) {
+    int logged = 0;
+    ASSERT_EQ(variant.execute(variant.server, "RMVLIBLE LIBA", nullptr, kShown, nullptr, nullptr,
+                              &logged),
+              0);
+    EXPECT_EQ(logged, 1);
+  }
+  // Each variant's title and log file; the log ends with the line end of its showing.
+  const auto starts = windows.starts(4);
+  ASSERT_EQ(starts.size(), 4u);
+  const std::string log = std::string("RMVLIBLE LIBA\n") + kRemoved + "\n\n";
+  EXPECT_EQ(windows.files(), (std::multiset<std::string>{log, log}));
+  // Per server, the log file's start (its blank title sorts first), then the title's.
+  auto start = starts.begin();
+  for (const char* server : {kClassic, kServed}) {
+    EXPECT_EQ(start->at(4), server);
+    EXPECT_EQ((start++)->at(5), " ");
+    EXPECT_EQ(*start++, (testing::CommandWindowRecorder::Arguments{"MERLEDIT", "/C", "MERL", "D",
+                                                                   server, "RMVLIBLE LIBA", " "}));
+  }
 }
 
 TEST_F(HostCommandTest, FunctionThreeHandsBackValueIndicatorAndTheSecondText) {
@@ -115,13 +128,13 @@ TEST_F(HostCommandTest, AFailedCommandLogsTheHostsMessages) {
     SCOPED_TRACE(variant.server);
     testing::CommandWindowRecorder windows;
     int logged = 0;
-    EXPECT_EQ(variant.execute(variant.server, "CRTLIB LIB(9BAD)", nullptr, kHidden, nullptr,
-                              nullptr, &logged),
+    EXPECT_EQ(variant.execute(variant.server, "CRTLIB LIB(9BAD)", nullptr, kShown, nullptr, nullptr,
+                              &logged),
               576);
     EXPECT_EQ(logged, 1);
     EXPECT_EQ(windows.files(), std::multiset<std::string>{"CRTLIB LIB(9BAD)\n"
                                                           "Value '9BAD' for LIB not a valid name.\n"
-                                                          "Error found on command.\n"});
+                                                          "Error found on command.\n\n"});
   }
 }
 
@@ -133,12 +146,12 @@ TEST_F(HostCommandTest, FailuresLogTheCommandAndTheCodesText) {
     testing::CommandWindowRecorder windows;
     int logged = 0;
     char second[16] = "X";
-    EXPECT_EQ(variant.execute(variant.server, "CRTLIB LIB(9BAD)", second, kHidden, nullptr, nullptr,
+    EXPECT_EQ(variant.execute(variant.server, "CRTLIB LIB(9BAD)", second, kShown, nullptr, nullptr,
                               &logged),
               2);
     EXPECT_EQ(logged, 1);
     EXPECT_EQ(windows.files(),
-              std::multiset<std::string>{"CRTLIB LIB(9BAD)\n" + rcWindowText(2) + "\n"});
+              std::multiset<std::string>{"CRTLIB LIB(9BAD)\n" + rcWindowText(2) + "\n\n"});
 
     testing::CommandWindowRecorder quiet;
     logged = 0;
@@ -158,10 +171,10 @@ TEST_F(HostCommandTest, NoSessionOnAHostOfType600ShowsBusyOnTheClassicVariantOnl
     jobOf(kVariants[variant].server).failNextAnswer(hostsim::AnswerFault::kNoSession);
     char second[256] = "X";
     EXPECT_EQ(kVariants[variant].execute(kVariants[variant].server, "CHGCURLIB LIBA", second,
-                                         kHidden, nullptr, nullptr, nullptr),
+                                         kShown, nullptr, nullptr, nullptr),
               kNoSession);
-    EXPECT_EQ(windows.files(),
-              std::multiset<std::string>{"CHGCURLIB LIBA\n" + rcWindowText(shown[variant]) + "\n"});
+    EXPECT_EQ(windows.files(), std::multiset<std::string>{"CHGCURLIB LIBA\n" +
+                                                          rcWindowText(shown[variant]) + "\n\n"});
   }
 }
 
@@ -172,7 +185,7 @@ TEST_F(HostCommandTest, LongTextsAreCutOrRefused) {
     const std::string big = "CRTLIB LIB(" + library + ") TEXT('" + std::string(12280, 'A') + "')";
     testing::CommandWindowRecorder windows;
     EXPECT_EQ(
-        variant.execute(variant.server, big.c_str(), nullptr, kHidden, nullptr, nullptr, nullptr),
+        variant.execute(variant.server, big.c_str(), nullptr, kShown, nullptr, nullptr, nullptr),
         kAdeRecordCut);
     ASSERT_EQ(windows.files().size(), 1u);
     EXPECT_EQ(windows.files().begin()->substr(0, 12288), big.substr(0, 12287) + "\n");
@@ -218,9 +231,8 @@ TEST_F(HostCommandTest, CommandStreamsSendTheCommandAndReadItsMessages) {
     EXPECT_STREQ(buffer, kAdded);
     EXPECT_EQ(variant.read(stream, buffer, sizeof buffer, &length), kAdeEndOfData);
     EXPECT_EQ(variant.close(stream), 0);
-    // The open's window (not shown) and the read's (shown).
-    EXPECT_EQ(windows.files(),
-              (std::multiset<std::string>{"addlible liba\n", std::string(kAdded) + "\n\n"}));
+    // The read's window, shown; the open's, not shown, leaves no file.
+    EXPECT_EQ(windows.files(), (std::multiset<std::string>{std::string(kAdded) + "\n\n"}));
   }
 }
 

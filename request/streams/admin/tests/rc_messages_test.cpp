@@ -165,10 +165,11 @@ TEST(CommandLog, WritesOneLineAndShowsUnlessTold) {
   testing::CommandWindowRecorder recorder;
   EXPECT_EQ(AdeLog("PROD", 0x2000, "nothing"), 0);
   EXPECT_TRUE(recorder.files().empty());
+  // Written, and removed again: no editor takes a hidden window's file.
   EXPECT_EQ(AdeLog("PROD", 0x80, "hidden"), 0);
-  EXPECT_EQ(recorder.files(), std::multiset<std::string>{"hidden\n"});
+  EXPECT_TRUE(recorder.files().empty());
   EXPECT_EQ(AdeLog("PROD", 0x10, "shown"), 0);
-  EXPECT_EQ(recorder.files(), (std::multiset<std::string>{"hidden\n", "shown\n\n"}));
+  EXPECT_EQ(recorder.files(), (std::multiset<std::string>{"shown\n\n"}));
   const auto starts = recorder.starts(1);
   ASSERT_EQ(starts.size(), 1u);
   EXPECT_EQ(starts.begin()->at(5), " ");

@@ -374,10 +374,10 @@ TEST_F(ScriptedReadTest, CommandReadsLogEachMessageAndShowTheWindowUnlessTold) {
               std::string("CPF1234\n 30\nHello\n\x01\x02\x03\x04\x05\0", 24));
     ASSERT_EQ(VDERead(stream.get(), buffer_, sizeof buffer_, &length_), 0);
     EXPECT_EQ(VDERead(stream.get(), buffer_, sizeof buffer_, &length_), kAdeEndOfData);
-    // Each read has a window of its own; a shown one ends with the line end of its showing.
-    const std::string end = quiet ? "\n" : "\n\n";
-    EXPECT_EQ(windows.files(),
-              (std::multiset<std::string>{"CPF1234  30 Hello" + end, "CPF1234   7 Hello" + end}));
+    // Each read has a window of its own; a shown one ends with the line end of its showing, and
+    // one not shown leaves no file, since no editor takes it.
+    const std::multiset<std::string> shown{"CPF1234  30 Hello\n\n", "CPF1234   7 Hello\n\n"};
+    EXPECT_EQ(windows.files(), quiet ? std::multiset<std::string>() : shown);
     if (!quiet) {
       const testing::CommandWindowRecorder::Arguments editor{"MERLEDIT", "/C",      "MERL",
                                                              "D",        kScripted, " "};
