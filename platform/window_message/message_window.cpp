@@ -1,18 +1,16 @@
 #include "platform/window_message/message_window.h"
 
-#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <map>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 #include "platform/base/wait_time.h"
 #include "platform/named/named_socket_guard.h"
@@ -26,10 +24,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A sender writes its record right after it connects; a connection that stays silent this long
-// is broken and is dropped so that it cannot pile up.
-constexpr std::chrono::seconds kRecordBound{5};
-
 std::error_code sysError(int e) { return {e, std::system_category()}; }
 
 }  // namespace
@@ -37,25 +31,29 @@ std::error_code sysError(int e) { return {e, std::system_category()}; }
 struct MessageWindow::State {
   Handler handler;
   std::uint32_t handle = 0;
+  uid_t user = ::geteuid();
   std::filesystem::path socketPath;
   // Held while the window lives: it proves that the socket file is this window's, and lets the
   // clean-up of named objects remove the socket once this process has gone.
   named::ObjectFile socketClaim;
   UniqueFd listenFd;
-  UniqueFd wakeFd;   // eventfd: quit() from another thread ends a wait in poll()
-  UniqueFd readyFd;  // epoll of the listening socket, wakeFd and the pending connections
+  UniqueFd wakeFd;   // eventfd: quit() from another thread ends a wait
+  UniqueFd readyFd;  // epoll of the listening socket, wakeFd and the accepted connections
   std::atomic<bool> quitting{false};
   std::atomic<std::thread::id> loopThread{};
+  // The senders' connections, by descriptor. A sending thread keeps its connection for all its
+  // messages; it ends when the sender closes it or sends something that is not a message.
+  std::map<int, UniqueFd> connections;
 
-  struct Pending {
-    UniqueFd fd;
-    Clock::time_point since;
-  };
-  std::vector<Pending> pending;  // accepted, record not read yet; in order of arrival
-
-  void acceptWaiting();
-  // Reads and handles one message that is ready; false when none is.
-  bool handleOne();
+  // Waits at most `waitMs` (-1: no bound) for work and does what that one wait found: accepts
+  // one waiting connection, and handles one message of every connection that has one (in the
+  // order in which they became readable, so that no sender is starved). Returns whether a
+  // message was handled; stops early once quit() has been called.
+  bool pass(int waitMs);
+  // Accepts one waiting connection; returns its descriptor, or -1 when none was taken.
+  int acceptOne();
+  // Reads and handles one message of the connection `fd`; false when it had none.
+  bool handleFrom(int fd);
 };
 
 namespace {
@@ -77,59 +75,65 @@ const MessageWindow::Handler* window_registry::handlerOnThisThread(std::uint32_t
   return &it->second->handler;
 }
 
-void MessageWindow::State::acceptWaiting() {
-  for (;;) {
-    int fd = ::accept4(listenFd.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
-      return;  // EAGAIN: nobody else waiting
-    }
-    UniqueFd connection(fd);
-    // Only processes of our own user may talk to the window, whatever the directory allows.
-    ucred peer{};
-    socklen_t length = sizeof peer;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::geteuid()) {
-      continue;
-    }
-    // A sender whose record comes after it connected makes readyFd readable again.
-    epoll_event event{};
-    event.events = EPOLLIN;
-    event.data.fd = fd;
-    ::epoll_ctl(readyFd.get(), EPOLL_CTL_ADD, fd, &event);
-    pending.push_back({std::move(connection), Clock::now()});
+bool MessageWindow::State::pass(int waitMs) {
+  std::array<epoll_event, 64> events{};
+  const int ready = ::epoll_wait(readyFd.get(), events.data(), int(events.size()), waitMs);
+  if (ready < 0) {
+    if (errno == EINTR) return false;
+    throw std::system_error(errno, std::system_category(), "wait of a message window");
   }
+  bool handled = false;
+  for (int i = 0; i < ready && !quitting; ++i) {
+    const int fd = events[std::size_t(i)].data.fd;
+    if (fd == listenFd.get()) {
+      // A sender writes its first record right after it connects: handle it now.
+      const int accepted = acceptOne();
+      if (accepted >= 0) handled = handleFrom(accepted) || handled;
+    } else if (fd != wakeFd.get()) {
+      handled = handleFrom(fd) || handled;
+    }
+  }
+  return handled;
 }
 
-bool MessageWindow::State::handleOne() {
-  std::size_t i = 0;
-  while (i < pending.size()) {
-    std::array<std::byte, window_wire::kRequestSize> record{};
-    // MSG_TRUNC makes recv() report the record's real length, so that an over-long record is
-    // refused rather than read in part.
-    ssize_t got =
-        ::recv(pending[i].fd.get(), record.data(), record.size(), MSG_DONTWAIT | MSG_TRUNC);
-    if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
-      if (Clock::now() - pending[i].since > kRecordBound) {
-        pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
-      } else {
-        ++i;
-      }
-      continue;
-    }
-    UniqueFd connection = std::move(pending[i].fd);
-    pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
-    std::optional<window_wire::Request> request;
-    if (got > 0) request = window_wire::decodeRequest(std::span(record.data(), std::size_t(got)));
-    if (!request) continue;  // the sender went away, or sent something that is not a message
-    std::int64_t result = handler(request->message);
-    if (request->delivery == window_wire::Delivery::kSend) {
-      auto reply = window_wire::encodeReply(result);
-      // The sender may have given up waiting; that is its business.
-      ::send(connection.get(), reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    }
-    return true;
+int MessageWindow::State::acceptOne() {
+  // One connection per readiness: the listening socket stays readable while more wait.
+  const int fd = ::accept4(listenFd.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  if (fd < 0) return -1;  // the connecting process gave up, or a signal came: nothing to take
+  UniqueFd connection(fd);
+  // Only processes of our own user may talk to the window, whatever the directory allows.
+  ucred peer{};
+  socklen_t length = sizeof peer;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != user) return -1;
+  epoll_event event{};
+  event.events = EPOLLIN;
+  event.data.fd = fd;
+  if (::epoll_ctl(readyFd.get(), EPOLL_CTL_ADD, fd, &event) != 0) return -1;
+  connections.emplace(fd, std::move(connection));
+  return fd;
+}
+
+bool MessageWindow::State::handleFrom(int fd) {
+  std::array<std::byte, window_wire::kRequestSize> record{};
+  // MSG_TRUNC makes recv() report the record's real length, so that an over-long record is
+  // refused rather than read in part.
+  const ssize_t got = ::recv(fd, record.data(), record.size(), MSG_DONTWAIT | MSG_TRUNC);
+  if (got < 0 && (errno == EAGAIN || errno == EINTR)) return false;
+  std::optional<window_wire::Request> request;
+  if (got > 0) request = window_wire::decodeRequest(std::span(record.data(), std::size_t(got)));
+  if (!request) {
+    // The sender closed its connection once its records were read, or sent something that is
+    // not a message. Closing the descriptor also takes it out of the epoll set.
+    connections.erase(fd);
+    return false;
   }
-  return false;
+  const std::int64_t result = handler(request->message);
+  if (request->delivery == window_wire::Delivery::kSend) {
+    const auto reply = window_wire::encodeReply(result);
+    // The sender may have given up waiting and closed the connection; that is its business.
+    ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  }
+  return true;
 }
 
 MessageWindow::MessageWindow(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -228,35 +232,31 @@ std::uint32_t MessageWindow::handle() const { return state_->handle; }
 int MessageWindow::readyFd() const { return state_->readyFd.get(); }
 
 void MessageWindow::run() {
-  while (processMessages(std::chrono::milliseconds::max())) {
-  }
+  State& s = *state_;
+  s.loopThread = std::this_thread::get_id();
+  while (!s.quitting) s.pass(-1);
 }
 
 bool MessageWindow::processMessages(std::chrono::milliseconds timeout) {
   State& s = *state_;
   s.loopThread = std::this_thread::get_id();
   // Bounds beyond a century are taken as none, so that the deadline cannot overflow.
-  bool forever = timeout >= std::chrono::hours(24 * 365 * 100);
-  Clock::time_point deadline = forever ? Clock::time_point::max() : Clock::now() + timeout;
+  const bool forever = timeout >= std::chrono::hours(24 * 365 * 100);
+  const Clock::time_point deadline = forever ? Clock::time_point::max() : Clock::now() + timeout;
   bool handledAny = false;
   for (;;) {
     if (s.quitting) return false;
-    s.acceptWaiting();
-    if (s.handleOne()) {
+    // Once a message is handled, only those that have arrived meanwhile are taken.
+    const int waitMs = handledAny ? 0
+                       : forever  ? -1
+                                  : millisecondsUntil(deadline, 24 * 60 * 60 * 1000);
+    const bool handled = s.pass(waitMs);
+    if (s.quitting) return false;
+    if (handled) {
       handledAny = true;
       continue;
     }
-    if (handledAny) return true;
-
-    if (!forever && Clock::now() >= deadline) return true;
-    int waitMs = forever ? -1 : millisecondsUntil(deadline, 24 * 60 * 60 * 1000);
-    // While connections wait for their record, wake now and then to drop the silent ones.
-    if (!s.pending.empty() && (waitMs < 0 || waitMs > 100)) waitMs = 100;
-    std::vector<pollfd> fds{{s.listenFd.get(), POLLIN, 0}, {s.wakeFd.get(), POLLIN, 0}};
-    for (const auto& p : s.pending) fds.push_back({p.fd.get(), POLLIN, 0});
-    if (::poll(fds.data(), fds.size(), waitMs) < 0 && errno != EINTR) {
-      throw std::system_error(errno, std::system_category(), "poll of a message window");
-    }
+    if (handledAny || (!forever && Clock::now() >= deadline)) return true;
   }
 }
 

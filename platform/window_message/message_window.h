@@ -3,9 +3,10 @@
 // this one) reach by its handle value.
 //
 // The thread that runs the window's loop is the window thread: it runs the handler for every
-// message, one at a time, in the order in which the messages arrived (messages from one sender
-// thread keep their order). The window is reachable from its creation until it is destroyed;
-// messages still waiting then are dropped, and their senders are told so.
+// message, one at a time. The messages of one sender thread to one window are handled in the
+// order in which they were sent; those of different senders take turns. The window is reachable
+// from its creation until it is destroyed; messages still waiting then are dropped, and the
+// senders that wait for an answer are told so.
 //
 //   std::error_code ec;
 //   auto window = merl::MessageWindow::create(handler, ec);
@@ -72,12 +73,18 @@ inline constexpr std::chrono::milliseconds kSendTimeout = std::chrono::minutes(1
 // On success `result` is the handler's result. Errors: ENOENT no window of that handle exists,
 // ECONNREFUSED its process has ended, ECONNRESET it went away before answering, ETIMEDOUT no
 // answer in time.
+//
+// Both functions send on a connection that the calling thread keeps to the window for its later
+// messages (a few windows at a time per thread; a forked child makes its own). A kept connection
+// found broken is replaced and the message goes on the new one; after a send that timed out the
+// connection is replaced too, so that a late answer is never taken for the next one's.
 std::error_code sendWindowMessage(std::uint32_t handle, const WindowMessage& message,
                                   std::int64_t& result,
                                   std::chrono::milliseconds timeout = kSendTimeout);
 
-// Queues `message` for the window `handle` and returns at once. Errors as for
-// sendWindowMessage(), and EAGAIN when the window's queue is full.
+// Queues `message` for the window `handle` and returns without waiting for the handler. While
+// the window's queue is full it waits for room, at most kSendTimeout. Errors as for
+// sendWindowMessage().
 std::error_code postWindowMessage(std::uint32_t handle, const WindowMessage& message);
 
 }  // namespace merl

@@ -5,9 +5,10 @@
 // The window (message_window.h) listens on a Unix-domain socket in the named-object directory
 // whose name is derived from its handle, under a claim on that name that the window holds while
 // it lives (named_socket_guard.h): the socket of a window whose process died goes with the
-// clean-up of that process's named objects. Every message is one connection carrying one record.
-// A sent message waits for the handler's result, which comes back on the same connection; a
-// posted message is handed over and the poster goes on at once.
+// clean-up of that process's named objects. A sending thread keeps one connection to the window
+// and writes each message on it as one record. A sent message waits for the handler's result,
+// which comes back on the same connection; a posted message is handed over and the poster goes
+// on.
 
 #include <cstdint>
 #include <filesystem>

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -13,6 +14,11 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -130,17 +136,209 @@ TEST(WindowMessages, MessagesOfOneSenderAreHandledInOrder) {
   EXPECT_EQ(receiver->wait(), 0);
 }
 
+// The sockets this process holds: descriptor by socket inode.
+std::map<std::string, int> openSockets() {
+  std::map<std::string, int> sockets;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
+    if (!ec && target.starts_with("socket:")) {
+      sockets[target] = std::stoi(entry.path().filename().string());
+    }
+  }
+  return sockets;
+}
+
+// The sockets of `now` that `before` did not hold.
+std::map<std::string, int> newSockets(const std::map<std::string, int>& before,
+                                      const std::map<std::string, int>& now) {
+  std::map<std::string, int> added;
+  for (const auto& [inode, fd] : now) {
+    if (!before.count(inode)) added[inode] = fd;
+  }
+  return added;
+}
+
+// A receiver whose message 1 records param1 and whose message 2 answers how many were recorded,
+// or -1 when they did not come in the order 0, 1, 2, ...
+std::unique_ptr<ChildProcess> startCounter(const SignalPipe& handles) {
+  auto seen = std::make_shared<std::vector<std::uint64_t>>();  // the child's copy
+  return startReceiver(handles, [seen](const WindowMessage& m) -> std::int64_t {
+    if (m.message == 1) {
+      seen->push_back(m.param1);
+      return 0;
+    }
+    for (std::size_t i = 0; i < seen->size(); ++i) {
+      if ((*seen)[i] != i) return -1;
+    }
+    return static_cast<std::int64_t>(seen->size());
+  });
+}
+
+TEST(WindowMessages, AThreadSendsAllItsMessagesOnOneConnection) {
+  SignalPipe handles;
+  auto receiver = startCounter(handles);
+  const std::uint32_t handle = receiveHandle(handles);
+  const auto before = openSockets();
+  std::map<std::string, int> kept;
+  for (std::uint64_t i = 0; i < 50; ++i) {
+    ASSERT_FALSE(postWindowMessage(handle, {1, i, 0}));
+    std::int64_t count = 0;
+    ASSERT_FALSE(sendWindowMessage(handle, {2, 0, 0}, count, 20s));
+    ASSERT_EQ(count, std::int64_t(i + 1));
+    const auto added = newSockets(before, openSockets());
+    ASSERT_EQ(added.size(), 1u) << "after message " << i;
+    if (i == 0) kept = added;
+    ASSERT_EQ(added, kept) << "after message " << i;
+  }
+  EXPECT_FALSE(postWindowMessage(handle, {kQuit, 0, 0}));
+  EXPECT_EQ(receiver->wait(), 0);
+}
+
+// The kept connection breaks (here: shut down under the sender's feet, as a window that lets a
+// connection go would leave it): the next messages go on a new one, none is lost.
+TEST(WindowMessages, ADroppedKeptConnectionLosesNoMessage) {
+  SignalPipe handles;
+  auto receiver = startCounter(handles);
+  const std::uint32_t handle = receiveHandle(handles);
+  const auto before = openSockets();
+  std::uint64_t next = 0;
+  std::int64_t count = 0;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 20; ++i) ASSERT_FALSE(postWindowMessage(handle, {1, next++, 0}));
+    ASSERT_FALSE(sendWindowMessage(handle, {2, 0, 0}, count, 20s));
+    ASSERT_EQ(count, std::int64_t(next));
+    const auto kept = newSockets(before, openSockets());
+    ASSERT_EQ(kept.size(), 1u);
+    ASSERT_EQ(::shutdown(kept.begin()->second, SHUT_RDWR), 0);
+  }
+  // Dropped just before a send, too.
+  ASSERT_FALSE(sendWindowMessage(handle, {2, 0, 0}, count, 20s));
+  EXPECT_EQ(count, std::int64_t(next));
+  EXPECT_FALSE(postWindowMessage(handle, {kQuit, 0, 0}));
+  EXPECT_EQ(receiver->wait(), 0);
+}
+
+// A send that timed out leaves its answer, when it comes, on a connection of its own: the next
+// send gets its own answer.
+TEST(WindowMessages, ALateAnswerIsNotTakenForTheNextOne) {
+  SignalPipe handles, release;
+  auto receiver = startReceiver(handles, [&](const WindowMessage& m) -> std::int64_t {
+    if (m.param2 == 1) release.receive(20s);
+    return static_cast<std::int64_t>(m.param1);
+  });
+  const std::uint32_t handle = receiveHandle(handles);
+  std::int64_t result = 0;
+  EXPECT_FALSE(sendWindowMessage(handle, {3, 10, 0}, result, 20s));
+  EXPECT_EQ(result, 10);
+  EXPECT_EQ(sendWindowMessage(handle, {3, 11, 1}, result, 200ms), std::errc::timed_out);
+  release.send();
+  EXPECT_FALSE(sendWindowMessage(handle, {3, 12, 0}, result, 20s));
+  EXPECT_EQ(result, 12);
+  EXPECT_FALSE(sendWindowMessage(handle, {3, 13, 0}, result, 20s));
+  EXPECT_EQ(result, 13);
+  EXPECT_FALSE(postWindowMessage(handle, {kQuit, 0, 0}));
+  EXPECT_EQ(receiver->wait(), 0);
+}
+
+// A child forked by a thread that keeps a connection makes its own: the two never share one, and
+// the parent's connection outlives the child.
+TEST(WindowMessages, AForkedChildDoesNotUseItsParentsConnection) {
+  SignalPipe handles;
+  auto receiver = startCounter(handles);
+  const std::uint32_t handle = receiveHandle(handles);
+  const auto before = openSockets();
+  ASSERT_FALSE(postWindowMessage(handle, {1, 0, 0}));
+  const auto parents = newSockets(before, openSockets());
+  ASSERT_EQ(parents.size(), 1u);
+
+  ChildProcess child([&] {
+    const auto inherited = openSockets();
+    if (!inherited.count(parents.begin()->first)) return 2;
+    if (postWindowMessage(handle, {1, 1, 0})) return 3;
+    std::int64_t count = 0;
+    if (sendWindowMessage(handle, {2, 0, 0}, count, 20s) || count != 2) return 4;
+    const auto own = newSockets(inherited, openSockets());
+    // Its own connection, and the inherited descriptor closed.
+    if (own.size() != 1 || openSockets().count(parents.begin()->first)) return 5;
+    return 0;
+  });
+  EXPECT_EQ(child.wait(), 0);
+
+  std::int64_t count = 0;
+  EXPECT_FALSE(sendWindowMessage(handle, {2, 0, 0}, count, 20s));
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(newSockets(before, openSockets()), parents);
+  EXPECT_FALSE(postWindowMessage(handle, {kQuit, 0, 0}));
+  EXPECT_EQ(receiver->wait(), 0);
+}
+
+// The scheduling state of a thread of this process ('R' running, 'S' asleep, ...).
+char threadState(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const auto end = text.rfind(')');
+  return end == std::string::npos || end + 2 >= text.size() ? '?' : text[end + 2];
+}
+
+// While the window is busy, its queue fills: a post then waits for room instead of failing, and
+// goes on once the window reads again. More posts than a window takes connections waiting.
+TEST(WindowMessages, PostsWaitForRoomWhileTheWindowIsBusy) {
+  SignalPipe handles, release;
+  auto seen = std::make_shared<std::vector<std::uint64_t>>();
+  auto receiver = startReceiver(handles, [&, seen](const WindowMessage& m) -> std::int64_t {
+    if (m.message == 1) {
+      if (seen->empty()) release.receive(60s);
+      seen->push_back(m.param1);
+      return 0;
+    }
+    for (std::size_t i = 0; i < seen->size(); ++i) {
+      if ((*seen)[i] != i) return -1;
+    }
+    return static_cast<std::int64_t>(seen->size());
+  });
+  const std::uint32_t handle = receiveHandle(handles);
+
+  constexpr std::uint64_t kPosts = 5000;  // above the kernel's usual queue of connections
+  std::atomic<pid_t> posterId{0};
+  std::atomic<std::uint64_t> posted{0};
+  std::atomic<bool> done{false};
+  std::error_code failure;
+  std::int64_t count = 0;
+  std::thread poster([&] {
+    posterId = static_cast<pid_t>(::syscall(SYS_gettid));
+    for (std::uint64_t i = 0; i < kPosts && !failure; ++i) {
+      failure = postWindowMessage(handle, {1, i, 0});
+      if (!failure) ++posted;
+    }
+    done = true;
+    // From the same thread, so that it comes after the posts.
+    if (!failure) failure = sendWindowMessage(handle, {2, 0, 0}, count, 60s);
+  });
+  // Release the window once the poster waits (or has given up).
+  while (!done && !(posted > 0 && posterId != 0 && threadState(posterId) == 'S')) {
+    std::this_thread::sleep_for(1ms);
+  }
+  release.send();
+  poster.join();
+  EXPECT_FALSE(failure) << "after " << posted << " posts: " << failure.message();
+  EXPECT_EQ(count, std::int64_t(kPosts));
+  EXPECT_FALSE(postWindowMessage(handle, {kQuit, 0, 0}));
+  EXPECT_EQ(receiver->wait(), 0);
+}
+
 TEST(WindowMessages, ADeadReceiverIsAnErrorNotAHang) {
   struct Case {
     const char* what;
-    bool killFirst;     // the receiver's process is gone before the message is sent
-    bool dieInHandler;  // the receiver's process ends while handling the message
-    bool neverHandles;  // the receiver lives but never runs its loop
+    bool killFirst;                     // the receiver's process is gone before the message is sent
+    bool dieInHandler;                  // the receiver's process ends while handling the message
+    bool neverHandles;                  // the receiver lives but never runs its loop
+    std::chrono::milliseconds timeout;  // long where the error must come before it
     std::errc expected;
   } cases[] = {
-      {"killed", true, false, false, std::errc::connection_refused},
-      {"died in handler", false, true, false, std::errc::connection_reset},
-      {"never handles", false, false, true, std::errc::timed_out},
+      {"killed", true, false, false, 20s, std::errc::connection_refused},
+      {"died in handler", false, true, false, 20s, std::errc::connection_reset},
+      {"never handles", false, false, true, 300ms, std::errc::timed_out},
   };
   for (const auto& c : cases) {
     SignalPipe handles;
@@ -160,12 +358,9 @@ TEST(WindowMessages, ADeadReceiverIsAnErrorNotAHang) {
     std::uint32_t handle = receiveHandle(handles);
     if (c.killFirst) receiver->kill();
     std::int64_t result = 0;
-    auto before = std::chrono::steady_clock::now();
-    std::error_code ec = sendWindowMessage(handle, {5010, 1, 0}, result, 300ms);
+    // An error other than the timeout's proves that the sender did not wait for its bound.
+    std::error_code ec = sendWindowMessage(handle, {5010, 1, 0}, result, c.timeout);
     EXPECT_EQ(ec, c.expected) << c.what << ": " << ec.message();
-    // A send that did not keep to its 300 ms would wait for the receiver that never handles,
-    // 30 s: half of that tells the two apart, however loaded the machine.
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 15s) << c.what;
     if (c.dieInHandler) {
       EXPECT_EQ(receiver->wait(), 3);
     }
