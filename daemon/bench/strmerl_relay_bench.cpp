@@ -1,11 +1,12 @@
 // Get and put of a 10 MB member (125,000 records of 80 characters) over the classic road with
 // real processes: this process as the request library's client of the server's IPC channel, the
 // daemon KTXCTCPD relaying to the simulated host's STRMERL job (hostsim). Beside them, in the
-// same rounds, the physical anchor, the member's bytes one way through a loopback TCP connection
-// with plain blocking calls, and, as second references, a bare loopback peer pair of the
-// simulated host's framing moving the same records under the same chunk, acknowledgement and
-// CONFIRM rule: the get's answer as one record per member record, the put as one record of all of
-// them, each answer ended by an empty record. Five rounds of wall time, each running every case
+// same rounds, the physical anchors: the exchanges that the job's connection needs for the same
+// operation, with plain blocking calls on a raw loopback socket (chunks of at most 32,768 bytes,
+// each acknowledged; every message confirmed): the get's request, then one record per member
+// record and an empty end record back; the put as one record of all of them, answered by a
+// record and the end record. As second references, the same exchanges through the simulated
+// host's own framing code on a bare peer pair. Five rounds of wall time, each running every case
 // once in turn; each daemon figure is then printed as a share of the anchor's speed and of the
 // pair's. Afterwards the daemon's resident memory with one job connected and after 64 jobs have
 // connected (the active-server table takes 20 servers; the others are refused and end).
@@ -19,10 +20,12 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "daemon/bench/plain_framing.h"
 #include "hostsim/base/data_files.h"
 #include "hostsim/jobs/host_job_connection.h"
 #include "platform/testing/command_process.h"
@@ -36,6 +39,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using merl::hostsim::HostJobConnection;
+using merl::testing::plain_framing::PlainFramedEnd;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kRecords = 125000;
@@ -81,6 +85,26 @@ struct PeerPair {
   std::unique_ptr<HostJobConnection> client, host;
 };
 
+// Two ends of a loopback TCP connection moving the same exchanges with plain calls.
+struct PlainPair {
+  const merl::testing::LoopbackPair loopback;
+  PlainFramedEnd client{loopback.a}, host{loopback.b};
+};
+
+// What the exchanges take of an end: a record sent, and the size of a record received (-1 when
+// it failed).
+bool send(HostJobConnection& end, std::span<const std::uint8_t> record) {
+  return end.sendRecord(record);
+}
+bool send(PlainFramedEnd& end, std::span<const std::uint8_t> record) {
+  return end.sendRecord(record);
+}
+long receive(HostJobConnection& end) {
+  Bytes record;
+  return end.receiveRecord(record) ? static_cast<long>(record.size()) : -1;
+}
+long receive(PlainFramedEnd& end) { return end.receiveRecord(); }
+
 // The member's records as the job sends them: a length word and the data.
 std::vector<Bytes> records() {
   std::vector<Bytes> out;
@@ -93,54 +117,55 @@ std::vector<Bytes> records() {
   return out;
 }
 
-bool bareGet(PeerPair& pair, const std::vector<Bytes>& answer) {
+// A get's exchanges: the request, then the answer's records and an empty end record back.
+template <class End>
+bool getExchanges(End& client, End& host, const std::vector<Bytes>& answer) {
   const Bytes request(40, 0x40);
-  std::thread host([&] {
-    Bytes got;
-    pair.host->receiveRecord(got);
-    for (const auto& record : answer) pair.host->sendRecord(record);
-    pair.host->sendRecord({});
+  std::thread hostSide([&] {
+    receive(host);
+    for (const auto& record : answer) send(host, record);
+    send(host, {});
   });
-  pair.client->sendRecord(request);
-  Bytes record;
+  const bool sent = send(client, request);
   std::size_t count = 0;
-  while (pair.client->receiveRecord(record) && !record.empty()) ++count;
-  host.join();
-  return count == kRecords;
+  while (receive(client) > 0) ++count;
+  hostSide.join();
+  return sent && count == kRecords;
 }
 
-bool barePut(PeerPair& pair, const Bytes& put) {
-  std::thread host([&] {
-    Bytes got;
-    pair.host->receiveRecord(got);
-    pair.host->sendRecord(Bytes(16, 0));
-    pair.host->sendRecord({});
+// A put's exchanges: the whole upload as one record, answered by a record and the end record.
+template <class End>
+bool putExchanges(End& client, End& host, const Bytes& put) {
+  std::thread hostSide([&] {
+    receive(host);
+    send(host, Bytes(16, 0));
+    send(host, {});
   });
-  pair.client->sendRecord(put);
-  Bytes record;
-  while (pair.client->receiveRecord(record) && !record.empty()) {
+  const bool sent = send(client, put);
+  long size = 0;
+  while ((size = receive(client)) > 0) {
   }
-  host.join();
-  return true;
+  hostSide.join();
+  return sent && size == 0;
 }
 
 // The rounds, and the daemon's figures beside the anchor's and the bare pair's.
 bool rounds() {
   std::ofstream(home / "put.txt", std::ios::binary) << memberText;
-  const merl::testing::LoopbackPair loopback;
+  PlainPair rawGetPair, rawPutPair;
   PeerPair getPair, putPair;
   const std::vector<Bytes> answer = records();
   Bytes put(40, 0x40);
   for (const auto& record : answer) put.insert(put.end(), record.begin(), record.end());
   put.insert(put.end(), {0xFF, 0xFF});
   merl::testing::InterleavedRuns runs;
-  runs.add("raw loopback", [&] {
-    return loopback.transfer(
-        {reinterpret_cast<const std::uint8_t*>(memberText.data()), memberText.size()});
-  });
-  runs.add("bare pair get", [&] { return bareGet(getPair, answer); });
+  runs.add("raw loopback get",
+           [&] { return getExchanges(rawGetPair.client, rawGetPair.host, answer); });
+  runs.add("bare pair get", [&] { return getExchanges(*getPair.client, *getPair.host, answer); });
   runs.add("daemon get", daemonGet);
-  runs.add("bare pair put", [&] { return barePut(putPair, put); });
+  runs.add("raw loopback put",
+           [&] { return putExchanges(rawPutPair.client, rawPutPair.host, put); });
+  runs.add("bare pair put", [&] { return putExchanges(*putPair.client, *putPair.host, put); });
   runs.add("daemon put", daemonPut);
   const bool ok = runs.run(5);
   std::printf("\n10 MB member of %zu records of %zu bytes\n", kRecords, kLineSize);
@@ -148,7 +173,8 @@ bool rounds() {
   runs.printRatioHeading();
   for (const char* operation : {"get", "put"}) {
     const std::string daemon = std::string("daemon ") + operation;
-    runs.printRatio(daemon, daemon, "raw loopback", "none set against loopback");
+    runs.printRatio(daemon, daemon, std::string("raw loopback ") + operation,
+                    "none set against loopback");
     runs.printRatio(daemon + " (second reference)", daemon, std::string("bare pair ") + operation,
                     "at least 0.5");
   }
