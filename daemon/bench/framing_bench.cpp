@@ -17,7 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include "daemon/bench/plain_framing.h"
 #include "daemon/tcp/framing.h"
 #include "platform/testing/interleaved_runs.h"
 #include "platform/testing/loopback_pair.h"
@@ -25,8 +24,8 @@
 namespace {
 
 constexpr std::size_t kRecordSize = 10u << 20;
-using merl::testing::plain_framing::kPiece;
-using merl::testing::plain_framing::PlainFramedEnd;
+constexpr std::size_t kPiece = 32768;
+
 using SocketPair = merl::testing::LoopbackPair;
 
 std::unique_ptr<IpConv> conversation(int socket) {
@@ -63,14 +62,83 @@ bool framedRecord(IpConv* writer, IpConv* reader, const std::vector<unsigned cha
   return written && read && received == kRecordSize;
 }
 
+// ---- The same rule with plain calls ---------------------------------------------------------
+
+void sendAll(int fd, const unsigned char* data, std::size_t size) {
+  for (std::size_t sent = 0; sent < size;) {
+    const ssize_t n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
+    if (n <= 0) std::abort();
+    sent += static_cast<std::size_t>(n);
+  }
+}
+
+void receiveAll(int fd, unsigned char* data, std::size_t size) {
+  for (std::size_t got = 0; got < size;) {
+    const ssize_t n = ::recv(fd, data + got, size - got, 0);
+    if (n <= 0) std::abort();
+    got += static_cast<std::size_t>(n);
+  }
+}
+
+void put16(unsigned char* p, std::size_t value) {
+  p[0] = static_cast<unsigned char>(value >> 8);
+  p[1] = static_cast<unsigned char>(value);
+}
+
+// One block in chunks, each acknowledged.
+void sendBlock(int fd, const unsigned char* block, std::size_t size) {
+  for (std::size_t offset = 0; offset < size; offset += kPiece) {
+    const std::size_t chunk = std::min(kPiece, size - offset);
+    unsigned char header[8] = {0x01, 0xFE, 0, 0, 0, 0, 0, 0};
+    put16(header + 2, size);
+    put16(header + 4, chunk);
+    sendAll(fd, header, sizeof header);
+    sendAll(fd, block + offset, chunk);
+    unsigned char ack[8];
+    receiveAll(fd, ack, sizeof ack);
+  }
+}
+
+// One block into `block`; its size.
+std::size_t receiveBlock(int fd, unsigned char* block) {
+  std::size_t got = 0, total = 1;
+  while (got < total) {
+    unsigned char header[8];
+    receiveAll(fd, header, sizeof header);
+    total = (std::size_t{header[2]} << 8) | header[3];
+    const std::size_t chunk = (std::size_t{header[4]} << 8) | header[5];
+    receiveAll(fd, block + got, chunk);
+    got += chunk;
+    header[0] = 0xFE;
+    header[1] = 0x01;
+    sendAll(fd, header, sizeof header);
+  }
+  return got;
+}
+
 // The same record under the same rule with plain calls.
 bool bareTransfer(const SocketPair& sockets, const std::vector<unsigned char>& record) {
-  long received = -1;
-  std::thread reading([&] { received = PlainFramedEnd(sockets.b).receiveRecord(); });
-  const bool sent = PlainFramedEnd(sockets.a).sendRecord(record);
-  if (!sent) ::shutdown(sockets.a, SHUT_RDWR);  // the reader waits no longer
+  std::vector<unsigned char> out(4 + kPiece), in(4 + 65535), back(4 + 65535);
+  const unsigned char confirm[4] = {4, 0, 0, 0};
+  std::size_t received = 0;
+  std::thread reading([&] {
+    for (bool done = false; !done;) {
+      const std::size_t size = receiveBlock(sockets.b, in.data());
+      done = in[0] == 3;
+      received += size - 4;
+      sendBlock(sockets.b, confirm, sizeof confirm);
+    }
+  });
+  for (std::size_t offset = 0; offset < kRecordSize; offset += kPiece) {
+    out[0] = offset + kPiece >= kRecordSize ? 3 : 2;
+    out[1] = 0;
+    put16(out.data() + 2, kPiece);
+    std::copy_n(record.data() + offset, kPiece, out.data() + 4);
+    sendBlock(sockets.a, out.data(), out.size());
+    receiveBlock(sockets.a, back.data());
+  }
   reading.join();
-  return sent && received == static_cast<long>(kRecordSize);
+  return received == kRecordSize;
 }
 
 }  // namespace

@@ -1,31 +1,32 @@
 // Get and put of a 10 MB member (125,000 records of 80 characters) over the classic road with
 // real processes: this process as the request library's client of the server's IPC channel, the
 // daemon KTXCTCPD relaying to the simulated host's STRMERL job (hostsim). Beside them, in the
-// same rounds, the physical anchors: the exchanges that the job's connection needs for the same
-// operation, with plain blocking calls on a raw loopback socket (chunks of at most 32,768 bytes,
-// each acknowledged; every message confirmed): the get's request, then one record per member
-// record and an empty end record back; the put as one record of all of them, answered by a
-// record and the end record. As second references, the same exchanges through the simulated
-// host's own framing code on a bare peer pair. Five rounds of wall time, each running every case
-// once in turn; each daemon figure is then printed as a share of the anchor's speed and of the
-// pair's. Afterwards the daemon's resident memory with one job connected and after 64 jobs have
-// connected (the active-server table takes 20 servers; the others are refused and end).
+// same rounds, the physical anchors: as many request/answer exchanges on a raw loopback socket,
+// with plain blocking calls, as the job's connection needs for the same operation (each chunk of
+// a message waits for its acknowledgement, the last one's comes with the message's CONFIRM): the
+// get's request, then one record per member record and an empty end record back; the put as one
+// record of all of them, answered by a record and the end record. As second references, the same
+// records through the simulated host's own framing code on a bare peer pair. Five rounds of wall
+// time, each running every case once in turn; each daemon figure is then printed as a share of the
+// anchor's speed and of the pair's. Afterwards the daemon's resident memory with one job connected
+// and after 64 jobs have connected (the active-server table takes 20 servers; the others are
+// refused and end).
 
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "daemon/bench/plain_framing.h"
 #include "hostsim/base/data_files.h"
 #include "hostsim/jobs/host_job_connection.h"
 #include "platform/testing/command_process.h"
@@ -39,7 +40,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using merl::hostsim::HostJobConnection;
-using merl::testing::plain_framing::PlainFramedEnd;
+using merl::testing::blockingTransfer;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kRecords = 125000;
@@ -85,25 +86,49 @@ struct PeerPair {
   std::unique_ptr<HostJobConnection> client, host;
 };
 
-// Two ends of a loopback TCP connection moving the same exchanges with plain calls.
-struct PlainPair {
-  const merl::testing::LoopbackPair loopback;
-  PlainFramedEnd client{loopback.a}, host{loopback.b};
+// One exchange of the job's connection: a chunk with its header from one end, and the other's
+// answer, an acknowledgement's 8 bytes.
+struct Exchange {
+  bool fromClient;
+  std::size_t bytes;
 };
+constexpr std::size_t kChunkHeader = 8;
 
-// What the exchanges take of an end: a record sent, and the size of a record received (-1 when
-// it failed).
-bool send(HostJobConnection& end, std::span<const std::uint8_t> record) {
-  return end.sendRecord(record);
+// The exchanges of a record of `size` bytes: DATA messages of 32,768 bytes and a DONE with the
+// rest, each behind its 4-byte header, in chunks of at most 32,768 bytes.
+void addRecord(std::vector<Exchange>& exchanges, bool fromClient, std::size_t size) {
+  for (std::size_t left = size;;) {
+    const bool done = left <= merl::hostsim::kJobChunkMax;
+    const std::size_t message = done ? left : merl::hostsim::kJobChunkMax;
+    for (std::size_t block = 4 + message; block > 0;) {
+      const std::size_t chunk = std::min(block, merl::hostsim::kJobChunkMax);
+      exchanges.push_back({fromClient, kChunkHeader + chunk});
+      block -= chunk;
+    }
+    if (done) return;
+    left -= message;
+  }
 }
-bool send(PlainFramedEnd& end, std::span<const std::uint8_t> record) {
-  return end.sendRecord(record);
+
+// The exchanges with plain blocking calls, each end on a thread of its own. A peer that stops
+// answering fails the run within the socket's receive bound.
+bool rawExchanges(const merl::testing::LoopbackPair& pair, const std::vector<Exchange>& exchanges) {
+  const auto play = [&](int fd, bool client) {
+    std::vector<unsigned char> bytes(kChunkHeader + merl::hostsim::kJobChunkMax);
+    for (const Exchange& exchange : exchanges) {
+      const bool sending = exchange.fromClient == client;
+      if (!blockingTransfer(fd, bytes.data(), exchange.bytes, sending) ||
+          !blockingTransfer(fd, bytes.data(), kChunkHeader, !sending))
+        return false;
+    }
+    return true;
+  };
+  bool hostDone = false;
+  std::thread host([&] { hostDone = play(pair.b, false); });
+  const bool clientDone = play(pair.a, true);
+  host.join();
+  return clientDone && hostDone;
 }
-long receive(HostJobConnection& end) {
-  Bytes record;
-  return end.receiveRecord(record) ? static_cast<long>(record.size()) : -1;
-}
-long receive(PlainFramedEnd& end) { return end.receiveRecord(); }
 
 // The member's records as the job sends them: a length word and the data.
 std::vector<Bytes> records() {
@@ -117,55 +142,65 @@ std::vector<Bytes> records() {
   return out;
 }
 
-// A get's exchanges: the request, then the answer's records and an empty end record back.
-template <class End>
-bool getExchanges(End& client, End& host, const std::vector<Bytes>& answer) {
-  const Bytes request(40, 0x40);
-  std::thread hostSide([&] {
-    receive(host);
-    for (const auto& record : answer) send(host, record);
-    send(host, {});
+constexpr std::size_t kRequestSize = 40;
+constexpr std::size_t kPutAnswerSize = 16;
+
+bool bareGet(PeerPair& pair, const std::vector<Bytes>& answer) {
+  const Bytes request(kRequestSize, 0x40);
+  std::thread host([&] {
+    Bytes got;
+    pair.host->receiveRecord(got);
+    for (const auto& record : answer) pair.host->sendRecord(record);
+    pair.host->sendRecord({});
   });
-  const bool sent = send(client, request);
+  pair.client->sendRecord(request);
+  Bytes record;
   std::size_t count = 0;
-  while (receive(client) > 0) ++count;
-  hostSide.join();
-  return sent && count == kRecords;
+  while (pair.client->receiveRecord(record) && !record.empty()) ++count;
+  host.join();
+  return count == kRecords;
 }
 
-// A put's exchanges: the whole upload as one record, answered by a record and the end record.
-template <class End>
-bool putExchanges(End& client, End& host, const Bytes& put) {
-  std::thread hostSide([&] {
-    receive(host);
-    send(host, Bytes(16, 0));
-    send(host, {});
+bool barePut(PeerPair& pair, const Bytes& put) {
+  std::thread host([&] {
+    Bytes got;
+    pair.host->receiveRecord(got);
+    pair.host->sendRecord(Bytes(kPutAnswerSize, 0));
+    pair.host->sendRecord({});
   });
-  const bool sent = send(client, put);
-  long size = 0;
-  while ((size = receive(client)) > 0) {
+  pair.client->sendRecord(put);
+  Bytes record;
+  while (pair.client->receiveRecord(record) && !record.empty()) {
   }
-  hostSide.join();
-  return sent && size == 0;
+  host.join();
+  return true;
 }
 
 // The rounds, and the daemon's figures beside the anchor's and the bare pair's.
 bool rounds() {
   std::ofstream(home / "put.txt", std::ios::binary) << memberText;
-  PlainPair rawGetPair, rawPutPair;
+  const merl::testing::LoopbackPair loopback;
+  const timeval bound{std::chrono::duration_cast<std::chrono::seconds>(kWait).count(), 0};
+  for (int fd : {loopback.a, loopback.b})
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
   PeerPair getPair, putPair;
   const std::vector<Bytes> answer = records();
-  Bytes put(40, 0x40);
+  Bytes put(kRequestSize, 0x40);
   for (const auto& record : answer) put.insert(put.end(), record.begin(), record.end());
   put.insert(put.end(), {0xFF, 0xFF});
+  std::vector<Exchange> getExchanges, putExchanges;
+  addRecord(getExchanges, true, kRequestSize);
+  for (const auto& record : answer) addRecord(getExchanges, false, record.size());
+  addRecord(getExchanges, false, 0);
+  addRecord(putExchanges, true, put.size());
+  addRecord(putExchanges, false, kPutAnswerSize);
+  addRecord(putExchanges, false, 0);
   merl::testing::InterleavedRuns runs;
-  runs.add("raw loopback get",
-           [&] { return getExchanges(rawGetPair.client, rawGetPair.host, answer); });
-  runs.add("bare pair get", [&] { return getExchanges(*getPair.client, *getPair.host, answer); });
+  runs.add("raw loopback get", [&] { return rawExchanges(loopback, getExchanges); });
+  runs.add("bare pair get", [&] { return bareGet(getPair, answer); });
   runs.add("daemon get", daemonGet);
-  runs.add("raw loopback put",
-           [&] { return putExchanges(rawPutPair.client, rawPutPair.host, put); });
-  runs.add("bare pair put", [&] { return putExchanges(*putPair.client, *putPair.host, put); });
+  runs.add("raw loopback put", [&] { return rawExchanges(loopback, putExchanges); });
+  runs.add("bare pair put", [&] { return barePut(putPair, put); });
   runs.add("daemon put", daemonPut);
   const bool ok = runs.run(5);
   std::printf("\n10 MB member of %zu records of %zu bytes\n", kRecords, kLineSize);
