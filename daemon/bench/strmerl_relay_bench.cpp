@@ -1,19 +1,23 @@
 // Get and put of a 10 MB member (125,000 records of 80 characters) over the classic road with
 // real processes: this process as the request library's client of the server's IPC channel, the
 // daemon KTXCTCPD relaying to the simulated host's STRMERL job (hostsim). Beside them, in the
-// same rounds, the physical anchor, the member's bytes one way through a loopback TCP connection
-// with plain blocking calls, and, as second references, a bare loopback peer pair of the
-// simulated host's framing moving the same records under the same chunk, acknowledgement and
-// CONFIRM rule: the get's answer as one record per member record, the put as one record of all of
-// them, each answer ended by an empty record. Five rounds of wall time, each running every case
-// once in turn; each daemon figure is then printed as a share of the anchor's speed and of the
-// pair's. Afterwards the daemon's resident memory with one job connected and after 64 jobs have
-// connected (the active-server table takes 20 servers; the others are refused and end).
+// same rounds, the physical anchors: as many request/answer exchanges on a raw loopback socket,
+// with plain blocking calls, as the job's connection needs for the same operation (each chunk of
+// a message waits for its acknowledgement, the last one's comes with the message's CONFIRM): the
+// get's request, then one record per member record and an empty end record back; the put as one
+// record of all of them, answered by a record and the end record. As second references, the same
+// records through the simulated host's own framing code on a bare peer pair. Five rounds of wall
+// time, each running every case once in turn; each daemon figure is then printed as a share of the
+// anchor's speed and of the pair's. Afterwards the daemon's resident memory with one job connected
+// and after 64 jobs have connected (the active-server table takes 20 servers; the others are
+// refused and end).
 
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -36,6 +40,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using merl::hostsim::HostJobConnection;
+using merl::testing::blockingTransfer;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kRecords = 125000;
@@ -81,6 +86,50 @@ struct PeerPair {
   std::unique_ptr<HostJobConnection> client, host;
 };
 
+// One exchange of the job's connection: a chunk with its header from one end, and the other's
+// answer, an acknowledgement's 8 bytes.
+struct Exchange {
+  bool fromClient;
+  std::size_t bytes;
+};
+constexpr std::size_t kChunkHeader = 8;
+
+// The exchanges of a record of `size` bytes: DATA messages of 32,768 bytes and a DONE with the
+// rest, each behind its 4-byte header, in chunks of at most 32,768 bytes.
+void addRecord(std::vector<Exchange>& exchanges, bool fromClient, std::size_t size) {
+  for (std::size_t left = size;;) {
+    const bool done = left <= merl::hostsim::kJobChunkMax;
+    const std::size_t message = done ? left : merl::hostsim::kJobChunkMax;
+    for (std::size_t block = 4 + message; block > 0;) {
+      const std::size_t chunk = std::min(block, merl::hostsim::kJobChunkMax);
+      exchanges.push_back({fromClient, kChunkHeader + chunk});
+      block -= chunk;
+    }
+    if (done) return;
+    left -= message;
+  }
+}
+
+// The exchanges with plain blocking calls, each end on a thread of its own. A peer that stops
+// answering fails the run within the socket's receive bound.
+bool rawExchanges(const merl::testing::LoopbackPair& pair, const std::vector<Exchange>& exchanges) {
+  const auto play = [&](int fd, bool client) {
+    std::vector<unsigned char> bytes(kChunkHeader + merl::hostsim::kJobChunkMax);
+    for (const Exchange& exchange : exchanges) {
+      const bool sending = exchange.fromClient == client;
+      if (!blockingTransfer(fd, bytes.data(), exchange.bytes, sending) ||
+          !blockingTransfer(fd, bytes.data(), kChunkHeader, !sending))
+        return false;
+    }
+    return true;
+  };
+  bool hostDone = false;
+  std::thread host([&] { hostDone = play(pair.b, false); });
+  const bool clientDone = play(pair.a, true);
+  host.join();
+  return clientDone && hostDone;
+}
+
 // The member's records as the job sends them: a length word and the data.
 std::vector<Bytes> records() {
   std::vector<Bytes> out;
@@ -93,8 +142,11 @@ std::vector<Bytes> records() {
   return out;
 }
 
+constexpr std::size_t kRequestSize = 40;
+constexpr std::size_t kPutAnswerSize = 16;
+
 bool bareGet(PeerPair& pair, const std::vector<Bytes>& answer) {
-  const Bytes request(40, 0x40);
+  const Bytes request(kRequestSize, 0x40);
   std::thread host([&] {
     Bytes got;
     pair.host->receiveRecord(got);
@@ -113,7 +165,7 @@ bool barePut(PeerPair& pair, const Bytes& put) {
   std::thread host([&] {
     Bytes got;
     pair.host->receiveRecord(got);
-    pair.host->sendRecord(Bytes(16, 0));
+    pair.host->sendRecord(Bytes(kPutAnswerSize, 0));
     pair.host->sendRecord({});
   });
   pair.client->sendRecord(put);
@@ -128,18 +180,26 @@ bool barePut(PeerPair& pair, const Bytes& put) {
 bool rounds() {
   std::ofstream(home / "put.txt", std::ios::binary) << memberText;
   const merl::testing::LoopbackPair loopback;
+  const timeval bound{std::chrono::duration_cast<std::chrono::seconds>(kWait).count(), 0};
+  for (int fd : {loopback.a, loopback.b})
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
   PeerPair getPair, putPair;
   const std::vector<Bytes> answer = records();
-  Bytes put(40, 0x40);
+  Bytes put(kRequestSize, 0x40);
   for (const auto& record : answer) put.insert(put.end(), record.begin(), record.end());
   put.insert(put.end(), {0xFF, 0xFF});
+  std::vector<Exchange> getExchanges, putExchanges;
+  addRecord(getExchanges, true, kRequestSize);
+  for (const auto& record : answer) addRecord(getExchanges, false, record.size());
+  addRecord(getExchanges, false, 0);
+  addRecord(putExchanges, true, put.size());
+  addRecord(putExchanges, false, kPutAnswerSize);
+  addRecord(putExchanges, false, 0);
   merl::testing::InterleavedRuns runs;
-  runs.add("raw loopback", [&] {
-    return loopback.transfer(
-        {reinterpret_cast<const std::uint8_t*>(memberText.data()), memberText.size()});
-  });
+  runs.add("raw loopback get", [&] { return rawExchanges(loopback, getExchanges); });
   runs.add("bare pair get", [&] { return bareGet(getPair, answer); });
   runs.add("daemon get", daemonGet);
+  runs.add("raw loopback put", [&] { return rawExchanges(loopback, putExchanges); });
   runs.add("bare pair put", [&] { return barePut(putPair, put); });
   runs.add("daemon put", daemonPut);
   const bool ok = runs.run(5);
@@ -148,7 +208,8 @@ bool rounds() {
   runs.printRatioHeading();
   for (const char* operation : {"get", "put"}) {
     const std::string daemon = std::string("daemon ") + operation;
-    runs.printRatio(daemon, daemon, "raw loopback", "none set against loopback");
+    runs.printRatio(daemon, daemon, std::string("raw loopback ") + operation,
+                    "none set against loopback");
     runs.printRatio(daemon + " (second reference)", daemon, std::string("bare pair ") + operation,
                     "at least 0.5");
   }

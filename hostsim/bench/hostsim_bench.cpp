@@ -122,9 +122,11 @@ int main() {
                 anchor.median * 1e6 / kRoundTrips);
   }
   runs.printRatioHeading();
+  // As for the blocked record reads: what the simulated host does with a request (parse it, run
+  // it, build the reply) may take at most the round trip's own time.
   for (const RequestKind& kind : kinds)
     if (!kind.request.empty())
       runs.printRatio(kind.name, kind.name, std::string("LoopbackLike") + kind.name,
-                      "none set against loopback");
+                      "at least 0.5");
   return ok ? 0 : 1;
 }

@@ -2,8 +2,9 @@
 // For benchmarks that time whole pieces of work by the wall clock beside anchors of the same run:
 // each round runs every case once, in the order the cases were added, so that a measured side
 // and its anchor share whatever load the machine carries while the rounds go on. The figures are
-// each case's fastest and median round; a ratio line sets a case's median against an anchor's
-// (their speeds: the anchor's time over the case's) with the goal beside it.
+// each case's fastest and median round; a ratio line sets a case's speed against an anchor's
+// (the anchor's time over the case's), each round's case against the anchor of that round, with
+// the goal beside it.
 //
 //   merl::testing::InterleavedRuns runs;
 //   runs.add("loopback TCP", [&] { return loopback(); });
@@ -21,6 +22,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "platform/testing/ratio_line.h"
 
 namespace merl::testing {
 
@@ -68,23 +71,27 @@ class InterleavedRuns {
   }
 
   Figures seconds(const std::string& name) const {
-    for (const Case& c : cases_) {
-      if (c.name != name || c.seconds.empty()) continue;
-      std::vector<double> sorted = c.seconds;
-      std::sort(sorted.begin(), sorted.end());
-      return {sorted.front(), sorted[sorted.size() / 2]};
-    }
-    return {};
+    const Case* c = find(name);
+    if (c == nullptr || c->seconds.empty()) return {};
+    std::vector<double> sorted = c->seconds;
+    std::sort(sorted.begin(), sorted.end());
+    return {sorted.front(), sorted[sorted.size() / 2]};
   }
 
-  // Each case's wall time and, for `bytes` moved in a run, its MB/s: fastest and median.
-  void printRates(const char* title, double bytes) const {
+  // Each case's wall time and, for `bytes` moved in a run, its MB/s: fastest and median. The cases
+  // named in `moveNone` do not move those bytes: their MB/s is left out.
+  void printRates(const char* title, double bytes,
+                  const std::vector<std::string>& moveNone = {}) const {
     std::printf("\n%-34s %10s %10s %10s %10s\n", title, "s fastest", "s median", "MB/s fast",
                 "MB/s med");
     for (const Case& c : cases_) {
       const Figures f = seconds(c.name);
       if (f.median == 0) {
         std::printf("%-34s %10s\n", c.name.c_str(), "failed");
+        continue;
+      }
+      if (std::find(moveNone.begin(), moveNone.end(), c.name) != moveNone.end()) {
+        std::printf("%-34s %10.4f %10.4f\n", c.name.c_str(), f.fastest, f.median);
         continue;
       }
       std::printf("%-34s %10.4f %10.4f %10.1f %10.1f\n", c.name.c_str(), f.fastest, f.median,
@@ -95,29 +102,27 @@ class InterleavedRuns {
   // The heading of the ratio lines: how many rounds the medians are of, and the machine's load.
   void printRatioHeading() const {
     std::printf(
-        "\nRatios of speed, medians of %d interleaved runs of wall time (load average %.1f before, "
-        "%.1f after, on %u cores):\n",
+        "\nRatios of speed, medians of the shares of %d interleaved rounds of wall time (load "
+        "average %.1f before, %.1f after, on %u cores):\n",
         rounds_, loadBefore_, loadAfter_, std::thread::hardware_concurrency());
   }
 
-  // One line: the speed of `subject` as a share of `anchor`'s, of the medians and of the fastest
-  // runs, and the goal; nothing when either is not a case of these runs.
+  // One line: the speed of `subject` as a share of `anchor`'s, the median of the rounds' own
+  // shares (each round's anchor over the same round's subject) and that of the fastest runs, and
+  // the goal; nothing when either is not a case of these runs.
   void printRatio(const std::string& what, const std::string& subject, const std::string& anchor,
                   const std::string& goal) const {
-    const auto added = [&](const std::string& name) {
-      return std::any_of(cases_.begin(), cases_.end(),
-                         [&](const Case& c) { return c.name == name; });
-    };
-    if (!added(subject) || !added(anchor)) return;
-    const Figures s = seconds(subject);
-    const Figures a = seconds(anchor);
-    if (s.median == 0 || a.median == 0) {
-      std::printf("  %s / %s: no figure (a run failed); goal %s\n", what.c_str(), anchor.c_str(),
-                  goal.c_str());
-      return;
-    }
-    std::printf("  %s / %s: %.4f (fastest %.4f); goal %s\n", what.c_str(), anchor.c_str(),
-                a.median / s.median, a.fastest / s.fastest, goal.c_str());
+    const Case* s = find(subject);
+    const Case* a = find(anchor);
+    if (s == nullptr || a == nullptr) return;
+    // A case that failed has no rounds; the others have one each.
+    std::vector<double> shares;
+    for (std::size_t round = 0; round < std::min(s->seconds.size(), a->seconds.size()); ++round)
+      shares.push_back(a->seconds[round] / s->seconds[round]);
+    std::sort(shares.begin(), shares.end());
+    const Figures sf = seconds(subject), af = seconds(anchor);
+    printRatioLine(what, anchor, shares.empty() ? 0 : shares[shares.size() / 2],
+                   shares.empty() ? 0 : af.fastest / sf.fastest, goal);
   }
 
  private:
@@ -129,6 +134,12 @@ class InterleavedRuns {
     std::vector<double> seconds;
     bool failed;
   };
+
+  const Case* find(const std::string& name) const {
+    for (const Case& c : cases_)
+      if (c.name == name) return &c;
+    return nullptr;
+  }
 
   static double loadAverage() {
     double load[3] = {};

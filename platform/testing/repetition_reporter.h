@@ -1,9 +1,10 @@
 #pragma once
-// For the benchmarks of work done on the CPU alone (conversions, translations, local reads),
-// which report CPU time: google benchmark's runs, repeated five times in random order unless the
-// command line says otherwise, so that the repetitions of a measured side and of its anchor
-// interleave; the console report as usual, and each benchmark's CPU time of every repetition
-// kept, so that its ratio to an anchor of the same run can be printed with its goal.
+// For the benchmarks of work done in this process alone (conversions, translations, local reads):
+// google benchmark's runs, repeated five times in random order unless the command line says
+// otherwise, so that the repetitions of a measured side and of its anchor interleave; the console
+// report as usual, and each benchmark's wall time of every repetition kept, so that its ratio to
+// an anchor of the same run can be printed with its goal. The benchmarks are registered with
+// UseRealTime(), so that their iterations are counted by the wall clock too.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -15,6 +16,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "platform/testing/ratio_line.h"
 
 namespace merl::testing {
 
@@ -40,13 +43,13 @@ class RepetitionReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs)
       if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-        seconds_[key(run)].push_back(run.GetAdjustedCPUTime() /
+        seconds_[key(run)].push_back(run.GetAdjustedRealTime() /
                                      benchmark::GetTimeUnitMultiplier(run.time_unit));
   }
 
-  // The minimum and the median CPU time of one iteration of the benchmark `function` (with
-  // "/argument" after it for a benchmark run with one), in seconds; {0, 0} when no repetition of
-  // it ran without error.
+  // The minimum and the median wall time of one iteration of the benchmark `function` (with
+  // "/argument" after it for a benchmark run with one, and "/threads:N" for one run on threads),
+  // in seconds; {0, 0} when no repetition of it ran without error.
   std::pair<double, double> minMedian(const std::string& function) {
     std::vector<double>& times = seconds_[function];
     if (times.empty()) return {0, 0};
@@ -55,18 +58,14 @@ class RepetitionReporter : public benchmark::ConsoleReporter {
   }
 
   // One line: the speed of `subject` as a ratio of its `anchor`'s, both of the same work in the
-  // same run (the anchor's median CPU time over the subject's), with the goal beside it.
+  // same run (the anchor's median wall time over the subject's), with the goal beside it.
   void printRatio(const std::string& what, const std::string& subject, const std::string& anchor,
                   const std::string& goal) {
     const auto [subjectMin, subjectMedian] = minMedian(subject);
     const auto [anchorMin, anchorMedian] = minMedian(anchor);
-    if (subjectMedian == 0 || anchorMedian == 0) {
-      std::printf("  %s / %s: no figure (a run failed); goal %s\n", what.c_str(), anchor.c_str(),
-                  goal.c_str());
-      return;
-    }
-    std::printf("  %s / %s: %.4f (fastest %.4f); goal %s\n", what.c_str(), anchor.c_str(),
-                anchorMedian / subjectMedian, anchorMin / subjectMin, goal.c_str());
+    const bool ran = subjectMedian != 0 && anchorMedian != 0;
+    printRatioLine(what, anchor, ran ? anchorMedian / subjectMedian : 0,
+                   ran ? anchorMin / subjectMin : 0, goal);
   }
 
   // The heading of those lines: how many repetitions the medians are of, and the machine's load.
@@ -76,15 +75,17 @@ class RepetitionReporter : public benchmark::ConsoleReporter {
     double load[3] = {};
     getloadavg(load, 3);
     std::printf(
-        "\nRatios of speed, medians of %zu repetitions of CPU time in random order (load average "
+        "\nRatios of speed, medians of %zu repetitions of wall time in random order (load average "
         "%.1f on %u cores):\n",
         runs, load[0], std::thread::hardware_concurrency());
   }
 
  private:
   static std::string key(const Run& run) {
-    return run.run_name.args.empty() ? run.run_name.function_name
-                                     : run.run_name.function_name + "/" + run.run_name.args;
+    std::string name = run.run_name.function_name;
+    for (const std::string* part : {&run.run_name.args, &run.run_name.threads})
+      if (!part->empty()) name += "/" + *part;
+    return name;
   }
 
   std::map<std::string, std::vector<double>> seconds_;

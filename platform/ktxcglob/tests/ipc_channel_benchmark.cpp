@@ -129,10 +129,13 @@ int main() {
                 figures.median * 1e6 / kExchanges);
   }
   runs.printRatioHeading();
+  // A transaction hands the bytes over in a shared mapping with one wake each way: no more copies
+  // and wake-ups than the socket's exchange, which copies through the kernel. The request
+  // library's round trip is two transactions.
   runs.printRatio("channel transaction", "channel transaction", "Unix socket ping-pong",
-                  "none set against the socket");
+                  "at least 1");
   runs.printRatio("channel round trip", "channel round trip", "Unix socket ping-pong",
-                  "none set against the socket (two transactions)");
+                  "at least 0.5 (two transactions)");
 
   IpcShutdown(channel);
   IpcClose(channel);

@@ -1,6 +1,6 @@
 // A workstation file of 50 MB read line by line with AdeLocalReadRecord in record mode, beside the
 // anchor, a plain buffered read of the same lines with the C library's getline, in one run: five
-// repetitions of each in random order, in CPU time, and the ratio of the two with its goal.
+// repetitions of each in random order, in wall time, and the ratio of the two with its goal.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -55,8 +55,8 @@ void BM_PlainGetline(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
 }
 
-BENCHMARK(BM_PlainGetline)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_AdeLocalReadRecord)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PlainGetline)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_AdeLocalReadRecord)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // AdeXlate of 4 KB host records (CCSID 37) to the workstation (code page 1252) through the fixed
 // tables and through HLKNL, beside the anchor, glibc's iconv of the same bytes, in one run: five
-// repetitions of each in random order, in CPU time, and the ratios to iconv's with their goals.
+// repetitions of each in random order, in wall time, and the ratios to iconv's with their goals.
 //
 // The table converter is made first, while HLKNL is not on the library path; then the path names
 // its directory, and the converter of another pair is made through HLKNL.
@@ -71,9 +71,9 @@ void BM_Iconv(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kRecordSize));
 }
 
-BENCHMARK(BM_Iconv);
-BENCHMARK(BM_AdeXlateTables);
-BENCHMARK(BM_AdeXlateHlknl);
+BENCHMARK(BM_Iconv)->UseRealTime();
+BENCHMARK(BM_AdeXlateTables)->UseRealTime();
+BENCHMARK(BM_AdeXlateHlknl)->UseRealTime();
 
 // Makes the converter of `xcb`'s pair and tells whether it uses the tables.
 bool usesTables(XCB& xcb) {

@@ -8,16 +8,19 @@
 // direct host program calls (KTXDSPCH called in a loop through the run-time library as the
 // daemon's worker calls it, no daemon, no conversion, no file) and, for the PUT, the member's
 // records uploaded 0x7000 bytes at a time into a host user space as the daemon's upload worker
-// does. Last in each round, the editor's save of the member on each road (MERLEDIT with its
-// extension, started and the member loaded before the save, ended after it, outside its time).
+// does. Apart from the transfers, the fixed start of a command: a daemon-served GET of a member
+// of one record beside MERLSRV with no arguments. Last in each round, the editor's save of the
+// member on each road (MERLEDIT with its extension, started and the member loaded before the
+// save, ended after it, outside its time).
 //
 // Five rounds (--rounds=N for another number), each running every case once in turn (--only=
 // with the names of some of them, comma-separated, for those alone), timed by the wall clock.
 // Afterwards: each case's MB/s (fastest and median), the CPU time of the daemon, the simulated host
 // and MERLSRV per run (medians: the CPU a case costs, whatever the machine's load), their resident
-// memory, and one line per ratio with its goal: each transfer against loopback, the daemon-served
-// GET and PUT against their direct calls (goal at least 0.3), and the editor's save against the
-// PUT.
+// memory, and one line per ratio with its goal, the median of the rounds' own ratios: each
+// transfer against loopback, the daemon-served GET and PUT against their direct calls (goal at
+// least 0.3), the one-record GET against MERLSRV's start (goal at most 1.5 times its time), and
+// the editor's save against the PUT.
 //
 // With --growth (or --growth=1,10 for some of the sizes; --growth-ops=PUT for the PUTs alone,
 // --growth-roads=classic or =daemon-served for one road) it runs instead GET and PUT of members of
@@ -85,6 +88,8 @@ constexpr std::size_t kRecordSize = BenchMember::kLineSize;
 constexpr char kMember[] = "MYLIB/QTXTSRC(BIG)";
 // The same records in a source file whose record length the editor takes.
 constexpr char kEditedMember[] = "MYLIB/QRPGSRC(BIG)";
+// A member of one record: its GET is a command's fixed start and little else.
+constexpr char kOneRecordMember[] = "MYLIB/QTXTSRC(ONE)";
 constexpr double kMegabyte = 1e6;
 
 std::unique_ptr<MemberHost> host;
@@ -146,7 +151,8 @@ bool merlsrv(const std::vector<std::string>& args, long* peakKb = nullptr) {
   const int status = process.wait(std::chrono::minutes(40));
   if (peakKb != nullptr) *peakKb = peak;
   if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-  std::fprintf(stderr, "MERLSRV %s failed:\n%s", args[0].c_str(), output.c_str());
+  std::fprintf(stderr, "MERLSRV %s failed:\n%s", args.empty() ? "" : args[0].c_str(),
+               output.c_str());
   return false;
 }
 
@@ -556,6 +562,15 @@ bool rounds(int count, const std::vector<std::string>& only) {
       "iconv 37 to 1252", [&] { return iconvAnchor.convert(); }, Client::kThisProcess);
   add("direct calls GET", directGet, Client::kThisProcess);
   add("direct calls PUT", directPut, Client::kThisProcess);
+  add(
+      "MERLSRV start", [] { return merlsrv({}); }, Client::kMerlsrv);
+  add(
+      "daemon-served GET of one record",
+      [] {
+        return merlsrv({"GET", MemberHost::kServedServer, kOneRecordMember,
+                        (merl::merlHome() / "one.txt").string(), "(NOTAG"});
+      },
+      Client::kMerlsrv);
   for (const auto& [road, server] :
        {std::pair<const char*, const char*>{"daemon-served", MemberHost::kServedServer},
         {"classic", MemberHost::kServer}}) {
@@ -582,7 +597,8 @@ bool rounds(int count, const std::vector<std::string>& only) {
   }
   const bool ok = runs.run(count);
 
-  runs.printRates("10 MB member, wall time", memberBytes());
+  runs.printRates("10 MB member, wall time", memberBytes(),
+                  {"MERLSRV start", "daemon-served GET of one record"});
   cpu.print();
   for (const auto& [name, pid] :
        {std::pair<const char*, pid_t>{"KTXCTCPD", host->relay().daemonPid()},
@@ -590,6 +606,9 @@ bool rounds(int count, const std::vector<std::string>& only) {
     std::printf("%-8s resident %8ld kB, peak %8ld kB\n", name, statusKb(pid, "VmRSS"),
                 statusKb(pid, "VmHWM"));
   runs.printRatioHeading();
+  runs.printRatio("one-record daemon-served GET", "daemon-served GET of one record",
+                  "MERLSRV start",
+                  "at least 0.67 (its time at most 1.5 times MERLSRV's start with no arguments)");
   for (const char* op : {"GET", "PUT"}) {
     const std::string served = std::string("daemon-served ") + op;
     const std::string direct = std::string("direct calls ") + op;
@@ -626,9 +645,9 @@ int main(int argc, char** argv) {
       std::printf(
           "usage: merlsrv_transfer_bench [--rounds=N] [--only=CASE,...] [--growth[=1,10,100]] "
           "[--growth-ops=GET,PUT] [--growth-roads=classic,daemon-served]\n"
-          "cases: loopback TCP, iconv 37 to 1252, direct calls GET, direct calls PUT, "
-          "daemon-served GET, daemon-served PUT, classic GET, classic PUT, daemon-served editor "
-          "save, classic editor save\n");
+          "cases: loopback TCP, iconv 37 to 1252, direct calls GET, direct calls PUT, MERLSRV "
+          "start, daemon-served GET of one record, daemon-served GET, daemon-served PUT, classic "
+          "GET, classic PUT, daemon-served editor save, classic editor save\n");
       return arg == "--help" ? 0 : 2;
     }
   }
@@ -642,6 +661,7 @@ int main(int argc, char** argv) {
         hostBytes.insert(hostBytes.end(), record.data.begin(), record.data.end());
       host->seed(kMember, records);
       host->seed(kEditedMember, records, "TXT");
+      host->seed(kOneRecordMember, memberRecords(1));
     }
     for (const int megabytes : sizes)
       host->seed(growthMember(megabytes), memberRecords(growthRecords(megabytes)));

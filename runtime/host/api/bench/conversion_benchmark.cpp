@@ -6,7 +6,7 @@
 // Five repetitions of each in random order (unless the command line says otherwise), so that a
 // change of the machine's load during the run falls on the measured sides and their anchors
 // alike; after the table the program prints these figures as ratios of the repetitions' medians
-// in CPU time, with their goals, the 1 MB text's ratio to memcpy last.
+// in wall time, with their goals, the 1 MB text's ratio to memcpy last.
 
 #include <benchmark/benchmark.h>
 #include <iconv.h>
@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -111,110 +110,32 @@ void threadsConverting(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(exportConversion)->Arg(kShortField)->Arg(kRecordField)->Arg(kOneMegabyte);
-BENCHMARK(iconvDirect)->Arg(kShortField)->Arg(kRecordField)->Arg(kOneMegabyte);
-BENCHMARK(plainCopy)->Arg(kOneMegabyte);
-BENCHMARK(mixedExportConversion)->Arg(kRecordField);
+BENCHMARK(exportConversion)->Arg(kShortField)->Arg(kRecordField)->Arg(kOneMegabyte)->UseRealTime();
+BENCHMARK(iconvDirect)->Arg(kShortField)->Arg(kRecordField)->Arg(kOneMegabyte)->UseRealTime();
+BENCHMARK(plainCopy)->Arg(kOneMegabyte)->UseRealTime();
+BENCHMARK(mixedExportConversion)->Arg(kRecordField)->UseRealTime();
 
 unsigned threadCount() { return std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
 
-// Keeps each benchmark's result, the median where the runs were repeated, for the figures.
-class FigureReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.run_type == Run::RT_Aggregate && !median) continue;
-      Result& result = results_[key(run.run_name.function_name, run.run_name.args, run.threads)];
-      if (result.median && !median) continue;
-      result = {median,
-                run.repetitions,
-                run.GetAdjustedCPUTime(),
-                run.GetAdjustedRealTime(),
-                counter(run, "bytes_per_second"),
-                counter(run, "items_per_second")};
-    }
+void printRatios(merl::testing::RepetitionReporter& reporter) {
+  reporter.printRatioHeading();
+  for (int size : {kShortField, kRecordField}) {
+    const std::string field = std::to_string(size);
+    reporter.printRatio(field + "-byte field through the export", "exportConversion/" + field,
+                        "iconvDirect/" + field, "at least 1 (its time at most bare iconv's)");
   }
-
-  void printFigures() const {
-    double load[3] = {};
-    getloadavg(load, 3);
-    std::printf("\nFigures (%s; load average now %.1f %.1f %.1f on %u cores):\n",
-                repetitionNote().c_str(), load[0], load[1], load[2],
-                std::thread::hardware_concurrency());
-    for (int size : {kShortField, kRecordField}) {
-      const Result* conversion = find("exportConversion", size, 1);
-      const Result* iconv = find("iconvDirect", size, 1);
-      if (!conversion || !iconv) continue;
-      std::printf(
-          "  %d-byte field: export %.1f ns, bare iconv() %.1f ns: %.2f of iconv's time "
-          "(aim: at most 1)\n",
-          size, conversion->cpuTime, iconv->cpuTime, conversion->cpuTime / iconv->cpuTime);
-    }
-    const Result* one = find("threadsConverting", kRecordField, 1);
-    const Result* many = find("threadsConverting", kRecordField, threadCount());
-    if (one && many) {
-      const double times = many->itemsPerSecond / one->itemsPerSecond;
-      std::printf(
-          "  %u threads on %u cores, %d-byte fields, two CCSID pairs: %.2f times one thread's "
-          "throughput, %.2f per thread (aim: at least 0.75)\n",
-          threadCount(), std::thread::hardware_concurrency(), kRecordField, times,
-          times / threadCount());
-      // What the threads were given by the machine: on a busy machine fewer cores than threads.
-      std::printf(
-          "    CPU time per conversion %.1f ns with %u threads, %.1f ns with one; the %u threads "
-          "ran on %.2f cores on average\n",
-          many->cpuTime, threadCount(), one->cpuTime, threadCount(),
-          many->cpuTime / many->realTime);
-    }
-    if (const Result* mixed = find("mixedExportConversion", kRecordField, 1))
-      std::printf("  %d-byte field of a mixed host code page (through iconv): %.1f ns\n",
-                  kRecordField, mixed->cpuTime);
-    const Result* large = find("exportConversion", kOneMegabyte, 1);
-    const Result* copy = find("plainCopy", kOneMegabyte, 1);
-    if (large && copy)
-      std::printf(
-          "  1 MB single-byte text: export %.2f GB/s, memcpy %.2f GB/s: %.2f of memcpy's speed "
-          "(goal: at least 0.5)\n",
-          large->bytesPerSecond / 1e9, copy->bytesPerSecond / 1e9,
-          large->bytesPerSecond / copy->bytesPerSecond);
-  }
-
- private:
-  struct Result {
-    bool median = false;
-    std::int64_t repetitions = 1;
-    double cpuTime = 0;   // per iteration, in the benchmark's time unit (ns), all threads' sum
-    double realTime = 0;  // per iteration
-    double bytesPerSecond = 0;
-    double itemsPerSecond = 0;
-  };
-
-  static std::string key(const std::string& function, const std::string& args, int threads) {
-    return function + "/" + args + "@" + std::to_string(threads);
-  }
-
-  static double counter(const Run& run, const char* name) {
-    auto it = run.counters.find(name);
-    return it == run.counters.end() ? 0 : static_cast<double>(it->second);
-  }
-
-  const Result* find(const char* function, int arg, unsigned threads) const {
-    auto it = results_.find(key(function, std::to_string(arg), static_cast<int>(threads)));
-    return it == results_.end() ? nullptr : &it->second;
-  }
-
-  std::string repetitionNote() const {
-    std::int64_t repetitions = 1;
-    for (const auto& [name, result] : results_)
-      repetitions = std::max(repetitions, result.repetitions);
-    return repetitions > 1 ? "medians of " + std::to_string(repetitions) + " runs" : "single runs";
-  }
-
-  std::map<std::string, Result> results_;
-};
+  // A conversion's time per thread of a run on threads is the run's wall time over all threads'
+  // conversions: the ratio is the threads' throughput as a multiple of one thread's.
+  const std::string threads = std::to_string(threadCount());
+  char goal[64];
+  std::snprintf(goal, sizeof goal, "at least %.2f (0.75 a thread)", 0.75 * threadCount());
+  reporter.printRatio(threads + " threads, two CCSID pairs",
+                      "threadsConverting/" + std::to_string(kRecordField) + "/threads:" + threads,
+                      "threadsConverting/" + std::to_string(kRecordField) + "/threads:1", goal);
+  const std::string megabyte = std::to_string(kOneMegabyte);
+  reporter.printRatio("1 MB single-byte text through the export", "exportConversion/" + megabyte,
+                      "plainCopy/" + megabyte, "at least 0.5");
+}
 
 }  // namespace
 
@@ -227,9 +148,9 @@ int main(int argc, char** argv) {
       ->Threads(1)
       ->Threads(static_cast<int>(threadCount()))
       ->UseRealTime();
-  FigureReporter reporter;
+  merl::testing::RepetitionReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printFigures();
+  printRatios(reporter);
   benchmark::Shutdown();
   return 0;
 }

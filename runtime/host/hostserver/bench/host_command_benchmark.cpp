@@ -122,7 +122,9 @@ int main() {
                 figures.median * 1e6 / kRoundTrips);
   }
   runs.printRatioHeading();
+  // As for the blocked record reads: what the library and the simulated host do above the wire
+  // (a few bytes converted, a request built and parsed) may take at most the round trip's own time.
   runs.printRatio("host command through the library", "host command through the library",
-                  "bare loopback round trip", "none set against loopback");
+                  "bare loopback round trip", "at least 0.5");
   return ok ? 0 : 1;
 }
