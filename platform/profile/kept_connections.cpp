@@ -39,11 +39,12 @@ Keeper& keeper() {
     // Before fork() the connections are closed and the lock is held, so that the child inherits
     // neither a connection nor SQLite's record of the locks its parent holds on the files (a
     // child that opened the same file would take that record for its own).
-    ::pthread_atfork([] {
-      keeper().lock.lock();
-      keeper().closeAll();
-    },
-                     [] { keeper().lock.unlock(); }, [] { keeper().lock.unlock(); });
+    ::pthread_atfork(
+        [] {
+          keeper().lock.lock();
+          keeper().closeAll();
+        },
+        [] { keeper().lock.unlock(); }, [] { keeper().lock.unlock(); });
     // At exit the connections are closed, as each was when its NamedProfile ended: the last
     // close of a store folds its write-ahead log back into the file.
     std::atexit([] {
