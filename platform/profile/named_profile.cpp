@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/base/merl_home.h"
+#include "platform/profile/kept_connections.h"
 
 namespace merl {
 
@@ -76,13 +77,21 @@ std::uint64_t fnv1a(const std::string& text) {
 struct NamedProfile::Db {
   sqlite3* handle = nullptr;
   std::string profile;
+  std::filesystem::path file;
+  // Set once the connection is fully set up; until then it is closed, never kept.
+  kept_connections::Opened opened;
   bool inWriteAll = false;  // the writes join the transaction of writeAll()
   // "PRAGMA data_version", prepared on first use and kept: changeStamp() is asked often.
   sqlite3_stmt* dataVersion = nullptr;
 
   ~Db() {
     sqlite3_finalize(dataVersion);
-    sqlite3_close_v2(handle);
+    if (handle == nullptr) return;
+    // Kept for the next object of this store only when nothing of this one's use is left open.
+    if (sqlite3_get_autocommit(handle) != 0 && sqlite3_next_stmt(handle, nullptr) == nullptr)
+      kept_connections::keep(file, handle, opened);
+    else
+      sqlite3_close_v2(handle);
   }
 
   [[noreturn]] void fail(const std::string& what) const {
@@ -219,10 +228,14 @@ std::filesystem::path NamedProfile::databaseFile(const std::string& profileName)
 NamedProfile::NamedProfile(const std::string& profileName)
     : name_(profileName), db_(std::make_unique<Db>()) {
   db_->profile = profileName;
+  db_->file = databaseFile(profileName);
+  const auto& file = db_->file;
+  // A connection kept from an earlier object of this store is set up already.
+  db_->handle = kept_connections::take(file, db_->opened);
+  if (db_->handle) return;
   std::error_code ec;
   std::filesystem::create_directories(settingsDir(), ec);
   if (ec) db_->fail("cannot create " + settingsDir().string() + ": " + ec.message());
-  const auto file = databaseFile(profileName);
   if (sqlite3_open_v2(file.c_str(), &db_->handle,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK)
@@ -266,6 +279,7 @@ NamedProfile::NamedProfile(const std::string& profileName)
     if (schema == 1) db_->exec(kUpgradeFromVersion1);
     create.commit();
   }
+  if (!kept_connections::identify(file, db_->opened)) db_->opened = {};
 }
 
 NamedProfile::~NamedProfile() = default;

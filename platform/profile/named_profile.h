@@ -16,6 +16,9 @@
 // Every failure (a missing application or key where one is required, an unusable database, an
 // integer read of a value that is not a number) is thrown as ProfileError. An object is meant
 // for one thread; open one per use.
+//
+// A process opens each store once: the connection of an object that ends serves the next object
+// of the same store (kept_connections.h); objects alive at once each have their own.
 
 #include <cstdint>
 #include <filesystem>
