@@ -26,6 +26,7 @@
 #include "platform/testing/test_directory.h"
 #include "platform/testing/wait_until.h"
 #include "request/ktxcreq.h"
+#include "request/testing/daemon_on_a_free_port.h"
 #include "tools/console/tests/merlsrv_run.h"
 
 namespace {
@@ -155,10 +156,7 @@ void stopADaemonThatRuns(Running& merlsrv) {
 fs::path merlsrvBesideADaemonOnAFreePort() {
   const fs::path dir = merl::testing::freshTestDirectory("merlsrv-");
   fs::copy_file(merl::programDir() / "MERLSRV", dir / "MERLSRV");
-  const fs::path daemon = dir / "KTXCTCPD";
-  std::ofstream(daemon) << "#!/bin/sh\nexec '" << (merl::programDir() / "KTXCTCPD").string()
-                        << "' -P=" << freePort() << "\n";
-  fs::permissions(daemon, fs::perms::owner_all);
+  merl::request::testing::putDaemonOnAFreePort(dir);
   return dir / "MERLSRV";
 }
 
