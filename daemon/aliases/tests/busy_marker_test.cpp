@@ -79,7 +79,7 @@ class BusyMarkerTest : public ::testing::Test {
       return static_cast<int>(work);
     });
     Waited waited;
-    waited.result = child.wait(kBound + 20s);
+    waited.result = child.wait(kBound + merl::testing::kWaitBound);
     if (waited.result >= 0) {
       waited.wall = std::chrono::milliseconds(measured.receiveU32());
       waited.cpu = std::chrono::milliseconds(measured.receiveU32());
@@ -113,7 +113,7 @@ TEST_F(BusyMarkerTest, AMarkerMadeAgainOverAKeptBlockMarksWork) {
   const Waited waited = request();
   EXPECT_EQ(waited.result, static_cast<int>(AliasWork::kBusy));
   EXPECT_GE(waited.wall, kBound);
-  EXPECT_LT(waited.wall, kBound + 10s);
+  EXPECT_LT(waited.wall, kBound + merl::testing::kWaitBound);
   EXPECT_LT(waited.cpu, waited.wall / 4) << "the requester spun while it waited";
 
   VDEFreeNamedSharedMem(kept);

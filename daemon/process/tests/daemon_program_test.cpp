@@ -31,6 +31,7 @@
 #include "platform/testing/free_port.h"
 #include "platform/testing/object_folder_files.h"
 #include "platform/testing/scoped_env.h"
+#include "platform/testing/wait_until.h"
 #include "registry/ktxccdlg.h"
 #include "runtime/host/security/security_manager.h"
 
@@ -461,7 +462,8 @@ TEST(DaemonProgram, SilentPeersKeepNoHostJobOut) {
     ASSERT_TRUE(daemon.waitForLines({"Incoming connection accepted from "}, kSilent + 1));
     const auto accepted = std::chrono::steady_clock::now();
     EXPECT_TRUE(daemon.waitFor("Server name 'MYSRV' added."));
-    EXPECT_LT(std::chrono::steady_clock::now() - accepted, std::chrono::seconds(5));
+    // The silent peers would hold it until their time-out of a minute, past the common bound.
+    EXPECT_LT(std::chrono::steady_clock::now() - accepted, merl::testing::kWaitBound);
     EXPECT_TRUE(daemon.waitFor("Too many connections await their signature. The oldest from " +
                                std::string(source) + " was ended."));
     EXPECT_EQ(run({"/QUIT"}), 0);

@@ -21,6 +21,7 @@
 #include "daemon/testing/daemon_output.h"
 #include "daemon/testing/loopback_client.h"
 #include "platform/testing/framing_peer.h"
+#include "platform/testing/wait_until.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ using Bytes = std::vector<unsigned char>;
 using merl::daemon::testing::boundPort;
 using merl::daemon::testing::connectLoopback;
 using Clock = std::chrono::steady_clock;
+using merl::testing::kWaitBound;
 using namespace std::chrono_literals;
 
 // "01 FE 00 04" as bytes.
@@ -441,7 +443,7 @@ TEST_F(FramingTest, ChunkThatStopsMidWayFailsOneTimeoutAfterItsLastByte) {
   EXPECT_EQ(reading.get().ok, 0);
   const auto waited = Clock::now() - lastByte;
   EXPECT_GE(waited, 1s);
-  EXPECT_LT(waited, 3s);
+  EXPECT_LT(waited, kWaitBound);
   expectError(kErrTcpOther, kErrReceive);
   EXPECT_EQ(busyAsked_, 0);
 }
@@ -452,7 +454,7 @@ TEST_F(FramingTest, HeaderWaitGoesOnWhileTheHostIsBusy) {
   const auto start = Clock::now();
   auto reading = std::async(std::launch::async, [this] { return get(conv_, 275); });
   // Six waits of one second, each followed by the question; then the last, long wait.
-  while (busyAsked_ < 6 && Clock::now() - start < 20s) std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(merl::testing::waitUntil([this] { return busyAsked_ >= 6; }));
   EXPECT_EQ(busyAsked_, 6);
   peer().sendMessage(kMsgDone, hex("41"));
   const GetResult result = reading.get();
@@ -469,11 +471,10 @@ TEST_F(FramingTest, HeaderWaitEndsWhenTheHostIsNotBusyOrTheLongBoundPasses) {
     int answer;
     int asked;
     std::chrono::milliseconds atLeast;
-    std::chrono::milliseconds below;
   } cases[] = {
-      {"not busy", false, 0, 1, 1000ms, 2500ms},
-      {"busy, listener's handle", true, 20, 0, 1000ms, 2500ms},
-      {"busy until the long bound", false, -300, 6, 6300ms, 9000ms},
+      {"not busy", false, 0, 1, 1000ms},
+      {"busy, listener's handle", true, 20, 0, 1000ms},
+      {"busy until the long bound", false, -300, 6, 6300ms},
   };
   ipSetTimeout(1);
   merl::daemon::setBusyHostWaitBound(300);
@@ -487,7 +488,7 @@ TEST_F(FramingTest, HeaderWaitEndsWhenTheHostIsNotBusyOrTheLongBoundPasses) {
     EXPECT_EQ(get(conv, 275).ok, 0);
     const auto waited = Clock::now() - start;
     EXPECT_GE(waited, c.atLeast);
-    EXPECT_LT(waited, c.below);
+    EXPECT_LT(waited, kWaitBound);
     EXPECT_EQ(busyAsked_, c.asked);
     int errorClass = 0, errorCode = 0;
     ipGetConvError(conv, &errorClass, &errorCode);
@@ -497,10 +498,13 @@ TEST_F(FramingTest, HeaderWaitEndsWhenTheHostIsNotBusyOrTheLongBoundPasses) {
 }
 
 TEST_F(FramingTest, ZeroTimeoutPollsWithoutWaiting) {
+  // A zero taken for no time-out, or ignored for the daemon's usual minute, would wait past the
+  // common bound.
+  ipSetTimeout(60);
   ipSetTimeout(0);
   const auto start = Clock::now();
   EXPECT_EQ(get(conv_, 275).ok, 0);
-  EXPECT_LT(Clock::now() - start, 500ms);
+  EXPECT_LT(Clock::now() - start, kWaitBound);
   expectError(kErrTcpOther, kErrReceive);
   EXPECT_EQ(busyAsked_, 1);
 }

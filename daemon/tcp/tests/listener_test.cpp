@@ -341,7 +341,9 @@ TEST_F(ListenerTest, SignaturesAreAcceptedOrRefused) {
 // The pause after a refusal holds the refused connection open, and nothing else: a second host
 // job that connects meanwhile is answered at once.
 TEST_F(ListenerTest, ARefusalHoldsOnlyItsOwnConnectionForThePause) {
-  constexpr auto kPause = 3000ms;
+  // Half the common bound: longer than a loaded machine takes for the second connection's
+  // exchange, and short enough for the refused connection's wait for its close.
+  constexpr auto kPause = std::chrono::duration_cast<std::chrono::milliseconds>(kWaitBound) / 2;
   setRequired(tcpDaemonConfig.requiredSystemName, "SYSB");
   start(kPause);
   auto first = connect();

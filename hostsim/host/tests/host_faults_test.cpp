@@ -63,15 +63,18 @@ TEST_F(HostFixture, DropAfterClosesWithoutAnswering) {
 }
 
 TEST_F(HostFixture, DelayedReplyComesLate) {
-  host->faults().add("server=remote-command user=ALICE request=0x1002 delay-ms=300");
+  host->faults().add("server=remote-command user=ALICE request=0x1002 delay-ms=300 times=1");
   auto c = commandSession();
   auto start = std::chrono::steady_clock::now();
   c->exchange(runCommandRequest("CHGJOB"));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  // Another user's reply does not wait for ALICE's delay: one of a minute, longer than the common
+  // bound, which a reply that waited for it could not come within, whatever the machine's load.
+  host->faults().add("server=remote-command user=ALICE request=0x1002 delay-ms=60000");
   auto other = commandSession("BOB", "BOBPW");
   start = std::chrono::steady_clock::now();
   other->exchange(runCommandRequest("CHGJOB"));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, merl::testing::kWaitBound);
 }
 
 TEST_F(HostFixture, TruncatedAndShortenedReplies) {

@@ -8,6 +8,8 @@
 #include <future>
 #include <vector>
 
+#include "platform/testing/wait_until.h"
+
 namespace {
 
 using merl::net::NetError;
@@ -38,16 +40,14 @@ TEST(SocketIo, WriteToAPeerThatStopsReadingEndsAtItsBound) {
   LoopbackPair pair;
   // Far more than the socket buffers of both ends hold; the peer reads nothing.
   const std::vector<unsigned char> bytes(64 << 20, 0x5A);
-  const auto started = std::chrono::steady_clock::now();
   auto written = std::async(std::launch::async, [&] {
     return merl::net::writeAll(pair.client, bytes.data(), bytes.size(), 300);
   });
-  if (written.wait_for(20s) != std::future_status::ready) {
+  if (written.wait_for(merl::testing::kWaitBound) != std::future_status::ready) {
     ADD_FAILURE() << "the write did not end at its bound";
     ::shutdown(pair.client, SHUT_RDWR);  // lets the blocked write return
   }
   EXPECT_EQ(written.get(), NetError::kTimedOut);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
 }
 
 TEST(SocketIo, ReadsAndWritesWithinTheirBounds) {

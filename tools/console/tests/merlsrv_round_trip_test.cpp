@@ -528,15 +528,16 @@ TEST_F(MerlsrvEndToEnd, AHostKilledDuringAServedGetEndsItTheNextGetIsWholeAndALi
   const char* served = request::testing::MemberHost::kServedServer;
   seedLarge();
   start();
-  // Waits for the end of MERLSRV `client` (started when `started`): it ends within 10 s with
-  // status 1 and a message (standard output and error) that holds `said`.
+  // Waits for the end of MERLSRV `client` (started when `started`): it ends within the common
+  // bound, without waiting out a time-out, with status 1 and a message (standard output and
+  // error) that holds `said`.
   const auto endsSoonSaying = [](merl::testing::CommandProcess& client,
                                  std::chrono::steady_clock::time_point started,
                                  const std::string& said) {
     std::string output;
     while (auto line = client.readLine(std::chrono::minutes(2))) output += *line + "\n";
     const int status = client.wait(std::chrono::minutes(2));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << output;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, merl::testing::kWaitBound) << output;
     EXPECT_NE(output.find(said), std::string::npos)
         << output
         << ::testing::PrintToString(testing::readLines(merlHome() / "NVKCOM/GWQCERRS.LOG"));

@@ -23,8 +23,10 @@
 #include "platform/testing/free_port.h"
 #include "platform/testing/object_folder_files.h"
 #include "platform/testing/scoped_env.h"
+#include "platform/testing/test_directory.h"
 #include "platform/testing/wait_until.h"
 #include "request/ktxcreq.h"
+#include "request/testing/daemon_on_a_free_port.h"
 #include "tools/console/tests/merlsrv_run.h"
 
 namespace {
@@ -149,12 +151,24 @@ void stopADaemonThatRuns(Running& merlsrv) {
   if (const auto pid = static_cast<pid_t>(VDEDaemonProcessId()); pid != 0) stopDaemon(pid);
 }
 
+// A copy of MERLSRV in a folder of the test's own, beside a KTXCTCPD that runs the daemon on a
+// free port: a daemon that this MERLSRV starts does not listen on the workstation's default port.
+fs::path merlsrvBesideADaemonOnAFreePort() {
+  const fs::path dir = merl::testing::freshTestDirectory("merlsrv-");
+  fs::copy_file(merl::programDir() / "MERLSRV", dir / "MERLSRV");
+  merl::request::testing::putDaemonOnAFreePort(dir);
+  return dir / "MERLSRV";
+}
+
 TEST(ProgramMessages, NameWhatIsWrongAndEndWithTheirStatus) {
   const fs::path missing = merl::merlHome() / "no-such-file.txt";
   const fs::path plain = merl::merlHome() / "plain.txt";
   std::ofstream(plain) << "RECORD\n";
   configureAnUnservedAlias();
   const std::string port = std::to_string(freePort());
+  // The commands that start the daemon run as this copy.
+  const std::string merlsrv = merlsrvBesideADaemonOnAFreePort().string();
+  merl::testing::ScopedEnv libraries("MERL_LIBPATH", merl::programDir().c_str());
 
   // A command-line error of MERLSRV: the line naming what is wrong, then the usage; status 1.
   const auto usageError = [](std::string name, Strings args, const std::string& line,
@@ -198,14 +212,14 @@ TEST(ProgramMessages, NameWhatIsWrongAndEndWithTheirStatus) {
        .later = usageLines()},
       // A named server is not active when none is: a failure, which names the server.
       {.name = "ShutdownOfAServerThatIsNotActive",
-       .program = "MERLSRV",
+       .program = merlsrv,
        .args = {"SHUTDOWN", "NOSUCH"},
        .status = 1,
        .first = {"^E The host server \"NOSUCH\" is not active.$"},
        .logId = "KTX2049",
        .whileRunning = stopADaemonThatRuns},
       {.name = "StartsTheDaemonThatCannotSetTheServerUp",
-       .program = "MERLSRV",
+       .program = merlsrv,
        .args = {"GET", kUnservedAlias, "MYLIB/QTXTSRC(M)", plain.string()},
        .status = 1,
        .first = {kDaemonStarted, "^E The daemon did not set up the server \"NOHOST\".$",
@@ -216,7 +230,7 @@ TEST(ProgramMessages, NameWhatIsWrongAndEndWithTheirStatus) {
       // Without an active host server EXEC has no server for "*FIRST"; the daemon it started
       // knows none.
       {.name = "ExecWithoutAnActiveServer",
-       .program = "MERLSRV",
+       .program = merlsrv,
        .args = {"EXEC", "*FIRST", "DSPLIB", "MYLIB", "(", "LOG"},
        .status = 1,
        .first = {kDaemonStarted, "^E The host server \"*FIRST\" is not active.$"},

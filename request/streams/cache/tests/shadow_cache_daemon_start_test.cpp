@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,10 +17,10 @@
 #include "hostsim/host/host_sim.h"
 #include "platform/base/merl_home.h"
 #include "platform/testing/command_process.h"
-#include "platform/testing/free_port.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/test_directory.h"
 #include "request/ktxcreq.h"
+#include "request/testing/daemon_on_a_free_port.h"
 #include "request/testing/served_aliases.h"
 
 namespace {
@@ -57,10 +56,7 @@ class ShadowCacheDaemonStart : public ::testing::Test {
     fs::create_directories(dir_ / "cache");
     fs::copy_file(merl::programDir() / "first_cached_request",
                   dir_ / "client/first_cached_request");
-    const fs::path daemon = dir_ / "client/KTXCTCPD";
-    std::ofstream(daemon) << "#!/bin/sh\nexec '" << (merl::programDir() / "KTXCTCPD").string()
-                          << "' -B- -P=" << freePort() << "\n";
-    fs::permissions(daemon, fs::perms::owner_all);
+    merl::request::testing::putDaemonOnAFreePort(dir_ / "client");
   }
 
   // Ends the daemon the client started, if any: asked to quit, killed when it has not ended.
