@@ -46,7 +46,8 @@ struct XcbRange {
   std::size_t offset;
   std::size_t length;
 };
-constexpr XcbRange kDaemonXcbBytes[] = {{4, 8}, {56, 5}, {62, 8}};
+constexpr XcbRange kDaemonXcbBytes[] = {{4, 8}, {56, 4}, {62, 8}};
+constexpr XcbRange kSessionByte = {60, 1};
 static_assert(offsetof(XCB, aliasThread) == 4 && offsetof(XCB, setupState) == 56 &&
               offsetof(XCB, busy) == 60 && offsetof(XCB, workerBusy) == 62 &&
               offsetof(XCB, alias) == 70);
@@ -83,7 +84,7 @@ TcpDaemonWindow::TcpDaemonWindow(const std::string& title, int normalMode,
 TcpDaemonWindow::~TcpDaemonWindow() {
   popupMenu_.reset();
   window_.reset();  // no handler runs from here on
-  merl::daemon::resetActiveServers();
+  merl::daemon::resetActiveServers(merl::daemon::Sessions::kKept);
   merl::daemon::cleanUpSignedOnServers();
 }
 
@@ -201,13 +202,15 @@ void TcpShowPopupMenu(TcpDaemonWindow* window) {
 
 namespace merl::daemon {
 
-void resetActiveServers() {
-  merl::registry::withActiveTable([](std::span<ActTabEntry, merl::kActTabEntries> table) {
+void resetActiveServers(Sessions sessions) {
+  merl::registry::withActiveTable([&](std::span<ActTabEntry, merl::kActTabEntries> table) {
     for (ActTabEntry& entry : table) {
       if (entry.ownerPid == 0 || entry.xcb.daemonConnected == 0) continue;
       auto* bytes = reinterpret_cast<unsigned char*>(&entry.xcb);
       for (const XcbRange& range : kDaemonXcbBytes)
         std::memset(bytes + range.offset, 0, range.length);
+      if (sessions == Sessions::kCleared)
+        std::memset(bytes + kSessionByte.offset, 0, kSessionByte.length);
     }
   });
 }

@@ -122,9 +122,14 @@ void TcpShowPopupMenu(TcpDaemonWindow* window);
 
 namespace merl::daemon {
 
+// Whether a reset clears the session byte (`busy`, byte 60) with the daemon's other fields.
+enum class Sessions { kCleared, kKept };
+
 // Clears the daemon's fields in the XCB of every in-use, daemon-served entry of the active-server
-// table: bytes 4 to 11, 56 to 60 and 62 to 69. The entries stay registered.
-void resetActiveServers();
+// table: bytes 4 to 11, 56 to 59, 60 unless `sessions` keeps it, and 62 to 69. The entries stay
+// registered. A window that goes keeps the sessions: their holders give them back once they see
+// the daemon end, and a requester waiting for one must not be let in to a daemon that is ending.
+void resetActiveServers(Sessions sessions = Sessions::kCleared);
 // Deletes, in the settings store's "Application settings", application "COMM", the key of every
 // name in "serverList" and then "serverList" itself; a store failure ends it quietly.
 void cleanUpSignedOnServers();

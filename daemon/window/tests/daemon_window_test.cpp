@@ -246,21 +246,28 @@ class ActiveServerTable : public ::testing::Test {
 };
 
 TEST_F(ActiveServerTable, ResetClearsTheDaemonBytesOfDaemonServedEntriesOnly) {
-  const auto before = tableBytes();
-  merl::daemon::resetActiveServers();
-  const auto after = tableBytes();
-  std::vector<std::size_t> changed;
-  for (std::size_t i = 0; i < before.size(); ++i) {
-    if (before[i] == after[i]) continue;
-    EXPECT_EQ(after[i], 0) << i;
-    changed.push_back(i);
+  using merl::daemon::Sessions;
+  for (const Sessions sessions : {Sessions::kKept, Sessions::kCleared}) {
+    // Each of the daemon's bytes of the daemon-served entries; the session byte when asked.
+    std::vector<std::size_t> expected;
+    for (std::size_t entry = 1; entry < 20; entry += 2)
+      for (std::size_t offset = 0; offset < 70; ++offset)
+        if ((offset >= 4 && offset <= 11) || (offset >= 56 && offset <= 59) || offset >= 62 ||
+            (offset == 60 && sessions == Sessions::kCleared))
+          expected.push_back(entry * sizeof(ActTabEntry) + offsetof(ActTabEntry, xcb) + offset);
+    const auto before = tableBytes();
+    merl::daemon::resetActiveServers(sessions);
+    const auto after = tableBytes();
+    std::vector<std::size_t> changed;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+      if (before[i] == after[i]) continue;
+      EXPECT_EQ(after[i], 0) << i;
+      changed.push_back(i);
+    }
+    EXPECT_EQ(changed, expected);
+    TearDown();
+    SetUp();
   }
-  std::vector<std::size_t> expected;
-  for (std::size_t entry = 1; entry < 20; entry += 2)
-    for (std::size_t offset = 0; offset < 70; ++offset)
-      if ((offset >= 4 && offset <= 11) || (offset >= 56 && offset <= 60) || offset >= 62)
-        expected.push_back(entry * sizeof(ActTabEntry) + offsetof(ActTabEntry, xcb) + offset);
-  EXPECT_EQ(changed, expected);
 }
 
 TEST_F(ActiveServerTable, OneServerWindowResetsOnlyWhenItGoes) {

@@ -4,7 +4,9 @@
 // the daemon's workers.
 
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -107,6 +109,15 @@ std::string one() { return memberText(1200, 60, 'a'); }
 std::string two() { return memberText(1300, 50, 'b'); }
 std::string keep() { return memberText(10, 40, 'k'); }
 
+// Whether the thread `tid` of this process is in a timed pause.
+bool pausing(pid_t tid) {
+  if (tid == 0) return false;
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  long number = -1;
+  in >> number;
+  return number == SYS_clock_nanosleep || number == SYS_nanosleep;
+}
+
 bool holds(const std::vector<std::string>& list, const std::string& library) {
   return std::find(list.begin(), list.end(), library) != list.end();
 }
@@ -160,19 +171,27 @@ class DaemonServedTest : public ::testing::Test {
     member.resize(260, '\0');
     return VDEPutFile(server, file.c_str(), member.data(), kDataOnly, nullptr);
   }
-  // A get on a thread of its own. The fixture keeps its future, which waits for the get when it
+  // A get on a thread of its own. The fixture keeps it, and its future waits for the get when it
   // goes, until after the tear-down has ended the daemon: a get the daemon holds ends with it,
   // also when a check ends the test early.
-  std::future<std::uint16_t>& getAside(const char* server, std::string member, fs::path file) {
-    return aside_.emplace_back(
-        std::async(std::launch::async, [=, this] { return get(server, member, file); }));
+  struct Aside {
+    std::atomic<pid_t> thread{0};  // the thread's id, once it runs
+    std::future<std::uint16_t> result;
+  };
+  Aside& getAside(const char* server, std::string member, fs::path file) {
+    Aside& aside = aside_.emplace_back();
+    aside.result = std::async(std::launch::async, [=, this, &aside] {
+      aside.thread = static_cast<pid_t>(::gettid());
+      return get(server, member, file);
+    });
+    return aside;
   }
 
  private:
   std::vector<std::unique_ptr<Host>> hosts_;
   std::unique_ptr<CommandProcess> daemon_;
   std::thread drain_;
-  std::deque<std::future<std::uint16_t>> aside_;  // a deque: each future stays where it is
+  std::deque<Aside> aside_;  // a deque: each stays where it is
 };
 
 TEST_F(DaemonServedTest, MembersOfSeveralPiecesGoBothWays) {
@@ -220,10 +239,13 @@ TEST_F(DaemonServedTest, AHungHostCallHoldsUpNeitherOtherAliasesNorTheQuit) {
         return entry != nullptr && entry->xcb.workerBusy != 0;
       },
       kBound));
-  auto& queued = getAside("ONESYS", "MYLIB/QTXTSRC(KEEP)", local("keep.txt"));
-  auto& other = getAside("TWOSYS", "MYLIB/QTXTSRC(TWO)", local("two.txt"));
+  Aside& queued = getAside("ONESYS", "MYLIB/QTXTSRC(KEEP)", local("keep.txt"));
+  auto& other = getAside("TWOSYS", "MYLIB/QTXTSRC(TWO)", local("two.txt")).result;
   ASSERT_EQ(other.wait_for(kBound), std::future_status::ready);
   EXPECT_EQ(other.get(), 0);
+  // The second get of the held alias waits for the alias's session, in pauses: it is on its way
+  // before the quit (one that began after it would start a daemon of its own, as it should).
+  ASSERT_TRUE(merl::testing::waitUntil([&] { return pausing(queued.thread); }, kBound));
   EXPECT_EQ(readFile(local("two.txt")), downloaded(two()));
 
   // The quit does not wait for the call, held 600 s: well within the bound on a busy machine.
@@ -233,10 +255,10 @@ TEST_F(DaemonServedTest, AHungHostCallHoldsUpNeitherOtherAliasesNorTheQuit) {
   EXPECT_EQ(daemonEnded(kBound), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - start, kBound);
   // The requesters of the held alias learn that the daemon has ended.
-  ASSERT_EQ(hung.wait_for(kBound), std::future_status::ready);
-  ASSERT_EQ(queued.wait_for(kBound), std::future_status::ready);
-  EXPECT_NE(hung.get(), 0);
-  EXPECT_NE(queued.get(), 0);
+  ASSERT_EQ(hung.result.wait_for(kBound), std::future_status::ready);
+  ASSERT_EQ(queued.result.wait_for(kBound), std::future_status::ready);
+  EXPECT_NE(hung.result.get(), 0);
+  EXPECT_NE(queued.result.get(), 0);
 }
 
 TEST_F(DaemonServedTest, AFailedPieceLeavesTheMemberUnchanged) {
