@@ -155,6 +155,6 @@ int main() {
   runs.printRates("10 MiB record, wall time", static_cast<double>(kRecordSize));
   runs.printRatioHeading();
   runs.printRatio("ipPut and ipGet", "ipPut and ipGet", "plain send and recv",
-                  "none set against the plain calls");
+                  "at least 0.8 (its time at most 1.25 times the plain calls')");
   return ok ? 0 : 1;
 }

@@ -209,7 +209,7 @@ bool rounds() {
   for (const char* operation : {"get", "put"}) {
     const std::string daemon = std::string("daemon ") + operation;
     runs.printRatio(daemon, daemon, std::string("raw loopback ") + operation,
-                    "none set against loopback");
+                    merl::testing::kWireGoal);
     runs.printRatio(daemon + " (second reference)", daemon, std::string("bare pair ") + operation,
                     "at least 0.5");
   }

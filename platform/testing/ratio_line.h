@@ -7,6 +7,9 @@
 
 namespace merl::testing {
 
+// The goal of a transfer of records against the raw loopback stream of the same bytes.
+inline constexpr char kWireGoal[] = "at least 0.1 (its time at most ten times the raw wire's)";
+
 // One line: `median` and `fastest` are the anchor's time over the subject's; 0 when a run of
 // either failed.
 inline void printRatioLine(const std::string& what, const std::string& anchor, double median,

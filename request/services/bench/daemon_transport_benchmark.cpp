@@ -62,8 +62,7 @@ int main() {
     runs.printRatioHeading();
     runs.printRatio("get through the stand-in daemon", "get through the stand-in daemon",
                     "loopback TCP",
-                    "none set (the daemon-served GET's, against direct host calls, is "
-                    "merlsrv_transfer_bench's)");
+                    merl::testing::kWireGoal);
   }
   VDEExitProc(kAlias);
   return status;

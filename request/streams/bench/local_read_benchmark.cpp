@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printRatioHeading();
   reporter.printRatio("record-mode local read", "BM_AdeLocalReadRecord", "BM_PlainGetline",
-                      "none set against getline");
+                      "at least 0.8 (its time at most 1.25 times getline's)");
   benchmark::Shutdown();
   fs::remove_all(dir);
   return 0;

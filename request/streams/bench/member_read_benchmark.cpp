@@ -94,7 +94,7 @@ int main() {
   runs.printRates("member of 100,000 lines, wall time", static_cast<double>(memberText.size()));
   runs.printRatioHeading();
   runs.printRatio("record-mode read", "AdeRead record mode", "loopback TCP",
-                  "none set against loopback");
+                  merl::testing::kWireGoal);
   runs.printRatio("record-mode read (second reference)", "AdeRead record mode", "bare IpcRead",
                   "at least 0.5, as the classic GET's");
   channel->stop();

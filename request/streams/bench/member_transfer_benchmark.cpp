@@ -159,8 +159,8 @@ int main() {
 
   runs.printRates("10 MB member, wall time", static_cast<double>(memberBytes()));
   runs.printRatioHeading();
-  runs.printRatio("10 MB get", "AdeGetFile", "loopback TCP", "none set against loopback");
-  runs.printRatio("10 MB put", "AdePutFile", "loopback TCP", "none set against loopback");
+  runs.printRatio("10 MB get", "AdeGetFile", "loopback TCP", merl::testing::kWireGoal);
+  runs.printRatio("10 MB put", "AdePutFile", "loopback TCP", merl::testing::kWireGoal);
   runs.printRatio("10 MB get (second reference)", "AdeGetFile", "bare IpcRead", "at least 0.5");
   runs.printRatio("10 MB put (second reference)", "AdePutFile", "bare IpcWrite", "at least 0.5");
   s.channel->stop();

@@ -95,7 +95,7 @@ int main() {
       status = runs.run(5) ? 0 : 1;
       runs.printRates("10 MB of lines, wall time", memberBytes());
       runs.printRatioHeading();
-      runs.printRatio("put stream", "put stream", "loopback TCP", "none set against loopback");
+      runs.printRatio("put stream", "put stream", "loopback TCP", merl::testing::kWireGoal);
       runs.printRatio("put stream (second reference)", "put stream", "AdePutFile",
                       "at least 0.67 (its time at most 1.5 times AdePutFile's)");
     }

@@ -21,12 +21,21 @@ namespace {
 
 constexpr std::size_t kRecordSize = 4096;
 
-// A record of host text: words, digits and punctuation.
+// A record of workstation text: words, digits and punctuation.
+const std::string& pcRecord() {
+  static const std::string theRecord = [] {
+    const std::string line = "CUSTOMER 004711 ANDERSEN, K.  PAID 1,234.56 ON 2024-05-31; OK. ";
+    std::string pc;
+    while (pc.size() < kRecordSize) pc += line;
+    pc.resize(kRecordSize);
+    return pc;
+  }();
+  return theRecord;
+}
+
+// The same record as host text.
 std::string hostRecord() {
-  const std::string line = "CUSTOMER 004711 ANDERSEN, K.  PAID 1,234.56 ON 2024-05-31; OK. ";
-  std::string pc;
-  while (pc.size() < kRecordSize) pc += line;
-  pc.resize(kRecordSize);
+  std::string pc = pcRecord();
   iconv_t cd = merl::openIconv("CP037", "CP1252");
   std::string host(kRecordSize, '\0');
   char* in = pc.data();
@@ -44,9 +53,18 @@ const std::string& record() {
 
 XCB tableXcb{}, hlknlXcb{};
 
+// Converts the host record to workstation text through `xcb`'s converter: the time only counts
+// when the converter answers 0 with the workstation record.
 void adeXlate(benchmark::State& state, XCB& xcb) {
   std::string target(kRecordSize, '\0');
-  uint16_t outLength = 0;
+  uint16_t outLength = kRecordSize;
+  const uint16_t rc = AdeXlate(1, record().data(), target.data(), kRecordSize, &outLength, &xcb);
+  if (rc != 0 || target != pcRecord()) {
+    state.SkipWithError(("AdeXlate answered " + std::to_string(rc) + " with " +
+                         std::to_string(outLength) + " bytes, not the workstation text")
+                            .c_str());
+    return;
+  }
   for (auto _ : state) {
     AdeXlate(1, record().data(), target.data(), kRecordSize, &outLength, &xcb);
     benchmark::DoNotOptimize(target.data());
@@ -105,9 +123,9 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printRatioHeading();
   reporter.printRatio("AdeXlate through the tables", "BM_AdeXlateTables", "BM_Iconv",
-                      "none set against iconv");
+                      "at least 1 (its time at most iconv's)");
   reporter.printRatio("AdeXlate through HLKNL", "BM_AdeXlateHlknl", "BM_Iconv",
-                      "none set against iconv");
+                      "at least 1 (its time at most iconv's)");
   benchmark::Shutdown();
   return 0;
 }

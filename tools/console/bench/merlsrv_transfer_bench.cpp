@@ -612,13 +612,13 @@ bool rounds(int count, const std::vector<std::string>& only) {
   for (const char* op : {"GET", "PUT"}) {
     const std::string served = std::string("daemon-served ") + op;
     const std::string direct = std::string("direct calls ") + op;
-    runs.printRatio(served, served, "loopback TCP", "none set against loopback");
+    runs.printRatio(served, served, "loopback TCP", merl::testing::kWireGoal);
     runs.printRatio(served + " (second reference)", served, direct,
                     "at least 0.3 (the protocol allows about 0.45)");
     runs.printRatio(std::string("classic ") + op, std::string("classic ") + op, "loopback TCP",
-                    "none set against loopback");
+                    merl::testing::kWireGoal);
     runs.printRatio(direct + " (the run-time's own calls)", direct, "loopback TCP",
-                    "none set against loopback");
+                    merl::testing::kWireGoal);
   }
   for (const char* road : {"daemon-served", "classic"})
     runs.printRatio(std::string(road) + " PUT", std::string(road) + " PUT",
