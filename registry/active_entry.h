@@ -19,31 +19,39 @@
 
 namespace merl::registry {
 
+// Whether a look at the table raises its generation. The generation tells the request library
+// that what it keeps of an entry (whether it is active, daemon-served and set up) may have
+// changed: a read, or a change of a request's marks alone (aliasThread, workerBusy, busy,
+// busyHolder, failedRequester, putActive), keeps it, or every piece of a stream would make the
+// library look again.
+enum class Generation { kRaised, kKept };
+
 // Runs fn(ActTabEntry&) on the entry in use of server `name` (any case) while the table's lock is
-// held, and raises the table's generation after it. False, and fn not run, for a null name, a
-// server that is not active, or a table that cannot be had.
+// held, and raises the table's generation after it unless told it is kept. False, and fn not
+// run, for a null name, a server that is not active, or a table that cannot be had.
 template <typename Fn>
-bool withActiveEntry(const char* name, Fn&& fn) {
+bool withActiveEntry(const char* name, Fn&& fn, Generation generation = Generation::kRaised) {
   if (name == nullptr) return false;
   KtxcglobLock lock;
   if (!lock.held()) return false;
   ActTabEntry* entry = SMSDLGactive(name);
   if (entry == nullptr) return false;
   std::forward<Fn>(fn)(*entry);
-  markActTabChanged(*ktxcglobData());
+  if (generation == Generation::kRaised) markActTabChanged(*ktxcglobData());
   return true;
 }
 
-// Runs fn(std::span<ActTabEntry, kActTabEntries>) on the whole table while its lock is held. False,
-// and fn not run, while no server is active or when the table cannot be had.
+// Runs fn(std::span<ActTabEntry, kActTabEntries>) on the whole table while its lock is held, and
+// raises the table's generation after it unless told it is kept. False, and fn not run, while no
+// server is active or when the table cannot be had.
 template <typename Fn>
-bool withActiveTable(Fn&& fn) {
+bool withActiveTable(Fn&& fn, Generation generation = Generation::kRaised) {
   KtxcglobLock lock;
   if (!lock.held()) return false;
   ActTabEntry* table = SMSDLGactive(nullptr);
   if (table == nullptr) return false;
   std::forward<Fn>(fn)(std::span<ActTabEntry, kActTabEntries>(table, kActTabEntries));
-  markActTabChanged(*ktxcglobData());
+  if (generation == Generation::kRaised) markActTabChanged(*ktxcglobData());
   return true;
 }
 

@@ -73,12 +73,13 @@ void monitorHost(const std::string& name, bool appc, SeenAddresses& addresses) {
 void removeVanished(const SeenAddresses& addresses) {
   for (int i = 0; i < merl::kActTabEntries; ++i) {
     std::string vanished;
-    const bool any =
-        merl::registry::withActiveTable([&](std::span<ActTabEntry, merl::kActTabEntries> table) {
+    const bool any = merl::registry::withActiveTable(
+        [&](std::span<ActTabEntry, merl::kActTabEntries> table) {
           const ActTabEntry& entry = table[i];
           if (!merl::actTabEntryInUse(entry) || entry.xcb.daemonConnected == 0) return;
           if (!seen(addresses, fieldText(entry.xcb.address))) vanished = fieldText(entry.xcb.alias);
-        });
+        },
+        merl::registry::Generation::kKept);
     if (!any) return;
     if (!vanished.empty()) VDEExitProc(vanished.c_str());
   }
@@ -98,15 +99,17 @@ std::optional<ActTabEntry> SrvFindActiveServer(const std::string& name) {
     return std::nullopt;
   }
   std::optional<ActTabEntry> found;
-  merl::registry::withActiveTable([&](std::span<ActTabEntry, merl::kActTabEntries> table) {
-    for (const ActTabEntry& entry : table) {
-      if (merl::actTabEntryInUse(entry) && entry.xcb.daemonConnected != 0 &&
-          fieldText(entry.xcb.address) == address) {
-        found = entry;
-        return;
-      }
-    }
-  });
+  merl::registry::withActiveTable(
+      [&](std::span<ActTabEntry, merl::kActTabEntries> table) {
+        for (const ActTabEntry& entry : table) {
+          if (merl::actTabEntryInUse(entry) && entry.xcb.daemonConnected != 0 &&
+              fieldText(entry.xcb.address) == address) {
+            found = entry;
+            return;
+          }
+        }
+      },
+      merl::registry::Generation::kKept);
   return found;
 }
 

@@ -44,8 +44,9 @@ void markNotTaken(const std::string& alias) { markAliasFailed(alias.c_str(), kNo
 
 // Sets the workerBusy byte of the alias's entry when it is still active.
 void setWorkerBusy(const std::string& alias, std::uint8_t value) {
-  merl::registry::withActiveEntry(alias.c_str(),
-                                  [&](ActTabEntry& entry) { entry.xcb.workerBusy = value; });
+  merl::registry::withActiveEntry(
+      alias.c_str(), [&](ActTabEntry& entry) { entry.xcb.workerBusy = value; },
+      merl::registry::Generation::kKept);
 }
 
 // A request that starts no worker: a request whose answer comes back in the reply block gets
@@ -80,7 +81,8 @@ Dispatch dispatchWorker(const char* message, const std::string& alias, bool requ
 
   // Entries move when another is removed: the entry is looked up anew before each write.
   const bool active = merl::registry::withActiveEntry(
-      alias.c_str(), [&](ActTabEntry& entry) { entry.xcb.aliasThread = thread->token(); });
+      alias.c_str(), [&](ActTabEntry& entry) { entry.xcb.aliasThread = thread->token(); },
+      merl::registry::Generation::kKept);
   if (!active) return Dispatch::kInactive;
   if (request) {
     setWorkerBusy(alias, 1);
@@ -162,9 +164,12 @@ void sendRequest(ThreadBlockViews& views, std::uint64_t threadId) {
     return;
   }
   // A failure mark of the sender's earlier request is not this one's.
-  merl::registry::withActiveEntry(adecb.alias.c_str(), [&](ActTabEntry& entry) {
-    if (entry.xcb.failedRequester == threadId) entry.xcb.failedRequester = 0;
-  });
+  merl::registry::withActiveEntry(
+      adecb.alias.c_str(),
+      [&](ActTabEntry& entry) {
+        if (entry.xcb.failedRequester == threadId) entry.xcb.failedRequester = 0;
+      },
+      merl::registry::Generation::kKept);
   // The alias's thread holds the busy marker for all of its queued work.
   const std::uint8_t* start = copy.data();
   auto worker = std::make_shared<SendRequestFn>(

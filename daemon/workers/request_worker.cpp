@@ -113,7 +113,9 @@ class RequestRun {
       merl::daemon::dropReadAhead(adecb_.alias);
     }
     outcome.libraryAdded = true;
-    outcome.callResult = callDispatcher(alias, address, *call);
+    outcome.callResult =
+        callDispatcher(alias, address, *call,
+                       std::string_view(fn_.option, blocks::kOptionSize) != blocks::kOptionNextPiece);
     if (outcome.callResult != 0) {
       logLine("sendRequestThread:call of KTXDSPCH for " + adecb_.programName +
               " failed rc=" + std::to_string(outcome.callResult));
@@ -150,7 +152,7 @@ class RequestRun {
     }
     if (!call) return;
     std::vector<std::uint8_t> callArea = call->area;
-    const int result = callDispatcher(adecb_.alias.c_str(), ahead_->key.address, *call);
+    const int result = callDispatcher(adecb_.alias.c_str(), ahead_->key.address, *call, false);
     ResetLIBL(merl::hostapi::kProductLibrary, result);
     const auto area = call->replyArea();
     if (result != 0 || area.size() < merl::daemon::kDispatcherReplyArea ||
@@ -167,9 +169,10 @@ class RequestRun {
                                        hostLost);
       return;
     }
-    merl::registry::withActiveEntry(adecb_.alias.c_str(), [&](ActTabEntry& entry) {
-      entry.xcb.failedRequester = fn_.requesterThreadId;
-    });
+    merl::registry::withActiveEntry(
+        adecb_.alias.c_str(),
+        [&](ActTabEntry& entry) { entry.xcb.failedRequester = fn_.requesterThreadId; },
+        merl::registry::Generation::kKept);
   }
   const AdecbFields& adecb() const { return adecb_; }
 
@@ -211,12 +214,15 @@ class RequestRun {
   }
 
   // Steps 8 to 11: the product library into the job's list (ResetLIBL takes it out again, the
-  // caller's part) and the program call; its result.
+  // caller's part) and the program call; its result. A saved library list reaches the job before
+  // a request's first call; the calls for the later pieces of its answer go on with the list its
+  // first call had.
   int callDispatcher(const char* alias, const std::string& address,
-                     merl::daemon::DispatcherCall& call) {
+                     merl::daemon::DispatcherCall& call, bool firstCall) {
     SetServer(address.c_str());
     AddProdLibraryList(merl::hostapi::kProductLibrary, 2, nullptr, nullptr);
-    if (const std::optional<ActTabEntry> now = merl::registry::activeEntryCopy(alias);
+    if (const std::optional<ActTabEntry> now =
+            firstCall ? merl::registry::activeEntryCopy(alias) : std::nullopt;
         now && now->xcb.daemonConnected != 0 && needRefreshLIBL(alias))
       refreshLIBL(alias);
     std::array<std::uint8_t, kMessageAreaSize> messages{};
@@ -249,8 +255,9 @@ void SendRequestFn::run() {
   RequestRun request(*this, *merl::daemon::readAdecb({adecb, image::kSize}));
   const RequestResult outcome = request.carryOut();
   if (!outcome.answered) request.failAnswer(outcome.hostLost);
-  merl::registry::withActiveEntry(request.adecb().alias.c_str(),
-                                  [](ActTabEntry& entry) { entry.xcb.workerBusy = 0; });
+  merl::registry::withActiveEntry(
+      request.adecb().alias.c_str(), [](ActTabEntry& entry) { entry.xcb.workerBusy = 0; },
+      merl::registry::Generation::kKept);
   if (outcome.libraryAdded) ResetLIBL(merl::hostapi::kProductLibrary, outcome.callResult);
   if (outcome.answered) request.readAhead();
   requestCopy.clear();

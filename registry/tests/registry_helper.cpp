@@ -13,6 +13,8 @@
 //                                   often an entry held another's value
 //   touch NAME                      raises the entry's focus window once, through the accessor;
 //                                   answers whether it found the entry
+//   mark NAME                       flips the entry's workerBusy, a request's mark, through the
+//                                   accessor; answers whether it found the entry
 //   remove NAME                     the result of SMSDLGremoveOwned
 //   secret FILE                     maps the first 8 bytes of FILE shared and records them to be
 //                                   wiped at the end of the process; answers "ok" or "failed"
@@ -124,6 +126,11 @@ int main() {
       std::cout << merl::registry::withActiveEntry(first.c_str(), [](ActTabEntry& entry) {
         ++entry.xcb.focusWindow;
       }) << std::endl;
+    } else if (command == "mark") {
+      std::cout << merl::registry::withActiveEntry(
+                       first.c_str(), [](ActTabEntry& entry) { entry.xcb.workerBusy ^= 1; },
+                       merl::registry::Generation::kKept)
+                << std::endl;
     } else if (command == "remove") {
       std::cout << SMSDLGremoveOwned(first.c_str()) << std::endl;
     } else if (command == "secret") {

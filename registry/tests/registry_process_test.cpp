@@ -149,7 +149,7 @@ TEST_F(ActiveServerTableProcesses, WritesThroughTheAccessorStayInTheirEntryWhile
 }
 
 // What another process changes in the table raises its generation, which a process that keeps a
-// look-up compares; a look-up leaves it as it is.
+// look-up compares; a look-up, and a request's marks, leave it as it is.
 TEST_F(ActiveServerTableProcesses, EveryChangeFromAnotherProcessRaisesTheGeneration) {
   XCB xcb{};
   ASSERT_EQ(SMSDLGregister("KEPT", "600", &xcb), 0);
@@ -161,7 +161,7 @@ TEST_F(ActiveServerTableProcesses, EveryChangeFromAnotherProcessRaisesTheGenerat
   } steps[] = {
       {"register MOVER 600", "0", true}, {"find KEPT", "0", false},
       {"register OTHER 600", "0", true}, {"touch KEPT", "1", true},
-      {"remove MOVER", "1", true},
+      {"mark KEPT", "1", false},         {"remove MOVER", "1", true},
   };
   for (const auto& step : steps) {
     const std::uint32_t before = actTabGeneration();

@@ -52,6 +52,12 @@ class KnownDaemon {
     return {window_ != 0, window_, {pid_, block_}};
   }
 
+  // The kept window, whether or not its maker still holds the block.
+  std::uint32_t window() {
+    std::lock_guard lock(mutex_);
+    return window_;
+  }
+
   // Keeps the handle of `read` when its maker can be watched. The block is read again once the
   // watch is set, so that a maker that ended in between (and whose process id may since name
   // another process) is not taken for the daemon.
@@ -128,6 +134,8 @@ std::uint32_t merl::request::runningDaemon() {
   const DaemonHandle now = daemonHandle();
   return now.window != 0 ? now.maker.pid : 0;
 }
+
+std::uint32_t merl::request::keptDaemonWindow() { return knownDaemon().window(); }
 
 std::uint32_t merl::request::daemonWindow(const char* server) {
   if (const std::uint32_t window = daemonHandle().window; window != 0) return window;

@@ -25,6 +25,11 @@ DaemonHandle daemonHandle();
 // first (VDEInit). 0 when no daemon could be found or started.
 std::uint32_t daemonWindow(const char* server);
 
+// The window of the daemon last seen running, without a look whether it still runs: a message to
+// a window that has gone fails by itself, and a daemon started since is not sent what was meant for
+// the other. 0 when none is kept.
+std::uint32_t keptDaemonWindow();
+
 // Whether a daemon runs now: its handle block is there and its maker has not ended. Never starts
 // one. For the waits on a daemon's answer, which no daemon that has ended will give.
 bool daemonRuns();

@@ -94,7 +94,7 @@ uint16_t VDEConnectXCB(const char* server) {
     if (const auto entry = activeEntry(alias); entry && entry->xcb.hostCcsid != 0) return 0;
 
     const std::uint32_t window = merl::request::daemonWindow(server);
-    const auto threadId = static_cast<std::uint32_t>(::gettid());
+    const std::uint32_t threadId = merl::request::threadId();
     const std::string allocFailure = "VDEConnectXCB:Error allocating memory for alias " + alias;
     // The thread's block as its streams keep it; one made here for the set-up alone goes after it.
     const bool kept = merl::request::threadBlockKept();

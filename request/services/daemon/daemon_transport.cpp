@@ -3,6 +3,7 @@
 #include "request/services/daemon/daemon_transport.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -38,6 +39,21 @@
 
 namespace merl::request {
 
+std::uint32_t threadId() {
+  // Asked of the system once per thread, and again in a forked child, whose thread has its own.
+  static std::atomic<unsigned> forks{0};
+  [[maybe_unused]] static const int watched = ::pthread_atfork(
+      nullptr, nullptr, [] { forks.fetch_add(1, std::memory_order_relaxed); });
+  thread_local std::uint32_t id = 0;
+  thread_local unsigned seenForks = 0;
+  const unsigned now = forks.load(std::memory_order_relaxed);
+  if (id == 0 || seenForks != now) {
+    id = static_cast<std::uint32_t>(::gettid());
+    seenForks = now;
+  }
+  return id;
+}
+
 namespace {
 
 namespace blocks = daemonblocks;
@@ -46,9 +62,11 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kPiece = blocks::kUploadPieceSize;
 static_assert(kPiece == blocks::kReplyBlockSize);
 constexpr std::size_t kLengthWord = 2;
+// The daemon wakes the reply block's word and the busy marker's: their intervals only bound how
+// late an ended daemon or alias is seen.
 constexpr std::uint32_t kReplyPollMs = 50;
+constexpr std::uint32_t kMarkerPollMs = 50;
 constexpr std::uint32_t kSpacePollMs = 15;
-constexpr std::uint32_t kMarkerPollMs = 5;
 constexpr std::uint16_t kSignonRefused = 5;
 constexpr char kCurrentLibrary[] = "*CURLIB   ";
 constexpr std::string_view kSpaceMissing = "CPF9801";
@@ -61,7 +79,7 @@ std::atomic<std::int64_t> waitBoundMs{std::chrono::milliseconds(std::chrono::min
 // double up to the loop's interval.
 class Deadline {
  public:
-  Deadline() : end_(Clock::now() + daemonWaitBound()), daemon_(runningDaemon()) {}
+  Deadline() : end_(Clock::now() + daemonWaitBound()) {}
   // Pauses at most `interval` unless the bound has passed or the daemon has ended (nothing it
   // was to do will happen then, not even when another has started since); false (no pause)
   // once it has.
@@ -71,15 +89,29 @@ class Deadline {
     next_ = std::min(2 * next_, interval);
     return true;
   }
-  // Waits on the shared `word` while it holds `seen`, for at most the pause pause() would make:
-  // the writer wakes the word, so the pause bounds the wait but is not its usual length.
-  bool await(const std::uint32_t* word, std::uint32_t seen, std::uint32_t interval) {
-    if (ended()) return false;
+  // How a wait on a shared word ended.
+  enum class Awaited {
+    kWoken,   // the writer woke the word (or it had changed): its doing, no look at the daemon
+    kWaited,  // nothing woke it within the interval; the daemon still runs
+    kEnded,   // the bound has passed, or the daemon has ended
+  };
+
+  // Waits on the shared `word` while it holds `seen`, for at most `interval`: the writer wakes
+  // the word, so the interval bounds the wait but is not its usual length.
+  Awaited await(const std::uint32_t* word, std::uint32_t seen, std::uint32_t interval) {
+    if (Clock::now() >= end_) return Awaited::kEnded;
     const timespec until = named::monotonicDeadline(std::chrono::milliseconds(interval));
-    // A wait the system refuses pauses all the same: the caller's loop never spins.
-    if (named::futexWait(word, seen, &until) == named::WaitResult::kFailed)
-      request::pause(interval);
-    return true;
+    switch (named::futexWait(word, seen, &until)) {
+      case named::WaitResult::kSignaled:
+        return Awaited::kWoken;
+      case named::WaitResult::kFailed:
+        // A wait the system refuses pauses all the same: the caller's loop never spins.
+        request::pause(interval);
+        break;
+      default:
+        break;
+    }
+    return ended() ? Awaited::kEnded : Awaited::kWaited;
   }
 
  private:
@@ -91,7 +123,9 @@ class Deadline {
   }
 
   Clock::time_point end_;
-  std::uint32_t daemon_;  // the daemon that runs when the wait starts
+  // The daemon that runs at the first pause: a wait whose first look finds what it waits for
+  // does not look for the daemon at all.
+  std::uint32_t daemon_ = 0;
   std::uint32_t next_ = 1;
 };
 
@@ -122,7 +156,6 @@ std::optional<XCB> activeXcb(const ADECB& adecb) {
   return adecb.server[0] == '\0' ? std::nullopt : activeXcb(adecb.server);
 }
 
-std::uint32_t threadId() { return static_cast<std::uint32_t>(::gettid()); }
 
 // The calling thread's block for its messages to the daemon (see threadBlock()).
 static_assert(blocks::kRequestBlockOverhead + blocks::kMaxRequestData <= blocks::kPutBlockSize);
@@ -436,7 +469,8 @@ bool awaitPiece(const std::uint8_t* block) {
   for (Deadline deadline;;) {
     const std::uint32_t seen = __atomic_load_n(word, __ATOMIC_ACQUIRE);
     if (loadLength(block) != 0) return true;
-    if (!deadline.await(word, seen, kReplyPollMs)) return loadLength(block) != 0;
+    if (deadline.await(word, seen, kReplyPollMs) == Deadline::Awaited::kEnded)
+      return loadLength(block) != 0;
   }
 }
 
@@ -602,7 +636,8 @@ PieceRecord replyRecordAt(std::span<const std::uint8_t> piece, std::size_t at) {
 std::uint8_t* threadBlock(const char* caller) { return keptBlock.take(caller); }
 
 bool sendThreadBlock(const char* caller, const char* server, std::uint32_t message) {
-  const std::uint32_t window = daemonWindow(server);
+  std::uint32_t window = keptDaemonWindow();
+  if (window == 0) window = daemonWindow(server);
   std::int64_t result = 0;
   const std::error_code sent =
       sendWindowMessage(window, {message, threadId(), 0}, result, daemonWaitBound());
@@ -670,10 +705,18 @@ AliasWork awaitAliasWork(const char* server) {
   // The marker's word is a generation, odd once the work it marked has ended: the work seen now
   // has ended when the word is odd or has moved on, even when the block was taken over meanwhile.
   const std::uint32_t seen = __atomic_load_n(word, __ATOMIC_ACQUIRE);
+  // The alias's entry is looked at again only when a wait passed without news.
   for (Deadline deadline;;) {
     if (seen % 2 != 0 || __atomic_load_n(word, __ATOMIC_ACQUIRE) != seen) return AliasWork::kDone;
-    if (!activeXcb(server)) return AliasWork::kInactive;
-    if (!deadline.await(word, seen, kMarkerPollMs)) return AliasWork::kBusy;
+    switch (deadline.await(word, seen, kMarkerPollMs)) {
+      case Deadline::Awaited::kEnded:
+        return AliasWork::kBusy;
+      case Deadline::Awaited::kWaited:
+        if (!activeXcb(server)) return AliasWork::kInactive;
+        break;
+      case Deadline::Awaited::kWoken:
+        break;
+    }
   }
 }
 

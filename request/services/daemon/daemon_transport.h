@@ -86,6 +86,9 @@ std::uint8_t* threadBlock(const char* caller);
 // failed: the thread's block is released then, since the daemon may still be about to read it.
 bool sendThreadBlock(const char* caller, const char* server, std::uint32_t message);
 
+// The calling thread's id, which names its block and goes with its messages to the daemon.
+std::uint32_t threadId();
+
 // Whether the calling thread has its block; releases it, when it has one.
 bool threadBlockKept();
 void releaseThreadBlock();

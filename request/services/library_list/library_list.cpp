@@ -13,6 +13,7 @@
 
 #include "platform/base/byte_order.h"
 #include "platform/base/i_exception.h"
+#include "platform/ktxcglob/shared_data.h"
 #include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/signon/remote_program.h"
@@ -95,7 +96,7 @@ int changeLibraryList(const char* verb, const std::string& library, const std::s
   return firstMessageId(block) == kAddedMessage ? 1 : 0;
 }
 
-std::string processKey() { return std::to_string(::getpid()); }
+std::string processKey() { return std::to_string(merl::ownProcessId()); }
 
 }  // namespace
 
@@ -197,10 +198,11 @@ KTXCREQ_API int needRefreshLIBL(const char* server) {
       // that a change during the read shows at the next call.
       KeptStore& kept = keptStore();
       const std::uint64_t stamp = kept.store->changeStamp();
-      if (stamp != kept.stamp || kept.pid != ::getpid()) {
+      const auto pid = static_cast<pid_t>(merl::ownProcessId());
+      if (stamp != kept.stamp || kept.pid != pid) {
         kept.marked.clear();
         kept.stamp = stamp;
-        kept.pid = ::getpid();
+        kept.pid = pid;
       }
       auto known = kept.marked.find(server);
       if (known == kept.marked.end())

@@ -67,7 +67,9 @@ class PutActive {
 
  private:
   void set(std::uint8_t value) {
-    registry::withActiveEntry(server_, [&](ActTabEntry& entry) { entry.xcb.putActive = value; });
+    registry::withActiveEntry(
+        server_, [&](ActTabEntry& entry) { entry.xcb.putActive = value; },
+        registry::Generation::kKept);
   }
   const char* server_;
 };

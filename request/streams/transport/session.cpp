@@ -100,11 +100,14 @@ void releaseDaemonSession(XCB* xcb) {
 }
 
 void releaseDaemonSessionOf(const char* server, const std::function<void(XCB&)>& also) {
-  registry::withActiveEntry(server, [&](ActTabEntry& entry) {
-    if (entry.xcb.daemonConnected == 0) return;
-    if (also) also(entry.xcb);
-    releaseDaemonSession(&entry.xcb);
-  });
+  registry::withActiveEntry(
+      server,
+      [&](ActTabEntry& entry) {
+        if (entry.xcb.daemonConnected == 0) return;
+        if (also) also(entry.xcb);
+        releaseDaemonSession(&entry.xcb);
+      },
+      also ? registry::Generation::kRaised : registry::Generation::kKept);
 }
 
 }  // namespace merl::request
