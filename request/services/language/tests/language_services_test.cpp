@@ -16,8 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "common/daemon_blocks.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/test_directory.h"
+#include "platform/testing/wait_until.h"
+#include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
 #include "request/testing/member_host.h"
 
@@ -126,6 +129,25 @@ class LanguageServicesTest : public ::testing::TestWithParam<Variant> {
  protected:
   void SetUp() override { ASSERT_TRUE(host_.started()) << host_.failure(); }
   const char* server() const { return GetParam().server; }
+  // The requests the host has received so far, once the daemon's worker of the server has ended
+  // what it does after handing over an answer (it takes the product library out of the job's
+  // list again): the alias's busy marker is odd, or gone, when its work has ended.
+  std::size_t hostRequests() const {
+    const ActTabEntry* entry = SMSDLGactive(server());
+    if (entry != nullptr && entry->xcb.aliasThread != 0) {
+      const std::string name = merl::daemonblocks::busyMarkerName(entry->xcb.aliasThread);
+      merl::testing::waitUntil(
+          [&] {
+            void* marker = VDEGetNamedSharedMem(name.c_str());
+            const bool ended =
+                marker == nullptr || *static_cast<const std::uint32_t*>(marker) % 2 != 0;
+            VDEFreeNamedSharedMem(marker);
+            return ended;
+          },
+          merl::testing::kWaitBound);
+    }
+    return host_.received();
+  }
   // A control-file line of the variant's server: the id, the kind, the rest of the key, and a
   // kept value where one is given.
   std::string entry(const char* id, int kind, const std::string& key,
@@ -190,9 +212,9 @@ TEST_P(LanguageServicesTest, ACachedObjectCheckNeedsNoHostUntilARefresh) {
   const ObjectTypeKey load{5, 12, 3, 1};
   CHKOUT first{}, again{};
   ASSERT_EQ(VDECheckObject(server(), "MYLIB/QRPGSRC(HELLO)", &load, &first, kCached), 0);
-  const std::size_t asked = host_.received();
+  const std::size_t asked = hostRequests();
   ASSERT_EQ(VDECheckObject(server(), "MYLIB/QRPGSRC(HELLO)", &load, &again, kCached), 0);
-  EXPECT_EQ(host_.received(), asked);
+  EXPECT_EQ(hostRequests(), asked);
   EXPECT_EQ(std::memcmp(&first, &again, sizeof first), 0);
   EXPECT_EQ(field(again.names[2], 11), "HELLO");
   EXPECT_EQ(field(again.names[3], 11), "RPG");
@@ -211,10 +233,10 @@ TEST_P(LanguageServicesTest, ACachedObjectCheckNeedsNoHostUntilARefresh) {
             0);
   EXPECT_EQ(trimmed(std::string(again.text, sizeof again.text)), "Greets");
   EXPECT_NE(fileText(host_.cache() / "KTXCACHE.000"), shadow);
-  const std::size_t refreshed = host_.received();
+  const std::size_t refreshed = hostRequests();
   ASSERT_EQ(VDECheckObject(server(), "MYLIB/QRPGSRC(HELLO)", &load, &again, kCached), 0);
   EXPECT_EQ(trimmed(std::string(again.text, sizeof again.text)), "Greets");
-  EXPECT_EQ(host_.received(), refreshed);
+  EXPECT_EQ(hostRequests(), refreshed);
 
   // A key the host refuses is not kept.
   EXPECT_EQ(VDECheckObject(server(), "MYLIB/QRPGSRC(NOSUCH)", &load, &again, kCached), 295);
@@ -236,13 +258,13 @@ TEST_P(LanguageServicesTest, EditWordsComeShortOrLongAndAreKeptInTheirSizes) {
   EXPECT_EQ(trimmed(std::string(edout.longForm.entries[1], 212)), "DEFG");
 
   // Asked again: from the shadow files, without the host.
-  const std::size_t asked = host_.received();
+  const std::size_t asked = hostRequests();
   EDOUT cached{};
   ASSERT_EQ(VDEEditWord(server(), &shortWord, &cached, kCached), 0);
   EXPECT_EQ(std::string(cached.shortForm.text, cached.shortForm.length), "  ,   ,  0.");
   ASSERT_EQ(VDEEditWord(server(), &longWord, &cached, kCached), 0);
   EXPECT_EQ(std::memcmp(&cached, &edout, sizeof edout), 0);
-  EXPECT_EQ(host_.received(), asked);
+  EXPECT_EQ(hostRequests(), asked);
   const std::string control = fileText(host_.cache() / "KTXCACHE.");
   EXPECT_EQ(control, "V3R6M1\n" + entry("000", 6, "2.3. . ") + entry("001", 6, "2.3.3. "));
   const std::string shortFile = fileText(host_.cache() / "KTXCACHE.000");
@@ -303,13 +325,13 @@ TEST_P(LanguageServicesTest, AKeptDeviceFileValueMustBeTwoNumbers) {
   if (GetParam().server == MemberHost::kServedServer) {
     ASSERT_EQ(VDEConnectXCB(server()), 0);
   }
-  const std::size_t asked = host_.received();
+  const std::size_t asked = hostRequests();
   DFIOUT dfiout{};
   DeviceFileName kept{"MYLIB", "DSPF1"};
   ASSERT_EQ(VDEDeviceFileInfo(server(), &kept, &dfiout, kCached), 0);
   EXPECT_EQ(dfiout.bufferSize, 640);  // the host would say 1920
   EXPECT_EQ(dfiout.lowestRespInd, 7u);
-  EXPECT_EQ(host_.received(), asked);
+  EXPECT_EQ(hostRequests(), asked);
 
   const std::string name = GetParam().server == MemberHost::kServer ? "ADE" : "VDE";
   const fs::path errors = merlHome() / "NVKCOM/GWQCERRS.LOG";
@@ -323,7 +345,7 @@ TEST_P(LanguageServicesTest, AKeptDeviceFileValueMustBeTwoNumbers) {
   EXPECT_NE(
       fileText(errors).find(name + "DEVICEFILEINFO - LSF BAD DFIOUT.bufferSize FOR MYLIB.DSPF3."),
       std::string::npos);
-  EXPECT_EQ(host_.received(), asked);
+  EXPECT_EQ(hostRequests(), asked);
 }
 
 TEST_P(LanguageServicesTest, RsstTakesWhatItsLimitAllows) {
@@ -359,10 +381,10 @@ TEST_P(LanguageServicesTest, RsstTakesWhatItsLimitAllows) {
   RecData first{}, cached{};
   input.recData = &first;
   ASSERT_EQ(VDERSST(server(), kUseCache, &input), 0);
-  const std::size_t asked = host_.received();
+  const std::size_t asked = hostRequests();
   input.recData = &cached;
   ASSERT_EQ(VDERSST(server(), kUseCache, &input), 0);
-  EXPECT_EQ(host_.received(), asked);
+  EXPECT_EQ(hostRequests(), asked);
   EXPECT_EQ(std::memcmp(&first, &cached, sizeof first), 0);
   // The key: the value, then the texts in their rooms of 10, 10 and 20 bytes.
   EXPECT_EQ(fileText(host_.cache() / "KTXCACHE."),
