@@ -47,7 +47,6 @@ struct XcbRange {
   std::size_t length;
 };
 constexpr XcbRange kDaemonXcbBytes[] = {{4, 8}, {56, 4}, {62, 8}};
-constexpr XcbRange kSessionByte = {60, 1};
 static_assert(offsetof(XCB, aliasThread) == 4 && offsetof(XCB, setupState) == 56 &&
               offsetof(XCB, busy) == 60 && offsetof(XCB, workerBusy) == 62 &&
               offsetof(XCB, alias) == 70);
@@ -209,8 +208,7 @@ void resetActiveServers(Sessions sessions) {
       auto* bytes = reinterpret_cast<unsigned char*>(&entry.xcb);
       for (const XcbRange& range : kDaemonXcbBytes)
         std::memset(bytes + range.offset, 0, range.length);
-      if (sessions == Sessions::kCleared)
-        std::memset(bytes + kSessionByte.offset, 0, kSessionByte.length);
+      if (sessions == Sessions::kCleared) entry.xcb.busy = 0;
     }
   });
 }

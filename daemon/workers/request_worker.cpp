@@ -221,10 +221,11 @@ class RequestRun {
                      merl::daemon::DispatcherCall& call, bool firstCall) {
     SetServer(address.c_str());
     AddProdLibraryList(merl::hostapi::kProductLibrary, 2, nullptr, nullptr);
-    if (const std::optional<ActTabEntry> now =
-            firstCall ? merl::registry::activeEntryCopy(alias) : std::nullopt;
-        now && now->xcb.daemonConnected != 0 && needRefreshLIBL(alias))
-      refreshLIBL(alias);
+    if (firstCall) {
+      if (const std::optional<ActTabEntry> now = merl::registry::activeEntryCopy(alias);
+          now && now->xcb.daemonConnected != 0 && needRefreshLIBL(alias))
+        refreshLIBL(alias);
+    }
     std::array<std::uint8_t, kMessageAreaSize> messages{};
     merl::putU16LE(messages.data(), kMessageAreaSize);
     return WVCC_Run_Server_Pgm("*LIBL/KTXDSPCH", address.c_str(), call.list.data(),

@@ -40,17 +40,11 @@
 namespace merl::request {
 
 std::uint32_t threadId() {
-  // Asked of the system once per thread, and again in a forked child, whose thread has its own.
-  static std::atomic<unsigned> forks{0};
-  [[maybe_unused]] static const int watched = ::pthread_atfork(
-      nullptr, nullptr, [] { forks.fetch_add(1, std::memory_order_relaxed); });
+  // Asked of the system once per thread. A forked child's one thread, the one that forked, asks
+  // again: the handler runs on it there.
   thread_local std::uint32_t id = 0;
-  thread_local unsigned seenForks = 0;
-  const unsigned now = forks.load(std::memory_order_relaxed);
-  if (id == 0 || seenForks != now) {
-    id = static_cast<std::uint32_t>(::gettid());
-    seenForks = now;
-  }
+  [[maybe_unused]] static const int forgotten = ::pthread_atfork(nullptr, nullptr, [] { id = 0; });
+  if (id == 0) id = static_cast<std::uint32_t>(::gettid());
   return id;
 }
 
@@ -155,7 +149,6 @@ std::optional<XCB> activeXcb(const char* server) {
 std::optional<XCB> activeXcb(const ADECB& adecb) {
   return adecb.server[0] == '\0' ? std::nullopt : activeXcb(adecb.server);
 }
-
 
 // The calling thread's block for its messages to the daemon (see threadBlock()).
 static_assert(blocks::kRequestBlockOverhead + blocks::kMaxRequestData <= blocks::kPutBlockSize);

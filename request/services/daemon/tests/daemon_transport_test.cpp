@@ -26,6 +26,7 @@
 #include "platform/base/byte_order.h"
 #include "platform/named/named_file_mapping.h"
 #include "platform/net/hosts_file.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/test_directory.h"
 #include "platform/testing/wait_until.h"
 #include "registry/active_entry.h"
@@ -230,6 +231,18 @@ TEST_F(DaemonTransportTest, AThreadsRequestsAndUploadsAllGoInTheOneBlockItKeeps)
   EXPECT_TRUE(readFile(again) == big);
   EXPECT_GE(daemon->requests().size() - before, 6u) << "several messages each way";
   EXPECT_GE(daemon->piecesWritten() - piecesBefore, 3);
+}
+
+// The id that names a thread's block is the thread's own, also in a child forked by a thread
+// that has asked for it before: the child's thread must not take its parent's block.
+TEST(DaemonThreadId, IsTheCallingThreadsOwnAlsoInAForkedChild) {
+  const std::uint32_t parent = merl::request::threadId();
+  EXPECT_EQ(parent, static_cast<std::uint32_t>(::gettid()));
+  merl::testing::ChildProcess child([parent] {
+    const std::uint32_t own = merl::request::threadId();
+    return own == static_cast<std::uint32_t>(::gettid()) && own != parent ? 0 : 1;
+  });
+  EXPECT_EQ(child.wait(), 0);
 }
 
 TEST_F(DaemonTransportTest, ListAnsweredInAUserSpaceIsReadAndItsSpaceDeletedAtTheClose) {
