@@ -69,21 +69,29 @@ struct DirectoryCheck {
   std::string fault;  // for the user: the folder and what is wrong with it; empty when usable
 };
 
+}  // namespace
+
 // The folder that passed the check in this process, with the MERL_SHM_DIR value it came from.
 // The check is made once per value, not at every object or message: a folder of our own that
 // others can neither enter nor write stays as it was unless we change it ourselves, and a
 // failure that says it went (forgetObjectDirectory) brings the check back.
-struct CheckedFolder {
+// Each shared library that links this code holds its own copy of checkedFolder(), but the
+// object in it is a unique symbol (a static of an inline function of default visibility), which
+// the dynamic loader binds once for the whole process: the check is made once per process, not
+// once per library.
+struct [[gnu::visibility("default")]] CheckedFolder {
   std::mutex lock;
   bool valid = false;         // guarded by lock
   std::string setting;        // guarded by lock; MERL_SHM_DIR as it was, "" when unset
   std::filesystem::path dir;  // guarded by lock
 };
 
-CheckedFolder& checkedFolder() {
+[[gnu::visibility("default")]] inline CheckedFolder& checkedFolder() {
   static CheckedFolder folder;
   return folder;
 }
+
+namespace {
 
 DirectoryCheck checkObjectDirectory() {
   DirectoryCheck check;

@@ -147,13 +147,15 @@ NetError readExactly(int socket, unsigned char* buffer, std::size_t size, int wa
 NetError writeAll(int socket, const unsigned char* buffer, std::size_t size, int waitMs) {
   if (socket < 0 || (!buffer && size > 0)) return NetError::kInvalid;
   for (std::size_t done = 0; done < size;) {
-    if (NetError ready = waitFor(socket, POLLOUT, waitMs); ready != NetError::kOk) return ready;
     // Without waiting in the call: a blocking send of more than the socket has room for would
-    // wait for the peer to read, past the bound.
+    // wait for the peer to read, past the bound. The socket is waited for only once it is full,
+    // so that a request that fits (nearly all do) costs one call.
     const ssize_t n = ::send(socket, buffer + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n >= 0) {
       done += static_cast<std::size_t>(n);
-    } else if (errno != EINTR && errno != EAGAIN) {
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (NetError ready = waitFor(socket, POLLOUT, waitMs); ready != NetError::kOk) return ready;
+    } else if (errno != EINTR) {
       return fromErrno(errno);
     }
   }

@@ -50,6 +50,20 @@ TEST(SocketIo, WriteToAPeerThatStopsReadingEndsAtItsBound) {
   EXPECT_EQ(written.get(), NetError::kTimedOut);
 }
 
+// A write of more than the socket has room for waits for room and goes on, whole and in order.
+TEST(SocketIo, AWriteLargerThanTheSocketsRoomEndsOnceThePeerReadsIt) {
+  LoopbackPair pair;
+  std::vector<unsigned char> bytes(16 << 20);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 7);
+  auto written = std::async(std::launch::async, [&] {
+    return merl::net::writeAll(pair.client, bytes.data(), bytes.size(), 5000);
+  });
+  std::vector<unsigned char> read(bytes.size());
+  EXPECT_EQ(merl::net::readExactly(pair.server, read.data(), read.size(), 5000), NetError::kOk);
+  EXPECT_EQ(written.get(), NetError::kOk);
+  EXPECT_TRUE(read == bytes);
+}
+
 TEST(SocketIo, ReadsAndWritesWithinTheirBounds) {
   LoopbackPair pair;
   unsigned char buffer[8] = {};

@@ -7,15 +7,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <map>
-#include <memory>
 
 #include "platform/base/byte_order.h"
 #include "platform/base/i_exception.h"
 #include "platform/ktxcglob/shared_data.h"
 #include "request/export_frame.h"
 #include "request/ktxcreq.h"
+#include "request/services/signon/kept_settings.h"
 #include "request/services/signon/remote_program.h"
 #include "runtime/datastream/hostserver/host_message_area.h"
 #include "runtime/host/api/host_command_exports.h"
@@ -35,32 +34,16 @@ constexpr std::uint16_t kMessageBlockSize = 140;
 constexpr std::size_t kMessageCountOffset = 4;
 constexpr std::size_t kFirstMessageIdOffset = 12;
 
-constexpr char kStoreName[] = "Application settings";
-
-// The store, kept open per thread: opening it (a database, its statements and the association
-// tables it keeps up to date) costs far more than a look-up, and the daemon's request workers
-// ask it for every request. Opened anew when the settings directory has changed. With it, what
-// needRefreshLIBL found for each server, as long as the store has not changed since.
-struct KeptStore {
-  std::filesystem::path file;
-  std::unique_ptr<MERLProfile> store;
+// What needRefreshLIBL found for each server, per thread, as long as the store has not changed
+// since (nor been opened anew).
+struct KnownMarks {
+  std::uint64_t opening = 0;           // the store's opening the marks were read from
   std::uint64_t stamp = 0;             // the store's change stamp when `marked` was last valid
   pid_t pid = 0;                       // the process whose marks `marked` tells
   std::map<std::string, bool> marked;  // by server: whether the process has its mark
 };
 
-KeptStore& keptStore() {
-  thread_local KeptStore kept;
-  if (kept.store && kept.file == merl::NamedProfile::databaseFile(kept.store->profileName()))
-    return kept;
-  kept.store.reset();
-  kept.marked.clear();
-  kept.store = std::make_unique<MERLProfile>(kStoreName, "KTXCMERL.INI", 0);
-  kept.file = merl::NamedProfile::databaseFile(kept.store->profileName());
-  return kept;
-}
-
-MERLProfile& openStore() { return *keptStore().store; }
+MERLProfile& openStore() { return *keptApplicationSettings().store; }
 
 void loadList(MERLProfile& store, const std::string& application, LibraryListImage& image) {
   image = LibraryListImage{};
@@ -196,17 +179,19 @@ KTXCREQ_API int needRefreshLIBL(const char* server) {
     try {
       // The store is read again only once it has changed: the stamp is taken before the read, so
       // that a change during the read shows at the next call.
-      KeptStore& kept = keptStore();
+      KeptSettings& kept = keptApplicationSettings();
+      thread_local KnownMarks marks;
       const std::uint64_t stamp = kept.store->changeStamp();
       const auto pid = static_cast<pid_t>(merl::ownProcessId());
-      if (stamp != kept.stamp || kept.pid != pid) {
-        kept.marked.clear();
-        kept.stamp = stamp;
-        kept.pid = pid;
+      if (kept.opening != marks.opening || stamp != marks.stamp || marks.pid != pid) {
+        marks.marked.clear();
+        marks.opening = kept.opening;
+        marks.stamp = stamp;
+        marks.pid = pid;
       }
-      auto known = kept.marked.find(server);
-      if (known == kept.marked.end())
-        known = kept.marked
+      auto known = marks.marked.find(server);
+      if (known == marks.marked.end())
+        known = marks.marked
                     .emplace(server, kept.store->containsKey(processKey().c_str(),
                                                              marksApplication(server).c_str()))
                     .first;

@@ -3,11 +3,9 @@
 
 #include "request/services/signon/signon.h"
 
-#include <unistd.h>
 
 #include <array>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <sstream>
 #include <system_error>
@@ -16,6 +14,7 @@
 #include "outside/gwqchapi/gwqchapi.h"
 #include "platform/base/byte_order.h"
 #include "platform/base/i_exception.h"
+#include "platform/ktxcglob/shared_data.h"
 #include "platform/named/named_file_mapping.h"
 #include "platform/resource/user_resource_library.h"
 #include "registry/active_entry.h"
@@ -23,6 +22,7 @@
 #include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon/sleeper.h"
+#include "request/services/signon/kept_settings.h"
 #include "request/services/signon/logon_blocks.h"
 #include "request/streams/transport/adecb.h"
 #include "request/streams/transport/internal_error.h"
@@ -69,12 +69,13 @@ class SignonMarker {
   std::optional<named::NamedFileMapping> mapping_;
 };
 
-// The settings of the application "COMM"; store failures are passed over.
+// The settings of the application "COMM", in the thread's kept store; store failures are passed
+// over.
 class SignonRecords {
  public:
   SignonRecords() {
     try {
-      profile_ = std::make_unique<MERLProfile>("Application settings", "KTXCMERL.INI", 0);
+      profile_ = keptApplicationSettings().store.get();
     } catch (const IException&) {
     }
   }
@@ -94,7 +95,7 @@ class SignonRecords {
   }
 
  private:
-  std::unique_ptr<MERLProfile> profile_;
+  MERLProfile* profile_ = nullptr;
 };
 
 // The view of the server's logon block, released on the way out unless this process made the
@@ -147,12 +148,21 @@ class ResourceLibraryKeeper {
   std::string name_;
 };
 
+// Whether this process has signed on to the server already: the server is listed and the
+// process id stands under its key. Then a sign-on would change nothing, and it needs neither the
+// marker nor a wait for another process's sign-on.
+bool signedOnAlready(const char* server) {
+  SignonRecords records;
+  return hasWord(records.read(kServerList), server) &&
+         hasWord(records.read(server), std::to_string(merl::ownProcessId()));
+}
+
 std::uint16_t signOnWithMarker(const char* server) {
   SignonRecords records;
   const std::string name(server);
   const std::string servers = records.read(kServerList);
   if (!hasWord(servers, name)) records.write(kServerList, servers + " " + name);
-  const std::string pid = std::to_string(::getpid());
+  const std::string pid = std::to_string(merl::ownProcessId());
   if (hasWord(records.read(server), pid)) return 0;
 
   const ResourceLibraryKeeper resources;
@@ -258,6 +268,7 @@ extern "C" KTXCREQ_API uint16_t signon(const char* server) {
   return runExport("signon", 5, 5, [&]() -> std::uint16_t {
     using namespace merl::request;
     if (server == nullptr || *server == '\0') return 133;
+    if (signedOnAlready(server)) return 0;
     SignonMarker marker;
     if (!marker.acquire()) {
       adeInternalError(std::string("signon:sign-on of another process has not ended for ") +

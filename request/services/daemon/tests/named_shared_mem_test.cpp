@@ -2,10 +2,16 @@
 // process of its own.
 
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/syscall.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "platform/named/named_object_dir.h"
+#include "platform/testing/child_process.h"
+#include "platform/testing/refused_system_calls.h"
 #include "request/ktxcreq.h"
 #include "request/testing/block_fixture.h"
 #include "request/testing/translation_fixture.h"
@@ -46,6 +52,27 @@ TEST(NamedSharedMem, BlockIsSharedUntilTheLastViewGoes) {
   EXPECT_EQ(ask(client, "free 2"), "ok");
   EXPECT_EQ(VDEGetNamedSharedMem(name.c_str()), nullptr);
   EXPECT_FALSE(blockFileExists(name));
+}
+
+// This program holds the named objects' code twice: its own copy, and the request library's in
+// its shared library. The folder is checked once for the whole process: once this program's
+// copy has checked it, the request library makes its blocks without a look at the folder (the
+// calls that look are refused here).
+TEST(NamedSharedMem, TheFolderIsCheckedOnceForEveryLibraryOfTheProcess) {
+  const std::string name = blockName();
+  merl::testing::ChildProcess child([&] {
+    // A folder that neither copy has checked yet.
+    const std::string folder = std::string(::getenv("MERL_SHM_DIR")) + "/once";
+    ::setenv("MERL_SHM_DIR", folder.c_str(), 1);
+    std::error_code ec;
+    if (merl::named::objectDirectory(ec) != folder || ec) return 1;
+    if (!merl::testing::refuseSystemCalls({SYS_mkdir, SYS_mkdirat}, EACCES)) return 2;
+    void* block = VDEAllocNamedSharedMem(name.c_str(), 8);
+    if (block == nullptr) return 3;
+    VDEFreeNamedSharedMem(block);
+    return 0;
+  });
+  EXPECT_EQ(child.wait(), 0);
 }
 
 TEST(NamedSharedMem, MissingNameIsNullAndLeavesNothing) {

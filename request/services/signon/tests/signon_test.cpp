@@ -194,13 +194,18 @@ TEST(SignonTest, AHandledSigintKeepsTheLogonBlocksUntilTheEnd) {
   EXPECT_FALSE(objectFileHolds("GRACEPW"));
 }
 
-TEST(SignonTest, WaitsForTheMarkerOfAnotherSignon) {
+TEST(SignonTest, WaitsForTheMarkerOfAnotherSignonUnlessSignedOnAlready) {
   RegisteredServer server("SGN4", "SGNLOC4");
   lastLogon("SGNLOC4", "BOB", "BOBPW");
   ASSERT_EQ(signon("SGN4"), 0);
   std::error_code ec;
   auto held = merl::named::NamedFileMapping::create(kSignonMarker, 1, ec);
   ASSERT_FALSE(ec);
+  // This process has signed on already: its sign-on changes nothing, and waits for no marker
+  // (a wait would last 2 seconds).
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(signon("SGN4"), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
   CommandProcess other("vde_client");
   other.send("signon SGN4");
   EXPECT_EQ(other.readLine(std::chrono::milliseconds(500)), std::nullopt);
