@@ -11,6 +11,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/base/process_wide.h"
+
 namespace merl::named {
 
 namespace {
@@ -74,22 +76,14 @@ struct DirectoryCheck {
 // The folder that passed the check in this process, with the MERL_SHM_DIR value it came from.
 // The check is made once per value, not at every object or message: a folder of our own that
 // others can neither enter nor write stays as it was unless we change it ourselves, and a
-// failure that says it went (forgetObjectDirectory) brings the check back.
-// Each shared library that links this code holds its own copy of checkedFolder(), but the
-// object in it is a unique symbol (a static of an inline function of default visibility), which
-// the dynamic loader binds once for the whole process: the check is made once per process, not
-// once per library.
+// failure that says it went (forgetObjectDirectory) brings the check back. One for the whole
+// process (processWide), not one per library.
 struct [[gnu::visibility("default")]] CheckedFolder {
   std::mutex lock;
   bool valid = false;         // guarded by lock
   std::string setting;        // guarded by lock; MERL_SHM_DIR as it was, "" when unset
   std::filesystem::path dir;  // guarded by lock
 };
-
-[[gnu::visibility("default")]] inline CheckedFolder& checkedFolder() {
-  static CheckedFolder folder;
-  return folder;
-}
 
 namespace {
 
@@ -98,7 +92,7 @@ DirectoryCheck checkObjectDirectory() {
   const char* value = std::getenv("MERL_SHM_DIR");
   const bool fromEnvironment = value && *value;
   const std::string setting = fromEnvironment ? value : "";
-  CheckedFolder& checked = checkedFolder();
+  CheckedFolder& checked = processWide<CheckedFolder>();
   std::lock_guard guard(checked.lock);
   if (checked.valid && checked.setting == setting) {
     check.dir = checked.dir;
@@ -148,7 +142,7 @@ std::filesystem::path objectDirectory(std::error_code& ec) {
 }
 
 void forgetObjectDirectory() {
-  CheckedFolder& checked = checkedFolder();
+  CheckedFolder& checked = processWide<CheckedFolder>();
   std::lock_guard guard(checked.lock);
   checked.valid = false;
 }

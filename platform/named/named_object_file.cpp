@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/process_wide.h"
 #include "platform/named/named_object_dir.h"
 #include "platform/named/named_socket_guard.h"
 
@@ -117,16 +118,26 @@ Abandoned removeIfAbandoned(int fd, const std::string& path, const struct stat& 
   return same ? Abandoned::kRemoved : Abandoned::kRenamed;
 }
 
+}  // namespace
+
+// The directories swept in this process: one record for the whole process (processWide), not
+// one per library.
+struct [[gnu::visibility("default")]] SweptDirectories {
+  std::mutex lock;
+  std::set<std::filesystem::path> swept;  // guarded by lock
+};
+
+namespace {
+
 // Removes every object of `dir` that nobody holds, once per directory and process: the objects
 // of processes that died (and what they held, a password for one) do not stay until somebody
 // opens the same name again. Only objects of ours are touched (removeIfAbandoned); files whose
 // names start with a dot are never objects, and other files are not opened at all.
 void removeAbandonedObjectsOnce(const std::filesystem::path& dir) {
-  static std::mutex lock;
-  static std::set<std::filesystem::path> swept;  // guarded by lock
+  SweptDirectories& directories = processWide<SweptDirectories>();
   {
-    std::lock_guard guard(lock);
-    if (!swept.insert(dir).second) return;
+    std::lock_guard guard(directories.lock);
+    if (!directories.swept.insert(dir).second) return;
   }
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {

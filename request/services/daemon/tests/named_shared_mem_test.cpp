@@ -7,9 +7,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
-#include "platform/named/named_object_dir.h"
+#include "platform/named/named_file_mapping.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/refused_system_calls.h"
 #include "request/ktxcreq.h"
@@ -55,22 +56,31 @@ TEST(NamedSharedMem, BlockIsSharedUntilTheLastViewGoes) {
 }
 
 // This program holds the named objects' code twice: its own copy, and the request library's in
-// its shared library. The folder is checked once for the whole process: once this program's
-// copy has checked it, the request library makes its blocks without a look at the folder (the
-// calls that look are refused here).
-TEST(NamedSharedMem, TheFolderIsCheckedOnceForEveryLibraryOfTheProcess) {
+// its shared library. The folder is checked and swept once for the whole process: once this
+// program's copy has done both, the request library makes its blocks without a look at the
+// folder (the calls that look are refused here) and without a sweep (an object that its maker
+// left when it ended stays).
+TEST(NamedSharedMem, TheFolderIsCheckedAndSweptOnceForEveryLibraryOfTheProcess) {
   const std::string name = blockName();
   merl::testing::ChildProcess child([&] {
     // A folder that neither copy has checked yet.
     const std::string folder = std::string(::getenv("MERL_SHM_DIR")) + "/once";
     ::setenv("MERL_SHM_DIR", folder.c_str(), 1);
     std::error_code ec;
-    if (merl::named::objectDirectory(ec) != folder || ec) return 1;
-    if (!merl::testing::refuseSystemCalls({SYS_mkdir, SYS_mkdirat}, EACCES)) return 2;
+    auto first = merl::named::NamedFileMapping::create("first", 8, ec);
+    if (ec) return 1;
+    merl::testing::ChildProcess maker([] {
+      std::error_code made;
+      auto left = merl::named::NamedFileMapping::create("left", 8, made);
+      ::_exit(made ? 1 : 0);  // without closing: the object is left behind
+      return 0;
+    });
+    if (maker.wait() != 0) return 2;
+    if (!merl::testing::refuseSystemCalls({SYS_mkdir, SYS_mkdirat}, EACCES)) return 3;
     void* block = VDEAllocNamedSharedMem(name.c_str(), 8);
-    if (block == nullptr) return 3;
+    if (block == nullptr) return 4;
     VDEFreeNamedSharedMem(block);
-    return 0;
+    return std::filesystem::exists(folder + "/left") ? 0 : 5;
   });
   EXPECT_EQ(child.wait(), 0);
 }
