@@ -3,7 +3,6 @@
 
 #include "request/services/signon/signon.h"
 
-
 #include <array>
 #include <cstring>
 #include <optional>
