@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 
 #include "platform/base/i_exception.h"
+#include "platform/testing/run_home.h"
 #include "runtime/host/api/network_exports.h"
 #include "runtime/host/conversation/conversation.h"
 
@@ -29,9 +29,8 @@ class AdoptingConversation : public Conversation {
 };
 
 bool setUp() {
-  char home[] = "/tmp/merl-fuzz-XXXXXX";
-  if (!mkdtemp(home)) abort();
-  setenv("MERL_HOME", home, 1);
+  // A home of its own (the error log of refused records grows there), removed at the end.
+  static merl::testing::RunHome home("merl-fuzz");
   WVCC_Set_Network_Type("FUZZHOST", "*TCP");
   return true;
 }
