@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
 #include <system_error>
@@ -21,6 +22,7 @@
 
 #include "platform/named/named_file_mapping.h"
 #include "platform/resource/user_resource_library.h"
+#include "platform/testing/wait_until.h"
 #include "request/ktxcreq.h"
 #include "request/streams/transport/adecb.h"
 #include "request/testing/block_fixture.h"
@@ -202,10 +204,14 @@ TEST(SignonTest, WaitsForTheMarkerOfAnotherSignonUnlessSignedOnAlready) {
   auto held = merl::named::NamedFileMapping::create(kSignonMarker, 1, ec);
   ASSERT_FALSE(ec);
   // This process has signed on already: its sign-on changes nothing, and waits for no marker
-  // (a wait would last 2 seconds).
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(signon("SGN4"), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  // (a wait would last until the marker goes).
+  auto again = std::async(std::launch::async, [] { return signon("SGN4"); });
+  if (again.wait_for(merl::testing::kWaitBound) != std::future_status::ready) {
+    ADD_FAILURE() << "the sign-on of a process signed on already waited for the marker";
+    held.close();
+  }
+  EXPECT_EQ(again.get(), 0);
+  if (!held.valid()) return;
   CommandProcess other("vde_client");
   other.send("signon SGN4");
   EXPECT_EQ(other.readLine(std::chrono::milliseconds(500)), std::nullopt);
