@@ -57,9 +57,9 @@ TEST(NamedSharedMem, BlockIsSharedUntilTheLastViewGoes) {
 
 // This program holds the named objects' code twice: its own copy, and the request library's in
 // its shared library. The folder is checked and swept once for the whole process: once this
-// program's copy has done both, the request library makes its blocks without a look at the
-// folder (the calls that look are refused here) and without a sweep (an object that its maker
-// left when it ended stays).
+// program's copy has done both, the request library makes its blocks without a check of the
+// folder (the check's first call, mkdir, is refused here) and without a sweep (an object that its
+// maker left when it ended stays).
 TEST(NamedSharedMem, TheFolderIsCheckedAndSweptOnceForEveryLibraryOfTheProcess) {
   const std::string name = blockName();
   merl::testing::ChildProcess child([&] {
@@ -69,11 +69,10 @@ TEST(NamedSharedMem, TheFolderIsCheckedAndSweptOnceForEveryLibraryOfTheProcess) 
     std::error_code ec;
     auto first = merl::named::NamedFileMapping::create("first", 8, ec);
     if (ec) return 1;
-    merl::testing::ChildProcess maker([] {
+    merl::testing::ChildProcess maker([]() -> int {
       std::error_code made;
       auto left = merl::named::NamedFileMapping::create("left", 8, made);
       ::_exit(made ? 1 : 0);  // without closing: the object is left behind
-      return 0;
     });
     if (maker.wait() != 0) return 2;
     if (!merl::testing::refuseSystemCalls({SYS_mkdir, SYS_mkdirat}, EACCES)) return 3;
