@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/codepage/code_page_converter.h"
@@ -65,17 +66,36 @@ TEST(CodePageTable, EveryCodePageOpensByItsName) {
   }
 }
 
-TEST(CodePageTable, CodePagesGlibcKnowsUnderAnotherNameAreOpenedByThatName) {
+// Code pages glibc's iconv knows under other names only are opened through those (CP277 by a
+// neutral alias, CP943 by its number among glibc's converters) and convert as the code pages
+// do; other names pass as they stand.
+TEST(CodePageTable, CodePagesGlibcKnowsUnderAnotherNameConvertAsThoseCodePages) {
   const struct {
     const char* name;
-    const char* glibc;
-  } cases[] = {{"CP277", "IBM277"}, {"CP943", "IBM943"}, {"CP037", "CP037"}, {"UTF-8", "UTF-8"}};
+    std::string text;   // UTF-8
+    std::string bytes;  // in the code page
+  } cases[] = {
+      {"CP277", "\u00C5\u00C6\u00D8\u00E6\u00E5\\#\u00F8", "\x5B\x7B\x7C\xC0\xD0\xE0\x4A\x6A"},
+      {"CP943", "\u65E5\u672C\u8A9E\uFF71\uFF21", "\x93\xFA\x96\x7B\x8C\xEA\xB1\x82\x60"},
+  };
   for (const auto& c : cases) {
-    EXPECT_STREQ(merl::iconvName(c.name), c.glibc);
-    iconv_t cd = merl::openIconv("UTF-8", c.name);
-    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << c.name;
-    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    SCOPED_TRACE(c.name);
+    EXPECT_STRNE(merl::iconvName(c.name), c.name);
+    for (const auto& [to, from, in, out] : {std::tuple{c.name, "UTF-8", c.text, c.bytes},
+                                            std::tuple{"UTF-8", c.name, c.bytes, c.text}}) {
+      iconv_t cd = merl::openIconv(to, from);
+      ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+      std::string source = in, target(4 * in.size(), '\0');
+      char* inPtr = source.data();
+      char* outPtr = target.data();
+      std::size_t inLeft = source.size(), outLeft = target.size();
+      EXPECT_NE(iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft), static_cast<std::size_t>(-1));
+      iconv_close(cd);
+      target.resize(target.size() - outLeft);
+      EXPECT_EQ(target, out);
+    }
   }
+  for (const char* name : {"CP037", "UTF-8"}) EXPECT_STREQ(merl::iconvName(name), name);
 }
 
 // The first pair whose table has (or has not) bytes without conversion.
