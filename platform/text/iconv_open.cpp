@@ -51,8 +51,8 @@ std::vector<std::filesystem::path> moduleListFolders() {
 // Whether `name` (a module list entry without its "//") is letters followed by exactly the
 // digits of `number`.
 bool namesNumber(std::string_view name, std::string_view number) {
-  const auto digits = std::find_if(name.begin(), name.end(),
-                                   [](unsigned char c) { return std::isdigit(c) != 0; });
+  const auto digits =
+      std::find_if(name.begin(), name.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
   return digits != name.begin() &&
          std::all_of(name.begin(), digits, [](unsigned char c) { return std::isalpha(c) != 0; }) &&
          std::string_view(digits, name.end()) == number;
@@ -101,9 +101,8 @@ const std::vector<std::string>& glibcNames() {
 }  // namespace
 
 const char* iconvName(const char* name) {
-  const auto* alias =
-      std::find_if(std::begin(kAliases), std::end(kAliases),
-                   [&](const Alias& a) { return std::strcmp(a.name, name) == 0; });
+  const auto* alias = std::find_if(std::begin(kAliases), std::end(kAliases),
+                                   [&](const Alias& a) { return std::strcmp(a.name, name) == 0; });
   if (alias == std::end(kAliases)) return name;
   // Not found, the name stands as it is, and opening it fails as for any code page iconv does
   // not know.

@@ -1,7 +1,6 @@
 // The single-byte table routines against the plain loop, and the conversion engine's converters
 // made by one thread while others convert.
 
-#include "platform/text/iconv_open.h"
 #include "platform/codepage/byte_table.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +19,7 @@
 #include "platform/codepage/code_page_converter.h"
 #include "platform/codepage/code_page_table.h"
 #include "platform/codepage/codepage_results.h"
+#include "platform/text/iconv_open.h"
 
 namespace {
 
