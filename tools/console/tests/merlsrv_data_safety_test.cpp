@@ -100,6 +100,26 @@ TEST_P(DataSafety, AReadErrorDuringAPutKeepsTheMemberAndNamesTheFile) {
   EXPECT_EQ(host_.records(kSource)->size(), 3000u);
 }
 
+// A local file that is a device holds no member's text: a PUT from a link to /dev/null, or from
+// the device itself, is refused naming the file, and the member keeps its records.
+TEST_P(DataSafety, APutFromADeviceIsRefusedAndKeepsTheMember) {
+  start();
+  const fs::path link = local_ / "empty.txt";
+  fs::create_symlink("/dev/null", link);
+  const std::string stamp = host_.stamp(kSource);
+  for (const std::string& file : {link.string(), std::string("/dev/null")}) {
+    SCOPED_TRACE(file);
+    testing::freshTmpDir();
+    const auto put = testing::runMerlsrv({"PUT", server(), file, kSource});
+    EXPECT_EQ(put.status, 1) << ::testing::PrintToString(put.lines);
+    EXPECT_EQ(host_.records(kSource), source_);
+    EXPECT_EQ(host_.stamp(kSource), stamp);
+    const std::string message = loggedMessage();
+    EXPECT_EQ(message.substr(0, 7), "KTX2029") << message;
+    EXPECT_NE(message.find("\"" + file + "\""), std::string::npos) << message;
+  }
+}
+
 TEST_P(DataSafety, AGetThatCutsARecordKeepsTheOldFileAndNamesTheMember) {
   // 4,094 bytes on the wire do not fit a read of 4,095 bytes with its length word.
   const char* member = "MYLIB/QTXTSRC(TOOLONG)";
