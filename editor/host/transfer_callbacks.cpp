@@ -10,12 +10,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 #include "editor/document/autosave_entry.h"
 #include "editor/document/document_helpers.h"
 #include "editor/document/document_info.h"
 #include "editor/extension_state.h"
 #include "editor/host/lock_flags.h"
+#include "editor/host/member_check.h"
 #include "editor/host/shell_log.h"
 #include "editor/messages/settings_messages.h"
 #include "outside/KTXWMN40/ktxwmn40.h"
@@ -30,6 +32,10 @@ constexpr std::uint32_t kPutFlags = 0x8001;
 constexpr std::uint32_t kPutWithoutSequenceNumbers = 0x400;
 constexpr std::uint32_t kPutDoubleByte = 0x40;
 constexpr std::uint16_t kBusyMessage = 32753;
+constexpr std::uint16_t kBadMemberName = 257;
+constexpr std::uint16_t kMemberChanged = 286;
+constexpr std::uint16_t kNoMember = 295;
+constexpr std::uint16_t kHeldElsewhere = 298;
 
 // A name the request library may fill in when it is empty, in a buffer of a size it cannot
 // overrun.
@@ -73,6 +79,20 @@ KeptCopy keepUnderOwnName(const std::string& localPath, NamedProfile& fileSettin
   return {kept};
 }
 
+// A member that did not exist when the document took it goes with no stamp, so the host would
+// replace whatever another job made under its name meanwhile. The put goes only while the host
+// still has no such member: 0 then; 286 when the member is there, as for a member changed on the
+// host; else the check's own answer.
+std::uint16_t newMemberState(const DocumentInfo& info) {
+  const std::optional<CheckedMember> name = checkedMember(info.system, info.member);
+  if (!name) return kBadMemberName;
+  CHKOUT answer{};
+  const std::uint16_t checked =
+      checkMember(info.system, name->checkName, kCheckMemberKind, kEditAccess, answer);
+  if (checked == kNoMember) return 0;
+  return checked == 0 || checked == kHeldElsewhere ? kMemberChanged : checked;
+}
+
 }  // namespace
 
 int getFileCallback(ExtensionState& state) {
@@ -95,8 +115,10 @@ int putDocument(EditorHandle editor, ExtensionState& state) {
   else if (EditIsDBCSSystem())
     flags += kPutDoubleByte;
   NameBuffer member(info->member);
-  std::uint16_t rc = VDEPutFile(info->system.c_str(), info->localPath.c_str(), member.text, flags,
-                                &info->transferStamp);
+  std::uint16_t rc = info->newMember ? newMemberState(*info) : 0;
+  if (rc == 0)
+    rc = VDEPutFile(info->system.c_str(), info->localPath.c_str(), member.text, flags,
+                    &info->transferStamp);
   if (rc == 0 && info->isPart())
     rc = VDELibChgPartInfo(info->system.c_str(), "PJM", info->part.c_str(), info->member.c_str(),
                            &info->transferStamp);

@@ -712,6 +712,56 @@ TEST_F(MerleditOneMember, AKeptTextOfAMemberAnotherJobMadeSinceReplacesNothing) 
   EXPECT_EQ(editor.end(), 0);
 }
 
+// A document of a member that does not exist yet: opened as such, or named by Save As and its
+// save refused. Another job makes the member meanwhile. The next save is refused as for a member
+// changed on the host: the host keeps the other job's records, and the close keeps the document's
+// text and says where. Through a classic server and through one the daemon serves.
+TEST_P(MerleditOneMemberVariant, ANewMemberAnotherJobMadeMeanwhileIsNotOverwritten) {
+  const fs::path draft = dir_ / "draft.txt";
+  std::ofstream(draft) << "MINE\n";
+  const struct {
+    const char* member;
+    std::string taken;  // the steps by which the document takes the member
+  } cases[] = {
+      {"MYLIB/QRPGSRC(OPENED)", "@line 1\nSET CONTENT 000100000000MINE\n"},
+      {"MYLIB/QRPGSRC(SAVEDAS)", "@result 1 SUBMIT WRITE SYNCH\nMERL S\n"},
+  };
+  SteppedEditor editor(dir_);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.member);
+    const std::string name = "<" + std::string(GetParam()) + ">" + c.member;
+    const std::string opening = c.taken.starts_with("@result")
+                                    ? "MERL L " + draft.string() + "\nMERL R " + name + "\n"
+                                    : "MERL L " + name + "\n";
+    std::vector<std::string> written = editor.step(opening + c.taken);
+    ASSERT_FALSE(host_.records(c.member).has_value()) << joined(written);
+    ASSERT_EQ(host_.changeAsAnotherJob(c.member, {"THEIRS"}), 0);
+    const Records theirs = recordsOf(host_, c.member);
+    ASSERT_EQ(theirs.size(), 1u);
+
+    written = editor.step("MERL S\n");
+    const std::string all = joined(written);
+    EXPECT_NE(all.find("RC = 286"), std::string::npos) << all;
+    EXPECT_NE(all.find(issued("MSG", "286")), std::string::npos) << all;
+    EXPECT_EQ(recordsOf(host_, c.member), theirs) << all;
+
+    written = editor.step("QUIT\n");
+    const std::vector<std::string> files = keptFiles(name);
+    ASSERT_EQ(files.size(), 1u) << joined(written);
+    EXPECT_NE(joined(written).find(issued("MSG", name +
+                                                     " was not saved on the host: its text is "
+                                                     "kept in " +
+                                                     files[0] + " for its next open.")),
+              std::string::npos)
+        << joined(written);
+    std::ifstream kept(files[0]);
+    EXPECT_NE(std::string(std::istreambuf_iterator<char>(kept), {}).find("MINE"),
+              std::string::npos);
+    EXPECT_EQ(recordsOf(host_, c.member), theirs);
+  }
+  EXPECT_EQ(editor.end(), 0);
+}
+
 // Gives the text of `file` in the document's auto-save entry the editor `pid`, with the start
 // it has, or none as entries were written before starts were kept.
 void setKeptEditor(const std::string& document, const std::string& file, pid_t pid,

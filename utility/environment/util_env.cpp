@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/base/merl_home.h"
+#include "platform/base/private_folder.h"
 #include "utility/environment/environment_setting.h"
 #include "utility/settings/merl_profile.h"
 
@@ -43,12 +44,12 @@ std::optional<std::string> rawSetting(const char* name) {
     const auto own = merl::moduleDir(reinterpret_cast<const void*>(&rawSetting));
     if (const auto dir = merl::dataDirBeside(own); !dir.empty()) return dir.string();
   }
-  // Set nowhere, temporary files go to the user's own folder, made when it is missing: never to
-  // whatever folder a program was started from.
+  // Set nowhere, temporary files go to the user's own folder, made private (it holds copies of
+  // members and logs) when it is missing: never to whatever folder a program was started from.
+  // A folder that cannot be made shows when a file is made there.
   if (std::string_view(name) == "MERLTMPDIR") {
     const std::filesystem::path dir = merl::merlHome() / "tmp";
-    std::error_code error;
-    std::filesystem::create_directories(dir, error);
+    merl::makePrivateFolder(dir);
     return dir.string();
   }
   return std::nullopt;

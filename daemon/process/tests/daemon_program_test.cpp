@@ -240,6 +240,30 @@ TEST(DaemonProgram, AfterACrashTheBlockIsGoneAndANewDaemonStarts) {
   EXPECT_EQ(windowSockets(), Strings{});
 }
 
+// The port a test is given stays the test's until the test ends: no other socket binds it (nor
+// takes it to connect out), so a test running beside this one cannot start its daemon there;
+// the daemon the test starts on it listens there all the same.
+TEST(DaemonProgram, AFreePortStaysTheTestsAndItsDaemonListensThere) {
+  const int port = freePort();
+  const int other = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(other, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  const int bound = ::bind(other, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  ::close(other);
+  EXPECT_NE(bound, 0) << "another socket took port " << port;
+
+  Daemon daemon({"-Tg", "-P=" + std::to_string(port)});
+  ASSERT_TRUE(daemon.waitFor("Waiting for a connection..."));
+  const int client = merl::daemon::testing::connectLoopback(port);
+  EXPECT_GE(client, 0) << "nobody listens on port " << port;
+  if (client >= 0) ::close(client);
+  EXPECT_EQ(run({"/QUIT"}), 0);
+  EXPECT_EQ(daemon.end(), 0);
+}
+
 // A daemon that cannot listen on its port says so with the port and the reason and ends with -1,
 // before it publishes anything that a requester would take for a daemon that serves host jobs.
 TEST(DaemonProgram, ATakenPortEndsTheDaemonWithItsReason) {

@@ -1,6 +1,7 @@
 #include "request/streams/transfer/member_file_reader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,8 @@ namespace {
 constexpr std::size_t kBufferSize = 1 << 16;
 // The most a text record needs to see to know where its line ends: the record, "\r" and "\n".
 constexpr std::size_t kLineLookahead = kMemberRecordMax + 2;
+
+bool isDevice(const struct stat& st) { return S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode); }
 }  // namespace
 
 MemberFileReader::~MemberFileReader() {
@@ -20,8 +23,15 @@ MemberFileReader::~MemberFileReader() {
 }
 
 bool MemberFileReader::open(const std::string& path, bool binary) {
+  // A device is no file of records: /dev/null would become an empty member, /dev/zero an endless
+  // one. It is refused before it is opened (an open may act on a device), and again afterwards,
+  // in case the name was changed between the two.
+  struct stat named {};
+  if (::stat(path.c_str(), &named) == 0 && isDevice(named)) return false;
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) return false;
+  struct stat opened {};
+  if (::fstat(fd_, &opened) != 0 || isDevice(opened)) return false;
   binary_ = binary;
   buffer_.resize(kBufferSize);
   // A file that cannot be read at all (a directory, say) fails here, before anything is sent.

@@ -25,7 +25,7 @@ class MemberFileReader {
   MemberFileReader(const MemberFileReader&) = delete;
   MemberFileReader& operator=(const MemberFileReader&) = delete;
 
-  // Opens the file and reads its start; false when it cannot be opened or read.
+  // Opens the file and reads its start; false when it is a device, or cannot be opened or read.
   bool open(const std::string& path, bool binary);
   // The next record, valid until the next call; false at the end of the file, and from a read
   // error on.

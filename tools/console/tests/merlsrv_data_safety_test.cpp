@@ -100,6 +100,57 @@ TEST_P(DataSafety, AReadErrorDuringAPutKeepsTheMemberAndNamesTheFile) {
   EXPECT_EQ(host_.records(kSource)->size(), 3000u);
 }
 
+// A GET whose MERL_HOME has a settings folder that cannot be made (a plain file stands in its
+// place) copies the member but cannot record where the copy came from: the message says that the
+// file holds the member, what could not be recorded and why, and the status is a failure.
+TEST_P(DataSafety, AGetThatCannotRecordTheOriginSaysTheFileHoldsTheMemberAndWhy) {
+  start();
+  // A home of MERLSRV's own with the hosts file and the logon files of the test's: the daemon
+  // and the host keep theirs.
+  const fs::path home = local_ / "home";
+  fs::create_directories(home);
+  for (const char* name : {"hosts", "NVKCOM"})
+    if (fs::exists(merlHome() / name))
+      fs::copy(merlHome() / name, home / name, fs::copy_options::recursive);
+  writeFile(home / "settings", "not a folder\n");
+  const fs::path file = local_ / "copy.txt";
+  writeFile(file, "WHAT THE USER HAD");
+  testing::MerlsrvRun get;
+  {
+    merl::testing::ScopedEnv otherHome("MERL_HOME", home.c_str());
+    get = testing::runMerlsrv({"GET", server(), kSource, file.string()});
+  }
+  EXPECT_EQ(get.status, 1);
+  EXPECT_EQ(readFile(file), "000100230101LINE ONE\n000200230101LINE TWO");
+  ASSERT_EQ(get.lines.size(), 1u) << ::testing::PrintToString(get.lines);
+  const std::string said = "E " + std::string(kSource) + " was copied into " + file.string() +
+                           ", but where it came from could not be recorded: ";
+  EXPECT_TRUE(get.lines[0].starts_with(said)) << get.lines[0];
+  EXPECT_NE(get.lines[0].find("cannot create " + (home / "settings").string() + ": "),
+            std::string::npos)
+      << get.lines[0];
+}
+
+// A local file that is a device holds no member's text: a PUT from a link to /dev/null, or from
+// the device itself, is refused naming the file, and the member keeps its records.
+TEST_P(DataSafety, APutFromADeviceIsRefusedAndKeepsTheMember) {
+  start();
+  const fs::path link = local_ / "empty.txt";
+  fs::create_symlink("/dev/null", link);
+  const std::string stamp = host_.stamp(kSource);
+  for (const std::string& file : {link.string(), std::string("/dev/null")}) {
+    SCOPED_TRACE(file);
+    testing::freshTmpDir();
+    const auto put = testing::runMerlsrv({"PUT", server(), file, kSource});
+    EXPECT_EQ(put.status, 1) << ::testing::PrintToString(put.lines);
+    EXPECT_EQ(host_.records(kSource), source_);
+    EXPECT_EQ(host_.stamp(kSource), stamp);
+    const std::string message = loggedMessage();
+    EXPECT_EQ(message.substr(0, 7), "KTX2029") << message;
+    EXPECT_NE(message.find("\"" + file + "\""), std::string::npos) << message;
+  }
+}
+
 TEST_P(DataSafety, AGetThatCutsARecordKeepsTheOldFileAndNamesTheMember) {
   // 4,094 bytes on the wire do not fit a read of 4,095 bytes with its length word.
   const char* member = "MYLIB/QTXTSRC(TOOLONG)";

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -347,6 +348,23 @@ TEST(ProgramMessages, MerlsrvMakesAMissingTemporaryFolderOrSaysWhereTheLogCouldN
   EXPECT_EQ(lines, (Strings{"E The host server \"NOSUCH\" is not active.",
                             "MERLSRV: the error log " + (plain / "tmp/KTXERROR.LOG").string() +
                                 " cannot be written: Not a directory"}));
+  merl::console::testing::freshTmpDir();
+}
+
+// The temporary folder set nowhere is $MERL_HOME/tmp: made for the user alone, whatever the
+// process's mode mask lets a new folder have.
+TEST(ProgramMessages, MerlsrvMakesTheDefaultTemporaryFolderForTheUserAlone) {
+  const fs::path made = merl::merlHome() / "tmp";
+  fs::remove_all(made);
+  UtilSetEnv("MERLTMPDIR", "");
+  merl::testing::ScopedEnv unset("MERLTMPDIR", nullptr);
+  const mode_t mask = ::umask(022);
+  const auto logged = merl::console::testing::runMerlsrv({"HOST", "NOSUCH"}, true);
+  ::umask(mask);
+  EXPECT_EQ(logged.status, 1);
+  ASSERT_TRUE(fs::is_directory(made));
+  EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(merl::console::testing::readLines(made / "KTXERROR.LOG").size(), 2u);
   merl::console::testing::freshTmpDir();
 }
 

@@ -3,12 +3,15 @@
 #include <array>
 #include <vector>
 
+#include "platform/base/i_exception.h"
 #include "request/ktxcreq.h"
+#include "utility/settings/merl_profile.h"
 
 namespace merl::console {
 namespace {
 
 constexpr std::uint16_t kTextType = 0xFFFD;
+constexpr std::uint16_t kInvalidName = 385;
 
 std::uint16_t textLength(const std::string& text) {
   return static_cast<std::uint16_t>(text.size() + 1);
@@ -35,6 +38,17 @@ std::uint16_t setLocalFileAttributes(const std::string& server, std::uint32_t fl
   names.push_back(nullptr);
   values.push_back(nullptr);
   return PRXSetEAs(fullPath.c_str(), names.data(), values.data(), lengths.data(), types.data());
+}
+
+std::string attributesFailure(std::uint16_t rc) {
+  if (rc == kInvalidName) return "its name holds one of * ? < > \" or a control character";
+  // The attributes live in the settings store: a store that cannot be opened says why.
+  try {
+    MERLProfile store("File settings", "KTXCMERL.INI", 0);
+  } catch (const IException& failure) {
+    return failure.text();
+  }
+  return "the settings store answered " + std::to_string(rc);
 }
 
 std::optional<std::string> readTextAttribute(const std::string& fullPath, const char* name,

@@ -20,6 +20,10 @@ std::uint16_t setLocalFileAttributes(const std::string& server, std::uint32_t fl
                                      const std::string& fullPath, const std::string& hostText,
                                      const StampBytes& stamp);
 
+// Why setLocalFileAttributes answered `rc`, in words that follow "could not be recorded: ": the
+// settings store's own reason where opening the store meets it again.
+std::string attributesFailure(std::uint16_t rc);
+
 // One attribute of the file read as text with room for `room` bytes (its terminating zero
 // included); nullopt when it cannot be read. A missing attribute reads as empty.
 std::optional<std::string> readTextAttribute(const std::string& fullPath, const char* name,

@@ -108,8 +108,13 @@ std::uint16_t getMember(ConsoleState& state) {
   StampBytes stampBytes{};
   if (stamp) std::memcpy(stampBytes.data(), stamp->bytes, stampBytes.size());
   if (const std::uint16_t rc =
-          setLocalFileAttributes(*server, state.requestFlags, *full, host, stampBytes))
+          setLocalFileAttributes(*server, state.requestFlags, *full, host, stampBytes)) {
+    // The file holds the member now, whatever the code says: the message tells so.
+    state.failureText = "E " + host + " was copied into " + local +
+                        ", but where it came from could not be recorded: " + attributesFailure(rc) +
+                        ".";
     return rc;
+  }
   state.resultLine = "GET OK: " + local + " <-- " + host + "\n";
   return 0;
 }
