@@ -2,9 +2,11 @@
 
 #include "platform/window_message/message_window.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <latch>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,6 +27,7 @@
 
 #include "platform/named/named_mutex.h"
 #include "platform/testing/child_process.h"
+#include "platform/testing/process_use.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/wait_until.h"
 #include "platform/window_message/window_message_wire.h"
@@ -325,6 +329,171 @@ TEST(WindowMessages, PostsWaitForRoomWhileTheWindowIsBusy) {
   EXPECT_EQ(count, std::int64_t(kPosts));
   EXPECT_FALSE(postWindowMessage(handle, {kQuit, 0, 0}));
   EXPECT_EQ(receiver->wait(), 0);
+}
+
+// Lets this process open at least `descriptors` descriptors (its soft limit raised within its
+// hard one) for as long as it lives; false when the hard limit is lower.
+bool allowDescriptors(rlim_t descriptors) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_max < descriptors) return false;
+  limit.rlim_cur = std::max(limit.rlim_cur, descriptors);
+  return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+// More senders than the window's process may open descriptors, each sending once and staying
+// alive with its connection: the window keeps a bounded number of connections, letting the
+// oldest go, and answers every message without spinning. The senders whose connections it let go
+// send their next messages on new ones, none lost, none handled twice.
+TEST(WindowMessages, SendersThatStayAliveDoNotUseUpTheWindowsDescriptors) {
+  constexpr std::size_t kSenders = 1200;
+  constexpr rlim_t kWindowDescriptors = 1024;
+  constexpr std::int64_t kPosts = 3;  // the second round's posts of each sender, before its send
+  // This process holds a connection of every sender besides its own descriptors.
+  if (!allowDescriptors(kSenders + 256)) GTEST_SKIP() << "the hard descriptor limit is too low";
+  SignalPipe handles;
+  ChildProcess receiver([&] {
+    const rlimit few{kWindowDescriptors, kWindowDescriptors};
+    if (::setrlimit(RLIMIT_NOFILE, &few) != 0) return 1;
+    std::vector<std::int64_t> had(kSenders);  // messages handled, by sender
+    std::error_code ec;
+    std::unique_ptr<MessageWindow> window;
+    window = MessageWindow::create(
+        [&](const WindowMessage& m) -> std::int64_t {
+          if (m.message == kQuit) {
+            window->quit();
+            return 0;
+          }
+          return m.param1 < kSenders ? ++had[m.param1] : -1;
+        },
+        ec);
+    if (ec) return 2;
+    handles.sendU32(window->handle());
+    window->run();
+    return 0;
+  });
+  const std::uint32_t handle = receiveHandle(handles);
+  const std::size_t idle = merl::testing::openDescriptors(receiver.pid());
+  const auto spentBefore = merl::testing::processorTime(receiver.pid());
+
+  std::vector<std::error_code> failures(kSenders);
+  std::vector<std::int64_t> first(kSenders), second(kSenders);
+  std::latch firstAnswered(kSenders), secondRound(1), secondAnswered(kSenders), end(1);
+  std::vector<std::thread> senders;
+  for (std::size_t i = 0; i < kSenders; ++i) {
+    senders.emplace_back([&, i] {
+      failures[i] = sendWindowMessage(handle, {1, i, 0}, first[i], kWaitBound);
+      firstAnswered.count_down();
+      secondRound.wait();
+      for (std::int64_t post = 0; post < kPosts && !failures[i]; ++post)
+        failures[i] = postWindowMessage(handle, {1, i, 0});
+      if (!failures[i]) failures[i] = sendWindowMessage(handle, {1, i, 0}, second[i], kWaitBound);
+      secondAnswered.count_down();
+      end.wait();
+    });
+  }
+  firstAnswered.wait();
+  const std::size_t afterFirst = merl::testing::openDescriptors(receiver.pid());
+  secondRound.count_down();
+  secondAnswered.wait();
+  const std::size_t afterSecond = merl::testing::openDescriptors(receiver.pid());
+  const auto spent = merl::testing::processorTime(receiver.pid()) - spentBefore;
+  end.count_down();
+  for (auto& sender : senders) sender.join();
+
+  std::size_t failed = 0, wrong = 0;
+  for (std::size_t i = 0; i < kSenders; ++i) {
+    failed += failures[i] ? 1 : 0;
+    wrong += !failures[i] && (first[i] != 1 || second[i] != 2 + kPosts) ? 1 : 0;
+  }
+  EXPECT_EQ(failed, 0u) << "messages not answered";
+  EXPECT_EQ(wrong, 0u) << "senders whose messages were lost or handled twice";
+  // Between messages the window holds its own descriptors and the connections it keeps.
+  EXPECT_LE(afterFirst, idle + merl::kWindowConnectionsKept + 1);
+  EXPECT_LE(afterSecond, idle + merl::kWindowConnectionsKept + 1);
+  // A window that spins burns a processor while the senders wait; this one works for its
+  // messages only.
+  EXPECT_LT(spent, 3s) << "the window spent " << spent.count() << " ms";
+  EXPECT_FALSE(postWindowMessage(handle, {kQuit, 0, 0}));
+  EXPECT_EQ(receiver.wait(), 0);
+}
+
+// A window whose process has no descriptor to spare for a connection: it makes room by letting
+// its oldest kept connections go, and where there is none to let go, it leaves the waiting
+// connection alone for a moment instead of waking again and again, and takes it once its process
+// has closed a descriptor. Every sender (each sending once and staying alive) is answered, and
+// the window does not spin meanwhile.
+TEST(WindowMessages, AWindowOutOfDescriptorsMakesRoomOrWaitsWithoutSpinning) {
+  struct Case {
+    const char* what;
+    int spare;            // descriptors left free in the window's process
+    std::size_t senders;  // each sends once and stays alive
+    bool freedLater;      // the process frees its descriptors only after a while
+  } cases[] = {
+      {"none spare, none kept", 0, 1, true},
+      {"kept connections make room", 3, 12, false},
+  };
+  for (const auto& c : cases) {
+    SignalPipe handles, filled, release;
+    ChildProcess receiver([&] {
+      const rlimit few{64, 64};
+      if (::setrlimit(RLIMIT_NOFILE, &few) != 0) return 1;
+      std::error_code ec;
+      std::unique_ptr<MessageWindow> window;
+      window = MessageWindow::create(
+          [&](const WindowMessage& m) -> std::int64_t {
+            if (m.message == kQuit) window->quit();
+            return static_cast<std::int64_t>(m.param1) + 1;
+          },
+          ec);
+      if (ec) return 2;
+      // Other work of the process takes every descriptor but the spare ones, until released.
+      std::vector<int> taken;
+      std::latch filled(1);
+      std::thread holder([&] {  // started first: a thread's start may need a descriptor
+        filled.wait();
+        release.receive(kWaitBound);
+        for (const int fd : taken) ::close(fd);
+      });
+      for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+      for (int i = 0; i < c.spare; ++i, taken.pop_back()) ::close(taken.back());
+      filled.count_down();
+      handles.sendU32(window->handle());
+      window->run();
+      holder.join();
+      return 0;
+    });
+    const std::uint32_t handle = receiveHandle(handles);
+    const auto spentBefore = merl::testing::processorTime(receiver.pid());
+    std::vector<std::error_code> failures(c.senders);
+    std::vector<std::int64_t> results(c.senders);
+    std::latch answered(c.senders), end(1);
+    std::vector<std::thread> senders;
+    for (std::size_t i = 0; i < c.senders; ++i) {
+      senders.emplace_back([&, i] {
+        failures[i] = sendWindowMessage(handle, {1, i, 0}, results[i], kWaitBound);
+        answered.count_down();
+        end.wait();
+      });
+    }
+    if (c.freedLater) {
+      // Long enough that a loop that wakes again and again shows, however loaded the machine.
+      std::this_thread::sleep_for(3s);
+      EXPECT_LT(merl::testing::processorTime(receiver.pid()) - spentBefore, 250ms) << c.what;
+      release.send();
+    }
+    answered.wait();
+    const auto spent = merl::testing::processorTime(receiver.pid()) - spentBefore;
+    end.count_down();
+    for (auto& sender : senders) sender.join();
+    for (std::size_t i = 0; i < c.senders; ++i) {
+      EXPECT_FALSE(failures[i]) << c.what << ", sender " << i << ": " << failures[i].message();
+      EXPECT_EQ(results[i], std::int64_t(i) + 1) << c.what << ", sender " << i;
+    }
+    EXPECT_LT(spent, 1s) << c.what;
+    release.send();
+    EXPECT_FALSE(postWindowMessage(handle, {kQuit, 0, 0})) << c.what;
+    EXPECT_EQ(receiver.wait(), 0) << c.what;
+  }
 }
 
 TEST(WindowMessages, ADeadReceiverIsAnErrorNotAHang) {
