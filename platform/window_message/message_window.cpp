@@ -6,7 +6,6 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -59,7 +58,7 @@ struct MessageWindow::State {
   // it go (letGo).
   struct Connection {
     UniqueFd fd;
-    std::uint64_t lastUse = 0;  // of `uses` when it was accepted or last brought a message
+    std::uint64_t lastUse = 0;  // of `uses` when it last brought a message; 0 before its first
   };
   std::map<int, Connection> connections;  // by descriptor
   std::uint64_t uses = 0;
@@ -79,6 +78,9 @@ struct MessageWindow::State {
   // no further record in: the sender's next message finds it closed and goes on a new
   // connection. The records already in are handled (a send answered) before it is closed.
   void letGo(int fd);
+  // The kept connection that brought its last message longest ago, or -1. A connection whose
+  // first message has not come yet is never let go: its sender would take it for a window that
+  // went away.
   int leastRecentlyUsed() const;
   // Stops watching the listener for kListenerRest: while the process has no room for a
   // connection, the one waiting would wake the loop again at once, and again.
@@ -126,17 +128,23 @@ bool MessageWindow::State::pass(int waitMs) {
       handleFrom(fd);
     }
   }
-  while (connections.size() > kWindowConnectionsKept && !quitting) letGo(leastRecentlyUsed());
+  while (connections.size() > kWindowConnectionsKept && !quitting) {
+    const int oldest = leastRecentlyUsed();
+    if (oldest < 0) break;
+    letGo(oldest);
+  }
   return handledInPass;
 }
 
 int MessageWindow::State::acceptOne() {
   // One connection per readiness: the listening socket stays readable while more wait.
   int fd = ::accept4(listenFd.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-  if (fd < 0 && outOfRoom(errno) && !connections.empty()) {
+  if (fd < 0 && outOfRoom(errno)) {
     // The least recently used connection makes room for the new one.
-    letGo(leastRecentlyUsed());
-    fd = ::accept4(listenFd.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (const int oldest = leastRecentlyUsed(); oldest >= 0) {
+      letGo(oldest);
+      fd = ::accept4(listenFd.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    }
   }
   if (fd < 0) {
     if (outOfRoom(errno)) restListener();
@@ -151,7 +159,7 @@ int MessageWindow::State::acceptOne() {
   event.events = EPOLLIN;
   event.data.fd = fd;
   if (::epoll_ctl(readyFd.get(), EPOLL_CTL_ADD, fd, &event) != 0) return -1;
-  connections[fd] = {std::move(connection), ++uses};
+  connections[fd] = {std::move(connection), 0};
   return fd;
 }
 
@@ -163,10 +171,15 @@ void MessageWindow::State::letGo(int fd) {
 }
 
 int MessageWindow::State::leastRecentlyUsed() const {
-  return std::min_element(
-             connections.begin(), connections.end(),
-             [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; })
-      ->first;
+  int oldest = -1;
+  std::uint64_t oldestUse = 0;
+  for (const auto& [fd, connection] : connections) {
+    if (connection.lastUse != 0 && (oldest < 0 || connection.lastUse < oldestUse)) {
+      oldest = fd;
+      oldestUse = connection.lastUse;
+    }
+  }
+  return oldest;
 }
 
 void MessageWindow::State::restListener() {
