@@ -11,9 +11,11 @@
 #include <cerrno>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/base/wait_time.h"
+#include "platform/named/named_object_dir.h"
 #include "platform/named/named_socket_guard.h"
 #include "platform/window_message/unique_fd.h"
 #include "platform/window_message/window_message_wire.h"
@@ -43,7 +45,7 @@ struct MessageWindow::State {
   Handler handler;
   std::uint32_t handle = 0;
   uid_t user = ::geteuid();
-  std::filesystem::path socketPath;
+  std::string socketName;  // in the folder of socketClaim
   // Held while the window lives: it proves that the socket file is this window's, and lets the
   // clean-up of named objects remove the socket once this process has gone.
   named::ObjectFile socketClaim;
@@ -82,6 +84,9 @@ struct MessageWindow::State {
   // first message has not come yet is never let go: its sender would take it for a window that
   // went away.
   int leastRecentlyUsed() const;
+  void removeSocket() const {
+    ::unlinkat(socketClaim.folder()->descriptor(), socketName.c_str(), 0);
+  }
   // Stops watching the listener for kListenerRest: while the process has no room for a
   // connection, the one waiting would wake the loop again at once, and again.
   void restListener();
@@ -262,32 +267,32 @@ std::unique_ptr<MessageWindow> MessageWindow::create(Handler handler, std::error
       std::lock_guard lock(registryLock);
       if (registry().count(handle)) continue;
     }
-    std::filesystem::path path = windowSocketPath(handle, ec);
-    if (ec) return nullptr;
-    named::ObjectFile claim = named::claimSocketName(path.filename().string(), ec);
+    const std::string name = windowSocketName(handle);
+    named::ObjectFile claim = named::claimSocketName(name, ec);
     if (ec == std::errc::address_in_use) continue;
     if (ec) return nullptr;
+    // The socket goes beside its claim, in the folder that the claim's check found.
+    const named::ObjectFolder& folder = *claim.folder();
     window_wire::SocketAddress address;
     int error = 0;
-    if (!window_wire::makeSocketAddress(path, address, error)) {
+    if (!window_wire::makeSocketAddress(folder, name, address, error)) {
       ec = sysError(error);
       return nullptr;
     }
     auto* raw = reinterpret_cast<const sockaddr*>(&address.address);
     int rc = ::bind(state->listenFd.get(), raw, address.length);
     if (rc != 0 && errno == EADDRINUSE) {
-      ::unlink(path.c_str());
+      ::unlinkat(folder.descriptor(), name.c_str(), 0);
       rc = ::bind(state->listenFd.get(), raw, address.length);
     }
-    int bindError = errno;
-    if (address.dirFd >= 0) ::close(address.dirFd);
+    const int bindError = errno;
     if (rc != 0) {
       if (bindError == EADDRINUSE) continue;
       ec = sysError(bindError);
       return nullptr;
     }
     state->handle = handle;
-    state->socketPath = path;
+    state->socketName = name;
     state->socketClaim = std::move(claim);
     bound = true;
   }
@@ -297,7 +302,7 @@ std::unique_ptr<MessageWindow> MessageWindow::create(Handler handler, std::error
   }
   if (::listen(state->listenFd.get(), SOMAXCONN) != 0) {
     ec = sysError(errno);
-    ::unlink(state->socketPath.c_str());
+    state->removeSocket();
     return nullptr;
   }
   {
@@ -314,7 +319,7 @@ MessageWindow::~MessageWindow() {
   }
   // Remove the name first so that new senders find no window, then close: connections not yet
   // handled are reset, and their senders learn that the window is gone.
-  ::unlink(state_->socketPath.c_str());
+  state_->removeSocket();
 }
 
 std::uint32_t MessageWindow::handle() const { return state_->handle; }

@@ -26,7 +26,9 @@
 #include <vector>
 
 #include "platform/named/named_mutex.h"
+#include "platform/named/named_object_dir.h"
 #include "platform/testing/child_process.h"
+#include "platform/testing/other_user.h"
 #include "platform/testing/process_use.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/wait_until.h"
@@ -66,6 +68,12 @@ std::unique_ptr<ChildProcess> startReceiver(
     window->run();
     return 0;
   });
+}
+
+// Where the socket of the window `handle` lies in this process's folder of named objects.
+std::filesystem::path socketPath(std::uint32_t handle) {
+  std::error_code ec;
+  return merl::named::objectDirectory(ec) / merl::windowSocketName(handle);
 }
 
 std::uint32_t receiveHandle(const SignalPipe& handles) {
@@ -549,7 +557,7 @@ TEST(WindowMessages, DestroyedWindowIsGoneForEverybody) {
   EXPECT_NE(handle, 0u);
   EXPECT_NE(handle, second->handle());
   EXPECT_LT(handle, 0x80000000u);
-  std::filesystem::path socket = merl::windowSocketPath(handle, ec);
+  std::filesystem::path socket = socketPath(handle);
   EXPECT_TRUE(std::filesystem::exists(socket));
 
   first.reset();
@@ -575,8 +583,8 @@ TEST(WindowMessages, TheSocketOfAKilledWindowGoesWithTheNextProcessesCleanUp) {
   const std::uint32_t killedHandle = receiveHandle(handles);
   killed->kill();
   std::error_code ec;
-  const std::filesystem::path liveSocket = merl::windowSocketPath(liveHandle, ec);
-  const std::filesystem::path killedSocket = merl::windowSocketPath(killedHandle, ec);
+  const std::filesystem::path liveSocket = socketPath(liveHandle);
+  const std::filesystem::path killedSocket = socketPath(killedHandle);
   ASSERT_TRUE(std::filesystem::exists(killedSocket)) << "the killed window left its socket";
 
   merl::named::NamedMutex::open("nothing", ec);  // this process's first use of the directory
@@ -591,12 +599,125 @@ TEST(WindowMessages, TheSocketOfAKilledWindowGoesWithTheNextProcessesCleanUp) {
   EXPECT_EQ(live->wait(), 0);
 }
 
+// A window of the user's in a child process that runs as `uid` in the folder `folder`: its
+// handle goes to `handles`, and it answers message 2 with param1 + 1 until it receives kQuit.
+std::unique_ptr<ChildProcess> startWindowOf(uid_t uid, const std::filesystem::path& folder,
+                                            const SignalPipe& handles) {
+  return std::make_unique<ChildProcess>([&handles, uid, folder] {
+    if (!merl::testing::becomeUser(uid)) return 1;
+    setenv("MERL_SHM_DIR", folder.c_str(), 1);
+    std::error_code ec;
+    std::unique_ptr<MessageWindow> window;
+    window = MessageWindow::create(
+        [&](const WindowMessage& m) -> std::int64_t {
+          if (m.message == kQuit) window->quit();
+          return static_cast<std::int64_t>(m.param1) + 1;
+        },
+        ec);
+    if (ec) return 2;
+    handles.sendU32(window->handle());
+    window->run();
+    return 0;
+  });
+}
+
+// The folder of named objects goes while a process uses it (the user's rm, or the system's
+// removal of a user's objects at the last log-out while the user's processes live on). When the
+// user's own folder takes its place, the process reaches the windows there; when another user's
+// folder that anybody may write to takes it, with a socket where a window of the user's would
+// be, the process neither sends to that socket nor puts a window of its own there.
+TEST(WindowMessages, AFolderReplacedByAnotherUsersIsNeverUsed) {
+  if (const char* reason = merl::testing::twoUsersUnavailable()) GTEST_SKIP() << reason;
+  using merl::testing::kOtherUser;
+  using merl::testing::kOwnUser;
+  const merl::testing::SharedFolder shared;
+  const std::filesystem::path folder = shared.path() / "objects";
+  constexpr std::uint32_t kOthersHandle = 4660;  // the socket the other user puts there
+  SignalPipe handles, step, outcome;
+  // The user's long-running process, told by `step` when to go on; it sends each step's outcome,
+  // 0 when it went as it should.
+  ChildProcess user([&] {
+    if (!merl::testing::becomeUser(kOwnUser)) return 1;
+    setenv("MERL_SHM_DIR", folder.c_str(), 1);
+    std::int64_t result = 0;
+    // Its first look makes the folder and checks it.
+    outcome.send(sendWindowMessage(kOthersHandle, {2, 0, 0}, result, kWaitBound) ==
+                         std::errc::no_such_file_or_directory
+                     ? 0
+                     : 1);
+    // The folder was removed and made again by another process of the user's, with a window.
+    if (step.receive() != 1) return 2;
+    const auto remade = static_cast<std::uint32_t>(handles.receiveU32());
+    const bool reached = !sendWindowMessage(remade, {2, 6, 0}, result, kWaitBound) && result == 7;
+    outcome.send(reached && !postWindowMessage(remade, {kQuit, 0, 0}) ? 0 : 1);
+    // The folder was removed again, and another user's took its place.
+    if (step.receive() != 1) return 3;
+    const bool sendRefused =
+        sendWindowMessage(kOthersHandle, {2, 0, 0}, result, 2s) == std::errc::permission_denied;
+    const bool postRefused =
+        postWindowMessage(kOthersHandle, {2, 0, 0}) == std::errc::permission_denied;
+    std::error_code ec;
+    // Held, so that a window made where it must not be stays there to be seen.
+    const auto window = MessageWindow::create([](const WindowMessage&) { return 0; }, ec);
+    const bool windowRefused = !window && ec == std::errc::permission_denied;
+    outcome.send(sendRefused && postRefused && windowRefused ? 0 : 1);
+    // That folder went too, and the user's own came back with a window.
+    if (step.receive() != 1) return 4;
+    const auto again = static_cast<std::uint32_t>(handles.receiveU32());
+    return !sendWindowMessage(again, {2, 8, 0}, result, kWaitBound) && result == 9 &&
+                   !postWindowMessage(again, {kQuit, 0, 0})
+               ? 0
+               : 5;
+  });
+  ASSERT_EQ(outcome.receive(), 0) << "the first look";
+
+  std::filesystem::remove_all(folder);
+  auto remade = startWindowOf(kOwnUser, folder, handles);
+  step.send();
+  EXPECT_EQ(outcome.receive(), 0) << "the window in the folder made again is not reached";
+  EXPECT_EQ(remade->wait(), 0);
+
+  ASSERT_TRUE(merl::testing::putOtherUsersFolder(folder));
+  SignalPipe listening, look;
+  ChildProcess other([&] {
+    if (!merl::testing::becomeUser(kOtherUser)) return 1;
+    ::umask(0);  // a socket that anybody may connect to
+    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = (folder / merl::windowSocketName(kOthersHandle)).string();
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, 8) != 0)
+      return 2;
+    listening.send();
+    look.receive();
+    // 0 when nobody connected.
+    return ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC) < 0 && errno == EAGAIN ? 0 : 3;
+  });
+  ASSERT_EQ(listening.receive(), 1);
+  step.send();
+  EXPECT_EQ(outcome.receive(), 0) << "the other user's folder was used";
+  look.send();
+  EXPECT_EQ(other.wait(), 0) << "the other user's socket was sent to";
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{merl::windowSocketName(kOthersHandle)});
+
+  std::filesystem::remove_all(folder);
+  auto again = startWindowOf(kOwnUser, folder, handles);
+  step.send();
+  EXPECT_EQ(user.wait(), 0);
+  EXPECT_EQ(again->wait(), 0);
+}
+
 TEST(WindowMessages, SocketsLeftByDeadWindowsAreTakenOver) {
   // Every handle this process could choose already has a socket file whose window is gone.
   std::error_code ec;
   for (std::uint32_t n = 1; n <= 255; ++n) {
     std::uint32_t handle = (static_cast<std::uint32_t>(getpid()) << 8) | n;
-    std::string path = merl::windowSocketPath(handle, ec).string();
+    std::string path = socketPath(handle).string();
     ASSERT_LT(path.size(), sizeof(sockaddr_un::sun_path));
     int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
     sockaddr_un address{};
@@ -669,7 +790,7 @@ TEST(WindowMessages, ReadyDescriptorTellsWhenTheLoopHasWork) {
   EXPECT_FALSE(readable(ready));
 
   // A sender that connects and writes its record only after the loop has accepted it.
-  const std::string path = merl::windowSocketPath(window->handle(), ec).string();
+  const std::string path = socketPath(window->handle()).string();
   ASSERT_LT(path.size(), sizeof(sockaddr_un::sun_path));
   const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
   sockaddr_un address{};
