@@ -345,6 +345,18 @@ TEST_F(NamedObjects, AnotherDirectoryKeepsObjectsApart) {
   EXPECT_TRUE(there.release());
 }
 
+// The body of a child process that makes the mapping "theirs", with 42 in its first byte, says
+// so on `made` and holds it until `release`: its exit status.
+int holdTheirs(const SignalPipe& made, const SignalPipe& release) {
+  std::error_code ec;
+  auto theirs = NamedFileMapping::create("theirs", 16, ec);
+  if (ec) return 2;
+  theirs.mapView(ec).data()[0] = std::byte{42};
+  made.send();
+  release.receive();
+  return 0;
+}
+
 // The folder is checked once per process; when it goes after that, the next object made in it
 // makes it again, private as at its first use, and the objects that another process makes there
 // are found.
@@ -366,15 +378,7 @@ TEST_F(NamedObjects, AFolderRemovedAfterItsCheckIsMadeAgain) {
 
   fs::remove_all(dir_);
   SignalPipe made, release;
-  ChildProcess maker([&] {
-    std::error_code ec;
-    auto theirs = NamedFileMapping::create("theirs", 16, ec);
-    if (ec) return 1;
-    theirs.mapView(ec).data()[0] = std::byte{42};
-    made.send();
-    release.receive();
-    return 0;
-  });
+  ChildProcess maker([&] { return holdTheirs(made, release); });
   ASSERT_EQ(made.receive(), 1);
   auto theirs = NamedFileMapping::open("theirs", ec);
   ASSERT_FALSE(ec) << ec.message();
@@ -437,13 +441,7 @@ TEST_F(NamedObjects, AFolderReplacedByAnotherUsersIsNeverUsed) {
   ChildProcess maker([&] {
     if (!merl::testing::becomeUser(merl::testing::kOwnUser)) return 1;
     setenv("MERL_SHM_DIR", folder.c_str(), 1);
-    std::error_code ec;
-    auto theirs = NamedFileMapping::create("theirs", 16, ec);
-    if (ec) return 2;
-    theirs.mapView(ec).data()[0] = std::byte{42};
-    made.send();
-    release.receive();
-    return 0;
+    return holdTheirs(made, release);
   });
   ASSERT_EQ(made.receive(), 1);
   remade.send();

@@ -47,27 +47,40 @@ using merl::testing::SignalPipe;
 
 constexpr std::uint32_t kQuit = 5007;
 
-// A child process that owns a window with `handler`, reports its handle through `handles` and
-// runs the window's loop until it receives kQuit.
+// Runs on the calling thread the loop of a window with `handler` until it receives kQuit;
+// `beforePublishing` runs once the window is made, and then its handle goes to `handles`. The
+// exit status of a child process: 0, or 1 when the window could not be made.
+int runReceiver(const SignalPipe& handles,
+                const std::function<std::int64_t(const WindowMessage&)>& handler,
+                const std::function<void()>& beforePublishing = {}) {
+  std::error_code ec;
+  std::unique_ptr<MessageWindow> window;
+  window = MessageWindow::create(
+      [&](const WindowMessage& m) -> std::int64_t {
+        if (m.message == kQuit) {
+          window->quit();
+          return 0;
+        }
+        return handler(m);
+      },
+      ec);
+  if (ec) return 1;
+  if (beforePublishing) beforePublishing();
+  handles.sendU32(window->handle());
+  window->run();
+  return 0;
+}
+
+// A child process that owns a window with `handler` (runReceiver).
 std::unique_ptr<ChildProcess> startReceiver(
     const SignalPipe& handles, std::function<std::int64_t(const WindowMessage&)> handler) {
-  return std::make_unique<ChildProcess>([&handles, handler] {
-    std::error_code ec;
-    std::unique_ptr<MessageWindow> window;
-    window = MessageWindow::create(
-        [&](const WindowMessage& m) -> std::int64_t {
-          if (m.message == kQuit) {
-            window->quit();
-            return 0;
-          }
-          return handler(m);
-        },
-        ec);
-    if (ec) return 1;
-    handles.sendU32(window->handle());
-    window->run();
-    return 0;
-  });
+  return std::make_unique<ChildProcess>(
+      [&handles, handler] { return runReceiver(handles, handler); });
+}
+
+// A handler that answers a message with its param1 + 1.
+std::int64_t nextOfParam1(const WindowMessage& m) {
+  return static_cast<std::int64_t>(m.param1) + 1;
 }
 
 // Where the socket of the window `handle` lies in this process's folder of named objects.
@@ -361,23 +374,11 @@ TEST(WindowMessages, SendersThatStayAliveDoNotUseUpTheWindowsDescriptors) {
   SignalPipe handles;
   ChildProcess receiver([&] {
     const rlimit few{kWindowDescriptors, kWindowDescriptors};
-    if (::setrlimit(RLIMIT_NOFILE, &few) != 0) return 1;
+    if (::setrlimit(RLIMIT_NOFILE, &few) != 0) return 2;
     std::vector<std::int64_t> had(kSenders);  // messages handled, by sender
-    std::error_code ec;
-    std::unique_ptr<MessageWindow> window;
-    window = MessageWindow::create(
-        [&](const WindowMessage& m) -> std::int64_t {
-          if (m.message == kQuit) {
-            window->quit();
-            return 0;
-          }
-          return m.param1 < kSenders ? ++had[m.param1] : -1;
-        },
-        ec);
-    if (ec) return 2;
-    handles.sendU32(window->handle());
-    window->run();
-    return 0;
+    return runReceiver(handles, [&](const WindowMessage& m) -> std::int64_t {
+      return m.param1 < kSenders ? ++had[m.param1] : -1;
+    });
   });
   const std::uint32_t handle = receiveHandle(handles);
   const std::size_t idle = merl::testing::openDescriptors(receiver.pid());
@@ -441,34 +442,26 @@ TEST(WindowMessages, AWindowOutOfDescriptorsMakesRoomOrWaitsWithoutSpinning) {
       {"kept connections make room", 3, 12, false},
   };
   for (const auto& c : cases) {
-    SignalPipe handles, filled, release;
+    SignalPipe handles, release;
     ChildProcess receiver([&] {
       const rlimit few{64, 64};
-      if (::setrlimit(RLIMIT_NOFILE, &few) != 0) return 1;
-      std::error_code ec;
-      std::unique_ptr<MessageWindow> window;
-      window = MessageWindow::create(
-          [&](const WindowMessage& m) -> std::int64_t {
-            if (m.message == kQuit) window->quit();
-            return static_cast<std::int64_t>(m.param1) + 1;
-          },
-          ec);
-      if (ec) return 2;
-      // Other work of the process takes every descriptor but the spare ones, until released.
+      if (::setrlimit(RLIMIT_NOFILE, &few) != 0) return 2;
       std::vector<int> taken;
       std::latch filled(1);
-      std::thread holder([&] {  // started first: a thread's start may need a descriptor
-        filled.wait();
-        release.receive(kWaitBound);
-        for (const int fd : taken) ::close(fd);
+      std::thread holder;
+      const int status = runReceiver(handles, nextOfParam1, [&] {
+        // Other work of the process takes every descriptor but the spare ones, until released.
+        holder = std::thread([&] {  // started first: a thread's start may need a descriptor
+          filled.wait();
+          release.receive(kWaitBound);
+          for (const int fd : taken) ::close(fd);
+        });
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+        for (int i = 0; i < c.spare; ++i, taken.pop_back()) ::close(taken.back());
+        filled.count_down();
       });
-      for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
-      for (int i = 0; i < c.spare; ++i, taken.pop_back()) ::close(taken.back());
-      filled.count_down();
-      handles.sendU32(window->handle());
-      window->run();
-      holder.join();
-      return 0;
+      if (holder.joinable()) holder.join();
+      return status;
     });
     const std::uint32_t handle = receiveHandle(handles);
     const auto spentBefore = merl::testing::processorTime(receiver.pid());
@@ -599,25 +592,14 @@ TEST(WindowMessages, TheSocketOfAKilledWindowGoesWithTheNextProcessesCleanUp) {
   EXPECT_EQ(live->wait(), 0);
 }
 
-// A window of the user's in a child process that runs as `uid` in the folder `folder`: its
-// handle goes to `handles`, and it answers message 2 with param1 + 1 until it receives kQuit.
+// A window that answers with nextOfParam1, in a child process that runs as `uid` with the folder
+// of named objects `folder`.
 std::unique_ptr<ChildProcess> startWindowOf(uid_t uid, const std::filesystem::path& folder,
                                             const SignalPipe& handles) {
   return std::make_unique<ChildProcess>([&handles, uid, folder] {
-    if (!merl::testing::becomeUser(uid)) return 1;
+    if (!merl::testing::becomeUser(uid)) return 2;
     setenv("MERL_SHM_DIR", folder.c_str(), 1);
-    std::error_code ec;
-    std::unique_ptr<MessageWindow> window;
-    window = MessageWindow::create(
-        [&](const WindowMessage& m) -> std::int64_t {
-          if (m.message == kQuit) window->quit();
-          return static_cast<std::int64_t>(m.param1) + 1;
-        },
-        ec);
-    if (ec) return 2;
-    handles.sendU32(window->handle());
-    window->run();
-    return 0;
+    return runReceiver(handles, nextOfParam1);
   });
 }
 
