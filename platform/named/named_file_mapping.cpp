@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
 #include <string>
 #include <tuple>
 
@@ -48,10 +47,6 @@ MappedView NamedFileMapping::mapView(std::error_code& ec) const {
 
 UnheldMapping UnheldMapping::map(std::string_view name, std::error_code& ec) {
   UnheldMapping mapping;
-  const std::filesystem::path dir = objectDirectory(ec);
-  if (ec) return mapping;
-  const std::filesystem::path path = objectPath(dir, name, ec);
-  if (ec) return mapping;
   NamedFileMapping handle = NamedFileMapping::open(name, ec);
   if (ec) return mapping;
   // Mapped through an open file description of its own, which holds no lock: the handle's lock
@@ -73,7 +68,8 @@ UnheldMapping UnheldMapping::map(std::string_view name, std::error_code& ec) {
   mapping.base_ = base;
   mapping.length_ = length;
   mapping.bytes_ = {static_cast<std::byte*>(base) + kObjectHeaderSize, handle.size()};
-  mapping.path_ = path.string();
+  mapping.folder_ = handle.file_.folder();
+  mapping.name_ = handle.file_.fileName();
   std::tie(mapping.dev_, mapping.ino_) = handle.file_.identity();
   return mapping;
 }
@@ -84,7 +80,8 @@ UnheldMapping& UnheldMapping::operator=(UnheldMapping&& other) noexcept {
     base_ = std::exchange(other.base_, nullptr);
     length_ = std::exchange(other.length_, 0);
     bytes_ = std::exchange(other.bytes_, {});
-    path_ = std::move(other.path_);
+    folder_ = std::move(other.folder_);
+    name_ = std::move(other.name_);
     dev_ = other.dev_;
     ino_ = other.ino_;
   }
@@ -93,8 +90,9 @@ UnheldMapping& UnheldMapping::operator=(UnheldMapping&& other) noexcept {
 
 bool UnheldMapping::named() const {
   struct stat st {};
-  return base_ != nullptr && ::lstat(path_.c_str(), &st) == 0 && st.st_dev == dev_ &&
-         st.st_ino == ino_;
+  return base_ != nullptr &&
+         ::fstatat(folder_->descriptor(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+         st.st_dev == dev_ && st.st_ino == ino_;
 }
 
 void UnheldMapping::unmap() {

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -117,7 +118,8 @@ class UnheldMapping {
   void* base_ = nullptr;
   std::size_t length_ = 0;
   std::span<std::byte> bytes_;
-  std::string path_;
+  std::shared_ptr<const ObjectFolder> folder_;  // the block's folder and file name there
+  std::string name_;
   dev_t dev_ = 0;
   ino_t ino_ = 0;
 };

@@ -24,27 +24,8 @@ bool isPlain(unsigned char c) {
          c == '$' || c == '@' || c == '.' || c == '_' || c == '-';
 }
 
-// What is wrong with `dir` as a private directory, made with mode 0700 when missing (and its
-// parents as usual, with `makeParents`): empty when nothing is. ec is the error of a call that
-// failed, or EACCES when the directory is not private.
-std::string privateDirectoryFault(const std::filesystem::path& dir, bool makeParents,
-                                  std::error_code& ec) {
-  ec.clear();
-  auto failed = [&](const char* what) {
-    ec.assign(errno, std::system_category());
-    return std::string(what) + " (" + std::strerror(ec.value()) + ")";
-  };
-  int made = ::mkdir(dir.c_str(), 0700);
-  if (made != 0 && errno == ENOENT && makeParents && dir.has_parent_path()) {
-    // Another process may make the same parents at the same moment, which create_directories
-    // reports as a failure: what counts is that the directory can be made afterwards.
-    std::error_code ignored;
-    std::filesystem::create_directories(dir.parent_path(), ignored);
-    made = ::mkdir(dir.c_str(), 0700);
-  }
-  if (made != 0 && errno != EEXIST) return failed("cannot be made");
-  struct stat st {};
-  if (::lstat(dir.c_str(), &st) != 0) return failed("cannot be examined");
+// What is wrong with a file of status `st` as a private folder: empty when nothing is.
+std::string privacyFault(const struct stat& st) {
   std::string fault;
   if (S_ISLNK(st.st_mode)) {
     fault = "is a symbolic link";
@@ -61,12 +42,59 @@ std::string privateDirectoryFault(const std::filesystem::path& dir, bool makePar
                                               : "enter it";
     fault = std::string("is open to others, who can ") + access + " (mode " + mode + ")";
   }
-  if (!fault.empty()) ec.assign(EACCES, std::system_category());
   return fault;
 }
 
+// Opens `dir` as a private folder, made with mode 0700 when missing (and its parents as usual,
+// with `makeParents`), and checks it through the descriptor, which is what its user then holds:
+// the descriptor, with the folder's status in `st`. On failure -1, with `fault` saying what is
+// wrong and ec the error of a call that failed, or EACCES when the folder is not private.
+int openPrivateDirectory(const std::filesystem::path& dir, bool makeParents, struct stat& st,
+                         std::string& fault, std::error_code& ec) {
+  ec.clear();
+  fault.clear();
+  auto failed = [&](const char* what) {
+    ec.assign(errno, std::system_category());
+    fault = std::string(what) + " (" + std::strerror(ec.value()) + ")";
+    return -1;
+  };
+  int made = ::mkdir(dir.c_str(), 0700);
+  if (made != 0 && errno == ENOENT && makeParents && dir.has_parent_path()) {
+    // Another process may make the same parents at the same moment, which create_directories
+    // reports as a failure: what counts is that the directory can be made afterwards.
+    std::error_code ignored;
+    std::filesystem::create_directories(dir.parent_path(), ignored);
+    made = ::mkdir(dir.c_str(), 0700);
+  }
+  if (made != 0 && errno != EEXIST) return failed("cannot be made");
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    // A link, a file or a folder closed to us: said as what it is.
+    const int openError = errno;
+    if (::lstat(dir.c_str(), &st) == 0) fault = privacyFault(st);
+    if (fault.empty()) {
+      errno = openError;
+      return failed("cannot be opened");
+    }
+    ec.assign(EACCES, std::system_category());
+    return -1;
+  }
+  if (::fstat(fd, &st) != 0) {
+    failed("cannot be examined");
+    ::close(fd);
+    return -1;
+  }
+  fault = privacyFault(st);
+  if (!fault.empty()) {
+    ::close(fd);
+    ec.assign(EACCES, std::system_category());
+    return -1;
+  }
+  return fd;
+}
+
 struct DirectoryCheck {
-  std::filesystem::path dir;
+  std::shared_ptr<const ObjectFolder> folder;
   std::error_code ec;
   std::string fault;  // for the user: the folder and what is wrong with it; empty when usable
 };
@@ -74,15 +102,14 @@ struct DirectoryCheck {
 }  // namespace
 
 // The folder that passed the check in this process, with the MERL_SHM_DIR value it came from.
-// The check is made once per value, not at every object or message: a folder of our own that
-// others can neither enter nor write stays as it was unless we change it ourselves, and a
-// failure that says it went (forgetObjectDirectory) brings the check back. One for the whole
+// The check is made once per value, not at every object or message: the folder is held open and
+// used through its descriptor, so what the check found stays true; a look-up that shows the
+// folder gone from its path (objectFolderAfterMiss) brings the check back. One for the whole
 // process (processWide), not one per library.
 struct [[gnu::visibility("default")]] CheckedFolder {
   std::mutex lock;
-  bool valid = false;         // guarded by lock
-  std::string setting;        // guarded by lock; MERL_SHM_DIR as it was, "" when unset
-  std::filesystem::path dir;  // guarded by lock
+  std::string setting;                         // guarded by lock; MERL_SHM_DIR, "" when unset
+  std::shared_ptr<const ObjectFolder> folder;  // guarded by lock; null when none passed
 };
 
 namespace {
@@ -94,63 +121,86 @@ DirectoryCheck checkObjectDirectory() {
   const std::string setting = fromEnvironment ? value : "";
   CheckedFolder& checked = processWide<CheckedFolder>();
   std::lock_guard guard(checked.lock);
-  if (checked.valid && checked.setting == setting) {
-    check.dir = checked.dir;
+  if (checked.folder && checked.setting == setting) {
+    check.folder = checked.folder;
     return check;
   }
+  std::filesystem::path dir;
   if (fromEnvironment) {
-    check.dir = value;
+    dir = value;
     // A trailing '/' would leave the directory itself to be made among its parents.
-    while (!check.dir.has_filename() && check.dir.has_relative_path())
-      check.dir = check.dir.parent_path();
+    while (!dir.has_filename() && dir.has_relative_path()) dir = dir.parent_path();
   } else {
-    check.dir = defaultObjectDirectory();
+    dir = defaultObjectDirectory();
   }
   // The parents of a directory the user named are the user's own business: only the directory
   // itself is made private.
-  const std::string fault = privateDirectoryFault(check.dir, fromEnvironment, check.ec);
-  if (check.ec) {
-    check.fault = "The folder of named objects \"" + check.dir.string() + "\"" +
+  struct stat st {};
+  std::string fault;
+  const int fd = openPrivateDirectory(dir, fromEnvironment, st, fault, check.ec);
+  if (fd < 0) {
+    check.fault = "The folder of named objects \"" + dir.string() + "\"" +
                   (fromEnvironment ? " (MERL_SHM_DIR) " : " ") + fault;
     if (check.ec.value() == EACCES)
       check.fault +=
           ": it must be a folder of your own that others can neither enter, read nor write";
     check.fault += '.';
-    checked.valid = false;
+    checked.folder.reset();
     return check;
   }
-  checked.valid = true;
+  checked.folder = std::make_shared<const ObjectFolder>(dir, fd, st.st_dev, st.st_ino);
   checked.setting = setting;
-  checked.dir = check.dir;
+  check.folder = checked.folder;
   return check;
 }
 
 }  // namespace
+
+ObjectFolder::~ObjectFolder() { ::close(descriptor_); }
 
 std::filesystem::path defaultObjectDirectory() {
   return "/dev/shm/merl-" + std::to_string(geteuid());
 }
 
 void ensurePrivateDirectory(const std::filesystem::path& dir, std::error_code& ec) {
-  privateDirectoryFault(dir, false, ec);
+  struct stat st {};
+  std::string fault;
+  const int fd = openPrivateDirectory(dir, false, st, fault, ec);
+  if (fd >= 0) ::close(fd);
+}
+
+std::shared_ptr<const ObjectFolder> objectFolder(std::error_code& ec) {
+  DirectoryCheck check = checkObjectDirectory();
+  ec = check.ec;
+  return check.folder;
+}
+
+std::shared_ptr<const ObjectFolder> objectFolderAfterMiss(const ObjectFolder& folder,
+                                                          std::error_code& ec) {
+  ec.clear();
+  struct stat st {};
+  if (::lstat(folder.path().c_str(), &st) == 0 &&
+      folder.identity() == std::pair(st.st_dev, st.st_ino))
+    return nullptr;
+  {
+    // Another thread may have checked the folder at the path already.
+    CheckedFolder& checked = processWide<CheckedFolder>();
+    std::lock_guard guard(checked.lock);
+    if (checked.folder.get() == &folder) checked.folder.reset();
+  }
+  std::shared_ptr<const ObjectFolder> again = objectFolder(ec);
+  return again && again->identity() != folder.identity() ? again : nullptr;
 }
 
 std::filesystem::path objectDirectory(std::error_code& ec) {
-  DirectoryCheck check = checkObjectDirectory();
-  ec = check.ec;
-  return ec ? std::filesystem::path() : check.dir;
-}
-
-void forgetObjectDirectory() {
-  CheckedFolder& checked = processWide<CheckedFolder>();
-  std::lock_guard guard(checked.lock);
-  checked.valid = false;
+  const std::shared_ptr<const ObjectFolder> folder = objectFolder(ec);
+  return folder ? folder->path() : std::filesystem::path();
 }
 
 std::filesystem::path requireObjectDirectory() {
   DirectoryCheck check = checkObjectDirectory();
   if (check.ec) throw ObjectDirectoryError(check.fault);
-  return check.dir;
+  return check.folder->path();
 }
 
 std::string encodeObjectName(std::string_view name) {
@@ -169,8 +219,7 @@ std::string encodeObjectName(std::string_view name) {
   return out;
 }
 
-std::filesystem::path objectPath(const std::filesystem::path& dir, std::string_view name,
-                                 std::error_code& ec) {
+std::string objectFileName(std::string_view name, std::error_code& ec) {
   ec.clear();
   if (name.empty()) {
     ec.assign(EINVAL, std::system_category());
@@ -181,7 +230,13 @@ std::filesystem::path objectPath(const std::filesystem::path& dir, std::string_v
     ec.assign(ENAMETOOLONG, std::system_category());
     return {};
   }
-  return dir / file;
+  return file;
+}
+
+std::filesystem::path objectPath(const std::filesystem::path& dir, std::string_view name,
+                                 std::error_code& ec) {
+  const std::string file = objectFileName(name, ec);
+  return ec ? std::filesystem::path() : dir / file;
 }
 
 }  // namespace merl::named

@@ -1,5 +1,6 @@
 #include "platform/named/named_object_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/file.h>
@@ -12,7 +13,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <mutex>
 #include <set>
@@ -47,9 +47,11 @@ std::error_code sysError(int e) { return {e, std::system_category()}; }
 
 std::string procPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-bool pathNames(const std::string& path, dev_t dev, ino_t ino) {
+// Whether `name` in `folder` is the file `dev`/`ino`.
+bool names(const ObjectFolder& folder, const std::string& name, dev_t dev, ino_t ino) {
   struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && st.st_dev == dev && st.st_ino == ino;
+  return ::fstatat(folder.descriptor(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+         st.st_dev == dev && st.st_ino == ino;
 }
 
 // Takes a shared lock on fd. Only a removal holds the exclusive lock, and only for a moment; the
@@ -88,81 +90,101 @@ bool isOwnObject(int fd, const struct stat& st, Header& header) {
 }
 
 // A guard that is removed takes its socket along: the socket's owner died with the guard's.
-void removeGuardedSocketOf(int fd, const std::string& path, const Header& header) {
+void removeGuardedSocketOf(int fd, const ObjectFolder& folder, const Header& header) {
   if (header.kind != static_cast<std::uint32_t>(ObjectKind::kSocketGuard)) return;
   // The payload holds a file name: what lies beyond a file name's room is never needed.
   std::vector<std::byte> payload(
       static_cast<std::size_t>(std::min<std::uint64_t>(header.payloadSize, NAME_MAX + 1)));
   const ssize_t got = ::pread(fd, payload.data(), payload.size(), kObjectHeaderSize);
-  if (got == static_cast<ssize_t>(payload.size()))
-    removeGuardedSocket(std::filesystem::path(path).parent_path(), payload);
+  if (got == static_cast<ssize_t>(payload.size())) removeGuardedSocket(folder, payload);
 }
 
 enum class Abandoned { kHeld, kRemoved, kRenamed, kFailed, kNotObject };
 
-// Removes the object file open as fd (found at `path` with status st) when nobody holds it: its
-// holders died without removing it. It goes as the last of them would have made it go; the
-// exclusive lock keeps everyone else from removing or reusing it meanwhile. kRenamed: nobody
-// held it, but the path names another file by now. kFailed: the lock failed (errno).
+// Removes the object file open as fd (found as `name` in `folder`, with status st) when nobody
+// holds it: its holders died without removing it. It goes as the last of them would have made it
+// go; the exclusive lock keeps everyone else from removing or reusing it meanwhile. kRenamed:
+// nobody held it, but the name is another file's by now. kFailed: the lock failed (errno).
 // kNotObject: the file is not an object of ours, and is left as it is.
-Abandoned removeIfAbandoned(int fd, const std::string& path, const struct stat& st) {
+Abandoned removeIfAbandoned(int fd, const ObjectFolder& folder, const std::string& name,
+                            const struct stat& st) {
   Header header{};
   if (!isOwnObject(fd, st, header)) return Abandoned::kNotObject;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
     return errno == EWOULDBLOCK || errno == EINTR ? Abandoned::kHeld : Abandoned::kFailed;
-  const bool same = pathNames(path, st.st_dev, st.st_ino);
+  const bool same = names(folder, name, st.st_dev, st.st_ino);
   if (same) {
-    removeGuardedSocketOf(fd, path, header);
-    ::unlink(path.c_str());
+    removeGuardedSocketOf(fd, folder, header);
+    ::unlinkat(folder.descriptor(), name.c_str(), 0);
   }
   return same ? Abandoned::kRemoved : Abandoned::kRenamed;
 }
 
 }  // namespace
 
-// The directories swept in this process: one record for the whole process (processWide), not
-// one per library.
+// The folders swept in this process, by device and inode: one record for the whole process
+// (processWide), not one per library.
 struct [[gnu::visibility("default")]] SweptDirectories {
   std::mutex lock;
-  std::set<std::filesystem::path> swept;  // guarded by lock
+  std::set<std::pair<dev_t, ino_t>> swept;  // guarded by lock
 };
 
 namespace {
 
-// Removes every object of `dir` that nobody holds, once per directory and process: the objects
+// Removes every object of `folder` that nobody holds, once per folder and process: the objects
 // of processes that died (and what they held, a password for one) do not stay until somebody
 // opens the same name again. Only objects of ours are touched (removeIfAbandoned); files whose
 // names start with a dot are never objects, and other files are not opened at all.
-void removeAbandonedObjectsOnce(const std::filesystem::path& dir) {
+void removeAbandonedObjectsOnce(const ObjectFolder& folder) {
   SweptDirectories& directories = processWide<SweptDirectories>();
   {
     std::lock_guard guard(directories.lock);
-    if (!directories.swept.insert(dir).second) return;
+    if (!directories.swept.insert(folder.identity()).second) return;
   }
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    if (entry.path().filename().string().starts_with('.') || !entry.is_regular_file(ec)) continue;
-    const std::string path = entry.path().string();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  // A listing of its own: reading entries moves its descriptor's position.
+  const int listing = ::openat(folder.descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;
+  DIR* entries = ::fdopendir(listing);
+  if (entries == nullptr) {
+    ::close(listing);
+    return;
+  }
+  while (const dirent* entry = ::readdir(entries)) {
+    const std::string name = entry->d_name;
+    if (name.starts_with('.') || (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN)) continue;
+    const int fd =
+        ::openat(folder.descriptor(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) continue;
     struct stat st {};
-    if (::fstat(fd, &st) == 0) removeIfAbandoned(fd, path, st);
+    if (::fstat(fd, &st) == 0) removeIfAbandoned(fd, folder, name, st);
     ::close(fd);
   }
+  ::closedir(entries);
 }
 
-// The object directory, cleared of abandoned objects at its first use in this process.
-std::filesystem::path liveObjectDirectory(std::error_code& ec) {
-  std::filesystem::path dir = objectDirectory(ec);
-  if (!ec) removeAbandonedObjectsOnce(dir);
-  return dir;
+// The object folder, cleared of abandoned objects at its first use in this process.
+std::shared_ptr<const ObjectFolder> liveObjectFolder(std::error_code& ec) {
+  std::shared_ptr<const ObjectFolder> folder = objectFolder(ec);
+  if (folder) removeAbandonedObjectsOnce(*folder);
+  return folder;
 }
 
-// Opens the object file at `path` and takes a shared lock on it: the descriptor, or -1 with ec
-// (ENOENT when there is no live object of that name).
-int openLive(const std::string& path, std::error_code& ec) {
+// After a look-up in `folder` that found nothing: the folder now at its path, cleared of
+// abandoned objects, when the one held has gone (objectFolderAfterMiss). Else null with ec:
+// ENOENT when the look-up's answer stands, the folder's fault when the one there cannot be used.
+std::shared_ptr<const ObjectFolder> liveObjectFolderAfterMiss(const ObjectFolder& folder,
+                                                              std::error_code& ec) {
+  std::shared_ptr<const ObjectFolder> again = objectFolderAfterMiss(folder, ec);
+  if (again) removeAbandonedObjectsOnce(*again);
+  if (!again && !ec) ec = sysError(ENOENT);
+  return again;
+}
+
+// Opens the object file `name` of `folder` and takes a shared lock on it: the descriptor, or -1
+// with ec (ENOENT when there is no live object of that name).
+int openLive(const ObjectFolder& folder, const std::string& name, std::error_code& ec) {
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    int fd = ::openat(folder.descriptor(), name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
       ec = sysError(errno);
       return -1;
@@ -173,7 +195,7 @@ int openLive(const std::string& path, std::error_code& ec) {
       ::close(fd);
       return -1;
     }
-    const Abandoned abandoned = removeIfAbandoned(fd, path, st);
+    const Abandoned abandoned = removeIfAbandoned(fd, folder, name, st);
     if (abandoned == Abandoned::kFailed) ec = sysError(errno);
     if (abandoned == Abandoned::kRemoved) ec = sysError(ENOENT);
     if (abandoned != Abandoned::kHeld && abandoned != Abandoned::kNotObject) {
@@ -186,18 +208,18 @@ int openLive(const std::string& path, std::error_code& ec) {
       return -1;
     }
     // The last holder may have removed the file between our open and our lock.
-    if (pathNames(path, st.st_dev, st.st_ino)) return fd;
+    if (names(folder, name, st.st_dev, st.st_ino)) return fd;
     ::close(fd);
   }
   ec = sysError(EAGAIN);
   return -1;
 }
 
-// An unnamed file in `dir` (or, where the file system cannot make one, a file under a private
-// temporary name returned in tempPath, which starts with a dot and so is never an object name).
-int makeNewFile(const std::string& dir, std::string& tempPath, std::error_code& ec) {
-  tempPath.clear();
-  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+// An unnamed file in `folder` (or, where the file system cannot make one, a file under a private
+// temporary name returned in tempName, which starts with a dot and so is never an object name).
+int makeNewFile(const ObjectFolder& folder, std::string& tempName, std::error_code& ec) {
+  tempName.clear();
+  int fd = ::openat(folder.descriptor(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0) return fd;
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
     ec = sysError(errno);
@@ -205,13 +227,14 @@ int makeNewFile(const std::string& dir, std::string& tempPath, std::error_code& 
   }
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-    tempPath = dir + "/.new-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    fd = ::open(tempPath.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+    tempName = ".new-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    fd = ::openat(folder.descriptor(), tempName.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC,
+                  0600);
     if (fd >= 0) return fd;
     if (errno != EEXIST) break;
   }
   ec = sysError(errno);
-  tempPath.clear();
+  tempName.clear();
   return -1;
 }
 
@@ -227,8 +250,13 @@ bool reserve(int fd, std::size_t length, std::error_code& ec) {
 
 }  // namespace
 
-ObjectFile::ObjectFile(int fd, std::string path, std::size_t payloadSize, bool createdNew)
-    : fd_(fd), path_(std::move(path)), payloadSize_(payloadSize), createdNew_(createdNew) {
+ObjectFile::ObjectFile(int fd, std::shared_ptr<const ObjectFolder> folder, std::string name,
+                       std::size_t payloadSize, bool createdNew)
+    : fd_(fd),
+      folder_(std::move(folder)),
+      name_(std::move(name)),
+      payloadSize_(payloadSize),
+      createdNew_(createdNew) {
   struct stat st {};
   if (::fstat(fd_, &st) == 0) {
     dev_ = st.st_dev;
@@ -244,7 +272,8 @@ ObjectFile& ObjectFile::operator=(ObjectFile&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     dev_ = other.dev_;
     ino_ = other.ino_;
-    path_ = std::move(other.path_);
+    folder_ = std::move(other.folder_);
+    name_ = std::move(other.name_);
     payloadSize_ = std::exchange(other.payloadSize_, 0);
     createdNew_ = std::exchange(other.createdNew_, false);
     base_ = std::exchange(other.base_, nullptr);
@@ -253,13 +282,14 @@ ObjectFile& ObjectFile::operator=(ObjectFile&& other) noexcept {
   return *this;
 }
 
-ObjectFile ObjectFile::openAt(const std::string& path, ObjectKind kind, std::size_t minExistingSize,
+ObjectFile ObjectFile::openAt(const std::shared_ptr<const ObjectFolder>& folder,
+                              const std::string& name, ObjectKind kind, std::size_t minExistingSize,
                               std::error_code& ec) {
   ec.clear();
-  int fd = openLive(path, ec);
+  int fd = openLive(*folder, name, ec);
   if (fd < 0) return {};
   // From here on the descriptor is a reference like any other and is dropped like any other.
-  ObjectFile object(fd, path, 0, false);
+  ObjectFile object(fd, folder, name, 0, false);
   Header header{};
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
@@ -275,45 +305,46 @@ ObjectFile ObjectFile::openAt(const std::string& path, ObjectKind kind, std::siz
     return object;
   }
   // A file we cannot use is not ours to remove when our reference to it goes.
-  object.path_.clear();
+  object.name_.clear();
   return {};
 }
 
-ObjectFile ObjectFile::createAt(const std::string& dir, const std::string& path, ObjectKind kind,
-                                std::size_t payloadSize, const Initialiser& init,
-                                std::error_code& ec) {
+ObjectFile ObjectFile::createAt(const std::shared_ptr<const ObjectFolder>& folder,
+                                const std::string& name, ObjectKind kind, std::size_t payloadSize,
+                                const Initialiser& init, std::error_code& ec) {
   ec.clear();
-  std::string tempPath;
-  int fd = makeNewFile(dir, tempPath, ec);
+  const int dir = folder->descriptor();
+  std::string tempName;
+  int fd = makeNewFile(*folder, tempName, ec);
   if (fd < 0) return {};
   // Nobody else can reach the file yet, so the lock is ours at once; it is taken before the file
   // gets its name so that the named object is never seen without a holder.
   if (::flock(fd, LOCK_SH) != 0) {
     ec = sysError(errno);
     ::close(fd);
-    if (!tempPath.empty()) ::unlink(tempPath.c_str());
+    if (!tempName.empty()) ::unlinkat(dir, tempName.c_str(), 0);
     return {};
   }
-  ObjectFile object(fd, path, payloadSize, true);
+  ObjectFile object(fd, folder, name, payloadSize, true);
   std::size_t length = kObjectHeaderSize + payloadSize;
   if (reserve(fd, length, ec)) object.map(ec);
   if (ec) {
-    if (!tempPath.empty()) ::unlink(tempPath.c_str());
-    object.path_.clear();  // nothing of ours carries the name
+    if (!tempName.empty()) ::unlinkat(dir, tempName.c_str(), 0);
+    object.name_.clear();  // nothing of ours carries the name
     return {};
   }
   Header header{kMagic, static_cast<std::uint32_t>(kind), payloadSize};
   std::memcpy(object.base_, &header, sizeof header);
   if (init) init(object.map(ec));
 
-  int rc = tempPath.empty()
-               ? ::linkat(AT_FDCWD, procPath(fd).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW)
-               : ::link(tempPath.c_str(), path.c_str());
+  int rc = tempName.empty()
+               ? ::linkat(AT_FDCWD, procPath(fd).c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW)
+               : ::linkat(dir, tempName.c_str(), dir, name.c_str(), 0);
   int linkError = errno;
-  if (!tempPath.empty()) ::unlink(tempPath.c_str());
+  if (!tempName.empty()) ::unlinkat(dir, tempName.c_str(), 0);
   if (rc != 0) {
     ec = sysError(linkError);
-    object.path_.clear();
+    object.name_.clear();
     return {};
   }
   return object;
@@ -327,23 +358,24 @@ ObjectFile ObjectFile::createOrOpen(std::string_view name, ObjectKind kind, std:
     ec = sysError(EINVAL);
     return {};
   }
-  std::filesystem::path dir = liveObjectDirectory(ec);
+  std::shared_ptr<const ObjectFolder> folder = liveObjectFolder(ec);
   if (ec) return {};
-  std::filesystem::path path = objectPath(dir, name, ec);
+  const std::string file = objectFileName(name, ec);
   if (ec) return {};
-  bool checkedAgain = false;
+  bool lookedAgain = false;
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-    ObjectFile existing = openAt(path, kind, minExistingSize, ec);
+    ObjectFile existing = openAt(folder, file, kind, minExistingSize, ec);
     if (!ec) return existing;
     if (ec.value() != ENOENT) return {};
-    ObjectFile made = createAt(dir, path, kind, payloadSize, init, ec);
+    ObjectFile made = createAt(folder, file, kind, payloadSize, init, ec);
     if (!ec) return made;
-    if (ec.value() == ENOENT && !checkedAgain) {
-      // The directory went since it was checked: check it (and so make it) again, once.
-      checkedAgain = true;
-      forgetObjectDirectory();
-      objectDirectory(ec);
-      if (ec) return {};
+    if (ec.value() == ENOENT && !lookedAgain) {
+      // The folder went since it was checked: the one at its path now is checked (made when
+      // missing) and used, once.
+      lookedAgain = true;
+      std::shared_ptr<const ObjectFolder> again = liveObjectFolderAfterMiss(*folder, ec);
+      if (!again) return {};
+      folder = std::move(again);
       continue;
     }
     if (ec.value() != EEXIST) return {};
@@ -356,11 +388,17 @@ ObjectFile ObjectFile::createOrOpen(std::string_view name, ObjectKind kind, std:
 ObjectFile ObjectFile::openExisting(std::string_view name, ObjectKind kind,
                                     std::size_t minExistingSize, std::error_code& ec) {
   ec.clear();
-  std::filesystem::path dir = liveObjectDirectory(ec);
+  std::shared_ptr<const ObjectFolder> folder = liveObjectFolder(ec);
   if (ec) return {};
-  std::filesystem::path path = objectPath(dir, name, ec);
+  const std::string file = objectFileName(name, ec);
   if (ec) return {};
-  return openAt(path, kind, minExistingSize, ec);
+  ObjectFile found = openAt(folder, file, kind, minExistingSize, ec);
+  if (ec.value() != ENOENT) return found;
+  // Nothing of that name, unless the folder went since it was checked: then the one at its path
+  // now is checked and looked in.
+  std::shared_ptr<const ObjectFolder> again = liveObjectFolderAfterMiss(*folder, ec);
+  if (!again) return {};
+  return openAt(again, file, kind, minExistingSize, ec);
 }
 
 ObjectFile ObjectFile::duplicate(std::error_code& ec) const {
@@ -379,7 +417,7 @@ ObjectFile ObjectFile::duplicate(std::error_code& ec) const {
     ::close(fd);
     return {};
   }
-  return ObjectFile(fd, path_, payloadSize_, false);
+  return ObjectFile(fd, folder_, name_, payloadSize_, false);
 }
 
 std::span<std::byte> ObjectFile::map(std::error_code& ec) {
@@ -428,19 +466,20 @@ void ObjectFile::close() {
   if (fd_ < 0) return;
   // The probe goes through an open file description of its own: the one of fd_ may be shared
   // with a forked child, whose reference must keep the object alive after ours is gone.
-  int probe = path_.empty() ? -1 : ::open(procPath(fd_).c_str(), O_RDONLY | O_CLOEXEC);
+  int probe = name_.empty() ? -1 : ::open(procPath(fd_).c_str(), O_RDONLY | O_CLOEXEC);
   ::close(fd_);
   fd_ = -1;
   if (probe >= 0) {
     // An exclusive lock is granted only when no reference remains in any process; while we hold
     // it nobody can remove the name or make a new object under it, so the check and the
     // removal cannot be split by another process.
-    if (::flock(probe, LOCK_EX | LOCK_NB) == 0 && pathNames(path_, dev_, ino_)) {
-      ::unlink(path_.c_str());
+    if (::flock(probe, LOCK_EX | LOCK_NB) == 0 && names(*folder_, name_, dev_, ino_)) {
+      ::unlinkat(folder_->descriptor(), name_.c_str(), 0);
     }
     ::close(probe);
   }
-  path_.clear();
+  folder_.reset();
+  name_.clear();
   payloadSize_ = 0;
   createdNew_ = false;
 }

@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,6 +34,8 @@
 #include <utility>
 
 namespace merl::named {
+
+class ObjectFolder;
 
 // kSocketGuard: the claim on a socket file of the directory (named_socket_guard.h); when it is
 // removed as abandoned, the socket it names goes with it.
@@ -90,22 +93,29 @@ class ObjectFile {
 
   // Device and inode of the object's file: equal for every reference to the same object.
   std::pair<dev_t, ino_t> identity() const { return {dev_, ino_}; }
+  // The folder that holds the object's file, and the file's name there.
+  const std::shared_ptr<const ObjectFolder>& folder() const { return folder_; }
+  const std::string& fileName() const { return name_; }
 
   // Drops this reference: unmaps, releases the lock and removes the file when no other
   // reference in any process remains. Does nothing on an invalid object.
   void close();
 
  private:
-  ObjectFile(int fd, std::string path, std::size_t payloadSize, bool createdNew);
-  static ObjectFile openAt(const std::string& path, ObjectKind kind, std::size_t minExistingSize,
+  ObjectFile(int fd, std::shared_ptr<const ObjectFolder> folder, std::string name,
+             std::size_t payloadSize, bool createdNew);
+  static ObjectFile openAt(const std::shared_ptr<const ObjectFolder>& folder,
+                           const std::string& name, ObjectKind kind, std::size_t minExistingSize,
                            std::error_code& ec);
-  static ObjectFile createAt(const std::string& dir, const std::string& path, ObjectKind kind,
-                             std::size_t payloadSize, const Initialiser& init, std::error_code& ec);
+  static ObjectFile createAt(const std::shared_ptr<const ObjectFolder>& folder,
+                             const std::string& name, ObjectKind kind, std::size_t payloadSize,
+                             const Initialiser& init, std::error_code& ec);
 
   int fd_ = -1;
   dev_t dev_ = 0;
   ino_t ino_ = 0;
-  std::string path_;
+  std::shared_ptr<const ObjectFolder> folder_;
+  std::string name_;  // empty when the file is not ours to remove
   std::size_t payloadSize_ = 0;
   bool createdNew_ = false;
   void* base_ = nullptr;

@@ -1,5 +1,6 @@
 #include "platform/named/named_socket_guard.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+
+#include "platform/named/named_object_dir.h"
 
 namespace merl::named {
 
@@ -41,14 +44,14 @@ ObjectFile claimSocketName(std::string_view socketName, std::error_code& ec) {
   return guard;
 }
 
-void removeGuardedSocket(const std::filesystem::path& dir, std::span<const std::byte> payload) {
+void removeGuardedSocket(const ObjectFolder& folder, std::span<const std::byte> payload) {
   const auto* text = reinterpret_cast<const char*>(payload.data());
   const std::string name(text, std::find(text, text + payload.size(), '\0'));
   if (!isSocketName(name)) return;
-  const std::filesystem::path socket = dir / name;
   struct stat st {};
-  if (::lstat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::geteuid())
-    ::unlink(socket.c_str());
+  if (::fstatat(folder.descriptor(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISSOCK(st.st_mode) && st.st_uid == ::geteuid())
+    ::unlinkat(folder.descriptor(), name.c_str(), 0);
 }
 
 }  // namespace merl::named

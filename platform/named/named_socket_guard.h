@@ -7,12 +7,11 @@
 //
 //   std::error_code ec;
 //   ObjectFile guard = claimSocketName(".window-1234", ec);   // EADDRINUSE: a live owner has it
-//   bind(...);     // the socket at objectDirectory() / ".window-1234"
+//   bind(...);     // the socket ".window-1234" in guard.folder()
 //   ...
-//   unlink(...);   // the socket goes first,
+//   unlinkat(...); // the socket goes first,
 //   guard.close(); // then the claim
 
-#include <filesystem>
 #include <span>
 #include <string_view>
 #include <system_error>
@@ -25,11 +24,12 @@ namespace merl::named {
 // name must start with '.' (so that it never meets an object's file) and hold no '/'. The guard
 // is the object of that same name, made new: a name that a live process holds (or that names an
 // object of another kind) fails with EADDRINUSE, a malformed name with EINVAL. While the caller
-// holds the guard, a socket file of that name is its own or a leftover of a dead owner.
+// holds the guard, a socket file of that name in the guard's folder is its own or a leftover of a
+// dead owner.
 ObjectFile claimSocketName(std::string_view socketName, std::error_code& ec);
 
 // For the clean-up, with the abandoned guard's payload in hand and its lock held: removes from
-// `dir` the socket file that the payload names, when it is a socket of the effective user.
-void removeGuardedSocket(const std::filesystem::path& dir, std::span<const std::byte> payload);
+// `folder` the socket file that the payload names, when it is a socket of the effective user.
+void removeGuardedSocket(const ObjectFolder& folder, std::span<const std::byte> payload);
 
 }  // namespace merl::named

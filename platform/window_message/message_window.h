@@ -14,6 +14,7 @@
 //   window->run();   // until some handler calls window->quit()
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -65,6 +66,11 @@ class MessageWindow {
   std::unique_ptr<State> state_;
 };
 
+// The senders' connections that a window keeps between messages, at most. A sending thread keeps
+// its connection for its later messages; a window that more threads reach lets the least recently
+// used connections go, and their senders connect again for their next message.
+inline constexpr std::size_t kWindowConnectionsKept = 64;
+
 // Longest time sendWindowMessage() waits by default for the handler's result: long enough for a
 // handler that itself waits on host work, short enough that a hung receiver is reported.
 inline constexpr std::chrono::milliseconds kSendTimeout = std::chrono::minutes(10);
@@ -76,8 +82,10 @@ inline constexpr std::chrono::milliseconds kSendTimeout = std::chrono::minutes(1
 //
 // Both functions send on a connection that the calling thread keeps to the window for its later
 // messages (a few windows at a time per thread; a forked child makes its own). A kept connection
-// found broken is replaced and the message goes on the new one; after a send that timed out the
-// connection is replaced too, so that a late answer is never taken for the next one's.
+// found closed (the window let it go, see kWindowConnectionsKept) is replaced and the message goes
+// on the new one; a window closes a connection only once it has handled every record that got in,
+// so that no message is lost or handled twice. After a send that timed out the connection is
+// replaced too, so that a late answer is never taken for the next one's.
 std::error_code sendWindowMessage(std::uint32_t handle, const WindowMessage& message,
                                   std::int64_t& result,
                                   std::chrono::milliseconds timeout = kSendTimeout);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/base/wait_time.h"
+#include "platform/named/named_object_dir.h"
 #include "platform/window_message/message_window.h"
 #include "platform/window_message/unique_fd.h"
 #include "platform/window_message/window_message_wire.h"
@@ -53,17 +54,18 @@ std::atomic<unsigned> forkGeneration{0};
 // The connections that the calling thread keeps, most recently used first. A thread is the only
 // user of its connections, so the answer to a send is the next record on its connection.
 struct KeptConnection {
-  std::string path;  // the window's socket: its handle in its directory
-  UniqueFd fd;       // none after a failure; connected again on the next message
+  std::pair<dev_t, ino_t> folder;  // the window: its folder of named objects and its handle
+  std::uint32_t handle = 0;
+  UniqueFd fd;  // none after a failure; connected again on the next message
 };
 
 // A thread talks to few windows; an older connection than these is closed.
 constexpr std::size_t kKeptPerThread = 4;
 
-// The calling thread's connection to the window at `path`, without a descriptor when it has
-// none yet. Null when forks cannot be watched, so that no connection could be told apart from
-// an inherited one.
-KeptConnection* keptConnectionTo(const std::string& path) {
+// The calling thread's connection to the window `handle` of `folder`, without a descriptor when
+// it has none yet. Null when forks cannot be watched, so that no connection could be told apart
+// from an inherited one.
+KeptConnection* keptConnectionTo(const named::ObjectFolder& folder, std::uint32_t handle) {
   static const bool forkWatched = [] {
     return ::pthread_atfork(nullptr, nullptr,
                             [] { forkGeneration.fetch_add(1, std::memory_order_relaxed); }) == 0;
@@ -75,24 +77,25 @@ KeptConnection* keptConnectionTo(const std::string& path) {
   // In a forked child: closing the inherited descriptors leaves the parent's connections open.
   if (generation != now) kept.clear();
   generation = now;
-  auto found = std::find_if(kept.begin(), kept.end(),
-                            [&](const KeptConnection& c) { return c.path == path; });
+  auto found = std::find_if(kept.begin(), kept.end(), [&](const KeptConnection& c) {
+    return c.handle == handle && c.folder == folder.identity();
+  });
   if (found == kept.end()) {
     if (kept.size() == kKeptPerThread) kept.pop_back();
-    kept.push_back({path, UniqueFd()});
+    kept.push_back({folder.identity(), handle, UniqueFd()});
     found = kept.end() - 1;
   }
   std::rotate(kept.begin(), found, found + 1);
   return &kept.front();
 }
 
-// Connects to the window whose socket is `path`, waiting until `deadline` while its queue of
-// connections is full.
-std::error_code connectTo(const std::string& path, Clock::time_point deadline, UniqueFd& fd) {
+// Connects to the window whose socket is `name` in `folder`, waiting until `deadline` while its
+// queue of connections is full.
+std::error_code connectTo(const named::ObjectFolder& folder, const std::string& name,
+                          Clock::time_point deadline, UniqueFd& fd) {
   window_wire::SocketAddress address;
   int error = 0;
-  if (!window_wire::makeSocketAddress(path, address, error)) return sysError(error);
-  UniqueFd dirFd(address.dirFd);
+  if (!window_wire::makeSocketAddress(folder, name, address, error)) return sysError(error);
   fd.reset(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!fd) return sysError(errno);
   auto pause = std::chrono::microseconds(100);
@@ -133,16 +136,31 @@ std::error_code deliver(std::uint32_t handle, window_wire::Delivery delivery,
                         const WindowMessage& message, Clock::time_point deadline,
                         KeptConnection*& used) {
   std::error_code ec;
-  const std::string path = windowSocketPath(handle, ec).string();
+  std::shared_ptr<const named::ObjectFolder> folder = named::objectFolder(ec);
   if (ec) return ec;
-  KeptConnection* kept = keptConnectionTo(path);
-  if (kept == nullptr) return sysError(ENOMEM);
-  KeptConnection& connection = *kept;
+  const std::string name = windowSocketName(handle);
   const auto record = window_wire::encodeRequest({delivery, message});
+  bool lookedAgain = false;
   for (;;) {
+    KeptConnection* kept = keptConnectionTo(*folder, handle);
+    if (kept == nullptr) return sysError(ENOMEM);
+    KeptConnection& connection = *kept;
     const bool fresh = !connection.fd;
     if (fresh) {
-      if (auto failed = connectTo(path, deadline, connection.fd)) return failed;
+      const std::error_code failed = connectTo(*folder, name, deadline, connection.fd);
+      if (failed == std::errc::no_such_file_or_directory && !lookedAgain) {
+        // No such window, unless the folder went since it was checked: then the one at its path
+        // now is checked and looked in, once.
+        lookedAgain = true;
+        std::shared_ptr<const named::ObjectFolder> again =
+            named::objectFolderAfterMiss(*folder, ec);
+        if (ec) return ec;
+        if (again) {
+          folder = std::move(again);
+          continue;
+        }
+      }
+      if (failed) return failed;
     }
     const int error = writeRecord(connection.fd.get(), record, deadline);
     if (error == 0) {

@@ -1,20 +1,11 @@
 #include "platform/window_message/window_message_wire.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
-#include "platform/named/named_object_dir.h"
-
 namespace merl {
 
-std::filesystem::path windowSocketPath(std::uint32_t handle, std::error_code& ec) {
-  std::filesystem::path dir = named::objectDirectory(ec);
-  if (ec) return {};
-  return dir / (".window-" + std::to_string(handle));
-}
+std::string windowSocketName(std::uint32_t handle) { return ".window-" + std::to_string(handle); }
 
 namespace window_wire {
 
@@ -69,23 +60,14 @@ std::optional<std::int64_t> decodeReply(std::span<const std::byte> record) {
   return get<std::int64_t>(record.data());
 }
 
-bool makeSocketAddress(const std::filesystem::path& path, SocketAddress& out, int& error) {
+bool makeSocketAddress(const named::ObjectFolder& folder, const std::string& fileName,
+                       SocketAddress& out, int& error) {
   out = SocketAddress{};
   out.address.sun_family = AF_UNIX;
-  std::string text = path.string();
+  const std::string text = "/proc/self/fd/" + std::to_string(folder.descriptor()) + "/" + fileName;
   if (text.size() >= sizeof out.address.sun_path) {
-    out.dirFd = ::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (out.dirFd < 0) {
-      error = errno;
-      return false;
-    }
-    text = "/proc/self/fd/" + std::to_string(out.dirFd) + "/" + path.filename().string();
-    if (text.size() >= sizeof out.address.sun_path) {
-      ::close(out.dirFd);
-      out.dirFd = -1;
-      error = ENAMETOOLONG;
-      return false;
-    }
+    error = ENAMETOOLONG;
+    return false;
   }
   std::memcpy(out.address.sun_path, text.data(), text.size());
   out.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + text.size() + 1);

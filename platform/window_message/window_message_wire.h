@@ -8,11 +8,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
 
+#include "platform/named/named_object_dir.h"
 #include "platform/window_message/window_message.h"
 
 namespace merl::window_wire {
@@ -36,14 +36,14 @@ std::optional<Request> decodeRequest(std::span<const std::byte> record);
 std::array<std::byte, kReplySize> encodeReply(std::int64_t result);
 std::optional<std::int64_t> decodeReply(std::span<const std::byte> record);
 
-// A socket address for `path`. A path too long for sockaddr_un is reached through the
-// directory's descriptor in /proc/self/fd, which `dirFd` then holds open; the caller closes it
-// after bind() or connect().
+// The address of the socket `fileName` in `folder`, reached through the process's descriptor of
+// the folder (/proc/self/fd/N/...): bind() and connect() take no folder descriptor, and the path
+// of the folder could name another folder by now.
 struct SocketAddress {
   sockaddr_un address{};
   socklen_t length = 0;
-  int dirFd = -1;
 };
-bool makeSocketAddress(const std::filesystem::path& path, SocketAddress& out, int& error);
+bool makeSocketAddress(const named::ObjectFolder& folder, const std::string& fileName,
+                       SocketAddress& out, int& error);
 
 }  // namespace merl::window_wire

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -314,6 +315,34 @@ TEST(DaemonProgram, StopWordAmongTheOptionsEndsTheProgram) {
   ASSERT_TRUE(waitForBlock(kUniqueHandleBlock));
   EXPECT_EQ(run({"-Tg", "-stop"}), 0);
   EXPECT_EQ(run({"/quit"}), 0);
+  EXPECT_EQ(daemon.end(), 0);
+}
+
+// The soft limit of "Max open files" of the process `pid` in /proc; 0 when it cannot be read.
+unsigned long long softDescriptorLimit(pid_t pid) {
+  std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+  for (std::string line; std::getline(limits, line);) {
+    if (line.starts_with("Max open files")) return std::stoull(line.substr(26));
+  }
+  return 0;
+}
+
+// However low the soft descriptor limit it is started with, the daemon serves with the hard one:
+// every host job, requester and window sender takes a descriptor of its own.
+TEST(DaemonProgram, ServesWithItsHardDescriptorLimit) {
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  constexpr rlim_t kLow = 256;
+  if (saved.rlim_max <= kLow || saved.rlim_max == RLIM_INFINITY)
+    GTEST_SKIP() << "the hard descriptor limit is no higher than the soft one that it raises";
+  rlimit low = saved;
+  low.rlim_cur = kLow;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  Daemon daemon({"-Tg", "-P=" + std::to_string(freePort())});
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+  ASSERT_TRUE(daemon.waitFor("Waiting for a connection..."));
+  EXPECT_EQ(softDescriptorLimit(daemon.pid()), saved.rlim_max);
+  EXPECT_EQ(run({"/QUIT"}), 0);
   EXPECT_EQ(daemon.end(), 0);
 }
 

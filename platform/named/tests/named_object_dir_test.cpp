@@ -164,24 +164,34 @@ TEST_F(PrivateDirectory, EnvironmentFolderThatOthersMayReachIsRefusedWithItsReas
 }
 
 // The folder is checked at its first use in a process, not at every object or message: a later
-// change of its mode goes unseen until a caller says the folder may have changed, or until
-// MERL_SHM_DIR names another folder, which gets its own check.
+// change of its mode goes unseen, as does a miss in it while its path still names it. Once it has
+// gone from its path, a miss checks the folder now there, and once MERL_SHM_DIR names another
+// folder, that one gets its own check.
 TEST_F(PrivateDirectory, FolderIsCheckedOncePerSetting) {
   const fs::path dir = root_ / "objects";
   merl::testing::ScopedEnv shm("MERL_SHM_DIR", dir.c_str());
   std::error_code ec;
-  ASSERT_EQ(merl::named::objectDirectory(ec), dir);
-  ASSERT_FALSE(ec);
+  const auto folder = merl::named::objectFolder(ec);
+  ASSERT_TRUE(folder);
+  ASSERT_EQ(folder->path(), dir);
   chmod(dir.c_str(), 0755);
   EXPECT_EQ(merl::named::objectDirectory(ec), dir) << "checked again";
   EXPECT_FALSE(ec);
+  EXPECT_EQ(merl::named::objectFolderAfterMiss(*folder, ec), nullptr);
+  EXPECT_FALSE(ec);
 
-  merl::named::forgetObjectDirectory();
+  fs::remove(dir);
+  fs::create_directory(dir);
+  chmod(dir.c_str(), 0755);
+  EXPECT_EQ(merl::named::objectFolderAfterMiss(*folder, ec), nullptr);
+  EXPECT_EQ(ec, std::errc::permission_denied);
   EXPECT_EQ(merl::named::objectDirectory(ec), fs::path());
   EXPECT_EQ(ec, std::errc::permission_denied);
   // A failure is not remembered: once mended, the folder is taken.
   chmod(dir.c_str(), 0700);
-  EXPECT_EQ(merl::named::objectDirectory(ec), dir);
+  const auto again = merl::named::objectFolder(ec);
+  ASSERT_TRUE(again) << ec.message();
+  EXPECT_NE(again->identity(), folder->identity());
   EXPECT_FALSE(ec);
 
   const fs::path other = root_ / "other";
@@ -206,8 +216,8 @@ TEST_F(PrivateDirectory, LaterUsesMakeNoSystemCall) {
     for (int use = 0; use < 3; ++use)
       if (merl::named::objectDirectory(ec) != dir || ec) return 3;
     if (merl::named::requireObjectDirectory() != dir) return 4;
-    // The refusal is in place: a check made anew fails.
-    merl::named::forgetObjectDirectory();
+    // The refusal is in place: a check made anew, of another folder, fails.
+    merl::testing::ScopedEnv other("MERL_SHM_DIR", (root_ / "other").c_str());
     merl::named::objectDirectory(ec);
     return ec ? 0 : 5;
   });

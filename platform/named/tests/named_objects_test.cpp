@@ -18,6 +18,7 @@
 #include "platform/named/named_mutex.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/object_folder_files.h"
+#include "platform/testing/other_user.h"
 #include "platform/testing/wait_until.h"
 
 namespace {
@@ -344,8 +345,21 @@ TEST_F(NamedObjects, AnotherDirectoryKeepsObjectsApart) {
   EXPECT_TRUE(there.release());
 }
 
+// The body of a child process that makes the mapping "theirs", with 42 in its first byte, says
+// so on `made` and holds it until `release`: its exit status.
+int holdTheirs(const SignalPipe& made, const SignalPipe& release) {
+  std::error_code ec;
+  auto theirs = NamedFileMapping::create("theirs", 16, ec);
+  if (ec) return 2;
+  theirs.mapView(ec).data()[0] = std::byte{42};
+  made.send();
+  release.receive();
+  return 0;
+}
+
 // The folder is checked once per process; when it goes after that, the next object made in it
-// makes it again, private as at its first use.
+// makes it again, private as at its first use, and the objects that another process makes there
+// are found.
 TEST_F(NamedObjects, AFolderRemovedAfterItsCheckIsMadeAgain) {
   std::error_code ec;
   {
@@ -361,6 +375,83 @@ TEST_F(NamedObjects, AFolderRemovedAfterItsCheckIsMadeAgain) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   auto map = NamedFileMapping::create("map", 16, ec);
   EXPECT_FALSE(ec) << ec.message();
+
+  fs::remove_all(dir_);
+  SignalPipe made, release;
+  ChildProcess maker([&] { return holdTheirs(made, release); });
+  ASSERT_EQ(made.receive(), 1);
+  auto theirs = NamedFileMapping::open("theirs", ec);
+  ASSERT_FALSE(ec) << ec.message();
+  EXPECT_EQ(theirs.mapView(ec).data()[0], std::byte{42});
+  release.send();
+  EXPECT_EQ(maker.wait(), 0);
+}
+
+// The folder goes while a process uses it (the user's rm, or the system's removal of a user's
+// objects at the last log-out while the user's processes live on), and another user makes a
+// folder of that name that anybody may write to. The process makes, opens and finds nothing
+// there; once that folder has gone too, the process makes its own again and finds there what
+// its user's other processes made.
+TEST_F(NamedObjects, AFolderReplacedByAnotherUsersIsNeverUsed) {
+  if (const char* reason = merl::testing::twoUsersUnavailable()) GTEST_SKIP() << reason;
+  const merl::testing::SharedFolder shared;
+  const fs::path folder = shared.path() / "objects";
+  SignalPipe checked, replaced, outcome, remade;
+  // The user's long-running process: its steps' outcomes, 0 for each one that went as it should.
+  ChildProcess user([&] {
+    if (!merl::testing::becomeUser(merl::testing::kOwnUser)) return 1;
+    setenv("MERL_SHM_DIR", folder.c_str(), 1);
+    std::error_code ec;
+    auto first = NamedFileMapping::create("first", 8, ec);
+    if (ec) return 2;
+    checked.send();
+    if (replaced.receive() != 1) return 3;
+    // Held, so that what was made where it must not be stays there to be seen.
+    auto second = NamedFileMapping::create("second", 8, ec);
+    const bool refused = ec == std::errc::permission_denied;
+    auto lock = NamedMutex::create("lock", ec);
+    const bool lockRefused = ec == std::errc::permission_denied;
+    NamedFileMapping::open("planted", ec);
+    const bool plantedRefused = ec == std::errc::permission_denied;
+    NamedFileMapping::open("first", ec);
+    const bool firstRefused = ec == std::errc::permission_denied;
+    outcome.send(refused && lockRefused && plantedRefused && firstRefused ? 0 : 1);
+    if (remade.receive() != 1) return 4;
+    auto theirs = NamedFileMapping::open("theirs", ec);
+    if (ec || theirs.mapView(ec).data()[0] != std::byte{42}) return 5;
+    auto third = NamedFileMapping::create("third", 8, ec);
+    if (ec || third.alreadyExisted()) return 6;
+    return 0;
+  });
+  ASSERT_EQ(checked.receive(), 1);
+  ASSERT_TRUE(merl::testing::putOtherUsersFolder(folder));
+  // A file of the other user's under an object's name, that anybody may read and write.
+  merl::testing::writeStaleObject(folder / "planted");
+  ASSERT_EQ(chmod((folder / "planted").c_str(), 0666), 0);
+  ASSERT_EQ(
+      chown((folder / "planted").c_str(), merl::testing::kOtherUser, merl::testing::kOtherUser), 0);
+  replaced.send();
+  EXPECT_EQ(outcome.receive(), 0) << "an object made or opened in the other user's folder";
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"planted"});
+
+  fs::remove_all(folder);
+  SignalPipe made, release;
+  ChildProcess maker([&] {
+    if (!merl::testing::becomeUser(merl::testing::kOwnUser)) return 1;
+    setenv("MERL_SHM_DIR", folder.c_str(), 1);
+    return holdTheirs(made, release);
+  });
+  ASSERT_EQ(made.receive(), 1);
+  remade.send();
+  EXPECT_EQ(user.wait(), 0);
+  release.send();
+  EXPECT_EQ(maker.wait(), 0);
+  struct stat st {};
+  ASSERT_EQ(stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, merl::testing::kOwnUser);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
 TEST_F(NamedObjects, ANameBelongsToOneKindOfObject) {
