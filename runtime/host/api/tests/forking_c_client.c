@@ -15,22 +15,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "common/ddm_record_dialect.h"
 #include "runtime/host/api/host_command_exports.h"
 #include "runtime/host/api/host_server_exports.h"
 #include "runtime/host/api/network_exports.h"
-#include "runtime/host/api/record_exports.h"
-
-static int failed(int step, const char* call, int rc) {
-  fprintf(stderr, "step %d: %s returned %d (0x%x)\n", step, call, rc, (unsigned)rc);
-  return step;
-}
-
-/* A name in the host's characters (CCSID 37), blank-padded. */
-static void hostName(unsigned char* field, const unsigned char* name, size_t length) {
-  memset(field, 0x40, DDMREC_UFCB_NAME_LENGTH);
-  memcpy(field, name, length);
-}
+#include "runtime/host/api/tests/items_file.h"
 
 /* A host command, a read of record 1 and a program call: 0, or the step that failed. */
 static int work(const char* location, _UFCB_T* ufcb, int round) {
@@ -51,9 +39,6 @@ static int work(const char* location, _UFCB_T* ufcb, int round) {
 }
 
 int main(int argc, char** argv) {
-  static const unsigned char items[] = {0xC9, 0xE3, 0xC5, 0xD4, 0xE2};
-  static const unsigned char reclib[] = {0xD9, 0xC5, 0xC3, 0xD3, 0xC9, 0xC2};
-  static const unsigned char first[] = {0x5C, 0xC6, 0xC9, 0xD9, 0xE2, 0xE3};
   unsigned char area[140];
   _UFCB_T ufcb;
   pid_t child;
@@ -64,12 +49,7 @@ int main(int argc, char** argv) {
   WVCC_Set_Network_Type(argv[1], "*TCP");
   rc = WVCC_Set_UserID_and_Password(argv[1], argv[2], argv[3]);
   if (rc != 0) return failed(2, "WVCC_Set_UserID_and_Password", rc);
-  memset(&ufcb, 0, sizeof ufcb);
-  hostName(ufcb.hostPart + DDMREC_UFCB_FILE, items, sizeof items);
-  hostName(ufcb.hostPart + DDMREC_UFCB_LIBRARY, reclib, sizeof reclib);
-  hostName(ufcb.hostPart + DDMREC_UFCB_MEMBER, first, sizeof first);
-  ufcb.hostPart[DDMREC_UFCB_OPEN_BYTE] = DDMREC_UFCB_INPUT;
-  rc = WVCR_Open(&ufcb, UFCB_MIN_LENGTH, argv[1]);
+  rc = openItems(&ufcb, argv[1], DDMREC_UFCB_INPUT);
   if (rc != 0) return failed(3, "WVCR_Open", rc);
   rc = work(argv[1], &ufcb, 0);
   if (rc != 0) return rc;
