@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace wvcc {
@@ -76,13 +77,15 @@ class ConnectionTable : public EndedAtExit {
       slot = entry;
     }
     if (auto open = slot->usable()) return open;
+    // A lost connection goes with its last holder, outside the locks (its end may wait on the
+    // host).
+    std::shared_ptr<Connection> lost;
     // Opening may prompt the user and wait on the host: only this location's callers wait for it.
     std::lock_guard opening(slot->opening);
     if (auto open = slot->usable()) return open;
     auto made = std::make_shared<Connection>(location.c_str());
     std::lock_guard guard(slot->lock);
-    // A lost connection goes with its last holder.
-    slot->connection = made;
+    lost = std::exchange(slot->connection, made);
     return made;
   }
 
