@@ -2,6 +2,8 @@
 
 #include "outside/gwqcvcc9/gwqcvcc9.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -42,7 +44,20 @@ struct State {
 };
 
 State& state() {
-  static auto* theState = new State;
+  static auto* theState = [] {
+    auto* made = new State;
+    // A child made by fork() has none of its parent's conversations: their connections are
+    // closed there without a frame (a deallocation would end them for the parent too).
+    ::pthread_atfork([] { state().tableLock.lock(); }, [] { state().tableLock.unlock(); },
+                     [] {
+                       State& inherited = state();
+                       for (auto& [id, conversation] : inherited.conversations)
+                         merl::net::closeSocket(&conversation->socket);
+                       inherited.conversations.clear();
+                       inherited.tableLock.unlock();
+                     });
+    return made;
+  }();
   return *theState;
 }
 

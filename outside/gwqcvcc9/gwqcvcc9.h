@@ -4,6 +4,9 @@
  * connection to the partner system's APPC port, one record per frame (common/appc_frames.h). The
  * partner is looked up in $MERL_HOME/hosts before DNS, like the TCP/IP library does. Return codes
  * are merl::appc::AppcCode values; 0 is success. Loaded by name; usable from C.
+ *
+ * A child made by fork() has none of its parent's conversations: the library closes their
+ * connections in the child without ending them, and their ids are unknown there.
  */
 #ifndef MERL_GWQCVCC9_H
 #define MERL_GWQCVCC9_H

@@ -8,48 +8,61 @@
 #include <cerrno>
 #include <mutex>
 
+#include "platform/base/process_wide.h"
+
 namespace merl {
-namespace {
 
-// More ranges than a process holds (one a server or host system it signs on to).
-constexpr std::size_t kRecordedRanges = 256;
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-// A slot is filled and emptied only by whoever moved it to kBusy, so that the fields are never
-// read half-written, not even by a handler that interrupts the thread filling them.
-enum SlotState : int { kFree, kBusy, kRecorded };
-
-struct Slot {
-  std::atomic<int> state;
-  std::atomic<void*> address;  // read by wipeRecordedBytes before it takes the slot
-  std::size_t length;
-  ReleaseWipedBytes release;
+// One recorded range. A slot is filled and emptied only by whoever moved it to kBusy, so that the
+// fields are never read half-written, not even by a handler that interrupts the thread filling
+// them.
+struct [[gnu::visibility("default")]] WipedSlot {
+  enum State : int { kFree, kBusy, kRecorded };
+  std::atomic<int> state{kFree};
+  std::atomic<void*> address{nullptr};  // read by wipeRecordedBytes before it takes the slot
+  std::size_t length = 0;
+  ReleaseWipedBytes release = nullptr;
 };
 
-// Static storage: all zero before anything runs, and never destroyed.
-Slot slots[kRecordedRanges];
-std::atomic<bool> ending{false};
-// The process whose bytes are recorded; another value (a forked child) wipes nothing.
-std::atomic<pid_t> owner{0};
+// The record of the whole process (processWide): every library that links this code records
+// into it, and the one handler that the first record installs wipes it all, so that the order in
+// which libraries record and other handlers come cannot matter. Never destroyed.
+struct [[gnu::visibility("default")]] WipedRecord {
+  // More ranges than a process holds (one a server or host system it signs on to).
+  static constexpr std::size_t kRanges = 256;
+  WipedSlot slots[kRanges];
+  std::atomic<bool> ending{false};
+  // The process whose bytes are recorded; another value (a forked child) wipes nothing.
+  std::atomic<pid_t> owner{0};
+  // The handler in place: one library's copy of onSignal, which every copy knows as ours.
+  std::atomic<void (*)(int, siginfo_t*, void*)> installed{nullptr};
+  struct sigaction previous[NSIG] = {};  // the actions before ours, read by the handler
+  std::mutex installing;                 // one installation at a time
+};
+
+namespace {
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<void*>::is_always_lock_free &&
               std::atomic<bool>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free);
-struct sigaction previous[NSIG];  // the actions before ours, read by the handler
-std::mutex installing;            // one installation at a time
 
-bool owned() { return owner.load() == ::getpid(); }
+// Made by the first record, before any handler can read it.
+WipedRecord& record() { return processWide<WipedRecord>(); }
+
+bool owned() { return record().owner.load() == ::getpid(); }
 
 // Takes a recorded slot for the caller; false when it is not recorded (free, or someone else's).
-bool take(Slot& slot) {
-  int recorded = kRecorded;
-  return slot.state.compare_exchange_strong(recorded, kBusy);
+bool take(WipedSlot& slot) {
+  int recorded = WipedSlot::kRecorded;
+  return slot.state.compare_exchange_strong(recorded, WipedSlot::kBusy);
 }
 
-void empty(Slot& slot) { slot.state.store(kFree); }
+void empty(WipedSlot& slot) { slot.state.store(WipedSlot::kFree); }
 
 // Safe in a signal handler: atomics and stores only.
-void wipeInHandler() {
-  ending.store(true);
-  for (Slot& slot : slots) {
+void wipeInHandler(WipedRecord& all) {
+  all.ending.store(true);
+  for (WipedSlot& slot : all.slots) {
     if (!take(slot)) continue;
     explicit_bzero(slot.address.load(), slot.length);
     empty(slot);
@@ -69,9 +82,10 @@ bool endsOnReturn(int signal) {
 // handler of the program's own may return and let it go on with its secrets in use.
 void onSignal(int signal, siginfo_t* info, void* context) {
   const int saved = errno;
-  struct sigaction& before = previous[signal];
+  WipedRecord& all = record();
+  struct sigaction& before = all.previous[signal];
   if (before.sa_handler == SIG_DFL) {
-    if (owned()) wipeInHandler();
+    if (owned()) wipeInHandler(all);
     // Delivered again once this handler returns (at once when it is not blocked here), the
     // default ends the process.
     ::sigaction(signal, &before, nullptr);
@@ -86,31 +100,36 @@ void onSignal(int signal, siginfo_t* info, void* context) {
     } else {
       handler.sa_handler(signal);
     }
-    if (owned() && endsOnReturn(signal)) wipeInHandler();
+    if (owned() && endsOnReturn(signal)) wipeInHandler(all);
   }
   errno = saved;
 }
 
 void installHandlers() {
+  WipedRecord& all = record();
   // Once installed, the owner never takes the lock again, so that a child forked while another
   // thread records still finds it free.
   if (owned()) return;
-  std::lock_guard guard(installing);
+  std::lock_guard guard(all.installing);
   if (owned()) return;
-  if (owner.load() != 0) {
+  if (all.owner.load() != 0) {
     // A forked child: the slots it inherited hold its parent's bytes, which the parent wipes.
     // They are dropped unwiped, and the child owns only what it records itself.
-    for (Slot& slot : slots) slot.state.store(kFree);
-    ending.store(false);
+    for (WipedSlot& slot : all.slots) slot.state.store(WipedSlot::kFree);
+    all.ending.store(false);
   }
+  const auto installed = all.installed.load();
   for (int signal : kSignals) {
     struct sigaction before {};
     if (::sigaction(signal, nullptr, &before) != 0) continue;
     // An ignored signal stays ignored, whatever its flags say.
     if (before.sa_handler == SIG_IGN) continue;
-    // In a forked child the handler is ours already; the action before it stays the one saved.
-    if ((before.sa_flags & SA_SIGINFO) != 0 && before.sa_sigaction == onSignal) continue;
-    previous[signal] = before;
+    // In a forked child the handler is ours already (maybe another library's copy of it); the
+    // action before it stays the one saved.
+    if (installed != nullptr && (before.sa_flags & SA_SIGINFO) != 0 &&
+        before.sa_sigaction == installed)
+      continue;
+    all.previous[signal] = before;
     // Ours runs with the previous handler's mask and the flags that shape its call, as the kernel
     // would have run that handler.
     struct sigaction ours {};
@@ -119,7 +138,8 @@ void installHandlers() {
     ours.sa_flags = SA_SIGINFO | (before.sa_flags & (SA_RESTART | SA_ONSTACK | SA_NODEFER));
     ::sigaction(signal, &ours, nullptr);
   }
-  owner.store(::getpid());
+  all.installed.store(onSignal);
+  all.owner.store(::getpid());
 }
 
 // Wipes and releases the recorded bytes at the normal end of the process.
@@ -132,30 +152,30 @@ struct WipedAtTheEnd {
 bool recordWipedBytes(void* address, std::size_t length, ReleaseWipedBytes release) {
   installHandlers();
   static WipedAtTheEnd wiped;
-  for (Slot& slot : slots) {
-    int unused = kFree;
-    if (!slot.state.compare_exchange_strong(unused, kBusy)) continue;
+  for (WipedSlot& slot : record().slots) {
+    int unused = WipedSlot::kFree;
+    if (!slot.state.compare_exchange_strong(unused, WipedSlot::kBusy)) continue;
     slot.address = address;
     slot.length = length;
     slot.release = release;
-    slot.state.store(kRecorded);
+    slot.state.store(WipedSlot::kRecorded);
     return true;
   }
   return false;
 }
 
 void wipedBytesWritten(void* address, std::size_t length) {
-  if (ending.load()) explicit_bzero(address, length);
+  if (record().ending.load()) explicit_bzero(address, length);
 }
 
 bool wipeRecordedBytes(void* address) {
   // A forked child shares the bytes with the parent that recorded them: they are the parent's.
   if (!owned()) return false;
-  for (Slot& slot : slots) {
+  for (WipedSlot& slot : record().slots) {
     if (slot.address.load() != address || !take(slot)) continue;
     // Emptied and filled again by another thread since the address was read.
     if (slot.address.load() != address) {
-      slot.state.store(kRecorded);
+      slot.state.store(WipedSlot::kRecorded);
       continue;
     }
     explicit_bzero(address, slot.length);
@@ -167,8 +187,9 @@ bool wipeRecordedBytes(void* address) {
 
 void wipeAllRecordedBytes() {
   if (!owned()) return;
-  ending.store(true);
-  for (Slot& slot : slots) {
+  WipedRecord& all = record();
+  all.ending.store(true);
+  for (WipedSlot& slot : all.slots) {
     if (!take(slot)) continue;
     explicit_bzero(slot.address.load(), slot.length);
     if (slot.release != nullptr) slot.release(slot.address.load());

@@ -1,25 +1,37 @@
 #pragma once
 // Secret bytes that this process holds in shared memory (passwords in named blocks that other
-// processes read), recorded so that they are wiped however the process ends: at its normal end (a
-// static destructor), through wipeAllRecordedBytes in a program that ends with _exit, and on
-// SIGINT, SIGTERM and SIGHUP when the signal ends the process. The first record installs a handler
-// for each of these signals in front of the action it had:
-// - the default (it ends the process): the handler wipes the bytes, then the default takes effect;
-// - a handler of the program's own: it is called with its own mask and flags, as the kernel would
-//   have called it, and nothing is wiped, since it may return and the process go on with its
-//   secrets; the bytes are wiped when it ends the process by the default (it puts the default
-//   back and raises the signal again), at the normal end, or by wipeAllRecordedBytes before _exit;
-// - ignored: the signal stays ignored, and the bytes stay.
-// A handler that the program installs after the first record replaces the wipe for that signal.
+// processes read), recorded so that they are wiped when the process ends.
+//
+// The process has one record and one signal handler, however many of its libraries hold this code
+// (processWide): the first record installs the handler, for SIGINT, SIGTERM and SIGHUP, in front
+// of the action each had then. So the order in which libraries record and other handlers are
+// installed does not matter: a handler put in front of ours later that
+// passes the signal on to the action before it reaches ours, which wipes every library's bytes.
+//
+// The bytes are wiped:
+// - at the normal end of the process (exit, or a return from main: a static destructor);
+// - by wipeAllRecordedBytes, which a program that ends with _exit calls first;
+// - on one of the three signals that ends the process while ours is its handler: the default
+//   action (ours wipes, then the default takes effect), and a handler of the program's own that
+//   was in place at the first record and ends the process by the default (it puts the default
+//   back and raises the signal again) while the signal is blocked in it, as it is unless the
+//   handler was installed with SA_NODEFER. Ours calls such a handler with its own mask and flags,
+//   as the kernel would have, and wipes once it returns with the default pending.
+// They are not wiped:
+// - when a handler of the program's own returns and the process goes on (it may still use them);
+//   they are wiped at its end as above;
+// - when a handler with SA_NODEFER raises the signal again under the default: the default ends
+//   the process inside the handler, before ours can wipe (call wipeAllRecordedBytes first);
+// - when the signal is ignored (it stays ignored), and for a signal whose handler the program
+//   installs after the first record (it replaces ours, unless it passes the signal on to it);
+// - when the process ends by _exit without wipeAllRecordedBytes, by exec, by SIGKILL, or by any
+//   other signal (a crash, SIGQUIT, SIGABRT, SIGUSR1, ...).
 //
 // The record is a fixed array of slots that the handler reads without a lock or an allocation.
 // Each range is wiped by whoever takes it out of the record, so nothing writes into bytes that
 // their owner has unmapped: an owner takes its range out (wipeRecordedBytes) before it unmaps it.
 // A child made by fork() shares its parent's blocks, and the parent wipes them: the child never
 // does. Its first record drops the ranges it inherited, and it owns only what it records itself.
-//
-// Each shared library that links this code holds a record and handlers of its own; their handlers
-// chain, so a signal that ends the process wipes every library's bytes.
 
 #include <cstddef>
 

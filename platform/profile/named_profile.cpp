@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "platform/base/merl_home.h"
 #include "platform/profile/kept_connections.h"
@@ -75,9 +76,14 @@ std::uint64_t fnv1a(const std::string& text) {
 
 // One open database connection with its prepared-statement helper.
 struct NamedProfile::Db {
-  sqlite3* handle = nullptr;
+  Db(std::string profileName, std::filesystem::path databaseFile)
+      : profile(std::move(profileName)), file(std::move(databaseFile)), use(file) {}
+
   std::string profile;
   std::filesystem::path file;
+  // Counted from before the connection is opened or taken until it is handed back.
+  kept_connections::Use use;
+  sqlite3* handle = nullptr;
   // Set once the connection is fully set up; until then it is closed, never kept.
   kept_connections::Opened opened;
   bool inWriteAll = false;  // the writes join the transaction of writeAll()
@@ -85,13 +91,22 @@ struct NamedProfile::Db {
   sqlite3_stmt* dataVersion = nullptr;
 
   ~Db() {
-    sqlite3_finalize(dataVersion);
-    if (handle == nullptr) return;
+    // A connection of the parent of a fork is not touched (the use leaves it alone).
+    if (!use.crossedFork()) sqlite3_finalize(dataVersion);
     // Kept for the next object of this store only when nothing of this one's use is left open.
-    if (sqlite3_get_autocommit(handle) != 0 && sqlite3_next_stmt(handle, nullptr) == nullptr)
-      kept_connections::keep(file, handle, opened);
-    else
-      sqlite3_close_v2(handle);
+    const bool idle = handle != nullptr && !use.crossedFork() &&
+                      sqlite3_get_autocommit(handle) != 0 &&
+                      sqlite3_next_stmt(handle, nullptr) == nullptr;
+    use.end(handle, opened, idle);
+  }
+
+  // Refuses every use of a connection that crossed the fork which made this process, and the
+  // opening of its file.
+  void requireOwnConnection() const {
+    if (use.crossedFork())
+      throw located(ProfileError("settings store \"" + profile +
+                                 "\": a connection to it was in use when this process was forked "
+                                 "from its parent, so this process cannot use the store"));
   }
 
   [[noreturn]] void fail(const std::string& what) const {
@@ -101,6 +116,7 @@ struct NamedProfile::Db {
   }
 
   void exec(const char* sql) const {
+    requireOwnConnection();
     char* message = nullptr;
     if (sqlite3_exec(handle, sql, nullptr, nullptr, &message) != SQLITE_OK) {
       std::string why = message ? message : "failed";
@@ -112,6 +128,7 @@ struct NamedProfile::Db {
   class Stmt {
    public:
     Stmt(const Db& db, const char* sql) : db_(db) {
+      db.requireOwnConnection();
       if (sqlite3_prepare_v2(db.handle, sql, -1, &stmt_, nullptr) != SQLITE_OK)
         db.fail("cannot prepare a statement");
     }
@@ -166,7 +183,8 @@ struct NamedProfile::Db {
       if (!joined_) db.exec("BEGIN IMMEDIATE");
     }
     ~Transaction() {
-      if (!done_ && !joined_) sqlite3_exec(db_.handle, "ROLLBACK", nullptr, nullptr, nullptr);
+      if (!done_ && !joined_ && !db_.use.crossedFork())
+        sqlite3_exec(db_.handle, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     void commit() {
       if (!joined_) db_.exec("COMMIT");
@@ -226,12 +244,11 @@ std::filesystem::path NamedProfile::databaseFile(const std::string& profileName)
 }
 
 NamedProfile::NamedProfile(const std::string& profileName)
-    : name_(profileName), db_(std::make_unique<Db>()) {
-  db_->profile = profileName;
-  db_->file = databaseFile(profileName);
+    : name_(profileName), db_(std::make_unique<Db>(profileName, databaseFile(profileName))) {
   const auto& file = db_->file;
+  db_->requireOwnConnection();
   // A connection kept from an earlier object of this store is set up already.
-  db_->handle = kept_connections::take(file, db_->opened);
+  db_->handle = db_->use.take(db_->opened);
   if (db_->handle) return;
   std::error_code ec;
   std::filesystem::create_directories(settingsDir(), ec);
@@ -279,7 +296,7 @@ NamedProfile::NamedProfile(const std::string& profileName)
     if (schema == 1) db_->exec(kUpgradeFromVersion1);
     create.commit();
   }
-  if (!kept_connections::identify(file, db_->opened)) db_->opened = {};
+  db_->use.identify(db_->opened);
 }
 
 NamedProfile::~NamedProfile() = default;
@@ -312,16 +329,20 @@ std::string keyText(const char* key) {
 
 }  // namespace
 
-std::uint64_t NamedProfile::changeStamp() const {
+NamedProfile::ChangeStamp NamedProfile::changeStamp() const {
+  db_->requireOwnConnection();
   // The version counts the commits of other connections, the total the rows this one changed.
   if (db_->dataVersion == nullptr && sqlite3_prepare_v2(db_->handle, "PRAGMA data_version", -1,
                                                         &db_->dataVersion, nullptr) != SQLITE_OK)
     db_->fail("cannot prepare a statement");
   const int rc = sqlite3_step(db_->dataVersion);
-  const auto others = static_cast<std::uint64_t>(sqlite3_column_int64(db_->dataVersion, 0));
+  ChangeStamp stamp;
+  stamp.connection = db_->opened.connection;
+  stamp.others = static_cast<std::uint64_t>(sqlite3_column_int64(db_->dataVersion, 0));
+  stamp.own = static_cast<std::uint64_t>(sqlite3_total_changes64(db_->handle));
   sqlite3_reset(db_->dataVersion);
   if (rc != SQLITE_ROW) db_->fail("cannot read the data version");
-  return (others << 32) + static_cast<std::uint64_t>(sqlite3_total_changes64(db_->handle));
+  return stamp;
 }
 
 bool NamedProfile::containsApplication(const char* application) const {

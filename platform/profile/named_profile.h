@@ -18,7 +18,9 @@
 // for one thread; open one per use.
 //
 // A process opens each store once: the connection of an object that ends serves the next object
-// of the same store (kept_connections.h); objects alive at once each have their own.
+// of the same store (kept_connections.h); objects alive at once each have their own. No
+// connection crosses a fork: an object alive in another thread holds fork() up until it ends
+// (kept_connections.h), so keep an object no longer than its use.
 
 #include <cstdint>
 #include <filesystem>
@@ -99,10 +101,18 @@ class NamedProfile {
   // The application itself, or the default when it is null.
   std::string applicationOrDefault(const char* application) const;
 
-  // A number that differs from the one of the last call whenever the store has changed since,
-  // through this object or any other (of another thread or process): a reader that keeps what it
-  // read can tell whether to read again. Throws ProfileError.
-  std::uint64_t changeStamp() const;
+  // Where the store stands, as this object's connection sees it. A stamp equals one taken
+  // earlier in this process, by this object or another of the same store, only when the store
+  // has not changed since, through any object (of any thread or process): a reader that keeps
+  // what it read can tell whether to read again. Stamps of two connections never compare equal.
+  // Throws ProfileError.
+  struct ChangeStamp {
+    std::uint64_t connection = 0;  // the connection's number in the process
+    std::uint64_t others = 0;      // the commits of other connections it has seen
+    std::uint64_t own = 0;         // the rows it has changed itself
+    bool operator==(const ChangeStamp&) const = default;
+  };
+  ChangeStamp changeStamp() const;
 
   bool containsApplication(const char* application) const;
   bool containsKey(const char* key, const char* application = nullptr) const;

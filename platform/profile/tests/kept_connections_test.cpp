@@ -1,15 +1,25 @@
 // A store is opened once per process: later objects of it take the connection kept from the
-// earlier ones; a removed store, and a forked child, open their own.
+// earlier ones; a removed store, and a forked child, open their own. No connection crosses a
+// fork: the fork waits for those in use to come back, and a child never touches one it could not
+// wait for.
+
+#include "platform/profile/kept_connections.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/profile/named_profile.h"
 #include "platform/testing/child_process.h"
+#include "platform/testing/wait_until.h"
 
 namespace {
 
@@ -108,6 +118,86 @@ TEST(KeptConnections, ForkedChildOpensItsOwn) {
   EXPECT_EQ(child.wait(), 0);
   NamedProfile parent("Kept Forked");
   EXPECT_EQ(parent.textWithKey("from child", "App"), "2");
+}
+
+// A fork while another thread uses the store waits until it has handed its connection back: the
+// child finds what that thread wrote last, and writes through a connection of its own that the
+// parent then reads.
+TEST(KeptConnections, AForkWaitsForAConnectionInUseInAnotherThread) {
+  NamedProfile("Kept Busy").setText("k", "before", "App");
+  std::promise<void> opened;
+  std::thread user([&] {
+    NamedProfile store("Kept Busy");
+    opened.set_value();
+    // Long enough for the fork to begin meanwhile: a fork that did not wait would make a child
+    // that finds the value before this write.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    store.setText("k", "after", "App");
+  });
+  opened.get_future().wait();
+  merl::testing::ChildProcess child([] {
+    NamedProfile own("Kept Busy");
+    if (own.textWithKey("k", "App") != "after") return 1;
+    own.setText("child", "1", "App");
+    return 0;
+  });
+  user.join();
+  EXPECT_EQ(child.wait(), 0);
+  EXPECT_EQ(NamedProfile("Kept Busy").textWithKey("child", "App"), "1");
+}
+
+// A connection still in use when the fork's wait ends (by another thread, or by the forking
+// thread itself) is the parent's: in the child nothing is done with it, no connection to its
+// store is opened beside it, and each refusal says why; other stores serve as ever. The parent
+// goes on with it.
+TEST(KeptConnections, AConnectionStillInUseAtAForkIsLeftToTheParent) {
+  merl::kept_connections::testing::setForkWait(std::chrono::milliseconds(100));
+  for (const bool otherThread : {true, false}) {
+    SCOPED_TRACE(otherThread ? "another thread" : "the forking thread");
+    const std::string name = otherThread ? "Kept Held Elsewhere" : "Kept Held Here";
+    std::promise<void> opened;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::optional<NamedProfile> own;
+    std::thread user;
+    if (otherThread) {
+      user = std::thread([&] {
+        NamedProfile store(name);
+        opened.set_value();
+        released.wait();
+        store.setText("k", "parent", "App");
+      });
+      opened.get_future().wait();
+    } else {
+      own.emplace(name);
+    }
+    merl::testing::ChildProcess child([&] {
+      const auto refused = [&](const std::function<void()>& use) {
+        try {
+          use();
+        } catch (const merl::ProfileError& error) {
+          return std::string(error.text()).find("forked") != std::string::npos;
+        }
+        return false;
+      };
+      if (!refused([&] { NamedProfile again(name); })) return 1;
+      if (own && !refused([&] { own->setText("k", "child", "App"); })) return 2;
+      if (own && !refused([&] { own->changeStamp(); })) return 3;
+      NamedProfile other("Kept Other Store");
+      other.setText("k", "child", "App");
+      return other.textWithKey("k", "App") == "child" ? 0 : 4;
+    });
+    EXPECT_EQ(child.wait(), 0);
+    if (own) {
+      own->setText("k", "parent", "App");
+      own.reset();
+    } else {
+      release.set_value();
+      user.join();
+    }
+    EXPECT_EQ(NamedProfile(name).textWithKey("k", "App"), "parent");
+  }
+  merl::kept_connections::testing::setForkWait(merl::kept_connections::kForkWait);
 }
 
 }  // namespace

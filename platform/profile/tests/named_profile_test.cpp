@@ -265,13 +265,13 @@ namespace {
 TEST(NamedProfile, TheChangeStampMovesWithEveryChange) {
   NamedProfile reader("Stamps");
   NamedProfile writer("Stamps");
-  const std::uint64_t first = reader.changeStamp();
+  const NamedProfile::ChangeStamp first = reader.changeStamp();
   EXPECT_EQ(reader.changeStamp(), first);
   EXPECT_FALSE(reader.containsApplication("App"));
   EXPECT_EQ(reader.changeStamp(), first) << "a read changes nothing";
 
   const auto changed = [&](const char* what, const std::function<void()>& change) {
-    const std::uint64_t before = reader.changeStamp();
+    const NamedProfile::ChangeStamp before = reader.changeStamp();
     change();
     EXPECT_NE(reader.changeStamp(), before) << what;
   };
@@ -280,8 +280,25 @@ TEST(NamedProfile, TheChangeStampMovesWithEveryChange) {
   changed("a removal of another object", [&] { writer.removeApplication("App"); });
   changed("a write of another thread",
           [&] { std::thread([] { NamedProfile("Stamps").setInteger("n", 1, "Other"); }).join(); });
-  const std::uint64_t now = reader.changeStamp();
+  const NamedProfile::ChangeStamp now = reader.changeStamp();
   EXPECT_EQ(reader.changeStamp(), now);
+}
+
+// A stamp taken by one object compares with the stamps of later objects of the store: equal while
+// the store stays as it was, whichever object changes it, and never equal to the stamp of another
+// connection (objects alive together).
+TEST(NamedProfile, StampsOfObjectsOneAfterAnotherCompare) {
+  const auto stamp = [] { return NamedProfile("Later Stamps").changeStamp(); };
+  const NamedProfile::ChangeStamp first = stamp();
+  EXPECT_EQ(stamp(), first) << "nothing changed";
+  NamedProfile("Later Stamps").setText("k", "v", "App");
+  const NamedProfile::ChangeStamp written = stamp();
+  EXPECT_NE(written, first) << "a write of a later object";
+  std::thread([] { NamedProfile("Later Stamps").setText("k", "w", "App"); }).join();
+  EXPECT_NE(stamp(), written) << "a write of another thread's object";
+  NamedProfile held("Later Stamps");
+  EXPECT_NE(NamedProfile("Later Stamps").changeStamp(), held.changeStamp())
+      << "two connections at once";
 }
 
 TEST(NamedProfile, ThreadsWithObjectsOfTheirOwnLoseNothing) {

@@ -17,6 +17,7 @@
 #include "platform/ui/back_end.h"
 #include "request/export_frame.h"
 #include "request/ktxcreq.h"
+#include "request/services/signon/application_settings.h"
 #include "request/services/signon/remote_program.h"
 #include "request/streams/transport/internal_error.h"
 #include "runtime/host/api/network_exports.h"
@@ -163,8 +164,7 @@ bool LiblHandler::command(ui::FrameWindow&, ControlId id) {
 
 LiblWindow::LiblWindow(ui::Window* owner)
     : FrameWindow(ui::WindowKind::kFrame, windowTitle(), owner),
-      resources_(std::make_unique<ResourceLibrary>(kResources)),
-      store_("Application settings", "KTXCMERL.INI", 0) {
+      resources_(std::make_unique<ResourceLibrary>(kResources)) {
   setResourceId(kTitle);
   // The system's general font at its own size.
   setFont(ui::Font{});
@@ -369,16 +369,17 @@ void LiblWindow::saveLists(bool ask) {
   const std::string marks = marksApplication(currentServer_);
   try {
     // All or nothing: the applied list is the wanted list as it stood before.
-    store_.writeAll([&] {
+    const auto store = openApplicationSettings();
+    store->writeAll([&] {
       for (std::size_t i = 0; i < LibraryListImage::kEntries; ++i) {
         const std::string key = std::to_string(i);
-        const std::string old = store_.containsKey(key.c_str(), wantedApplication.c_str())
-                                    ? store_.textWithKey(key.c_str(), wantedApplication.c_str())
+        const std::string old = store->containsKey(key.c_str(), wantedApplication.c_str())
+                                    ? store->textWithKey(key.c_str(), wantedApplication.c_str())
                                     : std::string();
-        store_.setText(key.c_str(), old, appliedApplication.c_str());
-        store_.setText(key.c_str(), wanted_.name(i), wantedApplication.c_str());
+        store->setText(key.c_str(), old, appliedApplication.c_str());
+        store->setText(key.c_str(), wanted_.name(i), wantedApplication.c_str());
       }
-      if (store_.containsApplication(marks.c_str())) store_.removeApplication(marks.c_str());
+      if (store->containsApplication(marks.c_str())) store->removeApplication(marks.c_str());
     });
   } catch (const IException& e) {
     ui::MessageBox failure;
@@ -396,13 +397,14 @@ void LiblWindow::pruneMarks() {
   if (currentServer_.empty()) return;
   const std::string marks = marksApplication(currentServer_);
   try {
-    if (!store_.containsApplication(marks.c_str())) return;
-    for (const std::string& key : store_.keyNames(marks.c_str())) {
+    const auto store = openApplicationSettings();
+    if (!store->containsApplication(marks.c_str())) return;
+    for (const std::string& key : store->keyNames(marks.c_str())) {
       long pid = 0;
       const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), pid);
       // A key that is no process id is no mark of ours and stays.
       if (error == std::errc() && end == key.data() + key.size() && !processExists(pid))
-        store_.removeKey(key.c_str(), marks.c_str());
+        store->removeKey(key.c_str(), marks.c_str());
     }
   } catch (const IException&) {
     // The marks stay; each process still applies the list only once.

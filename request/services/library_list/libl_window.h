@@ -15,7 +15,6 @@
 #include "platform/resource/resource_library.h"
 #include "platform/ui/frame_window.h"
 #include "request/services/library_list/library_list.h"
-#include "utility/settings/merl_profile.h"
 #include "utility/windows/my_info_area.h"
 
 namespace merl::request {
@@ -109,7 +108,6 @@ class LiblWindow : public ui::FrameWindow {
   std::unique_ptr<ResourceLibrary> resources_;
   LiblHandler handler_{this};
   std::unique_ptr<myInfoArea> infoArea_;
-  MERLProfile store_;
   std::string currentServer_;
   LibraryListImage wanted_{};
   bool busy_ = false;

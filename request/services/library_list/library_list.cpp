@@ -14,11 +14,10 @@
 #include "platform/ktxcglob/shared_data.h"
 #include "request/export_frame.h"
 #include "request/ktxcreq.h"
-#include "request/services/signon/kept_settings.h"
+#include "request/services/signon/application_settings.h"
 #include "request/services/signon/remote_program.h"
 #include "runtime/datastream/hostserver/host_message_area.h"
 #include "runtime/host/api/host_command_exports.h"
-#include "utility/settings/merl_profile.h"
 
 using merl::request::runExport;
 
@@ -35,17 +34,14 @@ constexpr std::size_t kMessageCountOffset = 4;
 constexpr std::size_t kFirstMessageIdOffset = 12;
 
 // What needRefreshLIBL found for each server, per thread, as long as the store has not changed
-// since (nor been opened anew).
+// since.
 struct KnownMarks {
-  std::uint64_t opening = 0;           // the store's opening the marks were read from
-  std::uint64_t stamp = 0;             // the store's change stamp when `marked` was last valid
+  NamedProfile::ChangeStamp stamp;     // the store's change stamp when `marked` was last valid
   pid_t pid = 0;                       // the process whose marks `marked` tells
   std::map<std::string, bool> marked;  // by server: whether the process has its mark
 };
 
-MERLProfile& openStore() { return *keptApplicationSettings().store; }
-
-void loadList(MERLProfile& store, const std::string& application, LibraryListImage& image) {
+void loadList(NamedProfile& store, const std::string& application, LibraryListImage& image) {
   image = LibraryListImage{};
   std::size_t next = 0;
   for (std::size_t key = 0; key < LibraryListImage::kEntries; ++key) {
@@ -123,9 +119,9 @@ void loadLiblLists(const std::string& server, LibraryListImage& wanted, LibraryL
   wanted = LibraryListImage{};
   if (applied) *applied = LibraryListImage{};
   try {
-    MERLProfile& store = openStore();
-    loadList(store, wantedListApplication(server), wanted);
-    if (applied) loadList(store, appliedListApplication(server), *applied);
+    const auto store = openApplicationSettings();
+    loadList(*store, wantedListApplication(server), wanted);
+    if (applied) loadList(*store, appliedListApplication(server), *applied);
   } catch (const IException&) {
   }
 }
@@ -165,7 +161,8 @@ KTXCREQ_API int refreshLIBL(const char* server) {
     }
     // The mark is written even after a failed command: the process does not try again.
     try {
-      openStore().setText(processKey().c_str(), kMarkValue, marksApplication(server).c_str());
+      openApplicationSettings()->setText(processKey().c_str(), kMarkValue,
+                                         marksApplication(server).c_str());
     } catch (const IException&) {
     }
     return all;
@@ -179,21 +176,20 @@ KTXCREQ_API int needRefreshLIBL(const char* server) {
     try {
       // The store is read again only once it has changed: the stamp is taken before the read, so
       // that a change during the read shows at the next call.
-      KeptSettings& kept = keptApplicationSettings();
+      const auto store = openApplicationSettings();
       thread_local KnownMarks marks;
-      const std::uint64_t stamp = kept.store->changeStamp();
+      const merl::NamedProfile::ChangeStamp stamp = store->changeStamp();
       const auto pid = static_cast<pid_t>(merl::ownProcessId());
-      if (kept.opening != marks.opening || stamp != marks.stamp || marks.pid != pid) {
+      if (stamp != marks.stamp || marks.pid != pid) {
         marks.marked.clear();
-        marks.opening = kept.opening;
         marks.stamp = stamp;
         marks.pid = pid;
       }
       auto known = marks.marked.find(server);
       if (known == marks.marked.end())
         known = marks.marked
-                    .emplace(server, kept.store->containsKey(processKey().c_str(),
-                                                             marksApplication(server).c_str()))
+                    .emplace(server, store->containsKey(processKey().c_str(),
+                                                        marksApplication(server).c_str()))
                     .first;
       return known->second ? 0 : 1;
     } catch (const IException&) {

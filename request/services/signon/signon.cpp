@@ -21,13 +21,12 @@
 #include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon/sleeper.h"
-#include "request/services/signon/kept_settings.h"
+#include "request/services/signon/application_settings.h"
 #include "request/services/signon/logon_blocks.h"
 #include "request/streams/transport/adecb.h"
 #include "request/streams/transport/internal_error.h"
 #include "runtime/host/api/network_exports.h"
 #include "runtime/host/security/security_manager.h"
-#include "utility/settings/merl_profile.h"
 
 using merl::request::kExportFailed;
 using merl::request::runExport;
@@ -68,33 +67,24 @@ class SignonMarker {
   std::optional<named::NamedFileMapping> mapping_;
 };
 
-// The settings of the application "COMM", in the thread's kept store; store failures are passed
-// over.
+// The settings of the application "COMM", each read and write in a use of the store of its own:
+// a sign-on may wait on the user between them. Store failures are passed over.
 class SignonRecords {
  public:
-  SignonRecords() {
-    try {
-      profile_ = keptApplicationSettings().store.get();
-    } catch (const IException&) {
-    }
-  }
   std::string read(const char* key) {
     try {
-      if (profile_ && profile_->containsKey(key, kApplication))
-        return profile_->textWithKey(key, kApplication);
+      const auto store = openApplicationSettings();
+      if (store->containsKey(key, kApplication)) return store->textWithKey(key, kApplication);
     } catch (const IException&) {
     }
     return {};
   }
   void write(const char* key, const std::string& value) {
     try {
-      if (profile_) profile_->setText(key, value, kApplication);
+      openApplicationSettings()->setText(key, value, kApplication);
     } catch (const IException&) {
     }
   }
-
- private:
-  MERLProfile* profile_ = nullptr;
 };
 
 // The view of the server's logon block, released on the way out unless this process made the

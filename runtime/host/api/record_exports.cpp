@@ -50,15 +50,15 @@ constexpr ExportFrame kJobCcsidFrame{wvcc::kDdmCcsidHandlers,
 enum GET_TYPE : unsigned char { kInSequence = 0, kByKey = 1, kByRecordNumber = 2 };
 
 // The conversation on which commitment control was started, and its lock level. Set once, kept
-// for the life of the process.
+// for the life of the process (also when the pool lets go of the conversation, lost).
 struct CommitmentControl {
   std::mutex lock;  // guards conversation and lockLevel
-  DdmConversation* conversation = nullptr;
+  std::shared_ptr<DdmConversation> conversation;
   U2 lockLevel = 0;
 };
 CommitmentControl commitment;
 
-DdmConversation* commitmentConversation() {
+std::shared_ptr<DdmConversation> commitmentConversation() {
   std::lock_guard guard(commitment.lock);
   return commitment.conversation;
 }
@@ -71,8 +71,10 @@ std::shared_ptr<DdmConversation> ddmConversation(const std::string& location) {
   return pool->conversationFor(location);
 }
 
-// An open file, used while its conversation's exchange lock is held.
+// An open file, used while its conversation's exchange lock is held. The conversation outlives
+// the lock, also when the file that held it goes first (a close).
 struct HeldFile {
+  std::shared_ptr<DdmConversation> conversation;
   std::unique_lock<std::recursive_mutex> exchange;
   DdmOpenFile* file;
 };
@@ -83,7 +85,8 @@ HeldFile holdFile(const _UFCB_T* ufcb) {
   requireArgument(ufcb != nullptr, "null UFCB");
   DdmOpenFile* file = DdmOpenFile::live(ufcb);
   requireArgument(file != nullptr, "a UFCB that is not open");
-  HeldFile held{file->conversation()->lockExchange(), file};
+  HeldFile held{file->sharedConversation(), {}, file};
+  held.exchange = held.conversation->lockExchange();
   // Another thread may have closed it meanwhile.
   requireArgument(DdmOpenFile::live(ufcb) == file, "a UFCB that is not open");
   return held;
@@ -208,7 +211,7 @@ int resetForUnitOfWork(DdmOpenFile* const& file, void* rolledBack) {
 
 // Commit or rollback on the commitment-control conversation.
 int endUnitOfWork(bool commit) {
-  DdmConversation* conversation = commitmentConversation();
+  const std::shared_ptr<DdmConversation> conversation = commitmentConversation();
   if (!conversation) return kNoCommitmentControl;
   auto held = conversation->lockExchange();
   if (commit) {
@@ -216,8 +219,8 @@ int endUnitOfWork(bool commit) {
     conversation->forEachOpenFile(flushForCommit, &flushed);
     if (flushed != 0) return flushed;
   }
-  DdmChain request(conversation);
-  DdmChain reply(conversation);
+  DdmChain request(conversation.get());
+  DdmChain reply(conversation.get());
   commit ? request.addCommit() : request.addRollback();
   if (const int code = exchange(*conversation, request, reply); code != 0) return code;
   const U1 expected = commit ? kCommitted : kRolledBack;
@@ -250,7 +253,7 @@ int WVCR_Open(_UFCB_T* ufcb, U2 ufcbLength, char* location) {
     const std::shared_ptr<DdmConversation> conversation = ddmConversation(location);
     auto held = conversation->lockExchange();
     // Deleted again on every way out but success, which leaves it to the UFCB.
-    auto file = std::make_unique<DdmOpenFile>(conversation.get(), ufcb, ufcbLength);
+    auto file = std::make_unique<DdmOpenFile>(conversation, ufcb, ufcbLength);
     DdmChain request(conversation.get());
     DdmChain reply(conversation.get());
     request.addOpenFile(file->declaredName(),
@@ -382,7 +385,7 @@ int WVCR_Start_Commitment_Control(char* rstFile) {
     const U2 level = parseLockLevel(lockLevel);
     std::lock_guard guard(commitment.lock);
     if (commitment.conversation)
-      return commitment.conversation == conversation.get() && commitment.lockLevel == level
+      return commitment.conversation == conversation && commitment.lockLevel == level
                  ? 0
                  : kNoCommitmentControl;
     auto held = conversation->lockExchange();
@@ -391,7 +394,7 @@ int WVCR_Start_Commitment_Control(char* rstFile) {
     request.addStartCommitmentControl(level);
     if (const int code = exchange(*conversation, request, reply); code != 0) return code;
     if (reply.hasSevereReply()) return kRefused;
-    commitment.conversation = conversation.get();
+    commitment.conversation = conversation;
     commitment.lockLevel = level;
     return 0;
   });

@@ -67,7 +67,7 @@ void logMessage(unsigned long number, const char* insert1 = nullptr,
 
 }  // namespace
 
-Conversation::Conversation(const char* systemName) {
+Conversation::Conversation(const char* systemName) : systemName_(systemName ? systemName : "") {
   ActiveScope scope(this);
   if (ServerProtocolTable* table = DdmGlobal::serverProtocolTable())
     isTcp = table->get(systemName ? systemName : "");
@@ -121,6 +121,18 @@ void Conversation::forgetReceived() {
   consumedLength = 0;
 }
 
+void Conversation::markLost() {
+  if (!lost_.exchange(true))
+    logText("The connection to " + systemName_ +
+            " was lost; it is opened anew for the next request.");
+}
+
+void Conversation::closeInherited() {
+  if (tcpSocket < 0 && listenSocket < 0) return;
+  // Bound already, since it made the sockets: no lock is taken.
+  wvcc::tcpLibrary().closeSocket(&tcpSocket, &listenSocket);
+}
+
 // Send, both transports.
 
 int Conversation::send(DsItem& request, bool tcp, char flag) {
@@ -147,7 +159,11 @@ int Conversation::send(DsItem& request, bool tcp, char flag) {
   const int code =
       tcp ? wvcc::tcpLibrary().writeConv(tcpSocket, sendBuffer, length)
           : wvcc::appcLibrary().writeConv(appcConversationId, sendBuffer, length, flag, 0);
-  if (code != 0) logCode(code, tcp);
+  if (code != 0) {
+    logCode(code, tcp);
+    // The APPC library ends a conversation whose send failed; a TCP/IP one is the owner's to end.
+    if (!tcp) markLost();
+  }
   return code;
 }
 
@@ -193,12 +209,14 @@ int Conversation::receiveTcp(DsItem& reply, int, bool twoByteLength) {
         forgetReceived();
         std::int32_t noListener = -1;
         wvcc::tcpLibrary().closeSocket(&tcpSocket, &noListener);
+        markLost();
         return kTooLong;
       }
       if (announced < prefix) {
         forgetReceived();
         std::int32_t noListener = -1;
         wvcc::tcpLibrary().closeSocket(&tcpSocket, &noListener);
+        markLost();
         wvcc::throwDecodeError("record length " + std::to_string(announced) + " below its " +
                                std::to_string(prefix) + "-byte length field");
       }
@@ -265,6 +283,7 @@ int Conversation::receiveAppc(DsItem& reply) {
         // the middle of it and cannot go on: it is ended.
         forgetReceived();
         appc.termConv(appcConversationId);
+        markLost();
         logMessage(kTooLongMessage);
         return kTooLong;
       }
@@ -275,7 +294,9 @@ int Conversation::receiveAppc(DsItem& reply) {
           tooLong = true;
           receivedLength = 0;
         } else if (!growReceiveBuffer()) {
+          // The rest of the record stays unread: the next reply would start inside it.
           forgetReceived();
+          markLost();
           return kNoBuffer;
         }
       }
@@ -293,8 +314,10 @@ int Conversation::receiveAppc(DsItem& reply) {
       continue;
     }
     if (code != 0) {
+      // The library ends a conversation whose receive failed.
       forgetReceived();
       logCode(code, false);
+      markLost();
       return code;
     }
     return decomposeAppc(reply);

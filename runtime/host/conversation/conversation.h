@@ -13,8 +13,10 @@
 // codes are 4 (an item or reply longer than 32,767 bytes) and 5 (no buffer). A reply that cannot
 // be decoded throws the decomposing item's exception.
 //
-// One thread uses a conversation at a time. Conversation::current() is per thread.
+// One thread uses a conversation at a time (lost() and closeInherited() excepted).
+// Conversation::current() is per thread.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -70,10 +72,25 @@ class Conversation {
   U4 consumedBytes() const { return consumedLength; }
   std::int32_t socketHandle() const { return tcpSocket; }
 
+  // Whether the owner gave the transport up after a failed send or receive (markLost): a
+  // connection table then lets go of the conversation and opens a new one at the next call.
+  bool lost() const { return lost_.load(); }
+
+  // In a child made by fork(): closes the TCP sockets this object shares with the parent,
+  // without ending the conversation (no end request, no shutdown, either of which would end it
+  // for the parent too). The parent's APPC conversations belong to the APPC library, which drops
+  // them in the child itself.
+  void closeInherited();
+
   // The longest item or reply the buffers take.
   static constexpr U4 kMaxItemLength = 32767;
 
  protected:
+  // Marks the transport lost, saying so once in the error log (with the system's name), and
+  // takes that back once a reconnect has made it usable again.
+  void markLost();
+  void markRestored() { lost_.store(false); }
+
   unsigned char* sendBuffer = nullptr;
   unsigned char* receiveBuffer = nullptr;
   U4 sendCapacity = 2048;
@@ -86,6 +103,8 @@ class Conversation {
   int isTcp = 0;
 
  private:
+  const std::string systemName_;
+  std::atomic<bool> lost_{false};
   unsigned char* getBuffer(U4 size) const;
   void freeBuffer(unsigned char* buffer) const;
   int send(DsItem& request, bool tcp, char flag);

@@ -1,5 +1,6 @@
 #include "runtime/host/conversation/conversation_libraries.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -16,13 +17,15 @@ struct EntryPoint {
   void** slot;
 };
 
-// One library: the loaded module and its entry points. Once bound it is never unloaded.
+// One library: the loaded module and its entry points. Once bound it is never unloaded, and its
+// entry points are read without the lock (also by a forked child's handlers, whatever lock a
+// thread of the parent held).
 template <class Entries>
 struct Binding {
   std::string name;
   std::unique_ptr<merl::LoadedLibrary> library;
   Entries entries{};
-  bool bound = false;
+  std::atomic<bool> bound{false};  // set once `entries` are complete
 };
 
 // Both bindings. Never destroyed: conversations of other threads may still run while the
@@ -75,8 +78,9 @@ std::vector<EntryPoint> entryPoints(AppcLibrary& e) {
 
 template <class Entries>
 const Entries& bind(Binding<Entries>& binding) {
+  if (binding.bound.load(std::memory_order_acquire)) return binding.entries;
   std::lock_guard guard(bindings().lock);
-  if (binding.bound) return binding.entries;
+  if (binding.bound.load(std::memory_order_relaxed)) return binding.entries;
   auto library = std::make_unique<merl::LoadedLibrary>(binding.name);
   if (!library->loaded()) throwNotLoaded(binding.name);
   Entries entries{};
@@ -87,7 +91,7 @@ const Entries& bind(Binding<Entries>& binding) {
   }
   binding.library = std::move(library);
   binding.entries = entries;
-  binding.bound = true;
+  binding.bound.store(true, std::memory_order_release);
   return binding.entries;
 }
 
@@ -97,10 +101,7 @@ const TcpLibrary& tcpLibrary() { return bind(bindings().tcp); }
 
 const AppcLibrary& appcLibrary() { return bind(bindings().appc); }
 
-bool appcLibraryBound() {
-  std::lock_guard guard(bindings().lock);
-  return bindings().appc.bound;
-}
+bool appcLibraryBound() { return bindings().appc.bound.load(std::memory_order_acquire); }
 
 namespace testing {
 

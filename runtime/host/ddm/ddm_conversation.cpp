@@ -254,6 +254,7 @@ void DdmConversation::abandon() {
     appcStarted_ = false;
     endAppc();
   }
+  markLost();
 }
 
 int DdmConversation::sendReceive(DdmChain& request, DdmChain& reply) {

@@ -30,9 +30,9 @@
 // Whatever it throws, the conversation it started is ended and the credential mapping it made is
 // gone.
 //
-// The conversations of a process are kept by the DdmConversationPool. The destructor ends the
-// conversation and lets the credential mapping go; the mapping goes with the process in any
-// case.
+// The conversations of a process are kept by the DdmConversationPool, until one is lost. The
+// destructor ends the conversation and lets the credential mapping go; the mapping goes with the
+// process in any case.
 //
 // Threads: sendReceive holds the conversation for one exchange; a caller that reads the reply of
 // its own request, or sends several, holds lockExchange() around them. The CCSIDs may be asked
@@ -76,7 +76,8 @@ class DdmConversation : public Conversation, public DdmChainConversation {
   // or the conversation's code of the failed send or receive. Exceptions of the reply's decoding
   // (a host message refused by the message handler, malformed bytes) go to the caller. After a
   // failed exchange, or malformed bytes, the host's answer is not where the next one would look
-  // for it: the conversation is ended then, and every later exchange fails.
+  // for it: the conversation is ended then and lost (lost()), so that every later exchange on it
+  // fails and the pool opens a new one for the next request of the location.
   int sendReceive(DdmChain& request, DdmChain& reply);
 
   // 500.

@@ -1,8 +1,8 @@
 #pragma once
 // The DDM conversations of the process, one per location (compared exactly: "SYS1" and "sys1"
 // are two), each connected on its first use and kept until the process ends (the DdmGlobal
-// singleton), so that every file, commitment-control request and remote command of a system
-// shares one host job.
+// singleton) or its transport is lost, so that every file, commitment-control request and
+// remote command of a system shares one host job.
 
 #include <memory>
 #include <string>
@@ -12,9 +12,9 @@
 
 class DdmConversationPool : public wvcc::ConnectionTable<DdmConversation> {
  public:
-  // The location's conversation, connected now when it has none (which may prompt for the user
-  // id and password). What the connect throws goes to the caller, and nothing is kept: the next
-  // call tries again.
+  // The location's conversation, connected now when it has none or its conversation is lost
+  // (which may prompt for the user id and password). What the connect throws goes to the caller,
+  // and nothing is kept: the next call tries again.
   std::shared_ptr<DdmConversation> conversationFor(const std::string& location) {
     return connectionFor(location);
   }

@@ -97,8 +97,9 @@ std::int16_t hostCount(const unsigned char* p) { return static_cast<std::int16_t
 
 }  // namespace
 
-DdmOpenFile::DdmOpenFile(DdmConversation* conversation, _UFCB_T* ufcb, U2 ufcbLength)
-    : conversation_(conversation),
+DdmOpenFile::DdmOpenFile(std::shared_ptr<DdmConversation> conversation, _UFCB_T* ufcb,
+                         U2 ufcbLength)
+    : conversation_(std::move(conversation)),
       declaredName_(DdmCodePoint::kDeclaredName,
                     std::make_unique<DdmCharString>(nextDeclaredName())),
       ufcb_(ufcb),

@@ -48,8 +48,9 @@ class DdmOpenFile {
   };
 
   // Attaches the work areas to `ufcb` (ufcbLength at least UFCB_MIN_LENGTH: the caller checks)
-  // and registers the file with the conversation and as live.
-  DdmOpenFile(DdmConversation* conversation, _UFCB_T* ufcb, U2 ufcbLength);
+  // and registers the file with the conversation and as live. The file holds the conversation:
+  // one that the pool lets go of (it was lost) lives on as long as a file of it.
+  DdmOpenFile(std::shared_ptr<DdmConversation> conversation, _UFCB_T* ufcb, U2 ufcbLength);
   ~DdmOpenFile();
   DdmOpenFile(const DdmOpenFile&) = delete;
   DdmOpenFile& operator=(const DdmOpenFile&) = delete;
@@ -84,7 +85,8 @@ class DdmOpenFile {
   // Adds 1 to the native counter at `offset` of the I/O feedback area.
   void count(unsigned offset);
 
-  DdmConversation* conversation() const { return conversation_; }
+  DdmConversation* conversation() const { return conversation_.get(); }
+  const std::shared_ptr<DdmConversation>& sharedConversation() const { return conversation_; }
   const DdmLlCpItem& declaredName() const { return declaredName_; }
   _UFCB_T* ufcb() const { return ufcb_; }
   U2 ufcbLength() const { return ufcbLength_; }
@@ -106,7 +108,7 @@ class DdmOpenFile {
   // A buffer of `length` bytes, null for 0; refuses lengths beyond kMaxBufferLength.
   static std::unique_ptr<unsigned char[]> newBuffer(U4 length);
 
-  DdmConversation* conversation_;
+  std::shared_ptr<DdmConversation> conversation_;
   DdmLlCpItem declaredName_;
   _UFCB_T* ufcb_;
   U2 ufcbLength_;

@@ -1,5 +1,7 @@
 #include "runtime/host/hostserver/host_server_back_ends.h"
 
+#include <pthread.h>
+
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,7 +25,9 @@ constexpr int kMaxReconnects = 3;
 constexpr std::size_t kNameLength = 10;
 
 // The location of the last call and its connection: a call for the same location does not ask
-// the pool. Not an owner: a connection the pool has ended (at process exit) is asked for anew.
+// the pool. Not an owner: a connection the pool has ended (at process exit) is asked for anew,
+// and so is a lost one, which the pool replaces. A forked child forgets it: the connection is
+// its parent's.
 struct LastLocation {
   std::mutex lock;  // guards both fields
   std::string location;
@@ -31,7 +35,17 @@ struct LastLocation {
 };
 
 LastLocation& lastLocation() {
-  static auto* last = new LastLocation;  // never destroyed: used while the process exits
+  static auto* last = [] {
+    auto* made = new LastLocation;  // never destroyed: used while the process exits
+    ::pthread_atfork([] { lastLocation().lock.lock(); }, [] { lastLocation().lock.unlock(); },
+                     [] {
+                       LastLocation& inherited = lastLocation();
+                       inherited.location.clear();
+                       inherited.connection.reset();
+                       inherited.lock.unlock();
+                     });
+    return made;
+  }();
   return *last;
 }
 
@@ -43,7 +57,8 @@ std::shared_ptr<HostServerConnection> hostServerConnection(const char* location)
   {
     std::lock_guard guard(last.lock);
     if (last.location == location)
-      if (auto connection = last.connection.lock()) return connection;
+      if (auto connection = last.connection.lock(); connection && !connection->lost())
+        return connection;
   }
   HostServerConnectionPool* pool = DdmGlobal::hostServerConnectionPool();
   if (!pool) throw located(IException("The host-server connection pool could not be created.", 0));

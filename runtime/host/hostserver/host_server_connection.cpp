@@ -301,6 +301,7 @@ void HostServerConnection::reconnect() {
   Credentials credentials;
   findCredentials(credentials);
   signOn(credentials, kReconnectFailure);
+  markRestored();
 }
 
 void HostServerConnection::exchange(DsItem& request, DsItem& reply, const char* sendFailure,
@@ -447,11 +448,16 @@ int HostServerConnection::sendReceive(DsItem& request, DsItem& reply, bool* sent
   if (sent) *sent = code == 0;
   if (code == 0) {
     code = receiveTcp(reply, 0, false);
-    if (code != 0) closeSocket();
+    if (code != 0) giveUpTransport();
   } else if (code != kRequestTooLong && code != kNoRequestBuffer) {
-    closeSocket();  // part of the request may have gone
+    giveUpTransport();  // part of the request may have gone
   }
   return code;
+}
+
+void HostServerConnection::giveUpTransport() {
+  closeSocket();
+  markLost();
 }
 
 int HostServerConnection::runCommand(const std::string& command, HostMessageArea* area) {

@@ -12,8 +12,8 @@
 //     fails; 206 when the attribute or job-information exchange fails;
 //   - DdmSmgrLogonCancel when the user cancels a prompt.
 // The pool (host_server_connection_pool.h) keeps one connection per system for the life of the
-// process. The destructor ends the session and, when the user asked for it during a password
-// change, saves the changed password in the logon file.
+// process, until its transport is lost. The destructor ends the session and, when the user asked
+// for it during a password change, saves the changed password in the logon file.
 //
 // Threads: every request and its reply run under the connection's exchange lock (lockExchange),
 // so threads that share the connection take turns one exchange at a time; different connections
@@ -39,15 +39,15 @@ class HostServerConnection : public Conversation {
   }
 
   // Connects and signs on again after the transport was lost, exactly as the first sign-on does
-  // (credentials, prompts, password change, attributes, job CCSID); throws as the constructor
-  // does, a failed connect with its conversation code.
+  // (credentials, prompts, password change, attributes, job CCSID), and the connection is no
+  // longer lost; throws as the constructor does, a failed connect with its conversation code.
   void reconnect();
 
   // Sends the request and receives its reply: 0, or the code of the failed send or receive
   // (`sent` tells which). A receive that failed, or a send that the transport broke off, leaves
   // the stream at an unknown point, and the host may still answer late: the socket is closed
-  // then, so that no later exchange takes an earlier request's reply for its own. The caller
-  // holds lockExchange().
+  // then, so that no later exchange takes an earlier request's reply for its own, and the
+  // connection is lost (lost()) until a reconnect. The caller holds lockExchange().
   int sendReceive(DsItem& request, DsItem& reply, bool* sent = nullptr);
 
   // Runs the host command, converted to the job CCSID, and stores its host messages in `area`
@@ -102,6 +102,8 @@ class HostServerConnection : public Conversation {
   [[noreturn]] void reportError(int code, const std::string& detail);
   // The port a standard port of the system is reached on (its port offset added).
   int portUsed(int port) const;
+  // Closes the socket after a failed exchange and marks the connection lost.
+  void giveUpTransport();
   void saveChangedPassword() noexcept;
 
   std::string systemName_;

@@ -15,19 +15,9 @@
 #include "runtime/host/api/host_server_exports.h"
 #include "runtime/host/api/network_exports.h"
 #include "runtime/host/api/record_exports.h"
+#include "runtime/host/api/tests/items_file.h"
 
 #define RECORD_LENGTH 20
-
-static int failed(int step, const char* call, int rc) {
-  fprintf(stderr, "step %d: %s returned %d\n", step, call, rc);
-  return step;
-}
-
-/* A name in the host's characters (CCSID 37), blank-padded. */
-static void hostName(unsigned char* field, const unsigned char* name, size_t length) {
-  memset(field, 0x40, DDMREC_UFCB_NAME_LENGTH);
-  memcpy(field, name, length);
-}
 
 static int getByKey(_UFCB_T* ufcb, const char* key) {
   unsigned char options[4] = {DDMREC_GETK_EQUAL, 0, 0, 0};
@@ -37,9 +27,6 @@ static int getByKey(_UFCB_T* ufcb, const char* key) {
 }
 
 int main(int argc, char** argv) {
-  static const unsigned char items[] = {0xC9, 0xE3, 0xC5, 0xD4, 0xE2};
-  static const unsigned char reclib[] = {0xD9, 0xC5, 0xC3, 0xD3, 0xC9, 0xC2};
-  static const unsigned char first[] = {0x5C, 0xC6, 0xC9, 0xD9, 0xE2, 0xE3};
   static const char* const keys[] = {"K0001", "K0002", "K0003"};
   unsigned char options[4] = {0, 0, 0, 0};
   _UFCB_T ufcb;
@@ -52,13 +39,7 @@ int main(int argc, char** argv) {
   rc = WVCC_Set_UserID_and_Password(argv[1], argv[2], argv[3]);
   if (rc != 0) return failed(2, "WVCC_Set_UserID_and_Password", rc);
 
-  memset(&ufcb, 0, sizeof ufcb);
-  hostName(ufcb.hostPart + DDMREC_UFCB_FILE, items, sizeof items);
-  hostName(ufcb.hostPart + DDMREC_UFCB_LIBRARY, reclib, sizeof reclib);
-  hostName(ufcb.hostPart + DDMREC_UFCB_MEMBER, first, sizeof first);
-  ufcb.hostPart[DDMREC_UFCB_OPEN_BYTE] =
-      DDMREC_UFCB_INPUT | DDMREC_UFCB_OUTPUT | DDMREC_UFCB_UPDATE;
-  rc = WVCR_Open(&ufcb, UFCB_MIN_LENGTH, argv[1]);
+  rc = openItems(&ufcb, argv[1], DDMREC_UFCB_INPUT | DDMREC_UFCB_OUTPUT | DDMREC_UFCB_UPDATE);
   if (rc != 0 || ufcb.openFile == NULL) return failed(3, "WVCR_Open", rc);
   if (argc == 5) {
     puts("open");

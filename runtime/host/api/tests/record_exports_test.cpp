@@ -249,6 +249,30 @@ TEST_F(RecordExportsTest, ReadsInSequenceByKeyAndByRecordNumber) {
   EXPECT_EQ(WVCR_Close(&f.block), 0);
 }
 
+// A read whose DDM connection the host dropped fails, and so does every later request of the file
+// (its host job is gone); the conversation is given up, which the error log says once, and the
+// next open of the location connects anew.
+TEST_F(RecordExportsTest, AConversationWhosePeerWentIsReplacedAtTheNextOpen) {
+  store({rec("K0001", "ONE")});
+  const std::string location = newLocation();
+  Ufcb first("ITEMS", kInput);
+  ASSERT_EQ(first.open(location), 0);
+  // The read comes after the sign-on's three commands and the open.
+  host->faults().add("server=ddm request=0xD00D drop-after=4 times=1");
+  EXPECT_EQ(getByNumber(first, 1), 1054);
+  EXPECT_NE(getByNumber(first, 1), 0) << "the file's host job is gone";
+  for (int open = 0; open < 2; ++open) {
+    Ufcb next("ITEMS", kInput);
+    ASSERT_EQ(next.open(location), 0) << open;
+    EXPECT_EQ(getByNumber(next, 1), 0) << open;
+    EXPECT_EQ(next.inputText(), rec("K0001", "ONE")) << open;
+    EXPECT_EQ(WVCR_Close(&next.block), 0) << open;
+  }
+  EXPECT_EQ(wvcc::testing::errorLogCount("The connection to " + location + " was lost"), 1);
+  EXPECT_NE(WVCR_Close(&first.block), 0) << "the close fails, and the UFCB is closed all the same";
+  EXPECT_EQ(first.block.openFile, nullptr);
+}
+
 TEST_F(RecordExportsTest, AFailedOpenLeavesTheUfcbUnopened) {
   const std::string location = newLocation();
   Ufcb missing("NOSUCH", kInput);

@@ -28,6 +28,8 @@ struct SlowConnection {
     ++opened;
   }
   ~SlowConnection() { ++ended; }
+  bool lost() const { return false; }
+  void closeInherited() {}
 };
 
 TEST(ConnectionTable, EndingTheTableDoesNotWaitForAConnectionBeingOpened) {

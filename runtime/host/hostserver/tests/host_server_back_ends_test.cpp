@@ -176,6 +176,19 @@ TEST_F(HostServerBackEndsTest, AHostCommandDoesNotReconnect) {
   EXPECT_EQ(signOns(), 2);
 }
 
+// A host command whose connection the host dropped fails; the connection is given up, which the
+// error log says once, and the next command of the location signs on anew and runs.
+TEST_F(HostServerBackEndsTest, AConnectionWhosePeerWentIsReplacedAtTheNextCall) {
+  host->faults().add("server=remote-command drop-after=4 times=1");
+  const std::string system = aliceSystem();
+  const std::string lost = "The connection to " + system + " was lost";
+  EXPECT_EQ(wvcc::runHostCommandTcp(system.c_str(), "WARN", nullptr), 1054);
+  for (int call = 0; call < 2; ++call)
+    EXPECT_EQ(wvcc::runHostCommandTcp(system.c_str(), "WARN", nullptr), kHostMessages) << call;
+  EXPECT_EQ(signOns(), 2);
+  EXPECT_EQ(errorLogCount(lost), 1);
+}
+
 TEST_F(HostServerBackEndsTest, AReplyThatWasNotReceivedWholeIsNeverTakenForTheNextOne) {
   host->programs().addCommand("CHATTY", {{}, {}, [](HostCall& call, const ClArguments&) {
                                            for (int i = 0; i < 40; ++i)

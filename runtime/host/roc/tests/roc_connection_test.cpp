@@ -365,13 +365,18 @@ TEST_F(RocConnectionTest, OpeningsThatFailAreReportedWithMessage176AndEndTheirCo
   }
 }
 
+// A failed exchange is a conversation failure; the connection is lost and leaves the table, so
+// that the next call for the location opens a new one (which signs on again).
 TEST_F(RocConnectionTest, AFailedExchangeIsAConversationFailure) {
   auto connection = open();
   host->faults().add("server=appc request=0x1301 drop-after=1 times=1");
   EXPECT_EQ(connection->runHostCommand("CHGJOB INQMSGRPY(*DFT)", nullptr), 1);
-  // The connection stays in the table; nothing reconnects it.
-  EXPECT_EQ(table.connectionFor(location), connection);
+  EXPECT_TRUE(connection->lost());
   EXPECT_EQ(connection->runHostCommand("CHGJOB INQMSGRPY(*DFT)", nullptr), 1);
+  const auto next = open();
+  EXPECT_NE(next, connection);
+  EXPECT_EQ(next->runHostCommand("CHGJOB INQMSGRPY(*DFT)", nullptr), 0);
+  EXPECT_EQ(table.size(), 1u);
 }
 
 TEST_F(RocConnectionTest, ThreadsSharingALocationTakeTurns) {
