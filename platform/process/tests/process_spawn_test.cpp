@@ -7,10 +7,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,9 +67,36 @@ TEST(SpawnWatched, TheNoticeComesWhenTheProgramHasEndedAndNotBefore) {
   EXPECT_EQ(::poll(&notice, 1, 0), 0);
   ::close(::open(fifo.c_str(), O_WRONLY | O_CLOEXEC));  // waits for cat to open it
   ASSERT_EQ(::poll(&notice, 1, 20000), 1);
+  const std::optional<int> status = merl::endStatus(ended);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
   char byte = 0;
   EXPECT_EQ(::read(ended, &byte, 1), 0);
   ::close(ended);
+}
+
+// The notice tells how the program ended: its exit status, or the signal that ended it.
+TEST(SpawnWatched, TheNoticeHoldsTheWaitStatus) {
+  const struct {
+    const char* script;
+    bool exited;
+    int value;
+  } cases[] = {{"exit 0", true, 0}, {"exit 255", true, 255}, {"kill -TERM $$", false, SIGTERM}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    int ended = -1;
+    ASSERT_EQ(merl::spawnWatched({"sh", "-c", c.script}, std::nullopt, &ended), 0);
+    const std::optional<int> status = merl::endStatus(ended);
+    ::close(ended);
+    ASSERT_TRUE(status);
+    if (c.exited) {
+      ASSERT_TRUE(WIFEXITED(*status));
+      EXPECT_EQ(WEXITSTATUS(*status), c.value);
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(*status));
+      EXPECT_EQ(WTERMSIG(*status), c.value);
+    }
+  }
 }
 
 }  // namespace

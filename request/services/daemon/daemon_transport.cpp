@@ -61,6 +61,8 @@ constexpr std::size_t kLengthWord = 2;
 constexpr std::uint32_t kReplyPollMs = 50;
 constexpr std::uint32_t kMarkerPollMs = 50;
 constexpr std::uint32_t kSpacePollMs = 15;
+// A user space that is not there yet (or not that far): nothing wakes its reader.
+constexpr std::uint32_t kSpaceAbsentPollMs = 5;
 constexpr std::uint16_t kSignonRefused = 5;
 constexpr char kCurrentLibrary[] = "*CURLIB   ";
 constexpr std::string_view kSpaceMissing = "CPF9801";
@@ -68,15 +70,19 @@ constexpr std::string_view kSpaceDamaged = "CPF3C14";
 
 std::atomic<std::int64_t> waitBoundMs{std::chrono::milliseconds(std::chrono::minutes(10)).count()};
 
-// One bounded wait of a polling loop for what the daemon's workers do. The first looks follow
-// each other closely (a piece is mostly there within a millisecond or two); the pauses then
-// double up to the loop's interval.
+// One bounded wait of a polling loop for what the daemon's workers do: for the work of the daemon
+// that took the request, which no other daemon will do, not even one started since under the
+// same name. The first looks follow each other closely (a piece is mostly there within a
+// millisecond or two); the pauses then double up to the loop's interval.
 class Deadline {
  public:
-  Deadline() : end_(Clock::now() + daemonWaitBound()) {}
-  // Pauses at most `interval` unless the bound has passed or the daemon has ended (nothing it
-  // was to do will happen then, not even when another has started since); false (no pause)
-  // once it has.
+  // `daemon`: the daemon that took the request; when it is not known (pid 0), the one that runs
+  // as the wait starts.
+  explicit Deadline(const BlockMaker& daemon)
+      : end_(Clock::now() + daemonWaitBound()),
+        daemon_(daemon.pid != 0 ? daemon : runningDaemon()) {}
+  // Pauses at most `interval` unless the bound has passed or the daemon has ended; false (no
+  // pause) once it has.
   bool pause(std::uint32_t interval) {
     if (ended()) return false;
     request::pause(std::min(next_, interval));
@@ -108,18 +114,19 @@ class Deadline {
     return ended() ? Awaited::kEnded : Awaited::kWaited;
   }
 
+  // Whether the wait ended because the daemon that took the request has ended (else the bound
+  // passed).
+  bool daemonEnded() const { return daemonEnded_; }
+
  private:
   bool ended() {
-    if (Clock::now() >= end_) return true;
-    const std::uint32_t now = runningDaemon();
-    if (daemon_ == 0) daemon_ = now;
-    return now == 0 || now != daemon_;
+    daemonEnded_ = !sameMaker(runningDaemon(), daemon_);
+    return daemonEnded_ || Clock::now() >= end_;
   }
 
   Clock::time_point end_;
-  // The daemon that runs at the first pause: a wait whose first look finds what it waits for
-  // does not look for the daemon at all.
-  std::uint32_t daemon_ = 0;
+  BlockMaker daemon_;  // the daemon that took the request
+  bool daemonEnded_ = false;
   std::uint32_t next_ = 1;
 };
 
@@ -236,10 +243,6 @@ class KeptMarker {
  private:
   const std::uint32_t* kept() const { return static_cast<const std::uint32_t*>(view_); }
 
-  static bool sameMaker(const BlockMaker& a, const BlockMaker& b) {
-    return a.pid != 0 && a.pid == b.pid && a.block == b.block;
-  }
-
   // A pidfd becomes readable when its process has ended.
   bool makerEnded() const {
     pollfd ended{pidfd_, POLLIN, 0};
@@ -342,7 +345,7 @@ std::uint16_t sendRequestBlock(ADECB& adecb, const void* data, std::uint16_t len
   putU16LE(bytes + blocks::kRequestLengthOffset, length);
   if (length != 0) std::memcpy(bytes + blocks::kRequestDataOffset, data, length);
   std::memcpy(bytes + blocks::kRequestDataOffset + length, option, blocks::kOptionSize);
-  if (!sendThreadBlock("VSendRequest", adecb.server, blocks::kDaemonSendRequestVde))
+  if (!sendThreadBlock("VSendRequest", adecb.server, blocks::kDaemonSendRequestVde, &adecb.daemon))
     return kAdeTransportFailed;
   if (const std::optional<XCB> after = activeXcb(adecb); after && after->setupState != 0)
     return static_cast<std::uint16_t>(after->setupState);
@@ -428,8 +431,8 @@ std::uint16_t deliver(std::span<const std::uint8_t> record, void* buffer, int ca
   return kAdeOk;
 }
 
-std::uint16_t noReply(const ADECB& adecb) {
-  if (!daemonRuns())
+std::uint16_t noReply(const ADECB& adecb, const Deadline& deadline) {
+  if (deadline.daemonEnded())
     return fail("VDESpaceRead:the daemon ended before it answered " +
                 std::string(programOf(adecb)) + " of server " + serverOf(adecb));
   return fail("VDESpaceRead:no reply from the daemon for " + std::string(programOf(adecb)) +
@@ -449,21 +452,24 @@ std::uint16_t corruptLength(const ADECB& adecb, std::size_t at) {
               " passes the reply block of " + std::string(programOf(adecb)));
 }
 
-// Waits until the daemon's worker has filled the reply block: it writes the first length last
-// and then wakes the block's first 32-bit word (the block is aligned in its mapping). False when
-// the bound passed or the daemon ended first.
-bool awaitPiece(const std::uint8_t* block) {
+// Waits until the daemon's worker has filled the stream's reply block: it writes the first length
+// last and then wakes the block's first 32-bit word (the block is aligned in its mapping). 0, else
+// the failure (logged) when the bound passed or the daemon that took the request ended first.
+std::uint16_t awaitPiece(const ADECB& adecb) {
+  const auto* block = static_cast<const std::uint8_t*>(adecb.spaceBlock);
   const auto* word = reinterpret_cast<const std::uint32_t*>(block);
+  Deadline deadline(adecb.daemon);
   if (reinterpret_cast<std::uintptr_t>(block) % alignof(std::uint32_t) != 0) {
-    for (Deadline deadline; loadLength(block) == 0;)
-      if (!deadline.pause(kReplyPollMs)) return loadLength(block) != 0;
-    return true;
+    while (loadLength(block) == 0)
+      if (!deadline.pause(kReplyPollMs))
+        return loadLength(block) != 0 ? std::uint16_t{kAdeOk} : noReply(adecb, deadline);
+    return kAdeOk;
   }
-  for (Deadline deadline;;) {
+  for (;;) {
     const std::uint32_t seen = __atomic_load_n(word, __ATOMIC_ACQUIRE);
-    if (loadLength(block) != 0) return true;
+    if (loadLength(block) != 0) return kAdeOk;
     if (deadline.await(word, seen, kReplyPollMs) == Deadline::Awaited::kEnded)
-      return loadLength(block) != 0;
+      return loadLength(block) != 0 ? std::uint16_t{kAdeOk} : noReply(adecb, deadline);
   }
 }
 
@@ -471,7 +477,7 @@ bool awaitPiece(const std::uint8_t* block) {
 std::uint16_t readEditWord(void* buffer, int capacity, int* length, ADECB& adecb) {
   const auto* block = static_cast<const std::uint8_t*>(adecb.spaceBlock);
   if (block == nullptr) return fail("VDESpaceRead:no reply block for VDEEDITWRD");
-  if (!awaitPiece(block)) return noReply(adecb);
+  if (const std::uint16_t rc = awaitPiece(adecb); rc != kAdeOk) return rc;
   const PieceRecord record = replyRecordAt({block, kPiece}, 0);
   if (record.kind != PieceRecord::kRecord) return corruptLength(adecb, 0);
   return deliver(record.bytes, buffer, capacity, length, adecb);
@@ -483,7 +489,9 @@ std::uint16_t readReplyBlock(void* buffer, int capacity, int* length, ADECB& ade
   if (block == nullptr || adecb.savedRequest == nullptr)
     return fail("VDESpaceRead:no reply block for " + std::string(programOf(adecb)));
   for (;;) {
-    if (adecb.spacePos == 0 && !awaitPiece(block)) return noReply(adecb);
+    if (adecb.spacePos == 0) {
+      if (const std::uint16_t rc = awaitPiece(adecb); rc != kAdeOk) return rc;
+    }
     if (adecb.spacePos == 0 && loadLength(block) == blocks::kFailedPieceLength)
       return answerLost("VDESpaceRead", adecb);
     const PieceRecord record = replyRecordAt({block, kPiece}, adecb.spacePos);
@@ -531,7 +539,7 @@ std::uint16_t copyFromSpace(ADECB& adecb, std::uint64_t at, std::uint8_t* out, s
 std::uint16_t readUserSpace(void* buffer, int capacity, int* length, ADECB& adecb) {
   bool fresh = false;    // the host may have written since the pieces were fetched
   bool retaken = false;  // a 2-byte record was taken again
-  for (Deadline deadline;;) {
+  for (Deadline deadline(adecb.daemon);;) {
     std::uint8_t head[2 * kLengthWord + 2] = {};
     if (const std::uint16_t rc = copyFromSpace(adecb, adecb.spacePos, head, kLengthWord, fresh);
         rc != kAdeOk)
@@ -539,7 +547,7 @@ std::uint16_t readUserSpace(void* buffer, int capacity, int* length, ADECB& adec
     const std::uint16_t recordLength = getU16BE(head);
     if (recordLength == 0) {
       // The host has not written that far.
-      if (!deadline.pause(kSpacePollMs)) return noReply(adecb);
+      if (!deadline.pause(kSpacePollMs)) return noReply(adecb, deadline);
       fresh = true;
       continue;
     }
@@ -628,13 +636,17 @@ PieceRecord replyRecordAt(std::span<const std::uint8_t> piece, std::size_t at) {
 
 std::uint8_t* threadBlock(const char* caller) { return keptBlock.take(caller); }
 
-bool sendThreadBlock(const char* caller, const char* server, std::uint32_t message) {
-  std::uint32_t window = keptDaemonWindow();
-  if (window == 0) window = daemonWindow(server);
+bool sendThreadBlock(const char* caller, const char* server, std::uint32_t message,
+                     BlockMaker* taker) {
+  DaemonHandle daemon = keptDaemon();
+  if (daemon.window == 0) daemon = startedDaemon(server);
   std::int64_t result = 0;
   const std::error_code sent =
-      sendWindowMessage(window, {message, threadId(), 0}, result, daemonWaitBound());
-  if (!sent) return true;
+      sendWindowMessage(daemon.window, {message, threadId(), 0}, result, daemonWaitBound());
+  if (!sent) {
+    *taker = daemon.maker;
+    return true;
+  }
   // The daemon may not have taken the block yet, or may still hold it.
   releaseThreadBlock();
   adeInternalError(std::string(caller) + ":Error sending message " + std::to_string(message) +
@@ -670,27 +682,31 @@ std::uint16_t sendPutBuffer(ADECB* adecb) {
   const std::span<std::uint8_t, adecb_image::kSize> image(bytes, adecb_image::kSize);
   toImage(*adecb, image);
   std::memcpy(bytes + adecb_image::kSize, adecb->spaceBlock, kPiece);
-  if (!sendThreadBlock("sendPutBuffer", adecb->server, blocks::kDaemonSendPutVde))
+  BlockMaker taker;
+  if (!sendThreadBlock("sendPutBuffer", adecb->server, blocks::kDaemonSendPutVde, &taker))
     return kAdeTransportFailed;
   applyImage(image, *adecb);
+  adecb->daemon = taker;
   // The daemon made the alias's busy marker before the send returned; its worker releases its
   // view of the block and then frees the marker once the buffer is written. Until then the block
   // is not the thread's to fill again: a wait that ends otherwise gives it up.
-  const AliasWork work = awaitAliasWork(adecb->server);
+  const AliasWork work = awaitAliasWork(adecb->server, taker);
   if (work != AliasWork::kDone) releaseThreadBlock();
+  const std::string piece =
+      "piece " + std::to_string(adecb->pieceCount) + " of server " + serverOf(*adecb);
   switch (work) {
     case AliasWork::kDone:
       return kAdeOk;
     case AliasWork::kInactive:
       return fail("sendPutBuffer:server " + serverOf(*adecb) + " ended during an upload");
+    case AliasWork::kDaemonEnded:
+      return fail("sendPutBuffer:the daemon ended before it wrote " + piece);
     default:
-      return fail("sendPutBuffer:the daemon did not write piece " +
-                  std::to_string(adecb->pieceCount) + " of server " + serverOf(*adecb) +
-                  " within " + boundText());
+      return fail("sendPutBuffer:the daemon did not write " + piece + " within " + boundText());
   }
 }
 
-AliasWork awaitAliasWork(const char* server) {
+AliasWork awaitAliasWork(const char* server, const BlockMaker& daemon) {
   const std::optional<XCB> first = activeXcb(server);
   if (!first) return AliasWork::kInactive;
   const std::uint32_t* word = keptMarker.word(blocks::busyMarkerName(first->aliasThread));
@@ -699,11 +715,11 @@ AliasWork awaitAliasWork(const char* server) {
   // has ended when the word is odd or has moved on, even when the block was taken over meanwhile.
   const std::uint32_t seen = __atomic_load_n(word, __ATOMIC_ACQUIRE);
   // The alias's entry is looked at again only when a wait passed without news.
-  for (Deadline deadline;;) {
+  for (Deadline deadline(daemon);;) {
     if (seen % 2 != 0 || __atomic_load_n(word, __ATOMIC_ACQUIRE) != seen) return AliasWork::kDone;
     switch (deadline.await(word, seen, kMarkerPollMs)) {
       case Deadline::Awaited::kEnded:
-        return AliasWork::kBusy;
+        return deadline.daemonEnded() ? AliasWork::kDaemonEnded : AliasWork::kBusy;
       case Deadline::Awaited::kWaited:
         if (!activeXcb(server)) return AliasWork::kInactive;
         break;
@@ -741,7 +757,7 @@ std::uint16_t DownloadUserSpace(ADECB* adecb) {
     }
   }
   const std::uint64_t start = std::uint64_t{adecb->pieceCount} * kPiece;
-  for (Deadline deadline;;) {
+  for (Deadline deadline(adecb->daemon);;) {
     std::memset(adecb->spaceBlock, 0, kPiece);
     xcb = activeXcb(*adecb);
     if (!xcb) return fail("DownloadUserSpace:server " + serverOf(*adecb) + " not active");
@@ -756,14 +772,14 @@ std::uint16_t DownloadUserSpace(ADECB* adecb) {
       if (!size) return kAdeTransportFailed;
       adecb->spaceTotal = *size;
       // A space that does not reach the piece yet (or not there yet) is still being written.
-      if (adecb->spaceTotal <= start) pauseMs = kMarkerPollMs;
+      if (adecb->spaceTotal <= start) pauseMs = kSpaceAbsentPollMs;
     }
     if (pauseMs != 0) {
       if (!deadline.pause(pauseMs))
         return fail("DownloadUserSpace:piece " + std::to_string(adecb->pieceCount) + " of " +
                     qualifiedName +
-                    (daemonRuns() ? " not there within " + boundText()
-                                  : " not there: the daemon has ended"));
+                    (deadline.daemonEnded() ? " not there: the daemon that took the request ended"
+                                            : " not there within " + boundText()));
       continue;
     }
     const auto count =

@@ -24,6 +24,8 @@
 #include <cstdint>
 #include <span>
 
+#include "request/services/daemon/named_shared_mem.h"
+
 struct ADECB;
 
 namespace merl::request {
@@ -59,10 +61,10 @@ std::uint16_t DownloadUserSpace(ADECB* adecb);
 
 // Waits until the daemon has no work queued or running for `server` (an alias set-up, a request,
 // an upload piece): its busy marker is gone, or the work it marked when first seen has ended.
-// kInactive when the server has no active entry (any more); kBusy when the bound passed or the
-// daemon ended first.
-enum class AliasWork { kDone, kInactive, kBusy };
-AliasWork awaitAliasWork(const char* server);
+// kInactive when the server has no active entry (any more); kDaemonEnded when `daemon`, the
+// daemon that took the work, ended first (whatever daemon runs since); kBusy when the bound passed.
+enum class AliasWork { kDone, kInactive, kDaemonEnded, kBusy };
+AliasWork awaitAliasWork(const char* server, const BlockMaker& daemon);
 
 // The record at offset `at` of a reply-block piece: kRecord with its bytes; kUsedUp when the
 // piece holds no further record there (a zero length, or fewer than 2 bytes left); kCorrupt when
@@ -82,9 +84,11 @@ PieceRecord replyRecordAt(std::span<const std::uint8_t> piece, std::size_t at);
 std::uint8_t* threadBlock(const char* caller);
 
 // Sends `message` naming the calling thread's block to the daemon's window of `server` and waits
-// until it has been handled, at most daemonWaitBound(). False after the log line when the send
-// failed: the thread's block is released then, since the daemon may still be about to read it.
-bool sendThreadBlock(const char* caller, const char* server, std::uint32_t message);
+// until it has been handled, at most daemonWaitBound(); *taker is then who made the handle block
+// of the daemon that handled it. False after the log line when the send failed: the thread's
+// block is released then, since the daemon may still be about to read it.
+bool sendThreadBlock(const char* caller, const char* server, std::uint32_t message,
+                     BlockMaker* taker);
 
 // The calling thread's id, which names its block and goes with its messages to the daemon.
 std::uint32_t threadId();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -20,9 +21,9 @@
 #include "common/daemon_blocks.h"
 #include "common/request_protocol.h"
 #include "hostsim/base/data_files.h"
+#include "hostsim/host/host_sim.h"
 #include "hostsim/model/host_job.h"
 #include "hostsim/requests/host_job_requests.h"
-#include "hostsim/host/host_sim.h"
 #include "platform/base/byte_order.h"
 #include "platform/named/named_file_mapping.h"
 #include "platform/net/hosts_file.h"
@@ -339,6 +340,30 @@ TEST_F(DaemonTransportTest, AUserSpaceStillShorterThanTheNextPieceIsWaitedFor) {
   EXPECT_EQ(rc, 0);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0], Bytes(kPiece - 2, 'f'));
+}
+
+// A user space that the host has not made yet is looked for again within 5 ms: nothing wakes its
+// reader when it comes.
+TEST_F(DaemonTransportTest, AUserSpaceNotThereYetIsLookedForEvery5Ms) {
+  constexpr std::uint64_t kLooks = 8;
+  auto adecb = request("VDEMSGTEXT");
+  const std::uint64_t seen = FakeDaemonWindow::readerPauses();
+  std::thread writer([&] {
+    for (std::uint64_t looked = seen; looked < seen + kLooks; ++looked)
+      ASSERT_TRUE(FakeDaemonWindow::waitForReaderPause(looked));
+    Bytes bytes = frame(4, 's');
+    for (const std::uint8_t b : {0x00, 0x02, 0xFF, 0xFF, 0x00, 0x00}) bytes.push_back(b);
+    putSpace("VDEMSGTEXT", bytes);
+  });
+  std::uint16_t rc = 1;
+  const auto records = readAll(*adecb, 100, &rc);
+  writer.join();
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(records, std::vector<Bytes>{Bytes(4, 's')});
+  const std::vector<std::uint32_t> pauses = FakeDaemonWindow::readerPauseLengths(seen);
+  ASSERT_GE(pauses.size(), kLooks);
+  EXPECT_LE(*std::max_element(pauses.begin(), pauses.end()), 5u)
+      << ::testing::PrintToString(pauses);
 }
 
 // A read of the space that the host refuses fails the answer at once: its piece holds nothing,
