@@ -7,7 +7,9 @@
 //
 // A piece that is not written (alias gone, protocol refused, create, extend or write error)
 // marks the requester's upload failed (upload_failures.h): the request that would use it reaches
-// no host program and the requester reads 133.
+// no host program and the requester reads 133. One whose host call failed (the host could not be
+// reached) also marks the requester in the alias's XCB (failedRequester), which it finds once the
+// piece's work has ended, and keeps the connection's failure as the alias's reason.
 
 #include <cstdint>
 #include <functional>

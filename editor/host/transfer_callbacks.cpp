@@ -30,6 +30,7 @@ constexpr std::uint32_t kPutFlags = 0x8001;
 constexpr std::uint32_t kPutWithoutSequenceNumbers = 0x400;
 constexpr std::uint32_t kPutDoubleByte = 0x40;
 constexpr std::uint16_t kBusyMessage = 32753;
+constexpr int kServerBusy = 20;  // VDEHostBusy's answer for a server that a client holds
 
 // A name the request library may fill in when it is empty, in a buffer of a size it cannot
 // overrun.
@@ -80,9 +81,8 @@ int getFileCallback(ExtensionState& state) {
   if (request == nullptr) return 0;
   request->transferStamp = MemberStamp{};
   NameBuffer localPath(request->localPath);
-  request->transferRc = VDEGetFile(request->system.c_str(), request->member.c_str(),
-                                   localPath.text, request->transferFlags,
-                                   &request->transferStamp);
+  request->transferRc = VDEGetFile(request->system.c_str(), request->member.c_str(), localPath.text,
+                                   request->transferFlags, &request->transferStamp);
   return 0;
 }
 
@@ -113,7 +113,9 @@ int putDocument(EditorHandle editor, ExtensionState& state) {
 int closeDocument(EditorHandle editor) {
   DocumentInfo* info = currentDocumentInfo(editor);
   if (info == nullptr) return 0;
-  if (info->host() && VDEHostBusy(info->system.c_str()) != 0)
+  // Only a busy server is said to be: one that is not active (its host job ended) or cannot be
+  // probed is no news at the close.
+  if (info->host() && VDEHostBusy(info->system.c_str()) == kServerBusy)
     AdePutMessage(0, info->system.c_str(), nullptr, kBusyMessage);
   {
     MERLProfile fileSettings(kFileSettings, kProfileFile, 0);

@@ -365,7 +365,7 @@ std::uint16_t placeInUpload(ADECB& adecb, std::span<const std::uint8_t> bytes) {
     }
     std::memcpy(buffer + adecb.spacePos - 1, bytes.data(), room);
     bytes = bytes.subspan(room);
-    if (sendPutBuffer(&adecb) != kAdeOk) return kAdeTransportFailed;
+    if (const std::uint16_t rc = sendPutBuffer(&adecb); rc != kAdeOk) return rc;
     ++adecb.pieceCount;
     adecb.spacePos = 1;
     std::memset(buffer, 0, kPiece);
@@ -415,7 +415,7 @@ std::uint16_t addUploadRecord(ADECB& adecb, const void* data, std::uint16_t leng
     std::free(adecb.spaceBlock);
     adecb.spaceBlock = nullptr;
     adecb.spacePos = kPiece + 1;
-    return kAdeTransportFailed;
+    return rc;
   }
   if (end) endUpload(adecb);
   return kAdeOk;
@@ -598,30 +598,50 @@ struct ErrorCode {
   std::uint8_t bytes[hostapi::kErrorCodeSize] = {};
 };
 
-// The space's size as the host reports it; 0 while it does not exist. nullopt after the log
-// line for a failure that waiting will not mend: a call that did not go through (no connection,
-// sign-on refused: asking again only fails again), or an exception other than a space not made yet.
-std::optional<std::uint32_t> spaceSize(const ADECB& adecb, const std::string& qualifiedName) {
+// The code of a failed host API call of the requester's own, logged with `text`: 133 for the
+// API libraries' own refusals (133 no active entry, 901, 902 and 904), else 32756: the call could
+// not reach the host (the run-time library's failure code, or 333: the host's CCSID, which the
+// call asks of the host first, could not be had). The run-time library has then said why it could
+// not connect; the stream keeps that its host could not be reached, so that its teardown does not
+// try again and say it twice.
+std::uint16_t callFailed(ADECB& adecb, int rc, const std::string& text) {
+  adeInternalError(text + " rc=" + std::to_string(rc));
+  switch (rc) {
+    case kAdeTransportFailed:
+    case GWQCHAPI_NO_SERVER:
+    case GWQCHAPI_INVALID:
+    case GWQCHAPI_EXCEPTION:
+    case GWQCHAPI_NO_MEMORY:
+      return kAdeTransportFailed;
+    default:
+      adecb.hostUnreachable = true;
+      return kAdeConnectionLost;
+  }
+}
+
+// The space's size as the host reports it into *size; 0 while it does not exist. Else the
+// failure (logged) that waiting will not mend: a call that did not go through (no connection,
+// sign-on refused: asking again only fails again, callFailed), or an exception other than a
+// space not made yet (133).
+std::uint16_t spaceSize(ADECB& adecb, const std::string& qualifiedName, std::uint32_t* size) {
   std::uint8_t receiver[hostapi::kSpca0100Length] = {};
   ErrorCode error;
   const int rc = QUSRUSAT(adecb.server, receiver, sizeof receiver, hostapi::kSpca0100,
                           qualifiedName.c_str(), error.bytes);
   if (rc != 0) {
-    adeInternalError("DownloadUserSpace:QUSRUSAT:Error retrieving attributes of " + qualifiedName +
-                     " from server " + serverOf(adecb) + " rc=" + std::to_string(rc));
-    return std::nullopt;
+    return callFailed(adecb, rc,
+                      "DownloadUserSpace:QUSRUSAT:Error retrieving attributes of " + qualifiedName +
+                          " from server " + serverOf(adecb));
   }
+  *size = 0;
   if (error.reported()) {
     const std::optional<XCB> xcb = activeXcb(adecb);
-    if (error.id() != kSpaceMissing && xcb && xcb->workerBusy == 0) {
-      adeInternalError("DownloadUserSpace:QUSRUSAT:Error retrieving attributes " + error.id());
-      return std::nullopt;
-    }
-    return 0;
+    if (error.id() != kSpaceMissing && xcb && xcb->workerBusy == 0)
+      return fail("DownloadUserSpace:QUSRUSAT:Error retrieving attributes " + error.id());
+    return kAdeOk;
   }
-  std::uint32_t size = 0;
-  std::memcpy(&size, receiver + hostapi::kSpcaSizeOffset, sizeof size);
-  return size;
+  std::memcpy(size, receiver + hostapi::kSpcaSizeOffset, sizeof *size);
+  return kAdeOk;
 }
 
 }  // namespace
@@ -696,6 +716,14 @@ std::uint16_t sendPutBuffer(ADECB* adecb) {
       "piece " + std::to_string(adecb->pieceCount) + " of server " + serverOf(*adecb);
   switch (work) {
     case AliasWork::kDone:
+      // The worker marks a piece it could not write because the host could not be reached.
+      if (const std::optional<XCB> done = activeXcb(*adecb);
+          done && done->failedRequester != 0 && done->failedRequester == threadId()) {
+        adeInternalError("sendPutBuffer:the daemon could not write " + piece +
+                         " to the host: its call of the host failed or the connection to the "
+                         "host was lost");
+        return kAdeConnectionLost;
+      }
       return kAdeOk;
     case AliasWork::kInactive:
       return fail("sendPutBuffer:server " + serverOf(*adecb) + " ended during an upload");
@@ -768,9 +796,9 @@ std::uint16_t DownloadUserSpace(ADECB* adecb) {
       // The final request of a put replaces the space while its worker runs.
       pauseMs = kSpacePollMs;
     } else if (adecb->spaceTotal < start + kPiece) {
-      const std::optional<std::uint32_t> size = spaceSize(*adecb, qualifiedName);
-      if (!size) return kAdeTransportFailed;
-      adecb->spaceTotal = *size;
+      std::uint32_t size = 0;
+      if (const std::uint16_t rc = spaceSize(*adecb, qualifiedName, &size); rc != kAdeOk) return rc;
+      adecb->spaceTotal = size;
       // A space that does not reach the piece yet (or not there yet) is still being written.
       if (adecb->spaceTotal <= start) pauseMs = kSpaceAbsentPollMs;
     }
@@ -794,7 +822,7 @@ std::uint16_t DownloadUserSpace(ADECB* adecb) {
       const int rc = QUSRTVUS(qualifiedName.c_str(), static_cast<std::int32_t>(start + 1), count,
                               adecb->spaceBlock, error.bytes);
       if (rc != 0 && rc != GWQCHAPI_EXCEPTION)
-        return fail("DownloadUserSpace:QUSRTVUS:Error downloading info rc=" + std::to_string(rc));
+        return callFailed(*adecb, rc, "DownloadUserSpace:QUSRTVUS:Error downloading info");
       if (!error.reported()) return kAdeOk;
       if (error.id() != kSpaceDamaged)
         return fail("DownloadUserSpace:QUSRTVUS:Error downloading info " + error.id() + "\n");

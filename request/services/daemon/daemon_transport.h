@@ -34,15 +34,16 @@ namespace merl::request {
 // its 1-based fill position; 1 starts a piece). 0; 13 no memory; 133 a failure (logged: the
 // server is not daemon-served, the data is longer than the daemon's worker can pass to the host,
 // the thread's block is in use or cannot be made, the daemon cannot be reached, a piece could
-// not be handed over); or the alias's setupState when the daemon set it while taking the
-// request. The end record (the 2 bytes FF FF) completes an upload: the last piece goes and
+// not be handed over); 32756 (logged) the daemon could not write a piece to the host; or the
+// alias's setupState when the daemon set it while taking the request. The end record (the 2 bytes FF FF) completes an upload: the last piece goes and
 // spacePos, pieceCount and the buffer are back to nothing.
 std::uint16_t VSendRequest(ADECB* adecb, const void* data, std::uint16_t length,
                            const char* option);
 
 // Hands the upload buffer to the daemon as piece pieceCount and waits until the daemon's worker
-// for the alias has written it. 0 or 133 (logged); after 133 the thread's block is released, as
-// the worker may still read it.
+// for the alias has written it. 0; 133 (logged; the thread's block is then released, as the
+// worker may still read it); 32756 (logged) the worker could not write it because its call of
+// the host failed (it marks the requester in the alias's XCB: failedRequester).
 std::uint16_t sendPutBuffer(ADECB* adecb);
 
 // Delivers the next record of the answer into `buffer`: *length holds its room on entry and the
@@ -55,7 +56,8 @@ std::uint16_t VDESpaceRead(void* buffer, int* length, ADECB* adecb);
 
 // Fetches piece pieceCount of the answer's user space into spaceBlock (made on the first call,
 // which signs on to the server), once the host has written that far. 0; 5 the sign-on was
-// refused; 32756 (logged) the daemon's worker could not get the answer from the host; 133
+// refused; 32756 (logged) the daemon's worker could not get the answer from the host, or this
+// process could not reach the host to read it (the stream's hostUnreachable is then set); 133
 // (logged) no active entry, a failure of the host, or nothing within the bound.
 std::uint16_t DownloadUserSpace(ADECB* adecb);
 

@@ -123,6 +123,9 @@ struct ADECB {
   // Daemon path: the daemon that took the stream's last request or upload piece (who made its
   // handle block). The waits for its work end once it has ended: no other daemon does that work.
   merl::request::BlockMaker daemon;
+  // Daemon path: this process's own call to the host for the stream's answer could not reach the
+  // host (the run-time library said why): the teardown deletes no user space there.
+  bool hostUnreachable = false;
 };
 
 namespace merl::request {
