@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -115,16 +116,17 @@ class SpawnSettings {
   posix_spawnattr_t attributes_;
 };
 
-// Reaps the child on a thread of its own, then writes its wait status to `endNotice` (when there
-// is one) and closes it, which tells a watcher that the child has ended and how. The pipe is
-// empty until then, so the write never waits.
+// Reaps the child on a thread of its own, then sends its wait status on `endNotice` (when there
+// is one) and closes it, which tells a watcher that the child has ended and how. Nothing else is
+// sent on it, so the send never waits; a watcher that has closed its end already raises no
+// SIGPIPE.
 void reapWhenDone(pid_t pid, int endNotice) {
   std::thread([pid, endNotice] {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (endNotice >= 0) {
-      [[maybe_unused]] const ssize_t written = ::write(endNotice, &status, sizeof status);
+      [[maybe_unused]] const ssize_t sent = ::send(endNotice, &status, sizeof status, MSG_NOSIGNAL);
       ::close(endNotice);
     }
   }).detach();
@@ -167,7 +169,7 @@ int spawnWatched(const std::vector<std::string>& argv,
                  const SpawnStreams& streams) {
   *ended = -1;
   int notice[2];
-  if (::pipe2(notice, O_CLOEXEC) != 0) return errno;
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, notice) != 0) return errno;
   const int rc = spawn(argv, workingDirectory, notice[1], streams);
   if (rc != 0) {
     ::close(notice[1]);

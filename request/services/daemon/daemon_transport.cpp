@@ -135,6 +135,12 @@ std::uint16_t fail(const std::string& text) {
   return kAdeTransportFailed;
 }
 
+// The daemon that was to carry the work out has ended (the way to the host is lost): logged.
+std::uint16_t daemonGone(const std::string& text) {
+  adeInternalError(text);
+  return kAdeConnectionLost;
+}
+
 std::string boundText() { return std::to_string(daemonWaitBound().count()) + " ms"; }
 
 std::string serverOf(const ADECB& adecb) {
@@ -345,8 +351,10 @@ std::uint16_t sendRequestBlock(ADECB& adecb, const void* data, std::uint16_t len
   putU16LE(bytes + blocks::kRequestLengthOffset, length);
   if (length != 0) std::memcpy(bytes + blocks::kRequestDataOffset, data, length);
   std::memcpy(bytes + blocks::kRequestDataOffset + length, option, blocks::kOptionSize);
-  if (!sendThreadBlock("VSendRequest", adecb.server, blocks::kDaemonSendRequestVde, &adecb.daemon))
-    return kAdeTransportFailed;
+  if (const std::uint16_t rc = sendThreadBlock("VSendRequest", adecb.server,
+                                               blocks::kDaemonSendRequestVde, &adecb.daemon);
+      rc != kAdeOk)
+    return rc;
   if (const std::optional<XCB> after = activeXcb(adecb); after && after->setupState != 0)
     return static_cast<std::uint16_t>(after->setupState);
   return kAdeOk;
@@ -433,8 +441,8 @@ std::uint16_t deliver(std::span<const std::uint8_t> record, void* buffer, int ca
 
 std::uint16_t noReply(const ADECB& adecb, const Deadline& deadline) {
   if (deadline.daemonEnded())
-    return fail("VDESpaceRead:the daemon ended before it answered " +
-                std::string(programOf(adecb)) + " of server " + serverOf(adecb));
+    return daemonGone("VDESpaceRead:the daemon ended before it answered " +
+                      std::string(programOf(adecb)) + " of server " + serverOf(adecb));
   return fail("VDESpaceRead:no reply from the daemon for " + std::string(programOf(adecb)) +
               " of server " + serverOf(adecb) + " within " + boundText());
 }
@@ -535,10 +543,24 @@ std::uint16_t copyFromSpace(ADECB& adecb, std::uint64_t at, std::uint8_t* out, s
   return kAdeOk;
 }
 
+// Whether the alias's worker, which runs the host program that writes the answer's user space,
+// has ended: the space is then all the answer there will be. Requests for an alias run one at a
+// time (its session), so the worker is the one of the stream's request.
+bool workerEnded(const XCB& xcb) { return xcb.workerBusy == 0; }
+
+// An answer whose user space lacks its rest once the host program has ended: the host stopped
+// writing it, and no wait brings the rest.
+std::uint16_t answerBrokenOff(const char* caller, const ADECB& adecb, const std::string& what) {
+  return fail(std::string(caller) + ":" + what + " of the answer of " +
+              std::string(programOf(adecb)) + " of server " + serverOf(adecb) +
+              " is not there and the daemon's worker has ended: the host stopped writing it");
+}
+
 // Any other answer: the records of the host user space.
 std::uint16_t readUserSpace(void* buffer, int capacity, int* length, ADECB& adecb) {
-  bool fresh = false;    // the host may have written since the pieces were fetched
-  bool retaken = false;  // a 2-byte record was taken again
+  bool fresh = false;     // the host may have written since the pieces were fetched
+  bool retaken = false;   // a 2-byte record was taken again
+  bool lastLook = false;  // the worker had ended before the fetch: what it found is final
   for (Deadline deadline(adecb.daemon);;) {
     std::uint8_t head[2 * kLengthWord + 2] = {};
     if (const std::uint16_t rc = copyFromSpace(adecb, adecb.spacePos, head, kLengthWord, fresh);
@@ -546,7 +568,10 @@ std::uint16_t readUserSpace(void* buffer, int capacity, int* length, ADECB& adec
       return rc;
     const std::uint16_t recordLength = getU16BE(head);
     if (recordLength == 0) {
-      // The host has not written that far.
+      // The host has not written that far, while it writes at all.
+      if (lastLook) return answerBrokenOff("VDESpaceRead", adecb, "a record");
+      const std::optional<XCB> xcb = activeXcb(adecb);
+      lastLook = xcb && workerEnded(*xcb);
       if (!deadline.pause(kSpacePollMs)) return noReply(adecb, deadline);
       fresh = true;
       continue;
@@ -656,8 +681,8 @@ PieceRecord replyRecordAt(std::span<const std::uint8_t> piece, std::size_t at) {
 
 std::uint8_t* threadBlock(const char* caller) { return keptBlock.take(caller); }
 
-bool sendThreadBlock(const char* caller, const char* server, std::uint32_t message,
-                     BlockMaker* taker) {
+std::uint16_t sendThreadBlock(const char* caller, const char* server, std::uint32_t message,
+                              BlockMaker* taker) {
   DaemonHandle daemon = keptDaemon();
   if (daemon.window == 0) daemon = startedDaemon(server);
   std::int64_t result = 0;
@@ -665,13 +690,18 @@ bool sendThreadBlock(const char* caller, const char* server, std::uint32_t messa
       sendWindowMessage(daemon.window, {message, threadId(), 0}, result, daemonWaitBound());
   if (!sent) {
     *taker = daemon.maker;
-    return true;
+    return kAdeOk;
   }
   // The daemon may not have taken the block yet, or may still hold it.
   releaseThreadBlock();
-  adeInternalError(std::string(caller) + ":Error sending message " + std::to_string(message) +
-                   " to the daemon errno=" + std::to_string(sent.value()));
-  return false;
+  const std::string text = std::string(caller) + ":Error sending message " +
+                           std::to_string(message) +
+                           " to the daemon errno=" + std::to_string(sent.value());
+  // No window of that handle, or its process has gone, or it went before it answered.
+  const int error = sent.value();
+  if (error == ENOENT || error == ECONNREFUSED || error == ECONNRESET)
+    return daemonGone(text + ": the daemon has ended");
+  return fail(text);
 }
 
 bool threadBlockKept() { return keptBlock.kept(); }
@@ -703,8 +733,10 @@ std::uint16_t sendPutBuffer(ADECB* adecb) {
   toImage(*adecb, image);
   std::memcpy(bytes + adecb_image::kSize, adecb->spaceBlock, kPiece);
   BlockMaker taker;
-  if (!sendThreadBlock("sendPutBuffer", adecb->server, blocks::kDaemonSendPutVde, &taker))
-    return kAdeTransportFailed;
+  if (const std::uint16_t rc =
+          sendThreadBlock("sendPutBuffer", adecb->server, blocks::kDaemonSendPutVde, &taker);
+      rc != kAdeOk)
+    return rc;
   applyImage(image, *adecb);
   adecb->daemon = taker;
   // The daemon made the alias's busy marker before the send returned; its worker releases its
@@ -728,7 +760,7 @@ std::uint16_t sendPutBuffer(ADECB* adecb) {
     case AliasWork::kInactive:
       return fail("sendPutBuffer:server " + serverOf(*adecb) + " ended during an upload");
     case AliasWork::kDaemonEnded:
-      return fail("sendPutBuffer:the daemon ended before it wrote " + piece);
+      return daemonGone("sendPutBuffer:the daemon ended before it wrote " + piece);
     default:
       return fail("sendPutBuffer:the daemon did not write " + piece + " within " + boundText());
   }
@@ -799,16 +831,20 @@ std::uint16_t DownloadUserSpace(ADECB* adecb) {
       std::uint32_t size = 0;
       if (const std::uint16_t rc = spaceSize(*adecb, qualifiedName, &size); rc != kAdeOk) return rc;
       adecb->spaceTotal = size;
-      // A space that does not reach the piece yet (or not there yet) is still being written.
+      // A space that does not reach the piece yet (or not there yet) is still being written,
+      // while the worker that writes it runs: it was looked at before the size was asked.
+      if (adecb->spaceTotal <= start && workerEnded(*xcb))
+        return answerBrokenOff("DownloadUserSpace", *adecb,
+                               "piece " + std::to_string(adecb->pieceCount));
       if (adecb->spaceTotal <= start) pauseMs = kSpaceAbsentPollMs;
     }
     if (pauseMs != 0) {
-      if (!deadline.pause(pauseMs))
-        return fail("DownloadUserSpace:piece " + std::to_string(adecb->pieceCount) + " of " +
-                    qualifiedName +
-                    (deadline.daemonEnded() ? " not there: the daemon that took the request ended"
-                                            : " not there within " + boundText()));
-      continue;
+      if (deadline.pause(pauseMs)) continue;
+      const std::string missing =
+          "DownloadUserSpace:piece " + std::to_string(adecb->pieceCount) + " of " + qualifiedName;
+      if (deadline.daemonEnded())
+        return daemonGone(missing + " not there: the daemon that took the request ended");
+      return fail(missing + " not there within " + boundText());
     }
     const auto count =
         static_cast<std::int32_t>(std::min<std::uint64_t>(kPiece, adecb->spaceTotal - start));

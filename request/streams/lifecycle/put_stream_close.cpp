@@ -42,7 +42,7 @@ std::uint16_t awaitDaemonWork(const ADECB& adecb) {
       adeInternalError(std::string("AdeClosePut:the daemon ended before it stored the member of "
                                    "server ") +
                        adecb.server);
-      return kAdeTransportFailed;
+      return kAdeConnectionLost;
     default:
       return kAdeOk;
   }

@@ -254,7 +254,7 @@ TEST_F(DaemonStart, AReadWhoseDaemonWasReplacedEndsAtOnce) {
   const std::string ended = "VDESpaceRead:the daemon ended before it answered VDEGETFILE";
   const int logged = errorLogCount(ended);
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(ask(requester, "receive"), "133");
+  EXPECT_EQ(ask(requester, "receive"), "32756");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(errorLogCount(ended), logged + 1);
 }
