@@ -9,6 +9,7 @@
 #include "common/adecb_image.h"
 #include "common/daemon_blocks.h"
 #include "common/host_api_formats.h"
+#include "common/host_call_results.h"
 #include "daemon/aliases/alias_setup.h"
 #include "daemon/diagnostics/log_line.h"
 #include "daemon/window/request_blocks.h"
@@ -120,7 +121,7 @@ class RequestRun {
       logLine("sendRequestThread:call of KTXDSPCH for " + adecb_.programName +
               " failed rc=" + std::to_string(outcome.callResult));
       // Why the host could not be reached stays for the alias's next set-up.
-      merl::daemon::recordHostFailure(alias);
+      if (merl::hostNotReached(outcome.callResult)) merl::daemon::recordHostFailure(alias);
       outcome.hostLost = true;
       return outcome;
     }

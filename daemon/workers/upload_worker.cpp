@@ -7,6 +7,7 @@
 
 #include "common/adecb_image.h"
 #include "common/daemon_blocks.h"
+#include "common/host_call_results.h"
 #include "daemon/aliases/alias_setup.h"
 #include "daemon/aliases/host_change_user_space.h"
 #include "daemon/diagnostics/log_line.h"
@@ -79,11 +80,12 @@ Written writePiece(const SendPutRequestFn& fn, const std::string& alias,
   if (setProtocol(alias.c_str()) != 0) return Written::kRefused;
   SetServer(address.c_str());
 
-  // A step that fails leaves the piece not written; one whose call failed, the host lost.
+  // A step that fails leaves the piece not written; one whose call could not reach the host, the
+  // host lost.
   Written written = Written::kWritten;
-  const auto failed = [&](const std::string& id) {
+  const auto failed = [&](const std::string& id, int rc) {
     if (written != Written::kHostLost)
-      written = id.empty() ? Written::kHostLost : Written::kRefused;
+      written = id.empty() && merl::hostNotReached(rc) ? Written::kHostLost : Written::kRefused;
   };
   if (pieceCount == 0) {
     auto error = errorStructure();
@@ -92,10 +94,10 @@ Written writePiece(const SendPutRequestFn& fn, const std::string& alias,
     if (const std::string id = exceptionId(error); !id.empty()) {
       logLine("Error uploading info:1");
       logLine(id);
-      failed(id);
+      failed(id, rc);
     } else if (rc != 0) {
       logLine("Error uploading info:1 rc=" + std::to_string(rc));
-      failed(id);
+      failed(id, rc);
     }
   }
 
@@ -106,7 +108,7 @@ Written writePiece(const SendPutRequestFn& fn, const std::string& alias,
   if (const std::string id = exceptionId(error); !id.empty() || rc != 0) {
     logLine("sendPutRequestThreadFn:Error changing user attributes" +
             (id.empty() ? " rc=" + std::to_string(rc) : id));
-    failed(id);
+    failed(id, rc);
   }
 
   error = errorStructure();
@@ -115,7 +117,7 @@ Written writePiece(const SendPutRequestFn& fn, const std::string& alias,
   if (const std::string id = exceptionId(error); !id.empty() || rc != 0) {
     logLine("sendPutRequestThreadFn:error changing user space.  error no=" +
             (id.empty() ? std::to_string(rc) : id));
-    failed(id);
+    failed(id, rc);
   }
   return written;
 }
@@ -136,11 +138,12 @@ void SendPutRequestFn::run() {
     case Written::kWritten:
       break;
     case Written::kHostLost:
-      // The requester learns it when the piece's work has ended, with the host's reason kept for
-      // the alias's next set-up.
+      // The requester learns it when the piece's work has ended, and ends its upload; the host's
+      // reason stays for the alias's next set-up.
       merl::daemon::recordHostFailure(alias);
       merl::daemon::markFailedRequester(alias, requesterThreadId);
-      [[fallthrough]];
+      merl::daemon::failUpload(adecbFields->alias, requesterThreadId, true);
+      break;
     case Written::kRefused:
       merl::daemon::failUpload(adecbFields->alias, requesterThreadId);
       break;

@@ -22,6 +22,7 @@
 #include "common/active_server_table.h"
 #include "common/daemon_blocks.h"
 #include "common/host_api_formats.h"
+#include "common/host_call_results.h"
 #include "common/request_protocol.h"
 #include "outside/gwqchapi/gwqchapi.h"
 #include "platform/base/byte_order.h"
@@ -623,15 +624,17 @@ struct ErrorCode {
   std::uint8_t bytes[hostapi::kErrorCodeSize] = {};
 };
 
-// The code of a failed host API call of the requester's own, logged with `text`: 133 for the
-// API libraries' own refusals (133 no active entry, 901, 902 and 904), else 32756: the call could
-// not reach the host (the run-time library's failure code, or 333: the host's CCSID, which the
-// call asks of the host first, could not be had). The run-time library has then said why it could
-// not connect; the stream keeps that its host could not be reached, so that its teardown does not
-// try again and say it twice.
+// The code of a failed host API call of the requester's own, logged with `text`: 32756 when the
+// call could not reach the host (the run-time library's code of that, or 333: the host's CCSID,
+// which the call asks of the host first, could not be had), else 133 (the host refused, or the
+// API library refused the call itself: 133 no active entry, 901 to 904). The run-time library
+// has then said why it could not connect; the stream keeps that its host could not be reached,
+// so that its teardown does not try again and say it twice.
 std::uint16_t callFailed(ADECB& adecb, int rc, const std::string& text) {
   adeInternalError(text + " rc=" + std::to_string(rc));
   switch (rc) {
+    case kAdeAliasNotSetUp:
+      break;
     case kAdeTransportFailed:
     case GWQCHAPI_NO_SERVER:
     case GWQCHAPI_INVALID:
@@ -639,9 +642,10 @@ std::uint16_t callFailed(ADECB& adecb, int rc, const std::string& text) {
     case GWQCHAPI_NO_MEMORY:
       return kAdeTransportFailed;
     default:
-      adecb.hostUnreachable = true;
-      return kAdeConnectionLost;
+      if (!hostNotReached(rc)) return kAdeTransportFailed;
   }
+  adecb.hostUnreachable = true;
+  return kAdeConnectionLost;
 }
 
 // The space's size as the host reports it into *size; 0 while it does not exist. Else the
@@ -697,9 +701,11 @@ std::uint16_t sendThreadBlock(const char* caller, const char* server, std::uint3
   const std::string text = std::string(caller) + ":Error sending message " +
                            std::to_string(message) +
                            " to the daemon errno=" + std::to_string(sent.value());
-  // No window of that handle, or its process has gone, or it went before it answered.
+  // No window of that handle, or its process has gone, or it went before it answered: the daemon
+  // of the window has ended, unless it still runs (its handle block is its own).
   const int error = sent.value();
-  if (error == ENOENT || error == ECONNREFUSED || error == ECONNRESET)
+  if ((error == ENOENT || error == ECONNREFUSED || error == ECONNRESET) &&
+      !sameMaker(runningDaemon(), daemon.maker))
     return daemonGone(text + ": the daemon has ended");
   return fail(text);
 }
