@@ -42,6 +42,12 @@ wait_until() {
   done
 }
 ended() { ! kill -0 "$1" 2>/dev/null; }
+# Asks the daemon to end; true once it has. A daemon takes the request only once its window is
+# there: one that could not listen serves on, and is asked until it has ended.
+quit_ended() {
+  timeout "$bound" "$bin/KTXCTCPD" /QUIT >/dev/null 2>&1 || true
+  ended "$1"
+}
 # True once the daemon has traced one of the texts.
 traced() {
   local text
@@ -54,8 +60,7 @@ traced() {
 finish() {
   local status=$?
   if [ -n "$daemon_pid" ]; then
-    timeout "$bound" "$bin/KTXCTCPD" /QUIT >/dev/null 2>&1 || true
-    wait_until ended "$daemon_pid" || kill -KILL "$daemon_pid" 2>/dev/null || true
+    wait_until quit_ended "$daemon_pid" || kill -KILL "$daemon_pid" 2>/dev/null || true
   fi
   if [ -n "$host_pid" ]; then
     wait_until ended "$host_pid" || kill -KILL "$host_pid" 2>/dev/null || true
@@ -100,15 +105,14 @@ echo "liblist MYLIB QGPL" >"$scratch/host/users/ALICE"
 printf '%s\n' '     C                   EVAL      X = 1' '     C                   RETURN' \
   >"$scratch/host/libraries/MYLIB/QRPGSRC/HELLO.RPGLE"
 
-# The daemon on a free port: one that is taken shows as a failed start, and another is tried.
+# The daemon on a free port: one that is taken shows in the trace, and another is tried.
 for attempt in 1 2 3 4 5; do
   port=$((20000 + RANDOM % 40000))
   "$bin/KTXCTCPD" -Tg "-P=$port" </dev/null >"$scratch/daemon.log" 2>&1 &
   daemon_pid=$!
   await_trace "the daemon did not start" "Waiting for a connection..." "Init server failed"
   traced "Waiting for a connection..." && break
-  timeout "$bound" "$bin/KTXCTCPD" /QUIT >/dev/null 2>&1 || true
-  wait_until ended "$daemon_pid" || fail "the daemon did not stop"
+  wait_until quit_ended "$daemon_pid" || fail "the daemon did not stop"
   daemon_pid=""
 done
 [ -n "$daemon_pid" ] || fail "no free port for the daemon"

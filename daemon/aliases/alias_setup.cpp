@@ -177,4 +177,18 @@ namespace merl::daemon {
 
 void setAliasSetup(std::function<int(const char*)> setup) { boundSetup() = std::move(setup); }
 
+void markFailedRequester(const char* alias, std::uint64_t requester) {
+  merl::registry::withActiveEntry(
+      alias,
+      [&](ActTabEntry& entry) {
+        entry.xcb.failedRequester = static_cast<std::uint32_t>(requester);
+      },
+      merl::registry::Generation::kKept);
+}
+
+void recordHostFailure(const char* alias) {
+  if (const std::string failure = lastConnectionFailure(); !failure.empty())
+    recordSetUpReason(alias, failure);
+}
+
 }  // namespace merl::daemon

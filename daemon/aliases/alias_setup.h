@@ -5,6 +5,7 @@
 // the host job's inquiry replies and points the host's STRMERL defaults at this workstation.
 // Tests of the daemon's messages may put a set-up of their own in its place.
 
+#include <cstdint>
 #include <functional>
 
 #include "common/active_server_table.h"
@@ -30,5 +31,13 @@ namespace merl::daemon {
 // Makes `setup` run in place of SrvAliasSetup's own work; null restores it. Set before the
 // daemon's window handles messages.
 void setAliasSetup(std::function<int(const char* alias)> setup);
+
+// Marks that the alias's work for `requester` (the thread id that names its blocks) could not be
+// brought about: its XCB's failedRequester, which ends the requester's wait for it.
+void markFailedRequester(const char* alias, std::uint64_t requester);
+
+// Keeps the run-time library's last connection failure, which a host call for the alias has just
+// met, as the alias's reason: a set-up that then fails the same way gives it to the requester.
+void recordHostFailure(const char* alias);
 
 }  // namespace merl::daemon

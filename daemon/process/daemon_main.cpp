@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "daemon/diagnostics/error_messages.h"
+#include "daemon/diagnostics/log_line.h"
 #include "daemon/diagnostics/trace.h"
 #include "daemon/monitor/monitor.h"
 #include "daemon/process/daemon_config.h"
@@ -42,15 +43,42 @@ bool startThread(void (*body)(Arguments...), Arguments... arguments) {
   }
 }
 
-// A start step failed after the thread start: reported, traced, cleaned up.
-int threadFailed(const char* trace) {
-  const TcpErrorRecord record{};
-  TcpShowError(kThreadFailed, record);
+// What ends the daemon at its start goes to the error log as well: a daemon that a requester
+// started has its standard streams on /dev/null, and no trace unless asked for one.
+void logStartFailure(const std::string& text) { merl::daemon::logLine("KTXCTCPD: " + text); }
+
+// A start step failed: traced, logged, cleaned up.
+int startFailed(const char* trace) {
   ipTrace(kTraceLevelG, kMain, trace);
+  logStartFailure(trace);
   ipCleanup();
   TcpRemoveTrayIcon();
   return kStartFailed;
 }
+
+// A start step failed after the thread start: reported, traced, logged, cleaned up.
+int threadFailed(const char* trace) {
+  const TcpErrorRecord record{};
+  TcpShowError(kThreadFailed, record);
+  return startFailed(trace);
+}
+
+// A port that cannot be listened on leaves the daemon without host jobs; the systems it reaches
+// itself it serves all the same, as a daemon without a listener of the one-server mode does. It
+// says so on standard error, in the trace and in the error log.
+void serveWithoutListener(const std::string& reason) {
+  const std::string text = "cannot listen on port " + std::to_string(tcpDaemonConfig.port) + ": " +
+                           reason + "; serving on without host jobs.";
+  std::fprintf(stderr, "KTXCTCPD: %s\n", text.c_str());
+  ipTrace(kTraceLevelG, kMain, text.c_str());
+  logStartFailure(text);
+}
+
+// The normal daemon's claim of its start, given up however TcpDaemonMain ends, so that a daemon
+// that has ended leaves no claim behind.
+struct StartClaimRelease {
+  ~StartClaimRelease() { merl::daemon::withdrawHandleBlock(merl::daemon::kStartClaimBlock); }
+};
 
 std::string replaceAll(std::string text, const std::string& what, const std::string& with) {
   for (std::size_t at = text.find(what); at != std::string::npos;
@@ -114,6 +142,7 @@ int TcpDaemonMain(int argc, char** argv) {
     merl::named::requireObjectDirectory();
   } catch (const merl::named::ObjectDirectoryError& e) {
     std::fprintf(stderr, "KTXCTCPD: %s\n", e.what());
+    logStartFailure(e.what());
     return kStartFailed;
   }
   int normalMode = 1;
@@ -142,14 +171,18 @@ int TcpDaemonMain(int argc, char** argv) {
                                                       std::to_string(::getpid())) ==
                          merl::daemon::PublishResult::kExisted))
     return 0;
+  const StartClaimRelease claimRelease;
 
   if (!TcpProcessTraceArgs(argc, argv)) {
+    logStartFailure("Trace option errors were encountered.");
     TcpRemoveTrayIcon();
     return kStartFailed;
   }
   ipTrace(kTraceLevelG, kMain, "Starting.");
   if (!TcpProcessCmdLineArgs(argc, argv)) {
-    ipTrace(kTraceLevelG, kMain, "Command line errors were encountered.");
+    constexpr char kOptionsFailed[] = "Command line errors were encountered.";
+    ipTrace(kTraceLevelG, kMain, kOptionsFailed);
+    logStartFailure(kOptionsFailed);
     TcpRemoveTrayIcon();
     return kStartFailed;
   }
@@ -157,24 +190,16 @@ int TcpDaemonMain(int argc, char** argv) {
   ipInit();
   if (normalMode) {
     std::string reason;
-    IpConv* listener = TcpOpenListener(&reason);
-    if (!listener) {
-      std::fprintf(stderr, "KTXCTCPD: cannot listen on port %d: %s.\n", tcpDaemonConfig.port,
-                   reason.c_str());
-      ipCleanup();
-      TcpRemoveTrayIcon();
-      return kStartFailed;
+    if (IpConv* listener = TcpOpenListener(&reason)) {
+      if (!startThread(TcpDaemon, listener)) return threadFailed("Unable to start daemon thread.");
+    } else {
+      serveWithoutListener(reason);
     }
-    if (!startThread(TcpDaemon, listener)) return threadFailed("Unable to start daemon thread.");
   }
 
   ipTrace(kTraceLevelG, kMain, "Starting daemon window.");
-  if (!merl::ResourceLibrary("KTXCTCPD").usable()) {
-    ipTrace(kTraceLevelG, kMain, "Unable to load daemon resource dll.");
-    ipCleanup();
-    TcpRemoveTrayIcon();
-    return kStartFailed;
-  }
+  if (!merl::ResourceLibrary("KTXCTCPD").usable())
+    return startFailed("Unable to load daemon resource dll.");
 
   try {
     if (!runWindow(normalMode, serverName)) {
@@ -184,9 +209,7 @@ int TcpDaemonMain(int argc, char** argv) {
       return 0;
     }
   } catch (...) {
-    ipTrace(kTraceLevelG, kMain, "A daemon window error occurred.");
-    ipCleanup();
-    TcpRemoveTrayIcon();
+    startFailed("A daemon window error occurred.");
     destroyWindow();
     return kStartFailed;
   }

@@ -11,8 +11,10 @@
 // Runs the daemon: the start steps, the message loop on the calling (main) thread and the stop.
 // Returns the exit status: 0 after a normal stop, a stop request passed on, or a daemon of the
 // same kind found running; -1 when a start step failed (the folder of named objects, checked
-// first, among them: its fault is written to standard error). The stop words STOP and EXIT among
-// the options end the process at once with 0.
+// first, among them: its fault is written to standard error). Why a start step failed goes to the
+// run-time library's error log too. A normal daemon that cannot listen on its port says so
+// (standard error, trace, error log) and serves on without a listener. The stop words STOP and
+// EXIT among the options end the process at once with 0.
 int TcpDaemonMain(int argc, char** argv);
 
 // Publishes daemonWindow's handle in its handle block (named after the window's server name,

@@ -29,8 +29,8 @@ struct IpConv;
 
 // Opens the listening socket on tcpDaemonConfig.port (which must be filled). Null when the port
 // cannot be listened on: shown as error type 2 (no box when the port is in use), traced, and
-// *reason says why (the socket error's text and number), for the caller, which ends the daemon:
-// a daemon without its port would be found and used by requesters that no host job can reach.
+// *reason says why (the socket error's text and number), for the caller, which says so and serves
+// on without a listener.
 IpConv* TcpOpenListener(std::string* reason);
 
 // The listener thread's body on an open listener; it never returns.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "daemon/window/shared_block.h"
@@ -17,6 +19,12 @@ namespace {
 constexpr std::size_t kHeaderSize = daemonblocks::kNamedSharedMemHeaderSize;
 
 void putU32(std::byte* at, std::uint32_t value) { std::memcpy(at, &value, sizeof value); }
+
+// The blocks this process published, with their names; used on the main thread only.
+std::vector<std::pair<std::string, named::NamedFileMapping>>& published() {
+  static auto* blocks = new std::vector<std::pair<std::string, named::NamedFileMapping>>;
+  return *blocks;
+}
 
 }  // namespace
 
@@ -66,11 +74,18 @@ PublishResult publishHandleBlock(const std::string& name, const std::string& tex
   putU32(view.data(), mapping.token());
   putU32(view.data() + 4, static_cast<std::uint32_t>(::getpid()));
   std::memcpy(view.data() + kHeaderSize, text.c_str(), text.size() + 1);
-  // Never closed: the block exists exactly as long as this process.
-  static auto* published = new std::vector<named::NamedFileMapping>;
-  published->push_back(std::move(mapping));
+  // Kept until withdrawn, else as long as this process.
+  published().emplace_back(name, std::move(mapping));
   view.closeKeepingMemory();
   return PublishResult::kCreated;
+}
+
+void withdrawHandleBlock(const std::string& name) {
+  std::erase_if(published(), [&](auto& block) {
+    if (block.first != name) return false;
+    block.second.close();
+    return true;
+  });
 }
 
 }  // namespace merl::daemon

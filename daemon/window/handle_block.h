@@ -40,7 +40,11 @@ enum class PublishResult { kCreated, kExisted, kFailed };
 
 // Makes the block with `text` and a zero byte as its data, unless a block of that name exists
 // (then it is left as it is: another daemon published first). A created block lives as long as
-// this process.
+// this process, unless it is withdrawn. Main thread only, as withdrawHandleBlock().
 PublishResult publishHandleBlock(const std::string& name, const std::string& text);
+
+// Gives up the block `name` that this process published, so that it goes (its file with it) once
+// no other process holds a view of it. A block this process did not publish is left alone.
+void withdrawHandleBlock(const std::string& name);
 
 }  // namespace merl::daemon

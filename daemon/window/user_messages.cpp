@@ -120,6 +120,16 @@ void connectXcb(std::uint64_t threadId) {
   if (dispatched == Dispatch::kInactive) SrvAliasSetup(alias->c_str());
 }
 
+// A failure mark of the sender's earlier request or piece is not that of what it sends now.
+void clearFailedRequester(const std::string& alias, std::uint64_t threadId) {
+  merl::registry::withActiveEntry(
+      alias.c_str(),
+      [&](ActTabEntry& entry) {
+        if (entry.xcb.failedRequester == threadId) entry.xcb.failedRequester = 0;
+      },
+      merl::registry::Generation::kKept);
+}
+
 void sendRequest(ThreadBlockViews& views, std::uint64_t threadId) {
   constexpr char kMessage[] = "DAEMON_SEND_REQUEST_VDE";
   const auto block = views.view(threadId);
@@ -163,13 +173,7 @@ void sendRequest(ThreadBlockViews& views, std::uint64_t threadId) {
     endUnanswered(adecb, option);
     return;
   }
-  // A failure mark of the sender's earlier request is not this one's.
-  merl::registry::withActiveEntry(
-      adecb.alias.c_str(),
-      [&](ActTabEntry& entry) {
-        if (entry.xcb.failedRequester == threadId) entry.xcb.failedRequester = 0;
-      },
-      merl::registry::Generation::kKept);
+  clearFailedRequester(adecb.alias, threadId);
   // The alias's thread holds the busy marker for all of its queued work.
   const std::uint8_t* start = copy.data();
   auto worker = std::make_shared<SendRequestFn>(
@@ -197,6 +201,7 @@ void sendPut(ThreadBlockViews& views, std::uint64_t threadId) {
     merl::daemon::failUpload(alias, threadId);
     return;
   }
+  clearFailedRequester(alias, threadId);
   const std::uint8_t* start = block->data().data();
   auto worker = std::make_shared<SendPutRequestFn>(start, start + merl::adecb_image::kSize,
                                                    std::move(block), DaemonBusyMarker(), threadId);

@@ -9,14 +9,15 @@
 #include "common/adecb_image.h"
 #include "common/daemon_blocks.h"
 #include "common/host_api_formats.h"
+#include "common/host_call_results.h"
 #include "daemon/aliases/alias_setup.h"
 #include "daemon/diagnostics/log_line.h"
 #include "daemon/window/request_blocks.h"
 #include "daemon/workers/dispatcher_call.h"
 #include "daemon/workers/read_ahead.h"
 #include "daemon/workers/reply_block.h"
-#include "platform/base/byte_order.h"
 #include "outside/gwqchapi/gwqchapi.h"
+#include "platform/base/byte_order.h"
 #include "registry/active_entry.h"
 #include "request/ktxcreq.h"
 #include "runtime/host/api/host_command_exports.h"
@@ -113,12 +114,14 @@ class RequestRun {
       merl::daemon::dropReadAhead(adecb_.alias);
     }
     outcome.libraryAdded = true;
-    outcome.callResult =
-        callDispatcher(alias, address, *call,
-                       std::string_view(fn_.option, blocks::kOptionSize) != blocks::kOptionNextPiece);
+    outcome.callResult = callDispatcher(
+        alias, address, *call,
+        std::string_view(fn_.option, blocks::kOptionSize) != blocks::kOptionNextPiece);
     if (outcome.callResult != 0) {
       logLine("sendRequestThread:call of KTXDSPCH for " + adecb_.programName +
               " failed rc=" + std::to_string(outcome.callResult));
+      // Why the host could not be reached stays for the alias's next set-up.
+      if (merl::hostNotReached(outcome.callResult)) merl::daemon::recordHostFailure(alias);
       outcome.hostLost = true;
       return outcome;
     }
@@ -169,10 +172,7 @@ class RequestRun {
                                        hostLost);
       return;
     }
-    merl::registry::withActiveEntry(
-        adecb_.alias.c_str(),
-        [&](ActTabEntry& entry) { entry.xcb.failedRequester = fn_.requesterThreadId; },
-        merl::registry::Generation::kKept);
+    merl::daemon::markFailedRequester(adecb_.alias.c_str(), fn_.requesterThreadId);
   }
   const AdecbFields& adecb() const { return adecb_; }
 

@@ -24,8 +24,8 @@ Marks& marks() {
 
 }  // namespace
 
-void failUpload(const std::string& alias, std::uint64_t requester) {
-  {
+void failUpload(const std::string& alias, std::uint64_t requester, bool requesterTold) {
+  if (!requesterTold) {
     std::lock_guard guard(marks().lock);
     marks().failed.emplace(alias, requester);
   }

@@ -7,14 +7,15 @@
 
 #include "common/adecb_image.h"
 #include "common/daemon_blocks.h"
+#include "common/host_call_results.h"
 #include "daemon/aliases/alias_setup.h"
 #include "daemon/aliases/host_change_user_space.h"
 #include "daemon/diagnostics/log_line.h"
 #include "daemon/window/request_blocks.h"
 #include "daemon/workers/read_ahead.h"
 #include "daemon/workers/upload_failures.h"
-#include "platform/base/byte_order.h"
 #include "outside/gwqchapi/gwqchapi.h"
+#include "platform/base/byte_order.h"
 #include "registry/active_entry.h"
 #include "request/ktxcreq.h"
 
@@ -46,9 +47,16 @@ std::string exceptionId(const std::array<unsigned char, GWQCHAPI_ERROR_CODE_SIZE
   return {id, ::strnlen(id, kIdLength)};
 }
 
-// Writes the piece; false when any step failed (logged).
-bool writePiece(const SendPutRequestFn& fn, const std::string& alias,
-                const std::string& programName, std::uint32_t pieceCount) {
+// How the write of a piece ended.
+enum class Written {
+  kWritten,
+  kRefused,   // the host or the workstation refused a step (logged)
+  kHostLost,  // a host call failed: the host could not be reached (logged)
+};
+
+// Writes the piece.
+Written writePiece(const SendPutRequestFn& fn, const std::string& alias,
+                   const std::string& programName, std::uint32_t pieceCount) {
   // The program name blank-padded to 10, then the library.
   std::array<char, 2 * kNameLength + 1> name{};
   std::memcpy(name.data(), programName.data(), std::min(programName.size(), kNameLength));
@@ -59,20 +67,26 @@ bool writePiece(const SendPutRequestFn& fn, const std::string& alias,
   if (newSize > UINT32_MAX) {
     logLine("sendPutRequestThreadFn:piece " + std::to_string(pieceCount) + " of server " + alias +
             " lies past the largest user space");
-    return false;
+    return Written::kRefused;
   }
 
   const std::optional<ActTabEntry> entry = merl::registry::activeEntryCopy(alias.c_str());
   if (!entry) {
     logLine("sendPutRequest:error, server not active " + alias);
-    return false;
+    return Written::kRefused;
   }
   const std::string address(entry->xcb.address,
                             ::strnlen(entry->xcb.address, sizeof entry->xcb.address));
-  if (setProtocol(alias.c_str()) != 0) return false;
+  if (setProtocol(alias.c_str()) != 0) return Written::kRefused;
   SetServer(address.c_str());
 
-  bool written = true;
+  // A step that fails leaves the piece not written; one whose call could not reach the host, the
+  // host lost.
+  Written written = Written::kWritten;
+  const auto failed = [&](const std::string& id, int rc) {
+    if (written != Written::kHostLost)
+      written = id.empty() && merl::hostNotReached(rc) ? Written::kHostLost : Written::kRefused;
+  };
   if (pieceCount == 0) {
     auto error = errorStructure();
     const int rc = QUSCRTUS(name.data(), "MERL600   ", 1, "", "*ALL      ", "MERL/600 reply",
@@ -80,10 +94,10 @@ bool writePiece(const SendPutRequestFn& fn, const std::string& alias,
     if (const std::string id = exceptionId(error); !id.empty()) {
       logLine("Error uploading info:1");
       logLine(id);
-      written = false;
+      failed(id, rc);
     } else if (rc != 0) {
       logLine("Error uploading info:1 rc=" + std::to_string(rc));
-      written = false;
+      failed(id, rc);
     }
   }
 
@@ -94,7 +108,7 @@ bool writePiece(const SendPutRequestFn& fn, const std::string& alias,
   if (const std::string id = exceptionId(error); !id.empty() || rc != 0) {
     logLine("sendPutRequestThreadFn:Error changing user attributes" +
             (id.empty() ? " rc=" + std::to_string(rc) : id));
-    written = false;
+    failed(id, rc);
   }
 
   error = errorStructure();
@@ -103,7 +117,7 @@ bool writePiece(const SendPutRequestFn& fn, const std::string& alias,
   if (const std::string id = exceptionId(error); !id.empty() || rc != 0) {
     logLine("sendPutRequestThreadFn:error changing user space.  error no=" +
             (id.empty() ? std::to_string(rc) : id));
-    written = false;
+    failed(id, rc);
   }
   return written;
 }
@@ -119,8 +133,21 @@ void SendPutRequestFn::run() {
   std::uint32_t pieceCount;
   std::memcpy(&pieceCount, adecb + merl::adecb_image::kPieceCount, sizeof pieceCount);
   merl::daemon::dropReadAhead(adecbFields->alias);
-  if (!writePiece(*this, adecbFields->alias, adecbFields->programName, pieceCount))
-    merl::daemon::failUpload(adecbFields->alias, requesterThreadId);
+  const char* alias = adecbFields->alias.c_str();
+  switch (writePiece(*this, adecbFields->alias, adecbFields->programName, pieceCount)) {
+    case Written::kWritten:
+      break;
+    case Written::kHostLost:
+      // The requester learns it when the piece's work has ended, and ends its upload; the host's
+      // reason stays for the alias's next set-up.
+      merl::daemon::recordHostFailure(alias);
+      merl::daemon::markFailedRequester(alias, requesterThreadId);
+      merl::daemon::failUpload(adecbFields->alias, requesterThreadId, true);
+      break;
+    case Written::kRefused:
+      merl::daemon::failUpload(adecbFields->alias, requesterThreadId);
+      break;
+  }
   block.reset();
   busyMarker.free();
 }

@@ -7,7 +7,10 @@
 //
 // A piece that is not written (alias gone, protocol refused, create, extend or write error)
 // marks the requester's upload failed (upload_failures.h): the request that would use it reaches
-// no host program and the requester reads 133.
+// no host program and the requester reads 133. One whose host call could not reach the host
+// marks the requester in the alias's XCB instead (failedRequester), which it finds once the
+// piece's work has ended and then ends its upload, and keeps the connection's failure as the
+// alias's reason.
 
 #include <cstdint>
 #include <functional>

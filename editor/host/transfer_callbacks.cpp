@@ -36,6 +36,7 @@ constexpr std::uint16_t kBadMemberName = 257;
 constexpr std::uint16_t kMemberChanged = 286;
 constexpr std::uint16_t kNoMember = 295;
 constexpr std::uint16_t kHeldElsewhere = 298;
+constexpr int kServerBusy = 20;  // VDEHostBusy's answer for a server that a client holds
 
 // A name the request library may fill in when it is empty, in a buffer of a size it cannot
 // overrun.
@@ -100,9 +101,8 @@ int getFileCallback(ExtensionState& state) {
   if (request == nullptr) return 0;
   request->transferStamp = MemberStamp{};
   NameBuffer localPath(request->localPath);
-  request->transferRc = VDEGetFile(request->system.c_str(), request->member.c_str(),
-                                   localPath.text, request->transferFlags,
-                                   &request->transferStamp);
+  request->transferRc = VDEGetFile(request->system.c_str(), request->member.c_str(), localPath.text,
+                                   request->transferFlags, &request->transferStamp);
   return 0;
 }
 
@@ -135,7 +135,9 @@ int putDocument(EditorHandle editor, ExtensionState& state) {
 int closeDocument(EditorHandle editor) {
   DocumentInfo* info = currentDocumentInfo(editor);
   if (info == nullptr) return 0;
-  if (info->host() && VDEHostBusy(info->system.c_str()) != 0)
+  // Only a busy server is said to be: one that is not active (its host job ended) or cannot be
+  // probed is no news at the close.
+  if (info->host() && VDEHostBusy(info->system.c_str()) == kServerBusy)
     AdePutMessage(0, info->system.c_str(), nullptr, kBusyMessage);
   {
     MERLProfile fileSettings(kFileSettings, kProfileFile, 0);

@@ -3,6 +3,7 @@
 // description of a host member.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -872,6 +873,24 @@ TEST_F(TransferTest, CloseWhileTheServerIsBusySaysSoAndClosesAllTheSame) {
   EXPECT_NE(boxes_[0].find("RC = 32753"), std::string::npos) << boxes_[0];
   EXPECT_EQ(editor_.current()->fileData, nullptr);
   EXPECT_FALSE(std::filesystem::exists(copy));
+}
+
+// A document whose host job has ended closes without a word of a busy server: a server that is
+// not active is not busy. The host comes back for the tests after this one.
+TEST_F(TransferTest, CloseAfterTheHostJobEndedSaysNothingOfABusyServer) {
+  DocumentInfo* record = download("MYLIB/QTXTSRC(HELLO)");
+  ASSERT_EQ(record->transferRc, 0);
+  const std::string copy = record->localPath;
+  editor_.current()->fileData = record;
+  ASSERT_NE(host->relay().signalHost(SIGKILL), -1);
+  ASSERT_TRUE(merl::testing::waitUntil([] { return SMSDLGactive(MemberHost::kServer) == nullptr; },
+                                       merl::testing::kWaitBound));
+  EXPECT_EQ(call("C"), 0);
+  EXPECT_TRUE(boxes_.empty()) << ::testing::PrintToString(boxes_);
+  EXPECT_EQ(editor_.current()->fileData, nullptr);
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  ASSERT_TRUE(host->relay().restartHost()) << host->failure();
+  EXPECT_TRUE(request::testing::waitForActiveServer(MemberHost::kServer));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -115,13 +116,19 @@ class SpawnSettings {
   posix_spawnattr_t attributes_;
 };
 
-// Reaps the child on a thread of its own, then closes `endNotice` (when there is one), which
-// tells a watcher that the child has ended.
+// Reaps the child on a thread of its own, then sends its wait status on `endNotice` (when there
+// is one) and closes it, which tells a watcher that the child has ended and how. Nothing else is
+// sent on it, so the send never waits; a watcher that has closed its end already raises no
+// SIGPIPE.
 void reapWhenDone(pid_t pid, int endNotice) {
   std::thread([pid, endNotice] {
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (endNotice >= 0) ::close(endNotice);
+    if (endNotice >= 0) {
+      [[maybe_unused]] const ssize_t sent = ::send(endNotice, &status, sizeof status, MSG_NOSIGNAL);
+      ::close(endNotice);
+    }
   }).detach();
 }
 
@@ -158,11 +165,12 @@ int spawnDetached(const std::vector<std::string>& argv,
 }
 
 int spawnWatched(const std::vector<std::string>& argv,
-                 const std::optional<std::filesystem::path>& workingDirectory, int* ended) {
+                 const std::optional<std::filesystem::path>& workingDirectory, int* ended,
+                 const SpawnStreams& streams) {
   *ended = -1;
   int notice[2];
-  if (::pipe2(notice, O_CLOEXEC) != 0) return errno;
-  const int rc = spawn(argv, workingDirectory, notice[1]);
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, notice) != 0) return errno;
+  const int rc = spawn(argv, workingDirectory, notice[1], streams);
   if (rc != 0) {
     ::close(notice[1]);
     ::close(notice[0]);
@@ -170,6 +178,16 @@ int spawnWatched(const std::vector<std::string>& argv,
   }
   *ended = notice[0];
   return 0;
+}
+
+std::optional<int> endStatus(int ended) {
+  int status = 0;
+  ssize_t got = 0;
+  do {
+    got = ::read(ended, &status, sizeof status);
+  } while (got < 0 && errno == EINTR);
+  if (got != static_cast<ssize_t>(sizeof status)) return std::nullopt;
+  return status;
 }
 
 }  // namespace merl

@@ -38,9 +38,15 @@ int spawnDetached(const std::vector<std::string>& argv,
 
 // As spawnDetached, for a caller that waits for the program to do something before it ends: on
 // success *ended receives a descriptor (close-on-exec, not inherited by the child) that polls as
-// readable, reading end of file, once the program has ended and been reaped. The caller closes
-// it. On failure *ended is -1.
+// readable once the program has ended and been reaped; it then holds the program's wait status
+// (endStatus), then end of file. The caller closes it. On failure *ended is -1.
 int spawnWatched(const std::vector<std::string>& argv,
-                 const std::optional<std::filesystem::path>& workingDirectory, int* ended);
+                 const std::optional<std::filesystem::path>& workingDirectory, int* ended,
+                 const SpawnStreams& streams = {});
+
+// The wait status (as waitpid gives it) of the program whose end notice `ended` is, read from it
+// once it polls readable; none when it was read already or the notice holds none. Blocks until
+// the program has ended.
+std::optional<int> endStatus(int ended);
 
 }  // namespace merl

@@ -43,9 +43,17 @@ KTXCREQ_API uint32_t VDESharedMID(const void* address);
 
 /* Starts the daemon when it does not run (the program KTXCTCPD from this program's directory,
    else along PATH; this process's environment and directory) and waits until it has published
-   its handle block. 0; the errno value when it cannot be started; ETIMEDOUT when it has not
-   published the block within 30 seconds. `flags` 512 returns 0 at once. `server` is not used. */
+   its handle block. 0; the errno value when it cannot be started; ESRCH as soon as the daemon
+   started here has ended without publishing the block (a daemon that ends with status 0 is a
+   second copy: the one that runs is waited for); ETIMEDOUT when no block was published within 30
+   seconds. A failure is logged (internal error report) and kept for VDEDaemonStartFailure.
+   `flags` 512 returns 0 at once. `server` is not used. */
 KTXCREQ_API int VDEInit(const char* server, uint32_t flags);
+
+/* Why this process's last start of the daemon failed, as one sentence (how the started daemon
+   ended, and where it wrote why), into `text` (NUL-terminated, cut to `size` bytes; null or 0
+   writes nothing). Its length; 0 when the last start succeeded or none failed. Thread-safe. */
+KTXCREQ_API uint32_t VDEDaemonStartFailure(char* text, uint32_t size);
 
 /* The process id of the running daemon (the maker of its handle block); 0 when none runs. */
 KTXCREQ_API uint32_t VDEDaemonProcessId(void);

@@ -48,9 +48,10 @@ std::string trimmed(std::string text) {
 void pauseBriefly() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
 struct PauseCount {
-  std::mutex lock;  // guards count
+  std::mutex lock;  // guards count and lengths
   std::condition_variable grew;
   std::uint64_t count = 0;
+  std::vector<std::uint32_t> lengths;  // of every pause, in order
 };
 
 PauseCount& pauseCount() {
@@ -62,6 +63,7 @@ void countedPause(std::uint32_t milliseconds) {
   {
     std::lock_guard guard(pauseCount().lock);
     ++pauseCount().count;
+    pauseCount().lengths.push_back(milliseconds);
   }
   pauseCount().grew.notify_all();
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
@@ -98,6 +100,14 @@ FakeDaemonWindow::FakeDaemonWindow(hostsim::HostJobRequests& job, hostsim::UserS
 std::uint64_t FakeDaemonWindow::readerPauses() {
   std::lock_guard guard(pauseCount().lock);
   return pauseCount().count;
+}
+
+std::vector<std::uint32_t> FakeDaemonWindow::readerPauseLengths(std::uint64_t seen) {
+  std::lock_guard guard(pauseCount().lock);
+  const auto& lengths = pauseCount().lengths;
+  return {
+      lengths.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(seen, lengths.size())),
+      lengths.end()};
 }
 
 bool FakeDaemonWindow::waitForReaderPause(std::uint64_t seen) {

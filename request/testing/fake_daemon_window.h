@@ -28,8 +28,8 @@
 #include <thread>
 #include <vector>
 
-#include "hostsim/requests/host_job_requests.h"
 #include "hostsim/programs/user_spaces.h"
+#include "hostsim/requests/host_job_requests.h"
 #include "platform/window_message/message_window.h"
 #include "request/services/daemon/sleeper.h"
 
@@ -70,6 +70,8 @@ class FakeDaemonWindow {
   // what it waits for and not found it yet.
   static std::uint64_t readerPauses();
   static bool waitForReaderPause(std::uint64_t seen);
+  // The lengths in milliseconds of the pauses after the first `seen`, in order.
+  static std::vector<std::uint32_t> readerPauseLengths(std::uint64_t seen);
   // The library of the user spaces.
   std::string spaceLibrary() const;
 

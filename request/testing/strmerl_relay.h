@@ -34,6 +34,7 @@
 #include "platform/testing/daemon_trace.h"
 #include "platform/testing/free_port.h"
 #include "registry/ktxccdlg.h"
+#include "request/testing/served_aliases.h"
 
 namespace merl::request::testing {
 
@@ -198,8 +199,10 @@ class StrmerlRelay {
     return traced("TcpDaemon", "Init server failed") > 0;
   }
 
-  // Stops a daemon that could not listen, and forgets its trace.
+  // Stops a daemon that could not listen, and forgets its trace. It serves on without a listener:
+  // it is asked to end once its window is there to take the request.
   void endDaemon() {
+    waitForDaemonWindow(options_.bound);
     merl::testing::CommandProcess quit("KTXCTCPD", {"/QUIT"});
     quit.wait(options_.bound);
     if (daemon_->wait(options_.bound) == -1) daemon_->signal(SIGKILL);

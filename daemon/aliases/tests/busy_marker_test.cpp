@@ -19,17 +19,22 @@
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon/daemon_transport.h"
+#include "request/services/daemon/named_shared_mem.h"
 
 namespace {
 
 namespace blocks = merl::daemonblocks;
 using merl::daemon::DaemonBusyMarker;
 using merl::request::AliasWork;
+using merl::request::BlockMaker;
 using namespace std::chrono_literals;
 
 constexpr char kAlias[] = "MARKED";
 constexpr std::uint32_t kToken = 100'000'555;
 constexpr auto kBound = 1500ms;
+
+// The daemon that takes the requesters' work: this process, by its handle block.
+BlockMaker theDaemon;
 
 std::chrono::milliseconds cpuTime() {
   rusage usage{};
@@ -60,6 +65,7 @@ class BusyMarkerTest : public ::testing::Test {
     handle_ = VDEAllocNamedSharedMem(blocks::kDaemonHandleBlock, 16);
     ASSERT_NE(handle_, nullptr);
     std::memcpy(handle_, "4711", 5);
+    theDaemon = merl::request::namedSharedMemMaker(handle_);
   }
   void TearDown() override { VDEFreeNamedSharedMem(handle_); }
 
@@ -70,11 +76,11 @@ class BusyMarkerTest : public ::testing::Test {
       merl::request::setDaemonWaitBound(kBound);
       const auto cpu = cpuTime();
       const auto start = std::chrono::steady_clock::now();
-      const AliasWork work = merl::request::awaitAliasWork(kAlias);
-      measured.sendU32(static_cast<std::uint32_t>(
-          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                start)
-              .count()));
+      const AliasWork work = merl::request::awaitAliasWork(kAlias, theDaemon);
+      measured.sendU32(
+          static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - start)
+                                         .count()));
       measured.sendU32(static_cast<std::uint32_t>((cpuTime() - cpu).count()));
       return static_cast<int>(work);
     });
@@ -136,12 +142,12 @@ TEST_F(BusyMarkerTest, AKeptMarkerOfAnEndedMakerIsLookedUpAnew) {
   });
   ASSERT_EQ(made.receive(), 1);
   merl::request::setDaemonWaitBound(200ms);
-  EXPECT_EQ(merl::request::awaitAliasWork(kAlias), AliasWork::kBusy);
+  EXPECT_EQ(merl::request::awaitAliasWork(kAlias, theDaemon), AliasWork::kBusy);
   maker.kill();
   // A wait on the old block would last the bound, long again from here.
   merl::request::setDaemonWaitBound(std::chrono::minutes(10));
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(merl::request::awaitAliasWork(kAlias), AliasWork::kDone);
+  EXPECT_EQ(merl::request::awaitAliasWork(kAlias, theDaemon), AliasWork::kDone);
   EXPECT_LT(std::chrono::steady_clock::now() - start, merl::testing::kWaitBound)
       << "it waited on the old block";
 }
@@ -184,12 +190,13 @@ TEST_F(BusyMarkerTest, AKeptMarkerFollowsItsMakerToItsEnd) {
   const MarkerMaker first;
   ASSERT_TRUE(first.made());
   merl::request::setDaemonWaitBound(200ms);
-  EXPECT_EQ(merl::request::awaitAliasWork(kAlias), AliasWork::kBusy);
+  EXPECT_EQ(merl::request::awaitAliasWork(kAlias, theDaemon), AliasWork::kBusy);
 
   const MarkerMaker next;  // takes the block over, which the kept view holds
   ASSERT_TRUE(next.made());
   ASSERT_TRUE(first.end());
-  EXPECT_EQ(merl::request::awaitAliasWork(kAlias), AliasWork::kBusy) << "the next maker runs";
+  EXPECT_EQ(merl::request::awaitAliasWork(kAlias, theDaemon), AliasWork::kBusy)
+      << "the next maker runs";
 
   // Another requester's view holds the block past the next maker's end.
   void* other = VDEGetNamedSharedMem(blocks::busyMarkerName(kToken).c_str());
@@ -198,7 +205,7 @@ TEST_F(BusyMarkerTest, AKeptMarkerFollowsItsMakerToItsEnd) {
   // A wait on an ended maker would last the bound, long again from here.
   merl::request::setDaemonWaitBound(std::chrono::minutes(10));
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(merl::request::awaitAliasWork(kAlias), AliasWork::kDone);
+  EXPECT_EQ(merl::request::awaitAliasWork(kAlias, theDaemon), AliasWork::kDone);
   EXPECT_LT(std::chrono::steady_clock::now() - start, merl::testing::kWaitBound)
       << "it waited on an ended maker";
   VDEFreeNamedSharedMem(other);

@@ -129,16 +129,91 @@ bool waitForBlock(const std::string& name) {
   return true;
 }
 
+// The files of the folder of named objects and the lines of the run-time library's error log.
+bool objectFileExists(const std::string& name) {
+  return std::filesystem::exists(std::filesystem::path(std::getenv("MERL_SHM_DIR")) / name);
+}
+constexpr char kStartClaimFile[] = "%2FSHAREMEM%2FMERLDaemon%2FStarting";
+
+Strings errorLogLines() {
+  Strings lines;
+  std::ifstream in(merl::nvkcomDir() / "GWQCERRS.LOG");
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool holdsLineWith(const Strings& lines, const std::string& text) {
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& line) { return line.find(text) != std::string::npos; });
+}
+
+// Replaces the TCP/IP server table at once, so that the daemon never reads half of it.
+void writeServerTable(const std::string& text) {
+  const std::filesystem::path table = merl::nvkcomDir() / "GWQCTCP.TBL";
+  std::filesystem::create_directories(table.parent_path());
+  std::ofstream(table.string() + ".new") << text;
+  std::filesystem::rename(table.string() + ".new", table);
+}
+
+// Waits until a daemon-served server of that name is active with `address` in its entry's
+// address field (the configured system name, by which every host call goes), or, with an empty
+// address, until no server of that name is active.
+bool waitForServer(const char* name, const std::string& address) {
+  const auto deadline = std::chrono::steady_clock::now() + kBound;
+  for (;;) {
+    const ActTabEntry* entry = SMSDLGactive(name);
+    if (address.empty()
+            ? entry == nullptr
+            : entry != nullptr && entry->xcb.daemonConnected == 1 &&
+                  std::string(entry->xcb.address, ::strnlen(entry->xcb.address, 17)) == address)
+      return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+// A simulated host whose user ALICE (password SECRET, current library ALIB) the daemon serves
+// itself as the configured system `name`: its hosts line gives the host's ports, the logon file
+// the credentials the daemon signs on with, and the server table names it.
+std::unique_ptr<merl::hostsim::HostSim> servedSystem(const std::string& name) {
+  merl::hostsim::HostSimOptions options;
+  options.users = {{"ALICE", "SECRET"}};
+  auto host = merl::hostsim::HostSim::startOnFreeOffset(options);
+  host->model().createLibrary("ALIB");
+  merl::hostsim::UserProfile alice = *host->model().user("ALICE");
+  alice.currentLibrary = "ALIB";
+  host->model().setUser(alice);
+  merl::net::writeHostsEntry(name, host->address(), host->portOffset());
+  const std::filesystem::path logon = merl::nvkcomDir() / "GWQCSEC.TXT";
+  std::filesystem::create_directories(logon.parent_path());
+  std::ofstream(logon) << "DEFINE_USER REMOTE_USER_NAME(ALICE)\n"
+                       << "  REMOTE_LOGON_PASSWORD(" << SecurityManager::VDEScramble("SECRET")
+                       << ")\n  REMOTE_LOCATION_NAME(" << name << ")\n";
+  writeServerTable(name + "\n");
+  return host;
+}
+
 TEST(DaemonProgram, StopWordsWithoutADaemonEndAtOnce) {
   for (const char* word : {"/quit", "/Stop", "/EXIT"}) EXPECT_EQ(run({word}), 0) << word;
   EXPECT_FALSE(handleBlockExists(kUniqueHandleBlock));
 }
 
+// A daemon that ends at its start says why in the error log too (a daemon that a requester
+// started has no streams to say it on), and leaves no claim of its start behind.
 TEST(DaemonProgram, BadOptionEndsWithMinusOneAndPublishesNothing) {
   EXPECT_EQ(run({"-Tg", "-Q"}), 255);
   EXPECT_EQ(run({"-P=0"}), 255);
   EXPECT_EQ(run({"-Tz"}), 255);
   EXPECT_FALSE(handleBlockExists(kUniqueHandleBlock));
+  EXPECT_FALSE(objectFileExists(kStartClaimFile));
+  const Strings logged = errorLogLines();
+  EXPECT_EQ(
+      std::count_if(logged.begin(), logged.end(),
+                    [](const std::string& line) {
+                      return line.ends_with("KTXCTCPD: Command line errors were encountered.");
+                    }),
+      2);
+  EXPECT_TRUE(holdsLineWith(logged, "KTXCTCPD: Trace option errors were encountered."));
 }
 
 TEST(DaemonProgram, StartsOncePublishesItsWindowServesAStrmerlJobAndStopsOnQuit) {
@@ -265,24 +340,35 @@ TEST(DaemonProgram, AFreePortStaysTheTestsAndItsDaemonListensThere) {
   EXPECT_EQ(daemon.end(), 0);
 }
 
-// A daemon that cannot listen on its port says so with the port and the reason and ends with -1,
-// before it publishes anything that a requester would take for a daemon that serves host jobs.
-TEST(DaemonProgram, ATakenPortEndsTheDaemonWithItsReason) {
+// A daemon that cannot listen on its port says so, with the port and the reason, on standard
+// error, in its trace and in the error log, and serves on without a listener: the system it
+// serves itself is set up for a requester. Its stop leaves no claim of its start behind.
+TEST(DaemonProgram, ATakenPortIsSaidAndTheDaemonServesOnWithoutAListener) {
+  const auto host = servedSystem("SETUPSYS");
   const int taken = merl::daemon::testing::listenOnAFreePort();
   ASSERT_GE(taken, 0);
   const std::string port = std::to_string(merl::daemon::testing::boundPort(taken));
-  Daemon daemon({"-P=" + port});
-  const int status = daemon.end();
+  Daemon daemon({"-Tg", "-P=" + port});
+  const std::string said = "cannot listen on port " + port +
+                           ": Port address already in use (socket error 10048); serving on "
+                           "without host jobs.";
+  // On standard error and in the trace.
+  ASSERT_TRUE(daemon.waitForLines({said}, 2));
+  EXPECT_TRUE(holdsLineWith(daemon.lines(), "KTXCTCPD: " + said));
+  ASSERT_TRUE(waitForServer("SETUPSYS", "SETUPSYS"));
+  ASSERT_TRUE(waitForBlock(kUniqueHandleBlock));
+  EXPECT_TRUE(holdsLineWith(daemon.trace("main"), said));
+  EXPECT_TRUE(holdsLineWith(errorLogLines(), "KTXCTCPD: " + said));
+
+  CommandProcess requester("vde_client");
+  requester.send("connect SETUPSYS");
+  EXPECT_EQ(requester.readLine(kBound), "0");
+
+  EXPECT_EQ(run({"/quit"}), 0);
+  EXPECT_EQ(daemon.end(), 0);
   ::close(taken);
-  EXPECT_EQ(status, 255);
-  const std::string said =
-      "KTXCTCPD: cannot listen on port " + port + ": Port address already in use";
-  EXPECT_TRUE(std::any_of(daemon.lines().begin(), daemon.lines().end(),
-                          [&](const std::string& line) { return line.starts_with(said); }))
-      << ::testing::PrintToString(daemon.lines());
-  EXPECT_FALSE(handleBlockExists(kUniqueHandleBlock));
-  EXPECT_FALSE(handleBlockExists(merl::daemon::kStartClaimBlock));
-  EXPECT_EQ(windowSockets(), Strings{});
+  EXPECT_FALSE(objectFileExists(kStartClaimFile));
+  std::filesystem::remove(merl::nvkcomDir() / "GWQCTCP.TBL");
 }
 
 // A folder of named objects that others may reach is refused before the daemon uses it: the
@@ -524,31 +610,6 @@ TEST(DaemonProgram, SilentPeersKeepNoHostJobOut) {
   }
 }
 
-// Replaces the TCP/IP server table at once, so that the daemon never reads half of it.
-void writeServerTable(const std::string& text) {
-  const std::filesystem::path table = merl::nvkcomDir() / "GWQCTCP.TBL";
-  std::filesystem::create_directories(table.parent_path());
-  std::ofstream(table.string() + ".new") << text;
-  std::filesystem::rename(table.string() + ".new", table);
-}
-
-// Waits until a daemon-served server of that name is active with `address` in its entry's
-// address field (the configured system name, by which every host call goes), or, with an empty
-// address, until no server of that name is active.
-bool waitForServer(const char* name, const std::string& address) {
-  const auto deadline = std::chrono::steady_clock::now() + kBound;
-  for (;;) {
-    const ActTabEntry* entry = SMSDLGactive(name);
-    if (address.empty()
-            ? entry == nullptr
-            : entry != nullptr && entry->xcb.daemonConnected == 1 &&
-                  std::string(entry->xcb.address, ::strnlen(entry->xcb.address, 17)) == address)
-      return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
-
 TEST(DaemonProgram, ServesTheConfiguredHostsAndDropsOneThatLeavesTheTable) {
   merl::net::writeHostsEntry("SIMSYS", "127.0.0.1", 0);
   merl::net::writeHostsEntry("OTHERSYS", "127.0.0.2", 0);
@@ -568,24 +629,7 @@ TEST(DaemonProgram, ServesTheConfiguredHostsAndDropsOneThatLeavesTheTable) {
 }
 
 TEST(DaemonProgram, SetsAConfiguredServerUpForARequester) {
-  merl::hostsim::HostSimOptions options;
-  options.users = {{"ALICE", "SECRET"}};
-  auto host = merl::hostsim::HostSim::startOnFreeOffset(options);
-  host->model().createLibrary("ALIB");
-  merl::hostsim::UserProfile alice = *host->model().user("ALICE");
-  alice.currentLibrary = "ALIB";
-  host->model().setUser(alice);
-  // The server goes by its configured name: its hosts line gives the simulated host's ports.
-  merl::net::writeHostsEntry("SETUPSYS", host->address(), host->portOffset());
-  {
-    // The daemon signs on with the credentials of the logon file.
-    const std::filesystem::path logon = merl::nvkcomDir() / "GWQCSEC.TXT";
-    std::filesystem::create_directories(logon.parent_path());
-    std::ofstream(logon) << "DEFINE_USER REMOTE_USER_NAME(ALICE)\n"
-                         << "  REMOTE_LOGON_PASSWORD(" << SecurityManager::VDEScramble("SECRET")
-                         << ")\n  REMOTE_LOCATION_NAME(SETUPSYS)\n";
-  }
-  writeServerTable("SETUPSYS\n");
+  const auto host = servedSystem("SETUPSYS");
   const int port = freePort();
   Daemon daemon({"-P=" + std::to_string(port)});
   ASSERT_TRUE(waitForServer("SETUPSYS", "SETUPSYS"));

@@ -465,7 +465,9 @@ TEST_F(UserMessages, RequestForAnInactiveOrEmptyAliasStartsNoWorker) {
   listing.opcode = 2;
   listing.replyThreadId = 7404;
   const Case cases[] = {
-      {"inactive, reply block", inactive, {"Daemon thread: server NOSUCH not active"},
+      {"inactive, reply block",
+       inactive,
+       {"Daemon thread: server NOSUCH not active"},
        failureRecord},
       {"empty alias, edit word",
        empty,
@@ -582,52 +584,67 @@ TEST_F(UserMessages, OtherMessagesChangeNothing) {
   EXPECT_TRUE(setups_.empty());
 }
 
+// A piece that was not written: the sender's upload may never become a member. A piece whose
+// host could not be reached is said to its sender, which ends its upload itself, at once; any
+// other marks the upload failed, so that the sender's next request, the one that would use it,
+// is refused.
 TEST_F(UserMessages, AFailedUploadPieceRefusesTheRequestThatWouldUseIt) {
   // The real upload worker, with no host behind the alias: the piece cannot be written.
   merl::daemon::setUploadWorkerBody(nullptr);
   ASSERT_TRUE(sendAndWait(blocks::kDaemonSendPutVde, 7901, putBlock(kServed, 1)));
   ASSERT_TRUE(waitUntilIdle(kServed));
   EXPECT_EQ(xcb(kServed).setupState, 133u);
+  EXPECT_EQ(xcb(kServed).failedRequester, 7901u) << "its sender learns it at once";
   EXPECT_TRUE(markers().empty());
   EXPECT_FALSE(blockExists(blocks::threadBlockName(7901)));
-  // A put block short of a whole piece fails the sender's upload as well.
+  // A put block short of a whole piece fails the sender's upload.
   Bytes shortPut = putBlock(kOther, 1);
   shortPut.pop_back();
   ASSERT_TRUE(sendAndWait(blocks::kDaemonSendPutVde, 7902, shortPut));
   EXPECT_EQ(xcb(kOther).setupState, 133u);
 
   Request get;
+  get.alias = kOther;
   get.program = "VDEGETFILE";
   get.opcode = 1;
-  get.replyThreadId = 7901;
-  const std::string replyName = blocks::replyBlockName(kServed, 7901, get.program);
+  get.replyThreadId = 7902;
+  const std::string replyName = blocks::replyBlockName(kOther, 7902, get.program);
   auto* reply = static_cast<std::uint8_t*>(
       VDEAllocNamedSharedMem(replyName.c_str(), blocks::kReplyBlockSize));
   ASSERT_TRUE(reply);
   // Another requester's request for the alias is not refused.
-  xcb(kServed).setupState = 0;
+  xcb(kOther).setupState = 0;
   ASSERT_TRUE(sendAndWait(blocks::kDaemonSendRequestVde, 7903, requestBlock(get)));
   WorkerRun* other = waitForRuns(1);
   ASSERT_TRUE(other);
   other->gate.open();
   ASSERT_TRUE(waitForEnd(*other));
-  ASSERT_TRUE(waitUntilIdle(kServed));
+  ASSERT_TRUE(waitUntilIdle(kOther));
   EXPECT_EQ(reply[1], 0) << "the fake worker answers nothing";
 
   // The sender of the failed piece: no worker, 133 to read after the send, and the requester
   // reads a failed reply instead of waiting for one.
-  ASSERT_TRUE(sendAndWait(blocks::kDaemonSendRequestVde, 7901, requestBlock(get)));
+  ASSERT_TRUE(sendAndWait(blocks::kDaemonSendRequestVde, 7902, requestBlock(get)));
   EXPECT_EQ(runCount(), 1u);
-  EXPECT_EQ(xcb(kServed).setupState, 133u);
+  EXPECT_EQ(xcb(kOther).setupState, 133u);
   EXPECT_EQ(reply[1], 10);
   EXPECT_EQ(reply[2 + 4], 2);
   EXPECT_TRUE(markers().empty());
   VDEFreeNamedSharedMem(reply);
-  // The mark is gone: its next request runs.
+  // The mark is gone: its next request runs; so does the next request of the sender that was
+  // told, which takes its mark in the XCB away.
+  Request next;
+  next.alias = kOther;
+  ASSERT_TRUE(sendAndWait(blocks::kDaemonSendRequestVde, 7902, requestBlock(next)));
+  WorkerRun* again = waitForRuns(2);
+  ASSERT_TRUE(again);
+  again->gate.open();
+  ASSERT_TRUE(waitForEnd(*again));
   ASSERT_TRUE(sendAndWait(blocks::kDaemonSendRequestVde, 7901, requestBlock(Request())));
-  WorkerRun* next = waitForRuns(2);
-  ASSERT_TRUE(next);
-  next->gate.open();
+  WorkerRun* told = waitForRuns(3);
+  ASSERT_TRUE(told);
+  EXPECT_EQ(xcb(kServed).failedRequester, 0u);
+  told->gate.open();
 }
 
 TEST_F(UserMessages, AnOverlongFirstSendGetsTheFailureRecord) {

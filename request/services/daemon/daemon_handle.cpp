@@ -52,10 +52,10 @@ class KnownDaemon {
     return {window_ != 0, window_, {pid_, block_}};
   }
 
-  // The kept window, whether or not its maker still holds the block.
-  std::uint32_t window() {
+  // The kept handle, whether or not its maker still holds the block.
+  DaemonHandle kept() {
     std::lock_guard lock(mutex_);
-    return window_;
+    return {window_ != 0, window_, {pid_, block_}};
   }
 
   // Keeps the handle of `read` when its maker can be watched. The block is read again once the
@@ -128,17 +128,15 @@ std::uint64_t merl::request::handleBlockReads() {
   return handleBlockReadCount.load(std::memory_order_relaxed);
 }
 
-bool merl::request::daemonRuns() { return daemonHandle().window != 0; }
-
-std::uint32_t merl::request::runningDaemon() {
+merl::request::BlockMaker merl::request::runningDaemon() {
   const DaemonHandle now = daemonHandle();
-  return now.window != 0 ? now.maker.pid : 0;
+  return now.window != 0 ? now.maker : BlockMaker{};
 }
 
-std::uint32_t merl::request::keptDaemonWindow() { return knownDaemon().window(); }
+DaemonHandle merl::request::keptDaemon() { return knownDaemon().kept(); }
 
-std::uint32_t merl::request::daemonWindow(const char* server) {
-  if (const std::uint32_t window = daemonHandle().window; window != 0) return window;
+DaemonHandle merl::request::startedDaemon(const char* server) {
+  if (const DaemonHandle now = daemonHandle(); now.window != 0) return now;
   VDEInit(server, 0);
-  return daemonHandle().window;
+  return daemonHandle();
 }

@@ -21,21 +21,20 @@ struct DaemonHandle {
 // the block read now. Never starts a daemon.
 DaemonHandle daemonHandle();
 
-// The daemon's window handle from its handle block; when the daemon does not run, it is started
-// first (VDEInit). 0 when no daemon could be found or started.
-std::uint32_t daemonWindow(const char* server);
+// The running daemon's handle; when the daemon does not run, it is started first (VDEInit).
+// Window 0 when no daemon could be found or started.
+DaemonHandle startedDaemon(const char* server);
 
-// The window of the daemon last seen running, without a look whether it still runs: a message to
-// a window that has gone fails by itself, and a daemon started since is not sent what was meant for
-// the other. 0 when none is kept.
-std::uint32_t keptDaemonWindow();
+// The daemon last seen running, without a look whether it still runs: a message to a window that
+// has gone fails by itself, and a daemon started since is not sent what was meant for the other.
+// Window 0 when none is kept.
+DaemonHandle keptDaemon();
 
-// Whether a daemon runs now: its handle block is there and its maker has not ended. Never starts
-// one. For the waits on a daemon's answer, which no daemon that has ended will give.
-bool daemonRuns();
-// The process id of the daemon that runs now, 0 when none does. Never starts one. A request
-// handed to one daemon is answered by no other, even one started since under the same name.
-std::uint32_t runningDaemon();
+// Who made the handle block of the daemon that runs now (its block is there and its maker has not
+// ended); pid 0 when none runs. Never starts one. A request handed to one daemon is answered by
+// no other, even one started since under the same name: the waits on a daemon's answer compare
+// this with the daemon that took the request.
+BlockMaker runningDaemon();
 
 // How many times this process has read the daemon's handle block so far. The handle read is kept
 // while its daemon runs, so calls after the first do not read the block again. Thread-safe.

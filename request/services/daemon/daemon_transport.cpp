@@ -22,6 +22,7 @@
 #include "common/active_server_table.h"
 #include "common/daemon_blocks.h"
 #include "common/host_api_formats.h"
+#include "common/host_call_results.h"
 #include "common/request_protocol.h"
 #include "outside/gwqchapi/gwqchapi.h"
 #include "platform/base/byte_order.h"
@@ -61,6 +62,8 @@ constexpr std::size_t kLengthWord = 2;
 constexpr std::uint32_t kReplyPollMs = 50;
 constexpr std::uint32_t kMarkerPollMs = 50;
 constexpr std::uint32_t kSpacePollMs = 15;
+// A user space that is not there yet (or not that far): nothing wakes its reader.
+constexpr std::uint32_t kSpaceAbsentPollMs = 5;
 constexpr std::uint16_t kSignonRefused = 5;
 constexpr char kCurrentLibrary[] = "*CURLIB   ";
 constexpr std::string_view kSpaceMissing = "CPF9801";
@@ -68,15 +71,19 @@ constexpr std::string_view kSpaceDamaged = "CPF3C14";
 
 std::atomic<std::int64_t> waitBoundMs{std::chrono::milliseconds(std::chrono::minutes(10)).count()};
 
-// One bounded wait of a polling loop for what the daemon's workers do. The first looks follow
-// each other closely (a piece is mostly there within a millisecond or two); the pauses then
-// double up to the loop's interval.
+// One bounded wait of a polling loop for what the daemon's workers do: for the work of the daemon
+// that took the request, which no other daemon will do, not even one started since under the
+// same name. The first looks follow each other closely (a piece is mostly there within a
+// millisecond or two); the pauses then double up to the loop's interval.
 class Deadline {
  public:
-  Deadline() : end_(Clock::now() + daemonWaitBound()) {}
-  // Pauses at most `interval` unless the bound has passed or the daemon has ended (nothing it
-  // was to do will happen then, not even when another has started since); false (no pause)
-  // once it has.
+  // `daemon`: the daemon that took the request; when it is not known (pid 0), the one that runs
+  // as the wait starts.
+  explicit Deadline(const BlockMaker& daemon)
+      : end_(Clock::now() + daemonWaitBound()),
+        daemon_(daemon.pid != 0 ? daemon : runningDaemon()) {}
+  // Pauses at most `interval` unless the bound has passed or the daemon has ended; false (no
+  // pause) once it has.
   bool pause(std::uint32_t interval) {
     if (ended()) return false;
     request::pause(std::min(next_, interval));
@@ -108,24 +115,31 @@ class Deadline {
     return ended() ? Awaited::kEnded : Awaited::kWaited;
   }
 
+  // Whether the wait ended because the daemon that took the request has ended (else the bound
+  // passed).
+  bool daemonEnded() const { return daemonEnded_; }
+
  private:
   bool ended() {
-    if (Clock::now() >= end_) return true;
-    const std::uint32_t now = runningDaemon();
-    if (daemon_ == 0) daemon_ = now;
-    return now == 0 || now != daemon_;
+    daemonEnded_ = !sameMaker(runningDaemon(), daemon_);
+    return daemonEnded_ || Clock::now() >= end_;
   }
 
   Clock::time_point end_;
-  // The daemon that runs at the first pause: a wait whose first look finds what it waits for
-  // does not look for the daemon at all.
-  std::uint32_t daemon_ = 0;
+  BlockMaker daemon_;  // the daemon that took the request
+  bool daemonEnded_ = false;
   std::uint32_t next_ = 1;
 };
 
 std::uint16_t fail(const std::string& text) {
   adeInternalError(text);
   return kAdeTransportFailed;
+}
+
+// The daemon that was to carry the work out has ended (the way to the host is lost): logged.
+std::uint16_t daemonGone(const std::string& text) {
+  adeInternalError(text);
+  return kAdeConnectionLost;
 }
 
 std::string boundText() { return std::to_string(daemonWaitBound().count()) + " ms"; }
@@ -236,10 +250,6 @@ class KeptMarker {
  private:
   const std::uint32_t* kept() const { return static_cast<const std::uint32_t*>(view_); }
 
-  static bool sameMaker(const BlockMaker& a, const BlockMaker& b) {
-    return a.pid != 0 && a.pid == b.pid && a.block == b.block;
-  }
-
   // A pidfd becomes readable when its process has ended.
   bool makerEnded() const {
     pollfd ended{pidfd_, POLLIN, 0};
@@ -342,8 +352,10 @@ std::uint16_t sendRequestBlock(ADECB& adecb, const void* data, std::uint16_t len
   putU16LE(bytes + blocks::kRequestLengthOffset, length);
   if (length != 0) std::memcpy(bytes + blocks::kRequestDataOffset, data, length);
   std::memcpy(bytes + blocks::kRequestDataOffset + length, option, blocks::kOptionSize);
-  if (!sendThreadBlock("VSendRequest", adecb.server, blocks::kDaemonSendRequestVde))
-    return kAdeTransportFailed;
+  if (const std::uint16_t rc = sendThreadBlock("VSendRequest", adecb.server,
+                                               blocks::kDaemonSendRequestVde, &adecb.daemon);
+      rc != kAdeOk)
+    return rc;
   if (const std::optional<XCB> after = activeXcb(adecb); after && after->setupState != 0)
     return static_cast<std::uint16_t>(after->setupState);
   return kAdeOk;
@@ -362,7 +374,7 @@ std::uint16_t placeInUpload(ADECB& adecb, std::span<const std::uint8_t> bytes) {
     }
     std::memcpy(buffer + adecb.spacePos - 1, bytes.data(), room);
     bytes = bytes.subspan(room);
-    if (sendPutBuffer(&adecb) != kAdeOk) return kAdeTransportFailed;
+    if (const std::uint16_t rc = sendPutBuffer(&adecb); rc != kAdeOk) return rc;
     ++adecb.pieceCount;
     adecb.spacePos = 1;
     std::memset(buffer, 0, kPiece);
@@ -412,7 +424,7 @@ std::uint16_t addUploadRecord(ADECB& adecb, const void* data, std::uint16_t leng
     std::free(adecb.spaceBlock);
     adecb.spaceBlock = nullptr;
     adecb.spacePos = kPiece + 1;
-    return kAdeTransportFailed;
+    return rc;
   }
   if (end) endUpload(adecb);
   return kAdeOk;
@@ -428,10 +440,10 @@ std::uint16_t deliver(std::span<const std::uint8_t> record, void* buffer, int ca
   return kAdeOk;
 }
 
-std::uint16_t noReply(const ADECB& adecb) {
-  if (!daemonRuns())
-    return fail("VDESpaceRead:the daemon ended before it answered " +
-                std::string(programOf(adecb)) + " of server " + serverOf(adecb));
+std::uint16_t noReply(const ADECB& adecb, const Deadline& deadline) {
+  if (deadline.daemonEnded())
+    return daemonGone("VDESpaceRead:the daemon ended before it answered " +
+                      std::string(programOf(adecb)) + " of server " + serverOf(adecb));
   return fail("VDESpaceRead:no reply from the daemon for " + std::string(programOf(adecb)) +
               " of server " + serverOf(adecb) + " within " + boundText());
 }
@@ -449,21 +461,24 @@ std::uint16_t corruptLength(const ADECB& adecb, std::size_t at) {
               " passes the reply block of " + std::string(programOf(adecb)));
 }
 
-// Waits until the daemon's worker has filled the reply block: it writes the first length last
-// and then wakes the block's first 32-bit word (the block is aligned in its mapping). False when
-// the bound passed or the daemon ended first.
-bool awaitPiece(const std::uint8_t* block) {
+// Waits until the daemon's worker has filled the stream's reply block: it writes the first length
+// last and then wakes the block's first 32-bit word (the block is aligned in its mapping). 0, else
+// the failure (logged) when the bound passed or the daemon that took the request ended first.
+std::uint16_t awaitPiece(const ADECB& adecb) {
+  const auto* block = static_cast<const std::uint8_t*>(adecb.spaceBlock);
   const auto* word = reinterpret_cast<const std::uint32_t*>(block);
+  Deadline deadline(adecb.daemon);
   if (reinterpret_cast<std::uintptr_t>(block) % alignof(std::uint32_t) != 0) {
-    for (Deadline deadline; loadLength(block) == 0;)
-      if (!deadline.pause(kReplyPollMs)) return loadLength(block) != 0;
-    return true;
+    while (loadLength(block) == 0)
+      if (!deadline.pause(kReplyPollMs))
+        return loadLength(block) != 0 ? std::uint16_t{kAdeOk} : noReply(adecb, deadline);
+    return kAdeOk;
   }
-  for (Deadline deadline;;) {
+  for (;;) {
     const std::uint32_t seen = __atomic_load_n(word, __ATOMIC_ACQUIRE);
-    if (loadLength(block) != 0) return true;
+    if (loadLength(block) != 0) return kAdeOk;
     if (deadline.await(word, seen, kReplyPollMs) == Deadline::Awaited::kEnded)
-      return loadLength(block) != 0;
+      return loadLength(block) != 0 ? std::uint16_t{kAdeOk} : noReply(adecb, deadline);
   }
 }
 
@@ -471,7 +486,7 @@ bool awaitPiece(const std::uint8_t* block) {
 std::uint16_t readEditWord(void* buffer, int capacity, int* length, ADECB& adecb) {
   const auto* block = static_cast<const std::uint8_t*>(adecb.spaceBlock);
   if (block == nullptr) return fail("VDESpaceRead:no reply block for VDEEDITWRD");
-  if (!awaitPiece(block)) return noReply(adecb);
+  if (const std::uint16_t rc = awaitPiece(adecb); rc != kAdeOk) return rc;
   const PieceRecord record = replyRecordAt({block, kPiece}, 0);
   if (record.kind != PieceRecord::kRecord) return corruptLength(adecb, 0);
   return deliver(record.bytes, buffer, capacity, length, adecb);
@@ -483,7 +498,9 @@ std::uint16_t readReplyBlock(void* buffer, int capacity, int* length, ADECB& ade
   if (block == nullptr || adecb.savedRequest == nullptr)
     return fail("VDESpaceRead:no reply block for " + std::string(programOf(adecb)));
   for (;;) {
-    if (adecb.spacePos == 0 && !awaitPiece(block)) return noReply(adecb);
+    if (adecb.spacePos == 0) {
+      if (const std::uint16_t rc = awaitPiece(adecb); rc != kAdeOk) return rc;
+    }
     if (adecb.spacePos == 0 && loadLength(block) == blocks::kFailedPieceLength)
       return answerLost("VDESpaceRead", adecb);
     const PieceRecord record = replyRecordAt({block, kPiece}, adecb.spacePos);
@@ -527,19 +544,36 @@ std::uint16_t copyFromSpace(ADECB& adecb, std::uint64_t at, std::uint8_t* out, s
   return kAdeOk;
 }
 
+// Whether the alias's worker, which runs the host program that writes the answer's user space,
+// has ended: the space is then all the answer there will be. Requests for an alias run one at a
+// time (its session), so the worker is the one of the stream's request.
+bool workerEnded(const XCB& xcb) { return xcb.workerBusy == 0; }
+
+// An answer whose user space lacks its rest once the host program has ended: the host stopped
+// writing it, and no wait brings the rest.
+std::uint16_t answerBrokenOff(const char* caller, const ADECB& adecb, const std::string& what) {
+  return fail(std::string(caller) + ":" + what + " of the answer of " +
+              std::string(programOf(adecb)) + " of server " + serverOf(adecb) +
+              " is not there and the daemon's worker has ended: the host stopped writing it");
+}
+
 // Any other answer: the records of the host user space.
 std::uint16_t readUserSpace(void* buffer, int capacity, int* length, ADECB& adecb) {
-  bool fresh = false;    // the host may have written since the pieces were fetched
-  bool retaken = false;  // a 2-byte record was taken again
-  for (Deadline deadline;;) {
+  bool fresh = false;     // the host may have written since the pieces were fetched
+  bool retaken = false;   // a 2-byte record was taken again
+  bool lastLook = false;  // the worker had ended before the fetch: what it found is final
+  for (Deadline deadline(adecb.daemon);;) {
     std::uint8_t head[2 * kLengthWord + 2] = {};
     if (const std::uint16_t rc = copyFromSpace(adecb, adecb.spacePos, head, kLengthWord, fresh);
         rc != kAdeOk)
       return rc;
     const std::uint16_t recordLength = getU16BE(head);
     if (recordLength == 0) {
-      // The host has not written that far.
-      if (!deadline.pause(kSpacePollMs)) return noReply(adecb);
+      // The host has not written that far, while it writes at all.
+      if (lastLook) return answerBrokenOff("VDESpaceRead", adecb, "a record");
+      const std::optional<XCB> xcb = activeXcb(adecb);
+      lastLook = xcb && workerEnded(*xcb);
+      if (!deadline.pause(kSpacePollMs)) return noReply(adecb, deadline);
       fresh = true;
       continue;
     }
@@ -590,30 +624,53 @@ struct ErrorCode {
   std::uint8_t bytes[hostapi::kErrorCodeSize] = {};
 };
 
-// The space's size as the host reports it; 0 while it does not exist. nullopt after the log
-// line for a failure that waiting will not mend: a call that did not go through (no connection,
-// sign-on refused: asking again only fails again), or an exception other than a space not made yet.
-std::optional<std::uint32_t> spaceSize(const ADECB& adecb, const std::string& qualifiedName) {
+// The code of a failed host API call of the requester's own, logged with `text`: 32756 when the
+// call could not reach the host (the run-time library's code of that, or 333: the host's CCSID,
+// which the call asks of the host first, could not be had), else 133 (the host refused, or the
+// API library refused the call itself: 133 no active entry, 901 to 904). The run-time library
+// has then said why it could not connect; the stream keeps that its host could not be reached,
+// so that its teardown does not try again and say it twice.
+std::uint16_t callFailed(ADECB& adecb, int rc, const std::string& text) {
+  adeInternalError(text + " rc=" + std::to_string(rc));
+  switch (rc) {
+    case kAdeAliasNotSetUp:
+      break;
+    case kAdeTransportFailed:
+    case GWQCHAPI_NO_SERVER:
+    case GWQCHAPI_INVALID:
+    case GWQCHAPI_EXCEPTION:
+    case GWQCHAPI_NO_MEMORY:
+      return kAdeTransportFailed;
+    default:
+      if (!hostNotReached(rc)) return kAdeTransportFailed;
+  }
+  adecb.hostUnreachable = true;
+  return kAdeConnectionLost;
+}
+
+// The space's size as the host reports it into *size; 0 while it does not exist. Else the
+// failure (logged) that waiting will not mend: a call that did not go through (no connection,
+// sign-on refused: asking again only fails again, callFailed), or an exception other than a
+// space not made yet (133).
+std::uint16_t spaceSize(ADECB& adecb, const std::string& qualifiedName, std::uint32_t* size) {
   std::uint8_t receiver[hostapi::kSpca0100Length] = {};
   ErrorCode error;
   const int rc = QUSRUSAT(adecb.server, receiver, sizeof receiver, hostapi::kSpca0100,
                           qualifiedName.c_str(), error.bytes);
   if (rc != 0) {
-    adeInternalError("DownloadUserSpace:QUSRUSAT:Error retrieving attributes of " + qualifiedName +
-                     " from server " + serverOf(adecb) + " rc=" + std::to_string(rc));
-    return std::nullopt;
+    return callFailed(adecb, rc,
+                      "DownloadUserSpace:QUSRUSAT:Error retrieving attributes of " + qualifiedName +
+                          " from server " + serverOf(adecb));
   }
+  *size = 0;
   if (error.reported()) {
     const std::optional<XCB> xcb = activeXcb(adecb);
-    if (error.id() != kSpaceMissing && xcb && xcb->workerBusy == 0) {
-      adeInternalError("DownloadUserSpace:QUSRUSAT:Error retrieving attributes " + error.id());
-      return std::nullopt;
-    }
-    return 0;
+    if (error.id() != kSpaceMissing && xcb && xcb->workerBusy == 0)
+      return fail("DownloadUserSpace:QUSRUSAT:Error retrieving attributes " + error.id());
+    return kAdeOk;
   }
-  std::uint32_t size = 0;
-  std::memcpy(&size, receiver + hostapi::kSpcaSizeOffset, sizeof size);
-  return size;
+  std::memcpy(size, receiver + hostapi::kSpcaSizeOffset, sizeof *size);
+  return kAdeOk;
 }
 
 }  // namespace
@@ -628,18 +685,29 @@ PieceRecord replyRecordAt(std::span<const std::uint8_t> piece, std::size_t at) {
 
 std::uint8_t* threadBlock(const char* caller) { return keptBlock.take(caller); }
 
-bool sendThreadBlock(const char* caller, const char* server, std::uint32_t message) {
-  std::uint32_t window = keptDaemonWindow();
-  if (window == 0) window = daemonWindow(server);
+std::uint16_t sendThreadBlock(const char* caller, const char* server, std::uint32_t message,
+                              BlockMaker* taker) {
+  DaemonHandle daemon = keptDaemon();
+  if (daemon.window == 0) daemon = startedDaemon(server);
   std::int64_t result = 0;
   const std::error_code sent =
-      sendWindowMessage(window, {message, threadId(), 0}, result, daemonWaitBound());
-  if (!sent) return true;
+      sendWindowMessage(daemon.window, {message, threadId(), 0}, result, daemonWaitBound());
+  if (!sent) {
+    *taker = daemon.maker;
+    return kAdeOk;
+  }
   // The daemon may not have taken the block yet, or may still hold it.
   releaseThreadBlock();
-  adeInternalError(std::string(caller) + ":Error sending message " + std::to_string(message) +
-                   " to the daemon errno=" + std::to_string(sent.value()));
-  return false;
+  const std::string text = std::string(caller) + ":Error sending message " +
+                           std::to_string(message) +
+                           " to the daemon errno=" + std::to_string(sent.value());
+  // No window of that handle, or its process has gone, or it went before it answered: the daemon
+  // of the window has ended, unless it still runs (its handle block is its own).
+  const int error = sent.value();
+  if ((error == ENOENT || error == ECONNREFUSED || error == ECONNRESET) &&
+      !sameMaker(runningDaemon(), daemon.maker))
+    return daemonGone(text + ": the daemon has ended");
+  return fail(text);
 }
 
 bool threadBlockKept() { return keptBlock.kept(); }
@@ -670,27 +738,41 @@ std::uint16_t sendPutBuffer(ADECB* adecb) {
   const std::span<std::uint8_t, adecb_image::kSize> image(bytes, adecb_image::kSize);
   toImage(*adecb, image);
   std::memcpy(bytes + adecb_image::kSize, adecb->spaceBlock, kPiece);
-  if (!sendThreadBlock("sendPutBuffer", adecb->server, blocks::kDaemonSendPutVde))
-    return kAdeTransportFailed;
+  BlockMaker taker;
+  if (const std::uint16_t rc =
+          sendThreadBlock("sendPutBuffer", adecb->server, blocks::kDaemonSendPutVde, &taker);
+      rc != kAdeOk)
+    return rc;
   applyImage(image, *adecb);
+  adecb->daemon = taker;
   // The daemon made the alias's busy marker before the send returned; its worker releases its
   // view of the block and then frees the marker once the buffer is written. Until then the block
   // is not the thread's to fill again: a wait that ends otherwise gives it up.
-  const AliasWork work = awaitAliasWork(adecb->server);
+  const AliasWork work = awaitAliasWork(adecb->server, taker);
   if (work != AliasWork::kDone) releaseThreadBlock();
+  const std::string piece =
+      "piece " + std::to_string(adecb->pieceCount) + " of server " + serverOf(*adecb);
   switch (work) {
     case AliasWork::kDone:
+      // The worker marks a piece it could not write because the host could not be reached.
+      if (const std::optional<XCB> done = activeXcb(*adecb);
+          done && done->failedRequester != 0 && done->failedRequester == threadId()) {
+        adeInternalError("sendPutBuffer:the daemon could not write " + piece +
+                         " to the host: its call of the host failed or the connection to the "
+                         "host was lost");
+        return kAdeConnectionLost;
+      }
       return kAdeOk;
     case AliasWork::kInactive:
       return fail("sendPutBuffer:server " + serverOf(*adecb) + " ended during an upload");
+    case AliasWork::kDaemonEnded:
+      return daemonGone("sendPutBuffer:the daemon ended before it wrote " + piece);
     default:
-      return fail("sendPutBuffer:the daemon did not write piece " +
-                  std::to_string(adecb->pieceCount) + " of server " + serverOf(*adecb) +
-                  " within " + boundText());
+      return fail("sendPutBuffer:the daemon did not write " + piece + " within " + boundText());
   }
 }
 
-AliasWork awaitAliasWork(const char* server) {
+AliasWork awaitAliasWork(const char* server, const BlockMaker& daemon) {
   const std::optional<XCB> first = activeXcb(server);
   if (!first) return AliasWork::kInactive;
   const std::uint32_t* word = keptMarker.word(blocks::busyMarkerName(first->aliasThread));
@@ -699,11 +781,11 @@ AliasWork awaitAliasWork(const char* server) {
   // has ended when the word is odd or has moved on, even when the block was taken over meanwhile.
   const std::uint32_t seen = __atomic_load_n(word, __ATOMIC_ACQUIRE);
   // The alias's entry is looked at again only when a wait passed without news.
-  for (Deadline deadline;;) {
+  for (Deadline deadline(daemon);;) {
     if (seen % 2 != 0 || __atomic_load_n(word, __ATOMIC_ACQUIRE) != seen) return AliasWork::kDone;
     switch (deadline.await(word, seen, kMarkerPollMs)) {
       case Deadline::Awaited::kEnded:
-        return AliasWork::kBusy;
+        return deadline.daemonEnded() ? AliasWork::kDaemonEnded : AliasWork::kBusy;
       case Deadline::Awaited::kWaited:
         if (!activeXcb(server)) return AliasWork::kInactive;
         break;
@@ -741,7 +823,7 @@ std::uint16_t DownloadUserSpace(ADECB* adecb) {
     }
   }
   const std::uint64_t start = std::uint64_t{adecb->pieceCount} * kPiece;
-  for (Deadline deadline;;) {
+  for (Deadline deadline(adecb->daemon);;) {
     std::memset(adecb->spaceBlock, 0, kPiece);
     xcb = activeXcb(*adecb);
     if (!xcb) return fail("DownloadUserSpace:server " + serverOf(*adecb) + " not active");
@@ -752,19 +834,23 @@ std::uint16_t DownloadUserSpace(ADECB* adecb) {
       // The final request of a put replaces the space while its worker runs.
       pauseMs = kSpacePollMs;
     } else if (adecb->spaceTotal < start + kPiece) {
-      const std::optional<std::uint32_t> size = spaceSize(*adecb, qualifiedName);
-      if (!size) return kAdeTransportFailed;
-      adecb->spaceTotal = *size;
-      // A space that does not reach the piece yet (or not there yet) is still being written.
-      if (adecb->spaceTotal <= start) pauseMs = kMarkerPollMs;
+      std::uint32_t size = 0;
+      if (const std::uint16_t rc = spaceSize(*adecb, qualifiedName, &size); rc != kAdeOk) return rc;
+      adecb->spaceTotal = size;
+      // A space that does not reach the piece yet (or not there yet) is still being written,
+      // while the worker that writes it runs: it was looked at before the size was asked.
+      if (adecb->spaceTotal <= start && workerEnded(*xcb))
+        return answerBrokenOff("DownloadUserSpace", *adecb,
+                               "piece " + std::to_string(adecb->pieceCount));
+      if (adecb->spaceTotal <= start) pauseMs = kSpaceAbsentPollMs;
     }
     if (pauseMs != 0) {
-      if (!deadline.pause(pauseMs))
-        return fail("DownloadUserSpace:piece " + std::to_string(adecb->pieceCount) + " of " +
-                    qualifiedName +
-                    (daemonRuns() ? " not there within " + boundText()
-                                  : " not there: the daemon has ended"));
-      continue;
+      if (deadline.pause(pauseMs)) continue;
+      const std::string missing =
+          "DownloadUserSpace:piece " + std::to_string(adecb->pieceCount) + " of " + qualifiedName;
+      if (deadline.daemonEnded())
+        return daemonGone(missing + " not there: the daemon that took the request ended");
+      return fail(missing + " not there within " + boundText());
     }
     const auto count =
         static_cast<std::int32_t>(std::min<std::uint64_t>(kPiece, adecb->spaceTotal - start));
@@ -778,7 +864,7 @@ std::uint16_t DownloadUserSpace(ADECB* adecb) {
       const int rc = QUSRTVUS(qualifiedName.c_str(), static_cast<std::int32_t>(start + 1), count,
                               adecb->spaceBlock, error.bytes);
       if (rc != 0 && rc != GWQCHAPI_EXCEPTION)
-        return fail("DownloadUserSpace:QUSRTVUS:Error downloading info rc=" + std::to_string(rc));
+        return callFailed(*adecb, rc, "DownloadUserSpace:QUSRTVUS:Error downloading info");
       if (!error.reported()) return kAdeOk;
       if (error.id() != kSpaceDamaged)
         return fail("DownloadUserSpace:QUSRTVUS:Error downloading info " + error.id() + "\n");

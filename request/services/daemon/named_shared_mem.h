@@ -23,6 +23,11 @@ struct BlockMaker {
 };
 BlockMaker namedSharedMemMaker(const void* address);
 
+// Whether two known makers (pid not 0) are the same process with the same block.
+inline bool sameMaker(const BlockMaker& a, const BlockMaker& b) {
+  return a.pid != 0 && a.pid == b.pid && a.block == b.block;
+}
+
 // Whether this process holds a view of the block `block` (a BlockMaker's). Thread-safe.
 bool namedSharedMemViewHeld(std::pair<dev_t, ino_t> block);
 

@@ -43,8 +43,8 @@ void becomeWriteRequest(ADECB& adecb);
 std::uint16_t finishPut(ADECB& adecb, MemberStamp* stamp);
 
 // Daemon variant: waits until the daemon has carried out what the stream handed it, so that the
-// reply read next is the answer to its last write. 0, or 133 when the daemon did not finish
-// within its bound.
+// reply read next is the answer to its last write. 0; 133 when the daemon did not finish within
+// its bound; 32756 when it ended before it did (logged).
 std::uint16_t awaitDaemonWork(const ADECB& adecb);
 
 }  // namespace merl::request

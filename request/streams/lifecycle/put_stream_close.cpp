@@ -1,6 +1,7 @@
 // AdeClosePut: the end of a put stream on either variant, with the member's new stamp.
 
 #include <cstring>
+#include <string>
 
 #include "common/request_protocol.h"
 #include "platform/base/byte_order.h"
@@ -8,10 +9,11 @@
 #include "request/ktxcreq.h"
 #include "request/services/daemon/daemon_path.h"
 #include "request/services/daemon/daemon_transport.h"
-#include "request/streams/transport/adecb.h"
+#include "request/streams/lifecycle/put_stream.h"
 #include "request/streams/local/local_server.h"
 #include "request/streams/transfer/member_transfer.h"
-#include "request/streams/lifecycle/put_stream.h"
+#include "request/streams/transport/adecb.h"
+#include "request/streams/transport/internal_error.h"
 #include "request/streams/transport/reply_readers.h"
 
 namespace merl::request {
@@ -33,7 +35,17 @@ void localStamp(const LocalDateTime& when, MemberStamp* stamp) {
 }  // namespace
 
 std::uint16_t awaitDaemonWork(const ADECB& adecb) {
-  return awaitAliasWork(adecb.server) == AliasWork::kBusy ? kAdeTransportFailed : kAdeOk;
+  switch (awaitAliasWork(adecb.server, adecb.daemon)) {
+    case AliasWork::kBusy:
+      return kAdeTransportFailed;
+    case AliasWork::kDaemonEnded:
+      adeInternalError(std::string("AdeClosePut:the daemon ended before it stored the member of "
+                                   "server ") +
+                       adecb.server);
+      return kAdeConnectionLost;
+    default:
+      return kAdeOk;
+  }
 }
 
 std::uint16_t finishPut(ADECB& adecb, MemberStamp* stamp) {

@@ -1,6 +1,5 @@
 // The teardown of a stream and the two closes.
 
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -13,15 +12,15 @@
 #include "request/export_frame.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon/daemon_path.h"
-#include "request/streams/transport/adecb.h"
+#include "request/streams/lifecycle/put_stream.h"
+#include "request/streams/lifecycle/stream_hooks.h"
 #include "request/streams/local/local_file_block.h"
 #include "request/streams/local/local_server.h"
 #include "request/streams/members/member_stamp.h"
 #include "request/streams/transfer/member_transfer.h"
-#include "request/streams/lifecycle/put_stream.h"
+#include "request/streams/transport/adecb.h"
 #include "request/streams/transport/reply_readers.h"
 #include "request/streams/transport/session.h"
-#include "request/streams/lifecycle/stream_hooks.h"
 #include "runtime/host/api/host_command_exports.h"
 
 namespace merl::request {
@@ -50,9 +49,10 @@ bool answeredInReplyBlock(const ADECB& adecb) {
 }
 
 // The host address of the server's entry when a user space of this stream is to be deleted
-// there; empty otherwise.
+// there; empty otherwise: also when the stream's own call to the host could not reach it, which
+// the run-time library has said (a further attempt would only say it again).
 std::string userSpaceToDelete(const ADECB& adecb) {
-  if (!adecb.userSpaceReply || answeredInReplyBlock(adecb)) return {};
+  if (!adecb.userSpaceReply || answeredInReplyBlock(adecb) || adecb.hostUnreachable) return {};
   KtxcglobLock lock;
   const ActTabEntry* entry = SMSDLGactive(adecb.server);
   if (entry == nullptr || entry->xcb.daemonConnected == 0 || entry->xcb.setupState != 0) return {};

@@ -16,8 +16,9 @@
 #include <vector>
 
 #include "common/adecb_image.h"
-#include "request/streams/local/local_file_block.h"
 #include "platform/ktxcglob/ipc_channel.h"
+#include "request/services/daemon/named_shared_mem.h"
+#include "request/streams/local/local_file_block.h"
 
 namespace merl::request {
 
@@ -119,6 +120,12 @@ struct ADECB {
   bool putEnded = false;
   // Whether the daemon transport cut the record it delivered last to the reader's room.
   bool recordCut = false;
+  // Daemon path: the daemon that took the stream's last request or upload piece (who made its
+  // handle block). The waits for its work end once it has ended: no other daemon does that work.
+  merl::request::BlockMaker daemon;
+  // Daemon path: this process's own call to the host for the stream's answer could not reach the
+  // host (the run-time library said why): the teardown deletes no user space there.
+  bool hostUnreachable = false;
 };
 
 namespace merl::request {

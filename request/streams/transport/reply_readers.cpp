@@ -42,8 +42,12 @@ extern "C" std::uint16_t AdeReceiveReply(IpcChannel* channel, void* buffer, int 
     int length = capacity;
     int reply = 0;
     const int rc = IpcRead(channel, buffer, &length, &reply);
-    if (received) *received = rc == 0 ? length : 0;
+    // The daemon answers Shutdown when its connection to the host job failed: whatever the
+    // answer held is lost, it has not ended.
+    const bool lost = rc == 0 && reply == kIpcReplyShutdown;
+    if (received) *received = rc == 0 && !lost ? length : 0;
     if (rc != 0) return channelFailureCode(rc);
+    if (lost) return kAdeConnectionLost;
     if (length == 0) return kAdeEndOfData;
     return replyCode(receivedBytes(buffer, length), kAdeBusy);
   });
@@ -56,6 +60,8 @@ extern "C" std::uint16_t VDEReceiveReply(void* buffer, int capacity, ADECB* adec
     // The transport reports its length; never trust more than the room it was given.
     const bool valid = rc == 0 && length >= 0 && length <= capacity;
     if (received) *received = valid ? length : 0;
+    // The transport's own failure says why (the answer lost with the host, a refused sign-on).
+    if (rc != 0) return rc;
     if (!valid) return kAdeTransportFailed;
     return replyCode(receivedBytes(buffer, length), kAdeHostBusy);
   });

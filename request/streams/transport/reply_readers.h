@@ -25,14 +25,16 @@ std::uint16_t replyCode(std::span<const std::uint8_t> reply, std::uint16_t busyC
 // Exported (declared in request/ktxcreq.h as well); here `received` may be left out.
 //
 // Reads the next answer record from the channel into `buffer` (room `capacity`, 0 to 65,536):
-// channelFailureCode (channel_failure.h) when the read fails, 260 when the server has nothing
-// more, else replyCode with busy 20.
+// channelFailureCode (channel_failure.h) when the read fails, 32756 when the server end answers
+// Shutdown (its connection to the host job failed), 260 when the server has nothing more, else
+// replyCode with busy 20.
 // `received` (may be null) gets the bytes placed in the buffer (0 after a failed read).
 extern "C" std::uint16_t AdeReceiveReply(IpcChannel* channel, void* buffer, int capacity,
                                          int* received = nullptr);
 
 // The same for a request on the daemon path: the record comes from the stream's reply through
-// the daemon transport; 133 when that fails, else replyCode with busy 32,753 (an empty record
-// is too short: 133).
+// the daemon transport; the transport's code when that fails (133, or what says why: 32756 the
+// daemon could not get the answer from the host, 5 the sign-on was refused), 133 for a length
+// outside the room, else replyCode with busy 32,753 (an empty record is too short: 133).
 extern "C" std::uint16_t VDEReceiveReply(void* buffer, int capacity, ADECB* adecb,
                                          int* received = nullptr);

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "platform/text/ascii_case.h"
 #include "request/ktxcreq.h"
@@ -18,11 +20,18 @@ constexpr std::uint32_t kHostServersOnly = 0x100;  // no "LOCAL" entry, host typ
 constexpr std::size_t kAliasListRoom = 379;
 
 // Starts the workstation daemon when none runs, and says so on the standard output (also with
-// FILE=: it is not the command's output). The daemon runs on after this program.
-void startDaemon() {
-  if (VDEDaemonProcessId() != 0 || VDEInit(nullptr, 0) != 0) return;
+// FILE=: it is not the command's output). The daemon runs on after this program. Why it could not
+// be started, when it could not.
+std::optional<std::string> startDaemon() {
+  if (VDEDaemonProcessId() != 0) return std::nullopt;
+  if (VDEInit(nullptr, 0) != 0) {
+    std::string reason(VDEDaemonStartFailure(nullptr, 0) + 1, '\0');
+    reason.resize(VDEDaemonStartFailure(reason.data(), static_cast<std::uint32_t>(reason.size())));
+    return reason;
+  }
   if (const std::uint32_t pid = VDEDaemonProcessId(); pid != 0)
     std::printf("started the workstation daemon, pid %u\n", pid);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -48,7 +57,13 @@ std::optional<std::string> resolveWordOne(ConsoleState& state) {
 }
 
 std::optional<std::string> commandServer(ConsoleState& state) {
-  startDaemon();
+  // Only the workstation's own server does without the daemon.
+  const std::optional<std::string> daemonFailure = startDaemon();
+  if (daemonFailure &&
+      !(state.words.size() > 1 && equalsIgnoringAsciiCase(state.words[1], "LOCAL"))) {
+    state.failureText = "E " + *daemonFailure;
+    return std::nullopt;
+  }
   std::optional<std::string> server = resolveWordOne(state);
   if (server) state.serverName = *server;
   return server;

@@ -24,7 +24,8 @@ std::optional<std::string> resolveWordOne(ConsoleState& state);
 
 // The server a host request of the command goes to: word 1 resolved and upper-cased, also kept
 // as the state's server name. The workstation daemon, which carries the requests to the host, is
-// started first when none runs.
+// started first when none runs; when it cannot be, there is no server (unless word 1 names the
+// workstation, "LOCAL"), and the state's failure text says why.
 std::optional<std::string> commandServer(ConsoleState& state);
 
 // The entries of the alias list VDEAlias gives for the flags, as they stand (the alias padded to

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,16 +29,18 @@
 #include <vector>
 
 #include "common/daemon_blocks.h"
+#include "hostsim/base/data_files.h"
 #include "hostsim/files/source_member.h"
 #include "platform/named/named_file_mapping.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/test_directory.h"
+#include "platform/testing/wait_until.h"
 #include "registry/ktxccdlg.h"
 #include "request/testing/member_host.h"
 #include "request/testing/served_aliases.h"
 #include "request/testing/translation_fixture.h"
-#include "tools/console/tests/merlsrv_variants.h"
 #include "tools/console/tests/merlsrv_run.h"
+#include "tools/console/tests/merlsrv_variants.h"
 
 namespace merl::hostsim {
 // A record in failure messages: number, date and data bytes in hex.
@@ -563,6 +566,101 @@ TEST_F(MerlsrvEndToEnd, AHostKilledDuringAServedGetEndsItTheNextGetIsWholeAndALi
     const auto started = std::chrono::steady_clock::now();
     merl::testing::CommandProcess list("MERLSRV", {"LIST", served, "mylib/qtxtsrc(*all)"}, true);
     endsSoonSaying(list, started, "refused the connection");
+  }
+}
+
+// The host killed under a daemon-served PUT: the PUT says that the connection was lost and that
+// the member's state is not known, once; the next GET, the host still down, says that the alias
+// could not be set up and why, once.
+TEST_F(MerlsrvEndToEnd, AHostKilledDuringAServedPutSaysSoAndTheNextGetSaysWhy) {
+  const char* served = MemberHost::kServedServer;
+  seedLarge();
+  start();
+  const fs::path file = largeFile();
+  const fs::path copy = local_ / "copy.txt";
+  // The alias is set up before: the busy marker that shows the PUT under way is its upload's.
+  ASSERT_EQ(testing::runMerlsrv({"GET", served, kSource, copy.string()}).status, 0);
+  {
+    merl::testing::CommandProcess put("MERLSRV", {"PUT", served, file.string(), kLarge}, true);
+    ASSERT_TRUE(servedTransferUnderWay(served, "Write", put.pid()));
+    ASSERT_NE(host_.relay().signalHost(SIGKILL), -1);
+    std::vector<std::string> lines;
+    while (auto line = put.readLine(std::chrono::minutes(2))) lines.push_back(*line);
+    const int status = put.wait(std::chrono::minutes(2));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(lines, std::vector<std::string>{
+                         "E The connection to the host server was lost during the put: whether "
+                         "the host member \"" +
+                         std::string(kLarge) + "\" was changed is not known."});
+  }
+  const auto get = testing::runMerlsrv({"GET", served, kSource, copy.string()}, true);
+  EXPECT_EQ(get.status, 1);
+  EXPECT_EQ(get.lines,
+            (std::vector<std::string>{
+                "E The daemon did not set up the server \"" + std::string(served) + "\".",
+                "The host system " + std::string(served) +
+                    " refused the connection. Check that its host servers are "
+                    "started."}));
+}
+
+// A daemon-served host that went down after the alias was set up: the next GET says that the
+// connection was lost, and why, once each; so does the one after it.
+TEST_F(MerlsrvEndToEnd, AServedHostThatWentDownIsSaidOnceByEachGet) {
+  const char* served = MemberHost::kServedServer;
+  start();
+  const fs::path copy = local_ / "copy.txt";
+  ASSERT_EQ(testing::runMerlsrv({"GET", served, kSource, copy.string()}).status, 0);
+  ASSERT_NE(host_.relay().signalHost(SIGKILL), -1);
+  for (int get = 0; get < 2; ++get) {
+    const auto run = testing::runMerlsrv({"GET", served, kSource, copy.string()}, true);
+    EXPECT_EQ(run.status, 1) << get;
+    // The request fails as the host connection was lost; why is said once, by the run-time
+    // library of MERLSRV, which cannot reach the host either.
+    const auto count = [&](const std::string& text) {
+      return static_cast<std::size_t>(std::count_if(
+          run.lines.begin(), run.lines.end(),
+          [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+    };
+    const std::size_t why = count("The host system " + std::string(served) +
+                                  " refused the connection. Check that its host servers are "
+                                  "started.");
+    EXPECT_EQ(count("E The connection to the host server was lost."), 1u) << get;
+    EXPECT_EQ(why, 1u) << get;
+    EXPECT_EQ(run.lines.size(), 2u) << get << ::testing::PrintToString(run.lines);
+  }
+}
+
+// A STRMERL host job that drops its connection before it answers: a GET says that the connection
+// was lost, not that there is no more data; a PUT also says that the member's state is not known.
+TEST_F(MerlsrvEndToEnd, AHostJobThatDropsItsConnectionBeforeItAnswersIsSaidToBeLost) {
+  const char* server = MemberHost::kServer;
+  hostsim::writeAtomically(host_.dir() / "faults",
+                           std::string("job=") + server + " drop-after=0\n");
+  start();
+  const fs::path copy = local_ / "copy.txt";
+  writeFile(copy, "LINE ONE\n");
+  const struct {
+    std::vector<std::string> words;
+    std::string said;
+  } cases[] = {
+      {{"GET", server, kSource, copy.string()}, "E The connection to the host server was lost."},
+      {{"PUT", server, copy.string(), kSource},
+       "E The connection to the host server was lost during the put: whether the host member \"" +
+           std::string(kSource) + "\" was changed is not known."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words.front());
+    // The job of the last case has dropped its connection: a host with a fresh one.
+    if (&c != &cases[0]) {
+      ASSERT_NE(host_.relay().signalHost(SIGTERM), -1);
+      ASSERT_TRUE(merl::testing::waitUntil([&] { return SMSDLGactive(server) == nullptr; },
+                                           merl::testing::kWaitBound));
+      ASSERT_TRUE(host_.relay().restartHost()) << host_.failure();
+      ASSERT_TRUE(request::testing::waitForActiveServer(server));
+    }
+    const auto run = testing::runMerlsrv(c.words, true);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.lines, std::vector<std::string>{c.said});
   }
 }
 

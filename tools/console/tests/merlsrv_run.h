@@ -23,12 +23,14 @@ struct MerlsrvRun {
   std::vector<std::string> lines;  // standard output
 };
 
-// With `withStandardError` the lines of its standard error are among the output lines. A run
-// that prints more than `lineLimit` lines floods its user: it is ended there, its status -1.
-inline MerlsrvRun runMerlsrv(const std::vector<std::string>& arguments,
-                             bool withStandardError = false,
-                             std::size_t lineLimit = std::numeric_limits<std::size_t>::max()) {
-  merl::testing::CommandProcess process("MERLSRV", arguments, withStandardError);
+// MERLSRV as `program` (a name or a path of a copy). With `withStandardError` the lines of its
+// standard error are among the output lines. A run that prints more than `lineLimit` lines floods
+// its user: it is ended there, its status -1.
+inline MerlsrvRun runMerlsrvAs(const std::string& program,
+                               const std::vector<std::string>& arguments,
+                               bool withStandardError = false,
+                               std::size_t lineLimit = std::numeric_limits<std::size_t>::max()) {
+  merl::testing::CommandProcess process(program, arguments, withStandardError);
   MerlsrvRun run;
   while (run.lines.size() <= lineLimit) {
     auto line = process.readLine(std::chrono::minutes(2));
@@ -39,6 +41,13 @@ inline MerlsrvRun runMerlsrv(const std::vector<std::string>& arguments,
   const int raw = process.wait(std::chrono::minutes(2));
   if (raw != -1 && WIFEXITED(raw)) run.status = WEXITSTATUS(raw);
   return run;
+}
+
+// The same for the build's MERLSRV.
+inline MerlsrvRun runMerlsrv(const std::vector<std::string>& arguments,
+                             bool withStandardError = false,
+                             std::size_t lineLimit = std::numeric_limits<std::size_t>::max()) {
+  return runMerlsrvAs("MERLSRV", arguments, withStandardError, lineLimit);
 }
 
 // The temporary directory the store names (MERLTMPDIR), emptied; the error log lies in it.

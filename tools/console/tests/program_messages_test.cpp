@@ -1,8 +1,9 @@
 // What the programs tell a user who gets something wrong, as real processes: MERLSRV's
 // command-line errors (each naming the word or file, then the usage) with their exit status and
 // error-log id, its help without a help viewer, the notice when it starts the daemon and the
-// server the daemon could not set up; KTXCTCPD's unknown option with its option list, and its
-// life without a display, a host job connected; hostsim's unknown option.
+// server the daemon could not set up, a daemon it starts on a taken port and one that ends at its
+// start; KTXCTCPD's unknown option with its option list, and its life without a display, a host
+// job connected; hostsim's unknown option.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -18,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "daemon/testing/loopback_client.h"
+#include "hostsim/host/host_sim.h"
 #include "platform/base/merl_home.h"
 #include "platform/net/hosts_file.h"
 #include "platform/testing/command_process.h"
@@ -28,6 +31,7 @@
 #include "platform/testing/wait_until.h"
 #include "request/ktxcreq.h"
 #include "request/testing/daemon_on_a_free_port.h"
+#include "request/testing/served_aliases.h"
 #include "tools/console/tests/merlsrv_run.h"
 
 namespace {
@@ -159,6 +163,68 @@ fs::path merlsrvBesideADaemonOnAFreePort() {
   fs::copy_file(merl::programDir() / "MERLSRV", dir / "MERLSRV");
   merl::request::testing::putDaemonOnAFreePort(dir);
   return dir / "MERLSRV";
+}
+
+// A copy of MERLSRV in a folder of the test's own, beside a KTXCTCPD that runs the daemon with
+// `options`: the daemon this MERLSRV starts.
+fs::path merlsrvBesideADaemonWith(const Strings& options) {
+  const fs::path dir = merl::testing::freshTestDirectory("merlsrv-");
+  fs::copy_file(merl::programDir() / "MERLSRV", dir / "MERLSRV");
+  std::ofstream script(dir / "KTXCTCPD");
+  script << "#!/bin/sh\nexec '" << (merl::programDir() / "KTXCTCPD").string() << "'";
+  for (const std::string& option : options) script << " '" << option << "'";
+  script << "\n";
+  script.close();
+  fs::permissions(dir / "KTXCTCPD", fs::perms::owner_all);
+  return dir / "MERLSRV";
+}
+
+// A daemon that MERLSRV starts on a port that another program holds says so and serves on: the
+// command to the system it serves itself is answered, at once.
+TEST(ProgramMessages, ADaemonOnATakenPortServesTheCommand) {
+  merl::console::testing::freshTmpDir();
+  merl::hostsim::HostSimOptions options;
+  options.users = {{"ALICE", "SECRET"}};
+  const auto host = merl::hostsim::HostSim::startOnFreeOffset(options);
+  merl::request::testing::configureServedAliases(
+      {{"SYSD", host->address(), host->portOffset(), "ALICE", "SECRET"}});
+  const int taken = merl::daemon::testing::listenOnAFreePort();
+  ASSERT_GE(taken, 0);
+  const std::string port = std::to_string(merl::daemon::testing::boundPort(taken));
+  const fs::path merlsrv = merlsrvBesideADaemonWith({"-P=" + port});
+  merl::testing::ScopedEnv libraries("MERL_LIBPATH", merl::programDir().c_str());
+
+  const auto start = std::chrono::steady_clock::now();
+  Strings lines;
+  CommandProcess process(merlsrv.string(), {"MSG", "SYSD", "CPF9801"}, true);
+  Running running{process, lines};
+  stopTheStartedDaemon(running);
+  EXPECT_EQ(exitStatus(process), 0) << ::testing::PrintToString(lines);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kBound);
+  EXPECT_EQ(matching(lines, "The object was not found."), 1u) << ::testing::PrintToString(lines);
+  ::close(taken);
+}
+
+// A daemon that MERLSRV starts and that ends at its start: the command ends at once, saying that
+// the daemon ended, with its status and the log that holds its reason, which the daemon wrote.
+TEST(ProgramMessages, ACommandWhoseDaemonEndsAtItsStartSaysSo) {
+  merl::console::testing::freshTmpDir();
+  const fs::path merlsrv = merlsrvBesideADaemonWith({"-P=0"});
+  merl::testing::ScopedEnv libraries("MERL_LIBPATH", merl::programDir().c_str());
+  const fs::path errors = merl::nvkcomDir() / "GWQCERRS.LOG";
+
+  const auto start = std::chrono::steady_clock::now();
+  const auto run =
+      merl::console::testing::runMerlsrvAs(merlsrv.string(), {"MSG", "SYSD", "CPF9801"}, true);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.lines, Strings{"E The workstation daemon KTXCTCPD ended at its start with status "
+                               "255; it wrote why to " +
+                               errors.string() + "."});
+  EXPECT_EQ(matching(merl::console::testing::readLines(errors),
+                     "KTXCTCPD: Command line errors were encountered.$"),
+            1u);
+  EXPECT_EQ(VDEDaemonProcessId(), 0u);
 }
 
 TEST(ProgramMessages, NameWhatIsWrongAndEndWithTheirStatus) {

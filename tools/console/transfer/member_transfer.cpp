@@ -7,12 +7,12 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/text/ascii_case.h"
 #include "platform/base/full_path.h"
+#include "platform/text/ascii_case.h"
 #include "request/ktxcreq.h"
+#include "tools/console/commands/resolve_server.h"
 #include "tools/console/transfer/local_attributes.h"
 #include "tools/console/transfer/local_names.h"
-#include "tools/console/commands/resolve_server.h"
 
 namespace merl::console {
 namespace {
@@ -24,6 +24,7 @@ constexpr std::uint16_t kNoMemberName = 385;
 constexpr std::uint16_t kNoServer = 32752;
 // The host's answer to an upload of a member that changed since its stamp was handed out.
 constexpr std::uint16_t kMemberChanged = 286;
+constexpr std::uint16_t kConnectionLost = 32756;
 
 constexpr std::uint32_t kFileInfoQuery = 0xA000009;  // source type and description, zero-ended
 constexpr std::uint32_t kFileInfoSet = 0xA000000;
@@ -190,6 +191,12 @@ std::uint16_t putMember(ConsoleState& state) {
                                 stamp ? &*stamp : nullptr);
   if (rc == kMemberChanged && state.replaceRequested)
     rc = VDEPutFile(server->c_str(), full->c_str(), member.data(), state.requestFlags, nullptr);
+  // Records may have reached the host before the connection went: what it holds is not known.
+  if (rc == kConnectionLost)
+    state.failureText =
+        "E The connection to the host server was lost during the put: whether "
+        "the host member \"" +
+        host + "\" was changed is not known.";
   if (rc != 0) return rc;
 
   state.resultLine = "PUT OK: " + state.localNameText + " --> " + host + "\n";

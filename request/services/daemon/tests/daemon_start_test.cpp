@@ -83,9 +83,8 @@ class DaemonStart : public ::testing::Test {
   CommandProcess& client(bool withStandardError = false) {
     ScopedEnv path("PATH", (dir_ / "path").c_str());
     ScopedEnv libraries("MERL_LIBPATH", merl::programDir().c_str());
-    clients_.push_back(std::make_unique<CommandProcess>((dir_ / "vde_client").string(),
-                                                        std::vector<std::string>{},
-                                                        withStandardError));
+    clients_.push_back(std::make_unique<CommandProcess>(
+        (dir_ / "vde_client").string(), std::vector<std::string>{}, withStandardError));
     return *clients_.back();
   }
 
@@ -219,6 +218,45 @@ TEST_F(DaemonStart, WaitForADaemonThatNeverPublishesIsBounded) {
   ScopedEnv silent("MERL_STANDIN_SILENT", "1");
   // Returns ETIMEDOUT after 6000 pauses of 5 ms: 30 seconds.
   EXPECT_EQ(ask(client(), "init-unpaused"), std::to_string(ETIMEDOUT) + " 6000 30000");
+}
+
+// A daemon that the caller started and that ends at once is noticed at once, not after the
+// start's 30-second bound; why the start failed names the daemon's status and the log that
+// holds its reason.
+TEST_F(DaemonStart, ADaemonThatEndsAtItsStartIsNoticedAtOnce) {
+  installDaemon();
+  ScopedEnv exits("MERL_STANDIN_EXIT", "255");
+  CommandProcess& c = client();
+  const std::string logged = "VDEInit:The workstation daemon KTXCTCPD ended at its start";
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ask(c, "init 0"), std::to_string(ESRCH));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(ask(c, "why"),
+            "The workstation daemon KTXCTCPD ended at its start with status 255; it wrote why to " +
+                (merl::nvkcomDir() / "GWQCERRS.LOG").string() + ".");
+  EXPECT_EQ(errorLogCount(logged), 1);
+  EXPECT_EQ(started().size(), 1u);
+}
+
+// The daemon that took a request ends before it answers, and another daemon is published before
+// the requester first looks for the answer: the read ends at once and says that the daemon
+// ended, rather than waiting out its bound for an answer that no daemon will give.
+TEST_F(DaemonStart, AReadWhoseDaemonWasReplacedEndsAtOnce) {
+  installDaemon();
+  registerServed("SRV7");
+  CommandProcess& requester = client();
+  ASSERT_EQ(ask(requester, "bound 15000"), "ok");
+  ASSERT_EQ(ask(requester, "send SRV7"), "0");
+  ASSERT_EQ(started().size(), 1u);
+  killAndWait(started()[0]);
+  ASSERT_EQ(ask(client(), "init 0"), "0");
+  ASSERT_EQ(started().size(), 2u);
+  const std::string ended = "VDESpaceRead:the daemon ended before it answered VDEGETFILE";
+  const int logged = errorLogCount(ended);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ask(requester, "receive"), "32756");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(errorLogCount(ended), logged + 1);
 }
 
 TEST_F(DaemonStart, ConnectXcbHasTheDaemonSetTheAliasUpOnce) {

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -20,9 +22,9 @@
 #include "common/daemon_blocks.h"
 #include "common/request_protocol.h"
 #include "hostsim/base/data_files.h"
+#include "hostsim/host/host_sim.h"
 #include "hostsim/model/host_job.h"
 #include "hostsim/requests/host_job_requests.h"
-#include "hostsim/host/host_sim.h"
 #include "platform/base/byte_order.h"
 #include "platform/named/named_file_mapping.h"
 #include "platform/net/hosts_file.h"
@@ -319,10 +321,17 @@ TEST_F(DaemonTransportTest, AUserSpaceRecordLongerThanTheRoomIsCutAndLogged) {
   EXPECT_FALSE(adecb->recordCut);
 }
 
+// Marks the alias's worker as running (the host program writes its answer's space meanwhile) or
+// as ended, as the daemon does around its call of the host.
+void setWorkerBusy(std::uint8_t busy) {
+  merl::registry::withActiveEntry(kAlias, [&](ActTabEntry& entry) { entry.xcb.workerBusy = busy; });
+}
+
 TEST_F(DaemonTransportTest, AUserSpaceStillShorterThanTheNextPieceIsWaitedFor) {
   // The first piece is whole; the host has not yet grown the space to the second.
   putSpace("VDEMSGTEXT", frame(kPiece - 2, 'f'));
   auto adecb = request("VDEMSGTEXT");
+  setWorkerBusy(1);
   const std::uint64_t seen = FakeDaemonWindow::readerPauses();
   std::thread writer([&] {
     // Once the reader has found the space short and waits for it.
@@ -332,6 +341,7 @@ TEST_F(DaemonTransportTest, AUserSpaceStillShorterThanTheNextPieceIsWaitedFor) {
     const Bytes data{0xFF, 0xFF}, length{0x00, 0x02};
     host->userSpaces().change(library, "VDEMSGTEXT", kPiece + 2, data);
     host->userSpaces().change(library, "VDEMSGTEXT", kPiece, length);
+    setWorkerBusy(0);
   });
   std::uint16_t rc = 1;
   const auto records = readAll(*adecb, 0x7000, &rc);
@@ -339,6 +349,64 @@ TEST_F(DaemonTransportTest, AUserSpaceStillShorterThanTheNextPieceIsWaitedFor) {
   EXPECT_EQ(rc, 0);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0], Bytes(kPiece - 2, 'f'));
+}
+
+// A user space that the host has not made yet is looked for again within 5 ms: nothing wakes its
+// reader when it comes.
+TEST_F(DaemonTransportTest, AUserSpaceNotThereYetIsLookedForEvery5Ms) {
+  constexpr std::uint64_t kLooks = 8;
+  auto adecb = request("VDEMSGTEXT");
+  setWorkerBusy(1);
+  const std::uint64_t seen = FakeDaemonWindow::readerPauses();
+  std::thread writer([&] {
+    for (std::uint64_t looked = seen; looked < seen + kLooks; ++looked)
+      ASSERT_TRUE(FakeDaemonWindow::waitForReaderPause(looked));
+    Bytes bytes = frame(4, 's');
+    for (const std::uint8_t b : {0x00, 0x02, 0xFF, 0xFF, 0x00, 0x00}) bytes.push_back(b);
+    putSpace("VDEMSGTEXT", bytes);
+    setWorkerBusy(0);
+  });
+  std::uint16_t rc = 1;
+  const auto records = readAll(*adecb, 100, &rc);
+  writer.join();
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(records, std::vector<Bytes>{Bytes(4, 's')});
+  const std::vector<std::uint32_t> pauses = FakeDaemonWindow::readerPauseLengths(seen);
+  ASSERT_GE(pauses.size(), kLooks);
+  EXPECT_LE(*std::max_element(pauses.begin(), pauses.end()), 5u)
+      << ::testing::PrintToString(pauses);
+}
+
+// Once the worker that runs the host program has ended, its answer's user space is all there
+// will be: a space that is not there, or that breaks off before its end mark, ends the read at
+// once, where waiting would last the whole bound.
+TEST_F(DaemonTransportTest, AnAnswerThatBreaksOffAfterTheWorkerEndedFailsAtOnce) {
+  const struct {
+    const char* what;
+    std::optional<Bytes> space;
+    std::size_t records;  // delivered before the failure
+    const char* logged;
+  } cases[] = {
+      {"no space", std::nullopt, 0, "DownloadUserSpace:piece 0 of the answer of VDEMSGTEXT"},
+      {"a record and no end", frame(3, 'r'), 1,
+       "VDESpaceRead:a record of the answer of VDEMSGTEXT"},
+  };
+  setWorkerBusy(0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host->userSpaces().remove(daemon->spaceLibrary(), "VDEMSGTEXT");
+    if (c.space) putSpace("VDEMSGTEXT", *c.space);
+    auto adecb = request("VDEMSGTEXT");
+    const int logged = merl::request::testing::errorLogCount(c.logged);
+    const auto start = std::chrono::steady_clock::now();
+    std::uint16_t rc = 0;
+    const auto records = readAll(*adecb, 100, &rc);
+    EXPECT_EQ(rc, kAdeTransportFailed);
+    EXPECT_EQ(records.size(), c.records);
+    // The fixture's bound is 20 s: half of it tells the two apart, however loaded the machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(merl::request::testing::errorLogCount(c.logged), logged + 1);
+  }
 }
 
 // A read of the space that the host refuses fails the answer at once: its piece holds nothing,

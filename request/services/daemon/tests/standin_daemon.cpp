@@ -4,7 +4,9 @@
 // the alias up (host CCSID 37) or, with MERL_STANDIN_REFUSE set, by failing it (setup state 5).
 // With MERL_STANDIN_SILENT set it never publishes anything and ends by itself soon after the
 // 30-second wait of a start, its standard streams closed so that it holds no pipe of the test
-// runner. Otherwise it ends by itself after two minutes.
+// runner. With MERL_STANDIN_EXIT=N it ends at once with status N, publishing nothing. Otherwise
+// it ends by itself after two minutes. Any other message it takes and leaves unanswered, as a
+// daemon whose worker never gets to the host.
 //
 // It appends "start PID" and "5009 ALIAS" lines to $MERL_HOME/standin_daemon.log.
 
@@ -61,6 +63,7 @@ std::int64_t connectXcb(const merl::WindowMessage& message) {
 
 int main() {
   logLine("start " + std::to_string(::getpid()));
+  if (const char* status = std::getenv("MERL_STANDIN_EXIT")) return std::atoi(status);
   if (std::getenv("MERL_STANDIN_SILENT")) {
     const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(null, fd);
@@ -73,7 +76,9 @@ int main() {
   }
   std::error_code ec;
   auto window = merl::MessageWindow::create(
-      [](const merl::WindowMessage& m) { return m.message == kDaemonConnectXcbVde ? connectXcb(m) : 0; },
+      [](const merl::WindowMessage& m) {
+        return m.message == kDaemonConnectXcbVde ? connectXcb(m) : 0;
+      },
       ec);
   if (!window) return 1;
   char* block = static_cast<char*>(VDEAllocNamedSharedMem(kDaemonHandleBlock, 16));

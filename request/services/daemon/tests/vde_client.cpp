@@ -14,6 +14,10 @@
 //   group                  -> "ok" once the process leads a process group of its own, as a
 //                             program started from a shell's command line does
 //   signon SERVER          -> signon's result
+//   why                    -> VDEDaemonStartFailure's text
+//   bound MS               -> "ok" once the daemon transport's waits end after MS milliseconds
+//   send SERVER            -> VSendRequest's result for a member read (VDEGETFILE) of SERVER
+//   receive                -> VDESpaceRead's result for the member read sent last
 //   catch-sigint           -> "ok" once SIGINT has a handler of the program's own, which counts
 //   raise-sigint           -> how many SIGINTs that handler has caught, after one more is raised
 // NAME may not hold blanks.
@@ -21,16 +25,20 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 
 #include "request/ktxcreq.h"
 #include "request/services/daemon/daemon_handle.h"
+#include "request/services/daemon/daemon_transport.h"
 #include "request/services/daemon/sleeper.h"
+#include "request/streams/transport/adecb.h"
 
 namespace {
 
@@ -47,6 +55,7 @@ void countPause(std::uint32_t milliseconds) {
 
 int main() {
   std::map<int, void*> slots;
+  std::unique_ptr<ADECB, void (*)(ADECB*)> read(nullptr, AdeFreeADECB);
   for (std::string line; std::getline(std::cin, line);) {
     std::istringstream in(line);
     std::string command, name;
@@ -97,6 +106,28 @@ int main() {
     } else if (command == "connect") {
       in >> name;
       std::cout << VDEConnectXCB(name.c_str()) << std::endl;
+    } else if (command == "why") {
+      std::string text(VDEDaemonStartFailure(nullptr, 0) + 1, '\0');
+      text.resize(VDEDaemonStartFailure(text.data(), static_cast<std::uint32_t>(text.size())));
+      std::cout << text << std::endl;
+    } else if (command == "bound") {
+      long milliseconds = 0;
+      in >> milliseconds;
+      merl::request::setDaemonWaitBound(std::chrono::milliseconds(milliseconds));
+      std::cout << "ok" << std::endl;
+    } else if (command == "send") {
+      in >> name;
+      read.reset(new ADECB);
+      merl::request::setServer(*read, name.c_str());
+      std::memcpy(read->programName, "VDEGETFILE", merl::request::kProgramNameSize);
+      read->opcode = merl::request::kOpMemberRead;
+      const std::uint8_t request[4] = {0, 1, 0, 1};
+      std::cout << merl::request::VSendRequest(read.get(), request, sizeof request, "*YES      ")
+                << std::endl;
+    } else if (command == "receive") {
+      std::uint8_t record[256];
+      int length = sizeof record;
+      std::cout << merl::request::VDESpaceRead(record, &length, read.get()) << std::endl;
     } else if (command == "signon") {
       in >> name;
       std::cout << signon(name.c_str()) << std::endl;
