@@ -10,6 +10,7 @@
 
 #include "common/daemon_blocks.h"
 #include "platform/text/ascii_case.h"
+#include "registry/active_entry.h"
 #include "request/ktxcreq.h"
 
 namespace merl::daemon {
@@ -66,6 +67,28 @@ AliasThread::Posted AliasThread::post(std::function<void()> work) {
   queue_.push_back(std::move(work));
   queued_.notify_one();
   return Posted::kQueued;
+}
+
+namespace {
+
+// Sets the workerBusy byte of the alias's entry when it is still active.
+void setWorkerBusy(const std::string& alias, std::uint8_t value) {
+  merl::registry::withActiveEntry(
+      alias.c_str(), [&](ActTabEntry& entry) { entry.xcb.workerBusy = value; },
+      merl::registry::Generation::kKept);
+}
+
+}  // namespace
+
+void AliasThread::requestTaken() {
+  std::lock_guard guard(requestsLock_);
+  ++requests_;
+  setWorkerBusy(alias_, 1);
+}
+
+void AliasThread::requestEnded() {
+  std::lock_guard guard(requestsLock_);
+  if (requests_ > 0 && --requests_ == 0) setWorkerBusy(alias_, 0);
 }
 
 void AliasThread::serve() {

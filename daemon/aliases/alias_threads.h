@@ -77,6 +77,13 @@ class AliasThread {
   enum class Posted { kQueued, kNoMarker, kNoThread };
   Posted post(std::function<void()> work);
 
+  // The alias's XCB byte workerBusy is set from the window thread's taking of a request until
+  // the worker of the last request taken has ended. A worker that ends while a later request of
+  // the alias is queued leaves it set: that request's requester would take a cleared byte for
+  // the end of its own worker, and its answer for one the host broke off.
+  void requestTaken();
+  void requestEnded();
+
  private:
   void serve();
 
@@ -88,6 +95,8 @@ class AliasThread {
   bool running_ = false;
   bool started_ = false;
   std::optional<DaemonBusyMarker> marker_;  // from the first work on
+  std::mutex requestsLock_;                 // guards requests_ and the writes of workerBusy
+  int requests_ = 0;                        // taken and not yet ended
 };
 
 // The thread object of `alias` (any case), made on first use; null when this process has made

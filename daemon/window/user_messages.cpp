@@ -42,13 +42,6 @@ void logNotActive(const std::string& alias) {
 // The sender still waits: it reads the failure from the alias's XCB once the send returns.
 void markNotTaken(const std::string& alias) { markAliasFailed(alias.c_str(), kNotTaken); }
 
-// Sets the workerBusy byte of the alias's entry when it is still active.
-void setWorkerBusy(const std::string& alias, std::uint8_t value) {
-  merl::registry::withActiveEntry(
-      alias.c_str(), [&](ActTabEntry& entry) { entry.xcb.workerBusy = value; },
-      merl::registry::Generation::kKept);
-}
-
 // A request that starts no worker: a request whose answer comes back in the reply block gets
 // the failure record, so that the requester does not wait for it.
 void endUnanswered(const AdecbFields& adecb, std::string_view option) {
@@ -84,21 +77,14 @@ Dispatch dispatchWorker(const char* message, const std::string& alias, bool requ
       alias.c_str(), [&](ActTabEntry& entry) { entry.xcb.aliasThread = thread->token(); },
       merl::registry::Generation::kKept);
   if (!active) return Dispatch::kInactive;
-  if (request) {
-    setWorkerBusy(alias, 1);
-    // The worker of an earlier request of the alias cleared the byte when it ended.
-    work = [alias, work = std::move(work)] {
-      setWorkerBusy(alias, 1);
-      work();
-    };
-  }
+  if (request) thread->requestTaken();
   const AliasThread::Posted posted = thread->post(std::move(work));
   if (posted == AliasThread::Posted::kQueued) return Dispatch::kStarted;
   logLine(std::string(message) +
           (posted == AliasThread::Posted::kNoMarker ? ": unable to make the busy marker of server "
                                                     : ": unable to start a worker for server ") +
           alias);
-  if (request) setWorkerBusy(alias, 0);
+  if (request) thread->requestEnded();
   markNotTaken(alias);
   return Dispatch::kFailed;
 }

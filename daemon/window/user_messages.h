@@ -24,8 +24,8 @@
 // runs its set-ups and workers one after another (alias_threads.h), so a host call that takes
 // long holds up only the later work of its alias, never another alias, the tray menu or a quit.
 // Before it queues, the window thread names the thread object in the XCB's aliasThread and sets
-// the XCB's workerBusy byte (requests only; the request's worker sets it again when it begins);
-// the thread object's DaemonBusyMarker marks work while the alias has work. The handler keeps its
+// the XCB's workerBusy byte (requests only; it stays set until the worker of the alias's last
+// request taken has ended); the thread object's DaemonBusyMarker marks work while the alias has work. The handler keeps its
 // views of the request and put blocks from one message of a thread to the next
 // (thread_block_views.h).
 //

@@ -11,6 +11,7 @@
 #include "common/host_api_formats.h"
 #include "common/host_call_results.h"
 #include "daemon/aliases/alias_setup.h"
+#include "daemon/aliases/alias_threads.h"
 #include "daemon/diagnostics/log_line.h"
 #include "daemon/window/request_blocks.h"
 #include "daemon/workers/dispatcher_call.h"
@@ -256,9 +257,8 @@ void SendRequestFn::run() {
   RequestRun request(*this, *merl::daemon::readAdecb({adecb, image::kSize}));
   const RequestResult outcome = request.carryOut();
   if (!outcome.answered) request.failAnswer(outcome.hostLost);
-  merl::registry::withActiveEntry(
-      request.adecb().alias.c_str(), [](ActTabEntry& entry) { entry.xcb.workerBusy = 0; },
-      merl::registry::Generation::kKept);
+  if (merl::daemon::AliasThread* thread = merl::daemon::aliasThreadOf(request.adecb().alias))
+    thread->requestEnded();
   if (outcome.libraryAdded) ResetLIBL(merl::hostapi::kProductLibrary, outcome.callResult);
   if (outcome.answered) request.readAhead();
   requestCopy.clear();

@@ -149,6 +149,7 @@ struct WorkerRun {
   std::string alias;
   std::uint32_t token = 0;  // the XCB's aliasThread when it began
   std::uint8_t workerBusy = 0;
+  std::uint8_t workerBusyAtEnd = 0;  // once a request worker has said that it ended
   bool markerMarksWork = false;
   bool senderBlockExists = false;  // the sender's block when the worker went on after its gate
   Bytes seen;                      // the request copy, or the image and piece of the put block
@@ -286,7 +287,8 @@ class UserMessages : public ::testing::Test {
     run.dataOffset = fn.data - fn.requestCopy.data();
     run.optionOffset = reinterpret_cast<const std::uint8_t*>(fn.option) - fn.requestCopy.data();
     run.requesterThreadId = fn.requesterThreadId;
-    if (ActTabEntry* entry = SMSDLGactive(run.alias.c_str())) entry->xcb.workerBusy = 0;
+    merl::daemon::aliasThreadOf(run.alias)->requestEnded();
+    run.workerBusyAtEnd = xcb(run.alias.c_str()).workerBusy;
     end(run);
   }
   void uploadWorker(SendPutRequestFn& fn) {
@@ -405,6 +407,9 @@ TEST_F(UserMessages, WorkForABusyAliasIsQueuedBehindItsWorker) {
   {
     std::lock_guard guard(lock_);
     EXPECT_TRUE(first->ended);
+    // The second request was queued when the first worker ended: its requester must not find
+    // the alias's worker ended meanwhile.
+    EXPECT_EQ(first->workerBusyAtEnd, 1);
     EXPECT_TRUE(second->markerMarksWork);
     EXPECT_EQ(second->workerBusy, 1);
     EXPECT_EQ(second->token, first->token);
@@ -412,6 +417,7 @@ TEST_F(UserMessages, WorkForABusyAliasIsQueuedBehindItsWorker) {
   second->gate.open();
   ASSERT_TRUE(waitUntilIdle(kServed));
   std::lock_guard guard(lock_);
+  EXPECT_EQ(second->workerBusyAtEnd, 0);
   EXPECT_EQ(events_, (Strings{"begin SRVA", "end SRVA", "begin SRVA", "end SRVA"}));
   EXPECT_EQ(setups_, Strings{"SRVA 0 1"});
   EXPECT_TRUE(markers().empty());

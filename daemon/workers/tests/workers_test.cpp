@@ -12,6 +12,7 @@
 
 #include "common/daemon_blocks.h"
 #include "daemon/aliases/alias_setup.h"
+#include "daemon/aliases/alias_threads.h"
 #include "daemon/testing/request_images.h"
 #include "daemon/testing/served_alias_fixture.h"
 #include "daemon/workers/dispatcher_call.h"
@@ -165,7 +166,7 @@ class WorkersTest : public merl::daemon::testing::ServedAliasFixture {
     Bytes copy = merl::daemon::testing::requestBlock(r);
     const std::uint8_t* start = copy.data();
     const auto length = static_cast<std::uint16_t>(r.data.size());
-    if (SMSDLGactive(r.alias.c_str())) xcb(r.alias).workerBusy = 1;
+    merl::daemon::aliasThreadOf(r.alias)->requestTaken();
     SendRequestFn worker(start, length, start + 507,
                          reinterpret_cast<const char*>(start) + 507 + length, kRequester,
                          std::move(copy), merl::daemon::DaemonBusyMarker::make(kToken));
