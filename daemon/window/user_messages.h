@@ -25,9 +25,9 @@
 // long holds up only the later work of its alias, never another alias, the tray menu or a quit.
 // Before it queues, the window thread names the thread object in the XCB's aliasThread and sets
 // the XCB's workerBusy byte (requests only; it stays set until the worker of the alias's last
-// request taken has ended); the thread object's DaemonBusyMarker marks work while the alias has work. The handler keeps its
-// views of the request and put blocks from one message of a thread to the next
-// (thread_block_views.h).
+// request taken has ended); the thread object's DaemonBusyMarker marks work while the alias has
+// work. The handler keeps its views of the request and put blocks from one message of a thread to
+// the next (thread_block_views.h).
 //
 // Failures are log lines (log_line.h). A failure while the sender still waits (a block that
 // does not hold what its fields promise, no memory, no marker or thread) marks the alias failed

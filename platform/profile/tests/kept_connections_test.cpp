@@ -6,6 +6,7 @@
 #include "platform/profile/kept_connections.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sqlite3.h>
 
 #include <atomic>
@@ -120,18 +121,27 @@ TEST(KeptConnections, ForkedChildOpensItsOwn) {
   EXPECT_EQ(parent.textWithKey("from child", "App"), "2");
 }
 
+// Tells, once armed, that a fork has begun: registered after the store's own fork handler, it
+// runs before that one, which then waits for the connections in use.
+std::atomic<std::promise<void>*> forkBegun{nullptr};
+void tellForkBegun() {
+  if (std::promise<void>* begun = forkBegun.exchange(nullptr)) begun->set_value();
+}
+
 // A fork while another thread uses the store waits until it has handed its connection back: the
-// child finds what that thread wrote last, and writes through a connection of its own that the
-// parent then reads.
+// child finds what that thread wrote once the fork had begun, and writes through a connection of
+// its own that the parent then reads.
 TEST(KeptConnections, AForkWaitsForAConnectionInUseInAnotherThread) {
   NamedProfile("Kept Busy").setText("k", "before", "App");
+  ASSERT_EQ(::pthread_atfork(tellForkBegun, nullptr, nullptr), 0);
+  std::promise<void> begun;
+  forkBegun = &begun;
   std::promise<void> opened;
   std::thread user([&] {
     NamedProfile store("Kept Busy");
     opened.set_value();
-    // Long enough for the fork to begin meanwhile: a fork that did not wait would make a child
-    // that finds the value before this write.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // A fork that did not wait for this use would make a child that finds the value before.
+    begun.get_future().wait();
     store.setText("k", "after", "App");
   });
   opened.get_future().wait();
