@@ -25,13 +25,16 @@ inline std::size_t openDescriptors(pid_t pid) {
   return count;
 }
 
-// The processor time (user and system, all its threads) that the process `pid` has spent.
+// The processor time (user and system, all its threads) that the process `pid` has spent; 0 when
+// it cannot be read.
 inline std::chrono::milliseconds processorTime(pid_t pid) {
   std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
   const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  // The fields after the command's closing parenthesis, from the state (field 3) on: utime and
-  // stime are fields 14 and 15.
-  std::istringstream fields(text.substr(text.rfind(')') + 1));
+  // The fields after the command's name, which stands in parentheses and may hold anything, from
+  // the state (field 3) on: utime and stime are fields 14 and 15, in clock ticks.
+  const std::size_t name = text.rfind(')');
+  if (name == std::string::npos) return std::chrono::milliseconds(0);
+  std::istringstream fields(text.substr(name + 1));
   std::string field;
   long long user = 0, system = 0;
   for (int number = 3; number <= 15 && fields >> field; ++number) {

@@ -274,6 +274,7 @@ TEST(DaemonProgram, OfFiveStartedAtOnceOneServes) {
   EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 0), 4);
   Daemon& serving = *daemons[std::find(statuses.begin(), statuses.end(), -1) - statuses.begin()];
   ASSERT_TRUE(serving.waitFor("Waiting for a connection..."));
+  ASSERT_TRUE(waitForBlock(kUniqueHandleBlock));
   const int client = merl::daemon::testing::connectLoopback(port);
   EXPECT_GE(client, 0) << "nobody listens on the port";
   if (client >= 0) ::close(client);
@@ -333,6 +334,7 @@ TEST(DaemonProgram, AFreePortStaysTheTestsAndItsDaemonListensThere) {
 
   Daemon daemon({"-Tg", "-P=" + std::to_string(port)});
   ASSERT_TRUE(daemon.waitFor("Waiting for a connection..."));
+  ASSERT_TRUE(waitForBlock(kUniqueHandleBlock));
   const int client = merl::daemon::testing::connectLoopback(port);
   EXPECT_GE(client, 0) << "nobody listens on port " << port;
   if (client >= 0) ::close(client);
@@ -427,6 +429,7 @@ TEST(DaemonProgram, ServesWithItsHardDescriptorLimit) {
   Daemon daemon({"-Tg", "-P=" + std::to_string(freePort())});
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
   ASSERT_TRUE(daemon.waitFor("Waiting for a connection..."));
+  ASSERT_TRUE(waitForBlock(kUniqueHandleBlock));
   EXPECT_EQ(softDescriptorLimit(daemon.pid()), saved.rlim_max);
   EXPECT_EQ(run({"/QUIT"}), 0);
   EXPECT_EQ(daemon.end(), 0);
@@ -502,6 +505,7 @@ TEST(DaemonProgram, RequiredValuesStandNeitherInTheCommandLineNorInTheTrace) {
   const std::string port = std::to_string(freePort());
   Daemon daemon({"-Ta", "-P=" + port, "-Y=zq7user", "-Z=zq7pass"});
   ASSERT_TRUE(daemon.waitFor("Waiting for a connection..."));
+  ASSERT_TRUE(waitForBlock(kUniqueHandleBlock));
   const std::string line = commandLine(daemon.pid());
   EXPECT_NE(line.find(std::string("\0-Y\0", 4)), std::string::npos) << line;
   EXPECT_NE(line.find(std::string("\0-Z\0", 4)), std::string::npos) << line;
@@ -535,6 +539,7 @@ TEST(DaemonProgram, RequiredValuesComeFromAFileOfTheUsersOwnOnly) {
     const auto file = valuesFile("-Y=zq7user\n\n/z=zq7pass\r\n", ownerOnly);
     Daemon daemon({"-Tg", "-P=" + port, "-F=" + file.string()});
     ASSERT_TRUE(daemon.waitFor("Waiting for a connection..."));
+    ASSERT_TRUE(waitForBlock(kUniqueHandleBlock));
     expectGuardedBy(daemon, port);
     EXPECT_EQ(run({"/QUIT"}), 0);
     EXPECT_EQ(daemon.end(), 0);
@@ -583,6 +588,7 @@ TEST(DaemonProgram, SilentPeersKeepNoHostJobOut) {
     const std::string port = std::to_string(freePort());
     Daemon daemon({"-Tg", "-P=" + port});
     ASSERT_TRUE(daemon.waitFor("Waiting for a connection..."));
+    ASSERT_TRUE(waitForBlock(kUniqueHandleBlock));
     struct Silent {
       std::vector<int> fds;
       ~Silent() {

@@ -45,7 +45,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -66,6 +65,7 @@
 #include "platform/testing/command_process.h"
 #include "platform/testing/interleaved_runs.h"
 #include "platform/testing/loopback_pair.h"
+#include "platform/testing/process_use.h"
 #include "platform/testing/run_home.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/text/iconv_open.h"
@@ -462,21 +462,9 @@ std::vector<merl::hostsim::SourceRecord> memberRecords(std::size_t count) {
   return records;
 }
 
-// CPU seconds that a process has used so far, all its threads, user and system; 0 when they
-// cannot be read.
+// CPU seconds that a process has used so far, all its threads, user and system.
 double cpuSeconds(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  // The fields after the program's name, which stands in parentheses and may hold anything: the
-  // state is field 3, the user and system times fields 14 and 15, in clock ticks.
-  const std::size_t name = text.rfind(')');
-  if (name == std::string::npos) return 0;
-  std::istringstream fields(text.substr(name + 1));
-  std::string field;
-  double ticks = 0;
-  for (int number = 3; number <= 15 && fields >> field; ++number)
-    if (number >= 14) ticks += std::strtod(field.c_str(), nullptr);
-  return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  return std::chrono::duration<double>(merl::testing::processorTime(pid)).count();
 }
 
 double rusageSeconds(int who) {

@@ -114,6 +114,8 @@ void connectAJobAndQuit(Running& daemon, const std::string& port) {
   ASSERT_TRUE(daemon.waitFor("Waiting for a connection..."));
   CommandProcess job("hostsim", {"--strmerl", "MYSRV", "--daemon", "127.0.0.1:" + port});
   ASSERT_TRUE(daemon.waitFor("Server name 'MYSRV' added."));
+  // The window comes after the listener: a /QUIT sent before it is published reaches no daemon.
+  ASSERT_TRUE(merl::testing::waitUntil([] { return VDEDaemonProcessId() != 0; }, kBound));
   CommandProcess quit("KTXCTCPD", {"/QUIT"});
   EXPECT_EQ(exitStatus(quit), 0);
   EXPECT_EQ(exitStatus(job), 0);
