@@ -17,6 +17,7 @@
 #include "platform/net/hosts_file.h"
 #include "platform/testing/command_process.h"
 #include "platform/testing/free_port.h"
+#include "platform/testing/wait_until.h"
 #include "registry/ktxccdlg.h"
 #include "request/ktxcreq.h"
 #include "request/services/daemon/sleeper.h"
@@ -72,6 +73,8 @@ class BatchStrmerl : public ::testing::Test {
     });
   }
   void TearDown() override {
+    // The window comes after the listener: a /QUIT sent before it is published reaches no daemon.
+    EXPECT_TRUE(merl::testing::waitUntil([] { return VDEDaemonProcessId() != 0; }, 20s));
     merl::testing::CommandProcess quit("KTXCTCPD", {"/QUIT"});
     quit.wait();
     daemon_->wait();
